@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs; sourced by test.sh and run.sh.
+# Checks each package with dpkg-query and runs apt-get only when something is missing.
+set -euo pipefail
+
+tessivane_packages=(
+  g++ cmake ninja-build pkg-config ccache libsqlite3-dev libexpat1-dev zlib1g-dev
+  nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
+)
+
+tessivane_install_packages() {
+  local missing=()
+  local package
+  for package in "${tessivane_packages[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds one tree: tessivane_build <build-dir> <cmake options...>
+tessivane_build() {
+  local build_dir=$1
+  shift
+  cmake -S "$tessivane_root" -B "$build_dir" -G Ninja "$@"
+  cmake --build "$build_dir" --parallel "$(nproc)"
+}
+
+tessivane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

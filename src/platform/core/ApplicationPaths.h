@@ -1,0 +1,23 @@
+// ApplicationPaths - the folders where the system keeps its files.
+//
+// The application data folder is $TESSIVANE_HOME when set, else $XDG_DATA_HOME/Tessivane, else
+// ~/.local/share/Tessivane. Tests set TESSIVANE_HOME so that nothing touches the user's folders.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+// The application data folder (the application group container); not created here.
+std::filesystem::path applicationDataFolder();
+
+// The application data folder, created with its parents when missing.
+Expected<std::filesystem::path> ensureApplicationDataFolder();
+
+// The per-user folder for sockets: $XDG_RUNTIME_DIR/tessivane, else /tmp/tessivane-<uid>,
+// created with mode 0700; an existing folder owned by someone else or open to others is an error.
+Expected<std::filesystem::path> ensureRuntimeFolder();
+
+}  // namespace tessivane

@@ -1,0 +1,87 @@
+// Base64 - the standard alphabet with padding (RFC 4648).
+#include "platform/core/Base64.h"
+
+#include <array>
+
+#include <fmt/core.h>
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<std::int8_t, 256> decodingTable() {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return table;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+}  // namespace
+
+std::string encodeBase64(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    text += alphabet[(group >> 18) & 63];
+    text += alphabet[(group >> 12) & 63];
+    text += alphabet[(group >> 6) & 63];
+    text += alphabet[group & 63];
+  }
+  std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t group = bytes[i] << 16;
+    if (rest == 2) group |= bytes[i + 1] << 8;
+    text += alphabet[(group >> 18) & 63];
+    text += alphabet[(group >> 12) & 63];
+    text += rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+    text += '=';
+  }
+  return text;
+}
+
+Expected<Data> decodeBase64(std::string_view text) {
+  static constexpr std::array<std::int8_t, 256> table = decodingTable();
+  Data bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  std::uint32_t group = 0;
+  int symbols = 0;
+  int padding = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (isSpace(c)) continue;
+    if (c == '=') {
+      if (symbols < 2) return unexpected(Error::malformedInput(fmt::format("misplaced Base64 padding at offset {}", i)));
+      ++padding;
+      group <<= 6;
+      if (++symbols < 4) continue;
+    } else {
+      std::int8_t sextet = table[static_cast<unsigned char>(c)];
+      if (sextet < 0 || padding > 0) {
+        return unexpected(Error::malformedInput(fmt::format("invalid Base64 character at offset {}", i)));
+      }
+      group = (group << 6) | static_cast<std::uint32_t>(sextet);
+      if (++symbols < 4) continue;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(group >> 16));
+    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));
+    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group));
+    if (padding > 0) {
+      // Only whitespace may follow the padded final group.
+      for (std::size_t j = i + 1; j < text.size(); ++j) {
+        if (!isSpace(text[j])) return unexpected(Error::malformedInput(fmt::format("Base64 data continues after padding at offset {}", j)));
+      }
+      return bytes;
+    }
+    group = 0;
+    symbols = 0;
+  }
+  if (symbols != 0) return unexpected(Error::malformedInput("Base64 data ends inside a group"));
+  return bytes;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,78 @@
+// Error - a recoverable failure: domain, code, message and the errors that caused it.
+//
+// Fallible calls answer Expected<T> (std::expected<T, Error>). The platform layer's own failures
+// use the domain "Tessivane.Platform" with the codes of Error::Code; the system's error domains and
+// texts are made by the subsystems that own them through the plain constructor.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessivane {
+
+class [[nodiscard]] Error {
+public:
+  // Codes of the platform layer's own domain.
+  enum class Code : std::int64_t {
+    invalidArgument = 1,
+    malformedInput = 2,
+    io = 3,
+    notFound = 4,
+    unsupported = 5,
+    cancelled = 6,
+    timedOut = 7,
+    limitExceeded = 8,
+    internal = 9,
+  };
+
+  static constexpr std::string_view platformDomain = "Tessivane.Platform";
+
+  Error(std::string domain, std::int64_t code, std::string message,
+        std::vector<Error> underlyingErrors = {});
+
+  static Error invalidArgument(std::string message);
+  static Error malformedInput(std::string message);
+  static Error io(std::string message);
+  static Error notFound(std::string message);
+  static Error unsupported(std::string message);
+  static Error cancelled(std::string message);
+  static Error timedOut(std::string message);
+  static Error limitExceeded(std::string message);
+  static Error internal(std::string message);
+
+  const std::string& domain() const { return domain_; }
+  std::int64_t code() const { return code_; }
+  const std::string& message() const { return message_; }
+  const std::vector<Error>& underlyingErrors() const { return underlyingErrors_; }
+
+  // True for an error of the platform domain with the given code.
+  bool is(Code code) const;
+  bool is(std::string_view domain, std::int64_t code) const;
+
+  // The message with the underlying errors' messages after it, for logs and test output.
+  std::string description() const;
+
+  // Returns a copy whose message starts with context, e.g. the file or element it concerns.
+  Error withContext(std::string_view context) const;
+
+  friend bool operator==(const Error&, const Error&) = default;
+
+private:
+  static Error platform(Code code, std::string message);
+
+  std::string domain_;
+  std::int64_t code_;
+  std::string message_;
+  std::vector<Error> underlyingErrors_;
+};
+
+template <typename T>
+using Expected = std::expected<T, Error>;
+
+// Shorthand for returning a failure: `return unexpected(Error::io("..."));`
+inline std::unexpected<Error> unexpected(Error error) { return std::unexpected<Error>(std::move(error)); }
+
+}  // namespace tessivane

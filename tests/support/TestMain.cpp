@@ -1,0 +1,15 @@
+// The main of every test executable: each run gets a fresh, empty TESSIVANE_HOME, so that no
+// test touches the user's folders or sees another run's files.
+#include <cstdlib>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TemporaryFolder.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  tessivane::testing::TemporaryFolder home("tessivane-home");
+  ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
+  return RUN_ALL_TESTS();
+}
