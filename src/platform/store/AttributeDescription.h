@@ -17,8 +17,8 @@ class EntityDescription;
 struct AttributeOptions {
   bool optional = true;
   bool transient = false;            // kept in memory only, never stored
-  PropertyValue defaultValue;        // nil: no default; given to inserted objects
-  std::string valueTransformerName;  // required for transformable attributes
+  PropertyValue defaultValue{};      // nil: no default; given to inserted objects
+  std::string valueTransformerName{};  // required for transformable attributes
 };
 
 class AttributeDescription {

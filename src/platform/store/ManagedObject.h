@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -135,10 +136,11 @@ private:
     ManagedObject* object = nullptr;     // to-one, once resolved
     std::int64_t unresolvedKey = 0;      // to-one primary key read from the row, not yet an object
     bool loaded = false;                 // to-many: members read
-    ObjectList members;                  // to-many
+    ObjectList members;                  // to-many, in the order they joined
+    std::unordered_set<const ManagedObject*> memberSet;  // to-many, for lookups
   };
 
-  const PropertyValue& attributeSlot(std::string_view key, AttributeType expected, bool anyType = false) const;
+  const PropertyValue& attributeSlot(std::string_view key, AttributeType expected) const;
   const AttributeDescription& attributeForTypedAccess(std::string_view key, AttributeType expected) const;
   void storeAttribute(const AttributeDescription& attribute, PropertyValue value);
   ManagedObject* toOneObject(std::string_view key) const;
@@ -161,13 +163,14 @@ private:
   [[nodiscard]] Expected<void> linkToOne(const RelationshipDescription& relationship, ManagedObject* value);
   [[nodiscard]] Expected<void> addMember(const RelationshipDescription& relationship, ManagedObject* member);
   [[nodiscard]] Expected<void> removeMember(const RelationshipDescription& relationship, ManagedObject* member);
-  // Raw edits of this side only.
-  void setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
+  // Raw edits of this side only; the member edits require the set loaded.
+  [[nodiscard]] Expected<void> setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
   void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
   void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
 
   void markChanged();
-  std::string describe() const;  // "Entity p42" for messages
+  // Called by the context on a new object: defaults set, relationships empty and loaded.
+  void becomeInserted();
 
   const EntityDescription* entity_;
   ManagedObjectContext* context_;

@@ -14,7 +14,7 @@ namespace tessivane {
 class EntityDescription;
 
 struct RelationshipOptions {
-  std::string inverse;  // the destination's relationship that points back; required
+  std::string inverse{};  // the destination's relationship that points back; required
   bool toMany = false;
   DeleteRule deleteRule = DeleteRule::nullify;
   bool optional = true;  // a to-one that must be set before saving when false
