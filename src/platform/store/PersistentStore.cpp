@@ -104,15 +104,20 @@ Expected<void> PersistentStore::openForWriting() {
       SqliteConnection::open(description_.url, SqliteConnection::Mode::readWriteCreate, description_.busyTimeout);
   if (!writer) return unexpected(writer.error());
   writer_ = std::move(*writer);
+  if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
+  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
+    return pragmas;
+  return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
+}
+
+Expected<void> PersistentStore::useWriteAheadLog() {
   Expected<SqliteStatement> journal = writer_->statement("PRAGMA journal_mode = WAL");
   if (!journal) return unexpected(journal.error());
   Expected<bool> mode = journal->step();
   if (!mode) return unexpected(mode.error());
   if (!*mode || journal->textColumn(0) != "wal")
     return unexpected(Error::io(fmt::format("{}: the store cannot use a write-ahead log", description_.url.string())));
-  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
-    return pragmas;
-  return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
+  return {};
 }
 
 Expected<void> PersistentStore::openForReading() {

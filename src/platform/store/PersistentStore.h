@@ -108,6 +108,7 @@ private:
 
   PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description);
   [[nodiscard]] Expected<void> openForWriting();
+  [[nodiscard]] Expected<void> useWriteAheadLog();
   [[nodiscard]] Expected<void> openForReading();
   [[nodiscard]] Expected<void> prepareSchema();
   [[nodiscard]] Expected<void> createSchema();
