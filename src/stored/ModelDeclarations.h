@@ -10,10 +10,14 @@
 namespace tessivane {
 
 // A yes/no flag that fetches compare with FALSE: required, so a stored row never holds nil.
-inline AttributeOptions flagAttribute() { return {.optional = false, .defaultValue = false}; }
+inline AttributeOptions flagAttribute() {
+  return {.optional = false, .defaultValue = false};
+}
 
 // A value kept in memory only.
-inline AttributeOptions transientAttribute() { return {.transient = true}; }
+inline AttributeOptions transientAttribute() {
+  return {.transient = true};
+}
 
 // A transient object (a decoded model, ...); never stored, so its transformer is never called.
 inline AttributeOptions transientObjectAttribute() {

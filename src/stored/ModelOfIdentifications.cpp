@@ -1,7 +1,7 @@
-// The Identifications entities of the model description.
-#include "stored/ModelDeclarations.h"
+// The model description of the entities of identifications: search results, joins, protein groups, sequences.
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/ModelDeclarations.h"
 #include "stored/Peptide.h"
 #include "stored/PeptideID.h"
 #include "stored/PeptideIDJoined.h"
@@ -31,7 +31,8 @@ EntityDescription describeDatabaseSearchResult() {
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("databaseSearchResults"))
       .addRelationship("databaseSearchJoins", "DatabaseSearchJoin", toManyRelationship("databaseSearchResults"))
       .addRelationship("dataCollections", "DataCollection", toManyRelationship("databaseSearchResults"))
-      .addRelationship("ionVolumeGroups", "IonVolumeGroup", toManyRelationship("databaseSearchResult", DeleteRule::cascade));
+      .addRelationship("ionVolumeGroups", "IonVolumeGroup",
+                       toManyRelationship("databaseSearchResult", DeleteRule::cascade));
   return entity;
 }
 
@@ -48,7 +49,7 @@ EntityDescription describeProteinID() {
       .addAttribute("sequenceLength", AttributeType::integer32)
       .addAttribute("taxonomy", AttributeType::string)
       .addAttribute("idNumber", AttributeType::integer64)
-      .addAttribute("quantity", AttributeType::transformable, archivedAttribute())
+      .addAttribute("quantity", AttributeType::transformable, archivedAttribute())  // quantities by chromatogram
       .addRelationship("databaseSearchResult", "DatabaseSearchResult", toOneRelationship("proteinID"))
       .addRelationship("peptideID", "PeptideID", toManyRelationship("proteinID"))
       .addRelationship("normalizedChromatograms", "Chromatogram", toManyRelationship("normProteinID"));
@@ -104,9 +105,12 @@ EntityDescription describeDatabaseSearchJoin() {
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
       .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
       .addRelationship("databaseSearchResults", "DatabaseSearchResult", toManyRelationship("databaseSearchJoins"))
-      .addRelationship("proteinIDsJoined", "ProteinIDJoined", toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
-      .addRelationship("peptideIDsJoined", "PeptideIDJoined", toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
-      .addRelationship("ionVolumeGroups", "IonVolumeGroup", toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
+      .addRelationship("proteinIDsJoined", "ProteinIDJoined",
+                       toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
+      .addRelationship("peptideIDsJoined", "PeptideIDJoined",
+                       toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
+      .addRelationship("ionVolumeGroups", "IonVolumeGroup",
+                       toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("databaseSearchJoins"))
       .addRelationship("dataCollections", "DataCollection", toManyRelationship("databaseSearchJoins"));
   return entity;
@@ -116,7 +120,8 @@ EntityDescription describeProteinIDJoined() {
   EntityDescription entity("ProteinIDJoined", "ProteinID");
   entity.setManagedObjectClass<ProteinIDJoined>("ProteinIDJoined")
       .addRelationship("databaseSearchJoin", "DatabaseSearchJoin", toOneRelationship("proteinIDsJoined"))
-      .addRelationship("peptideIDsJoined", "PeptideIDJoined", toManyRelationship("proteinIDJoined", DeleteRule::cascade));
+      .addRelationship("peptideIDsJoined", "PeptideIDJoined",
+                       toManyRelationship("proteinIDJoined", DeleteRule::cascade));
   return entity;
 }
 
@@ -153,7 +158,7 @@ EntityDescription describeProtein() {
       .addAttribute("info", AttributeType::string)
       .addAttribute("idNumber", AttributeType::integer64)
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addAttribute("quantity", AttributeType::transformable, archivedAttribute())
+      .addAttribute("quantity", AttributeType::transformable, archivedAttribute())  // quantities by chromatogram
       .addRelationship("peptides", "Peptide", toManyRelationship("protein", DeleteRule::cascade))
       .addRelationship("proteinGroup", "ProteinGroup", toOneRelationship("proteins"))
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("proteins"))
@@ -166,7 +171,7 @@ EntityDescription describePeptide() {
   EntityDescription entity("Peptide");
   entity.setManagedObjectClass<Peptide>("Peptide")
       .addAttribute("sequence", AttributeType::string)
-      .addAttribute("formattedSequence", AttributeType::transformable, archivedAttribute())
+      .addAttribute("formattedSequence", AttributeType::transformable, archivedAttribute())  // attributed text
       .addAttribute("chargeState", AttributeType::integer32)
       .addAttribute("elutionTime", AttributeType::doubleNumber)
       .addAttribute("elutionTimeMeasured", AttributeType::doubleNumber)

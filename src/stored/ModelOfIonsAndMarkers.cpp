@@ -1,10 +1,10 @@
-// The IonsAndMarkers entities of the model description.
-#include "stored/ModelDeclarations.h"
+// The model description of the entities of ions, markers, precursor lists and cached data.
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MarkerSet.h"
+#include "stored/ModelDeclarations.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReference.h"
@@ -20,7 +20,7 @@ EntityDescription describeIonGroup() {
   EntityDescription entity("IonGroup");
   entity.setManagedObjectClass<IonGroup>("IonGroup")
       .addAttribute("ionGroupName", AttributeType::string)
-      .addAttribute("ions", AttributeType::transformable, archivedAttribute())
+      .addAttribute("ions", AttributeType::transformable, archivedAttribute())  // set of ChromatographicIon
       .addAttribute("numberOfIons", AttributeType::integer64)
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("ionGroup"))
@@ -45,7 +45,7 @@ EntityDescription describeNormIonGroup() {
 EntityDescription describeIonVolumeGroup() {
   EntityDescription entity("IonVolumeGroup");
   entity.setManagedObjectClass<IonVolumeGroup>("IonVolumeGroup")
-      .addAttribute("ionVolumes", AttributeType::transformable, archivedAttribute())
+      .addAttribute("ionVolumes", AttributeType::transformable, archivedAttribute())  // set of IonVolume
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("ionVolumeGroups"))
       .addRelationship("ionGroup", "IonGroup", toOneRelationship("ionVolumeGroups"))
       .addRelationship("databaseSearchResult", "DatabaseSearchResult", toOneRelationship("ionVolumeGroups"))
@@ -62,8 +62,8 @@ EntityDescription describeMolecularReference() {
       .addAttribute("name", AttributeType::string)
       .addAttribute("deltaMass", AttributeType::doubleNumber)
       .addAttribute("numberOfNeutrons", AttributeType::integer32)
-      .addAttribute("color", AttributeType::transformable, archivedAttribute())
-      .addAttribute("residueBasedUpon", AttributeType::transformable, archivedAttribute())
+      .addAttribute("color", AttributeType::transformable, archivedAttribute())             // colour
+      .addAttribute("residueBasedUpon", AttributeType::transformable, archivedAttribute())  // Residue
       .addRelationship("molecularReferenceGroup", "MolecularReferenceGroup", toOneRelationship("molecularReferences"));
   return entity;
 }
@@ -73,7 +73,8 @@ EntityDescription describeMolecularReferenceGroup() {
   entity.setManagedObjectClass<MolecularReferenceGroup>("MolecularReferenceGroup")
       .addAttribute("name", AttributeType::string)
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addRelationship("molecularReferences", "MolecularReference", toManyRelationship("molecularReferenceGroup", DeleteRule::cascade))
+      .addRelationship("molecularReferences", "MolecularReference",
+                       toManyRelationship("molecularReferenceGroup", DeleteRule::cascade))
       .addRelationship("chromatograms", "Chromatogram", toManyRelationship("molecularReferenceGroup"))
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("molecularReferenceGroups"));
   return entity;
@@ -89,13 +90,17 @@ EntityDescription describeMolecularMarker() {
       .addAttribute("elutionTime", AttributeType::doubleNumber)
       .addAttribute("elutionTimeMeasured", AttributeType::doubleNumber)
       .addAttribute("sequence", AttributeType::string)
-      .addAttribute("correlationBasedTimeInChromatograms", AttributeType::transformable, archivedAttribute())
+      .addAttribute("correlationBasedTimeInChromatograms", AttributeType::transformable,
+                    archivedAttribute())  // correlation times by chromatogram
       .addRelationship("molecularMarkerGroup", "MolecularMarkerGroup", toOneRelationship("molecularMarkers"))
       .addRelationship("markerSets", "MarkerSet", toManyRelationship("molecularMarkers"))
-      .addRelationship("markerFragmentGroup", "MarkerFragmentGroup", toOneRelationship("molecularMarker", DeleteRule::cascade))
-      .addRelationship("correlationChromSpectra", "ChromatogramSpectrum", toManyRelationship("molecularMarker", DeleteRule::cascade))
+      .addRelationship("markerFragmentGroup", "MarkerFragmentGroup",
+                       toOneRelationship("molecularMarker", DeleteRule::cascade))
+      .addRelationship("correlationChromSpectra", "ChromatogramSpectrum",
+                       toManyRelationship("molecularMarker", DeleteRule::cascade))
       .addRelationship("fragmentSpectrum", "FragmentSpectrum", toOneRelationship("molecularMarkers"))
-      .addRelationship("managedCachedData", "ManagedCachedData", toOneRelationship("molecularMarker", DeleteRule::cascade));
+      .addRelationship("managedCachedData", "ManagedCachedData",
+                       toOneRelationship("molecularMarker", DeleteRule::cascade));
   return entity;
 }
 
@@ -107,10 +112,12 @@ EntityDescription describeMolecularMarkerGroup() {
       .addAttribute("numberOfMarkerFragments", AttributeType::integer64)
       .addAttribute("numberOfMarkerSets", AttributeType::integer64)
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addRelationship("molecularMarkers", "MolecularMarker", toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
+      .addRelationship("molecularMarkers", "MolecularMarker",
+                       toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
       .addRelationship("markerSets", "MarkerSet", toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
       .addRelationship("chromatograms", "Chromatogram", toManyRelationship("molecularMarkerGroups"))
-      .addRelationship("ionVolumeGroups", "IonVolumeGroup", toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
+      .addRelationship("ionVolumeGroups", "IonVolumeGroup",
+                       toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("molecularMarkerGroups"));
   return entity;
 }
@@ -130,12 +137,14 @@ EntityDescription describeMarkerFragmentGroup() {
   entity.setManagedObjectClass<MarkerFragmentGroup>("MarkerFragmentGroup")
       .addAttribute("name", AttributeType::string)
       .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addAttribute("markerFragments", AttributeType::transformable, archivedAttribute())
+      .addAttribute("markerFragments", AttributeType::transformable, archivedAttribute())  // set of MarkerFragment
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("markerFragmentGroups"))
-      .addRelationship("managedCachedDatas", "ManagedCachedData", toManyRelationship("markerFragmentGroup", DeleteRule::cascade))
+      .addRelationship("managedCachedDatas", "ManagedCachedData",
+                       toManyRelationship("markerFragmentGroup", DeleteRule::cascade))
       .addRelationship("molecularMarker", "MolecularMarker", toOneRelationship("markerFragmentGroup"))
       .addRelationship("precursorListGroup", "PrecursorListGroup", toOneRelationship("markerFragmentGroup"))
-      .addRelationship("ionVolumeGroups", "IonVolumeGroup", toManyRelationship("markerFragmentGroup", DeleteRule::cascade));
+      .addRelationship("ionVolumeGroups", "IonVolumeGroup",
+                       toManyRelationship("markerFragmentGroup", DeleteRule::cascade));
   return entity;
 }
 
@@ -143,7 +152,8 @@ EntityDescription describePrecursorList() {
   EntityDescription entity("PrecursorList");
   entity.setManagedObjectClass<PrecursorList>("PrecursorList")
       .addAttribute("retentionTime", AttributeType::doubleNumber)
-      .addAttribute("correlatedPrecursors", AttributeType::transformable, archivedAttribute())
+      .addAttribute("correlatedPrecursors", AttributeType::transformable,
+                    archivedAttribute())  // ordered CorrelatedPrecursors
       .addRelationship("precursorListGroup", "PrecursorListGroup", toOneRelationship("precursorLists"));
   return entity;
 }
@@ -156,7 +166,8 @@ EntityDescription describePrecursorListGroup() {
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("precursorListGroups"))
       .addRelationship("precursorLists", "PrecursorList", toManyRelationship("precursorListGroup", DeleteRule::cascade))
       .addRelationship("dataCollections", "DataCollection", toManyRelationship("precursorListGroups"))
-      .addRelationship("markerFragmentGroup", "MarkerFragmentGroup", toOneRelationship("precursorListGroup", DeleteRule::cascade));
+      .addRelationship("markerFragmentGroup", "MarkerFragmentGroup",
+                       toOneRelationship("precursorListGroup", DeleteRule::cascade));
   return entity;
 }
 

@@ -1,5 +1,4 @@
-// The Runs entities of the model description.
-#include "stored/ModelDeclarations.h"
+// The model description of the entities of runs: spectra, chromatograms, their groups, maps and collections.
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -8,6 +7,7 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/DataCollection.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/ModelDeclarations.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
@@ -90,21 +90,28 @@ EntityDescription describeChromatogram() {
       .addAttribute("parallelFragmentation", AttributeType::boolean)
       .addAttribute("time", AttributeType::doubleNumber)
       .addAttribute("idTag", AttributeType::uuid)
-      .addAttribute("info", AttributeType::transformable, archivedAttribute())
-      .addAttribute("mapData", AttributeType::transformable, archivedAttribute())
+      .addAttribute("info", AttributeType::transformable, archivedAttribute())  // attributed text
+      .addAttribute("mapData", AttributeType::transformable,
+                    archivedAttribute())  // map data (ChromatogramMapDataTransformer)
       .addAttribute("spectrumModel", AttributeType::transformable, transientObjectAttribute())
       .addAttribute("spectrumModelData", AttributeType::binaryData)
       .addAttribute("fragmentSpectrumModel", AttributeType::transformable, transientObjectAttribute())
       .addAttribute("fragmentSpectrumModelData", AttributeType::binaryData)
       .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
       .addRelationship("spectrum", "SpectrumSingle", toManyRelationship("chromatogramNative", DeleteRule::cascade))
-      .addRelationship("fragmentSpectrum", "SpectrumSingle", toManyRelationship("precursorChromatogram", DeleteRule::cascade))
-      .addRelationship("spectrumDerived", "SpectrumSingle", toManyRelationship("chromatogramDerived", DeleteRule::cascade))
-      .addRelationship("precursorSelections", "PrecursorSelection", toManyRelationship("chromatogram", DeleteRule::cascade))
+      .addRelationship("fragmentSpectrum", "SpectrumSingle",
+                       toManyRelationship("precursorChromatogram", DeleteRule::cascade))
+      .addRelationship("spectrumDerived", "SpectrumSingle",
+                       toManyRelationship("chromatogramDerived", DeleteRule::cascade))
+      .addRelationship("precursorSelections", "PrecursorSelection",
+                       toManyRelationship("chromatogram", DeleteRule::cascade))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toManyRelationship("chromatograms"))
-      .addRelationship("myChromatogramAlignments", "ChromatogramAlignment", toManyRelationship("alignedChromatogram", DeleteRule::cascade))
-      .addRelationship("referenceChromatogramAlignments", "ChromatogramAlignment", toManyRelationship("referenceChromatogram"))
-      .addRelationship("chromatogramNormalizations", "ChromatogramNormalization", toManyRelationship("chromatogram", DeleteRule::cascade))
+      .addRelationship("myChromatogramAlignments", "ChromatogramAlignment",
+                       toManyRelationship("alignedChromatogram", DeleteRule::cascade))
+      .addRelationship("referenceChromatogramAlignments", "ChromatogramAlignment",
+                       toManyRelationship("referenceChromatogram"))
+      .addRelationship("chromatogramNormalizations", "ChromatogramNormalization",
+                       toManyRelationship("chromatogram", DeleteRule::cascade))
       .addRelationship("chromatogramMaps", "ChromatogramMap", toManyRelationship("chromatogram", DeleteRule::cascade))
       .addRelationship("databaseSearchResult", "DatabaseSearchResult", toOneRelationship("chromatogram"))
       .addRelationship("dataCollections", "DataCollection", toManyRelationship("chromatograms"))
@@ -138,7 +145,8 @@ EntityDescription describePrecursorSelection() {
 EntityDescription describeChromatogramMap() {
   EntityDescription entity("ChromatogramMap");
   entity.setManagedObjectClass<ChromatogramMap>("ChromatogramMap")
-      .addAttribute("mapData", AttributeType::transformable, archivedAttribute())
+      .addAttribute("mapData", AttributeType::transformable,
+                    archivedAttribute())  // map data (ChromatogramMapDataTransformer)
       .addAttribute("intensityMin", AttributeType::floatNumber)
       .addAttribute("intensityMax", AttributeType::floatNumber)
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("chromatogramMaps"))
@@ -151,10 +159,11 @@ EntityDescription describeChromatogramGroup() {
   EntityDescription entity("ChromatogramGroup");
   entity.setManagedObjectClass<ChromatogramGroup>("ChromatogramGroup")
       .addAttribute("chromatogramGroupName", AttributeType::string)
-      .addAttribute("info", AttributeType::transformable, archivedAttribute())
+      .addAttribute("info", AttributeType::transformable, archivedAttribute())  // attributed text
       .addRelationship("chromatograms", "Chromatogram", toManyRelationship("chromatogramGroup"))
       .addRelationship("chromatogramAlignments", "ChromatogramAlignment", toManyRelationship("chromatogramGroup"))
-      .addRelationship("chromatogramNormalizations", "ChromatogramNormalization", toManyRelationship("chromatogramGroup"))
+      .addRelationship("chromatogramNormalizations", "ChromatogramNormalization",
+                       toManyRelationship("chromatogramGroup"))
       .addRelationship("chromatogramMaps", "ChromatogramMap", toManyRelationship("chromatogramGroup"))
       .addRelationship("normIonGroup", "NormIonGroup", toOneRelationship("normalizedChromatogramGroup"))
       .addRelationship("ionGroups", "IonGroup", toManyRelationship("chromatogramGroup"))
@@ -169,7 +178,8 @@ EntityDescription describeChromatogramAlignment() {
   EntityDescription entity("ChromatogramAlignment");
   entity.setManagedObjectClass<ChromatogramAlignment>("ChromatogramAlignment")
       .addAttribute("alignmentPointsArray", AttributeType::binaryData)
-      .addAttribute("chromatogramAxisTransformation", AttributeType::transformable, archivedAttribute())
+      .addAttribute("chromatogramAxisTransformation", AttributeType::transformable,
+                    archivedAttribute())  // linear or spline axis transformation
       .addRelationship("alignedChromatogram", "Chromatogram", toOneRelationship("myChromatogramAlignments"))
       .addRelationship("referenceChromatogram", "Chromatogram", toOneRelationship("referenceChromatogramAlignments"))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("chromatogramAlignments"))
@@ -181,7 +191,8 @@ EntityDescription describeChromatogramNormalization() {
   EntityDescription entity("ChromatogramNormalization");
   entity.setManagedObjectClass<ChromatogramNormalization>("ChromatogramNormalization")
       .addAttribute("chromatogramIonCountNormalization", AttributeType::doubleNumber)
-      .addAttribute("normalizationFunctionParameters", AttributeType::transformable, archivedAttribute())
+      .addAttribute("normalizationFunctionParameters", AttributeType::transformable,
+                    archivedAttribute())  // spline table of the factor
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("chromatogramNormalizations"))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("chromatogramNormalizations"))
       .addRelationship("normIonGroup", "NormIonGroup", toOneRelationship("chromatogramNormalizations"));
@@ -192,7 +203,7 @@ EntityDescription describeDataCollection() {
   EntityDescription entity("DataCollection");
   entity.setManagedObjectClass<DataCollection>("DataCollection")
       .addAttribute("name", AttributeType::string)
-      .addAttribute("info", AttributeType::transformable, archivedAttribute())
+      .addAttribute("info", AttributeType::transformable, archivedAttribute())  // attributed text
       .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
       .addAttribute("visibleViewsData", AttributeType::binaryData)
       .addAttribute("hiddenViewsData", AttributeType::binaryData)
@@ -201,17 +212,22 @@ EntityDescription describeDataCollection() {
       .addRelationship("ionGroups", "IonGroup", toManyRelationship("dataCollections"))
       .addRelationship("databaseSearchResults", "DatabaseSearchResult", toManyRelationship("dataCollections"))
       .addRelationship("sequences", "Sequence", toManyRelationship("dataCollection", DeleteRule::cascade))
-      .addRelationship("chromatogramGroups", "ChromatogramGroup", toManyRelationship("dataCollection", DeleteRule::cascade))
+      .addRelationship("chromatogramGroups", "ChromatogramGroup",
+                       toManyRelationship("dataCollection", DeleteRule::cascade))
       .addRelationship("normIonGroups", "NormIonGroup", toManyRelationship("myDataCollections"))
-      .addRelationship("markerFragmentGroups", "MarkerFragmentGroup", toManyRelationship("dataCollection", DeleteRule::cascade))
-      .addRelationship("molecularMarkerGroups", "MolecularMarkerGroup", toManyRelationship("dataCollection", DeleteRule::cascade))
-      .addRelationship("molecularReferenceGroups", "MolecularReferenceGroup", toManyRelationship("dataCollection", DeleteRule::cascade))
+      .addRelationship("markerFragmentGroups", "MarkerFragmentGroup",
+                       toManyRelationship("dataCollection", DeleteRule::cascade))
+      .addRelationship("molecularMarkerGroups", "MolecularMarkerGroup",
+                       toManyRelationship("dataCollection", DeleteRule::cascade))
+      .addRelationship("molecularReferenceGroups", "MolecularReferenceGroup",
+                       toManyRelationship("dataCollection", DeleteRule::cascade))
       .addRelationship("proteinGroups", "ProteinGroup", toManyRelationship("dataCollection", DeleteRule::cascade))
       .addRelationship("databaseSearchJoins", "DatabaseSearchJoin", toManyRelationship("dataCollections"))
       .addRelationship("precursorListGroups", "PrecursorListGroup", toManyRelationship("dataCollections"))
       .addRelationship("spectrumViews", "SpectrumView", toManyRelationship("dataCollection", DeleteRule::cascade))
       .addRelationship("chromatogramMaps", "ChromatogramMap", toManyRelationship("dataCollection", DeleteRule::cascade))
-      .addRelationship("chromatogramAlignments", "ChromatogramAlignment", toManyRelationship("dataCollection", DeleteRule::cascade));
+      .addRelationship("chromatogramAlignments", "ChromatogramAlignment",
+                       toManyRelationship("dataCollection", DeleteRule::cascade));
   return entity;
 }
 

@@ -6,9 +6,17 @@
 
 namespace tessivane {
 
-DatabaseSearchJoin* ProteinIDJoined::databaseSearchJoin() const { return toOneValue<DatabaseSearchJoin>(Keys::databaseSearchJoin); }
-void ProteinIDJoined::setDatabaseSearchJoin(DatabaseSearchJoin* value) { setToOneValue(Keys::databaseSearchJoin, value); }
-std::vector<PeptideIDJoined*> ProteinIDJoined::peptideIDsJoined() const { return toManyValue<PeptideIDJoined>(Keys::peptideIDsJoined); }
-RelationshipSet ProteinIDJoined::mutablePeptideIDsJoined() { return mutableSetValue(Keys::peptideIDsJoined); }
+DatabaseSearchJoin* ProteinIDJoined::databaseSearchJoin() const {
+  return toOneValue<DatabaseSearchJoin>(Keys::databaseSearchJoin);
+}
+void ProteinIDJoined::setDatabaseSearchJoin(DatabaseSearchJoin* value) {
+  setToOneValue(Keys::databaseSearchJoin, value);
+}
+std::vector<PeptideIDJoined*> ProteinIDJoined::peptideIDsJoined() const {
+  return toManyValue<PeptideIDJoined>(Keys::peptideIDsJoined);
+}
+RelationshipSet ProteinIDJoined::mutablePeptideIDsJoined() {
+  return mutableSetValue(Keys::peptideIDsJoined);
+}
 
 }  // namespace tessivane

@@ -7,11 +7,23 @@
 
 namespace tessivane {
 
-SpectrumSingle* SpectrumView::spectrum() const { return toOneValue<SpectrumSingle>(Keys::spectrum); }
-void SpectrumView::setSpectrum(SpectrumSingle* value) { setToOneValue(Keys::spectrum, value); }
-DataCollection* SpectrumView::dataCollection() const { return toOneValue<DataCollection>(Keys::dataCollection); }
-void SpectrumView::setDataCollection(DataCollection* value) { setToOneValue(Keys::dataCollection, value); }
-std::vector<Sequence*> SpectrumView::sequences() const { return toManyValue<Sequence>(Keys::sequences); }
-RelationshipSet SpectrumView::mutableSequences() { return mutableSetValue(Keys::sequences); }
+SpectrumSingle* SpectrumView::spectrum() const {
+  return toOneValue<SpectrumSingle>(Keys::spectrum);
+}
+void SpectrumView::setSpectrum(SpectrumSingle* value) {
+  setToOneValue(Keys::spectrum, value);
+}
+DataCollection* SpectrumView::dataCollection() const {
+  return toOneValue<DataCollection>(Keys::dataCollection);
+}
+void SpectrumView::setDataCollection(DataCollection* value) {
+  setToOneValue(Keys::dataCollection, value);
+}
+std::vector<Sequence*> SpectrumView::sequences() const {
+  return toManyValue<Sequence>(Keys::sequences);
+}
+RelationshipSet SpectrumView::mutableSequences() {
+  return mutableSetValue(Keys::sequences);
+}
 
 }  // namespace tessivane

@@ -27,18 +27,30 @@ using testing::samePropertyValue;
 PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
   std::string text = attribute.entity().name() + "." + attribute.name();
   switch (attribute.attributeType()) {
-    case AttributeType::integer16: return static_cast<std::int16_t>(serial + 1);
-    case AttributeType::integer32: return static_cast<std::int32_t>(-serial - 100000);
-    case AttributeType::integer64: return static_cast<std::int64_t>(serial) + (std::int64_t{1} << 40);
-    case AttributeType::doubleNumber: return serial + 0.125;
-    case AttributeType::floatNumber: return static_cast<float>(serial) + 0.5f;
-    case AttributeType::string: return text;
-    case AttributeType::boolean: return true;
-    case AttributeType::date: return Date{1.7e9 + serial};
-    case AttributeType::binaryData: return Data{0, 0xFF, static_cast<std::uint8_t>(serial)};
-    case AttributeType::uuid: return Uuid::random();
-    case AttributeType::uri: return Url{"file:///library/" + text};
-    case AttributeType::transformable: return std::any(ArchivedBytes{Data(text.begin(), text.end())});
+    case AttributeType::integer16:
+      return static_cast<std::int16_t>(serial + 1);
+    case AttributeType::integer32:
+      return static_cast<std::int32_t>(-serial - 100000);
+    case AttributeType::integer64:
+      return static_cast<std::int64_t>(serial) + (std::int64_t{1} << 40);
+    case AttributeType::doubleNumber:
+      return serial + 0.125;
+    case AttributeType::floatNumber:
+      return static_cast<float>(serial) + 0.5f;
+    case AttributeType::string:
+      return text;
+    case AttributeType::boolean:
+      return true;
+    case AttributeType::date:
+      return Date{1.7e9 + serial};
+    case AttributeType::binaryData:
+      return Data{0, 0xFF, static_cast<std::uint8_t>(serial)};
+    case AttributeType::uuid:
+      return Uuid::random();
+    case AttributeType::uri:
+      return Url{"file:///library/" + text};
+    case AttributeType::transformable:
+      return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};
 }
@@ -74,7 +86,8 @@ protected:
     return expectation;
   }
 
-  ManagedObject* link(ManagedObjectContext& context, ManagedObject& object, const RelationshipDescription& relationship) {
+  ManagedObject* link(ManagedObjectContext& context, ManagedObject& object,
+                      const RelationshipDescription& relationship) {
     std::string what = object.entity().name() + "." + relationship.name();
     Expected<ManagedObject*> member = context.insertNewObjectForEntityForName(relationship.destinationEntity().name());
     EXPECT_TRUE(member.has_value()) << what;
@@ -83,7 +96,8 @@ protected:
       Expected<RelationshipSet> members = object.mutableSetValueForKey(relationship.name());
       EXPECT_TRUE(members.has_value()) << what;
       if (!members) return nullptr;
-      if (Expected<void> added = members->insert(*member); !added) ADD_FAILURE() << what << ": " << added.error().description();
+      if (Expected<void> added = members->insert(*member); !added)
+        ADD_FAILURE() << what << ": " << added.error().description();
     } else if (Expected<void> set = object.setValueForKey(relationship.name(), *member); !set) {
       ADD_FAILURE() << what << ": " << set.error().description();
     }
@@ -91,7 +105,8 @@ protected:
   }
 
   ManagedObject* objectForURI(PersistentContainer& container, const std::string& uri) {
-    std::optional<ManagedObjectID> id = container.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri);
+    std::optional<ManagedObjectID> id =
+        container.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri);
     EXPECT_TRUE(id.has_value()) << uri;
     if (!id) return nullptr;
     Expected<ManagedObject*> object = container.viewContext().existingObjectWithID(*id);
@@ -105,9 +120,9 @@ protected:
     for (const auto& [key, value] : expectation.attributes) {
       Expected<PropertyValue> read = object->valueForKey(key);
       ASSERT_TRUE(read.has_value()) << expectation.uri << " " << key;
-      EXPECT_TRUE(samePropertyValue(*read, value)) << expectation.uri << " " << key << ": read "
-                                                   << describePropertyValue(*read) << ", saved "
-                                                   << describePropertyValue(value);
+      EXPECT_TRUE(samePropertyValue(*read, value))
+          << expectation.uri << " " << key << ": read " << describePropertyValue(*read) << ", saved "
+          << describePropertyValue(value);
     }
     for (const auto& [key, memberURI] : expectation.relatedURIs) expectLinked(container, *object, key, memberURI);
   }

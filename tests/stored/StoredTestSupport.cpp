@@ -65,12 +65,18 @@ std::string describePropertyValue(const PropertyValue& value) {
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return "nil";
-        else if constexpr (std::is_same_v<T, std::string>) return fmt::format("\"{}\"", v);
-        else if constexpr (std::is_arithmetic_v<T>) return fmt::format("{}", v);
-        else if constexpr (std::is_same_v<T, ManagedObject*>) return v ? v->objectID().uriRepresentation() : "no object";
-        else if constexpr (std::is_same_v<T, ObjectList>) return fmt::format("{} objects", v.size());
-        else return std::string(propertyValueKindName(PropertyValue(v)));
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return "nil";
+        else if constexpr (std::is_same_v<T, std::string>)
+          return fmt::format("\"{}\"", v);
+        else if constexpr (std::is_arithmetic_v<T>)
+          return fmt::format("{}", v);
+        else if constexpr (std::is_same_v<T, ManagedObject*>)
+          return v ? v->objectID().uriRepresentation() : "no object";
+        else if constexpr (std::is_same_v<T, ObjectList>)
+          return fmt::format("{} objects", v.size());
+        else
+          return std::string(propertyValueKindName(PropertyValue(v)));
       },
       value);
 }

@@ -51,7 +51,9 @@ std::string where(const RelationshipDescription& relationship) {
   return relationship.entity().name() + "." + relationship.name();
 }
 
-TEST(TessivaneModel, HasTheCurrentVersion) { EXPECT_EQ(tessivaneModel()->versionIdentifier(), "5.0"); }
+TEST(TessivaneModel, HasTheCurrentVersion) {
+  EXPECT_EQ(tessivaneModel()->versionIdentifier(), "5.0");
+}
 
 TEST(TessivaneModel, EveryRelationshipHasAnInverseThatPointsBack) {
   for (const EntityDescription* entity : tessivaneModel()->entities())
