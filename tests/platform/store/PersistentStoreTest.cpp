@@ -173,11 +173,12 @@ TEST_F(PersistentStoreTest, KeysAreUniqueAcrossCoordinatorsOnOneFile) {
 }
 
 // The child process opens the file the parent made, checks the parent's object, adds its own and
-// saves; the parent then sees the child's object. Exit codes say where the child failed.
+// saves; the parent then sees the child's object. Exit codes say where the child failed. The parent
+// closes its store before forking: an SQLite connection must not be carried across fork().
 TEST_F(PersistentStoreTest, StoreIsReopenedBySecondProcess) {
   auto parent = testing::openContainer(storePath());
-  ManagedObjectID parentObject = savedSample(*parent, "from parent");
-  std::string parentUri = parentObject.uriRepresentation();
+  const std::string parentUri = savedSample(*parent, "from parent").uriRepresentation();
+  parent.reset();
   std::fflush(nullptr);
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
@@ -199,14 +200,18 @@ TEST_F(PersistentStoreTest, StoreIsReopenedBySecondProcess) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
-  Expected<ObjectList> samples = parent->viewContext().executeFetchRequest({.entityName = "Sample"});
+  parent = testing::openContainer(storePath());
+  ManagedObjectContext& context = parent->viewContext();
+  ManagedObject* fromParent =
+      context.objectWithID(*parent->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(parentUri));
+  Expected<ObjectList> samples = context.executeFetchRequest({.entityName = "Sample"});
   ASSERT_EQ(samples->size(), 2u);
-  ManagedObject* fromChild = samples->at(0) == parent->viewContext().objectWithID(parentObject) ? samples->at(1) : samples->at(0);
+  ManagedObject* fromChild = samples->at(0) == fromParent ? samples->at(1) : samples->at(0);
   EXPECT_EQ(static_cast<Sample*>(fromChild)->label(), "from child");
-  EXPECT_NE(fromChild->objectID().primaryKey(), parentObject.primaryKey());
-  Sample* next = parent->viewContext().insertNewObject<Sample>("Sample").value();
+  EXPECT_NE(fromChild->objectID().primaryKey(), fromParent->objectID().primaryKey());
+  Sample* next = context.insertNewObject<Sample>("Sample").value();
   EXPECT_NE(next->objectID().primaryKey(), fromChild->objectID().primaryKey());
-  ASSERT_TRUE(parent->viewContext().save().has_value());
+  ASSERT_TRUE(context.save().has_value());
 }
 
 }  // namespace
