@@ -37,13 +37,13 @@ WorkerThreads* WorkerThreads::current() { return currentWorkers; }
 void WorkerThreads::setRunningLimit(std::size_t limit) {
   std::unique_lock lock(mutex_);
   runningLimit_ = std::max<std::size_t>(limit, 1);
-  dispatch(lock);
+  dispatch(lock, runningLimit_);
 }
 
 void WorkerThreads::submit(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   jobs_.push_back(std::move(job));
-  dispatch(lock);
+  dispatch(lock, 1);
 }
 
 std::size_t WorkerThreads::threadCount() const {
@@ -54,7 +54,7 @@ std::size_t WorkerThreads::threadCount() const {
 void WorkerThreads::enterBlockingWait() {
   std::unique_lock lock(mutex_);
   --running_;
-  dispatch(lock);
+  dispatch(lock, 1);
 }
 
 void WorkerThreads::leaveBlockingWait() {
@@ -64,11 +64,13 @@ void WorkerThreads::leaveBlockingWait() {
 
 bool WorkerThreads::canTakeJob() const { return !jobs_.empty() && running_ < runningLimit_; }
 
-// Wakes idle threads for the jobs that may start now and starts threads for the rest.
-void WorkerThreads::dispatch(std::unique_lock<std::mutex>&) {
+// Wakes up to `wakeLimit` idle threads for the jobs that may start now (a thread that finishes a
+// job takes the next one without being woken) and starts threads when too few are idle.
+void WorkerThreads::dispatch(std::unique_lock<std::mutex>&, std::size_t wakeLimit) {
   if (!canTakeJob()) return;
   std::size_t startable = std::min(jobs_.size(), runningLimit_ - running_);
-  for (std::size_t woken = 0; woken < std::min(startable, idle_); ++woken) workAvailable_.notify_one();
+  std::size_t wake = std::min({wakeLimit, startable, idle_});
+  for (std::size_t woken = 0; woken < wake; ++woken) workAvailable_.notify_one();
   while (idle_ < startable) {
     std::size_t idleBefore = idle_;
     startThread();

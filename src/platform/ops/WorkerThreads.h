@@ -46,7 +46,7 @@ public:
 private:
   void workerLoop();
   bool canTakeJob() const;                                 // Requires: mutex_.
-  void dispatch(std::unique_lock<std::mutex>& lock);       // Requires: mutex_.
+  void dispatch(std::unique_lock<std::mutex>& lock, std::size_t wakeLimit);  // Requires: mutex_.
   void startThread();                                      // Requires: mutex_.
   void joinExitedThreads();                                // Requires: mutex_.
 
