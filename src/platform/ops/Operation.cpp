@@ -102,7 +102,7 @@ Expected<void> Operation::addDependency(const std::shared_ptr<Operation>& depend
     return unexpected(Error::invalidArgument("an operation that has started cannot gain dependencies"));
   }
   if (std::ranges::find(dependencies_, dependency) != dependencies_.end()) return {};
-  if (dependency->dependsOn(*this)) {
+  if (dependency->mayStillWait() && dependency->dependsOn(*this)) {
     return unexpected(Error::invalidArgument("the dependency would close a cycle of operations"));
   }
   dependencies_.push_back(dependency);
@@ -113,8 +113,10 @@ Expected<void> Operation::addDependency(const std::shared_ptr<Operation>& depend
   return {};
 }
 
-// Only operations that may still wait are followed: one that has started never gains a
-// dependency, so a path through it cannot make anyone wait for ever.
+// An operation that has started never gains a dependency and finishes without waiting for any,
+// so a path through it cannot make anyone wait for ever.
+bool Operation::mayStillWait() const { return state_ != State::executing && state_ != State::finished; }
+
 bool Operation::dependsOn(const Operation& operation) const {
   std::vector<const Operation*> pending{this};
   std::unordered_set<const Operation*> visited{this};
@@ -123,8 +125,7 @@ bool Operation::dependsOn(const Operation& operation) const {
     pending.pop_back();
     for (const std::shared_ptr<Operation>& dependency : next->dependencies_) {
       if (dependency.get() == &operation) return true;
-      bool mayStillWait = dependency->state_ != State::executing && dependency->state_ != State::finished;
-      if (mayStillWait && visited.insert(dependency.get()).second) pending.push_back(dependency.get());
+      if (dependency->mayStillWait() && visited.insert(dependency.get()).second) pending.push_back(dependency.get());
     }
   }
   return false;

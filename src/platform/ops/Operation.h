@@ -81,7 +81,8 @@ private:
 
   enum class State { created, waiting, ready, executing, finished };
 
-  // Called by OperationScheduler; each answers whether the operation is ready to run now.
+  // The steps OperationScheduler takes. enqueueOn answers whether the operation is ready at once;
+  // beginExecution whether it may run now (false: it waits for a dependency added meanwhile).
   [[nodiscard]] Expected<bool> enqueueOn(OperationScheduler& scheduler);
   bool beginExecution();
   void execute();
@@ -91,6 +92,7 @@ private:
   static const Operation* current();
   OperationScheduler* scheduler() const;
 
+  bool mayStillWait() const;                         // Requires: the graph lock.
   bool dependsOn(const Operation& operation) const;  // Requires: the graph lock.
   Expected<void> checkWaitCanEnd() const;            // Requires: the graph lock.
   void runMainCatchingExceptions();

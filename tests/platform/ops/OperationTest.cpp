@@ -192,7 +192,7 @@ TEST(Operation, AddedTwiceIsRejectedAndRunsOnce) {
   EXPECT_EQ(other.operationCount(), 0u);
 }
 
-TEST(Operation, DependencyCyclesAreRejectedAndTheRestStillRuns) {
+TEST(Operation, BadDependenciesAreRejectedAndTheRestStillRuns) {
   OperationQueue queue;
   Trace trace;
   auto a = recording(trace, "a");
