@@ -1,0 +1,30 @@
+// RecordingHandler - an XML parser handler that logs every event as a line, for comparisons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLParser.h"
+#include "platform/xml/XMLParserHandler.h"
+
+namespace tessivane::testing {
+
+class RecordingHandler : public XMLParserHandler {
+public:
+  void startElement(XMLParser&, std::string_view name, const XMLAttributes& attributes) override {
+    std::string line = "<" + std::string(name);
+    for (XMLAttribute attribute : attributes) line += " " + std::string(attribute.name) + "=" + std::string(attribute.value);
+    events.push_back(line);
+  }
+  // Consecutive pieces of one text are joined, since the parser may split text anywhere.
+  void characters(XMLParser&, std::string_view text) override {
+    if (events.empty() || events.back().rfind("text:", 0) != 0) events.push_back("text:");
+    events.back() += text;
+  }
+  void endElement(XMLParser&, std::string_view name) override { events.push_back("/" + std::string(name)); }
+
+  std::vector<std::string> events;
+};
+
+}  // namespace tessivane::testing
