@@ -44,7 +44,9 @@ public:
 
   Expected<void> create() {
     std::filesystem::path folder = folderOf(destination_);
-    std::string stem = "." + destination_.filename().string() + ".tmp-";
+    std::string stem = ".";
+    stem += destination_.filename().string();
+    stem += ".tmp-";
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
       std::filesystem::path candidate = folder / (stem + randomSuffix());
       int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

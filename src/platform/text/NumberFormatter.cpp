@@ -29,11 +29,11 @@ class NumberFormatter::Decimal {
 public:
   explicit Decimal(double value) : negative_(std::signbit(value)) {
     char buffer[40];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
     std::string_view text(buffer, static_cast<std::size_t>(end - buffer));  // "d.ddde+XX"
     std::size_t mark = text.find('e');
-    digits_ = text.substr(0, 1);
-    if (mark > 1) digits_ += text.substr(2, mark - 2);
+    digits_.assign(1, text.front());
+    if (mark > 2) digits_.append(text.data() + 2, mark - 2);
     int exponent = 0;
     std::string_view exponentText = text.substr(mark + 1);
     if (exponentText.front() == '+') exponentText.remove_prefix(1);
