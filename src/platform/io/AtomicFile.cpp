@@ -16,6 +16,7 @@ namespace tessivane {
 namespace {
 
 constexpr int maxNameAttempts = 32;
+constexpr std::size_t maxStemBytes = 200;
 
 Error systemError(const std::filesystem::path& destination, std::string_view step, int code) {
   return Error::io(fmt::format("cannot write \"{}\": {} failed: {}", destination.string(), step, std::strerror(code)));
@@ -44,8 +45,9 @@ public:
 
   Expected<void> create() {
     std::filesystem::path folder = folderOf(destination_);
+    // Long names are cut so that the temporary name stays within the 255 bytes a name may have.
     std::string stem = ".";
-    stem += destination_.filename().string();
+    stem += destination_.filename().string().substr(0, maxStemBytes);
     stem += ".tmp-";
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
       std::filesystem::path candidate = folder / (stem + randomSuffix());

@@ -46,6 +46,13 @@ TEST(AtomicFile, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile) {
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
+TEST(AtomicFile, WritesFilesWithTheLongestNamesAllowed) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / std::string(255, 'n');
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("x")).has_value());
+  EXPECT_EQ(contentsOf(file), "x");
+}
+
 TEST(AtomicFile, KeepsPermissionsOfReplacedFile) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "report.txt";

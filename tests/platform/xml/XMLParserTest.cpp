@@ -46,6 +46,11 @@ TEST(XMLParser, ReportsElementsAttributesAndTextWithRawNames) {
   EXPECT_THAT(eventsOf("<x:a y:b=\"1\"/>"), ElementsAre("<x:a y:b=1", "/x:a"));
 }
 
+TEST(XMLParser, DeliversTextInUtf8WhateverTheDocumentEncoding) {
+  EXPECT_THAT(eventsOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"\xe9\">\xb5m</a>"),
+              ElementsAre("<a n=\xc3\xa9", "text:\xc2\xb5m", "/a"));
+}
+
 TEST(XMLParser, NamespaceProcessingWhenAskedFor) {
   XMLParser::Options options;
   options.processNamespaces = true;
