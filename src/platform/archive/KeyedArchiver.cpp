@@ -1,8 +1,6 @@
 // KeyedArchiver - writes values under keys into a keyed archive (CBOR bytes).
 #include "platform/archive/KeyedArchiver.h"
 
-#include <algorithm>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/ArchiveFormat.h"
+#include "platform/archive/DistinctElements.h"
 #include "platform/core/Fatal.h"
 
 namespace tessivane {
@@ -48,29 +47,15 @@ Json recordJson(const BoxedRecord& record) {
 
 Json uriJson(const URI& uri) { return Json::object({{format::uriKey, uri.absoluteString}}); }
 
-// Equal elements have equal CBOR bytes: keep one element of each byte form.
-Json::array_t uniqueElements(Json::array_t elements) {
-  std::vector<std::vector<std::uint8_t>> forms;
-  forms.reserve(elements.size());
-  for (const Json& element : elements) forms.push_back(Json::to_cbor(element));
-  std::vector<std::size_t> order(elements.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return forms[a] < forms[b]; });
-  Json::array_t unique;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && forms[order[i]] == forms[order[i - 1]]) continue;
-    unique.push_back(std::move(elements[order[i]]));
-  }
-  return unique;
-}
-
 }  // namespace
 
 Json KeyedArchiver::Impl::setJson(const ArchiveSet& set, KeyedArchiver& archiver) {
   Json::array_t elements;
   elements.reserve(set.elements.size());
   for (const ArchiveValue& element : set.elements) elements.push_back(toJson(element, archiver));
-  return Json::object({{format::setKey, uniqueElements(std::move(elements))}});
+  Json::array_t distinct;
+  for (std::size_t index : distinctElementIndexes(elements)) distinct.push_back(std::move(elements[index]));
+  return Json::object({{format::setKey, std::move(distinct)}});
 }
 
 Json KeyedArchiver::Impl::toJson(const ArchiveValue& value, KeyedArchiver& archiver) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/ArchiveFormat.h"
+#include "platform/archive/DistinctElements.h"
 #include "platform/core/CborBounds.h"
 
 namespace tessivane {
@@ -48,17 +49,27 @@ struct KeyedUnarchiver::Impl {
   const ArchiveRegistry* registry = nullptr;
   // The map of the object being decoded; the root map at first.
   std::vector<const Json*> open;
-  // Key path of the value being converted: "\"key\"" or "[index]" segments.
-  std::vector<std::string> path;
+  // Key path of the value being converted; built into text only for error messages.
+  struct PathSegment {
+    enum class Kind { root, key, index } kind;
+    std::string_view key;
+    std::size_t index = 0;
+  };
+  std::vector<PathSegment> path;
 
   std::string pathText(std::string_view key = {}) const {
     std::string text = "archive";
-    auto append = [&text](std::string_view segment) {
-      if (segment.front() != '[') text += text == "archive" ? " " : ".";
-      text += segment;
+    bool first = true;
+    auto appendKey = [&](std::string_view name, bool quoted) {
+      text += first ? " " : ".";
+      text += quoted ? fmt::format("\"{}\"", name) : std::string(name);
+      first = false;
     };
-    for (const std::string& segment : path) append(segment);
-    if (!key.empty()) append(fmt::format("\"{}\"", key));
+    for (const PathSegment& segment : path) {
+      if (segment.kind == PathSegment::Kind::index) text += fmt::format("[{}]", segment.index);
+      else appendKey(segment.kind == PathSegment::Kind::root ? "root" : segment.key, segment.kind == PathSegment::Kind::key);
+    }
+    if (!key.empty()) appendKey(key, true);
     return text;
   }
 
@@ -86,9 +97,9 @@ struct KeyedUnarchiver::Impl {
   Expected<ArchiveValue::Array> convertElements(const Json& elements, std::span<const std::size_t> indexes,
                                                 AllowedTypes allowed, KeyedUnarchiver& owner);
 
-  Expected<ArchiveValue> convertAt(std::string segment, const Json& json, AllowedTypes allowed,
+  Expected<ArchiveValue> convertAt(PathSegment segment, const Json& json, AllowedTypes allowed,
                                    KeyedUnarchiver& owner) {
-    path.push_back(std::move(segment));
+    path.push_back(segment);
     Expected<ArchiveValue> value = convert(json, allowed, owner);
     path.pop_back();
     return value;
@@ -97,7 +108,7 @@ struct KeyedUnarchiver::Impl {
   Expected<ArchiveValue> convertKey(std::string_view key, AllowedTypes allowed, KeyedUnarchiver& owner) {
     Expected<const Json*> json = require(key);
     if (!json) return unexpected(json.error());
-    return convertAt(fmt::format("\"{}\"", key), **json, allowed, owner);
+    return convertAt({PathSegment::Kind::key, key}, **json, allowed, owner);
   }
 };
 
@@ -139,7 +150,7 @@ Expected<ArchiveValue::Array> KeyedUnarchiver::Impl::convertElements(const Json&
   ArchiveValue::Array array;
   array.reserve(indexes.size());
   for (std::size_t index : indexes) {
-    Expected<ArchiveValue> element = convertAt(fmt::format("[{}]", index), elements[index], allowed, owner);
+    Expected<ArchiveValue> element = convertAt({PathSegment::Kind::index, {}, index}, elements[index], allowed, owner);
     if (!element) return unexpected(element.error());
     array.push_back(std::move(*element));
   }
@@ -203,16 +214,8 @@ Expected<ArchiveValue> KeyedUnarchiver::Impl::convertRecord(const Json& json, Al
 // A hostile archive may repeat elements of a set: equal CBOR forms are decoded once.
 Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSet(const Json& elements, AllowedTypes allowed,
                                                          KeyedUnarchiver& owner) {
-  std::vector<std::vector<std::uint8_t>> forms;
-  forms.reserve(elements.size());
-  for (const Json& element : elements) forms.push_back(Json::to_cbor(element));
-  std::vector<std::size_t> order(elements.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return forms[a] < forms[b]; });
-  auto duplicates = std::ranges::unique(order, [&](std::size_t a, std::size_t b) { return forms[a] == forms[b]; });
-  order.erase(duplicates.begin(), duplicates.end());
-  std::ranges::sort(order);
-  Expected<ArchiveValue::Array> unique = convertElements(elements, order, allowed, owner);
+  std::vector<std::size_t> distinct = distinctElementIndexes(elements.get_ref<const Json::array_t&>());
+  Expected<ArchiveValue::Array> unique = convertElements(elements, distinct, allowed, owner);
   if (!unique) return unexpected(unique.error());
   return ArchiveValue(ArchiveSet{std::move(*unique)});
 }
@@ -220,8 +223,8 @@ Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSet(const Json& elements, A
 Expected<ArchiveValue> KeyedUnarchiver::Impl::convertDictionary(const Json& entries, AllowedTypes allowed,
                                                                 KeyedUnarchiver& owner) {
   ArchiveValue::Dictionary dictionary;
-  for (const auto& [key, element] : entries.items()) {
-    Expected<ArchiveValue> value = convertAt(fmt::format("\"{}\"", key), element, allowed, owner);
+  for (const auto& [key, element] : entries.get_ref<const Json::object_t&>()) {
+    Expected<ArchiveValue> value = convertAt({PathSegment::Kind::key, key}, element, allowed, owner);
     if (!value) return unexpected(value.error());
     dictionary.emplace(key, std::move(*value));
   }
@@ -269,7 +272,7 @@ Expected<ArchiveValue> KeyedUnarchiver::unarchivedValue(std::span<const std::uin
   Impl& impl = *unarchiver->impl_;
   const Json* root = member(impl.root, format::rootKey);
   if (!root) return unexpected(Error::malformedInput("archive: there is no root value"));
-  return impl.convertAt("root", *root, allowed, *unarchiver);
+  return impl.convertAt({Impl::PathSegment::Kind::root, {}}, *root, allowed, *unarchiver);
 }
 
 Error KeyedUnarchiver::rootTypeMismatch(const ArchiveValue& root) {
