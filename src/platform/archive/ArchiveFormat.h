@@ -23,7 +23,7 @@ inline constexpr std::string_view rootKey = "$root";
 inline constexpr std::string_view classKey = "$class";
 inline constexpr std::string_view setKey = "$set";
 inline constexpr std::string_view dictionaryKey = "$dict";
-inline constexpr std::string_view uriKey = "$url";
+inline constexpr std::string_view urlKey = "$url";
 inline constexpr std::string_view recordKey = "$record";
 inline constexpr std::string_view recordBytesKey = "$bytes";
 

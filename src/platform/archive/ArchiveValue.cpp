@@ -11,7 +11,7 @@ std::string_view ArchiveValue::kindName(Kind kind) {
     case Kind::real: return "number";
     case Kind::string: return "string";
     case Kind::data: return "data";
-    case Kind::uri: return "URI";
+    case Kind::url: return "URL";
     case Kind::array: return "array";
     case Kind::set: return "set";
     case Kind::dictionary: return "dictionary";

@@ -19,7 +19,7 @@
 
 #include "platform/archive/Archivable.h"
 #include "platform/archive/BoxedRecord.h"
-#include "platform/archive/URI.h"
+#include "platform/core/Url.h"
 #include "platform/core/Value.h"
 
 namespace tessivane {
@@ -38,7 +38,7 @@ public:
   using Dictionary = std::map<std::string, ArchiveValue, std::less<>>;
   using Object = std::shared_ptr<Archivable>;
 
-  enum class Kind { null, boolean, integer, real, string, data, uri, array, set, dictionary, object, record };
+  enum class Kind { null, boolean, integer, real, string, data, url, array, set, dictionary, object, record };
 
   ArchiveValue() = default;
   ArchiveValue(std::nullptr_t) {}
@@ -52,7 +52,7 @@ public:
   ArchiveValue(std::string_view value) : storage_(std::string(value)) {}
   ArchiveValue(const char* value) : storage_(std::string(value)) {}
   ArchiveValue(Data value) : storage_(std::move(value)) {}
-  ArchiveValue(URI value) : storage_(std::move(value)) {}
+  ArchiveValue(Url value) : storage_(std::move(value)) {}
   ArchiveValue(Array value) : storage_(std::move(value)) {}
   ArchiveValue(ArchiveSet value) : storage_(std::move(value)) {}
   ArchiveValue(Dictionary value) : storage_(std::move(value)) {}
@@ -72,7 +72,7 @@ public:
   std::optional<float> floatValue() const;
   const std::string* stringValue() const { return std::get_if<std::string>(&storage_); }
   const Data* dataValue() const { return std::get_if<Data>(&storage_); }
-  const URI* uriValue() const { return std::get_if<URI>(&storage_); }
+  const Url* urlValue() const { return std::get_if<Url>(&storage_); }
   const Array* arrayValue() const { return std::get_if<Array>(&storage_); }
   const ArchiveSet* setValue() const { return std::get_if<ArchiveSet>(&storage_); }
   const Dictionary* dictionaryValue() const { return std::get_if<Dictionary>(&storage_); }
@@ -89,7 +89,7 @@ public:
   friend bool operator==(const ArchiveValue&, const ArchiveValue&) = default;
 
 private:
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, URI, Array, ArchiveSet, Dictionary,
+  std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Url, Array, ArchiveSet, Dictionary,
                Object, BoxedRecord>
       storage_;
 };

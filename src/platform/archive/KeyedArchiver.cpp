@@ -45,7 +45,7 @@ Json recordJson(const BoxedRecord& record) {
   return Json::object({{format::recordKey, record.typeEncoding}, {format::recordBytesKey, Json::binary(record.bytes)}});
 }
 
-Json uriJson(const URI& uri) { return Json::object({{format::uriKey, uri.absoluteString}}); }
+Json urlJson(const Url& uri) { return Json::object({{format::urlKey, uri.absoluteString}}); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ Json KeyedArchiver::Impl::toJson(const ArchiveValue& value, KeyedArchiver& archi
     case ArchiveValue::Kind::real: return *value.doubleValue();
     case ArchiveValue::Kind::string: return *value.stringValue();
     case ArchiveValue::Kind::data: return Json::binary(*value.dataValue());
-    case ArchiveValue::Kind::uri: return uriJson(*value.uriValue());
+    case ArchiveValue::Kind::url: return urlJson(*value.urlValue());
     case ArchiveValue::Kind::record: return recordJson(*value.recordValue());
     case ArchiveValue::Kind::set: return setJson(*value.setValue(), archiver);
     case ArchiveValue::Kind::object: {
@@ -112,7 +112,7 @@ void KeyedArchiver::encodeData(std::string_view key, std::span<const std::uint8_
   impl_->slot(key) = Json::binary(Json::binary_t::container_type(value.begin(), value.end()));
 }
 
-void KeyedArchiver::encodeURI(std::string_view key, const URI& value) { impl_->slot(key) = uriJson(value); }
+void KeyedArchiver::encodeUrl(std::string_view key, const Url& value) { impl_->slot(key) = urlJson(value); }
 void KeyedArchiver::encodeRecord(std::string_view key, const BoxedRecord& value) {
   impl_->slot(key) = recordJson(value);
 }

@@ -33,7 +33,7 @@ public:
   void encodeDouble(std::string_view key, double value);
   void encodeString(std::string_view key, std::string_view value);
   void encodeData(std::string_view key, std::span<const std::uint8_t> value);
-  void encodeURI(std::string_view key, const URI& value);
+  void encodeUrl(std::string_view key, const Url& value);
   void encodeRecord(std::string_view key, const BoxedRecord& value);
   void encodeObject(std::string_view key, const Archivable& object);
   // Any value, including arrays, sets and dictionaries of mixed content.

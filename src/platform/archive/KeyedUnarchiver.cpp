@@ -166,10 +166,10 @@ Expected<ArchiveValue> KeyedUnarchiver::Impl::convertMap(const Json& json, Allow
     if (set && set->is_array()) return convertSet(*set, allowed, owner);
     const Json* entries = member(json, format::dictionaryKey);
     if (entries && entries->is_object()) return convertDictionary(*entries, allowed, owner);
-    const Json* uri = member(json, format::uriKey);
-    if (uri && uri->is_string()) return ArchiveValue(URI{uri->get<std::string>()});
+    const Json* uri = member(json, format::urlKey);
+    if (uri && uri->is_string()) return ArchiveValue(Url{uri->get<std::string>()});
   }
-  return unexpected(failure({}, "a map that is neither an object, a set, a dictionary, a URI nor a record"));
+  return unexpected(failure({}, "a map that is neither an object, a set, a dictionary, a URL nor a record"));
 }
 
 Expected<ArchiveValue> KeyedUnarchiver::Impl::convertObject(const Json& json, const Json& typeName,
@@ -339,12 +339,12 @@ Expected<Data> KeyedUnarchiver::decodeData(std::string_view key) const {
   return Data(binary.begin(), binary.end());
 }
 
-Expected<URI> KeyedUnarchiver::decodeURI(std::string_view key) const {
+Expected<Url> KeyedUnarchiver::decodeUrl(std::string_view key) const {
   Expected<const Json*> json = impl_->require(key);
   if (!json) return unexpected(json.error());
-  const Json* text = (*json)->is_object() && (*json)->size() == 1 ? member(**json, format::uriKey) : nullptr;
-  if (!text || !text->is_string()) return unexpected(impl_->wrongJson(key, "a URI", **json));
-  return URI{text->get<std::string>()};
+  const Json* text = (*json)->is_object() && (*json)->size() == 1 ? member(**json, format::urlKey) : nullptr;
+  if (!text || !text->is_string()) return unexpected(impl_->wrongJson(key, "a URL", **json));
+  return Url{text->get<std::string>()};
 }
 
 Expected<BoxedRecord> KeyedUnarchiver::decodeRecord(std::string_view key, std::string_view typeEncoding) {

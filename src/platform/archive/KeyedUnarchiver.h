@@ -61,7 +61,7 @@ public:
   Expected<double> decodeDouble(std::string_view key) const;
   Expected<std::string> decodeString(std::string_view key) const;
   Expected<Data> decodeData(std::string_view key) const;
-  Expected<URI> decodeURI(std::string_view key) const;
+  Expected<Url> decodeUrl(std::string_view key) const;
   // A record of the given type encoding.
   Expected<BoxedRecord> decodeRecord(std::string_view key, std::string_view typeEncoding);
   // Any value, objects and records restricted to allowed.

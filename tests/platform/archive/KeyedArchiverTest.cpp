@@ -29,7 +29,7 @@ TEST(KeyedArchiver, TopLevelKeysRoundTrip) {
   archiver.encodeDouble("wide", 0.1);
   archiver.encodeString("name", "Zoë");
   archiver.encodeData("bytes", Data{0, 1, 255});
-  archiver.encodeURI("link", URI{"tessivane-store://A/Spectrum/p7"});
+  archiver.encodeUrl("link", Url{"tessivane-store://A/Spectrum/p7"});
   archiver.encodeRecord("range", pair(1.5, 2.5));
   archiver.encodeObject("sample", *makeSample("s", 2.0f, 3.0));
 
@@ -42,7 +42,7 @@ TEST(KeyedArchiver, TopLevelKeysRoundTrip) {
   EXPECT_EQ(unarchiver->decodeDouble("wide"), 0.1);
   EXPECT_EQ(unarchiver->decodeString("name"), "Zoë");
   EXPECT_EQ(unarchiver->decodeData("bytes"), (Data{0, 1, 255}));
-  EXPECT_EQ(unarchiver->decodeURI("link"), URI{"tessivane-store://A/Spectrum/p7"});
+  EXPECT_EQ(unarchiver->decodeUrl("link"), Url{"tessivane-store://A/Spectrum/p7"});
   EXPECT_EQ(unarchiver->decodeRecord("range", testing::pairEncoding), pair(1.5, 2.5));
   Expected<std::shared_ptr<Sample>> sample = unarchiver->decodeObject<Sample>("sample", {"Sample"});
   ASSERT_TRUE(sample) << sample.error().message();
@@ -65,7 +65,7 @@ TEST(KeyedArchiver, RootValueWithNestedContainersRoundTrips) {
       {"objects", ArchiveValue::Array{ArchiveValue(parent), ArchiveValue()}},
       {"labels", ArchiveSet{{ArchiveValue::Dictionary{{"text", "a"}, {"at", pair(1, 2)}}}}},
       {"empty", ArchiveValue::Dictionary{}},
-      {"link", URI{"file:///x"}},
+      {"link", Url{"file:///x"}},
   };
   Expected<ArchiveValue> decoded =
       KeyedUnarchiver::unarchivedValue(KeyedArchiver::archivedData(root), {"Sample", "Pair"}, sampleRegistry());
@@ -81,7 +81,7 @@ TEST(KeyedArchiver, RootValueWithNestedContainersRoundTrips) {
   EXPECT_TRUE(objects[1].isNull());
   EXPECT_EQ(entries.at("labels"), root.dictionaryValue()->at("labels"));
   EXPECT_EQ(entries.at("empty"), ArchiveValue(ArchiveValue::Dictionary{}));
-  EXPECT_EQ(entries.at("link"), ArchiveValue(URI{"file:///x"}));
+  EXPECT_EQ(entries.at("link"), ArchiveValue(Url{"file:///x"}));
 }
 
 TEST(KeyedArchiver, SetsKeepOneOfEqualElements) {
@@ -149,7 +149,7 @@ TEST(KeyedUnarchiver, MissingKeysAndWrongKindsAreErrorsNamingTheKey) {
   EXPECT_EQ(wrongKind.error().message(), "archive \"text\": expected a number, found a string");
 
   EXPECT_FALSE(unarchiver->decodeBool("huge"));
-  EXPECT_FALSE(unarchiver->decodeURI("text"));
+  EXPECT_FALSE(unarchiver->decodeUrl("text"));
   EXPECT_FALSE(unarchiver->decodeRecord("text", testing::pairEncoding));
   EXPECT_FALSE(unarchiver->decodeObject<Sample>("list", {"Sample"})) << "an array is not an object";
   EXPECT_FALSE(unarchiver->decodeDouble("$version")) << "reserved keys are not readable";
