@@ -121,6 +121,10 @@ std::vector<double> movingAverage(std::span<const double> y, std::size_t width) 
   return out;
 }
 
+bool allFinite(std::span<const double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 std::size_t oddWidth(std::int64_t boxWidth) {
   return static_cast<std::size_t>(boxWidth % 2 == 0 ? boxWidth + 1 : boxWidth);
 }
@@ -138,6 +142,8 @@ Expected<std::vector<double>> savitzkyGolaySmoothingOfFloatX(std::span<const dou
   const std::span<const double> x = xValues.first(n);
   const std::span<const double> y = yValues.first(n);
 
+  // One value that is not finite would spread through the transforms to every smoothed value.
+  if (!allFinite(x) || !allFinite(y)) return unexpected(numericalRoutineError("savgol: values that are not finite"));
   const double h = smallestSpacing(x) / 2.0;
   const double cells = std::floor((x[n - 1] - x[0]) / h + 1.0);
   if (!(cells >= 1.0) || !isUsableGridLength(cells + static_cast<double>(nl)))

@@ -14,7 +14,7 @@ namespace tessivane {
 // smallest spacing, convolved with the filter in the frequency domain and read back at every x.
 // With no more points than halfWindow the y values are answered unchanged. Errors: "bad args in
 // savgol" (order above 2 halfWindow or negative, negative halfWindow), "Singular matrix in routine
-// ludcmp", and x values that make no grid or one of more than maximumGridLength points.
+// ludcmp", values that are not finite, and x values that make no grid or one of more than maximumGridLength points.
 [[nodiscard]] Expected<std::vector<double>> savitzkyGolaySmoothingOfFloatX(std::span<const double> x,
                                                                            std::span<const double> y,
                                                                            std::int64_t halfWindow,

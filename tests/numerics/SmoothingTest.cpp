@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "NumericTestSupport.h"
 #include "numerics/Smoothing.h"
@@ -69,6 +70,7 @@ TEST(SavitzkyGolay, ArgumentsAndDegenerateData) {
   };
   for (const Case& c : cases) {
     std::vector<double> y(c.x.size(), 1.0);
+    if (std::string(c.what) == "NaN") y[1] = INFINITY;
     auto result = savitzkyGolaySmoothingOfFloatX(c.x, y, c.nl, c.order);
     ASSERT_FALSE(result.has_value()) << c.what;
     if (c.message) {
