@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 #include "NumericTestSupport.h"
 #include "numerics/Smoothing.h"
@@ -56,22 +55,22 @@ TEST(SavitzkyGolay, ArgumentsAndDegenerateData) {
 
   struct Case {
     const char* what;
-    std::vector<double> x;
+    std::vector<double> x, y;
     std::int64_t nl, order;
     const char* message;  // null: any routine error
   };
+  const std::vector<double> ones(11, 1.0);
   const Case cases[] = {
-      {"order above twice the window", range(11), 2, 5, "bad args in savgol"},
-      {"negative order", range(11), 2, -1, "bad args in savgol"},
-      {"negative window", range(11), -1, 0, "bad args in savgol"},
-      {"huge order", range(200), 99, 198, nullptr},
-      {"tiny spacing", {0, 1e-9, 1, 2}, 1, 0, nullptr},
-      {"NaN", {0, 1, std::nan(""), 3}, 1, 0, nullptr},
+      {"order above twice the window", range(11), ones, 2, 5, "bad args in savgol"},
+      {"negative order", range(11), ones, 2, -1, "bad args in savgol"},
+      {"negative window", range(11), ones, -1, 0, "bad args in savgol"},
+      {"huge order", range(200), std::vector<double>(200, 1.0), 99, 198, nullptr},
+      {"tiny spacing", {0, 1e-9, 1, 2}, {1, 1, 1, 1}, 1, 0, nullptr},
+      {"NaN x", {0, 1, std::nan(""), 3}, {1, 1, 1, 1}, 1, 0, "savgol: values that are not finite"},
+      {"infinite y", {0, 1, 2, 3}, {1, INFINITY, 1, 1}, 1, 0, "savgol: values that are not finite"},
   };
   for (const Case& c : cases) {
-    std::vector<double> y(c.x.size(), 1.0);
-    if (std::string(c.what) == "NaN") y[1] = INFINITY;
-    auto result = savitzkyGolaySmoothingOfFloatX(c.x, y, c.nl, c.order);
+    auto result = savitzkyGolaySmoothingOfFloatX(c.x, c.y, c.nl, c.order);
     ASSERT_FALSE(result.has_value()) << c.what;
     if (c.message) {
       EXPECT_TRUE(isRoutineError(result.error(), c.message)) << c.what << ": " << result.error().message();
