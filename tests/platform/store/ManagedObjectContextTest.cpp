@@ -295,9 +295,11 @@ TEST_F(ManagedObjectContextTest, MissingRequiredValuesFailTheSaveNamingObjectAnd
 
   ASSERT_TRUE(batch->setValueForKey("name", std::string("named")).has_value());
   ASSERT_FALSE(context.save().has_value());
-  for (ManagedObject* object : context.insertedObjects())
-    if (object->entity().name() == "CalibrationSample")
+  for (ManagedObject* object : context.insertedObjects()) {
+    if (object->entity().name() == "CalibrationSample") {
       ASSERT_TRUE(object->setValueForKey("reference", std::string("caffeine")).has_value());
+    }
+  }
   ASSERT_TRUE(context.save().has_value());
   EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 2);
 }
