@@ -61,7 +61,10 @@ void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, 
   Observable::didChangeValueForKey(key, kind, indexes);
 }
 
-void ManagedObject::markChanged() { context_->noteUpdated(*this); }
+// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is.
+void ManagedObject::markChanged() {
+  if (!isFault_) context_->noteUpdated(*this);
+}
 
 // ---- typed attribute access
 

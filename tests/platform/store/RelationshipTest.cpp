@@ -114,7 +114,7 @@ TEST_F(RelationshipTest, ManyToManyKeepsBothSidesAndItsJoinRows) {
   ASSERT_EQ(storedA->tags().size(), 1u);
   EXPECT_EQ(storedA->tags().front()->objectID().primaryKey(), blue->objectID().primaryKey());
   testing::RawDatabase raw(folder_.path() / "store.sqlite");
-  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join_Sample_tags")"), 2);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 2);
 }
 
 TEST_F(RelationshipTest, OneToOneTakesTheDestinationFromItsFormerPartner) {
