@@ -52,13 +52,19 @@ void ManagedObject::becomeInserted() {
 
 // ---- observation funnel and change marks
 
-void ManagedObject::willChangeValueForKey(std::string_view) {
-  // Observers of the key hear of the change here, once objects are observable.
+void ManagedObject::willChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
+  Observable::willChangeValueForKey(key, kind, indexes);
 }
 
-void ManagedObject::didChangeValueForKey(std::string_view) { markChanged(); }
+void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
+  markChanged();
+  Observable::didChangeValueForKey(key, kind, indexes);
+}
 
-void ManagedObject::markChanged() { context_->noteUpdated(*this); }
+// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is.
+void ManagedObject::markChanged() {
+  if (!isFault_) context_->noteUpdated(*this);
+}
 
 // ---- typed attribute access
 
@@ -90,6 +96,10 @@ void ManagedObject::logTransformableMismatch(const ManagedObject& object, std::s
 }
 
 // ---- typed relationship access
+
+void ManagedObject::failClassCheck(std::string_view key) const {
+  fatalError(fmt::format("{}.{}: the destination's objects are not of the class the accessor reads", entity_->name(), key));
+}
 
 const RelationshipDescription& ManagedObject::relationshipForTypedAccess(std::string_view key, bool toMany) const {
   const RelationshipDescription* relationship = entity_->relationship(key);
@@ -319,17 +329,17 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
 void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
   if (!slot.memberSet.insert(member).second) return;
-  willChangeValueForKey(relationship.name());
+  willChangeValueForKey(relationship.name(), ChangeKind::insertion);
   slot.members.push_back(member);
-  didChangeValueForKey(relationship.name());
+  didChangeValueForKey(relationship.name(), ChangeKind::insertion);
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
   if (slot.memberSet.erase(member) == 0) return;
-  willChangeValueForKey(relationship.name());
+  willChangeValueForKey(relationship.name(), ChangeKind::removal);
   slot.members.erase(std::find(slot.members.begin(), slot.members.end(), member));
-  didChangeValueForKey(relationship.name());
+  didChangeValueForKey(relationship.name(), ChangeKind::removal);
 }
 
 }  // namespace tessivane

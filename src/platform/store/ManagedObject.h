@@ -22,14 +22,16 @@
 //   FAULT --fulfillFault / any accessor--> LOADED --set...--> LOADED+CHANGED --save--> LOADED
 //   (new) --insertNewObjectForEntityForName--> INSERTED --set...--> INSERTED --save--> LOADED
 //
-// Observation: every change passes through willChangeValueForKey / didChangeValueForKey; observers
-// are told there. A value archived in a transformable attribute and changed in place is saved only
-// after didChangeValueForKey(key).
+// Observation: objects are Observable; every change passes through willChangeValueForKey /
+// didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
+// there. A value archived in a transformable attribute and changed in place is saved only after
+// didChangeValueForKey(key) on the object (not through an Observable reference).
 #pragma once
 
 #include <any>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/observe/Observable.h"
 #include "platform/store/AttributeType.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectID.h"
@@ -80,7 +83,7 @@ template <typename T> constexpr AttributeType attributeTypeFor() {
 }
 }  // namespace store_detail
 
-class ManagedObject {
+class ManagedObject : public Observable {
 public:
   explicit ManagedObject(const ManagedObjectInit& init);
   virtual ~ManagedObject();
@@ -108,10 +111,12 @@ public:
   // A live view of a to-many relationship whose changes keep the inverses and are saved.
   [[nodiscard]] Expected<RelationshipSet> mutableSetValueForKey(std::string_view key);
 
-  // The funnel of every change. didChangeValueForKey also marks key as changed, which is how a
-  // value changed in place is made to be saved.
-  void willChangeValueForKey(std::string_view key);
-  void didChangeValueForKey(std::string_view key);
+  // The funnel of every change; observers hear of it here. didChangeValueForKey also marks the
+  // object changed, which is how a value changed in place is made to be saved.
+  void willChangeValueForKey(std::string_view key, ChangeKind kind = ChangeKind::setting,
+                             std::span<const std::size_t> indexes = {});
+  void didChangeValueForKey(std::string_view key, ChangeKind kind = ChangeKind::setting,
+                            std::span<const std::size_t> indexes = {});
 
 protected:
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
@@ -120,9 +125,10 @@ protected:
   template <typename T> T primitiveValue(std::string_view key) const;
   template <typename T> void setPrimitiveValue(std::string_view key, T value);
 
-  // Typed relationship access; T is the destination's entity class.
+  // Typed relationship access; T is the destination's entity class (checked: a wrong T ends the
+  // process naming the entity and key).
   template <typename T = ManagedObject> T* toOneValue(std::string_view key) const {
-    return static_cast<T*>(toOneObject(key));
+    return checkedCast<T>(toOneObject(key), key);
   }
   void setToOneValue(std::string_view key, ManagedObject* value);
   template <typename T = ManagedObject> std::vector<T*> toManyValue(std::string_view key) const;
@@ -147,6 +153,13 @@ private:
   const ObjectList& toManyMembers(std::string_view key) const;
   const RelationshipDescription& relationshipForTypedAccess(std::string_view key, bool toMany) const;
   static void logTransformableMismatch(const ManagedObject& object, std::string_view key);
+  template <typename T> T* checkedCast(ManagedObject* object, std::string_view key) const {
+    if (object == nullptr) return nullptr;
+    T* typed = dynamic_cast<T*>(object);
+    if (typed == nullptr) failClassCheck(key);
+    return typed;
+  }
+  [[noreturn]] void failClassCheck(std::string_view key) const;
 
   // Loads a fault; false (logged) when that fails. Accessors call it.
   bool loadIfFault() const;
@@ -244,7 +257,7 @@ template <typename T> std::vector<T*> ManagedObject::toManyValue(std::string_vie
   const ObjectList& members = toManyMembers(key);
   std::vector<T*> typed;
   typed.reserve(members.size());
-  for (ManagedObject* member : members) typed.push_back(static_cast<T*>(member));
+  for (ManagedObject* member : members) typed.push_back(checkedCast<T>(member, key));
   return typed;
 }
 

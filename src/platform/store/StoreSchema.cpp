@@ -79,6 +79,7 @@ StoreSchema::StoreSchema(const ManagedObjectModel& model) {
 }
 
 // One table for the tree; a property declared by two entities of the tree is prefixed by its entity.
+// Generated names join model names with '.', which no model name contains, so they never collide.
 void StoreSchema::mapRoot(const EntityDescription& root) {
   std::vector<const EntityDescription*> tree = treeOf(root);
   std::map<std::string, int> declarations;
@@ -89,13 +90,13 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       if (&relationship->entity() == entity && !relationship->isToMany()) ++declarations[relationship->name()];
   }
   auto columnName = [&](const EntityDescription& owner, const std::string& name) {
-    return quoted(declarations[name] > 1 ? owner.name() + "_" + name : name);
+    return quoted(declarations[name] > 1 ? owner.name() + "." + name : name);
   };
   std::unordered_map<const void*, std::string> columns;
   std::string table = quoted(root.name());
   std::string definition = fmt::format(
       "CREATE TABLE {} (\"_pk\" INTEGER PRIMARY KEY, \"_entity\" TEXT NOT NULL, \"_version\" INTEGER NOT NULL", table);
-  std::vector<std::string> indexes{fmt::format("CREATE INDEX {} ON {} (\"_entity\")", quoted(root.name() + "__entity"), table)};
+  std::vector<std::string> indexes{fmt::format("CREATE INDEX {} ON {} (\"_entity\")", quoted(root.name() + "._entity"), table)};
   for (const EntityDescription* entity : tree) {
     for (const AttributeDescription* attribute : entity->attributes()) {
       if (!isDeclaredBy(*entity, *attribute) || attribute->isTransient()) continue;
@@ -109,7 +110,7 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       definition += fmt::format(", {} INTEGER REFERENCES {} (\"_pk\") ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED",
                                 column, quoted(relationship->destinationEntity().rootEntity().name()));
       indexes.push_back(fmt::format("CREATE INDEX {} ON {} ({})",
-                                    quoted(root.name() + "_" + column.substr(1, column.size() - 2)), table, column));
+                                    quoted(root.name() + "." + column.substr(1, column.size() - 2)), table, column));
       columns.emplace(relationship, column);
     }
   }
@@ -160,7 +161,7 @@ void StoreSchema::mapEntity(const EntityDescription& entity, const std::unordere
 void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
   const RelationshipDescription& owner = joinOwnerSide(relationship);
   if (&owner != &relationship) return;  // mapped from the owner side, for both sides
-  std::string table = quoted("_join_" + owner.entity().name() + "_" + owner.name());
+  std::string table = quoted("_join." + owner.entity().name() + "." + owner.name());
   std::string ownerRoot = quoted(owner.entity().rootEntity().name());
   std::string memberRoot = quoted(owner.destinationEntity().rootEntity().name());
   createStatements_.push_back(fmt::format(
@@ -169,7 +170,7 @@ void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
       "PRIMARY KEY (\"_owner\", \"_member\")) WITHOUT ROWID",
       table, ownerRoot, memberRoot));
   createStatements_.push_back(fmt::format("CREATE INDEX {} ON {} (\"_member\")",
-                                          quoted("_join_" + owner.entity().name() + "_" + owner.name() + "_member"), table));
+                                          quoted("_join." + owner.entity().name() + "." + owner.name() + "._member"), table));
   joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
   if (&owner.inverseRelationship() != &owner)
     joins_.emplace(&owner.inverseRelationship(), JoinMapping{table, "\"_member\"", "\"_owner\""});

@@ -274,6 +274,13 @@ TEST_F(ManagedObjectContextTest, ValueChangedInPlaceIsSavedAfterDidChangeValueFo
   sample->didChangeValueForKey(Sample::Keys::peaks);
   EXPECT_TRUE(sample->isUpdated());
   EXPECT_TRUE(context.hasChanges());
+  ASSERT_TRUE(context.save().has_value());
+
+  auto other = open();
+  ManagedObject* fault = other->viewContext().objectWithID(sample->objectID());
+  fault->didChangeValueForKey(Sample::Keys::peaks);
+  EXPECT_FALSE(other->viewContext().hasChanges()) << "a fault holds no value that could have changed";
+  EXPECT_TRUE(other->viewContext().save().has_value());
 }
 
 TEST_F(ManagedObjectContextTest, MissingRequiredValuesFailTheSaveNamingObjectAndKey) {
@@ -322,14 +329,14 @@ TEST_F(ManagedObjectContextTest, SaveThatFailsMidwayLeavesNothingAndCanBeRetried
   ASSERT_FALSE(saved.has_value());
   EXPECT_THAT(saved.error().message(), HasSubstr("refused by test"));
   EXPECT_THAT(saved.error().message(), HasSubstr("tessivane-store://"));
-  for (const char* table : {"Sample", "Tag", "_join_Sample_tags"})
+  for (const char* table : {"Sample", "Tag", "_join.Sample.tags"})
     EXPECT_EQ(raw.count(fmt::format(R"(SELECT count(*) FROM "{}")", table)), 0) << table;
   EXPECT_EQ(context.insertedObjects().size(), 5u);
 
   raw.execute("DROP TRIGGER refuse");
   ASSERT_TRUE(context.save().has_value());
   EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 4);
-  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join_Sample_tags")"), 4);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 4);
 }
 
 TEST_F(ManagedObjectContextTest, TransformerThatIsMissingOrRefusesFailsTheSave) {

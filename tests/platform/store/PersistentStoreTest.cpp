@@ -75,6 +75,12 @@ TEST_F(PersistentStoreTest, FilesThatAreNoStoreAreRefusedNamingTheFile) {
   std::filesystem::path foreign = folder_.path() / "foreign.sqlite";
   testing::RawDatabase(foreign).execute("CREATE TABLE notes (text TEXT)");
   std::filesystem::path missing = folder_.path() / "missing.sqlite";
+  std::filesystem::path truncated = folder_.path() / "truncated.sqlite";
+  {
+    auto container = testing::openContainer(truncated);
+    for (int i = 0; i < 200; ++i) savedSample(*container, std::string(200, 'x'));
+  }
+  std::filesystem::resize_file(truncated, 6000);
 
   struct Case {
     const char* what;
@@ -89,6 +95,7 @@ TEST_F(PersistentStoreTest, FilesThatAreNoStoreAreRefusedNamingTheFile) {
       {"SQLite but not a store", foreign, false, Error::Code::malformedInput},
       {"SQLite but not a store, read-only", foreign, true, Error::Code::malformedInput},
       {"missing, read-only", missing, true, Error::Code::notFound},
+      {"truncated store", truncated, false, Error::Code::malformedInput},
   };
   for (const Case& c : cases) {
     auto container = testing::makeContainer(c.path, c.readOnly);

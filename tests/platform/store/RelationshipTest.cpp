@@ -2,6 +2,7 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/store/StoreTestSupport.h"
@@ -113,7 +114,7 @@ TEST_F(RelationshipTest, ManyToManyKeepsBothSidesAndItsJoinRows) {
   ASSERT_EQ(storedA->tags().size(), 1u);
   EXPECT_EQ(storedA->tags().front()->objectID().primaryKey(), blue->objectID().primaryKey());
   testing::RawDatabase raw(folder_.path() / "store.sqlite");
-  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join_Sample_tags")"), 2);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 2);
 }
 
 TEST_F(RelationshipTest, OneToOneTakesTheDestinationFromItsFormerPartner) {
@@ -153,6 +154,33 @@ TEST_F(RelationshipTest, SiblingEntitiesKeepTheirOwnColumnsForOneName) {
   auto* storedTimed = static_cast<TimedSample*>(reopened_->viewContext().objectWithID(
       *reopened_->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(timed->objectID().uriRepresentation())));
   EXPECT_EQ(storedTimed->retentionTime(), 1.0);
+}
+
+TEST_F(RelationshipTest, ObserversHearSettingsAndSetMutationsOfBothSides) {
+  Batch* first = insertBatch("first");
+  Batch* second = insertBatch("second");
+  Sample* sample = insert<Sample>("Sample");
+  std::vector<std::string> heard;
+  auto record = [&heard](const char* who) {
+    return [&heard, who](const Change& change) {
+      const char* kind = change.kind == ChangeKind::insertion ? "insertion"
+                         : change.kind == ChangeKind::removal ? "removal"
+                                                              : "setting";
+      heard.push_back(fmt::format("{} {} {}", who, change.changedKey, kind));
+    };
+  };
+  Subscription label = sample->observe("label", record("sample"));
+  Subscription batch = sample->observe("batch", record("sample"));
+  Subscription firstSamples = first->observe("samples", record("first"));
+  Subscription secondSamples = second->observe("samples", record("second"));
+
+  sample->setLabel("x");
+  sample->setBatch(first);
+  sample->setBatch(second);
+  EXPECT_FALSE(sample->setValueForKey("label", 1.0).has_value());
+  EXPECT_THAT(heard, ::testing::ElementsAre("sample label setting", "first samples insertion", "sample batch setting",
+                                            "first samples removal", "second samples insertion",
+                                            "sample batch setting"));
 }
 
 }  // namespace
