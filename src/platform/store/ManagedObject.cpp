@@ -77,8 +77,7 @@ const AttributeDescription& ManagedObject::attributeForTypedAccess(std::string_v
   return *attribute;
 }
 
-const PropertyValue& ManagedObject::attributeSlot(std::string_view key, AttributeType expected) const {
-  const AttributeDescription& attribute = attributeForTypedAccess(key, expected);
+const PropertyValue& ManagedObject::attributeSlot(const AttributeDescription& attribute) const {
   if (!loadIfFault()) return nilValue;
   return attributes_[attribute.index()];
 }
