@@ -30,6 +30,7 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,12 +139,14 @@ private:
   friend class ManagedObjectContext;
   friend class RelationshipSet;
 
+  struct ToManyMembers {
+    ObjectList list;                             // in the order they joined
+    std::unordered_set<const ManagedObject*> set;  // for lookups
+  };
   struct RelationshipSlot {
-    ManagedObject* object = nullptr;     // to-one, once resolved
-    std::int64_t unresolvedKey = 0;      // to-one primary key read from the row, not yet an object
-    bool loaded = false;                 // to-many: members read
-    ObjectList members;                  // to-many, in the order they joined
-    std::unordered_set<const ManagedObject*> memberSet;  // to-many, for lookups
+    ManagedObject* object = nullptr;         // to-one, once resolved
+    std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
+    std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
   };
 
   // The attribute's value after firing the fault; nil when the fault cannot be fired (logged).
