@@ -1,0 +1,99 @@
+// Archives that are damaged, oversized, deeply nested or crafted: each answers an Error, none
+// crashes or allocates without bound.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/archive/RecordPacking.h"
+#include "platform/archive/SampleArchivable.h"
+
+namespace tessivane {
+namespace {
+
+using Json = nlohmann::json;
+using testing::Sample;
+using testing::makeSample;
+using testing::sampleRegistry;
+using ::testing::HasSubstr;
+
+Data cbor(const Json& json) { return Json::to_cbor(json); }
+
+Expected<ArchiveValue> decodeRoot(const Data& bytes) {
+  return KeyedUnarchiver::unarchivedValue(bytes, {"Sample", "Pair"}, sampleRegistry());
+}
+
+TEST(HostileArchive, TenMillionNestedArraysAreRefusedBeforeParsing) {
+  Data bytes(10'000'000, 0x81);  // each byte opens an array of one element
+  bytes.push_back(0x00);
+  Expected<ArchiveValue> decoded = decodeRoot(bytes);
+  ASSERT_FALSE(decoded);
+  EXPECT_THAT(decoded.error().message(), HasSubstr("nested deeper than"));
+}
+
+TEST(HostileArchive, EveryTruncationOfAValidArchiveIsAnError) {
+  std::shared_ptr<Sample> parent = makeSample("parent", 1, 2);
+  parent->child = makeSample("child", 3, 4);
+  Data bytes = KeyedArchiver::archivedData(ArchiveValue::Array{parent, ArchiveSet{{"a", Data{1, 2}}}});
+  ASSERT_TRUE(decodeRoot(bytes));
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    Data prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_FALSE(decodeRoot(prefix)) << "prefix of " << length << " bytes";
+  }
+}
+
+TEST(HostileArchive, CraftedArchivesAreErrors) {
+  Json good = {{"$version", 1}, {"$root", 1}};
+  Data pairBytes(16, 0);
+  struct Case {
+    const char* what;
+    Data bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", Data{}, "ends early"},
+      {"not a map", cbor(Json::array({1})), "expected a map"},
+      {"no version", cbor(Json{{"$root", 1}}), "not a keyed archive"},
+      {"future version", cbor(Json{{"$version", 2}, {"$root", 1}}), "version 2 is not supported"},
+      {"no root", cbor(Json{{"$version", 1}}), "no root value"},
+      {"array claims 2^32 elements", Data{0xA2, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01, 0x65, '$', 'r',
+                                          'o', 'o', 't', 0x9A, 0xFF, 0xFF, 0xFF, 0xFF},
+       "declares 4294967295 items"},
+      {"trailing bytes", [&] { Data d = cbor(good); d.push_back(0); return d; }(), "unexpected bytes"},
+      {"unmarked map", cbor(Json{{"$version", 1}, {"$root", {{"a", 1}}}}), "neither an object"},
+      {"type name not a string", cbor(Json{{"$version", 1}, {"$root", {{"$class", 5}}}}), "expected a type name"},
+      {"record of wrong size",
+       cbor(Json{{"$version", 1}, {"$root", {{"$record", "{Pair=dd}"}, {"$bytes", Json::binary({1, 2})}}}}),
+       "holds 2 bytes instead of 16"},
+      {"unknown record type",
+       cbor(Json{{"$version", 1}, {"$root", {{"$record", "{Sample=dd}"}, {"$bytes", Json::binary(pairBytes)}}}}),
+       "record type \"{Sample=dd}\" is not known"},
+      {"integer beyond int64", cbor(Json{{"$version", 1}, {"$root", std::uint64_t{1} << 63}}), "out of range"},
+      {"object missing keys", cbor(Json{{"$version", 1}, {"$root", {{"$class", "Sample"}}}}),
+       "archive root.\"label\": the key is missing"},
+  };
+  for (const Case& c : cases) {
+    Expected<ArchiveValue> decoded = decodeRoot(c.bytes);
+    ASSERT_FALSE(decoded) << c.what;
+    EXPECT_THAT(decoded.error().message(), HasSubstr(c.message)) << c.what;
+  }
+}
+
+TEST(HostileArchive, RepeatedSetElementsAreDecodedOnce) {
+  Json sample = {{"$class", "Sample"}, {"label", "x"}, {"weight", 1.0}, {"position", 2.0}};
+  Json set = {{"$set", Json::array({sample, sample, "a", "a"})}};
+  Expected<ArchiveValue> decoded = decodeRoot(cbor(Json{{"$version", 1}, {"$root", set}}));
+  ASSERT_TRUE(decoded) << decoded.error().message();
+  EXPECT_EQ(decoded->setValue()->elements.size(), 2u);
+}
+
+TEST(HostileArchive, CallerLimitsApply) {
+  Data bytes = KeyedArchiver::archivedData(ArchiveValue::Array(100, ArchiveValue(1)));
+  DecodeLimits limits;
+  limits.maxElements = 50;
+  Expected<ArchiveValue> decoded = KeyedUnarchiver::unarchivedValue(bytes, {}, sampleRegistry(), limits);
+  ASSERT_FALSE(decoded);
+  EXPECT_THAT(decoded.error().message(), HasSubstr("more than 50 elements"));
+}
+
+}  // namespace
+}  // namespace tessivane
