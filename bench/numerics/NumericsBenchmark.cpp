@@ -6,10 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "numerics/FourierTransform.h"
-#include "numerics/MarquardtFit.h"
-#include "numerics/Smoothing.h"
-#include "numerics/Splines.h"
+#include "numerics/NumericalRecipes.h"
 
 namespace tessivane {
 namespace {
