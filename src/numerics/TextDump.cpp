@@ -26,9 +26,10 @@ Expected<std::filesystem::path> prepareFolder(std::string_view partialDirectoryP
       std::min(partialDirectoryPath.find_first_not_of('/'), partialDirectoryPath.size()));
   if (!relative.empty()) folder /= std::filesystem::path(relative);
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(folder, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-    std::filesystem::remove_all(folder, error);
+  const bool present = std::filesystem::exists(std::filesystem::symlink_status(folder, error));
+  if (present && !std::filesystem::is_directory(std::filesystem::status(folder, error)))
+    std::filesystem::remove_all(folder, error);  // a file, or a link to nothing or to a file
+  error.clear();
   std::filesystem::create_directories(folder, error);
   if (error) return unexpected(Error::io(fmt::format("cannot make the folder \"{}\": {}", folder.string(), error.message())));
   return folder;
