@@ -2,6 +2,7 @@
 // other end the test writes to byte by byte.
 #include "platform/ipc/ServiceConnection.h"
 
+#include <future>
 #include <string>
 
 #include <sys/socket.h>
@@ -12,9 +13,11 @@
 #include "ConnectionTestSupport.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/ConnectionMessage.h"
+#include "platform/ipc/ConnectionSet.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/FrameReader.h"
 #include "platform/ipc/FrameWriter.h"
+#include "platform/ipc/SerialDispatchQueue.h"
 
 namespace tessivane::testing {
 namespace {
@@ -145,6 +148,53 @@ TEST_F(RawPeerTest, AStreamEndingInsideAFrameInterruptsTheConnection) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_TRUE(isConnectionError(reply.error(), ConnectionErrorCode::interrupted)) << reply.error().message();
   EXPECT_TRUE(connection_->waitUntilInvalidated(patience));
+}
+
+TEST_F(RawPeerTest, RepliesRunWhereTheCallerAsksAndAnswerTheirOwnCall) {
+  SerialDispatchQueue callerQueue;
+  callerQueue.start();
+  std::promise<bool> ranOnCallerQueue;
+  ReplyWaiter waiter;
+  ReplyHandler record = waiter.handler();
+  connection_->call(
+      "echo", {Value("ping")},
+      [&, record](Expected<Value::Array> reply) {
+        ranOnCallerQueue.set_value(callerQueue.isCurrentThread());
+        record(std::move(reply));
+      },
+      [&](std::function<void()> task) { callerQueue.post(std::move(task)); });
+
+  ConnectionMessage call = readMessage();
+  ASSERT_EQ(call.kind, ConnectionMessage::Kind::call);
+  EXPECT_EQ(call.method, "echo");
+  writeFrame(ConnectionMessage::reply(call.identifier + 1, Value::Array{Value("not yours")}).encode());
+  writeFrame(ConnectionMessage::reply(call.identifier, Value::Array{Value("pong")}).encode());
+
+  Expected<Value::Array> reply = waiter.wait();
+  ASSERT_TRUE(reply.has_value()) << reply.error().message();
+  EXPECT_EQ(*reply, Value::Array{Value("pong")});
+  EXPECT_TRUE(ranOnCallerQueue.get_future().get());
+  callerQueue.close();
+  callerQueue.join();
+}
+
+TEST(ConnectionSet, AConnectionHeldOnlyByTheSetLeavesItWhenThePeerGoes) {
+  ConnectionSet openConnections;
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  {
+    Expected<std::shared_ptr<ServiceConnection>> connection =
+        ServiceConnection::adopt(pair[0], PeerRequirement::sameUser(), {nullptr, echoInterface()});
+    ASSERT_TRUE(connection.has_value());
+    openConnections.add(*connection);
+    // The handler drops the last reference, on the connection's own dispatch thread.
+    (*connection)->setInvalidationHandler(
+        [&openConnections, raw = connection->get()] { openConnections.remove(raw); });
+    (*connection)->resume();
+  }
+  EXPECT_FALSE(openConnections.waitUntilEmpty(std::chrono::milliseconds(10)));
+  ::close(pair[1]);
+  EXPECT_TRUE(openConnections.waitUntilEmpty(patience));
 }
 
 TEST(ConnectionPeer, OnlyThePeerThatMeetsTheRequirementIsAccepted) {
