@@ -1,15 +1,18 @@
 // The main of every test executable: each run gets a fresh, empty TESSIVANE_HOME, so that no
-// test touches the user's folders or sees another run's files.
+// test touches the user's folders or sees another run's files, and the thread that runs the tests
+// is the main queue's thread, so that tests can run the main queue.
 #include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/ops/MainQueue.h"
 #include "support/TemporaryFolder.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   tessivane::testing::TemporaryFolder home("tessivane-home");
   ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
+  tessivane::MainQueue::shared().bindToCurrentThread();
   return RUN_ALL_TESTS();
 }

@@ -19,13 +19,28 @@ constexpr std::array<std::int8_t, 256> decodingTable() {
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+constexpr std::size_t lineLength = 76;
+
+std::size_t encodedLength(std::size_t byteCount, Base64Lines lines) {
+  std::size_t symbols = (byteCount + 2) / 3 * 4;
+  if (lines == Base64Lines::unbroken || symbols == 0) return symbols;
+  return symbols + (symbols - 1) / lineLength * 2;
+}
+
 }  // namespace
 
-std::string encodeBase64(std::span<const std::uint8_t> bytes) {
+std::string encodeBase64(std::span<const std::uint8_t> bytes, Base64Lines lines) {
   std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
+  text.reserve(encodedLength(bytes.size(), lines));
+  const bool breakLines = lines == Base64Lines::crlfEvery76;
+  std::size_t lineUsed = 0;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
+    if (breakLines && lineUsed == lineLength) {
+      text += "\r\n";
+      lineUsed = 0;
+    }
+    lineUsed += 4;
     std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
     text += alphabet[(group >> 18) & 63];
     text += alphabet[(group >> 12) & 63];
@@ -34,6 +49,7 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
   }
   std::size_t rest = bytes.size() - i;
   if (rest > 0) {
+    if (breakLines && lineUsed == lineLength) text += "\r\n";
     std::uint32_t group = bytes[i] << 16;
     if (rest == 2) group |= bytes[i + 1] << 8;
     text += alphabet[(group >> 18) & 63];
@@ -44,7 +60,8 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-Expected<Data> decodeBase64(std::string_view text) {
+Expected<Data> decodeBase64(std::string_view text, Base64Decoding decoding) {
+  const bool skipUnknown = decoding == Base64Decoding::ignoreUnknownCharacters;
   static constexpr std::array<std::int8_t, 256> table = decodingTable();
   Data bytes;
   bytes.reserve(text.size() / 4 * 3);
@@ -54,6 +71,7 @@ Expected<Data> decodeBase64(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (isSpace(c)) continue;
+    if (skipUnknown && c != '=' && table[static_cast<unsigned char>(c)] < 0) continue;
     if (c == '=') {
       if (symbols < 2) return unexpected(Error::malformedInput(fmt::format("misplaced Base64 padding at offset {}", i)));
       ++padding;
@@ -73,7 +91,8 @@ Expected<Data> decodeBase64(std::string_view text) {
     if (padding > 0) {
       // Only whitespace may follow the padded final group.
       for (std::size_t j = i + 1; j < text.size(); ++j) {
-        if (!isSpace(text[j])) return unexpected(Error::malformedInput(fmt::format("Base64 data continues after padding at offset {}", j)));
+        bool ignorable = isSpace(text[j]) || (skipUnknown && text[j] != '=' && table[static_cast<unsigned char>(text[j])] < 0);
+        if (!ignorable) return unexpected(Error::malformedInput(fmt::format("Base64 data continues after padding at offset {}", j)));
       }
       return bytes;
     }

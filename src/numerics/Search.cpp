@@ -1,0 +1,56 @@
+// Search - maxima, bisection searches and the index range of an x interval.
+#include "numerics/Search.h"
+
+#include <algorithm>
+
+namespace tessivane {
+namespace {
+
+template <typename ValueAt>
+std::size_t firstMaximumIndex(std::size_t count, IndexRange range, ValueAt valueAt) {
+  const std::size_t end = std::min(range.end(), count);
+  std::size_t best = range.location;
+  for (std::size_t i = range.location + 1; i < end; ++i)
+    if (valueAt(i) > valueAt(best)) best = i;
+  return best;
+}
+
+}  // namespace
+
+std::size_t maxIndexOfCGFloatArray(std::span<const double> values, IndexRange range) {
+  if (values.empty() || range.location >= values.size()) return notFound;
+  return firstMaximumIndex(values.size(), range, [&](std::size_t i) { return values[i]; });
+}
+
+std::size_t maxIndexOfCGFloatArray(std::span<const double> values) {
+  return maxIndexOfCGFloatArray(values, IndexRange{0, values.size()});
+}
+
+std::size_t maxIndexOfYOfPointArray(std::span<const XYPoint> points, IndexRange range) {
+  if (points.empty()) return range.location;
+  if (range.location >= points.size()) return notFound;
+  return firstMaximumIndex(points.size(), range, [&](std::size_t i) { return points[i].y; });
+}
+
+std::size_t maxIndexOfYOfPointArray(std::span<const XYPoint> points) {
+  return maxIndexOfYOfPointArray(points, IndexRange{0, points.size()});
+}
+
+std::size_t bisectioningFloatData(std::span<const double> sortedValues, double value, IndexRange range) {
+  return bisectLastNotAbove(sortedValues.size(), range, [&](std::size_t i) { return sortedValues[i] > value; });
+}
+
+std::size_t bisectioningNSPointData(std::span<const XYPoint> points, double x, IndexRange range) {
+  return bisectLastNotAbove(points.size(), range, [&](std::size_t i) { return points[i].x > x; });
+}
+
+IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, double intervalStart, double intervalWidth,
+                                 IndexRange range) {
+  const std::size_t first = bisectioningNSPointData(points, intervalStart, range);
+  const std::size_t rangeEnd = range.end();
+  const std::size_t remaining = rangeEnd > first ? rangeEnd - first : 0;
+  const std::size_t last = bisectioningNSPointData(points, intervalStart + intervalWidth, IndexRange{first, remaining});
+  return IndexRange{first, last >= first ? last - first : 0};
+}
+
+}  // namespace tessivane

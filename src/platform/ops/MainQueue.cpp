@@ -1,0 +1,169 @@
+// MainQueue - tasks and operations for the main thread, with a loop of its own.
+#include "platform/ops/MainQueue.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "platform/core/Fatal.h"
+#include "platform/ops/BlockingWaitScope.h"
+#include "platform/ops/Operation.h"
+
+namespace tessivane {
+namespace {
+
+// Signals the waiter of performAndWait when the task has run, even if it threw.
+class CompletionSignal {
+public:
+  void markDone() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    condition_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    condition_.wait(lock, [this] { return done_; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+MainQueue::MainQueue() = default;
+
+MainQueue::~MainQueue() = default;
+
+MainQueue& MainQueue::shared() {
+  static MainQueue* queue = new MainQueue();  // never destroyed: other threads may post at exit
+  return *queue;
+}
+
+void MainQueue::bindToCurrentThread() {
+  std::thread::id none{};
+  std::thread::id self = std::this_thread::get_id();
+  if (!thread_.compare_exchange_strong(none, self) && none != self) {
+    fatalError("the main queue is already bound to another thread");
+  }
+}
+
+bool MainQueue::isBound() const { return thread_.load() != std::thread::id{}; }
+
+bool MainQueue::isMainThread() const { return thread_.load() == std::this_thread::get_id(); }
+
+void MainQueue::post(Task task) { enqueue(std::move(task), Kind::soon); }
+
+void MainQueue::postWhenIdle(Task task) { enqueue(std::move(task), Kind::whenIdle); }
+
+void MainQueue::enqueue(Task task, Kind kind) {
+  if (!task) return;
+  std::shared_ptr<const Task> handler;
+  {
+    std::lock_guard lock(mutex_);
+    (kind == Kind::soon ? soonTasks_ : idleTasks_).push_back(std::move(task));
+    handler = wakeUpHandler_;
+    taskArrived_.notify_all();
+  }
+  if (handler && *handler) (*handler)();
+}
+
+Expected<void> MainQueue::performAndWait(Task task) {
+  if (isMainThread()) {
+    task();
+    return {};
+  }
+  if (!isBound()) {
+    return unexpected(Error::invalidArgument("no thread runs the main queue, so the task would never run"));
+  }
+  CompletionSignal signal;
+  post([&signal, &task] {
+    struct MarkDone {
+      CompletionSignal& signal;
+      ~MarkDone() { signal.markDone(); }
+    } markDone{signal};
+    task();
+  });
+  BlockingWaitScope blockingWait;
+  signal.wait();
+  return {};
+}
+
+bool MainQueue::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                         std::chrono::milliseconds pollInterval) {
+  requireMainThread("runUntil");
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (Task task = takeNextTask()) {
+      task();
+      continue;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::unique_lock lock(mutex_);
+    taskArrived_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, pollInterval),
+                          [this] { return !soonTasks_.empty() || !idleTasks_.empty(); });
+  }
+  return true;
+}
+
+void MainQueue::setWakeUpHandler(Task handler) {
+  std::lock_guard lock(mutex_);
+  wakeUpHandler_ = std::make_shared<const Task>(std::move(handler));
+}
+
+std::size_t MainQueue::runPendingTasks() {
+  requireMainThread("runPendingTasks");
+  std::size_t soonCount = 0;
+  std::size_t idleCount = 0;
+  {
+    std::lock_guard lock(mutex_);
+    soonCount = soonTasks_.size();
+    idleCount = idleTasks_.size();
+  }
+  std::size_t ran = 0;
+  for (std::size_t index = 0; index < soonCount; ++index, ++ran) {
+    Task task = takeTask(Kind::soon);
+    if (!task) return ran;  // a task ran the loop itself and took the rest
+    task();
+  }
+  for (std::size_t index = 0; index < idleCount; ++index, ++ran) {
+    if (hasSoonTasks()) break;
+    Task task = takeTask(Kind::whenIdle);
+    if (!task) break;
+    task();
+  }
+  return ran;
+}
+
+MainQueue::Task MainQueue::takeTask(Kind kind) {
+  std::lock_guard lock(mutex_);
+  std::deque<Task>& tasks = kind == Kind::soon ? soonTasks_ : idleTasks_;
+  if (tasks.empty()) return {};
+  Task task = std::move(tasks.front());
+  tasks.pop_front();
+  return task;
+}
+
+bool MainQueue::hasSoonTasks() const {
+  std::lock_guard lock(mutex_);
+  return !soonTasks_.empty();
+}
+
+MainQueue::Task MainQueue::takeNextTask() {
+  if (Task task = takeTask(Kind::soon)) return task;
+  return takeTask(Kind::whenIdle);
+}
+
+void MainQueue::scheduleReadyOperation(std::shared_ptr<Operation> operation) {
+  post([this, operation = std::move(operation)] { runOperation(operation); });
+}
+
+void MainQueue::requireMainThread(const char* what) const {
+  if (!isMainThread()) fatalError(fmt::format("MainQueue::{} called off the main queue's thread", what));
+}
+
+}  // namespace tessivane

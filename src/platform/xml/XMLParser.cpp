@@ -1,0 +1,244 @@
+// XMLParser - an event-driven XML reader for outside files, on expat.
+#include "platform/xml/XMLParser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <istream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <expat.h>
+#include <fmt/core.h>
+
+#include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLParserHandler.h"
+
+namespace tessivane {
+
+class XMLParser::Implementation {
+public:
+  Implementation(XMLParser& owner, XMLParserHandler& handler, Options options)
+      : owner_(owner), handler_(&handler), options_(options) {
+    parser_ = options_.processNamespaces ? XML_ParserCreateNS(nullptr, '|') : XML_ParserCreate(nullptr);
+    if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Implementation::onStart, &Implementation::onEnd);
+    XML_SetCharacterDataHandler(parser_, &Implementation::onCharacters);
+    XML_SetExternalEntityRefHandler(parser_, &Implementation::onExternalEntity);
+    XML_SetSkippedEntityHandler(parser_, &Implementation::onSkippedEntity);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    options_.readChunkBytes = std::clamp<std::size_t>(options_.readChunkBytes, 1, INT_MAX / 2);
+  }
+  ~Implementation() { XML_ParserFree(parser_); }
+  Implementation(const Implementation&) = delete;
+  Implementation& operator=(const Implementation&) = delete;
+
+  Expected<void> feed(std::string_view bytes, bool isFinal);
+  Expected<void> readAll(std::FILE* file);
+  Expected<void> readAll(std::istream& stream);
+
+  void setHandler(XMLParserHandler& handler) { handler_ = &handler; }
+  void abort(std::optional<Error> reason);
+  bool wasAborted() const { return aborted_; }
+  std::uint64_t lineNumber() const { return XML_GetCurrentLineNumber(parser_); }
+  std::uint64_t columnNumber() const { return XML_GetCurrentColumnNumber(parser_) + 1; }
+  std::int64_t byteOffset() const { return XML_GetCurrentByteIndex(parser_); }
+  std::size_t depth() const { return depth_; }
+
+private:
+  static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes);
+  static void XMLCALL onEnd(void* data, const XML_Char* name);
+  static void XMLCALL onCharacters(void* data, const XML_Char* text, int length);
+  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
+                                      const XML_Char* systemId, const XML_Char* publicId);
+  static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity);
+
+  template <typename Event>
+  void dispatch(Event event);
+  void fail(Error error);
+  void stop();
+  bool stopped() const { return failure_.has_value() || exception_ != nullptr; }
+  std::string position() const { return fmt::format("line {}, column {}", lineNumber(), columnNumber()); }
+  Expected<void> checkPendingBytes();
+  Expected<void> failedResult();
+
+  XML_Parser parser_ = nullptr;
+  XMLParser& owner_;
+  XMLParserHandler* handler_;
+  Options options_;
+  std::size_t depth_ = 0;
+  std::uint64_t bytesFed_ = 0;
+  bool insideParse_ = false;
+  bool finished_ = false;
+  bool aborted_ = false;
+  std::optional<Error> failure_;
+  std::exception_ptr exception_;
+};
+
+void XMLParser::Implementation::onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& self = *static_cast<Implementation*>(data);
+  if (self.stopped()) return;
+  if (++self.depth_ > self.options_.maxDepth) {
+    self.fail(Error::limitExceeded(fmt::format("elements are nested more than {} deep", self.options_.maxDepth)));
+    return;
+  }
+  XMLAttributes view(attributes);
+  self.dispatch([&] { self.handler_->startElement(self.owner_, name, view); });
+}
+
+void XMLParser::Implementation::onEnd(void* data, const XML_Char* name) {
+  auto& self = *static_cast<Implementation*>(data);
+  if (self.stopped()) return;
+  self.dispatch([&] { self.handler_->endElement(self.owner_, name); });
+  --self.depth_;
+}
+
+void XMLParser::Implementation::onCharacters(void* data, const XML_Char* text, int length) {
+  auto& self = *static_cast<Implementation*>(data);
+  if (self.stopped()) return;
+  std::string_view view(text, static_cast<std::size_t>(length));
+  self.dispatch([&] { self.handler_->characters(self.owner_, view); });
+}
+
+int XMLParser::Implementation::onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char*,
+                                                const XML_Char* systemId, const XML_Char*) {
+  auto& self = *static_cast<Implementation*>(XML_GetUserData(parser));
+  self.fail(Error::malformedInput(fmt::format("the external entity \"{}\" (\"{}\") is not read",
+                                              context != nullptr ? context : "", systemId != nullptr ? systemId : "")));
+  return XML_STATUS_ERROR;
+}
+
+void XMLParser::Implementation::onSkippedEntity(void* data, const XML_Char* name, int) {
+  auto& self = *static_cast<Implementation*>(data);
+  self.fail(Error::malformedInput(fmt::format("the entity \"{}\" is not declared in the document", name)));
+}
+
+// Handlers are C++ called from C: an exception is held and rethrown once expat has returned.
+template <typename Event>
+void XMLParser::Implementation::dispatch(Event event) {
+  try {
+    event();
+  } catch (...) {
+    exception_ = std::current_exception();
+    stop();
+  }
+}
+
+void XMLParser::Implementation::fail(Error error) {
+  if (!failure_) failure_ = error.withContext(position());
+  stop();
+}
+
+void XMLParser::Implementation::stop() {
+  if (insideParse_) XML_StopParser(parser_, XML_FALSE);
+}
+
+void XMLParser::Implementation::abort(std::optional<Error> reason) {
+  aborted_ = true;
+  fail(reason ? std::move(*reason) : Error::cancelled("XML parsing was aborted"));
+}
+
+Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFinal) {
+  if (finished_) return unexpected(Error::invalidArgument("the XML parser has already read its document"));
+  if (stopped()) return failedResult();
+  do {
+    std::size_t piece = std::min(bytes.size(), options_.readChunkBytes);
+    bool last = isFinal && piece == bytes.size();
+    insideParse_ = true;
+    XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(piece), last ? XML_TRUE : XML_FALSE);
+    insideParse_ = false;
+    bytesFed_ += piece;
+    bytes.remove_prefix(piece);
+    if (exception_ != nullptr) {
+      finished_ = true;
+      std::rethrow_exception(std::exchange(exception_, nullptr));
+    }
+    if (status != XML_STATUS_OK || stopped()) return failedResult();
+    if (Expected<void> bounded = checkPendingBytes(); !bounded) return bounded;
+  } while (!bytes.empty());
+  if (isFinal) finished_ = true;
+  return {};
+}
+
+// Bytes that expat holds because the markup they start is not complete yet.
+Expected<void> XMLParser::Implementation::checkPendingBytes() {
+  std::int64_t processed = std::max<std::int64_t>(XML_GetCurrentByteIndex(parser_), 0);
+  std::uint64_t pending = bytesFed_ - static_cast<std::uint64_t>(processed);
+  if (pending <= options_.maxPendingBytes) return {};
+  finished_ = true;
+  return unexpected(Error::limitExceeded(
+      fmt::format("{}: a piece of markup is longer than {} bytes", position(), options_.maxPendingBytes)));
+}
+
+Expected<void> XMLParser::Implementation::failedResult() {
+  finished_ = true;
+  if (failure_) return unexpected(*failure_);
+  XML_Error code = XML_GetErrorCode(parser_);
+  std::string message = fmt::format("{}: {}", position(), XML_ErrorString(code));
+  if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
+    return unexpected(Error::limitExceeded(message + " (entities expand too much)"));
+  }
+  return unexpected(Error::malformedInput(message));
+}
+
+Expected<void> XMLParser::Implementation::readAll(std::FILE* file) {
+  std::vector<char> buffer(options_.readChunkBytes);
+  for (;;) {
+    std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (count < buffer.size() && std::ferror(file)) return unexpected(Error::io(fmt::format("read failed: {}", std::strerror(errno))));
+    bool atEnd = count < buffer.size();
+    if (Expected<void> fed = feed(std::string_view(buffer.data(), count), atEnd); !fed) return fed;
+    if (atEnd) return {};
+  }
+}
+
+Expected<void> XMLParser::Implementation::readAll(std::istream& stream) {
+  std::vector<char> buffer(options_.readChunkBytes);
+  for (;;) {
+    stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (stream.bad()) return unexpected(Error::io("reading the XML stream failed"));
+    auto count = static_cast<std::size_t>(stream.gcount());
+    bool atEnd = stream.eof();
+    if (Expected<void> fed = feed(std::string_view(buffer.data(), count), atEnd); !fed) return fed;
+    if (atEnd) return {};
+  }
+}
+
+XMLParser::XMLParser(XMLParserHandler& handler) : XMLParser(handler, Options{}) {}
+
+XMLParser::XMLParser(XMLParserHandler& handler, Options options)
+    : implementation_(std::make_unique<Implementation>(*this, handler, options)) {}
+
+XMLParser::~XMLParser() = default;
+
+Expected<void> XMLParser::parseBytes(std::string_view document) { return implementation_->feed(document, true); }
+
+Expected<void> XMLParser::parseStream(std::istream& stream) { return implementation_->readAll(stream); }
+
+Expected<void> XMLParser::parseFile(const std::filesystem::path& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return unexpected(Error::io(fmt::format("cannot open \"{}\": {}", path.string(), std::strerror(errno))));
+  Expected<void> parsed = implementation_->readAll(file.get());
+  if (!parsed) return unexpected(parsed.error().withContext(path.string()));
+  return parsed;
+}
+
+Expected<void> XMLParser::parseChunk(std::string_view bytes) { return implementation_->feed(bytes, false); }
+
+Expected<void> XMLParser::finish() { return implementation_->feed({}, true); }
+
+void XMLParser::setHandler(XMLParserHandler& handler) { implementation_->setHandler(handler); }
+void XMLParser::abortParsing() { implementation_->abort(std::nullopt); }
+void XMLParser::abortParsing(Error reason) { implementation_->abort(std::move(reason)); }
+bool XMLParser::wasAborted() const { return implementation_->wasAborted(); }
+std::uint64_t XMLParser::lineNumber() const { return implementation_->lineNumber(); }
+std::uint64_t XMLParser::columnNumber() const { return implementation_->columnNumber(); }
+std::int64_t XMLParser::byteOffset() const { return implementation_->byteOffset(); }
+std::size_t XMLParser::depth() const { return implementation_->depth(); }
+
+}  // namespace tessivane

@@ -1,0 +1,122 @@
+#include "platform/io/AtomicFile.h"
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/TemporaryFolder.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Only the named files are in the folder: no temporary file was left behind.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(AtomicFile, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / "library.json";
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("first")).has_value());
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("second\r\n")).has_value());
+  EXPECT_EQ(contentsOf(file), "second\r\n");
+  EXPECT_THAT(entriesOf(folder.path()), ::testing::ElementsAre("library.json"));
+
+  const std::vector<std::uint8_t> bytes{0, 255, 10, 13};
+  ASSERT_TRUE(writeFileAtomically(file, bytes).has_value());
+  EXPECT_EQ(contentsOf(file), std::string("\0\xff\n\r", 4));
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view()).has_value());
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+}
+
+TEST(AtomicFile, WritesFilesWithTheLongestNamesAllowed) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / std::string(255, 'n');
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("x")).has_value());
+  EXPECT_EQ(contentsOf(file), "x");
+}
+
+TEST(AtomicFile, KeepsPermissionsOfReplacedFile) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / "report.txt";
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).has_value());
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("b")).has_value());
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, UnwritableDestinationsAreErrorsNamingThePath) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path plainFile = folder.path() / "plain";
+  ASSERT_TRUE(writeFileAtomically(plainFile, std::string_view("x")).has_value());
+  struct Case {
+    const char* what;
+    std::filesystem::path destination;
+  };
+  const Case cases[] = {
+      {"missing folder", folder.path() / "missing" / "out.txt"},
+      {"folder is a file", plainFile / "out.txt"},
+      {"folder refuses new files", "/proc/self/out.txt"},
+  };
+  for (const Case& c : cases) {
+    Expected<void> written = writeFileAtomically(c.destination, std::string_view("data"));
+    ASSERT_FALSE(written.has_value()) << c.what;
+    EXPECT_TRUE(written.error().is(Error::Code::io)) << c.what;
+    EXPECT_THAT(written.error().message(), HasSubstr(c.destination.string())) << c.what;
+  }
+  EXPECT_FALSE(writeFileAtomically("", std::string_view("data")).has_value());
+}
+
+TEST(AtomicFile, FolderWithoutWritePermissionIsAnError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  testing::TemporaryFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0500), 0);
+  Expected<void> written = writeFileAtomically(folder.path() / "out.txt", std::string_view("data"));
+  ::chmod(folder.path().c_str(), 0700);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_THAT(written.error().message(), HasSubstr("Permission denied"));
+}
+
+// A write that fails part way (here: the file size limit) leaves the old contents in place.
+TEST(AtomicFile, FailedWriteKeepsOldContentsAndRemovesTemporaryFile) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / "data.bin";
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("old contents")).has_value());
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Expected<void> written = writeFileAtomically(file, std::string(4096, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_THAT(written.error().message(), HasSubstr("write failed"));
+  EXPECT_EQ(contentsOf(file), "old contents");
+  EXPECT_THAT(entriesOf(folder.path()), ::testing::ElementsAre("data.bin"));
+}
+
+}  // namespace
+}  // namespace tessivane
