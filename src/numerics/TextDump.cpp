@@ -7,7 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "numerics/DiagnosticReportSink.h"
+#include "foundations/DataPoint.h"
+#include "foundations/ProcessReportSink.h"
 #include "platform/core/ApplicationPaths.h"
 #include "platform/core/Log.h"
 #include "platform/io/AtomicFile.h"
@@ -59,7 +60,7 @@ void reportAllNamesTaken(const std::filesystem::path& folder) {
   report.style = ReportStyle::warning;
   report.informativeText = fmt::format(
       "Could not save data to file. There is a problem with the file name. Clean out the directory: {}.", folder.string());
-  diagnosticReportSink()->report(report);
+  processReportSink().report(report);
 }
 
 std::string linesOf(std::span<const double> x, std::span<const double> y, std::size_t count) {
@@ -98,6 +99,17 @@ std::optional<std::filesystem::path> saveData(std::span<const XYPoint> points, s
   for (std::size_t i = 0; i < points.size(); ++i) {
     x[i] = points[i].x;
     y[i] = points[i].y;
+  }
+  return saveDataWithX(x, y, fileName, partialDirectoryPath);
+}
+
+std::optional<std::filesystem::path> saveDataPoints(std::span<const DataPoint> points, std::string_view fileName,
+                                                    std::string_view partialDirectoryPath) {
+  std::vector<double> x(points.size());
+  std::vector<double> y(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    x[i] = points[i].xValue();
+    y[i] = points[i].yValue();
   }
   return saveDataWithX(x, y, fileName, partialDirectoryPath);
 }

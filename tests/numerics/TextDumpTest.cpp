@@ -6,7 +6,8 @@
 #include <memory>
 #include <sstream>
 
-#include "numerics/DiagnosticReportSink.h"
+#include "foundations/DataPoint.h"
+#include "foundations/ProcessReportSink.h"
 #include "numerics/TextDump.h"
 #include "platform/core/ApplicationPaths.h"
 #include "platform/core/RecordingReportSink.h"
@@ -38,6 +39,11 @@ TEST(TextDump, WritesLinesAndNumbersTakenNames) {
   ASSERT_TRUE(withExtension.has_value());
   EXPECT_EQ(*withExtension, applicationDataFolder() / "dumpNames" / "data.dat");
   EXPECT_EQ(contentsOf(*withExtension), "1\t2\r");
+
+  const std::vector<DataPoint> dataPoints{DataPoint(3, 4), DataPoint(5, 6)};
+  const auto fromDataPoints = saveDataPoints(dataPoints, "points", "dumpNames");
+  ASSERT_TRUE(fromDataPoints.has_value());
+  EXPECT_EQ(contentsOf(*fromDataPoints), "3\t4\r5\t6\r");
 }
 
 TEST(TextDump, ReplacesAFileWhereTheFolderBelongs) {
@@ -55,9 +61,9 @@ TEST(TextDump, AllNamesTakenIsReportedAndNothingIsWritten) {
   std::ofstream(folder / "peak.txt");
   for (int i = 0; i < 9999; ++i) std::ofstream(folder / fmt::format("peak_{}.txt", i));
   auto sink = std::make_shared<RecordingReportSink>();
-  setDiagnosticReportSink(sink);
+  setProcessReportSink(sink);
   const auto written = saveDataWithX(std::vector<double>{1}, std::vector<double>{2}, "peak", "dumpFull");
-  setDiagnosticReportSink(nullptr);
+  setProcessReportSink(nullptr);
   EXPECT_FALSE(written.has_value());
   ASSERT_EQ(sink->reports().size(), 1u);
   EXPECT_EQ(sink->reports()[0].informativeText,
