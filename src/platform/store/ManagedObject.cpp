@@ -41,13 +41,13 @@ bool ManagedObject::loadIfFault() const {
   return loaded.has_value();
 }
 
+// To-many sets of a new object start empty when first used (see loadToMany).
 void ManagedObject::becomeInserted() {
   isFault_ = false;
   isInserted_ = true;
   attributes_.reserve(entity_->attributes().size());
   for (const AttributeDescription* attribute : entity_->attributes()) attributes_.push_back(attribute->defaultValue());
   relationships_.resize(entity_->relationships().size());
-  for (RelationshipSlot& slot : relationships_) slot.loaded = true;
 }
 
 // ---- observation funnel and change marks
@@ -77,8 +77,7 @@ const AttributeDescription& ManagedObject::attributeForTypedAccess(std::string_v
   return *attribute;
 }
 
-const PropertyValue& ManagedObject::attributeSlot(std::string_view key, AttributeType expected) const {
-  const AttributeDescription& attribute = attributeForTypedAccess(key, expected);
+const PropertyValue& ManagedObject::attributeSlot(const AttributeDescription& attribute) const {
   if (!loadIfFault()) return nilValue;
   return attributes_[attribute.index()];
 }
@@ -212,13 +211,16 @@ Expected<ManagedObject*> ManagedObject::resolveToOne(const RelationshipDescripti
 Expected<const ObjectList*> ManagedObject::loadToMany(const RelationshipDescription& relationship) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (slot.loaded) return &slot.members;
-  Expected<ObjectList> members = context_->destinations(relationship, primaryKey_);
-  if (!members) return unexpected(members.error());
-  slot.members = std::move(*members);
-  slot.memberSet.insert(slot.members.begin(), slot.members.end());
-  slot.loaded = true;
-  return &slot.members;
+  if (slot.members != nullptr) return &slot.members->list;
+  auto members = std::make_unique<ToManyMembers>();
+  if (!isInserted_) {  // the store holds no row of an object not yet saved
+    Expected<ObjectList> stored = context_->destinations(relationship, primaryKey_);
+    if (!stored) return unexpected(stored.error());
+    members->list = std::move(*stored);
+    members->set.insert(members->list.begin(), members->list.end());
+  }
+  slot.members = std::move(members);
+  return &slot.members->list;
 }
 
 Expected<void> ManagedObject::checkDestination(const RelationshipDescription& relationship,
@@ -292,7 +294,7 @@ Expected<void> ManagedObject::addMember(const RelationshipDescription& relations
   if (member == nullptr) return {};
   Expected<const ObjectList*> members = loadToMany(relationship);
   if (!members) return unexpected(members.error());
-  if (relationships_[relationship.index()].memberSet.contains(member)) return {};
+  if (relationships_[relationship.index()].members->set.contains(member)) return {};
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (!inverse.isToMany()) return member->linkToOne(inverse, this);
   if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
@@ -306,7 +308,7 @@ Expected<void> ManagedObject::removeMember(const RelationshipDescription& relati
   if (member == nullptr) return {};
   Expected<const ObjectList*> members = loadToMany(relationship);
   if (!members) return unexpected(members.error());
-  if (!relationships_[relationship.index()].memberSet.contains(member)) return {};
+  if (!relationships_[relationship.index()].members->set.contains(member)) return {};
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (!inverse.isToMany()) return member->linkToOne(inverse, nullptr);
   if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
@@ -328,17 +330,18 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
 
 void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (!slot.memberSet.insert(member).second) return;
+  if (!slot.members->set.insert(member).second) return;
   willChangeValueForKey(relationship.name(), ChangeKind::insertion);
-  slot.members.push_back(member);
+  slot.members->list.push_back(member);
   didChangeValueForKey(relationship.name(), ChangeKind::insertion);
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (slot.memberSet.erase(member) == 0) return;
+  if (slot.members->set.erase(member) == 0) return;
   willChangeValueForKey(relationship.name(), ChangeKind::removal);
-  slot.members.erase(std::find(slot.members.begin(), slot.members.end(), member));
+  ObjectList& list = slot.members->list;
+  list.erase(std::find(list.begin(), list.end(), member));
   didChangeValueForKey(relationship.name(), ChangeKind::removal);
 }
 

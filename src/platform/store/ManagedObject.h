@@ -30,6 +30,7 @@
 
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,15 +139,18 @@ private:
   friend class ManagedObjectContext;
   friend class RelationshipSet;
 
+  struct ToManyMembers {
+    ObjectList list;                             // in the order they joined
+    std::unordered_set<const ManagedObject*> set;  // for lookups
+  };
   struct RelationshipSlot {
-    ManagedObject* object = nullptr;     // to-one, once resolved
-    std::int64_t unresolvedKey = 0;      // to-one primary key read from the row, not yet an object
-    bool loaded = false;                 // to-many: members read
-    ObjectList members;                  // to-many, in the order they joined
-    std::unordered_set<const ManagedObject*> memberSet;  // to-many, for lookups
+    ManagedObject* object = nullptr;         // to-one, once resolved
+    std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
+    std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
   };
 
-  const PropertyValue& attributeSlot(std::string_view key, AttributeType expected) const;
+  // The attribute's value after firing the fault; nil when the fault cannot be fired (logged).
+  const PropertyValue& attributeSlot(const AttributeDescription& attribute) const;
   const AttributeDescription& attributeForTypedAccess(std::string_view key, AttributeType expected) const;
   void storeAttribute(const AttributeDescription& attribute, PropertyValue value);
   ManagedObject* toOneObject(std::string_view key) const;
@@ -201,7 +205,7 @@ template <typename T> T ManagedObject::primitiveValue(std::string_view key) cons
   if constexpr (IsOptional<T>::value) {
     using Inner = typename IsOptional<T>::Inner;
     constexpr AttributeType type = store_detail::attributeTypeFor<Inner>();
-    const PropertyValue& slot = attributeSlot(key, type);
+    const PropertyValue& slot = attributeSlot(attributeForTypedAccess(key, type));
     if (isNil(slot)) return std::nullopt;
     if constexpr (type == AttributeType::transformable) {
       const Inner* inner = std::any_cast<Inner>(&std::get<std::any>(slot));
@@ -216,7 +220,7 @@ template <typename T> T ManagedObject::primitiveValue(std::string_view key) cons
   } else {
     constexpr AttributeType type = store_detail::attributeTypeFor<T>();
     const AttributeDescription& attribute = attributeForTypedAccess(key, type);
-    const PropertyValue& slot = attributeSlot(key, type);
+    const PropertyValue& slot = attributeSlot(attribute);
     const PropertyValue& value = isNil(slot) ? attribute.defaultValue() : slot;
     if (isNil(value)) return T{};
     if constexpr (type == AttributeType::transformable) {

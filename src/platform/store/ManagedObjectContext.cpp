@@ -98,7 +98,8 @@ Expected<void> ManagedObjectContext::fulfillFault(ManagedObject& object) {
   PersistentStore::Row& loaded = **row;
   object.rowVersion_ = loaded.version;
   object.attributes_ = std::move(loaded.attributes);
-  object.relationships_.assign(object.entity().relationships().size(), ManagedObject::RelationshipSlot());
+  object.relationships_.clear();
+  object.relationships_.resize(object.entity().relationships().size());
   for (std::size_t i = 0; i < loaded.toOneKeys.size(); ++i) object.relationships_[i].unresolvedKey = loaded.toOneKeys[i];
   object.isFault_ = false;
   return {};

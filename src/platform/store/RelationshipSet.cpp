@@ -15,7 +15,7 @@ bool RelationshipSet::contains(const ManagedObject* member) const {
     logError("store", loaded.error().message());
     return false;
   }
-  return owner_->relationships_[relationship_->index()].memberSet.contains(member);
+  return owner_->relationships_[relationship_->index()].members->set.contains(member);
 }
 
 std::size_t RelationshipSet::size() const { return objects().size(); }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/core/ApplicationPaths.h"
 #include "platform/store/StoreTestSupport.h"
 
 namespace tessivane {
@@ -44,6 +45,15 @@ TEST_F(PersistentStoreTest, MetadataIsReadableWithoutOpeningTheStore) {
   EXPECT_EQ(read->modelVersion, "5.0");
   EXPECT_EQ(read->schemaSignature, opened.schemaSignature);
   EXPECT_FALSE(PersistentStoreCoordinator::metadataForPersistentStore(folder_.path() / "none.sqlite").has_value());
+}
+
+TEST_F(PersistentStoreTest, ContainerKeepsItsStoreInTheApplicationDataFolderByDefault) {
+  PersistentContainer container("Workbench", testing::testModel());
+  EXPECT_EQ(container.name(), "Workbench");
+  EXPECT_EQ(container.persistentStoreDescription().url, applicationDataFolder() / "Workbench.sqlite");
+  ASSERT_TRUE(container.loadPersistentStores().has_value());
+  EXPECT_TRUE(std::filesystem::is_regular_file(applicationDataFolder() / "Workbench.sqlite"));
+  EXPECT_FALSE(container.loadPersistentStores().has_value()) << "one store per container";
 }
 
 TEST_F(PersistentStoreTest, UriRoundTripsAndAnotherStoresUriResolvesToNothing) {
