@@ -44,7 +44,8 @@ Expected<void> calibrateQuadratic(std::vector<double>& c, const std::vector<Cali
   }
   const double i1 = (std::sqrt(points[0].selectedMZ) - c[0]) / c[1];
   const double i2 = (std::sqrt(points[1].selectedMZ) - c[0]) / c[1];
-  if (i1 == i2)
+  // A zero slope coefficient puts every m/z at an infinite grid index.
+  if (i1 == i2 || !std::isfinite(i1) || !std::isfinite(i2))
     return unexpected(calibrationError(SpectrumModelErrorCode::calibrationPoints,
                                        spectrumModelMessages::calibrationPointsTooSimilar));
   c[1] = (std::sqrt(points[1].desiredMZ) - std::sqrt(points[0].desiredMZ)) / (i2 - i1);

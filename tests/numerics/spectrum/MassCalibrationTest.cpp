@@ -93,6 +93,14 @@ TEST(MassCalibrationTest, RefusalsAndErrorsLeaveTheAxisUnchanged) {
        {{500.0, 500.5}},
        std::nullopt},
       {"no coefficients", [] { return SpectrumModel(); }, {{500.0, 500.5}}, std::nullopt},
+      {"quadratic axis with a zero slope coefficient",
+       [] {
+         SpectrumModel model = quadraticModel();
+         model.setXAxisModelCoefficients({std::sqrt(600.0), 0.0});
+         return model;
+       },
+       {{400.0, 400.2}, {900.0, 899.9}},
+       70},
   };
   for (const Case& c : cases) {
     SpectrumModel model = c.make();

@@ -81,14 +81,15 @@ TEST(PeakFitTest, LowBackgroundIsAnsweredAsOneAndFixedBackgroundStays) {
 
 TEST(PeakFitTest, ARunawayShiftIsRefittedWithTheShiftHeld) {
   const SpectrumModel model = fineGridModel();
-  // Two peaks: the highest point sits on the small one, the large one pulls the shift away.
-  std::vector<XYPoint> points = modelPeakPoints(model, 600.0, 1000.0, 10.0);
-  const std::vector<XYPoint> neighbour = modelPeakPoints(model, 600.09, 990.0, 0.0);
-  for (std::size_t i = 0; i < points.size(); ++i) points[i].y += neighbour[i].y;
-  points[30].y += 200.0;
+  // A spike half a width beside the peak becomes the highest point the fit centres on, so the
+  // shift runs beyond a quarter of the width and the fit is redone with the shift held at 0.
+  std::vector<XYPoint> points = modelPeakPoints(model, 600.05, 1000.0, 10.0);
+  const std::size_t spike = model.indexForX(600.0) - model.indexForX(points.front().x);
+  points[spike].y = 1500.0;
   const FitOutcome outcome = fitPeak(model, points, nullptr);
   ASSERT_TRUE(outcome.fit) << outcome.fit.error().description();
-  EXPECT_LE(std::fabs(outcome.fit->modeledXShift), 0.25 * model.peakWidthAtX(600.0));
+  EXPECT_EQ(outcome.fit->modeledXShift, 0.0f);
+  EXPECT_GT(outcome.fit->modeledIntensityValue, 0.0f);
 }
 
 TEST(PeakFitTest, ErrorsWithoutEigenPeakAndWithoutIntensity) {
