@@ -108,6 +108,9 @@ TEST(PeakFitTest, ErrorsWithoutEigenPeakAndWithoutIntensity) {
     EXPECT_TRUE(empty.error().is("Tessivane_Error", 92));
   }
   EXPECT_FALSE(background);
+  // One point cannot carry three coefficients: the passes end in a singular matrix.
+  const std::vector<XYPoint> single{{500.0, 0.0}, {500.005, 40.0}, {500.01, 0.0}};
+  EXPECT_FALSE(model.peakShapeFittedToData(single, single, {0, 3}, background, nullptr));
   // A grid range beyond the grid data is clipped.
   const std::vector<XYPoint> points = modelPeakPoints(model, 500.0, 100.0, 5.0);
   const Expected<PeakShapeFit> clipped = model.peakShapeFittedToData(points, points, {50, 100}, background, nullptr);
