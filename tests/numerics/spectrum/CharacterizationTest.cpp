@@ -83,6 +83,13 @@ TEST(CharacterizationTest, FallsBackToTheGaussShape) {
   ASSERT_TRUE(none.outcome);
   EXPECT_EQ(none.model->peakDescription(), standard.peakDescription());
 
+  // A range of 5 m/z leaves no point 3.0 away from both ends of its segment.
+  const Characterized narrow = characterize(
+      {synthetic::linearGridSpectrum(synthetic::peakSeries(400.5, 404.5, 0.5, [](double) { return 0.05; }), 400.0,
+                                     405.0, 0.005)});
+  ASSERT_TRUE(narrow.outcome);
+  EXPECT_EQ(narrow.model->peakDescription(), standard.peakDescription());
+
   const Characterized flat = characterize({std::vector<XYPoint>(100, XYPoint{500.0, 3.0})});
   ASSERT_TRUE(flat.outcome);
   EXPECT_EQ(flat.model->peakDescription(), standard.peakDescription());
