@@ -76,8 +76,7 @@ EigenPeakSamples eigenPeakOf(const PeakModel& peakModel) {
   return samples;
 }
 
-void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na,
-                            PeakModel peakModel) {
+void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na, PeakModel peakModel) {
   if (na != 3)
     logError(logCategory, nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
                                              "parameters to fit, the peak intensity, the background and the shift "

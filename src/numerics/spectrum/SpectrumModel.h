@@ -121,12 +121,16 @@ public:
   // and centroid.
   void setPeakDescription(PeakDescription description);
   const std::optional<PeakWidthFunction>& peakWidthCalculation() const { return peakWidthCalculation_; }
-  void setPeakWidthCalculation(std::optional<PeakWidthFunction> function) { peakWidthCalculation_ = std::move(function); }
+  void setPeakWidthCalculation(std::optional<PeakWidthFunction> function) {
+    peakWidthCalculation_ = std::move(function);
+  }
   static std::optional<PeakWidthFunction> peakWidthCalculationBlockFromID(const PeakDescription& description);
 
   // The chromatographic peak-width table of the chromatogram; the model only keeps and archives it.
   const SplineData& chromatographicPeakWidthParameters() const { return chromatographicPeakWidthParameters_; }
-  void setChromatographicPeakWidthParameters(SplineData table) { chromatographicPeakWidthParameters_ = std::move(table); }
+  void setChromatographicPeakWidthParameters(SplineData table) {
+    chromatographicPeakWidthParameters_ = std::move(table);
+  }
 
   // The calibration of this model's axis.
   MassCalibration& massCalibration();
@@ -219,8 +223,8 @@ public:
   std::optional<std::filesystem::path> saveXUncertaintyFromXToXToFileName(double from, double to,
                                                                           std::string_view fileName) const;
   // The model peaks of the points summed per grid index, in ascending grid order.
-  std::optional<std::filesystem::path> saveModelPeaksForCentroidedDataPointsToFileName(
-      std::span<const XYPoint> points, std::string_view fileName) const;
+  std::optional<std::filesystem::path> saveModelPeaksForCentroidedDataPointsToFileName(std::span<const XYPoint> points,
+                                                                                       std::string_view fileName) const;
   // "eigenPeak.txt", "peakWidthFunction.txt", "xUncertaintyFunction.txt" and "modeledPeaks.txt".
   void saveCompleteModelTest() const;
 
