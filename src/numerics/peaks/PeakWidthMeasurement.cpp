@@ -90,7 +90,8 @@ ResamplingGrid resamplingGrid(std::span<const XYPoint> points) {
 std::optional<PeakCrossings> peakBoundaries(std::span<const XYPoint> points, std::size_t apexIndex,
                                             double heightRatio) {
   const std::size_t n = points.size();
-  if (apexIndex >= n) return std::nullopt;
+  // Without signal at the apex there is no peak to cross.
+  if (apexIndex >= n || !(points[apexIndex].y > 0.0)) return std::nullopt;
   const double level = heightRatio * points[apexIndex].y;
   const std::size_t right = boundaryIndex(points, apexIndex, +1, level).value_or(n - 1);
   const std::size_t left = boundaryIndex(points, apexIndex, -1, level).value_or(0);

@@ -45,7 +45,8 @@ struct PeakCrossings {
 ResamplingGrid resamplingGrid(std::span<const XYPoint> points);
 
 // The positions left and right of the apex where y falls to heightRatio times the apex's y (a
-// single low point between higher ones does not end the peak); nullopt when there are none.
+// single low point between higher ones does not end the peak); nullopt when there are none or the
+// apex's y is not above 0.
 std::optional<PeakCrossings> peakBoundaries(std::span<const XYPoint> points, std::size_t apexIndex,
                                             double heightRatio);
 
