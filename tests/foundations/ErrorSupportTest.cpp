@@ -15,7 +15,7 @@ namespace {
 
 std::vector<Error> errors(int count) {
   std::vector<Error> made;
-  for (int i = 1; i <= count; ++i) made.emplace_back(std::string(numericalRecipesErrorDomain), i, fmt::format("e{}", i));
+  for (int i = 1; i <= count; ++i) made.emplace_back("Numerical_Recipes_Error", i, fmt::format("e{}", i));
   return made;
 }
 
