@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Splines.h"
 #include "numerics/peaks/ChromatogramContext.h"
@@ -188,7 +189,7 @@ Expected<MarquardtFit> ChromatogramPeakModel::allocateWorkObjectsForFittingFunct
     std::int64_t numberOfCoefficients) {
   if (numberOfCoefficients < 1)
     return unexpected(customErrorWithDomainCodeErrorMessage(
-        "Tessivane_Error", 92,
+        std::string(tessivaneErrorDomain), 92,
         "Error in allocating objects for fitting functions. The number of function coefficients must be greater "
         "than 0."));
   return MarquardtFit::allocate(numberOfCoefficients);

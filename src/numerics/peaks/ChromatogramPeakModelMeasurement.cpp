@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Search.h"
 #include "numerics/Smoothing.h"
@@ -83,7 +84,7 @@ std::optional<ChromPeakModelParameters> ChromatogramPeakModel::modelPeakShapeFor
       executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(xValues, yValues, fixedPeakMax, workObjects);
   if (modelled) return *modelled;
   const Error error =
-      customErrorWithDomainCodeErrorMessage(modelled.error(), "Tessivane_Error", 103, "Modelling peak shape failed.");
+      customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain), 103, "Modelling peak shape failed.");
   logError("peaks", error.message());
   return std::nullopt;
 }
@@ -133,9 +134,9 @@ std::size_t ChromatogramPeakModel::localizePeakInChromatogramCloseToIndexUsingPe
   const double width = peakWidthEstimationAtTime(time);
   const std::size_t searchStart = startIndex > 0 ? startIndex - 1 : 0;
   const std::size_t pointsPerWidth =
-      std::max<std::size_t>(3, pointIndexRangeOfData(points, time, width, IndexRange{searchStart, n - searchStart}).length);
-  const IndexRange window = pointIndexRangeOfData(points, std::max(0.0, time - localizationLeadTime),
-                                                  localizationWindowLength, IndexRange{0, n});
+      std::max<std::size_t>(3, pointIndexRangeOfData(points, Interval{time, width}, IndexRange{searchStart, n - searchStart}).length);
+  const IndexRange window = pointIndexRangeOfData(
+      points, Interval{std::max(0.0, time - localizationLeadTime), localizationWindowLength}, IndexRange{0, n});
   if (startIndex < window.location || startIndex - window.location >= window.length) return notFound;
 
   std::vector<double> ownX, ownY;
@@ -164,7 +165,7 @@ std::size_t ChromatogramPeakModel::localizePeakInChromatogramCloseToIndexUsingPe
     if (const std::optional<ChromPeakModelParameters> modelled =
             modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(peakX, peakY, std::nullopt, workObjects)) {
       const Interval extension = peakExtensionForParametersAtPeakHeightRatio(*modelled, 0.1);
-      peakIndexRange = pointIndexRangeOfData(points, extension.location, extension.length, IndexRange{0, n});
+      peakIndexRange = pointIndexRangeOfData(points, extension, IndexRange{0, n});
       peakIndex = maxIndexOfYOfPointArray(points, peakIndexRange);
     }
   }

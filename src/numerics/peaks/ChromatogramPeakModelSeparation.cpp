@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/ElutionStartEstimate.h"
@@ -62,7 +63,7 @@ WaitOutcome waitForCharacterization(Operation& characterization, Operation* impo
 
 Error characterizationError(const Error& reason, const std::string& name) {
   return customErrorWithDomainCodeErrorMessage(
-      reason, "XPC_rawforge_Error", characterizationErrorCode,
+      reason, std::string(rawforgeErrorDomain), characterizationErrorCode,
       fmt::format("Error when characterizing the chromatographic separation of chromatogram \"{}\".", name));
 }
 

@@ -6,6 +6,7 @@
 
 #include "numerics/MarquardtFit.h"
 #include "numerics/NumericalError.h"
+#include "numerics/TextDump.h"
 
 namespace tessivane {
 namespace {
@@ -71,6 +72,21 @@ LogisticModel modelOf(const MarquardtFit& fit) {
   return {fit.fitCoefficients[0], fit.fitCoefficients[1], fit.fitCoefficients[2]};
 }
 
+void saveForInspection(const MarquardtFit& fit, const LogisticModel& model) {
+  std::vector<double> modelled;
+  for (double x : fit.xValues)
+    modelled.push_back(model.amplitude / (1.0 + std::exp(-model.growthRate * (x - model.location))));
+  (void)saveDataWithX(fit.xValues, fit.yValues, "dataToModel", "temp");
+  (void)saveDataWithX(fit.xValues, modelled, "modelledData", "temp");
+}
+
+// The coefficients the last stage left, saved for inspection when asked.
+LogisticModel finished(const MarquardtFit& fit, bool saveModelledData) {
+  const LogisticModel model = modelOf(fit);
+  if (saveModelledData) saveForInspection(fit, model);
+  return model;
+}
+
 }  // namespace
 
 void logisticFitFunction(double x, const double* a, double* y, double* dyda, std::int64_t na) {
@@ -83,7 +99,8 @@ void logisticFitFunction(double x, const double* a, double* y, double* dyda, std
   dyda[3] = -a[1] * a[2] * e / (denominator * denominator);
 }
 
-Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y) {
+Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
+                                                 bool saveModelledData) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0) return unexpected(nrErrorWithMessage("No points to model by a logistic function."));
   Expected<MarquardtFit> allocated = MarquardtFit::allocate(3);
@@ -95,13 +112,13 @@ Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std:
   const double amplitude = amplitudeEstimate(fit.yValues);
   const double location = locationEstimate(fit.xValues, fit.yValues, amplitude);
   setStage(fit, amplitude, startGrowthRate, location, true, true);
-  if (runStage(fit)) return modelOf(fit);
+  if (runStage(fit)) return finished(fit, saveModelledData);
   setStage(fit, amplitude, startGrowthRate, location, false, true);
   if (Expected<void> stage = runStage(fit); !stage) return unexpected(stage.error());
   const LogisticModel held = modelOf(fit);
   setStage(fit, amplitude, held.growthRate, held.location, true, false);
   if (Expected<void> stage = runStage(fit); !stage) return unexpected(stage.error());
-  return modelOf(fit);
+  return finished(fit, saveModelledData);
 }
 
 }  // namespace tessivane

@@ -22,7 +22,9 @@ void logisticFitFunction(double x, const double* a, double* y, double* dyda, std
 // Fits all three coefficients from estimates (A: mean of the hundred points from the middle on;
 // x0: first x above A/2). When that stage fails: k and x0 with A held, then A with k and x0 held.
 // A stage that does not converge in 100 steps keeps its last coefficients. Errors: no points, the
-// storage, and a failing second or third stage.
-[[nodiscard]] Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y);
+// storage, and a failing second or third stage. With saveModelledData the points and the modelled
+// values are dumped as "dataToModel" and "modelledData" in the data folder's "temp".
+[[nodiscard]] Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
+                                                               bool saveModelledData = false);
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Binning.h"
 #include "numerics/Interpolation.h"
@@ -21,13 +22,13 @@ constexpr double lowestFloat = -3.4028234663852886e38;
 
 Error tooFewPointsError() {
   return customErrorWithDomainCodeErrorMessage(
-      "Tessivane_Error", modellingErrorCode,
+      std::string(tessivaneErrorDomain), modellingErrorCode,
       "Error in peak shape modelling. The data contains too few points to allow modelling.");
 }
 
 Error startValuesError() {
   return customErrorWithDomainCodeErrorMessage(
-      "Tessivane_Error", modellingErrorCode,
+      std::string(tessivaneErrorDomain), modellingErrorCode,
       "Error in peak shape modelling. The starting parameters of the peak could not be determined.");
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Interpolation.h"
 #include "numerics/Search.h"
@@ -21,14 +22,14 @@ constexpr std::size_t apexWindowLength = 6;
 
 Error tooFewPointsError() {
   return customErrorWithDomainCodeErrorMessage(
-      "Tessivane_Error", peakWidthErrorCode,
+      std::string(tessivaneErrorDomain), peakWidthErrorCode,
       "The peak width could not be determined. Too few points in the chromatographic spectrum.");
 }
 
 Error noReasonablePeakError(double position) {
   NumberFormatter formatter;
   formatter.setMaximumFractionDigits(2);
-  return customErrorWithDomainCodeErrorMessage("Tessivane_Error", peakWidthErrorCode,
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), peakWidthErrorCode,
                                                "No reasonable peak could be found at " +
                                                    formatter.stringFromNumber(position) +
                                                    " in the chromatogram spectrum.");

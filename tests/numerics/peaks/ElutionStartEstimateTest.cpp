@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/LogisticFit.h"
 #include "numerics/peaks/PeakTestSupport.h"
+#include "platform/core/ApplicationPaths.h"
 
 namespace tessivane {
 namespace {
@@ -40,6 +42,14 @@ TEST(LogisticFit, RecoversTheCoefficientsOfARise) {
   EXPECT_NEAR(model->growthRate, 1.5, 0.01);
   EXPECT_NEAR(model->location, 8.0, 0.01);
   EXPECT_FALSE(modelViaLogisticFunction({}, {}).has_value());
+}
+
+TEST(LogisticFit, SavesDataAndModelForInspectionWhenAsked) {
+  const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7}, y{1, 2, 5, 20, 80, 95, 99, 100};
+  ASSERT_TRUE(modelViaLogisticFunction(x, y, true).has_value());
+  const std::filesystem::path temp = applicationDataFolder() / "temp";
+  EXPECT_TRUE(std::filesystem::exists(temp / "dataToModel.txt"));
+  EXPECT_TRUE(std::filesystem::exists(temp / "modelledData.txt"));
 }
 
 TEST(ElutionStartEstimate, FewSpectra) {
