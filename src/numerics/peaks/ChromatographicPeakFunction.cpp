@@ -21,27 +21,28 @@ bool isOutsideRanges(double center, double sigma, double tau) {
   return tau > 2.0 || sigma < 0.0 || sigma > 5.0 || center < 0.0;
 }
 
-// The terms the value and the derivatives of the modified case share.
+// The terms the value and the derivatives of the modified case share, for unit amplitude (the
+// function is linear in the amplitude).
 struct ModifiedTerms {
   double z;
   double w;
   double t;
   double p;
   double exponential;  // e^(w^2/2); only used where w > 0
-  double g;            // (A / tau) e^(-z^2/2)
+  double g;            // (1 / tau) e^(-z^2/2)
 
-  ModifiedTerms(double x, double center, double sigma, double amplitude, double tau)
+  ModifiedTerms(double x, double center, double sigma, double tau)
       : z((x - center) / sigma), w(z - sigma / tau), t(w > 0.0 ? 1.0 / (1.0 + c * w) : 1.0 / (1.0 - c * w)),
-        p(polynomial(t)), exponential(w > 0.0 ? std::exp(0.5 * w * w) : 0.0),
-        g(amplitude / tau * std::exp(-0.5 * z * z)) {}
+        p(polynomial(t)), exponential(w > 0.0 ? std::exp(0.5 * w * w) : 0.0), g(std::exp(-0.5 * z * z) / tau) {}
 
-  double value() const { return w > 0.0 ? g * (exponential - 0.5 * p) : 0.5 * g * p; }
+  double unitValue() const { return w > 0.0 ? g * (exponential - 0.5 * p) : 0.5 * g * p; }
 
-  // The derivative by a parameter q, given dG/dq and dw/dq.
-  double derivative(double dG, double dw) const {
+  // The derivative by a parameter q of the peak of amplitude A, given dG/dq / G and dw/dq.
+  double derivative(double amplitude, double relativeDG, double dw) const {
     const double slopeTerm = c * t * t * polynomialSlope(t) * 0.5;
-    if (w > 0.0) return dG * (exponential - 0.5 * p) + g * dw * (w * exponential + slopeTerm);
-    return dG * 0.5 * p + g * dw * slopeTerm;
+    const double bigG = amplitude * g;
+    if (w > 0.0) return bigG * (relativeDG * (exponential - 0.5 * p) + dw * (w * exponential + slopeTerm));
+    return bigG * (relativeDG * 0.5 * p + dw * slopeTerm);
   }
 };
 
@@ -52,7 +53,7 @@ double normalOrZero(double value) {
 double modifiedValue(double x, double center, double sigma, double amplitude, double tau) {
   if (isOutsideRanges(center, sigma, tau)) return peakFunctionPenalty;
   if (std::fabs(sigma) < plainGaussianTau) return 0.0;
-  return normalOrZero(ModifiedTerms(x, center, sigma, amplitude, tau).value());
+  return normalOrZero(amplitude * ModifiedTerms(x, center, sigma, tau).unitValue());
 }
 
 double gaussianValue(double x, double center, double sigma, double amplitude) {
@@ -74,24 +75,29 @@ void gaussianDerivatives(double x, double sigma, double center, double amplitude
   dyda[4] = e;
 }
 
-void modifiedDerivatives(double x, double tau, double sigma, double center, double amplitude, double* dyda) {
-  dyda[4] = modifiedValue(x, center, sigma, 1.0, tau);
+// Writes the value and the derivatives of the modified case.
+void modifiedValueAndDerivatives(double x, double tau, double sigma, double center, double amplitude, double* y,
+                                 double* dyda) {
+  const bool outside = isOutsideRanges(center, sigma, tau);
   if (std::fabs(sigma) < plainGaussianTau) {
     // The formulas divide by sigma; a vanishing width leaves only the range penalties.
+    *y = dyda[4] = outside ? peakFunctionPenalty : 0.0;
     dyda[1] = tau > 2.0 ? peakFunctionPenalty : 0.0;
     dyda[2] = sigma < 0.0 ? -peakFunctionPenalty : 0.0;
     dyda[3] = center < 0.0 ? -peakFunctionPenalty : 0.0;
     return;
   }
-  const ModifiedTerms terms(x, center, sigma, amplitude, tau);
-  const double g = terms.g;
+  const ModifiedTerms terms(x, center, sigma, tau);
+  const double unit = terms.unitValue();
+  *y = outside ? peakFunctionPenalty : normalOrZero(amplitude * unit);
+  dyda[4] = outside ? peakFunctionPenalty : normalOrZero(unit);
   const double z = terms.z;
-  dyda[1] = tau > 2.0 ? peakFunctionPenalty : terms.derivative(-g / tau, sigma / (tau * tau));
+  dyda[1] = tau > 2.0 ? peakFunctionPenalty : terms.derivative(amplitude, -1.0 / tau, sigma / (tau * tau));
   if (sigma > 5.0)
     dyda[2] = peakFunctionPenalty;
   else
-    dyda[2] = sigma < 0.0 ? -peakFunctionPenalty : terms.derivative(g * z * z / sigma, -z / sigma - 1.0 / tau);
-  dyda[3] = center < 0.0 ? -peakFunctionPenalty : terms.derivative(g * z / sigma, -1.0 / sigma);
+    dyda[2] = sigma < 0.0 ? -peakFunctionPenalty : terms.derivative(amplitude, z * z / sigma, -z / sigma - 1.0 / tau);
+  dyda[3] = center < 0.0 ? -peakFunctionPenalty : terms.derivative(amplitude, z / sigma, -1.0 / sigma);
 }
 
 }  // namespace
@@ -113,8 +119,7 @@ void chromatographicPeakFitFunction(double x, const double* a, double* y, double
     gaussianDerivatives(x, sigma, center, amplitude, dyda);
     return;
   }
-  *y = modifiedValue(x, center, sigma, amplitude, tau);
-  modifiedDerivatives(x, tau, sigma, center, amplitude, dyda);
+  modifiedValueAndDerivatives(x, tau, sigma, center, amplitude, y, dyda);
 }
 
 }  // namespace tessivane
