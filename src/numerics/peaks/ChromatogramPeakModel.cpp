@@ -18,14 +18,18 @@ constexpr double defaultAreaStep = 1.0 / 60.0;
 constexpr double longestWalk = 2.5;        // minutes on either side before the bisection
 constexpr double longestExtension = 10.0;  // minutes
 constexpr double fallbackPeakWidth = 0.2;  // minutes
+constexpr double largestPeakGrid = 1'000'000.0;  // points over one extension
 
 double extensionRatio(double ratio) {
   const double used = ratio < 1.0 ? ratio : 0.9;
   return used < 0.05 ? 0.05 : used;
 }
 
-double areaStep(double deltaTime) {
-  return deltaTime > 0.0 ? deltaTime : defaultAreaStep;
+// The chromatogram's time step, or one second; a step so small that the grid over the extension
+// would outgrow the grid limit is widened to the limit.
+double areaStep(double deltaTime, double length) {
+  const double step = deltaTime > 0.0 ? deltaTime : defaultAreaStep;
+  return length / step > largestPeakGrid ? length / largestPeakGrid : step;
 }
 
 }  // namespace
@@ -137,8 +141,8 @@ Interval ChromatogramPeakModel::peakExtensionForParameters(const ChromPeakModelP
 }
 
 double ChromatogramPeakModel::integrateModeledPeakShapeWithParameters(const ChromPeakModelParameters& parameters) const {
-  const double step = areaStep(chromatogramDeltaTime());
   const Interval extension = peakExtensionForParameters(parameters);
+  const double step = areaStep(chromatogramDeltaTime(), extension.length);
   double area = 0.0;
   double previous = peakShapeValue(extension.location, parameters);
   for (std::int64_t i = 1;; ++i) {
@@ -155,7 +159,7 @@ std::vector<XYPoint> ChromatogramPeakModel::peakShapePathForParameters(
     const std::optional<ChromPeakModelParameters>& parameters) const {
   if (!parameters) return {};
   const Interval extension = peakExtensionForParameters(*parameters);
-  const double step = areaStep(chromatogramDeltaTime());
+  const double step = areaStep(chromatogramDeltaTime(), extension.length);
   const double steps = std::ceil(extension.length / step);
   if (!(steps >= 2.0)) return {};
   const auto count = static_cast<std::size_t>(steps);

@@ -83,6 +83,14 @@ TEST(ChromatogramPeakModel, AreaIsTheRoundedTrapezoidalSumOverTheExtension) {
   EXPECT_EQ(area, std::round(area));
 }
 
+TEST(ChromatogramPeakModel, TinyTimeStepsKeepAreaAndOutlineGridsBounded) {
+  ModelWithChromatogram fixture;
+  fixture.chromatogram->deltaTime = 1e-12;
+  const ChromPeakModelParameters p = peak(10, 0.1, 1000, 0);
+  EXPECT_NEAR(fixture.model.integrateModeledPeakShapeWithParameters(p), 247.0, 1.0);
+  EXPECT_LE(fixture.model.peakShapePathForParameters(p).size(), 1'000'003u);
+}
+
 TEST(ChromatogramPeakModel, OutlineIsAPolylineDownToTheTimeAxis) {
   const ChromatogramPeakModel model = modelWithoutChromatogram();
   EXPECT_TRUE(model.peakShapePathForParameters(std::nullopt).empty());
