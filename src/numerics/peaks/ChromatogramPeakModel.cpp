@@ -8,6 +8,7 @@
 #include "foundations/ErrorSupport.h"
 #include "numerics/Splines.h"
 #include "numerics/peaks/ChromatogramContext.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 
 namespace tessivane {
@@ -57,7 +58,7 @@ void ChromatogramPeakModel::setPeakWidthParameters(ChromatographicPeakWidthTable
 std::shared_ptr<const ChromatographicPeakWidthTable> ChromatogramPeakModel::peakWidthParameters() const {
   {
     std::lock_guard lock(peakWidthParametersMutex_);
-    if (hasEntries(*peakWidthParameters_)) return peakWidthParameters_;
+    if (hasPeakWidthEntries(*peakWidthParameters_)) return peakWidthParameters_;
   }
   // The lookup may wait for the context's queue: never under the lock.
   const std::shared_ptr<PeakModelChromatogram> chromatogram = this->chromatogram();
@@ -65,9 +66,11 @@ std::shared_ptr<const ChromatographicPeakWidthTable> ChromatogramPeakModel::peak
     std::lock_guard lock(peakWidthParametersMutex_);
     return peakWidthParameters_;
   }
-  auto reloaded = std::make_shared<const ChromatographicPeakWidthTable>(chromatogram->chromatographicPeakWidthParameters());
+  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram->spectrumModel();
+  auto reloaded = std::make_shared<const ChromatographicPeakWidthTable>(
+      spectrumModel ? spectrumModel->chromatographicPeakWidthParameters() : ChromatographicPeakWidthTable{});
   std::lock_guard lock(peakWidthParametersMutex_);
-  if (!hasEntries(*peakWidthParameters_)) peakWidthParameters_ = std::move(reloaded);
+  if (!hasPeakWidthEntries(*peakWidthParameters_)) peakWidthParameters_ = std::move(reloaded);
   return peakWidthParameters_;
 }
 
@@ -179,7 +182,7 @@ std::vector<XYPoint> ChromatogramPeakModel::peakShapePathForParameters(
 double ChromatogramPeakModel::peakWidthEstimationAtTime(double time) const {
   const std::shared_ptr<const ChromatographicPeakWidthTable> table = peakWidthParameters();
   double width = 0.0;
-  if (hasEntries(*table)) {
+  if (hasPeakWidthEntries(*table)) {
     width = splineInterpolationWithFloatXValues(table->xValues, table->yValues, table->secondDerivative, time);
   } else {
     logInfo("peaks", "Chromatogram's peak model has no parameters");

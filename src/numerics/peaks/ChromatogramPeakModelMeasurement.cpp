@@ -11,6 +11,7 @@
 #include "numerics/peaks/PeakModelSpectrum.h"
 #include "numerics/peaks/PeakShapeModelling.h"
 #include "numerics/peaks/PeakShapeParameterEstimation.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 
 namespace tessivane {
@@ -26,7 +27,9 @@ constexpr double localizationWindowLength = 3.0;  // minutes
 constexpr std::size_t shortestPeakIntervals = 10;
 
 Interval mzWindow(const PeakModelChromatogram& chromatogram, double mz) {
-  const std::optional<Interval> extension = chromatogram.peakExtensionWithMaximumAtX(mz);
+  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram.spectrumModel();
+  const std::optional<Interval> extension =
+      spectrumModel ? spectrumModel->peakExtensionWithMaximumAtX(mz) : std::optional<Interval>{};
   if (!extension || extension->length == 0.0) return Interval{mz - defaultMzHalfWidth, 2.0 * defaultMzHalfWidth};
   return *extension;
 }

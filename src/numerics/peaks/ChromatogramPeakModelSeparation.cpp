@@ -8,6 +8,7 @@
 #include "foundations/ErrorSupport.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/ElutionStartEstimate.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane {
@@ -81,6 +82,16 @@ Error waitError(WaitOutcome outcome, const SeparationCharacterizationWait& wait)
   return Error::internal("The characterization could not be waited for.");
 }
 
+// The table becomes the peak-width table of the chromatogram's spectrum model, which the
+// chromatogram then archives.
+Expected<void> storeInSpectrumModel(PeakModelChromatogram& chromatogram, ChromatographicPeakWidthTable table) {
+  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram.spectrumModel();
+  if (!spectrumModel) return unexpected(Error::notFound("The chromatogram has no spectrum model."));
+  spectrumModel->setChromatographicPeakWidthParameters(std::move(table));
+  chromatogram.saveChangedSpectrumModel(*spectrumModel);
+  return {};
+}
+
 }  // namespace
 
 Expected<void> ChromatogramPeakModel::characterizeChromatographicSeparationForImportOperation(
@@ -111,7 +122,7 @@ Expected<void> ChromatogramPeakModel::characterizeChromatographicSeparationForIm
   if (!reply) return fail(Error::internal("The characterization ended without a reply."), name);
   if (!reply->has_value()) return fail(reply->error(), name);
   if (!reply->value()) return {};
-  if (Expected<void> saved = chromatogram->saveChromatographicPeakWidthParameters(std::move(*reply->value())); !saved)
+  if (Expected<void> saved = storeInSpectrumModel(*chromatogram, std::move(*reply->value())); !saved)
     return fail(saved.error(), name);
   return {};
 }

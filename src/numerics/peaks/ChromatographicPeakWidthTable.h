@@ -1,6 +1,7 @@
 // ChromatographicPeakWidthTable - the peak width of a chromatogram over retention time as a cubic
 // spline: support times ("xValues", ascending), widths in minutes ("yValues") and the spline's
-// second derivatives there ("secondDerivative"). Kept with the chromatogram's spectrum model.
+// second derivatives there ("secondDerivative"). Kept as the chromatographicPeakWidthParameters of
+// the chromatogram's spectrum model.
 #pragma once
 
 #include "numerics/Splines.h"
@@ -9,7 +10,7 @@ namespace tessivane {
 
 using ChromatographicPeakWidthTable = SplineData;
 
-inline bool hasEntries(const ChromatographicPeakWidthTable& table) {
+inline bool hasPeakWidthEntries(const ChromatographicPeakWidthTable& table) {
   return !table.xValues.empty() || !table.yValues.empty() || !table.secondDerivative.empty();
 }
 

@@ -1,5 +1,5 @@
 // PeakModelChromatogram - what the chromatographic peak model reads and asks of the chromatogram
-// whose peaks it models, including the parts of the chromatogram's spectrum model it uses.
+// whose peaks it models.
 //
 // Implemented by the stored chromatogram, in memory by tests. Every member runs on the thread
 // where the chromatogram's context may be used, except that the characterisation's callbacks are
@@ -22,6 +22,7 @@ namespace tessivane {
 
 class Operation;
 class PeakModelSpectrum;
+class SpectrumModel;
 
 // One spectrum acquired in the chromatogram: its retention time ("startX2", minutes) and its
 // summed intensity ("ySum"); either may be missing.
@@ -46,17 +47,13 @@ public:
   // The smallest time step between successive spectra, minutes; nullopt (or 0) when unknown.
   virtual std::optional<double> deltaTimeMin() const = 0;
 
-  // The peak-width table of the chromatogram's spectrum model; empty when it has none or no model.
-  virtual ChromatographicPeakWidthTable chromatographicPeakWidthParameters() const = 0;
+  // The chromatogram's spectrum model of its MS1 spectra (holding the peak-width table); null when
+  // it has none.
+  virtual std::shared_ptr<SpectrumModel> spectrumModel() const = 0;
 
-  // Makes table the peak-width table of the chromatogram's spectrum model and archives the model
-  // into the chromatogram (the context is not saved). An error when the chromatogram has no
-  // spectrum model.
-  [[nodiscard]] virtual Expected<void> saveChromatographicPeakWidthParameters(ChromatographicPeakWidthTable table) = 0;
-
-  // The spectrum model's extent of an m/z peak whose maximum lies at mz; nullopt without a model or
-  // when the model has none.
-  virtual std::optional<Interval> peakExtensionWithMaximumAtX(double mz) const = 0;
+  // Archives model into the chromatogram when it is the chromatogram's spectrum model (any other
+  // model is ignored); the context is not saved.
+  virtual void saveChangedSpectrumModel(const SpectrumModel& model) = 0;
 
   // Starts the characterisation of the chromatographic separation as an operation on the
   // application's default queue and answers that operation at once. The reply is called once from

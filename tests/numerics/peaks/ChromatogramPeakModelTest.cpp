@@ -122,15 +122,16 @@ TEST(ChromatogramPeakModel, WidthEstimateInterpolatesTheTableAndFallsBackToPoint
 
 TEST(ChromatogramPeakModel, EmptyTableIsTakenFromTheSpectrumModelOnceItExists) {
   ModelWithChromatogram fixture;
-  EXPECT_FALSE(hasEntries(*fixture.model.peakWidthParameters()));
-  fixture.chromatogram->table = {{0, 50}, {0.3, 0.3}, {0, 0}};
+  EXPECT_FALSE(hasPeakWidthEntries(*fixture.model.peakWidthParameters()));
+  fixture.chromatogram->model->setChromatographicPeakWidthParameters({{0, 50}, {0.3, 0.3}, {0, 0}});
   EXPECT_NEAR(fixture.model.peakWidthEstimationAtTime(25), 0.3, 1e-12);
-  fixture.chromatogram->table = {{0, 50}, {0.5, 0.5}, {0, 0}};
+  fixture.chromatogram->model->setChromatographicPeakWidthParameters({{0, 50}, {0.5, 0.5}, {0, 0}});
   EXPECT_NEAR(fixture.model.peakWidthEstimationAtTime(25), 0.3, 1e-12) << "a table in use is kept";
 }
 
 TEST(ChromatogramPeakModel, WithoutTableTheWidthIsMeasuredInTheChromatogram) {
   ModelWithChromatogram fixture;
+  fixture.chromatogram->model = nullptr;  // the m/z window is then mz +- 0.05
   fixture.chromatogram->spectrum = std::make_shared<testing::FakeSpectrum>();
   fixture.chromatogram->trace = testing::sampledPeak(peak(40, 0.2, 1e5, 0), 0, 100, 0.02);
   const double width = fixture.model.peakWidthEstimationAtTime(40);
@@ -144,13 +145,18 @@ TEST(ChromatogramPeakModel, MeasuredWidthReadsAtMostThirtyMinutesInsideTheRun) {
   ModelWithChromatogram fixture;
   FakeChromatogram& chromatogram = *fixture.chromatogram;
   chromatogram.spectrum = std::make_shared<testing::FakeSpectrum>();
-  chromatogram.mzExtension = Interval{499.9, 0.2};
+  chromatogram.model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+  const std::optional<Interval> mzPeak = chromatogram.model->peakExtensionWithMaximumAtX(500.0);
+  ASSERT_TRUE(mzPeak.has_value());
   (void)fixture.model.measureChromatographicPeakWidthInAt(chromatogram, 5);
   EXPECT_EQ(chromatogram.requestedTimes, (std::pair<double, double>{0, 30}));
-  EXPECT_NEAR(chromatogram.requestedMz.first, 499.9, 1e-9);
-  EXPECT_NEAR(chromatogram.requestedMz.second, 500.1, 1e-9);
+  EXPECT_EQ(chromatogram.requestedMz, (std::pair<double, double>{mzPeak->location, mzPeak->end()}))
+      << "the m/z window is the spectrum model's peak";
   (void)fixture.model.measureChromatographicPeakWidthInAt(chromatogram, 95);
   EXPECT_EQ(chromatogram.requestedTimes, (std::pair<double, double>{80, 100}));
+  chromatogram.model = std::make_shared<SpectrumModel>();
+  (void)fixture.model.measureChromatographicPeakWidthInAt(chromatogram, 5);
+  EXPECT_NEAR(chromatogram.requestedMz.first, 499.95, 1e-9) << "a model without peak extension";
   chromatogram.spectrum = nullptr;
   EXPECT_FALSE(fixture.model.measureChromatographicPeakWidthInAt(chromatogram, 5).has_value());
 }

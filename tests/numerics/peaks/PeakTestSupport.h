@@ -18,6 +18,7 @@
 #include "numerics/peaks/ChromatographicPeakFunction.h"
 #include "numerics/peaks/PeakModelChromatogram.h"
 #include "numerics/peaks/PeakModelSpectrum.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane::testing {
@@ -36,14 +37,10 @@ public:
 
   std::optional<std::string> chromatogramName() const override { return name; }
   std::optional<double> deltaTimeMin() const override { return deltaTime; }
-  ChromatographicPeakWidthTable chromatographicPeakWidthParameters() const override { return table; }
-  Expected<void> saveChromatographicPeakWidthParameters(ChromatographicPeakWidthTable newTable) override {
-    if (!hasSpectrumModel) return unexpected(Error::notFound("no spectrum model"));
-    table = std::move(newTable);
-    ++saveCount;
-    return {};
+  std::shared_ptr<SpectrumModel> spectrumModel() const override { return model; }
+  void saveChangedSpectrumModel(const SpectrumModel& changed) override {
+    if (&changed == model.get()) ++saveCount;
   }
-  std::optional<Interval> peakExtensionWithMaximumAtX(double) const override { return mzExtension; }
   std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progress, CharacterizationReply reply) override {
     return characterize ? characterize(std::move(progress), std::move(reply)) : nullptr;
@@ -64,10 +61,8 @@ public:
 
   std::optional<std::string> name = "Run 1";
   std::optional<double> deltaTime;
-  ChromatographicPeakWidthTable table;
-  bool hasSpectrumModel = true;
+  std::shared_ptr<SpectrumModel> model = std::make_shared<SpectrumModel>();
   int saveCount = 0;
-  std::optional<Interval> mzExtension;
   Characterize characterize;
   std::shared_ptr<PeakModelSpectrum> spectrum;
   double duration = 100.0;

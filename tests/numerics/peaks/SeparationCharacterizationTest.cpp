@@ -88,8 +88,9 @@ TEST(SeparationCharacterization, StoresTheRepliedTableInTheSpectrumModel) {
   Expected<void> done = fixture.model.characterizeChromatographicSeparationForImportOperation(
       fixture.import.get(), [&](const Value& update) { progress.push_back(update); }, shortWait);
   ASSERT_TRUE(done.has_value()) << done.error().description();
-  EXPECT_EQ(fixture.chromatogram->table.xValues, replyTable.xValues);
-  EXPECT_EQ(fixture.chromatogram->table.yValues, replyTable.yValues);
+  const ChromatographicPeakWidthTable& stored = fixture.chromatogram->model->chromatographicPeakWidthParameters();
+  EXPECT_EQ(stored.xValues, replyTable.xValues);
+  EXPECT_EQ(stored.yValues, replyTable.yValues);
   EXPECT_EQ(fixture.chromatogram->saveCount, 1);
   EXPECT_EQ(progress.size(), 1u);
   EXPECT_TRUE(fixture.import->errors().empty());
@@ -116,22 +117,24 @@ TEST(SeparationCharacterization, FailuresAreWrappedAndAddedToTheImport) {
       {"the chromatogram has no spectrum model",
        [](Fixture& f) {
          f.replyWith(replyTable);
-         f.chromatogram->hasSpectrumModel = false;
+         f.chromatogram->model = nullptr;
        },
-       "no spectrum model"},
+       "has no spectrum model"},
       {"the chromatogram was deleted", [](Fixture& f) { f.context->chromatograms.clear(); }, "could not be found"},
   };
   for (const Case& c : cases) {
     Fixture fixture;
     c.arrange(fixture);
-    fixture.chromatogram->table = {};
     Expected<void> done =
         fixture.model.characterizeChromatographicSeparationForImportOperation(fixture.import.get(), {}, shortWait);
     ASSERT_FALSE(done.has_value()) << c.what;
     EXPECT_TRUE(done.error().is("XPC_rawforge_Error", 27)) << c.what;
     ASSERT_EQ(fixture.import->errors().size(), 1u) << c.what;
     EXPECT_EQ(fixture.import->errors()[0], done.error()) << c.what;
-    EXPECT_TRUE(fixture.chromatogram->table.xValues.empty()) << c.what << ": the table stays as it was";
+    EXPECT_EQ(fixture.chromatogram->saveCount, 0) << c.what << ": the table stays as it was";
+    if (fixture.chromatogram->model) {
+      EXPECT_TRUE(fixture.chromatogram->model->chromatographicPeakWidthParameters().xValues.empty()) << c.what;
+    }
     EXPECT_NE(done.error().message().find(c.reason), std::string::npos) << c.what << ": " << done.error().message();
   }
   Fixture named;
