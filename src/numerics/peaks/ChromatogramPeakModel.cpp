@@ -16,9 +16,9 @@ namespace {
 
 constexpr double smallestExtensionStep = 1.0 / 120.0;
 constexpr double defaultAreaStep = 1.0 / 60.0;
-constexpr double longestWalk = 2.5;        // minutes on either side before the bisection
-constexpr double longestExtension = 10.0;  // minutes
-constexpr double fallbackPeakWidth = 0.2;  // minutes
+constexpr double longestWalk = 2.5;              // minutes on either side before the bisection
+constexpr double longestExtension = 10.0;        // minutes
+constexpr double fallbackPeakWidth = 0.2;        // minutes
 constexpr double largestPeakGrid = 1'000'000.0;  // points over one extension
 
 double extensionRatio(double ratio) {
@@ -38,7 +38,8 @@ double areaStep(double deltaTime, double length) {
 ChromatogramPeakModel::ChromatogramPeakModel(std::shared_ptr<ChromatogramContext> managedObjectContext,
                                              std::string chromatogramID,
                                              ChromatographicPeakWidthTable peakWidthParameters)
-    : managedObjectContext_(std::move(managedObjectContext)), chromatogramID_(std::move(chromatogramID)),
+    : managedObjectContext_(std::move(managedObjectContext)),
+      chromatogramID_(std::move(chromatogramID)),
       peakWidthParameters_(std::make_shared<const ChromatographicPeakWidthTable>(std::move(peakWidthParameters))) {}
 
 void ChromatogramPeakModel::setManagedObjectContext(std::shared_ptr<ChromatogramContext> context) {
@@ -143,7 +144,8 @@ Interval ChromatogramPeakModel::peakExtensionForParameters(const ChromPeakModelP
   return peakExtensionForParametersAtPeakHeightRatio(parameters, 0.05);
 }
 
-double ChromatogramPeakModel::integrateModeledPeakShapeWithParameters(const ChromPeakModelParameters& parameters) const {
+double ChromatogramPeakModel::integrateModeledPeakShapeWithParameters(
+    const ChromPeakModelParameters& parameters) const {
   const Interval extension = peakExtensionForParameters(parameters);
   const double step = areaStep(chromatogramDeltaTime(), extension.length);
   double area = 0.0;

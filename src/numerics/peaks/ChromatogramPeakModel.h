@@ -118,8 +118,8 @@ public:
   [[nodiscard]] Expected<ChromPeakModelParameters> executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(
       std::span<const double> xValues, std::span<const double> yValues, std::optional<XYPoint> fixedPeakMax,
       MarquardtFit* workObjects) const;
-  [[nodiscard]] Expected<PeakWidthMeasurement> measurePeakWidthInAtFor(std::span<const XYPoint> points,
-                                                                       double position, double heightRatio) const;
+  [[nodiscard]] Expected<PeakWidthMeasurement> measurePeakWidthInAtFor(std::span<const XYPoint> points, double position,
+                                                                       double heightRatio) const;
   [[nodiscard]] Expected<PeakWidthMeasurement> measurePeakWidthWithXDataYDataAtFor(std::span<const double> x,
                                                                                    std::span<const double> y,
                                                                                    double position,

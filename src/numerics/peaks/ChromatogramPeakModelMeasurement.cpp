@@ -68,9 +68,20 @@ IndexRange peakRangeOf(std::size_t windowLocation, std::size_t leading, std::siz
   return IndexRange{location, length};
 }
 
+// Copies the times and intensities of the points in range into x and y (resized to fit).
+void copyPoints(std::span<const XYPoint> points, IndexRange range, std::vector<double>& x, std::vector<double>& y) {
+  x.resize(range.length);
+  y.resize(range.length);
+  for (std::size_t i = 0; i < range.length; ++i) {
+    x[i] = points[range.location + i].x;
+    y[i] = points[range.location + i].y;
+  }
+}
+
 }  // namespace
 
-Expected<ChromPeakModelParameters> ChromatogramPeakModel::executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(
+Expected<ChromPeakModelParameters>
+ChromatogramPeakModel::executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(
     std::span<const double> xValues, std::span<const double> yValues, std::optional<XYPoint>,
     MarquardtFit* workObjects) const {
   // The time step is stored in single precision.
@@ -80,14 +91,15 @@ Expected<ChromPeakModelParameters> ChromatogramPeakModel::executePeakShapModelli
   return executePeakShapeModelling(xValues, yValues, setting, workObjects);
 }
 
-std::optional<ChromPeakModelParameters> ChromatogramPeakModel::modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(
+std::optional<ChromPeakModelParameters>
+ChromatogramPeakModel::modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(
     std::span<const double> xValues, std::span<const double> yValues, std::optional<XYPoint> fixedPeakMax,
     MarquardtFit* workObjects) const {
   Expected<ChromPeakModelParameters> modelled =
       executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(xValues, yValues, fixedPeakMax, workObjects);
   if (modelled) return *modelled;
-  const Error error =
-      customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain), 103, "Modelling peak shape failed.");
+  const Error error = customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain), 103,
+                                                            "Modelling peak shape failed.");
   logError("peaks", error.message());
   return std::nullopt;
 }
@@ -105,8 +117,8 @@ Expected<PeakWidthMeasurement> ChromatogramPeakModel::measurePeakWidthWithXDataY
   return measurePeakWidthWithXData(x, y, position, heightRatio);
 }
 
-std::optional<double> ChromatogramPeakModel::measureChromatographicPeakWidthInAt(const PeakModelChromatogram& chromatogram,
-                                                                                 double time) const {
+std::optional<double> ChromatogramPeakModel::measureChromatographicPeakWidthInAt(
+    const PeakModelChromatogram& chromatogram, double time) const {
   const std::shared_ptr<PeakModelSpectrum> spectrum = chromatogram.spectrumAtTimePoint(time);
   if (!spectrum) return std::nullopt;
   const std::vector<XYPoint> extrema =
@@ -122,8 +134,8 @@ std::optional<double> ChromatogramPeakModel::measureChromatographicPeakWidthInAt
 }
 
 ChromPeakModelParameters ChromatogramPeakModel::measurePeakShapeParametersWithXDataYDataAt(std::span<const double> x,
-                                                                                          std::span<const double> y,
-                                                                                          double time) const {
+                                                                                           std::span<const double> y,
+                                                                                           double time) const {
   return measurePeakShapeParameters(x, y, time, peakWidthEstimationAtTime(time));
 }
 
@@ -136,8 +148,8 @@ std::size_t ChromatogramPeakModel::localizePeakInChromatogramCloseToIndexUsingPe
   const double time = points[startIndex].x;
   const double width = peakWidthEstimationAtTime(time);
   const std::size_t searchStart = startIndex > 0 ? startIndex - 1 : 0;
-  const std::size_t pointsPerWidth =
-      std::max<std::size_t>(3, pointIndexRangeOfData(points, Interval{time, width}, IndexRange{searchStart, n - searchStart}).length);
+  const IndexRange oneWidth = pointIndexRangeOfData(points, Interval{time, width}, {searchStart, n - searchStart});
+  const std::size_t pointsPerWidth = std::max<std::size_t>(3, oneWidth.length);
   const IndexRange window = pointIndexRangeOfData(
       points, Interval{std::max(0.0, time - localizationLeadTime), localizationWindowLength}, IndexRange{0, n});
   if (startIndex < window.location || startIndex - window.location >= window.length) return notFound;
@@ -145,12 +157,7 @@ std::size_t ChromatogramPeakModel::localizePeakInChromatogramCloseToIndexUsingPe
   std::vector<double> ownX, ownY;
   std::vector<double>& windowX = workObjects != nullptr ? workObjects->xValues : ownX;
   std::vector<double>& windowY = workObjects != nullptr ? workObjects->yValues : ownY;
-  windowX.resize(window.length);
-  windowY.resize(window.length);
-  for (std::size_t i = 0; i < window.length; ++i) {
-    windowX[i] = points[window.location + i].x;
-    windowY[i] = points[window.location + i].y;
-  }
+  copyPoints(points, window, windowX, windowY);
   const auto boxWidth = static_cast<std::int64_t>((pointsPerWidth + 2) / 3);
   const std::vector<double> smoothed = boxSmoothingOfFloatX(windowX, windowY, boxWidth);
   const std::size_t start = startIndex - window.location;
@@ -160,11 +167,8 @@ std::size_t ChromatogramPeakModel::localizePeakInChromatogramCloseToIndexUsingPe
   std::size_t peakIndex = maxIndexOfYOfPointArray(points, peakRange);
   peakIndexRange = peakRange;
   if (peakMatching) {
-    std::vector<double> peakX(peakRange.length), peakY(peakRange.length);
-    for (std::size_t i = 0; i < peakRange.length; ++i) {
-      peakX[i] = points[peakRange.location + i].x;
-      peakY[i] = points[peakRange.location + i].y;
-    }
+    std::vector<double> peakX, peakY;
+    copyPoints(points, peakRange, peakX, peakY);
     if (const std::optional<ChromPeakModelParameters> modelled =
             modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(peakX, peakY, std::nullopt, workObjects)) {
       const Interval extension = peakExtensionForParametersAtPeakHeightRatio(*modelled, 0.1);

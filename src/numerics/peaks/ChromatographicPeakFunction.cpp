@@ -32,8 +32,12 @@ struct ModifiedTerms {
   double g;            // (1 / tau) e^(-z^2/2)
 
   ModifiedTerms(double x, double center, double sigma, double tau)
-      : z((x - center) / sigma), w(z - sigma / tau), t(w > 0.0 ? 1.0 / (1.0 + c * w) : 1.0 / (1.0 - c * w)),
-        p(polynomial(t)), exponential(w > 0.0 ? std::exp(0.5 * w * w) : 0.0), g(std::exp(-0.5 * z * z) / tau) {}
+      : z((x - center) / sigma),
+        w(z - sigma / tau),
+        t(w > 0.0 ? 1.0 / (1.0 + c * w) : 1.0 / (1.0 - c * w)),
+        p(polynomial(t)),
+        exponential(w > 0.0 ? std::exp(0.5 * w * w) : 0.0),
+        g(std::exp(-0.5 * z * z) / tau) {}
 
   double unitValue() const { return w > 0.0 ? g * (exponential - 0.5 * p) : 0.5 * g * p; }
 

@@ -118,8 +118,8 @@ Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntens
   const std::size_t begin = indexFrom(all.times, bracketStart, 0);
   const std::size_t end = std::max(begin, indexFrom(all.times, riseEnd, begin));
   const Series risePoints = slice(all, begin, end);
-  const XYValues riseMedians = boxMedianOfSortedFloatX(risePoints.times, risePoints.sums,
-                                                       intervalCount(riseEnd - bracketStart, end - begin));
+  const XYValues riseMedians =
+      boxMedianOfSortedFloatX(risePoints.times, risePoints.sums, intervalCount(riseEnd - bracketStart, end - begin));
   Expected<LogisticModel> rise = modelViaLogisticFunction(riseMedians.xValues, riseMedians.yValues);
 
   double start = firstTime;

@@ -54,8 +54,7 @@ double tailedAmplitude(double center, double sigma, double r, double apexX, doub
 
 }  // namespace
 
-std::vector<XYPoint> threePointSmoothedPoints(std::span<const double> x, std::span<const double> y,
-                                              std::size_t count) {
+std::vector<XYPoint> threePointSmoothedPoints(std::span<const double> x, std::span<const double> y, std::size_t count) {
   std::vector<XYPoint> points(count);
   points[0] = {x[0], y[0]};
   for (std::size_t i = 1; i + 2 < count; ++i) points[i] = {x[i], (y[i - 1] + y[i] + y[i + 1]) / 3.0};
@@ -64,8 +63,8 @@ std::vector<XYPoint> threePointSmoothedPoints(std::span<const double> x, std::sp
   return points;
 }
 
-ChromPeakModelParameters measurePeakShapeParameters(std::span<const double> x, std::span<const double> y,
-                                                    double time, double peakWidth) {
+ChromPeakModelParameters measurePeakShapeParameters(std::span<const double> x, std::span<const double> y, double time,
+                                                    double peakWidth) {
   const ChromPeakModelParameters notEstimated{time, 0.0, 0.0, 0.0, false};
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0) return notEstimated;

@@ -68,8 +68,8 @@ double leftCrossing(std::span<const XYPoint> points, std::size_t left, double le
 double rightCrossing(std::span<const XYPoint> points, std::size_t right, double level) {
   if (right == 0 || points[right].y > level) return points[right].x;
   for (std::size_t q = right; q-- > 0;)
-    if (points[q].y > level) return points[q].x + (level - points[q].y) * (points[right].x - points[q].x) /
-                                                      (points[right].y - points[q].y);
+    if (points[q].y > level)
+      return points[q].x + (level - points[q].y) * (points[right].x - points[q].x) / (points[right].y - points[q].y);
   return points[right].x;
 }
 

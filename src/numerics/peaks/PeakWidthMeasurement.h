@@ -34,7 +34,7 @@ struct PeakCrossings {
 // usable grid ("No reasonable peak could be found at <position> in the chromatogram spectrum.").
 // The height ratio is clamped to [0.1, 0.9].
 [[nodiscard]] Expected<PeakWidthMeasurement> measurePeakWidthIn(std::span<const XYPoint> points, double position,
-                                                                 double heightRatio);
+                                                                double heightRatio);
 
 // The same over x and y values paired by index (the smaller count counts).
 [[nodiscard]] Expected<PeakWidthMeasurement> measurePeakWidthWithXData(std::span<const double> x,
@@ -47,7 +47,6 @@ ResamplingGrid resamplingGrid(std::span<const XYPoint> points);
 // The positions left and right of the apex where y falls to heightRatio times the apex's y (a
 // single low point between higher ones does not end the peak); nullopt when there are none or the
 // apex's y is not above 0.
-std::optional<PeakCrossings> peakBoundaries(std::span<const XYPoint> points, std::size_t apexIndex,
-                                            double heightRatio);
+std::optional<PeakCrossings> peakBoundaries(std::span<const XYPoint> points, std::size_t apexIndex, double heightRatio);
 
 }  // namespace tessivane

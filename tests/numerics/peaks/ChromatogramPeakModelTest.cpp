@@ -1,10 +1,9 @@
 // Tests of the chromatographic peak model's extents, areas, outlines, width estimates, work objects
 // and chromatogram lookup.
-#include "numerics/peaks/ChromatogramPeakModel.h"
-
 #include <gtest/gtest.h>
 
 #include "numerics/Splines.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakTestSupport.h"
 
 namespace tessivane {
@@ -57,8 +56,10 @@ TEST(ChromatogramPeakModel, ExtensionsWithoutChromatogram) {
 TEST(ChromatogramPeakModel, RatiosOutsideTheirRangeBehaveAsTheirLimits) {
   const ChromatogramPeakModel model = modelWithoutChromatogram();
   const ChromPeakModelParameters p = peak(10, 0.1, 1, 0.05);
-  EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 1.0), model.peakExtensionForParametersAtPeakHeightRatio(p, 0.9));
-  EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 1.5), model.peakExtensionForParametersAtPeakHeightRatio(p, 0.9));
+  EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 1.0),
+            model.peakExtensionForParametersAtPeakHeightRatio(p, 0.9));
+  EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 1.5),
+            model.peakExtensionForParametersAtPeakHeightRatio(p, 0.9));
   EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 0.0), model.peakExtensionForParameters(p));
   EXPECT_EQ(model.peakExtensionForParametersAtPeakHeightRatio(p, 0.01), model.peakExtensionForParameters(p));
 }
@@ -179,13 +180,15 @@ TEST(ChromatogramPeakModel, LooksItsChromatogramUpInItsOwnContextAtEachUse) {
 }
 
 TEST(ChromatogramPeakModel, WorkObjectsForFits) {
-  Expected<MarquardtFit> none = ChromatogramPeakModel::allocateWorkObjectsForFittingFunctionWithNumberOfFunctionCoefficients(0);
+  Expected<MarquardtFit> none =
+      ChromatogramPeakModel::allocateWorkObjectsForFittingFunctionWithNumberOfFunctionCoefficients(0);
   ASSERT_FALSE(none.has_value());
   EXPECT_TRUE(none.error().is("Tessivane_Error", 92));
   EXPECT_EQ(none.error().message(),
             "Error in allocating objects for fitting functions. The number of function coefficients must be greater "
             "than 0.");
-  Expected<MarquardtFit> three = ChromatogramPeakModel::allocateWorkObjectsForFittingFunctionWithNumberOfFunctionCoefficients(3);
+  Expected<MarquardtFit> three =
+      ChromatogramPeakModel::allocateWorkObjectsForFittingFunctionWithNumberOfFunctionCoefficients(3);
   ASSERT_TRUE(three.has_value());
   EXPECT_EQ(three->fitCoefficients.size(), 3u);
   EXPECT_EQ(three->dimension(), 3);

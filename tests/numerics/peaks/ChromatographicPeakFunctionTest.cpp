@@ -1,12 +1,12 @@
 // Tests of the exponentially modified Gaussian, its range penalties and its partial derivatives.
-#include "numerics/peaks/ChromatographicPeakFunction.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+
+#include "numerics/peaks/ChromatographicPeakFunction.h"
 
 namespace tessivane {
 namespace {

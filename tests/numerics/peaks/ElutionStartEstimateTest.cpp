@@ -1,12 +1,11 @@
 // Tests of the logistic fit and the start-of-elution estimate on synthetic total-ion traces.
-#include "numerics/peaks/ElutionStartEstimate.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/peaks/ElutionStartEstimate.h"
 #include "numerics/peaks/LogisticFit.h"
 #include "numerics/peaks/PeakTestSupport.h"
 #include "platform/core/ApplicationPaths.h"

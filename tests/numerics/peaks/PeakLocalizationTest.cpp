@@ -1,9 +1,8 @@
 // Tests of peak localisation in extracted ion chromatograms and of the environment check.
-#include "numerics/peaks/PeakLocalization.h"
-
 #include <gtest/gtest.h>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/peaks/PeakLocalization.h"
 #include "numerics/peaks/PeakTestSupport.h"
 
 namespace tessivane {
@@ -60,7 +59,8 @@ TEST(PeakLocalization, FindsTheNearbyPeakWithAndWithoutPeakMatching) {
       const std::size_t found = model.localizePeakInChromatogramCloseToIndexUsingPeakMatchingWorkObjectsPeakIndexRange(
           points, indexAt(points, startTime), matching, &*work, range);
       ASSERT_NE(found, notFound) << "matching " << matching << ", start " << startTime;
-      EXPECT_LE(std::max(found, apex) - std::min(found, apex), 3u) << "matching " << matching << ", start " << startTime;
+      EXPECT_LE(std::max(found, apex) - std::min(found, apex), 3u)
+          << "matching " << matching << ", start " << startTime;
       EXPECT_GE(found, range.location);
       EXPECT_LT(found, range.end());
       if (!matching) {
@@ -91,8 +91,8 @@ TEST(PeakLocalization, OutOfRangeStartAndEmptySignal) {
 
   const std::vector<XYPoint> short8 = sampledPeak({1, 0.05, 100, 0, true}, 0.9, 1.016, 1.0 / 60.0);
   ASSERT_EQ(short8.size(), 7u);
-  EXPECT_NE(model.localizePeakInChromatogramCloseToIndexUsingPeakMatchingWorkObjectsPeakIndexRange(
-                short8, 2, false, nullptr, range),
+  EXPECT_NE(model.localizePeakInChromatogramCloseToIndexUsingPeakMatchingWorkObjectsPeakIndexRange(short8, 2, false,
+                                                                                                   nullptr, range),
             notFound);
   EXPECT_EQ(range.end(), 7u) << "the range of eleven points is cut at the last point";
 }

@@ -1,12 +1,11 @@
 // Tests of the start-parameter estimation, the fit runs and the peak-shape modelling.
-#include "numerics/peaks/PeakShapeModelling.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakShapeFitContext.h"
+#include "numerics/peaks/PeakShapeModelling.h"
 #include "numerics/peaks/PeakShapeParameterEstimation.h"
 #include "numerics/peaks/PeakTestSupport.h"
 
@@ -131,7 +130,8 @@ TEST(PeakShapeModelling, SameAnswerWithAndWithoutWorkObjects) {
   ASSERT_TRUE(work.has_value());
   Expected<ChromPeakModelParameters> withWork =
       executePeakShapeModelling(xOf(points), yOf(points), settingWithWidth(0.3), &*work);
-  Expected<ChromPeakModelParameters> own = executePeakShapeModelling(xOf(points), yOf(points), settingWithWidth(0.3), nullptr);
+  Expected<ChromPeakModelParameters> own =
+      executePeakShapeModelling(xOf(points), yOf(points), settingWithWidth(0.3), nullptr);
   ASSERT_TRUE(withWork.has_value());
   ASSERT_TRUE(own.has_value());
   EXPECT_EQ(*withWork, *own);
@@ -164,10 +164,10 @@ TEST(PeakShapeModelling, ModelEntryLogsFailuresAsNoParameters) {
   const std::vector<double> two{1.0, 2.0};
   EXPECT_FALSE(model.modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(two, two, std::nullopt, nullptr));
   const std::vector<XYPoint> points = sampledPeak({5, 0.06, 800, 0.05, true}, 4, 6.5, 1.0 / 60.0);
-  const auto unfixed =
-      model.modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(xOf(points), yOf(points), std::nullopt, nullptr);
-  const auto fixed = model.modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(
-      xOf(points), yOf(points), XYPoint{5.2, 100}, nullptr);
+  const auto unfixed = model.modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(xOf(points), yOf(points),
+                                                                                           std::nullopt, nullptr);
+  const auto fixed = model.modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(xOf(points), yOf(points),
+                                                                                         XYPoint{5.2, 100}, nullptr);
   ASSERT_TRUE(unfixed.has_value());
   EXPECT_EQ(unfixed, fixed) << "the fixed maximum is not used";
 }

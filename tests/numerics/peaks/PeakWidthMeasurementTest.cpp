@@ -1,10 +1,9 @@
 // Tests of the model-free peak width measurement and the chromatogram noise filter.
-#include "numerics/peaks/PeakWidthMeasurement.h"
-
 #include <gtest/gtest.h>
 
 #include "numerics/peaks/ChromatogramNoiseFilter.h"
 #include "numerics/peaks/PeakTestSupport.h"
+#include "numerics/peaks/PeakWidthMeasurement.h"
 
 namespace tessivane {
 namespace {
@@ -96,7 +95,8 @@ TEST(PeakWidthMeasurement, Errors) {
 TEST(PeakWidthMeasurement, SeparateValuesMeasureLikeTheirPoints) {
   const std::vector<XYPoint> points = sampledPeak({6, 0.8, 1000, 0, true}, 0, 11, 1);
   Expected<PeakWidthMeasurement> fromPoints = measurePeakWidthIn(points, 6, 0.5);
-  Expected<PeakWidthMeasurement> fromValues = measurePeakWidthWithXData(testing::xOf(points), testing::yOf(points), 6, 0.5);
+  Expected<PeakWidthMeasurement> fromValues =
+      measurePeakWidthWithXData(testing::xOf(points), testing::yOf(points), 6, 0.5);
   ASSERT_TRUE(fromPoints.has_value());
   ASSERT_TRUE(fromValues.has_value());
   EXPECT_EQ(fromPoints->peakRange, fromValues->peakRange);

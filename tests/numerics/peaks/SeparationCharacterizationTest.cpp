@@ -100,7 +100,8 @@ TEST(SeparationCharacterization, StoresTheRepliedTableInTheSpectrumModel) {
 TEST(SeparationCharacterization, ReplyWithoutTableChangesNothing) {
   Fixture fixture;
   fixture.replyWith(std::optional<ChromatographicPeakWidthTable>{});
-  EXPECT_TRUE(fixture.model.characterizeChromatographicSeparationForImportOperation(fixture.import.get(), {}, shortWait));
+  EXPECT_TRUE(
+      fixture.model.characterizeChromatographicSeparationForImportOperation(fixture.import.get(), {}, shortWait));
   EXPECT_EQ(fixture.chromatogram->saveCount, 0);
 }
 
@@ -112,8 +113,10 @@ TEST(SeparationCharacterization, FailuresAreWrappedAndAddedToTheImport) {
   };
   const Case cases[] = {
       {"the characterisation fails",
-       [](Fixture& f) { f.replyWith(unexpected(Error::notFound("chromatogram not found"))); }, "chromatogram not found"},
-      {"it never replies within the time limit", [](Fixture& f) { f.neverReply(); }, "did not finish within 0.2 seconds"},
+       [](Fixture& f) { f.replyWith(unexpected(Error::notFound("chromatogram not found"))); },
+       "chromatogram not found"},
+      {"it never replies within the time limit", [](Fixture& f) { f.neverReply(); },
+       "did not finish within 0.2 seconds"},
       {"the chromatogram has no spectrum model",
        [](Fixture& f) {
          f.replyWith(replyTable);
