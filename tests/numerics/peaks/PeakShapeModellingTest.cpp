@@ -151,6 +151,13 @@ TEST(PeakShapeModelling, FailuresAndFallbacks) {
   ASSERT_FALSE(notNumbers.has_value()) << "start values that are not numbers";
   EXPECT_TRUE(notNumbers.error().is("Tessivane_Error", 92));
 
+  // Flat data: nothing to fit, but an answer (the start values or a plain Gaussian).
+  std::vector<double> flatX, flatY(40, 250.0);
+  for (int i = 0; i < 40; ++i) flatX.push_back(3.0 + i / 60.0);
+  Expected<ChromPeakModelParameters> flat = executePeakShapeModelling(flatX, flatY, settingWithWidth(0.2), nullptr);
+  ASSERT_TRUE(flat.has_value()) << flat.error().description();
+  EXPECT_TRUE(std::isfinite(flat->center) && std::isfinite(flat->amplitude));
+
   // Three points: no fit run can be accepted; a start tau of 0 is answered as it is.
   const std::vector<double> x3{1.0, 1.1, 1.2}, y3{2, 9, 2};
   Expected<ChromPeakModelParameters> three = executePeakShapeModelling(x3, y3, settingWithWidth(0.2), nullptr);
