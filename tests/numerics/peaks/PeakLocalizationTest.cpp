@@ -71,6 +71,20 @@ TEST(PeakLocalization, FindsTheNearbyPeakWithAndWithoutPeakMatching) {
   }
 }
 
+TEST(PeakLocalization, WindowStartsAMinuteBeforeTheStartPointAndNotBeforeZero) {
+  const ChromatogramPeakModel model(nullptr, "c", {});
+  const std::vector<XYPoint> points = sampledPeak({0.6, 0.05, 1000, 0, true}, 0, 10, 1.0 / 60.0, 1.0);
+  Expected<MarquardtFit> work = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
+  ASSERT_TRUE(work.has_value());
+  IndexRange range;
+  (void)model.localizePeakInChromatogramCloseToIndexUsingPeakMatchingWorkObjectsPeakIndexRange(points, 30, false,
+                                                                                               &*work, range);
+  ASSERT_FALSE(work->xValues.empty()) << "the window's times are written into the work objects";
+  EXPECT_EQ(work->xValues.front(), 0.0);
+  EXPECT_LT(work->xValues.back(), 3.0);
+  EXPECT_GT(work->xValues.back(), 2.95);
+}
+
 TEST(PeakLocalization, OutOfRangeStartAndEmptySignal) {
   const ChromatogramPeakModel model(nullptr, "c", {});
   const std::vector<XYPoint> points = sampledPeak({10, 0.05, 0, 0, true}, 9, 11, 1.0 / 60.0);
