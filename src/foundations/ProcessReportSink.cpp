@@ -1,6 +1,9 @@
 // ProcessReportSink - the report sink of the running program.
 #include "foundations/ProcessReportSink.h"
 
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+
 #include <mutex>
 #include <vector>
 
@@ -22,6 +25,7 @@ InstalledSink& installed() {
 }  // namespace
 
 ReportSink& processReportSink() {
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->reportSink();
   InstalledSink& sink = installed();
   std::lock_guard lock(sink.mutex);
   return *sink.current;

@@ -2,7 +2,8 @@
 // errors and alerts: the application installs one that shows alerts on the main thread, the
 // services and the deletion program keep the default, which writes log lines.
 //
-// Stands in for the process delegate's sink until the process delegate exists. Thread-safe.
+// The sink of the process delegate (ProcessAlias) when one is installed; otherwise the sink set
+// here, so that code and tests without a delegate still report somewhere. Thread-safe.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@
 
 namespace tessivane {
 
-// The installed sink; a LogReportSink until a program installs its own. The reference stays
+// The delegate's sink, else the installed one: a LogReportSink until a program installs its own. The reference stays
 // valid while the sink is installed.
 ReportSink& processReportSink();
 

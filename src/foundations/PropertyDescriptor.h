@@ -4,13 +4,20 @@
 //
 // Setting a non-empty attribute key clears the relationship key and the reverse; setting a
 // generator clears the other one. Empty keys and absent generators clear nothing.
+//
+// A stored object is represented as ManagedObject* (the base pointer), so that an edited value
+// can be written back through the store's attribute types.
 #pragma once
 
 #include <any>
 #include <functional>
 #include <string>
 
+#include "platform/core/Error.h"
+
 namespace tessivane {
+
+class Value;
 
 class PropertyDescriptor {
 public:
@@ -41,6 +48,15 @@ public:
   std::any relationshipContent() const;
 
   bool editable() const { return !attributeKey_.empty(); }
+
+  // Writes an edited value back into the represented stored object through its setter, so that
+  // observers and the save see it: a string attribute takes a string as it is; a boolean attribute
+  // the value's truth ("YES", "true", non-zero numbers); an integer, float or double attribute the
+  // value's number (text read in the C locale, 0 when it holds none; integers truncated). Nothing
+  // happens without an attribute key, for a represented object that is not stored, an unknown
+  // attribute or an attribute of another type. A value the attribute cannot hold (a number beyond
+  // an integer's range, a non-string for a string) is an error naming entity and key.
+  [[nodiscard]] Expected<void> setAttributeContent(const Value& value) const;
 
 private:
   std::string propertyName_ = "Property Name";

@@ -1,0 +1,234 @@
+// DataLibrary - the data library folders beside the store and library-relative paths.
+#include "foundations/DataLibrary.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Beyond this many taken names a folder is not searched further.
+constexpr long maximumNameCounter = 1'000'000;
+constexpr int maximumFolderAttempts = 100;
+
+bool existsAsAnything(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+Error folderError(const fs::path& folder, std::string_view what, const std::error_code& cause) {
+  return Error::io(fmt::format("{}: {}: {}", folder.string(), what, cause.message()));
+}
+
+Expected<void> createFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) fs::create_directories(folder, error);  // a folder made meanwhile by another program
+  if (error) return unexpected(folderError(folder, "cannot create the folder", error));
+  return {};
+}
+
+// A plain file in the folder's place is removed; a folder is made where there is none.
+Expected<fs::path> ensureDirectory(const fs::path& folder) {
+  std::error_code error;
+  fs::file_status status = fs::status(folder, error);
+  if (fs::is_directory(status)) return folder;
+  if (fs::exists(fs::symlink_status(folder, error))) {
+    fs::remove(folder, error);
+    if (error) return unexpected(folderError(folder, "cannot remove the file that stands in the folder's place", error));
+  }
+  Expected<void> created = createFolder(folder);
+  if (!created) return unexpected(created.error());
+  if (!fs::is_directory(folder, error))
+    return unexpected(folderError(folder, "is not a folder", std::make_error_code(std::errc::not_a_directory)));
+  return folder;
+}
+
+Expected<std::string> safeBaseName(std::string_view baseName, bool hasExtension) {
+  std::string name(baseName);
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\0', '_');
+  if (name.empty()) return unexpected(Error::invalidArgument("An item name cannot be made from an empty base name"));
+  if (!hasExtension && (name == "." || name == ".."))
+    return unexpected(Error::invalidArgument(fmt::format("\"{}\" cannot be used as an item name", name)));
+  return name;
+}
+
+std::string candidateName(const std::string& base, std::optional<std::string_view> extension, long counter) {
+  std::string name = counter < 0 ? base : fmt::format("{}-{}", base, counter);
+  if (extension) name += fmt::format(".{}", *extension);
+  return name;
+}
+
+bool hasParentComponent(const fs::path& path) {
+  return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+// Whether path, with its symbolic links resolved, lies inside folder.
+bool staysInside(const fs::path& path, const fs::path& folder) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) return false;
+  fs::path root = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  fs::path relative = resolved.lexically_relative(root);
+  return !relative.empty() && !hasParentComponent(relative) && relative != ".";
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<DataLibrary>> DataLibrary::create() {
+  auto library = std::make_shared<DataLibrary>();
+  Expected<fs::path> folder = library->ensureAvailabilityOfLibraryFolder();
+  if (!folder) return unexpected(folder.error());
+  return library;
+}
+
+fs::path DataLibrary::URLforLibraryFolder() const { return ApplicationDataContainer::storeDirectory(); }
+
+fs::path DataLibrary::URLForStore() const {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  return delegate ? delegate->URLForStore() : fs::path();
+}
+
+fs::path DataLibrary::URLForMassSpectrometryDataFolder() const {
+  return URLforLibraryFolder() / massSpectrometryDataFolderName;
+}
+
+Expected<fs::path> DataLibrary::URLforTemporaryDataFolder() const {
+  return ensureDirectory(URLforLibraryFolder() / temporaryDataFolderName);
+}
+
+Expected<fs::path> DataLibrary::ensureAvailabilityOfLibraryFolder(std::string_view relativeSubpath) const {
+  if (relativeSubpath.empty()) {
+    Expected<fs::path> library = ApplicationDataContainer::defaultDirectoryURL();
+    if (!library) return library;
+    return ensureDirectory(*library);
+  }
+  Expected<fs::path> folder = URLForRelativePath(relativeSubpath);
+  if (!folder) return folder;
+  return ensureDirectory(*folder);
+}
+
+Expected<std::string> DataLibrary::createItemNameWithBaseName(std::string_view baseName,
+                                                              std::optional<std::string_view> extension,
+                                                              const fs::path& directory) {
+  Expected<std::string> base = safeBaseName(baseName, extension.has_value());
+  if (!base) return base;
+  std::error_code error;
+  if (!fs::exists(directory, error)) {
+    Expected<void> created = createFolder(directory);
+    if (!created) return unexpected(created.error());
+  } else if (!fs::is_directory(directory, error)) {
+    return unexpected(folderError(directory, "is not a folder", std::make_error_code(std::errc::not_a_directory)));
+  }
+  for (long counter = -1; counter < maximumNameCounter; ++counter) {
+    std::string name = candidateName(*base, extension, counter);
+    if (!existsAsAnything(directory / name)) return name;
+  }
+  return unexpected(Error::limitExceeded(
+      fmt::format("{}: no free name for \"{}\" after {} attempts", directory.string(), *base, maximumNameCounter)));
+}
+
+Expected<fs::path> DataLibrary::createDataStorageFolderWithBaseName(std::string_view baseName, const fs::path& parent,
+                                                                   DataStorageType type) {
+  std::string_view extension = dataStorageTypeInfo(type).extension;
+  for (int attempt = 0; attempt < maximumFolderAttempts; ++attempt) {
+    Expected<std::string> name = createItemNameWithBaseName(baseName, extension, parent);
+    if (!name) return unexpected(name.error());
+    fs::path folder = parent / *name;
+    std::error_code error;
+    // create_directory answers false when another caller took the name first: try the next one.
+    if (fs::create_directory(folder, error)) return folder;
+    if (error) return unexpected(folderError(folder, "cannot create the data folder", error));
+  }
+  return unexpected(Error::limitExceeded(
+      fmt::format("{}: no data folder could be made for \"{}\"", parent.string(), std::string(baseName))));
+}
+
+Expected<std::string> DataLibrary::createDataFolderOfType(std::string_view baseName, DataStorageType type) const {
+  std::string parentPath =
+      fmt::format("/{}/{}", massSpectrometryDataFolderName, dataStorageTypeInfo(type).parentFolder);
+  Expected<fs::path> parent = ensureAvailabilityOfLibraryFolder(parentPath);
+  if (!parent) return unexpected(parent.error());
+  Expected<fs::path> folder = createDataStorageFolderWithBaseName(baseName, *parent, type);
+  if (!folder) return unexpected(folder.error());
+  return relativePathForURL(*folder);
+}
+
+Expected<std::string> DataLibrary::createDataFolderForSpectrumWithBaseName(std::string_view baseName) const {
+  return createDataFolderOfType(baseName, DataStorageType::spectrum);
+}
+
+Expected<std::string> DataLibrary::createDataFolderForChromatogramSpectrumWithBaseName(
+    std::string_view baseName) const {
+  return createDataFolderOfType(baseName, DataStorageType::chromatogramSpectrum);
+}
+
+Expected<std::string> DataLibrary::createDataFolderForChromatogramWithBaseName(std::string_view baseName) const {
+  Expected<std::string> relative = createDataFolderOfType(baseName, DataStorageType::chromatogram);
+  if (!relative) return relative;
+  Expected<fs::path> folder = URLForRelativePath(*relative);
+  if (!folder) return unexpected(folder.error());
+  for (std::string_view sub : {acquiredFolderName, derivedFolderName}) {
+    std::error_code error;
+    fs::create_directory(*folder / sub, error);
+    if (error) return unexpected(folderError(*folder / sub, "cannot create the folder", error));
+  }
+  return relative;
+}
+
+Expected<std::string> DataLibrary::chromatogramFolderPath(const std::optional<std::string>& dataFolderRelativePath,
+                                                          const std::optional<std::string>& chromatogramName) const {
+  if (dataFolderRelativePath && !dataFolderRelativePath->empty()) return *dataFolderRelativePath;
+  bool named = chromatogramName && !chromatogramName->empty();
+  return createDataFolderForChromatogramWithBaseName(named ? *chromatogramName : defaultChromatogramBaseName);
+}
+
+Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(
+    const std::optional<std::string>& dataFolderRelativePath, const std::optional<std::string>& chromatogramName,
+    bool acquired) {
+  std::lock_guard lock(chromatogramFolderMutex_);
+  Expected<std::string> folder = chromatogramFolderPath(dataFolderRelativePath, chromatogramName);
+  if (!folder) return folder;
+  Expected<fs::path> location = URLForRelativePath(*folder);
+  if (!location) return unexpected(location.error());
+  return relativePathForURL(*location / (acquired ? acquiredFolderName : derivedFolderName));
+}
+
+Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath) const {
+  auto rejected = [&](std::string_view why) {
+    return unexpected(Error::invalidArgument(
+        fmt::format("The library-relative path \"{}\" is refused: {}", std::string(relativePath), why)));
+  };
+  if (relativePath.find('\0') != std::string_view::npos) return rejected("it holds a NUL byte");
+  std::string_view trimmed = relativePath;
+  while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
+  fs::path relative = fs::path(std::string(trimmed));
+  if (hasParentComponent(relative)) return rejected("it holds \"..\"");
+  relative = relative.lexically_normal();
+  if (!relative.empty() && relative.filename().empty()) relative = relative.parent_path();  // "a/b/"
+  if (relative.empty() || relative == ".") return rejected("it names no item inside the library");
+  fs::path location = (URLforLibraryFolder() / relative).lexically_normal();
+  if (!staysInside(location, URLforLibraryFolder())) return rejected("it leads out of the library");
+  return location;
+}
+
+Expected<std::string> DataLibrary::relativePathForURL(const fs::path& url) const {
+  fs::path relative = url.lexically_normal().lexically_relative(URLforLibraryFolder().lexically_normal());
+  if (relative.empty() || relative == "." || hasParentComponent(relative))
+    return unexpected(Error::invalidArgument(fmt::format("{} lies outside the data library", url.string())));
+  std::string text = relative.generic_string();
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return "/" + text;
+}
+
+}  // namespace tessivane

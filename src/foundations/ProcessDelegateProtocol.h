@@ -1,0 +1,62 @@
+// ProcessDelegateProtocol - what the delegate of every program offers to shared code: the store
+// stack, the data library, the default operation queue, value formatters, fixed strings and the
+// report sink through which the user is told of errors.
+//
+// The application and the services each install one delegate at start (ProcessAlias); shared
+// code reaches it from any thread. The defaults below are the same in every program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "platform/text/NumberFormatter.h"
+
+namespace tessivane {
+
+class ApplicationDataContainer;
+class DataLibrary;
+class ManagedObjectContext;
+class OperationQueue;
+class PersistentStore;
+class PersistentStoreCoordinator;
+class ReportSink;
+
+class ProcessDelegateProtocol {
+public:
+  static constexpr std::string_view xLabelDigitsKey = "NumberOfXLabelDigits";
+  static constexpr std::string_view yLabelDigitsKey = "NumberOfYLabelDigits";
+
+  virtual ~ProcessDelegateProtocol() = default;
+
+  // The container's coordinator, its store and the store file; empty without a container.
+  virtual std::shared_ptr<PersistentStoreCoordinator> persistentStoreCoordinator();
+  virtual PersistentStore* persistentStore();
+  virtual std::filesystem::path URLForStore();
+  // The program's main context (the container's view context in the application).
+  virtual ManagedObjectContext& managedObjectContext() = 0;
+
+  virtual ApplicationDataContainer* persistentDataContainer() = 0;
+  virtual void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) = 0;
+  virtual DataLibrary* dataLibrary() = 0;
+  virtual void setDataLibrary(std::shared_ptr<DataLibrary> library) = 0;
+
+  // The queue for long work: the process's default queue.
+  virtual OperationQueue& defaultOperationQueue();
+  // A new formatter at every call: at least 1 integer digit, 1 to "NumberOfXLabelDigits"
+  // fraction digits, grouped by 3 with a space.
+  virtual NumberFormatter xValueFormatter() const;
+  // A new formatter at every call: at least 0 integer digits, at most "NumberOfYLabelDigits"
+  // fraction digits, grouped by 3 with a space.
+  virtual NumberFormatter yValueFormatter() const;
+  // The number of processors (at least 1).
+  virtual std::int64_t maximumNumberOfThreads() const;
+  virtual std::string_view xmlNameSpaceURI() const;
+  virtual std::string_view uriSeparatorString() const { return "-@@-"; }
+
+  // Where the user is told of errors: alerts in the application, log lines in the services.
+  virtual ReportSink& reportSink() = 0;
+};
+
+}  // namespace tessivane

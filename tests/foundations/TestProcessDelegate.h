@@ -1,0 +1,41 @@
+// TestProcessDelegate - a process delegate for tests: a container on the store file of the store
+// directory (the test model or the system's model), a data library and a recording report sink.
+#pragma once
+
+#include <memory>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/RecordingReportSink.h"
+
+namespace tessivane::testing {
+
+class TestProcessDelegate : public ProcessDelegateProtocol {
+public:
+  // Installs itself with ProcessAlias; removed again on destruction.
+  TestProcessDelegate();
+  ~TestProcessDelegate() override;
+
+  // Makes a container over model on a new store file in the store directory (whatever the store
+  // directory held is removed first).
+  void openStore(std::shared_ptr<const ManagedObjectModel> model,
+                 std::chrono::milliseconds lockWait = ApplicationDataContainer::defaultLockWait);
+
+  ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
+  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
+    container_ = std::move(container);
+  }
+  DataLibrary* dataLibrary() override { return library_.get(); }
+  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
+  ReportSink& reportSink() override { return sink_; }
+  RecordingReportSink& recordingSink() { return sink_; }
+
+private:
+  std::shared_ptr<ApplicationDataContainer> container_;
+  std::shared_ptr<DataLibrary> library_;
+  RecordingReportSink sink_;
+};
+
+}  // namespace tessivane::testing
