@@ -1,10 +1,10 @@
 // ApplicationDataContainer - the store stack of every program and its pool of read-only coordinators.
 #include "foundations/ApplicationDataContainer.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "foundations/ProcessReportSink.h"
 #include "platform/core/ApplicationPaths.h"
@@ -16,10 +16,10 @@ namespace {
 constexpr std::string_view logCategory = "store";
 
 Error folderCreationError(const std::filesystem::path& folder, const std::error_code& cause) {
-  return Error::io(fmt::format("Fatal Error when trying to create the folder to store the application data. "
-                               "Try to create a folder named \"{}\" at the location \"{}\" manually. ({}: {})",
-                               ApplicationDataContainer::libraryFolderName, folder.parent_path().string(),
-                               folder.string(), cause.message()));
+  return Error::io(fmt::format(
+      "Fatal Error when trying to create the folder to store the application data. "
+      "Try to create a folder named \"{}\" at the location \"{}\" manually. ({}: {})",
+      ApplicationDataContainer::libraryFolderName, folder.parent_path().string(), folder.string(), cause.message()));
 }
 
 void reportFolderCreationFailure(const std::filesystem::path& folder) {
@@ -46,9 +46,10 @@ Expected<void> moveDirectoryAside(const std::filesystem::path& url) {
   std::error_code error;
   std::filesystem::rename(url, aside, error);
   if (error)
-    return unexpected(Error::io(fmt::format("{}: a folder stands where the store file belongs and cannot be moved "
-                                            "aside to {}: {}",
-                                            url.string(), aside.string(), error.message())));
+    return unexpected(
+        Error::io(fmt::format("{}: a folder stands where the store file belongs and cannot be moved "
+                              "aside to {}: {}",
+                              url.string(), aside.string(), error.message())));
   logWarning(logCategory, fmt::format("A folder stood where the store file belongs; moved it to {}", aside.string()));
   return {};
 }
@@ -69,8 +70,7 @@ Expected<std::filesystem::path> ApplicationDataContainer::defaultDirectoryURL() 
   std::filesystem::path folder = storeDirectory();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (!error && !std::filesystem::is_directory(folder, error))
-    error = std::make_error_code(std::errc::not_a_directory);
+  if (!error && !std::filesystem::is_directory(folder, error)) error = std::make_error_code(std::errc::not_a_directory);
   if (!error) return folder;
   reportFolderCreationFailure(folder);
   return unexpected(folderCreationError(folder, error));
@@ -109,9 +109,10 @@ PersistentStore* ApplicationDataContainer::persistentStore() const {
 Expected<std::unique_lock<std::timed_mutex>> ApplicationDataContainer::lockPool(std::string_view purpose) {
   std::unique_lock lock(storeCoordinatorAccessLock_, lockWait_);
   if (!lock.owns_lock())
-    return unexpected(Error::timedOut(fmt::format("The pool of read-only store coordinators was not free within {} ms "
-                                                  "({})",
-                                                  lockWait_.count(), purpose)));
+    return unexpected(
+        Error::timedOut(fmt::format("The pool of read-only store coordinators was not free within {} ms "
+                                    "({})",
+                                    lockWait_.count(), purpose)));
   return lock;
 }
 
@@ -132,7 +133,8 @@ Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationDataContainer::
   Expected<std::unique_lock<std::timed_mutex>> lock = lockPool("taking a coordinator");
   if (!lock) return unexpected(lock.error());
   if (readOnlyPersistentStoreCoordinators_unused_.empty()) return makeReadOnlyStoreCoordinator();
-  std::shared_ptr<PersistentStoreCoordinator> coordinator = std::move(readOnlyPersistentStoreCoordinators_unused_.back());
+  std::shared_ptr<PersistentStoreCoordinator> coordinator =
+      std::move(readOnlyPersistentStoreCoordinators_unused_.back());
   readOnlyPersistentStoreCoordinators_unused_.pop_back();
   return coordinator;
 }

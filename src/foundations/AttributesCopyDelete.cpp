@@ -48,7 +48,8 @@ Expected<void> restoreRelationships(ManagedObject& object, const ObjectDictionar
         Expected<void> set = object.setValueForKey(name, related);
         if (!set) return set;
       }
-    } else if (auto toMany = dictionary.toMany.find(name); toMany != dictionary.toMany.end() && !toMany->second.empty()) {
+    } else if (auto toMany = dictionary.toMany.find(name);
+               toMany != dictionary.toMany.end() && !toMany->second.empty()) {
       ObjectList members;
       for (const ManagedObjectID& id : toMany->second)
         if (ManagedObject* member = existingObject(context, id)) members.push_back(member);
@@ -74,7 +75,8 @@ Expected<void> copyAttributes(ManagedObject& object, ManagedObject& other) {
 }
 
 Expected<ManagedObject*> attributesCopy(ManagedObject& object) {
-  Expected<ManagedObject*> copy = object.managedObjectContext()->insertNewObjectForEntityForName(object.entity().name());
+  Expected<ManagedObject*> copy =
+      object.managedObjectContext()->insertNewObjectForEntityForName(object.entity().name());
   if (!copy) return copy;
   Expected<void> copied = copyAttributes(**copy, object);
   if (!copied) return unexpected(copied.error());

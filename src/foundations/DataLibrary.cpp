@@ -1,10 +1,10 @@
 // DataLibrary - the data library folders beside the store and library-relative paths.
 #include "foundations/DataLibrary.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ProcessAlias.h"
@@ -43,7 +43,8 @@ Expected<fs::path> ensureDirectory(const fs::path& folder) {
   if (fs::is_directory(status)) return folder;
   if (fs::exists(fs::symlink_status(folder, error))) {
     fs::remove(folder, error);
-    if (error) return unexpected(folderError(folder, "cannot remove the file that stands in the folder's place", error));
+    if (error)
+      return unexpected(folderError(folder, "cannot remove the file that stands in the folder's place", error));
   }
   Expected<void> created = createFolder(folder);
   if (!created) return unexpected(created.error());
@@ -92,7 +93,9 @@ Expected<std::shared_ptr<DataLibrary>> DataLibrary::create() {
   return library;
 }
 
-fs::path DataLibrary::URLforLibraryFolder() const { return ApplicationDataContainer::storeDirectory(); }
+fs::path DataLibrary::URLforLibraryFolder() const {
+  return ApplicationDataContainer::storeDirectory();
+}
 
 fs::path DataLibrary::URLForStore() const {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
@@ -139,7 +142,7 @@ Expected<std::string> DataLibrary::createItemNameWithBaseName(std::string_view b
 }
 
 Expected<fs::path> DataLibrary::createDataStorageFolderWithBaseName(std::string_view baseName, const fs::path& parent,
-                                                                   DataStorageType type) {
+                                                                    DataStorageType type) {
   std::string_view extension = dataStorageTypeInfo(type).extension;
   for (int attempt = 0; attempt < maximumFolderAttempts; ++attempt) {
     Expected<std::string> name = createItemNameWithBaseName(baseName, extension, parent);

@@ -44,7 +44,8 @@ public:
 
   // The library folder (empty subpath) or the library-relative subfolder, made sure to be a
   // directory: missing folders are created, a plain file in the folder's place is removed first.
-  [[nodiscard]] Expected<std::filesystem::path> ensureAvailabilityOfLibraryFolder(std::string_view relativeSubpath = {}) const;
+  [[nodiscard]] Expected<std::filesystem::path> ensureAvailabilityOfLibraryFolder(
+      std::string_view relativeSubpath = {}) const;
 
   // A name free in directory: "b.e", then "b-0.e", "b-1.e", ... (without extension "b", "b-0",
   // ...). The directory is created when missing. A '/' in the base name becomes '_'.
@@ -59,7 +60,8 @@ public:
   // New data folders of a kind; their library-relative paths. A chromatogram's folder holds
   // "acquired" and "derived".
   [[nodiscard]] Expected<std::string> createDataFolderForSpectrumWithBaseName(std::string_view baseName) const;
-  [[nodiscard]] Expected<std::string> createDataFolderForChromatogramSpectrumWithBaseName(std::string_view baseName) const;
+  [[nodiscard]] Expected<std::string> createDataFolderForChromatogramSpectrumWithBaseName(
+      std::string_view baseName) const;
   [[nodiscard]] Expected<std::string> createDataFolderForChromatogramWithBaseName(std::string_view baseName) const;
 
   // The library-relative path of a chromatogram's "acquired" (or "derived") folder, from the

@@ -12,8 +12,8 @@
 
 namespace tessivane {
 
-// The delegate's sink, else the installed one: a LogReportSink until a program installs its own. The reference stays
-// valid while the sink is installed.
+// The delegate's sink, else the installed one: a LogReportSink until a program installs its own.
+// The reference stays valid while the sink (or the delegate) is installed.
 ReportSink& processReportSink();
 
 // Installs sink for the process (nullptr restores the logging default).
