@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "numerics/chemistry/FragmentIon.h"
 #include "numerics/chemistry/ModifiedResidue.h"
 #include "numerics/chemistry/Residue.h"
 
@@ -11,6 +12,7 @@ namespace tessivane {
 void registerChemistryArchiveTypes(ArchiveRegistry& registry) {
   registry.registerType(std::string(Residue::typeName), &Residue::decode);
   registry.registerType(std::string(ModifiedResidue::typeName), &ModifiedResidue::decode);
+  registry.registerType(std::string(FragmentIon::typeName), &FragmentIon::decode);
 }
 
 }  // namespace tessivane

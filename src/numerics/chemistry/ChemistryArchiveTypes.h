@@ -1,5 +1,5 @@
 // ChemistryArchiveTypes - registers the archivable types of residue chemistry with an archive
-// registry: "Residue" and "ModifiedResidue".
+// registry: "Residue", "ModifiedResidue" and "FragmentIon".
 #pragma once
 
 #include "platform/archive/ArchiveRegistry.h"
