@@ -87,7 +87,7 @@ std::vector<XYPoint> correlateDataSection(std::span<const XYPoint> section, std:
   const std::size_t first = bisectioningNSPointData(data, lo, IndexRange{0, data.size()});
   const std::size_t last = bisectioningNSPointData(data, hi - width, IndexRange{first, data.size() - first});
   std::vector<XYPoint> profile;
-  for (std::size_t k = first; k <= last && last != notFound; ++k) {
+  for (std::size_t k = first; k <= last; ++k) {
     const double offset = data[k].x - section.front().x;
     double sum = 0.0;
     std::size_t hint = k;

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace tessivane {
@@ -105,20 +106,30 @@ void padByMirroring(std::vector<double>& values) {
 void complexFourierTransform(std::span<double> data, TransformDirection direction) {
   const std::size_t pairs = data.size() / 2;
   reorderBitReversed(data, pairs);
-  // Combine sub-transforms of length `span` (in pairs) into transforms of twice that length.
+  if (pairs < 2) return;
+  // Twiddle factors e^(+-2 pi i k / pairs) for k < pairs / 2, computed directly for accuracy; a pass
+  // that combines sub-transforms of `span` pairs uses every (pairs / 2 span)-th of them.
+  const std::unique_ptr<double[]> twiddles = std::make_unique_for_overwrite<double[]>(pairs);
+  const double angle = sign(direction) * twoPi / static_cast<double>(pairs);
+  for (std::size_t k = 0; k < pairs / 2; ++k) {
+    twiddles[2 * k] = std::cos(angle * static_cast<double>(k));
+    twiddles[2 * k + 1] = std::sin(angle * static_cast<double>(k));
+  }
   for (std::size_t span = 1; span < pairs; span *= 2) {
-    Rotation w(sign(direction) * twoPi / static_cast<double>(2 * span));
-    for (std::size_t m = 0; m < span; ++m) {
-      for (std::size_t i = m; i < pairs; i += 2 * span) {
+    const std::size_t stride = pairs / (2 * span);
+    for (std::size_t block = 0; block < pairs; block += 2 * span) {
+      for (std::size_t m = 0; m < span; ++m) {
+        const double wRe = twiddles[2 * m * stride];
+        const double wIm = twiddles[2 * m * stride + 1];
+        const std::size_t i = block + m;
         const std::size_t j = i + span;
-        const double tRe = w.re * data[2 * j] - w.im * data[2 * j + 1];
-        const double tIm = w.re * data[2 * j + 1] + w.im * data[2 * j];
+        const double tRe = wRe * data[2 * j] - wIm * data[2 * j + 1];
+        const double tIm = wRe * data[2 * j + 1] + wIm * data[2 * j];
         data[2 * j] = data[2 * i] - tRe;
         data[2 * j + 1] = data[2 * i + 1] - tIm;
         data[2 * i] += tRe;
         data[2 * i + 1] += tIm;
       }
-      w.advance();
     }
   }
 }

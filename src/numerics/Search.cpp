@@ -44,12 +44,11 @@ std::size_t bisectioningNSPointData(std::span<const XYPoint> points, double x, I
   return bisectLastNotAbove(points.size(), range, [&](std::size_t i) { return points[i].x > x; });
 }
 
-IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, double intervalStart, double intervalWidth,
-                                 IndexRange range) {
-  const std::size_t first = bisectioningNSPointData(points, intervalStart, range);
+IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, Interval xInterval, IndexRange range) {
+  const std::size_t first = bisectioningNSPointData(points, xInterval.location, range);
   const std::size_t rangeEnd = range.end();
   const std::size_t remaining = rangeEnd > first ? rangeEnd - first : 0;
-  const std::size_t last = bisectioningNSPointData(points, intervalStart + intervalWidth, IndexRange{first, remaining});
+  const std::size_t last = bisectioningNSPointData(points, xInterval.end(), IndexRange{first, remaining});
   return IndexRange{first, last >= first ? last - first : 0};
 }
 

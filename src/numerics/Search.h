@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "foundations/Interval.h"
 #include "numerics/IndexRange.h"
 #include "numerics/XYPoint.h"
 
@@ -57,9 +58,9 @@ std::size_t bisectioningSortedArray(std::span<const T> sortedArray, Comparator c
                             [&](std::size_t index) { return comparator(sortedArray[index], object) > 0; });
 }
 
-// The points whose x lies in [start, start + width): first = the bisection for start over the
-// range, last = the bisection for start + width from first on; answers (first, last - first).
-IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, double intervalStart, double intervalWidth,
-                                 IndexRange range);
+// The points whose x lies in the interval: first = the bisection for its start over the range,
+// last = the bisection for its end from first on; answers (first, last - first), so the point found
+// for the end lies outside.
+IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, Interval xInterval, IndexRange range);
 
 }  // namespace tessivane

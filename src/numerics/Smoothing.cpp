@@ -20,14 +20,21 @@ namespace {
 constexpr std::int64_t maximumSavitzkyGolayOrder = 64;
 
 // The filter weights c_-nl ... c_nl (index k + nl): the value at 0 of the least-squares polynomial of
-// the given order through a window of 2 nl + 1 points. With the normal equations A b = e_0,
-// A[i][j] = sum_k k^(i+j), the fitted value at 0 is b_0-weighted: c_k = sum_j b_j k^j.
+// the given order through a window of 2 nl + 1 points. The normal equations are A b = e_0 with
+// A[i][j] = S_(i+j), S_p = sum_k k^p, and then c_k = sum_j b_j k^j.
 Expected<std::vector<double>> savitzkyGolayWeights(std::int64_t nl, std::int64_t order) {
   const auto size = static_cast<std::size_t>(order + 1);
-  std::vector<double> normal(size * size, 0.0);
+  std::vector<double> powerSums(2 * size - 1, 0.0);
+  for (std::int64_t k = -nl; k <= nl; ++k) {
+    double power = 1.0;  // 0^0 = 1
+    for (double& sum : powerSums) {
+      sum += power;
+      power *= static_cast<double>(k);
+    }
+  }
+  std::vector<double> normal(size * size);
   for (std::size_t i = 0; i < size; ++i)
-    for (std::size_t j = 0; j < size; ++j)
-      for (std::int64_t k = -nl; k <= nl; ++k) normal[i * size + j] += std::pow(static_cast<double>(k), static_cast<double>(i + j));
+    for (std::size_t j = 0; j < size; ++j) normal[i * size + j] = powerSums[i + j];
   Expected<LUDecomposition> lu = decomposeLU(std::move(normal), size);
   if (!lu) return unexpected(lu.error());
   std::vector<double> b(size, 0.0);
@@ -35,9 +42,9 @@ Expected<std::vector<double>> savitzkyGolayWeights(std::int64_t nl, std::int64_t
   solveLU(*lu, b);
   std::vector<double> weights(static_cast<std::size_t>(2 * nl + 1));
   for (std::int64_t k = -nl; k <= nl; ++k) {
-    double sum = 0.0;
-    for (std::size_t j = 0; j < size; ++j) sum += b[j] * std::pow(static_cast<double>(k), static_cast<double>(j));
-    weights[static_cast<std::size_t>(k + nl)] = sum;
+    double value = 0.0;  // Horner's scheme for sum_j b_j k^j
+    for (std::size_t j = size; j-- > 0;) value = value * static_cast<double>(k) + b[j];
+    weights[static_cast<std::size_t>(k + nl)] = value;
   }
   return weights;
 }

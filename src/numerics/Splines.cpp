@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "foundations/ErrorDomains.h"
 #include "numerics/Interpolation.h"
 #include "numerics/NumericalError.h"
 #include "numerics/Search.h"
@@ -14,7 +15,7 @@ namespace tessivane {
 namespace {
 
 Error insufficientPointsError() {
-  return Error("Tessivane_Error", 88, "Error in spline interpolation. The data does not contain sufficient points.");
+  return Error(std::string(tessivaneErrorDomain), 88, "Error in spline interpolation. The data does not contain sufficient points.");
 }
 
 // The interval [lo, lo + 1] of xa that holds x (or the first or last one), found by bisection.

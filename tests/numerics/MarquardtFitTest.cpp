@@ -71,6 +71,25 @@ TEST(MarquardtFit, HeldCoefficientStaysAndGetsZeroVariance) {
   EXPECT_GT(fit.covariance(3, 3), 0.0);
 }
 
+TEST(SumOfGaussians, EvaluatesWholeTriplesOnly) {
+  // 1-based arrays of exactly na + 1 slots: a partial triple must not be read or written.
+  const std::vector<double> a{0, 2, 1, 0.5, 7};
+  std::vector<double> dyda(5, -1.0);
+  double y = 0.0;
+  sumOfGaussians(1.25, a.data(), &y, dyda.data(), 4);
+  const double e = std::exp(-0.25);
+  EXPECT_DOUBLE_EQ(y, 2 * e);
+  EXPECT_DOUBLE_EQ(dyda[1], e);
+  EXPECT_DOUBLE_EQ(dyda[2], 2 * 2 * e * 0.5 / 0.5);
+  EXPECT_DOUBLE_EQ(dyda[3], 2 * 2 * e * 0.25 / 0.5);
+  EXPECT_EQ(dyda[4], -1.0);
+
+  const std::vector<double> shortA{0, 2, 1};
+  std::vector<double> shortD(3, -1.0);
+  sumOfGaussians(1.0, shortA.data(), &y, shortD.data(), 2);
+  EXPECT_EQ(y, 0.0);
+}
+
 // A model whose second coefficient has no effect: its curvature column is zero.
 void modelIgnoringSecondCoefficient(double x, const double* a, double* y, double* dyda, std::int64_t) {
   *y = a[1] * x;

@@ -57,9 +57,9 @@ TEST(Maximum, FirstGreatestInTheClippedRange) {
 
 TEST(PointIndexRange, CoversTheIntervalWithoutItsEndPoint) {
   const std::vector<XYPoint> points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
-  EXPECT_EQ(pointIndexRangeOfData(points, 1, 2, {0, 5}), (IndexRange{1, 2}));
-  EXPECT_EQ(pointIndexRangeOfData(points, 1, 2, {7, 1}), (IndexRange{4, 0}));
-  EXPECT_EQ(pointIndexRangeOfData({}, 1, 2, {0, 5}), (IndexRange{0, 0}));
+  EXPECT_EQ(pointIndexRangeOfData(points, Interval{1, 2}, {0, 5}), (IndexRange{1, 2}));
+  EXPECT_EQ(pointIndexRangeOfData(points, Interval{1, 2}, {7, 1}), (IndexRange{4, 0}));
+  EXPECT_EQ(pointIndexRangeOfData({}, Interval{1, 2}, {0, 5}), (IndexRange{0, 0}));
 }
 
 }  // namespace

@@ -237,7 +237,8 @@ KeyedUnarchiver::KeyedUnarchiver(KeyedUnarchiver&&) noexcept = default;
 KeyedUnarchiver& KeyedUnarchiver::operator=(KeyedUnarchiver&&) noexcept = default;
 
 DecodeLimits KeyedUnarchiver::defaultLimits() {
-  return DecodeLimits{.maxBytes = std::size_t{1} << 30, .maxDepth = 128, .maxElements = std::size_t{1} << 26};
+  // Our archives are small (models, label sets, pane layouts); bulk data lives in files.
+  return DecodeLimits{.maxBytes = std::size_t{256} << 20, .maxDepth = 128, .maxElements = std::size_t{1} << 24};
 }
 
 Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> bytes,

@@ -28,7 +28,8 @@ struct Coalescing {
 class NotificationQueue {
 public:
   // Merges a notification that is coalesced away into the one still waiting (e.g. unites sets
-  // of IDs in the user info). Without it the later notification is simply dropped.
+  // of IDs in the user info). Without it the later notification is simply dropped. It runs while
+  // the queue is locked and must not use the queue.
   using Merge = std::function<void(Notification& waiting, const Notification& coalesced)>;
 
   // center and scheduler must outlive the queue.

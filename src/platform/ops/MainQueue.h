@@ -18,11 +18,12 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/observe/TaskScheduler.h"
 #include "platform/ops/OperationScheduler.h"
 
 namespace tessivane {
 
-class MainQueue final : public OperationScheduler {
+class MainQueue final : public OperationScheduler, public TaskScheduler {
 public:
   using Task = std::function<void()>;
   static constexpr std::chrono::milliseconds defaultPollInterval{10};
@@ -44,6 +45,10 @@ public:
   void post(Task task);
   // Runs `task` on the main thread once no task posted with post() is pending.
   void postWhenIdle(Task task);
+
+  // The main loop as a notification queue's scheduler.
+  void scheduleSoon(Task task) override { post(std::move(task)); }
+  void scheduleWhenIdle(Task task) override { postWhenIdle(std::move(task)); }
 
   // Runs `task` on the main thread and returns when it has run: at once on the main thread
   // itself, else after the main thread has taken it in turn. Fails when no thread is bound.

@@ -1,23 +1,17 @@
 // UserDefaults - the user's settings over the registration domain, kept in "defaults.json".
 #include "platform/settings/UserDefaults.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <limits>
-#include <optional>
-#include <span>
 #include <sstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <fmt/core.h>
 
 #include "platform/core/ApplicationPaths.h"
 #include "platform/core/ValueCodec.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/settings/StringValues.h"
 
 namespace tessivane {
@@ -26,41 +20,6 @@ namespace {
 // A defaults file is small; anything far larger is not ours.
 constexpr DecodeLimits defaultsFileLimits{.maxBytes = std::size_t{16} << 20, .maxDepth = 64,
                                           .maxElements = std::size_t{1} << 20};
-
-Error systemError(const std::filesystem::path& path, std::string_view action) {
-  return Error::io(fmt::format("{}: {} failed: {}", path.string(), action, std::strerror(errno)));
-}
-
-bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Writes a temporary file beside path and renames it over path: readers see the old or the new
-// file, never a part.
-// TODO: use platform/io's writeFileAtomically once it is in the tree.
-Expected<void> writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return unexpected(Error::io(fmt::format("{}: cannot create the folder: {}", path.parent_path().string(), error.message())));
-  std::string temporary = path.string() + ".XXXXXX";
-  int descriptor = ::mkstemp(temporary.data());
-  if (descriptor < 0) return unexpected(systemError(temporary, "creating the temporary file"));
-  std::optional<Error> failure;
-  if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0) failure = systemError(temporary, "writing");
-  if (::close(descriptor) != 0 && !failure) failure = systemError(temporary, "closing");
-  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = systemError(path, "renaming the temporary file");
-  if (failure) {
-    ::unlink(temporary.c_str());
-    return unexpected(*failure);
-  }
-  return {};
-}
 
 Expected<std::string> readText(const std::filesystem::path& path) {
   std::ifstream stream(path, std::ios::binary);
@@ -215,9 +174,15 @@ Subscription UserDefaults::observe(std::string key, ChangeHandler handler) {
 }
 
 Expected<void> UserDefaults::write(const Value::Dictionary& values) const {
+  std::error_code error;
+  std::filesystem::create_directories(file_.parent_path(), error);
+  if (error) {
+    return unexpected(Error::io(fmt::format("{}: the folder cannot be created: {}", file_.parent_path().string(),
+                                            error.message())));
+  }
   std::string text = encodeJsonText(Value(values), 2);
   text.push_back('\n');
-  return writeFileAtomically(file_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return writeFileAtomically(file_, std::string_view(text));
 }
 
 }  // namespace tessivane

@@ -1,0 +1,24 @@
+// ValueComparisons - the comparison methods a sort descriptor may name, as a fixed table: a name
+// read from data or an archive selects from it and can never run anything else.
+//
+// Each answers -1, 0 or +1 in ascending order; values that cannot be compared with each other
+// (a number and a string, data, null) answer 0.
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/Value.h"
+
+namespace tessivane {
+
+using ValueComparison = int (*)(const Value&, const Value&);
+
+// "compare:": numbers by value, strings by character codes, dates by time.
+int compareValues(const Value& a, const Value& b);
+
+// The comparison named by selectorName: "compare:", "caseInsensitiveCompare:", "localizedCompare:",
+// "localizedCaseInsensitiveCompare:" or "localizedStandardCompare:" (digits compared as numbers);
+// nullptr for any other name.
+ValueComparison valueComparisonForSelector(std::string_view selectorName);
+
+}  // namespace tessivane

@@ -1,0 +1,47 @@
+// FitConvergence - runs the Levenberg-Marquardt steps of one fit until its chi-square settles.
+#include "numerics/spectrum/FitConvergence.h"
+
+#include <cmath>
+
+namespace tessivane {
+namespace {
+
+constexpr double largeStartValue = 3.4028234663852886e38;
+constexpr int maximumSteps = 100;
+
+bool isSmallChange(double chiSquare, double previousChiSquare) {
+  const double change = std::fabs(chiSquare - previousChiSquare);
+  return change < 0.01 || change / chiSquare < 0.001;
+}
+
+}  // namespace
+
+Expected<void> runControlledFit(MarquardtFit& fit, ConvergenceControl control, const MarquardtStep& step) {
+  fit.lambda = -1.0;
+  double previousLambda = largeStartValue;
+  double previousChiSquare = largeStartValue;
+  int smallChanges = 0;
+  for (int calls = 0; calls < maximumSteps; ++calls) {
+    if (Expected<void> stepped = step(fit); !stepped) return stepped;
+    if (fit.lambda == 0.0) return {};
+    if (fit.lambda < previousLambda) {
+      const bool small = isSmallChange(fit.chiSquare, previousChiSquare);
+      if (control == ConvergenceControl::singleStep) {
+        if (small)
+          fit.lambda = 0.0;
+        else
+          previousChiSquare = fit.chiSquare;
+      } else if (!small) {
+        previousChiSquare = fit.chiSquare;
+        smallChanges = 0;
+      } else {
+        if (smallChanges > 0) fit.lambda = 0.0;
+        ++smallChanges;
+      }
+    }
+    previousLambda = fit.lambda;
+  }
+  return {};
+}
+
+}  // namespace tessivane

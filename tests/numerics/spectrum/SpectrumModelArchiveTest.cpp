@@ -1,0 +1,139 @@
+// SpectrumModelArchiveTest - the model's keyed archive: round trips, what is not written, and
+// damaged archives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+
+namespace tessivane {
+namespace {
+
+SpectrumModel fullModel() {
+  SpectrumModel model = SpectrumModel::standardSpectrumModel();
+  model.setXAxisModelCoefficients({std::sqrt(290.0), 1.2e-4});
+  EXPECT_TRUE(model.setXForIndexSelector(xAxisFunctionNames::xForIndexQuadratic));
+  EXPECT_TRUE(model.setIndexForXSelector(xAxisFunctionNames::indexForXQuadratic));
+  model.massCalibration().setCalibrationPoints({{500.0, 500.2}});
+  EXPECT_TRUE(model.massCalibration().calibrateSpectra());
+  model.setChromatographicPeakWidthParameters({{1.0, 30.0, 60.0}, {0.2, 0.25, 0.3}, {0.0, 0.001, 0.0}});
+  return model;
+}
+
+void expectSameModel(const SpectrumModel& read, const SpectrumModel& written) {
+  EXPECT_EQ(read.xAxisModelCoefficients(), written.xAxisModelCoefficients());
+  EXPECT_EQ(read.calibratedXAxisModelCoefficients(), written.calibratedXAxisModelCoefficients());
+  EXPECT_EQ(read.xForIndexSelector(), written.xForIndexSelector());
+  EXPECT_EQ(read.indexForXSelector(), written.indexForXSelector());
+  EXPECT_EQ(read.typeOfXAxis(), written.typeOfXAxis());
+  EXPECT_EQ(read.c0(), written.c0());
+  EXPECT_EQ(read.peakDescription(), written.peakDescription());
+  EXPECT_EQ(read.chromatographicPeakWidthParameters().yValues, written.chromatographicPeakWidthParameters().yValues);
+  EXPECT_EQ(read.massCalibration().calibrationPoints(), written.massCalibration().calibrationPoints());
+  EXPECT_EQ(read.peakWidthAtX(800.0), written.peakWidthAtX(800.0));
+  EXPECT_EQ(read.peakExtensionWithMaximumAtX(800.0), written.peakExtensionWithMaximumAtX(800.0));
+}
+
+TEST(SpectrumModelArchiveTest, RoundTripsEveryPart) {
+  const SpectrumModel model = fullModel();
+  Expected<SpectrumModel> read = SpectrumModel::modelWithArchivedData(model.archivedData());
+  ASSERT_TRUE(read) << read.error().description();
+  expectSameModel(*read, model);
+  // The calibration read back belongs to the model that read it.
+  read->massCalibration().setCalibrationPoints({{500.2, 500.3}});
+  EXPECT_TRUE(read->massCalibration().calibrateSpectra());
+}
+
+TEST(SpectrumModelArchiveTest, WritesOnlyWhatTheModelHas) {
+  const SpectrumModel standard = SpectrumModel::standardSpectrumModel();
+  const Data bytes = standard.archivedData();
+  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(unarchiver);
+  for (std::string_view key : {"SMxAxisModelCoefficients", "SMxForIndexSelector", "SMindexForXSelector",
+                               "SMxAxisModelCoefficients_calibrated", "chromatogramPeakWidth", "massCalibration"})
+    EXPECT_FALSE(unarchiver->containsValueForKey(key)) << key;
+  Expected<ArchiveValue> description = unarchiver->decodeValue("SMpeakDescription", {});
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->dictionaryValue()->size(), 5u);  // no cached extension or centroid
+  Expected<SpectrumModel> read = SpectrumModel::initWithCoder(*unarchiver);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->xForIndexSelector(), xAxisFunctionNames::xForIndexLinear);
+  EXPECT_EQ(read->peakDescription(), standard.peakDescription());
+
+  const SpectrumModel empty;
+  Expected<SpectrumModel> readEmpty = SpectrumModel::modelWithArchivedData(empty.archivedData());
+  ASSERT_TRUE(readEmpty);
+  EXPECT_FALSE(readEmpty->peakDescription().hasEntries());
+}
+
+TEST(SpectrumModelArchiveTest, SitsBesideOtherKeysOfAnArchive) {
+  const SpectrumModel model = fullModel();
+  KeyedArchiver archiver;
+  archiver.encodeString("chromatogramName", "run 7");
+  model.encodeWithCoder(archiver);
+  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(archiver.encodedData());
+  ASSERT_TRUE(unarchiver);
+  EXPECT_EQ(*unarchiver->decodeString("chromatogramName"), "run 7");
+  Expected<SpectrumModel> read = SpectrumModel::initWithCoder(*unarchiver);
+  ASSERT_TRUE(read);
+  expectSameModel(*read, model);
+}
+
+TEST(SpectrumModelArchiveTest, DamagedArchivesAreErrors) {
+  const Data coefficients{0, 0, 0, 0, 0, 0, 0xf0, 0x3f};  // 1.0
+  struct Case {
+    const char* what;
+    std::function<void(KeyedArchiver&)> write;
+  };
+  const Case cases[] = {
+      {"unknown index-to-m/z function",
+       [&](KeyedArchiver& a) {
+         a.encodeData("SMxAxisModelCoefficients", coefficients);
+         a.encodeString("SMxForIndexSelector", "performSelector:");
+         a.encodeString("SMindexForXSelector", "indexForX_linear:");
+       }},
+      {"unknown m/z-to-index function",
+       [&](KeyedArchiver& a) {
+         a.encodeData("SMxAxisModelCoefficients", coefficients);
+         a.encodeString("SMindexForXSelector", "indexForX_cubic:");
+       }},
+      {"coefficients of odd length", [&](KeyedArchiver& a) { a.encodeData("SMxAxisModelCoefficients", Data{1, 2, 3}); }},
+      {"coefficients as a string", [&](KeyedArchiver& a) { a.encodeString("SMxAxisModelCoefficients", "1 2"); }},
+      {"description as an array", [&](KeyedArchiver& a) { a.encodeValue("SMpeakDescription", ArchiveValue::Array{}); }},
+      {"eigen peak as a number",
+       [&](KeyedArchiver& a) {
+         a.encodeValue("SMpeakDescription", ArchiveValue::Dictionary{{"yEigenPeak", 3.0}});
+       }},
+      {"width parameters as strings",
+       [&](KeyedArchiver& a) {
+         a.encodeValue("SMpeakDescription",
+                       ArchiveValue::Dictionary{{"peakWidthCalculatorID",
+                                                 ArchiveValue::Dictionary{{"peakWidthCalculationID", "generic"},
+                                                                          {"parameters", ArchiveValue::Array{"a"}}}}});
+       }},
+      {"calibration of another type", [&](KeyedArchiver& a) { a.encodeString("massCalibration", "none"); }},
+  };
+  for (const Case& c : cases) {
+    KeyedArchiver archiver;
+    c.write(archiver);
+    EXPECT_FALSE(SpectrumModel::modelWithArchivedData(archiver.encodedData())) << c.what;
+  }
+  EXPECT_FALSE(SpectrumModel::modelWithArchivedData(Data{0xff, 0x00, 0x13}));
+}
+
+TEST(SpectrumModelArchiveTest, AnUnknownWidthKindReadsAsAModelWithoutWidthFunction) {
+  SpectrumModel model = SpectrumModel::standardSpectrumModel();
+  PeakDescription description = model.peakDescription();
+  description.peakWidthCalculatorID = PeakWidthCalculatorID{"quartic", {1.0f}};
+  model.setPeakDescription(description);
+  Expected<SpectrumModel> read = SpectrumModel::modelWithArchivedData(model.archivedData());
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->peakWidthCalculation());
+  EXPECT_NEAR(read->peakWidthAtX(500.0), 2.0 * read->xUncertaintyAtX(500.0), 1e-12);
+}
+
+}  // namespace
+}  // namespace tessivane
