@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -207,6 +208,21 @@ public:
   static std::optional<PeakWidthCalculatorID> averageFunction(std::span<const double> x, std::span<const double> y);
   static std::optional<PeakWidthCalculatorID> straightLineFunction(std::span<const double> x,
                                                                    std::span<const double> y);
+
+  // --- diagnostics ----------------------------------------------------------------------------
+  // Text dumps into the folder "temp" of the application data folder; each answers the file
+  // written, or nothing (the dump logs why).
+  std::optional<std::filesystem::path> saveEigenPeakAsAsciiToFileName(std::string_view fileName) const;
+  // Twenty points from 'from' on, (0, 0) alone without a width function.
+  std::optional<std::filesystem::path> savePeakWidthFunctionFromXToXToFileName(double from, double to,
+                                                                               std::string_view fileName) const;
+  std::optional<std::filesystem::path> saveXUncertaintyFromXToXToFileName(double from, double to,
+                                                                          std::string_view fileName) const;
+  // The model peaks of the points summed per grid index, in ascending grid order.
+  std::optional<std::filesystem::path> saveModelPeaksForCentroidedDataPointsToFileName(
+      std::span<const XYPoint> points, std::string_view fileName) const;
+  // "eigenPeak.txt", "peakWidthFunction.txt", "xUncertaintyFunction.txt" and "modeledPeaks.txt".
+  void saveCompleteModelTest() const;
 
 private:
   void setAxisFields(std::span<const double> coefficients);

@@ -111,7 +111,7 @@ public:
   IndexRange indexRangeForXRangeOfDataIndexHint(Interval xRange, std::span<const XYPoint> data,
                                                 std::size_t) const override {
     if (data.empty()) return {notFound, notFound};
-    return pointIndexRangeOfData(data, xRange.location, xRange.length, IndexRange{0, data.size()});
+    return pointIndexRangeOfData(data, xRange, IndexRange{0, data.size()});
   }
   std::size_t indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const override {
     if (data.empty()) return notFound;
