@@ -1,0 +1,105 @@
+// PeptideModel - the isotope cluster of a peptide ion in one spectrum: relative isotope
+// intensities as a function of mass (optionally shifted by heavy-oxygen labelling), the m/z
+// extension of a cluster, the model pattern on the spectrum's m/z grid and the borders of its
+// isotope peaks, and the first isotope in measured data.
+//
+// Masses are neutral masses in Da; m/z = M / z + p with the proton mass p. A model keeps no
+// state between calls: threads may share one while each passes its own fit work objects.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "foundations/Interval.h"
+#include "numerics/XYPoint.h"
+#include "numerics/chemistry/IsotopePattern.h"
+#include "numerics/chemistry/IsotopePeakExtension.h"
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class SpectrumAccess;
+class SpectrumModel;
+
+class PeptideModel {
+public:
+  static constexpr double protonMass = 1.007276466812;
+  // The m/z step between isotopes of charge 1 in the modelled pattern.
+  static constexpr double isotopeSpacing = 1.008664916;
+
+  using IsotopeRatios = std::array<double, 7>;
+  using LabelledIsotopeRatios = std::array<double, 9>;
+
+  // The standard spectrum model and the null spectrum.
+  PeptideModel();
+  PeptideModel(std::shared_ptr<const SpectrumModel> spectrumModel, std::shared_ptr<const SpectrumAccess> spectrum);
+
+  const std::shared_ptr<const SpectrumModel>& spectrumModel() const { return spectrumModel_; }
+  void setSpectrumModel(std::shared_ptr<const SpectrumModel> model) { spectrumModel_ = std::move(model); }
+  const std::shared_ptr<const SpectrumAccess>& spectrum() const { return spectrum_; }
+  void setSpectrum(std::shared_ptr<const SpectrumAccess> spectrum) { spectrum_ = std::move(spectrum); }
+
+  // Isotopes 0 to 6, scaled so that the most intense has 1.
+  static IsotopeRatios relativeIsotopeRatiosForMass(double mass);
+  // Isotopes 0 to 8 of a peptide whose degree (clamped to [0, 1]) of both carboxyl oxygens is 18O.
+  static LabelledIsotopeRatios relativeIsotopeRatiosForMassDegreeOf18OLabel(double mass, double degree);
+  static double centerOfMassForFirstIsotopeAt(double mass);
+  static double firstIsotopeForCenterOfMassAt(double centerOfMass);
+  // From the most intense isotope on, the number of isotopes above threshold; 0 for a mass not
+  // above 0 or a negative threshold.
+  static std::int64_t numberOfIsotopesForPeptideMassAtIntensityRatioThreshold(double mass, double threshold);
+
+  // The m/z range of a cluster from the left border of its first isotope above threshold to the
+  // right border of its last; nothing without a spectrum model, for a charge below 1 or when the
+  // last isotope's peak has no extension.
+  std::optional<Interval> isotopeExtensionWithFirstIsotopeAtXForChargeStateAndThreshold(double x, std::int64_t charge,
+                                                                                        double threshold) const;
+  // The same for a cluster whose most intense isotope peaks at x.
+  std::optional<Interval> isotopeExtensionEstimateWithPeakMaximumAtXForChargeStateAndThreshold(
+      double x, std::int64_t charge, double threshold) const;
+  // The index of the first isotope's maximum in profile points, found from the peak maximum at
+  // index; index itself when it cannot be found.
+  std::size_t firstIsotopeIndexOfDataWithPeakAtMaximumForChargeState(std::span<const XYPoint> data, std::size_t index,
+                                                                     std::int64_t charge) const;
+
+  // The pattern of the isotopes above isotopeThreshold, cut where it falls below borderThreshold;
+  // empty without a spectrum model or when fewer than three points remain. A charge below 1 is
+  // error 91; spline errors are answered.
+  [[nodiscard]] Expected<IsotopePattern> modelIsotopeShapeAtFirstIsotope(double firstIsotopeMZ, std::int64_t charge,
+                                                                         double isotopeThreshold,
+                                                                         double borderThreshold) const;
+  [[nodiscard]] Expected<IsotopePattern> modelIsotopeShapeAtFirstIsotopeDegreeOf18OLabel(
+      double firstIsotopeMZ, std::int64_t charge, double degree, double isotopeThreshold,
+      double borderThreshold) const;
+
+  // The borders of each isotope peak above isotopeThreshold where it falls to peakThreshold of its
+  // maximum; maxIsotopeInterval (when given) receives those of the most intense isotope. No mass
+  // or a charge below 1 is error 91, a pattern without values error 90.
+  [[nodiscard]] Expected<std::vector<IsotopePeakExtension>> isotopePeakExtensionsForPeptideMass(
+      std::optional<double> mass, std::int64_t charge, double peakThreshold, double isotopeThreshold,
+      Interval* maxIsotopeInterval) const;
+  [[nodiscard]] Expected<std::vector<IsotopePeakExtension>> isotopePeakExtensionsForPeptideMassDegreeOf18OLabel(
+      std::optional<double> mass, std::int64_t charge, double degree, double peakThreshold, double isotopeThreshold,
+      Interval* maxIsotopeInterval) const;
+
+private:
+  [[nodiscard]] Expected<IsotopePattern> patternFromRatios(double firstIsotopeMZ, std::int64_t charge,
+                                                           std::span<const double> ratios, double isotopeThreshold,
+                                                           double borderThreshold) const;
+  [[nodiscard]] Expected<std::vector<IsotopePeakExtension>> extensionsOfPattern(const Expected<IsotopePattern>& pattern,
+                                                                                double firstIsotopeMZ,
+                                                                                std::int64_t charge,
+                                                                                double peakThreshold,
+                                                                                double isotopeThreshold,
+                                                                                Interval* maxIsotopeInterval) const;
+
+  std::shared_ptr<const SpectrumModel> spectrumModel_;
+  std::shared_ptr<const SpectrumAccess> spectrum_;
+};
+
+}  // namespace tessivane
