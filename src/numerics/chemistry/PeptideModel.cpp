@@ -195,15 +195,11 @@ std::size_t PeptideModel::firstIsotopeIndexOfDataWithPeakAtMaximumForChargeState
   std::optional<Interval> cluster =
       isotopeExtensionEstimateWithPeakMaximumAtXForChargeStateAndThreshold(data[index].x, charge, 0.1);
   if (!cluster) return index;
-  const IndexRange range = spectrum_->indexRangeForXRangeOfDataIndexHint(
-      Interval{cluster->location - 0.5, cluster->length + 1.0}, data, index);
   double weighted = 0.0;
   double intensity = 0.0;
-  if (range.location != notFound) {
-    for (std::size_t i = range.location; i < std::min(data.size(), range.location + range.length); ++i) {
-      weighted += data[i].x * data[i].y;
-      intensity += data[i].y;
-    }
+  for (const XYPoint& point : pointsWithinRange(data, Interval{cluster->location - 0.5, cluster->length + 1.0}, index)) {
+    weighted += point.x * point.y;
+    intensity += point.y;
   }
   const double center = intensity != 0.0 ? weighted / intensity : 0.0;
   const double z = static_cast<double>(charge);
@@ -221,6 +217,17 @@ std::size_t PeptideModel::firstIsotopeIndexOfDataWithPeakAtMaximumForChargeState
     if (data[i].y > data[best].y) best = i;
   }
   return best;
+}
+
+std::vector<XYPoint> PeptideModel::pointsWithinRange(std::span<const XYPoint> data, Interval range,
+                                                    std::size_t hint) const {
+  const IndexRange found = spectrum_->indexRangeForXRangeOfDataIndexHint(range, data, hint);
+  if (found.location == notFound || found.location >= data.size()) return {};
+  const std::size_t end = std::min(data.size(), found.location + found.length + 1);
+  std::vector<XYPoint> points;
+  for (std::size_t i = found.location; i < end; ++i)
+    if (data[i].x >= range.location && data[i].x <= range.end()) points.push_back(data[i]);
+  return points;
 }
 
 // Model patterns

@@ -25,6 +25,8 @@ namespace tessivane {
 
 class SpectrumAccess;
 class SpectrumModel;
+struct FitWorkObjects;
+struct PeakShapeFit;
 
 class PeptideModel {
 public:
@@ -87,7 +89,41 @@ public:
       std::optional<double> mass, std::int64_t charge, double degree, double peakThreshold, double isotopeThreshold,
       Interval* maxIsotopeInterval) const;
 
+  // --- charge states and the isotope shape fit ---------------------------------------------------
+  // The isotope distance that means "no match".
+  static constexpr double noMatch = 3.4028234663852886e38;
+
+  // The charge of the ion whose most intense peak has its maximum at point `index` of profile
+  // data (nothing when no charge scored), and its first isotope's m/z through firstIsotope. Hands
+  // over to the centroided determination for a centroided spectrum. An index beyond the points is
+  // error 91; an error of a model pattern is answered.
+  [[nodiscard]] Expected<std::optional<std::int64_t>> chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(
+      std::size_t index, std::span<const XYPoint> data, double& firstIsotope, FitWorkObjects& workObjects) const;
+  // The same for centroided points, comparing sticks by the isotope distance; without a spectrum
+  // or with an index beyond the points error 91.
+  [[nodiscard]] Expected<std::optional<std::int64_t>> chargeStateOfCentroidedPeakWithMaximumAtIndexOfCentroidedSpectrumData(
+      std::size_t index, std::span<const XYPoint> data, double& firstIsotope, FitWorkObjects& workObjects) const;
+  // How far the sticks of data lie from the scaled model isotopes of charge at first isotope x;
+  // noMatch when the second (for charges of 3 and more also the third) isotope is not observed.
+  double isotopeDistanceForChargeStateFirstIsotopeMZWithCentroidedPeakData(std::int64_t charge, double x,
+                                                                            std::span<const XYPoint> data,
+                                                                            FitWorkObjects& workObjects) const;
+  // Fits the model pattern (intensity and m/z shift) to profile points sorted by m/z. Nothing when
+  // the pattern has no values; errors of the pattern and of the fit are answered. The m/z range is
+  // not used. The modelled points stay in the work objects' peakShapeData as well.
+  [[nodiscard]] Expected<std::optional<PeakShapeFit>> isotopeShapeWithFirstIsotopeAtAndChargeStateFittedToData(
+      double firstIsotopeMZ, std::int64_t charge, std::span<const XYPoint> data, Interval mzRange,
+      FitWorkObjects& workObjects) const;
+
 private:
+  // The points of data whose m/z lies in range, searched through the spectrum's index range from
+  // hint. The index range starts at the point before the range and ends before its last point;
+  // both are settled here by their m/z.
+  std::vector<XYPoint> pointsWithinRange(std::span<const XYPoint> data, Interval range, std::size_t hint) const;
+  [[nodiscard]] Expected<std::optional<double>> profileScoreOfCharge(std::int64_t charge, double x,
+                                                                     std::span<const XYPoint> data,
+                                                                     double uncertainty, std::int64_t halfLagRange,
+                                                                     bool meanMode, double& firstIsotope) const;
   [[nodiscard]] Expected<IsotopePattern> patternFromRatios(double firstIsotopeMZ, std::int64_t charge,
                                                            std::span<const double> ratios, double isotopeThreshold,
                                                            double borderThreshold) const;
