@@ -37,7 +37,8 @@ std::vector<std::vector<XYPoint>> peaksToFit(const SpectrumModel& model) {
 void BM_PeakShapeFit(benchmark::State& state) {
   const SpectrumModel& model = sharedModel();
   const std::vector<std::vector<XYPoint>> peaks = peaksToFit(model);
-  Expected<FitWorkObjects> workObjects = FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
+  Expected<FitWorkObjects> workObjects =
+      FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
   if (!workObjects) {
     state.SkipWithError("work objects");
     return;

@@ -15,7 +15,8 @@ std::optional<FittingFunction> fittingFunctionNamed(std::string_view name) {
 
 Expected<FitWorkObjects> FitWorkObjects::allocateWithNumberOfFunctionCoefficients(std::int64_t n) {
   if (n < 1)
-    return unexpected(spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::fitCoefficientCount));
+    return unexpected(
+        spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::fitCoefficientCount));
   Expected<MarquardtFit> fit = MarquardtFit::allocate(n);
   if (!fit) return unexpected(fit.error());
   FitWorkObjects workObjects;

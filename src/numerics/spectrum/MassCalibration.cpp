@@ -124,11 +124,12 @@ Expected<std::shared_ptr<MassCalibration>> MassCalibration::initWithCoder(KeyedU
 }
 
 void MassCalibration::registerArchiveType(ArchiveRegistry& registry) {
-  registry.registerType(std::string(typeName), [](KeyedUnarchiver& unarchiver) -> Expected<std::shared_ptr<Archivable>> {
-    Expected<std::shared_ptr<MassCalibration>> calibration = initWithCoder(unarchiver);
-    if (!calibration) return unexpected(calibration.error());
-    return std::shared_ptr<Archivable>(*calibration);
-  });
+  registry.registerType(std::string(typeName),
+                        [](KeyedUnarchiver& unarchiver) -> Expected<std::shared_ptr<Archivable>> {
+                          Expected<std::shared_ptr<MassCalibration>> calibration = initWithCoder(unarchiver);
+                          if (!calibration) return unexpected(calibration.error());
+                          return std::shared_ptr<Archivable>(*calibration);
+                        });
 }
 
 }  // namespace tessivane

@@ -39,12 +39,7 @@ bool isUsableWidth(double width) {
   return false;
 }
 
-}  // namespace
-
-double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double width, double x) {
-  if (!isUsableWidth(width)) return 0.0;
-  SplineSegment s;
-  if (!findSegment(eigenPeak, (x - x0) / width, s)) return 0.0;
+double splineValue(const EigenPeakSamples& eigenPeak, const SplineSegment& s) {
   const auto& ya = eigenPeak.values;
   const auto& y2a = eigenPeak.secondDerivatives;
   return s.a * ya[s.k] + s.b * ya[s.k + 1] +
@@ -52,16 +47,29 @@ double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double w
              eigenPeak.deltaX / 6.0;
 }
 
+// The slope in u.
+double splineSlope(const EigenPeakSamples& eigenPeak, const SplineSegment& s) {
+  const auto& ya = eigenPeak.values;
+  const auto& y2a = eigenPeak.secondDerivatives;
+  const double h = eigenPeak.deltaX;
+  return (ya[s.k + 1] - ya[s.k]) / h - (3.0 * s.a * s.a - 1.0) / 6.0 * h * y2a[s.k] +
+         (3.0 * s.b * s.b - 1.0) / 6.0 * h * y2a[s.k + 1];
+}
+
+}  // namespace
+
+double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double width, double x) {
+  if (!isUsableWidth(width)) return 0.0;
+  SplineSegment s;
+  if (!findSegment(eigenPeak, (x - x0) / width, s)) return 0.0;
+  return splineValue(eigenPeak, s);
+}
+
 double modelPeakSlope(const EigenPeakSamples& eigenPeak, double x0, double width, double x) {
   if (!isUsableWidth(width)) return 0.0;
   SplineSegment s;
   if (!findSegment(eigenPeak, (x - x0) / width, s)) return 0.0;
-  const auto& ya = eigenPeak.values;
-  const auto& y2a = eigenPeak.secondDerivatives;
-  const double h = eigenPeak.deltaX;
-  const double slopeInU = (ya[s.k + 1] - ya[s.k]) / h - (3.0 * s.a * s.a - 1.0) / 6.0 * h * y2a[s.k] +
-                          (3.0 * s.b * s.b - 1.0) / 6.0 * h * y2a[s.k + 1];
-  return slopeInU / width;
+  return splineSlope(eigenPeak, s) / width;
 }
 
 EigenPeakSamples eigenPeakOf(const PeakModel& peakModel) {
@@ -76,21 +84,26 @@ EigenPeakSamples eigenPeakOf(const PeakModel& peakModel) {
   return samples;
 }
 
-void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na,
-                            PeakModel peakModel) {
+void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na, PeakModel peakModel) {
   if (na != 3)
     logError(logCategory, nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
                                              "parameters to fit, the peak intensity, the background and the shift "
                                              "of the x-axis maximum. ")
                               .message());
   if (na < 3) return;
+  // Value and slope share one spline segment: this runs for every point of every fit step.
   const EigenPeakSamples eigenPeak = eigenPeakOf(peakModel);
-  const double shiftedX = x - a[3];
-  const double f = modelPeakIntensity(eigenPeak, peakModel.centerX, peakModel.width, shiftedX);
+  double f = 0.0;
+  double slope = 0.0;
+  SplineSegment s;
+  if (isUsableWidth(peakModel.width) && findSegment(eigenPeak, (x - a[3] - peakModel.centerX) / peakModel.width, s)) {
+    f = splineValue(eigenPeak, s);
+    slope = splineSlope(eigenPeak, s) / peakModel.width;
+  }
   *y = std::fabs(a[2]) + a[1] * f;
   dyda[1] = f;
   dyda[2] = a[2] >= 0.0 ? 1.0 : -1.0;
-  dyda[3] = -a[1] * modelPeakSlope(eigenPeak, peakModel.centerX, peakModel.width, shiftedX);
+  dyda[3] = -a[1] * slope;
 }
 
 }  // namespace tessivane

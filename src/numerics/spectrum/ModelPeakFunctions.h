@@ -32,7 +32,6 @@ EigenPeakSamples eigenPeakOf(const PeakModel& peakModel);
 // y = |a2| + a1 f(x - a3) with f the model peak of peakModel; a and dyda are 1-based
 // (intensity, background, shift of the maximum). Any count other than 3 is reported; with fewer
 // than 3 nothing is computed.
-void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na,
-                            PeakModel peakModel);
+void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na, PeakModel peakModel);
 
 }  // namespace tessivane

@@ -17,8 +17,7 @@ struct PeakDescription {
   std::optional<PeakWidthCalculatorID> peakWidthCalculatorID;
 
   bool hasEntries() const {
-    return !yEigenPeak.empty() || !y2EigenPeak.empty() || startXEigenPeak || deltaXEigenPeak ||
-           peakWidthCalculatorID;
+    return !yEigenPeak.empty() || !y2EigenPeak.empty() || startXEigenPeak || deltaXEigenPeak || peakWidthCalculatorID;
   }
   bool hasEigenPeak() const { return !yEigenPeak.empty(); }
   double startX() const { return startXEigenPeak.value_or(0.0); }

@@ -9,8 +9,7 @@ std::optional<PeakWidthFunction> PeakWidthFunction::fromCalculatorID(const PeakW
   std::vector<double> parameters(calculatorID.parameters.begin(), calculatorID.parameters.end());
   const std::string_view kind = calculatorID.peakWidthCalculationID;
   if (kind == peakWidthKinds::constant) return PeakWidthFunction(Kind::constant, std::move(parameters));
-  if (kind == peakWidthKinds::linearIncreasing)
-    return PeakWidthFunction(Kind::linearIncreasing, std::move(parameters));
+  if (kind == peakWidthKinds::linearIncreasing) return PeakWidthFunction(Kind::linearIncreasing, std::move(parameters));
   if (kind == peakWidthKinds::generic) return PeakWidthFunction(Kind::generic, std::move(parameters));
   return std::nullopt;
 }

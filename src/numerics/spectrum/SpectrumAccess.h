@@ -51,8 +51,7 @@ public:
   virtual IndexRange indexRangeForXRangeOfDataIndexHint(Interval xRange, std::span<const XYPoint> data,
                                                         std::size_t indexHint) const = 0;
   virtual std::size_t indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const = 0;
-  virtual std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,
-                                                                               double x,
+  virtual std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
                                                                                IndexRange range) const = 0;
 
   // The model describing the spectrum's points.

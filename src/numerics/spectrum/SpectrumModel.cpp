@@ -1,9 +1,10 @@
 // SpectrumModel - state, m/z grid, Gauss shape and the geometry of model peaks.
 #include "numerics/spectrum/SpectrumModel.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 #include <limits>
 
 #include "foundations/ErrorSupport.h"
@@ -47,7 +48,9 @@ void registerSpectrumModelDefaults(UserDefaults& defaults) {
   defaults.registerDefaults(Value::Dictionary{{std::string(mzPeakWideningFactorKey), defaultMzPeakWideningFactor}});
 }
 
-SpectrumModel::SpectrumModel() { putLinearAxisInEffect(); }
+SpectrumModel::SpectrumModel() {
+  putLinearAxisInEffect();
+}
 
 SpectrumModel SpectrumModel::standardSpectrumModel(ReportSink* sink) {
   SpectrumModel model;
@@ -88,8 +91,7 @@ void SpectrumModel::setCalibratedXAxisModelCoefficients(std::vector<double> coef
 
 Expected<void> SpectrumModel::setXForIndexSelector(std::string_view name) {
   std::optional<XForIndexFunction> function = xForIndexFunctionNamed(name);
-  if (!function)
-    return unexpected(Error::invalidArgument(fmt::format("\"{}\" is not an index-to-m/z function", name)));
+  if (!function) return unexpected(Error::invalidArgument(fmt::format("\"{}\" is not an index-to-m/z function", name)));
   xForIndexSelector_ = name;
   xForIndex_ = *function;
   typeOfXAxis_ = static_cast<std::int64_t>(xAxisKindOfXForIndexName(name));
@@ -98,8 +100,7 @@ Expected<void> SpectrumModel::setXForIndexSelector(std::string_view name) {
 
 Expected<void> SpectrumModel::setIndexForXSelector(std::string_view name) {
   std::optional<IndexForXFunction> function = indexForXFunctionNamed(name);
-  if (!function)
-    return unexpected(Error::invalidArgument(fmt::format("\"{}\" is not an m/z-to-index function", name)));
+  if (!function) return unexpected(Error::invalidArgument(fmt::format("\"{}\" is not an m/z-to-index function", name)));
   indexForXSelector_ = name;
   indexForX_ = *function;
   return {};

@@ -21,12 +21,15 @@
 #include "numerics/Splines.h"
 #include "numerics/XYPoint.h"
 #include "numerics/XYValues.h"
+#include "numerics/spectrum/CentroidedModelPeak.h"
 #include "numerics/spectrum/FitWorkObjects.h"
 #include "numerics/spectrum/MassCalibration.h"
 #include "numerics/spectrum/ModelPeakFunctions.h"
 #include "numerics/spectrum/PeakDescription.h"
+#include "numerics/spectrum/PeakShapeFit.h"
 #include "numerics/spectrum/PeakWidthFunction.h"
 #include "numerics/spectrum/XAxisFunctions.h"
+#include "numerics/spectrum/XSpacingStructure.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
@@ -45,28 +48,8 @@ inline constexpr double defaultMzPeakWideningFactor = 1.0;
 // Registers the spectrum model's user defaults with their default values.
 void registerSpectrumModelDefaults(UserDefaults& defaults);
 
-// A model peak for a centroided data point: one value per grid index of xIndexRange.
-struct CentroidedModelPeak {
-  IndexRange xIndexRange;
-  std::vector<double> yValues;
-};
-
-// Sampled m/z values and the distance from each to the next point of its spectrum, ascending.
-struct XSpacingStructure {
-  float xMin = 0.0f;
-  std::vector<double> xValues;
-  std::vector<double> deltaXValues;
-};
-
 // The kind of spectrum whose axis is modelled: chromatogram traces get a plain linear time axis.
 enum class TypeOfSpectrum { massSpectrum, chromatogramTrace };
-
-// The answer of a peak-shape fit: the modelled peak on the grid, its intensity and shift.
-struct PeakShapeFit {
-  std::vector<XYPoint> modeledPeakData;
-  float modeledIntensityValue = 0.0f;
-  float modeledXShift = 0.0f;
-};
 
 class SpectrumModel {
 public:
@@ -121,12 +104,16 @@ public:
   // and centroid.
   void setPeakDescription(PeakDescription description);
   const std::optional<PeakWidthFunction>& peakWidthCalculation() const { return peakWidthCalculation_; }
-  void setPeakWidthCalculation(std::optional<PeakWidthFunction> function) { peakWidthCalculation_ = std::move(function); }
+  void setPeakWidthCalculation(std::optional<PeakWidthFunction> function) {
+    peakWidthCalculation_ = std::move(function);
+  }
   static std::optional<PeakWidthFunction> peakWidthCalculationBlockFromID(const PeakDescription& description);
 
   // The chromatographic peak-width table of the chromatogram; the model only keeps and archives it.
   const SplineData& chromatographicPeakWidthParameters() const { return chromatographicPeakWidthParameters_; }
-  void setChromatographicPeakWidthParameters(SplineData table) { chromatographicPeakWidthParameters_ = std::move(table); }
+  void setChromatographicPeakWidthParameters(SplineData table) {
+    chromatographicPeakWidthParameters_ = std::move(table);
+  }
 
   // The calibration of this model's axis.
   MassCalibration& massCalibration();
@@ -219,8 +206,8 @@ public:
   std::optional<std::filesystem::path> saveXUncertaintyFromXToXToFileName(double from, double to,
                                                                           std::string_view fileName) const;
   // The model peaks of the points summed per grid index, in ascending grid order.
-  std::optional<std::filesystem::path> saveModelPeaksForCentroidedDataPointsToFileName(
-      std::span<const XYPoint> points, std::string_view fileName) const;
+  std::optional<std::filesystem::path> saveModelPeaksForCentroidedDataPointsToFileName(std::span<const XYPoint> points,
+                                                                                       std::string_view fileName) const;
   // "eigenPeak.txt", "peakWidthFunction.txt", "xUncertaintyFunction.txt" and "modeledPeaks.txt".
   void saveCompleteModelTest() const;
 

@@ -1,6 +1,7 @@
 // SpectrumModel - the keyed archive of a model ("SM..." keys, the chromatographic peak-width table
 // and the mass calibration).
 #include <fmt/format.h>
+
 #include <mutex>
 
 #include "numerics/spectrum/SpectrumModel.h"
@@ -108,8 +109,7 @@ ArchiveValue::Dictionary encodedPeakDescription(const PeakDescription& descripti
   if (description.peakWidthCalculatorID)
     dictionary.emplace(keys::peakWidthCalculatorID, encodedCalculatorID(*description.peakWidthCalculatorID));
   if (!description.yEigenPeak.empty()) dictionary.emplace(keys::yEigenPeak, doublesAsData(description.yEigenPeak));
-  if (!description.y2EigenPeak.empty())
-    dictionary.emplace(keys::y2EigenPeak, doublesAsData(description.y2EigenPeak));
+  if (!description.y2EigenPeak.empty()) dictionary.emplace(keys::y2EigenPeak, doublesAsData(description.y2EigenPeak));
   if (description.startXEigenPeak) dictionary.emplace(keys::startXEigenPeak, *description.startXEigenPeak);
   if (description.deltaXEigenPeak) dictionary.emplace(keys::deltaXEigenPeak, *description.deltaXEigenPeak);
   return dictionary;
@@ -119,8 +119,8 @@ Expected<PeakDescription> decodedPeakDescription(const ArchiveValue& value) {
   const ArchiveValue::Dictionary* dictionary = value.dictionaryValue();
   if (!dictionary) return unexpected(wrongEntry(keys::peakDescription, "a dictionary"));
   PeakDescription description;
-  for (auto [key, target] : {std::pair{keys::yEigenPeak, &description.yEigenPeak},
-                             std::pair{keys::y2EigenPeak, &description.y2EigenPeak}}) {
+  for (auto [key, target] :
+       {std::pair{keys::yEigenPeak, &description.yEigenPeak}, std::pair{keys::y2EigenPeak, &description.y2EigenPeak}}) {
     if (const ArchiveValue* data = entry(*dictionary, key)) {
       Expected<std::vector<double>> values = doublesEntry(*data, key);
       if (!values) return unexpected(values.error());

@@ -50,7 +50,8 @@ std::optional<Segments> segmentsOf(const SpectrumAccess& spectrum) {
   const std::optional<double> end = spectrum.endX();
   if (!start || !end) return std::nullopt;
   const double range = *end - *start;
-  const double width = std::isnan(range) ? segmentWidth : static_cast<double>(static_cast<float>(std::min(segmentWidth, range)));
+  const double width =
+      std::isnan(range) ? segmentWidth : static_cast<double>(static_cast<float>(std::min(segmentWidth, range)));
   const double count = std::max(1.0, std::floor(range / width));
   if (!std::isfinite(*start) || !std::isfinite(*end) || !(count <= maximumSegments)) return std::nullopt;
   return Segments{*start, *end, width, static_cast<std::size_t>(count)};
@@ -172,8 +173,7 @@ std::vector<double> binnedMeans(std::span<const XYPoint> points) {
     std::size_t e = a + 1;
     while (e < binCount && !filled[e]) ++e;
     if (e < binCount)
-      means[a] = a == 0 ? means[e]
-                        : means[a - 1] + (means[e] - means[a - 1]) / static_cast<double>(e - (a - 1));
+      means[a] = a == 0 ? means[e] : means[a - 1] + (means[e] - means[a - 1]) / static_cast<double>(e - (a - 1));
     else if (a > 0)
       means[a] = means[a - 1];
     filled[a] = true;
@@ -251,9 +251,9 @@ Expected<void> SpectrumModel::characterizePeakShapeOfSpectra(std::span<const Spe
   description.yEigenPeak = std::move(checked->yValues);
   description.y2EigenPeak = std::move(*secondDerivatives);
   (void)sort2CGFloatArray(peaks.mz, peaks.widths);
-  description.peakWidthCalculatorID = errorTolerantPeakWidthFunctionDetermination(peaks.mz, peaks.widths)
-                                          .value_or(PeakWidthCalculatorID{std::string(peakWidthKinds::constant),
-                                                                          {fallbackConstantWidth}});
+  description.peakWidthCalculatorID =
+      errorTolerantPeakWidthFunctionDetermination(peaks.mz, peaks.widths)
+          .value_or(PeakWidthCalculatorID{std::string(peakWidthKinds::constant), {fallbackConstantWidth}});
   setPeakDescription(std::move(description));
   return {};
 }
@@ -313,8 +313,7 @@ XYValues SpectrumModel::reduceYVarianceOfXFloats(std::span<const double> x, std:
     const std::span<const double> intervalY = y.subspan(begin, next - begin);
     Expected<StatisticalVariation> variation = statisticalVariationOfCGFloatValues(intervalY);
     for (std::size_t i = begin; i < next; ++i) {
-      if (intervalY.size() > 2 && variation &&
-          !(std::fabs(y[i] - variation->average) <= variation->standardDeviation))
+      if (intervalY.size() > 2 && variation && !(std::fabs(y[i] - variation->average) <= variation->standardDeviation))
         continue;
       result.xValues.push_back(x[i]);
       result.yValues.push_back(y[i]);

@@ -49,7 +49,8 @@ Expected<void> fitPeakShapeInPasses(MarquardtFit& fit, const PeakModel& peakMode
   const MarquardtStep step = [&](MarquardtFit& f) { return fitDataToShape(f, peakShapeModelFunction, peakModel); };
   Expected<void> outcome = runControlledFit(fit, ConvergenceControl::twoStep, step);
   if (std::fabs(fit.fitCoefficients[shiftCoefficient]) > largestShiftInWidths * peakModel.width)
-    outcome = unexpected(spectrumModelError(SpectrumModelErrorCode::centerShifting, spectrumModelMessages::centerShifting));
+    outcome =
+        unexpected(spectrumModelError(SpectrumModelErrorCode::centerShifting, spectrumModelMessages::centerShifting));
   if (outcome) return outcome;
   const bool shiftRanAway = isCenterShiftError(outcome.error());
   if (!shiftRanAway) {
@@ -71,7 +72,8 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
                                                             std::optional<double>& background,
                                                             FitWorkObjects* workObjects) const {
   if (!peakDescription_.hasEigenPeak())
-    return unexpected(spectrumModelError(SpectrumModelErrorCode::noPeakDescription, spectrumModelMessages::noPeakDescription));
+    return unexpected(
+        spectrumModelError(SpectrumModelErrorCode::noPeakDescription, spectrumModelMessages::noPeakDescription));
   std::optional<FitWorkObjects> ownWorkObjects;
   if (!workObjects) {
     Expected<FitWorkObjects> allocated = FitWorkObjects::allocateWithNumberOfFunctionCoefficients(3);
@@ -83,12 +85,19 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
   const XYPoint highest = highestPoint(data);
   loadFitData(fit, data);
   if (fit.xValues.empty())
-    return unexpected(spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::noNonZeroPoints));
+    return unexpected(
+        spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::noNonZeroPoints));
 
   const double width = peakWidthAtX(highest.x);
   const PeakDescription& d = peakDescription_;
-  const PeakModel peakModel{highest.x,        width, d.startX(), d.deltaX(), nullptr, d.yEigenPeak.data(),
-                            d.y2EigenPeak.data(), static_cast<std::int64_t>(std::min(d.yEigenPeak.size(), d.y2EigenPeak.size()))};
+  const PeakModel peakModel{highest.x,
+                            width,
+                            d.startX(),
+                            d.deltaX(),
+                            nullptr,
+                            d.yEigenPeak.data(),
+                            d.y2EigenPeak.data(),
+                            static_cast<std::int64_t>(std::min(d.yEigenPeak.size(), d.y2EigenPeak.size()))};
   const double startBackground = background ? static_cast<double>(static_cast<float>(*background))
                                             : (fit.yValues.front() + fit.yValues.back()) / 2.0;
   const double startIntensity = highest.y - startBackground;

@@ -30,8 +30,8 @@ constexpr XAxisFunctionEntry xAxisFunctionTable[] = {
      XAxisKind::linear},
     {xAxisFunctionNames::xForIndexQuadratic, xAxisFunctionNames::indexForXQuadratic, xForIndex_quadratic,
      indexForX_quadratic, XAxisKind::quadratic},
-    {xAxisFunctionNames::xForIndexGeneric, xAxisFunctionNames::indexForXGeneric, xForIndex_generic,
-     indexForX_generic, XAxisKind::generic},
+    {xAxisFunctionNames::xForIndexGeneric, xAxisFunctionNames::indexForXGeneric, xForIndex_generic, indexForX_generic,
+     XAxisKind::generic},
 };
 
 }  // namespace

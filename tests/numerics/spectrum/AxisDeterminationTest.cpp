@@ -16,7 +16,7 @@ using synthetic::GaussPeak;
 // Peaks every 7 m/z from 310 to 1490, sampled on the given grid.
 std::vector<XYPoint> spectrumOnGrid(const std::function<double(std::int64_t)>& gridX) {
   return synthetic::profileSpectrum(synthetic::peakSeries(310.0, 1490.0, 7.0, [](double) { return 0.05; }), 300.0,
-                                  1500.0, gridX, 1.0);
+                                    1500.0, gridX, 1.0);
 }
 
 struct Determined {

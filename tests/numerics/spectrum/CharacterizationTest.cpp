@@ -29,8 +29,8 @@ Characterized characterize(const std::vector<std::vector<XYPoint>>& spectraPoint
 
 std::vector<XYPoint> spectrumWithWidths(double from, double to, double distance,
                                         const std::function<double(double)>& widthAt) {
-  return synthetic::linearGridSpectrum(synthetic::peakSeries(from + distance, to - distance, distance, widthAt), from, to,
-                                     0.005, 20.0);
+  return synthetic::linearGridSpectrum(synthetic::peakSeries(from + distance, to - distance, distance, widthAt), from,
+                                       to, 0.005, 20.0);
 }
 
 TEST(CharacterizationTest, FindsTheEigenPeakOfIsolatedPeaks) {
@@ -83,6 +83,12 @@ TEST(CharacterizationTest, FallsBackToTheGaussShape) {
   ASSERT_TRUE(none.outcome);
   EXPECT_EQ(none.model->peakDescription(), standard.peakDescription());
 
+  // A range of 5 m/z leaves no point 3.0 away from both ends of its segment.
+  const Characterized narrow = characterize({synthetic::linearGridSpectrum(
+      synthetic::peakSeries(400.5, 404.5, 0.5, [](double) { return 0.05; }), 400.0, 405.0, 0.005)});
+  ASSERT_TRUE(narrow.outcome);
+  EXPECT_EQ(narrow.model->peakDescription(), standard.peakDescription());
+
   const Characterized flat = characterize({std::vector<XYPoint>(100, XYPoint{500.0, 3.0})});
   ASSERT_TRUE(flat.outcome);
   EXPECT_EQ(flat.model->peakDescription(), standard.peakDescription());
@@ -97,8 +103,8 @@ TEST(CharacterizationTest, VarianceReductionDropsOutliersOfEachInterval) {
 }
 
 TEST(CharacterizationTest, WidthDeterminationNeedsEnoughPoints) {
-  EXPECT_FALSE(SpectrumModel::errorTolerantPeakWidthFunctionDetermination(std::vector<double>{500.0},
-                                                                          std::vector<double>{0.1}));
+  EXPECT_FALSE(
+      SpectrumModel::errorTolerantPeakWidthFunctionDetermination(std::vector<double>{500.0}, std::vector<double>{0.1}));
   // A proportional width with three points left after the reduction has no straight line.
   const std::vector<double> x{400.0, 600.0, 800.0, 1000.0};
   const std::vector<double> w{0.04, 0.06, 0.08, 0.10};

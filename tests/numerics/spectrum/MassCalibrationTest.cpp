@@ -30,8 +30,8 @@ Expected<bool> calibrate(SpectrumModel& model, std::vector<CalibrationPoint> poi
 
 // The m/z that a point measured at x has after calibration.
 double calibratedMz(const SpectrumModel& before, const SpectrumModel& after, double x) {
-  const double index = (before.typeOfXAxis() == 0) ? (x - before.c0()) / before.c1()
-                                                   : (std::sqrt(x) - before.c0()) / before.c1();
+  const double index =
+      (before.typeOfXAxis() == 0) ? (x - before.c0()) / before.c1() : (std::sqrt(x) - before.c0()) / before.c1();
   const double root = after.c0() + after.c1() * index;
   return before.typeOfXAxis() == 0 ? root : root * root;
 }

@@ -112,9 +112,9 @@ TEST(ModelPeakTest, ModelPeakIntensityFollowsTheSplineAndRejectsZeroWidth) {
   EXPECT_EQ(modelPeakIntensity(eigenPeak, 500.0, 0.1, std::nan("")), 0.0);
   const double h = 1e-6;
   for (double x : {499.97, 500.02, 500.05}) {
-    const double numeric = (modelPeakIntensity(eigenPeak, 500.0, 0.1, x + h) -
-                            modelPeakIntensity(eigenPeak, 500.0, 0.1, x - h)) /
-                           (2.0 * h);
+    const double numeric =
+        (modelPeakIntensity(eigenPeak, 500.0, 0.1, x + h) - modelPeakIntensity(eigenPeak, 500.0, 0.1, x - h)) /
+        (2.0 * h);
     EXPECT_NEAR(modelPeakSlope(eigenPeak, 500.0, 0.1, x), numeric, 1e-4 * std::max(1.0, std::fabs(numeric))) << x;
   }
 }

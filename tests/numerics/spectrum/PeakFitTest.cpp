@@ -44,12 +44,14 @@ FitOutcome fitPeak(const SpectrumModel& model, const std::vector<XYPoint>& point
 
 TEST(PeakFitTest, RecoversIntensityBackgroundAndShiftWithReusedWorkObjects) {
   const SpectrumModel model = fineGridModel();
-  Expected<FitWorkObjects> workObjects = FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
+  Expected<FitWorkObjects> workObjects =
+      FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
   ASSERT_TRUE(workObjects);
   struct Case {
     double maximumX, height, background, offset;
   };
-  for (const Case c : {Case{500.0, 5000.0, 40.0, 0.004}, Case{734.2, 120.0, 3.0, -0.006}, Case{1200.0, 1e6, 500.0, 0.0}}) {
+  for (const Case c :
+       {Case{500.0, 5000.0, 40.0, 0.004}, Case{734.2, 120.0, 3.0, -0.006}, Case{1200.0, 1e6, 500.0, 0.0}}) {
     // The data peak lies a little beside the highest grid point the fit starts from.
     std::vector<XYPoint> points = modelPeakPoints(model, c.maximumX + c.offset, c.height, c.background);
     const FitOutcome outcome = fitPeak(model, points, &*workObjects);
@@ -153,7 +155,8 @@ TEST(PeakFitTest, SeveralThreadsFitWithOneSharedModel) {
   std::vector<std::vector<XYPoint>> peaks;
   for (int k = 0; k < 40; ++k) peaks.push_back(modelPeakPoints(model, 400.0 + 13.7 * k, 100.0 + 50.0 * k, 5.0));
   auto fitAll = [&](std::vector<float>& intensities) {
-    Expected<FitWorkObjects> workObjects = FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
+    Expected<FitWorkObjects> workObjects =
+        FitWorkObjects::allocateForFittingFunction(FittingFunction::peakShapeFitFunction);
     ASSERT_TRUE(workObjects);
     for (const std::vector<XYPoint>& points : peaks) {
       const FitOutcome outcome = fitPeak(model, points, &*workObjects);

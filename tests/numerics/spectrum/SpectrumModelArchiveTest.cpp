@@ -100,7 +100,10 @@ TEST(SpectrumModelArchiveTest, DamagedArchivesAreErrors) {
          a.encodeData("SMxAxisModelCoefficients", coefficients);
          a.encodeString("SMindexForXSelector", "indexForX_cubic:");
        }},
-      {"coefficients of odd length", [&](KeyedArchiver& a) { a.encodeData("SMxAxisModelCoefficients", Data{1, 2, 3}); }},
+      {"coefficients of odd length",
+       [&](KeyedArchiver& a) {
+         a.encodeData("SMxAxisModelCoefficients", Data{1, 2, 3});
+       }},
       {"coefficients as a string", [&](KeyedArchiver& a) { a.encodeString("SMxAxisModelCoefficients", "1 2"); }},
       {"description as an array", [&](KeyedArchiver& a) { a.encodeValue("SMpeakDescription", ArchiveValue::Array{}); }},
       {"eigen peak as a number",

@@ -29,8 +29,7 @@ inline double gaussValue(const GaussPeak& peak, double x) {
 // Profile points at every grid m/z from 'from' to 'to' (gridX maps an index to m/z, ascending);
 // the peaks must be sorted by m/z.
 inline std::vector<XYPoint> profileSpectrum(const std::vector<GaussPeak>& peaks, double from, double to,
-                                            const std::function<double(std::int64_t)>& gridX,
-                                            double baseline = 0.0) {
+                                            const std::function<double(std::int64_t)>& gridX, double baseline = 0.0) {
   std::vector<XYPoint> points;
   std::size_t firstPeak = 0;
   for (std::int64_t i = 0;; ++i) {
@@ -70,7 +69,9 @@ public:
   std::optional<double> startX() const override {
     return points_.empty() ? std::nullopt : std::optional(points_.front().x);
   }
-  std::optional<double> endX() const override { return points_.empty() ? std::nullopt : std::optional(points_.back().x); }
+  std::optional<double> endX() const override {
+    return points_.empty() ? std::nullopt : std::optional(points_.back().x);
+  }
   bool centroided() const override { return false; }
   double yMaxWithContext(std::string_view) const override {
     double maximum = 0.0;
@@ -80,8 +81,8 @@ public:
   std::vector<XYPoint> yExtremaBetweenXAndX(double a, double b) const override {
     const std::vector<XYPoint> range = dataArrayBetweenXAndX(a, b);
     if (range.empty()) return {};
-    auto [low, high] = std::minmax_element(range.begin(), range.end(),
-                                           [](const XYPoint& l, const XYPoint& r) { return l.y < r.y; });
+    auto [low, high] =
+        std::minmax_element(range.begin(), range.end(), [](const XYPoint& l, const XYPoint& r) { return l.y < r.y; });
     return {*low, *high};
   }
   std::vector<XYPoint> dataArrayBetweenXAndX(double a, double b) const override {

@@ -43,26 +43,26 @@ TEST(XAxisTest, EachKindMapsIndexToMzAndBack) {
 }
 
 TEST(XAxisTest, DegenerateCoefficientsAndMzBelowTheGrid) {
-  const SpectrumModel flat = modelWithAxis({100.0, 0.0}, xAxisFunctionNames::xForIndexLinear,
-                                           xAxisFunctionNames::indexForXLinear);
+  const SpectrumModel flat =
+      modelWithAxis({100.0, 0.0}, xAxisFunctionNames::xForIndexLinear, xAxisFunctionNames::indexForXLinear);
   EXPECT_EQ(flat.indexForX(500.0), 0u);
   EXPECT_EQ(flat.indexForX(std::nan("")), 0u);
 
-  const SpectrumModel negativeStart = modelWithAxis({-1.0, 0.1}, xAxisFunctionNames::xForIndexQuadratic,
-                                                    xAxisFunctionNames::indexForXQuadratic);
+  const SpectrumModel negativeStart =
+      modelWithAxis({-1.0, 0.1}, xAxisFunctionNames::xForIndexQuadratic, xAxisFunctionNames::indexForXQuadratic);
   EXPECT_EQ(negativeStart.xForIndex(50), 0.0);
   EXPECT_EQ(negativeStart.indexForX(-4.0), 0u);
 
-  const SpectrumModel linear = modelWithAxis({300.0, 0.01}, xAxisFunctionNames::xForIndexLinear,
-                                             xAxisFunctionNames::indexForXLinear);
+  const SpectrumModel linear =
+      modelWithAxis({300.0, 0.01}, xAxisFunctionNames::xForIndexLinear, xAxisFunctionNames::indexForXLinear);
   EXPECT_EQ(linear.indexForX(250.0), 0u);
   EXPECT_DOUBLE_EQ(linear.xUncertaintyAtX(250.0), linear.xForIndex(1) - linear.xForIndex(0));
   EXPECT_EQ(linear.indexForX(1e300), static_cast<std::uint64_t>(INT64_MAX));
 }
 
 TEST(XAxisTest, NamesOutsideTheTableChangeNothing) {
-  SpectrumModel model = modelWithAxis({300.0, 0.01}, xAxisFunctionNames::xForIndexQuadratic,
-                                      xAxisFunctionNames::indexForXQuadratic);
+  SpectrumModel model =
+      modelWithAxis({300.0, 0.01}, xAxisFunctionNames::xForIndexQuadratic, xAxisFunctionNames::indexForXQuadratic);
   EXPECT_FALSE(model.setXForIndexSelector("system:"));
   EXPECT_FALSE(model.setIndexForXSelector("indexForX_cubic:"));
   EXPECT_EQ(model.xForIndexSelector(), xAxisFunctionNames::xForIndexQuadratic);
@@ -76,7 +76,7 @@ TEST(XAxisTest, CoefficientDataFillTheFieldsAndClearTheCalibration) {
   model.setXAxisModelCoefficients({1.0, 2.0, 3.0});
   model.setCalibratedXAxisModelCoefficients({1.5, 2.5});
   EXPECT_EQ(model.c0(), 1.5);
-  EXPECT_EQ(model.c2(), 3.0);  // a shorter buffer leaves the rest
+  EXPECT_EQ(model.c2(), 3.0);                        // a shorter buffer leaves the rest
   model.setXAxisModelCoefficients({1.0, 2.0, 3.0});  // equal data change nothing
   EXPECT_EQ(model.calibratedXAxisModelCoefficients(), (std::vector<double>{1.5, 2.5}));
   model.setXAxisModelCoefficients({4.0, 5.0});

@@ -1,0 +1,285 @@
+// The object-graph store against plain prepared-statement SQLite on the same table: inserting and
+// saving 100,000 objects of a 15-attribute entity, and firing 100,000 faults.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/core/Fatal.h"
+#include "platform/store/PersistentContainer.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int objectCount = 100'000;
+
+class Reading : public ManagedObject {
+public:
+  struct Keys {
+    static constexpr std::string_view name = "name";
+    static constexpr std::string_view instrument = "instrument";
+    static constexpr std::string_view comment = "comment";
+    static constexpr std::string_view scan = "scan";
+    static constexpr std::string_view charge = "charge";
+    static constexpr std::string_view level = "level";
+    static constexpr std::string_view firstIndex = "firstIndex";
+    static constexpr std::string_view lastIndex = "lastIndex";
+    static constexpr std::string_view mz = "mz";
+    static constexpr std::string_view intensity = "intensity";
+    static constexpr std::string_view time = "time";
+    static constexpr std::string_view width = "width";
+    static constexpr std::string_view score = "score";
+    static constexpr std::string_view centroided = "centroided";
+    static constexpr std::string_view acquired = "acquired";
+  };
+  using ManagedObject::ManagedObject;
+
+  std::optional<std::string> name() const { return primitiveValue<std::optional<std::string>>(Keys::name); }
+  void setName(std::optional<std::string> v) { setPrimitiveValue(Keys::name, std::move(v)); }
+  void setInstrument(std::optional<std::string> v) { setPrimitiveValue(Keys::instrument, std::move(v)); }
+  void setComment(std::optional<std::string> v) { setPrimitiveValue(Keys::comment, std::move(v)); }
+  void setScan(std::optional<std::int32_t> v) { setPrimitiveValue(Keys::scan, v); }
+  void setCharge(std::optional<std::int32_t> v) { setPrimitiveValue(Keys::charge, v); }
+  void setLevel(std::optional<std::int32_t> v) { setPrimitiveValue(Keys::level, v); }
+  void setFirstIndex(std::optional<std::int64_t> v) { setPrimitiveValue(Keys::firstIndex, v); }
+  void setLastIndex(std::optional<std::int64_t> v) { setPrimitiveValue(Keys::lastIndex, v); }
+  std::optional<double> mz() const { return primitiveValue<std::optional<double>>(Keys::mz); }
+  void setMz(std::optional<double> v) { setPrimitiveValue(Keys::mz, v); }
+  void setIntensity(std::optional<double> v) { setPrimitiveValue(Keys::intensity, v); }
+  void setTime(std::optional<double> v) { setPrimitiveValue(Keys::time, v); }
+  void setWidth(std::optional<double> v) { setPrimitiveValue(Keys::width, v); }
+  void setScore(std::optional<float> v) { setPrimitiveValue(Keys::score, v); }
+  void setCentroided(std::optional<bool> v) { setPrimitiveValue(Keys::centroided, v); }
+  void setAcquired(std::optional<Date> v) { setPrimitiveValue(Keys::acquired, v); }
+};
+
+std::shared_ptr<const ManagedObjectModel> benchModel() {
+  static std::shared_ptr<const ManagedObjectModel> model = [] {
+    EntityDescription reading("Reading");
+    reading.setManagedObjectClass<Reading>("Reading");
+    for (const char* name : {"name", "instrument", "comment"}) reading.addAttribute(name, AttributeType::string);
+    for (const char* name : {"scan", "charge", "level"}) reading.addAttribute(name, AttributeType::integer32);
+    for (const char* name : {"firstIndex", "lastIndex"}) reading.addAttribute(name, AttributeType::integer64);
+    for (const char* name : {"mz", "intensity", "time", "width"}) reading.addAttribute(name, AttributeType::doubleNumber);
+    reading.addAttribute("score", AttributeType::floatNumber);
+    reading.addAttribute("centroided", AttributeType::boolean);
+    reading.addAttribute("acquired", AttributeType::date);
+    std::vector<EntityDescription> entities;
+    entities.push_back(std::move(reading));
+    auto created = ManagedObjectModel::create("5.0", std::move(entities));
+    if (!created) fatalError(created.error().message());
+    return *created;
+  }();
+  return model;
+}
+
+// A fresh folder for the run's store files, removed at exit.
+const std::filesystem::path& benchFolder() {
+  static std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
+    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+void removeStore(const std::filesystem::path& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+}
+
+std::unique_ptr<PersistentContainer> openStore(const std::filesystem::path& path) {
+  auto container = std::make_unique<PersistentContainer>("Bench", benchModel());
+  container->setPersistentStoreDescription({.url = path});
+  if (Expected<void> loaded = container->loadPersistentStores(); !loaded) fatalError(loaded.error().message());
+  return container;
+}
+
+void fill(Reading& reading, int i) {
+  reading.setName("reading " + std::to_string(i));
+  reading.setInstrument("orbitrap");
+  reading.setComment("plain");
+  reading.setScan(i);
+  reading.setCharge(i % 4 + 1);
+  reading.setLevel(i % 2 + 1);
+  reading.setFirstIndex(std::int64_t{i} * 1000);
+  reading.setLastIndex(std::int64_t{i} * 1000 + 999);
+  reading.setMz(400.0 + i * 0.01);
+  reading.setIntensity(1e6 / (i + 1));
+  reading.setTime(i * 0.05);
+  reading.setWidth(0.02);
+  reading.setScore(0.5f);
+  reading.setCentroided(i % 2 == 0);
+  reading.setAcquired(Date{1.7e9 + i});
+}
+
+sqlite3* openRaw(const std::filesystem::path& path) {
+  sqlite3* database = nullptr;
+  if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) fatalError("cannot open the raw database");
+  sqlite3_exec(database, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON", nullptr,
+               nullptr, nullptr);
+  return database;
+}
+
+sqlite3_stmt* prepare(sqlite3* database, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) != SQLITE_OK) fatalError(sqlite3_errmsg(database));
+  return statement;
+}
+
+void BM_StoreInsertAndSave(benchmark::State& state) {
+  const std::filesystem::path path = benchFolder() / "insert.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeStore(path);
+    auto container = openStore(path);
+    state.ResumeTiming();
+    ManagedObjectContext& context = container->viewContext();
+    for (int i = 0; i < objectCount; ++i) fill(*context.insertNewObject<Reading>("Reading").value(), i);
+    if (!context.save()) fatalError("save failed");
+    state.PauseTiming();
+    container.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond);
+
+// The same rows into the same table: one transaction, one prepared INSERT, values bound by hand.
+void BM_RawSqliteInsert(benchmark::State& state) {
+  const std::filesystem::path path = benchFolder() / "raw-insert.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeStore(path);
+    openStore(path).reset();  // the store's own table
+    sqlite3* database = openRaw(path);
+    state.ResumeTiming();
+    sqlite3_stmt* insert = prepare(database,
+                                   R"(INSERT INTO "Reading" ("_pk", "_version", "_entity", "name", "instrument",
+                                      "comment", "scan", "charge", "level", "firstIndex", "lastIndex", "mz",
+                                      "intensity", "time", "width", "score", "centroided", "acquired")
+                                      VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,
+                                      ?17, ?18))");
+    sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int i = 0; i < objectCount; ++i) {
+      std::string name = "reading " + std::to_string(i);
+      sqlite3_bind_int64(insert, 1, i + 1);
+      sqlite3_bind_int64(insert, 2, 1);
+      sqlite3_bind_text(insert, 3, "Reading", -1, SQLITE_STATIC);
+      sqlite3_bind_text(insert, 4, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 5, "orbitrap", -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 6, "plain", -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(insert, 7, i);
+      sqlite3_bind_int64(insert, 8, i % 4 + 1);
+      sqlite3_bind_int64(insert, 9, i % 2 + 1);
+      sqlite3_bind_int64(insert, 10, std::int64_t{i} * 1000);
+      sqlite3_bind_int64(insert, 11, std::int64_t{i} * 1000 + 999);
+      sqlite3_bind_double(insert, 12, 400.0 + i * 0.01);
+      sqlite3_bind_double(insert, 13, 1e6 / (i + 1));
+      sqlite3_bind_double(insert, 14, i * 0.05);
+      sqlite3_bind_double(insert, 15, 0.02);
+      sqlite3_bind_double(insert, 16, 0.5f);
+      sqlite3_bind_int64(insert, 17, i % 2 == 0);
+      sqlite3_bind_double(insert, 18, 1.7e9 + i);
+      if (sqlite3_step(insert) != SQLITE_DONE) fatalError(sqlite3_errmsg(database));
+      sqlite3_reset(insert);
+    }
+    sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(database);
+  }
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
+
+// A store with objectCount saved readings, made once per run.
+const std::filesystem::path& filledStore() {
+  static std::filesystem::path path = [] {
+    std::filesystem::path filled = benchFolder() / "filled.sqlite";
+    auto container = openStore(filled);
+    for (int i = 0; i < objectCount; ++i)
+      fill(*container->viewContext().insertNewObject<Reading>("Reading").value(), i);
+    if (!container->viewContext().save()) fatalError("save failed");
+    return filled;
+  }();
+  return path;
+}
+
+// Fetches every reading as a fault (not timed), then reads one attribute of each: one row load each.
+void BM_StoreFireFaults(benchmark::State& state) {
+  const std::filesystem::path& path = filledStore();
+  double sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto container = openStore(path);
+    ObjectList faults = container->viewContext().executeFetchRequest({.entityName = "Reading"}).value();
+    state.ResumeTiming();
+    for (ManagedObject* fault : faults) sum += *static_cast<Reading*>(fault)->mz();
+    state.PauseTiming();
+    container.reset();
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_StoreFireFaults)->Unit(benchmark::kMillisecond);
+
+struct RawReading {
+  std::string name, instrument, comment;
+  std::int32_t scan, charge, level;
+  std::int64_t firstIndex, lastIndex;
+  double mz, intensity, time, width;
+  float score;
+  bool centroided;
+  double acquired;
+};
+
+// The same rows by key with one prepared SELECT, columns read into a plain struct.
+void BM_RawSqliteRowByKey(benchmark::State& state) {
+  const std::filesystem::path& path = filledStore();
+  double sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* database = openRaw(path);
+    sqlite3_stmt* select = prepare(database,
+                                   R"(SELECT "_entity", "_version", "name", "instrument", "comment", "scan", "charge",
+                                      "level", "firstIndex", "lastIndex", "mz", "intensity", "time", "width", "score",
+                                      "centroided", "acquired" FROM "Reading" WHERE "_pk" = ?1)");
+    state.ResumeTiming();
+    for (int key = 1; key <= objectCount; ++key) {
+      sqlite3_bind_int64(select, 1, key);
+      if (sqlite3_step(select) != SQLITE_ROW) fatalError("row missing");
+      RawReading reading{reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
+                         reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
+                         reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
+                         sqlite3_column_int(select, 5),
+                         sqlite3_column_int(select, 6),
+                         sqlite3_column_int(select, 7),
+                         sqlite3_column_int64(select, 8),
+                         sqlite3_column_int64(select, 9),
+                         sqlite3_column_double(select, 10),
+                         sqlite3_column_double(select, 11),
+                         sqlite3_column_double(select, 12),
+                         sqlite3_column_double(select, 13),
+                         static_cast<float>(sqlite3_column_double(select, 14)),
+                         sqlite3_column_int(select, 15) != 0,
+                         sqlite3_column_double(select, 16)};
+      sum += reading.mz;
+      benchmark::DoNotOptimize(reading);
+      sqlite3_reset(select);
+    }
+    state.PauseTiming();
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_RawSqliteRowByKey)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessivane

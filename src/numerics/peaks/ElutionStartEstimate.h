@@ -1,0 +1,18 @@
+// ElutionStartEstimate - the retention time at which the total ion current of a run begins to
+// rise: the rise is bracketed with interval medians and modelled twice by a logistic function.
+#pragma once
+
+#include <span>
+
+#include "numerics/peaks/PeakModelChromatogram.h"
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+// The time at which the logistic model of the rise reaches a quarter of its amplitude, never
+// before the first spectrum. No spectra: 0; one or two: the first time. The error of the first
+// (bracketing) fit is answered; a failed second fit falls back to the first time. rows in ascending
+// time; rows that lack a value are left out.
+[[nodiscard]] Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntensitySum> rows);
+
+}  // namespace tessivane

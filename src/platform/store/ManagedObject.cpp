@@ -1,0 +1,348 @@
+// ManagedObject - a stored object: the base of every entity class, with typed and generic accessors.
+#include "platform/store/ManagedObject.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/core/Fatal.h"
+#include "platform/core/Log.h"
+#include "platform/store/AttributeValueCoercion.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+
+namespace tessivane {
+namespace {
+
+const PropertyValue nilValue;
+const ObjectList noObjects;
+
+}  // namespace
+
+ManagedObject::ManagedObject(const ManagedObjectInit& init)
+    : entity_(init.entity), context_(init.context), primaryKey_(init.primaryKey) {}
+
+ManagedObject::~ManagedObject() = default;
+
+ManagedObjectID ManagedObject::objectID() const {
+  return ManagedObjectID(context_->persistentStoreCoordinator()->persistentStore()->identifier(), *entity_, primaryKey_);
+}
+
+Expected<void> ManagedObject::fulfillFault() {
+  if (!isFault_) return {};
+  return context_->fulfillFault(*this);
+}
+
+bool ManagedObject::loadIfFault() const {
+  if (!isFault_) return true;
+  Expected<void> loaded = const_cast<ManagedObject*>(this)->fulfillFault();
+  if (!loaded) logError("store", loaded.error().message());
+  return loaded.has_value();
+}
+
+// To-many sets of a new object start empty when first used (see loadToMany).
+void ManagedObject::becomeInserted() {
+  isFault_ = false;
+  isInserted_ = true;
+  attributes_.reserve(entity_->attributes().size());
+  for (const AttributeDescription* attribute : entity_->attributes()) attributes_.push_back(attribute->defaultValue());
+  relationships_.resize(entity_->relationships().size());
+}
+
+// ---- observation funnel and change marks
+
+void ManagedObject::willChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
+  Observable::willChangeValueForKey(key, kind, indexes);
+}
+
+void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
+  markChanged();
+  Observable::didChangeValueForKey(key, kind, indexes);
+}
+
+// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is.
+void ManagedObject::markChanged() {
+  if (!isFault_) context_->noteUpdated(*this);
+}
+
+// ---- typed attribute access
+
+const AttributeDescription& ManagedObject::attributeForTypedAccess(std::string_view key, AttributeType expected) const {
+  const AttributeDescription* attribute = entity_->attribute(key);
+  if (attribute == nullptr) fatalError(fmt::format("entity {} has no attribute \"{}\"", entity_->name(), key));
+  if (attribute->attributeType() != expected)
+    fatalError(fmt::format("{}.{} is a {} attribute, but its accessor reads a {}", entity_->name(), key,
+                           attributeTypeName(attribute->attributeType()), attributeTypeName(expected)));
+  return *attribute;
+}
+
+const PropertyValue& ManagedObject::attributeSlot(const AttributeDescription& attribute) const {
+  if (!loadIfFault()) return nilValue;
+  return attributes_[attribute.index()];
+}
+
+void ManagedObject::storeAttribute(const AttributeDescription& attribute, PropertyValue value) {
+  if (!loadIfFault()) return;
+  willChangeValueForKey(attribute.name());
+  attributes_[attribute.index()] = std::move(value);
+  didChangeValueForKey(attribute.name());
+}
+
+void ManagedObject::logTransformableMismatch(const ManagedObject& object, std::string_view key) {
+  logWarning("store", fmt::format("{}: the value of \"{}\" is not of the class its accessor reads; read as nil",
+                                  object.objectID().uriRepresentation(), key));
+}
+
+// ---- typed relationship access
+
+void ManagedObject::failClassCheck(std::string_view key) const {
+  fatalError(fmt::format("{}.{}: the destination's objects are not of the class the accessor reads", entity_->name(), key));
+}
+
+const RelationshipDescription& ManagedObject::relationshipForTypedAccess(std::string_view key, bool toMany) const {
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr) fatalError(fmt::format("entity {} has no relationship \"{}\"", entity_->name(), key));
+  if (relationship->isToMany() != toMany)
+    fatalError(fmt::format("{}.{} is a {} relationship, but its accessor is for a {}", entity_->name(), key,
+                           relationship->isToMany() ? "to-many" : "to-one", toMany ? "to-many" : "to-one"));
+  return *relationship;
+}
+
+ManagedObject* ManagedObject::toOneObject(std::string_view key) const {
+  const RelationshipDescription& relationship = relationshipForTypedAccess(key, false);
+  Expected<ManagedObject*> object = const_cast<ManagedObject*>(this)->resolveToOne(relationship);
+  if (!object) {
+    logError("store", object.error().message());
+    return nullptr;
+  }
+  return *object;
+}
+
+const ObjectList& ManagedObject::toManyMembers(std::string_view key) const {
+  const RelationshipDescription& relationship = relationshipForTypedAccess(key, true);
+  Expected<const ObjectList*> members = const_cast<ManagedObject*>(this)->loadToMany(relationship);
+  if (!members) {
+    logError("store", members.error().message());
+    return noObjects;
+  }
+  return **members;
+}
+
+void ManagedObject::setToOneValue(std::string_view key, ManagedObject* value) {
+  const RelationshipDescription& relationship = relationshipForTypedAccess(key, false);
+  if (Expected<void> set = setToOneChecked(relationship, value); !set) logError("store", set.error().message());
+}
+
+RelationshipSet ManagedObject::mutableSetValue(std::string_view key) {
+  return RelationshipSet(*this, relationshipForTypedAccess(key, true));
+}
+
+// ---- generic access
+
+Expected<PropertyValue> ManagedObject::valueForKey(std::string_view key) {
+  if (const AttributeDescription* attribute = entity_->attribute(key)) {
+    if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
+    return attributes_[attribute->index()];
+  }
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr)
+    return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
+  if (relationship->isToMany()) {
+    Expected<const ObjectList*> members = loadToMany(*relationship);
+    if (!members) return unexpected(members.error());
+    return PropertyValue(**members);
+  }
+  Expected<ManagedObject*> object = resolveToOne(*relationship);
+  if (!object) return unexpected(object.error());
+  return *object == nullptr ? PropertyValue() : PropertyValue(*object);
+}
+
+Expected<void> ManagedObject::setValueForKey(std::string_view key, PropertyValue value) {
+  if (const AttributeDescription* attribute = entity_->attribute(key)) {
+    Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
+    if (!coerced) return unexpected(coerced.error());
+    return setAttributeChecked(*attribute, std::move(*coerced));
+  }
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr)
+    return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
+  auto wrongKind = [&] {
+    return unexpected(Error::invalidArgument(fmt::format("{}.{}: a value of kind {} cannot be set on a {} relationship",
+                                                         entity_->name(), key, propertyValueKindName(value),
+                                                         relationship->isToMany() ? "to-many" : "to-one")));
+  };
+  if (relationship->isToMany()) {
+    if (isNil(value)) return replaceToMany(*relationship, ObjectList());
+    if (const ObjectList* objects = std::get_if<ObjectList>(&value)) return replaceToMany(*relationship, *objects);
+    return wrongKind();
+  }
+  if (isNil(value)) return setToOneChecked(*relationship, nullptr);
+  if (ManagedObject** object = std::get_if<ManagedObject*>(&value)) return setToOneChecked(*relationship, *object);
+  return wrongKind();
+}
+
+Expected<RelationshipSet> ManagedObject::mutableSetValueForKey(std::string_view key) {
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr || !relationship->isToMany())
+    return unexpected(Error::notFound(fmt::format("entity {} has no to-many relationship \"{}\"", entity_->name(), key)));
+  return RelationshipSet(*this, *relationship);
+}
+
+Expected<void> ManagedObject::setAttributeChecked(const AttributeDescription& attribute, PropertyValue value) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  storeAttribute(attribute, std::move(value));
+  return {};
+}
+
+// ---- relationships
+
+Expected<ManagedObject*> ManagedObject::resolveToOne(const RelationshipDescription& relationship) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  if (slot.object != nullptr || slot.unresolvedKey == 0) return slot.object;
+  Expected<ManagedObject*> object = context_->objectForKey(relationship.destinationEntity(), slot.unresolvedKey);
+  if (!object) return unexpected(object.error());
+  slot.object = *object;
+  slot.unresolvedKey = 0;
+  return slot.object;
+}
+
+Expected<const ObjectList*> ManagedObject::loadToMany(const RelationshipDescription& relationship) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  if (slot.members != nullptr) return &slot.members->list;
+  auto members = std::make_unique<ToManyMembers>();
+  if (!isInserted_) {  // the store holds no row of an object not yet saved
+    Expected<ObjectList> stored = context_->destinations(relationship, primaryKey_);
+    if (!stored) return unexpected(stored.error());
+    members->list = std::move(*stored);
+    members->set.insert(members->list.begin(), members->list.end());
+  }
+  slot.members = std::move(members);
+  return &slot.members->list;
+}
+
+Expected<void> ManagedObject::checkDestination(const RelationshipDescription& relationship,
+                                               const ManagedObject* value) const {
+  if (value == nullptr) return {};
+  if (value->context_ != context_)
+    return unexpected(Error::invalidArgument(fmt::format("{}.{}: the object {} belongs to another context",
+                                                         entity_->name(), relationship.name(),
+                                                         value->objectID().uriRepresentation())));
+  if (!value->entity().isKindOfEntity(relationship.destinationEntity()))
+    return unexpected(Error::invalidArgument(fmt::format("{}.{}: leads to {}, not to {}", entity_->name(),
+                                                         relationship.name(), relationship.destinationEntity().name(),
+                                                         value->entity().name())));
+  return {};
+}
+
+Expected<void> ManagedObject::setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value) {
+  if (Expected<void> checked = checkDestination(relationship, value); !checked) return checked;
+  return linkToOne(relationship, value);
+}
+
+Expected<void> ManagedObject::replaceToMany(const RelationshipDescription& relationship, const ObjectList& value) {
+  for (const ManagedObject* member : value)
+    if (Expected<void> checked = checkDestination(relationship, member); !checked) return checked;
+  Expected<const ObjectList*> current = loadToMany(relationship);
+  if (!current) return unexpected(current.error());
+  std::unordered_set<const ManagedObject*> wanted(value.begin(), value.end());
+  ObjectList leaving;
+  for (ManagedObject* member : **current)
+    if (!wanted.contains(member)) leaving.push_back(member);
+  for (ManagedObject* member : leaving)
+    if (Expected<void> removed = removeMember(relationship, member); !removed) return removed;
+  for (ManagedObject* member : value)
+    if (member != nullptr)
+      if (Expected<void> added = addMember(relationship, member); !added) return added;
+  return {};
+}
+
+// Sets this object's to-one and keeps both inverse sides in step: the old destination forgets this
+// object, and the new one points back (taking it from whatever it pointed at before).
+Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relationship, ManagedObject* value) {
+  Expected<ManagedObject*> old = resolveToOne(relationship);
+  if (!old) return unexpected(old.error());
+  if (*old == value) return {};
+  const RelationshipDescription& inverse = relationship.inverseRelationship();
+  if (*old != nullptr) {
+    if (inverse.isToMany()) {
+      if (Expected<const ObjectList*> loaded = (*old)->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+      (*old)->eraseMemberSlot(inverse, this);
+    } else if (Expected<void> cleared = (*old)->setToOneSlot(inverse, nullptr); !cleared) {
+      return cleared;
+    }
+  }
+  if (value != nullptr) {
+    if (inverse.isToMany()) {
+      if (Expected<const ObjectList*> loaded = value->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+      value->insertMemberSlot(inverse, this);
+    } else {
+      Expected<ManagedObject*> previous = value->resolveToOne(inverse);
+      if (!previous) return unexpected(previous.error());
+      if (*previous != nullptr && *previous != this)
+        if (Expected<void> cleared = (*previous)->setToOneSlot(relationship, nullptr); !cleared) return cleared;
+      if (Expected<void> linked = value->setToOneSlot(inverse, this); !linked) return linked;
+    }
+  }
+  return setToOneSlot(relationship, value);
+}
+
+Expected<void> ManagedObject::addMember(const RelationshipDescription& relationship, ManagedObject* member) {
+  if (Expected<void> checked = checkDestination(relationship, member); !checked) return checked;
+  if (member == nullptr) return {};
+  Expected<const ObjectList*> members = loadToMany(relationship);
+  if (!members) return unexpected(members.error());
+  if (relationships_[relationship.index()].members->set.contains(member)) return {};
+  const RelationshipDescription& inverse = relationship.inverseRelationship();
+  if (!inverse.isToMany()) return member->linkToOne(inverse, this);
+  if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+  insertMemberSlot(relationship, member);
+  member->insertMemberSlot(inverse, this);
+  context_->noteJoinChange(relationship, *this, *member, true);
+  return {};
+}
+
+Expected<void> ManagedObject::removeMember(const RelationshipDescription& relationship, ManagedObject* member) {
+  if (member == nullptr) return {};
+  Expected<const ObjectList*> members = loadToMany(relationship);
+  if (!members) return unexpected(members.error());
+  if (!relationships_[relationship.index()].members->set.contains(member)) return {};
+  const RelationshipDescription& inverse = relationship.inverseRelationship();
+  if (!inverse.isToMany()) return member->linkToOne(inverse, nullptr);
+  if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+  eraseMemberSlot(relationship, member);
+  member->eraseMemberSlot(inverse, this);
+  context_->noteJoinChange(relationship, *this, *member, false);
+  return {};
+}
+
+Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  willChangeValueForKey(relationship.name());
+  slot.object = value;
+  slot.unresolvedKey = 0;
+  didChangeValueForKey(relationship.name());
+  return {};
+}
+
+void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  if (!slot.members->set.insert(member).second) return;
+  willChangeValueForKey(relationship.name(), ChangeKind::insertion);
+  slot.members->list.push_back(member);
+  didChangeValueForKey(relationship.name(), ChangeKind::insertion);
+}
+
+void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  if (slot.members->set.erase(member) == 0) return;
+  willChangeValueForKey(relationship.name(), ChangeKind::removal);
+  ObjectList& list = slot.members->list;
+  list.erase(std::find(list.begin(), list.end(), member));
+  didChangeValueForKey(relationship.name(), ChangeKind::removal);
+}
+
+}  // namespace tessivane

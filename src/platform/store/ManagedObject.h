@@ -1,0 +1,268 @@
+// ManagedObject - a stored object: the base of every entity class, with typed and generic accessors.
+//
+// An object belongs to exactly one ManagedObjectContext, which owns it; a pointer to it stays valid
+// until the context is reset or destroyed. All calls happen on the context's thread.
+//
+// Entity classes derive from ManagedObject and add thin typed accessors written against the model
+// description (one way for every entity):
+//
+//   std::optional<double> Sample::intensity() const {
+//     return primitiveValue<std::optional<double>>(Keys::intensity);  // fires the fault, checks the type
+//   }
+//   void Sample::setIntensity(std::optional<double> value) {
+//     setPrimitiveValue(Keys::intensity, value);  // will/did change, marks the object changed
+//   }
+//
+// A typed accessor that names an unknown key or the wrong C++ type is a programmer error and ends
+// the process naming entity and key; the generic calls (valueForKey, setValueForKey,
+// mutableSetValueForKey) answer an Error instead, for names that come from outside.
+//
+// States (transitions named by the function that makes them):
+//
+//   FAULT --fulfillFault / any accessor--> LOADED --set...--> LOADED+CHANGED --save--> LOADED
+//   (new) --insertNewObjectForEntityForName--> INSERTED --set...--> INSERTED --save--> LOADED
+//
+// Observation: objects are Observable; every change passes through willChangeValueForKey /
+// didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
+// there. A value archived in a transformable attribute and changed in place is saved only after
+// didChangeValueForKey(key) on the object (not through an Observable reference).
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/observe/Observable.h"
+#include "platform/store/AttributeType.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/store/PropertyValue.h"
+#include "platform/store/RelationshipSet.h"
+
+namespace tessivane {
+
+class ManagedObjectContext;
+
+// What a context hands an entity class's constructor; only contexts make one.
+class ManagedObjectInit {
+private:
+  friend class ManagedObjectContext;
+  friend class ManagedObject;
+  ManagedObjectInit(const EntityDescription& entity, ManagedObjectContext& context, std::int64_t primaryKey)
+      : entity(&entity), context(&context), primaryKey(primaryKey) {}
+  const EntityDescription* entity;
+  ManagedObjectContext* context;
+  std::int64_t primaryKey;
+};
+
+namespace store_detail {
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
+
+// The attribute type a C++ value type stands for; anything else is a transformable's value.
+template <typename T> constexpr AttributeType attributeTypeFor() {
+  if constexpr (std::is_same_v<T, bool>) return AttributeType::boolean;
+  else if constexpr (std::is_same_v<T, std::int16_t>) return AttributeType::integer16;
+  else if constexpr (std::is_same_v<T, std::int32_t>) return AttributeType::integer32;
+  else if constexpr (std::is_same_v<T, std::int64_t>) return AttributeType::integer64;
+  else if constexpr (std::is_same_v<T, double>) return AttributeType::doubleNumber;
+  else if constexpr (std::is_same_v<T, float>) return AttributeType::floatNumber;
+  else if constexpr (std::is_same_v<T, std::string>) return AttributeType::string;
+  else if constexpr (std::is_same_v<T, Date>) return AttributeType::date;
+  else if constexpr (std::is_same_v<T, Data>) return AttributeType::binaryData;
+  else if constexpr (std::is_same_v<T, Uuid>) return AttributeType::uuid;
+  else if constexpr (std::is_same_v<T, Url>) return AttributeType::uri;
+  else return AttributeType::transformable;
+}
+}  // namespace store_detail
+
+class ManagedObject : public Observable {
+public:
+  explicit ManagedObject(const ManagedObjectInit& init);
+  virtual ~ManagedObject();
+  ManagedObject(const ManagedObject&) = delete;
+  ManagedObject& operator=(const ManagedObject&) = delete;
+
+  const EntityDescription& entity() const { return *entity_; }
+  ManagedObjectID objectID() const;
+  ManagedObjectContext* managedObjectContext() const { return context_; }
+
+  bool isFault() const { return isFault_; }
+  bool isInserted() const { return isInserted_; }
+  bool isUpdated() const { return isUpdated_; }
+  bool hasChanges() const { return isInserted_ || isUpdated_; }
+
+  // Loads the row of a fault (nothing to do for a loaded object). An error when the row is gone or
+  // cannot be read; the object then stays a fault.
+  [[nodiscard]] Expected<void> fulfillFault();
+
+  // Generic access by property name: attributes, to-one (object or nil) and to-many (ObjectList).
+  [[nodiscard]] Expected<PropertyValue> valueForKey(std::string_view key);
+  // Integers convert between widths when in range, float and double into each other; any other
+  // mismatch, an unknown key or an object of another context or entity is an error.
+  [[nodiscard]] Expected<void> setValueForKey(std::string_view key, PropertyValue value);
+  // A live view of a to-many relationship whose changes keep the inverses and are saved.
+  [[nodiscard]] Expected<RelationshipSet> mutableSetValueForKey(std::string_view key);
+
+  // The funnel of every change; observers hear of it here. didChangeValueForKey also marks the
+  // object changed, which is how a value changed in place is made to be saved.
+  void willChangeValueForKey(std::string_view key, ChangeKind kind = ChangeKind::setting,
+                             std::span<const std::size_t> indexes = {});
+  void didChangeValueForKey(std::string_view key, ChangeKind kind = ChangeKind::setting,
+                            std::span<const std::size_t> indexes = {});
+
+protected:
+  // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
+  // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:
+  // nullopt is nil. A plain T reads nil as the attribute's default (or T{} without one).
+  template <typename T> T primitiveValue(std::string_view key) const;
+  template <typename T> void setPrimitiveValue(std::string_view key, T value);
+
+  // Typed relationship access; T is the destination's entity class (checked: a wrong T ends the
+  // process naming the entity and key).
+  template <typename T = ManagedObject> T* toOneValue(std::string_view key) const {
+    return checkedCast<T>(toOneObject(key), key);
+  }
+  void setToOneValue(std::string_view key, ManagedObject* value);
+  template <typename T = ManagedObject> std::vector<T*> toManyValue(std::string_view key) const;
+  RelationshipSet mutableSetValue(std::string_view key);
+
+private:
+  friend class ManagedObjectContext;
+  friend class RelationshipSet;
+
+  struct ToManyMembers {
+    ObjectList list;                             // in the order they joined
+    std::unordered_set<const ManagedObject*> set;  // for lookups
+  };
+  struct RelationshipSlot {
+    ManagedObject* object = nullptr;         // to-one, once resolved
+    std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
+    std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
+  };
+
+  // The attribute's value after firing the fault; nil when the fault cannot be fired (logged).
+  const PropertyValue& attributeSlot(const AttributeDescription& attribute) const;
+  const AttributeDescription& attributeForTypedAccess(std::string_view key, AttributeType expected) const;
+  void storeAttribute(const AttributeDescription& attribute, PropertyValue value);
+  ManagedObject* toOneObject(std::string_view key) const;
+  const ObjectList& toManyMembers(std::string_view key) const;
+  const RelationshipDescription& relationshipForTypedAccess(std::string_view key, bool toMany) const;
+  static void logTransformableMismatch(const ManagedObject& object, std::string_view key);
+  template <typename T> T* checkedCast(ManagedObject* object, std::string_view key) const {
+    if (object == nullptr) return nullptr;
+    T* typed = dynamic_cast<T*>(object);
+    if (typed == nullptr) failClassCheck(key);
+    return typed;
+  }
+  [[noreturn]] void failClassCheck(std::string_view key) const;
+
+  // Loads a fault; false (logged) when that fails. Accessors call it.
+  bool loadIfFault() const;
+  // Resolves and loads what a relationship slot refers to.
+  [[nodiscard]] Expected<ManagedObject*> resolveToOne(const RelationshipDescription& relationship);
+  [[nodiscard]] Expected<const ObjectList*> loadToMany(const RelationshipDescription& relationship);
+
+  [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
+  [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
+  [[nodiscard]] Expected<void> replaceToMany(const RelationshipDescription& relationship, const ObjectList& value);
+  [[nodiscard]] Expected<void> checkDestination(const RelationshipDescription& relationship,
+                                                const ManagedObject* value) const;
+  // The relationship graph edits; each keeps the inverse side in step.
+  [[nodiscard]] Expected<void> linkToOne(const RelationshipDescription& relationship, ManagedObject* value);
+  [[nodiscard]] Expected<void> addMember(const RelationshipDescription& relationship, ManagedObject* member);
+  [[nodiscard]] Expected<void> removeMember(const RelationshipDescription& relationship, ManagedObject* member);
+  // Raw edits of this side only; the member edits require the set loaded.
+  [[nodiscard]] Expected<void> setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
+  void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
+  void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
+
+  void markChanged();
+  // Called by the context on a new object: defaults set, relationships empty and loaded.
+  void becomeInserted();
+
+  const EntityDescription* entity_;
+  ManagedObjectContext* context_;
+  std::int64_t primaryKey_;
+  std::int64_t rowVersion_ = 0;  // the stored row's version this object was loaded at
+  bool isFault_ = true;
+  bool isInserted_ = false;
+  bool isUpdated_ = false;
+  std::vector<PropertyValue> attributes_;        // by attribute index
+  std::vector<RelationshipSlot> relationships_;  // by relationship index
+};
+
+template <typename T> T ManagedObject::primitiveValue(std::string_view key) const {
+  using store_detail::IsOptional;
+  if constexpr (IsOptional<T>::value) {
+    using Inner = typename IsOptional<T>::Inner;
+    constexpr AttributeType type = store_detail::attributeTypeFor<Inner>();
+    const PropertyValue& slot = attributeSlot(attributeForTypedAccess(key, type));
+    if (isNil(slot)) return std::nullopt;
+    if constexpr (type == AttributeType::transformable) {
+      const Inner* inner = std::any_cast<Inner>(&std::get<std::any>(slot));
+      if (inner == nullptr) {
+        logTransformableMismatch(*this, key);
+        return std::nullopt;
+      }
+      return *inner;
+    } else {
+      return std::get<Inner>(slot);
+    }
+  } else {
+    constexpr AttributeType type = store_detail::attributeTypeFor<T>();
+    const AttributeDescription& attribute = attributeForTypedAccess(key, type);
+    const PropertyValue& slot = attributeSlot(attribute);
+    const PropertyValue& value = isNil(slot) ? attribute.defaultValue() : slot;
+    if (isNil(value)) return T{};
+    if constexpr (type == AttributeType::transformable) {
+      const T* inner = std::any_cast<T>(&std::get<std::any>(value));
+      if (inner == nullptr) {
+        logTransformableMismatch(*this, key);
+        return T{};
+      }
+      return *inner;
+    } else {
+      return std::get<T>(value);
+    }
+  }
+}
+
+template <typename T> void ManagedObject::setPrimitiveValue(std::string_view key, T value) {
+  using store_detail::IsOptional;
+  if constexpr (IsOptional<T>::value) {
+    using Inner = typename IsOptional<T>::Inner;
+    constexpr AttributeType type = store_detail::attributeTypeFor<Inner>();
+    const AttributeDescription& attribute = attributeForTypedAccess(key, type);
+    if (!value) return storeAttribute(attribute, PropertyValue());
+    if constexpr (type == AttributeType::transformable)
+      storeAttribute(attribute, PropertyValue(std::any(std::move(*value))));
+    else
+      storeAttribute(attribute, PropertyValue(std::move(*value)));
+  } else {
+    constexpr AttributeType type = store_detail::attributeTypeFor<T>();
+    const AttributeDescription& attribute = attributeForTypedAccess(key, type);
+    if constexpr (type == AttributeType::transformable)
+      storeAttribute(attribute, PropertyValue(std::any(std::move(value))));
+    else
+      storeAttribute(attribute, PropertyValue(std::move(value)));
+  }
+}
+
+template <typename T> std::vector<T*> ManagedObject::toManyValue(std::string_view key) const {
+  const ObjectList& members = toManyMembers(key);
+  std::vector<T*> typed;
+  typed.reserve(members.size());
+  for (ManagedObject* member : members) typed.push_back(checkedCast<T>(member, key));
+  return typed;
+}
+
+}  // namespace tessivane

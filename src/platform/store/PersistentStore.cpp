@@ -1,0 +1,396 @@
+// PersistentStore - one SQLite store file: its schema, metadata, key blocks, reads and writes.
+#include "platform/store/PersistentStore.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/store/RowCodec.h"
+#include "platform/store/SqliteConnection.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::int64_t firstKeyBlockSize = 100;
+constexpr std::int64_t largestKeyBlockSize = 12'800;
+
+// Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
+template <typename Body>
+Expected<void> inImmediateTransaction(SqliteConnection& connection, Body&& body) {
+  if (Expected<void> begun = connection.beginImmediate(); !begun) return begun;
+  Expected<void> done = body();
+  if (done) done = connection.commit();
+  if (!done) connection.rollback();
+  return done;
+}
+
+Expected<StoreMetadata> readMetadataFrom(SqliteConnection& connection) {
+  Expected<SqliteStatement> statement = connection.statement(R"(SELECT "key", "value" FROM "_metadata")");
+  if (!statement) return unexpected(statement.error());
+  StoreMetadata metadata;
+  std::optional<Uuid> uuid;
+  for (;;) {
+    Expected<bool> row = statement->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) break;
+    std::string_view key = statement->textColumn(0);
+    std::string_view value = statement->textColumn(1);
+    if (key == "storeUUID") uuid = Uuid::fromString(value);
+    if (key == "modelVersion") metadata.modelVersion = value;
+    if (key == "schemaSignature") metadata.schemaSignature = value;
+  }
+  if (!uuid || metadata.modelVersion.empty())
+    return unexpected(Error::malformedInput(fmt::format("{}: the store's metadata is incomplete", connection.path().string())));
+  metadata.storeUUID = *uuid;
+  return metadata;
+}
+
+Expected<bool> hasTable(SqliteConnection& connection, std::string_view name) {
+  Expected<SqliteStatement> statement =
+      connection.statement(R"(SELECT count(*) FROM "sqlite_master" WHERE "type" = 'table' AND "name" = ?1)");
+  if (!statement) return unexpected(statement.error());
+  statement->bindText(1, name);
+  Expected<bool> row = statement->step();
+  if (!row) return unexpected(row.error());
+  return statement->integerColumn(0) > 0;
+}
+
+Expected<std::int64_t> tableCount(SqliteConnection& connection) {
+  Expected<SqliteStatement> statement = connection.statement(R"(SELECT count(*) FROM "sqlite_master")");
+  if (!statement) return unexpected(statement.error());
+  Expected<bool> row = statement->step();
+  if (!row) return unexpected(row.error());
+  return statement->integerColumn(0);
+}
+
+}  // namespace
+
+PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description)
+    : model_(std::move(model)), description_(std::move(description)), schema_(*model_) {}
+
+PersistentStore::~PersistentStore() = default;
+
+Expected<std::unique_ptr<PersistentStore>> PersistentStore::open(std::shared_ptr<const ManagedObjectModel> model,
+                                                                 const PersistentStoreDescription& description) {
+  std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model), description));
+  std::error_code ignored;
+  if (std::filesystem::is_directory(description.url, ignored))
+    return unexpected(Error::io(fmt::format("{}: is a folder, not a store file", description.url.string())));
+  if (!description.readOnly) {
+    if (Expected<void> writable = store->openForWriting(); !writable) return unexpected(writable.error());
+  }
+  if (Expected<void> readable = store->openForReading(); !readable) return unexpected(readable.error());
+  return store;
+}
+
+Expected<StoreMetadata> PersistentStore::readMetadata(const std::filesystem::path& path,
+                                                      std::chrono::milliseconds busyTimeout) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored))
+    return unexpected(Error::notFound(fmt::format("{}: no store file", path.string())));
+  Expected<std::unique_ptr<SqliteConnection>> connection =
+      SqliteConnection::open(path, SqliteConnection::Mode::readOnly, busyTimeout);
+  if (!connection) return unexpected(connection.error());
+  Expected<bool> isStore = hasTable(**connection, "_metadata");
+  if (!isStore) return unexpected(isStore.error());
+  if (!*isStore) return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", path.string())));
+  return readMetadataFrom(**connection);
+}
+
+Expected<void> PersistentStore::openForWriting() {
+  Expected<std::unique_ptr<SqliteConnection>> writer =
+      SqliteConnection::open(description_.url, SqliteConnection::Mode::readWriteCreate, description_.busyTimeout);
+  if (!writer) return unexpected(writer.error());
+  writer_ = std::move(*writer);
+  if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
+  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
+    return pragmas;
+  return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
+}
+
+Expected<void> PersistentStore::useWriteAheadLog() {
+  Expected<SqliteStatement> journal = writer_->statement("PRAGMA journal_mode = WAL");
+  if (!journal) return unexpected(journal.error());
+  Expected<bool> mode = journal->step();
+  if (!mode) return unexpected(mode.error());
+  if (!*mode || journal->textColumn(0) != "wal")
+    return unexpected(Error::io(fmt::format("{}: the store cannot use a write-ahead log", description_.url.string())));
+  return {};
+}
+
+Expected<void> PersistentStore::openForReading() {
+  std::error_code ignored;
+  if (description_.readOnly && !std::filesystem::is_regular_file(description_.url, ignored))
+    return unexpected(Error::notFound(fmt::format("{}: no store file", description_.url.string())));
+  Expected<std::unique_ptr<SqliteConnection>> reader =
+      SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, description_.busyTimeout);
+  if (!reader) return unexpected(reader.error());
+  reader_ = std::move(*reader);
+  if (!description_.readOnly) return {};
+  Expected<bool> isStore = hasTable(*reader_, "_metadata");
+  if (!isStore) return unexpected(isStore.error());
+  if (!*isStore)
+    return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
+  Expected<StoreMetadata> stored = readMetadataFrom(*reader_);
+  if (!stored) return unexpected(stored.error());
+  metadata_ = *stored;
+  return checkMetadata(metadata_);
+}
+
+// Runs inside the opening transaction: a new file gets the schema, an existing store is checked.
+Expected<void> PersistentStore::prepareSchema() {
+  Expected<bool> isStore = hasTable(*writer_, "_metadata");
+  if (!isStore) return unexpected(isStore.error());
+  if (*isStore) {
+    Expected<StoreMetadata> stored = readMetadataFrom(*writer_);
+    if (!stored) return unexpected(stored.error());
+    metadata_ = *stored;
+    return checkMetadata(metadata_);
+  }
+  Expected<std::int64_t> tables = tableCount(*writer_);
+  if (!tables) return unexpected(tables.error());
+  if (*tables > 0)
+    return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
+  return createSchema();
+}
+
+Expected<void> PersistentStore::createSchema() {
+  for (const std::string& statement : schema_.createStatements())
+    if (Expected<void> created = writer_->execute(statement); !created) return created;
+  metadata_ = StoreMetadata{Uuid::random(), model_->versionIdentifier(), schema_.signature()};
+  const std::pair<std::string_view, std::string> entries[] = {{"storeUUID", metadata_.storeUUID.string()},
+                                                              {"modelVersion", metadata_.modelVersion},
+                                                              {"schemaSignature", metadata_.schemaSignature}};
+  for (const auto& [key, value] : entries) {
+    Expected<SqliteStatement> insert = writer_->statement(R"(INSERT INTO "_metadata" ("key", "value") VALUES (?1, ?2))");
+    if (!insert) return unexpected(insert.error());
+    insert->bindText(1, key);
+    insert->bindText(2, value);
+    if (Expected<void> inserted = insert->run(); !inserted) return inserted;
+  }
+  for (const EntityDescription* entity : model_->entities()) {
+    if (entity->parentEntity() != nullptr) continue;
+    Expected<SqliteStatement> insert = writer_->statement(R"(INSERT INTO "_keys" ("rootEntity", "nextKey") VALUES (?1, 1))");
+    if (!insert) return unexpected(insert.error());
+    insert->bindText(1, entity->name());
+    if (Expected<void> inserted = insert->run(); !inserted) return inserted;
+  }
+  return {};
+}
+
+Expected<void> PersistentStore::checkMetadata(const StoreMetadata& stored) const {
+  if (stored.modelVersion != model_->versionIdentifier())
+    return unexpected(Error::unsupported(fmt::format("{}: the store was made with model version {}, this program uses {}",
+                                                     description_.url.string(), stored.modelVersion,
+                                                     model_->versionIdentifier())));
+  if (stored.schemaSignature != schema_.signature())
+    return unexpected(Error::unsupported(fmt::format("{}: the store's tables do not match model version {}",
+                                                     description_.url.string(), model_->versionIdentifier())));
+  return {};
+}
+
+Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescription& entity) {
+  if (isReadOnly())
+    return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
+  const EntityDescription& root = entity.rootEntity();
+  std::lock_guard lock(writeMutex_);
+  KeyBlock& block = keyBlocks_[&root];
+  if (block.next == block.end) {
+    std::int64_t size = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
+    Expected<KeyBlock> reserved = reserveKeyBlock(root, size);
+    if (!reserved) return unexpected(reserved.error());
+    block = *reserved;
+  }
+  return block.next++;
+}
+
+// Invariant 3: the block is taken from the file's counter under the write lock.
+Expected<PersistentStore::KeyBlock> PersistentStore::reserveKeyBlock(const EntityDescription& root, std::int64_t size) {
+  KeyBlock block;
+  Expected<void> reserved = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    Expected<SqliteStatement> update = writer_->statement(
+        R"(UPDATE "_keys" SET "nextKey" = "nextKey" + ?1 WHERE "rootEntity" = ?2 RETURNING "nextKey")");
+    if (!update) return unexpected(update.error());
+    update->bindInteger(1, size);
+    update->bindText(2, root.name());
+    Expected<bool> row = update->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) return unexpected(Error::malformedInput(fmt::format("{}: no key counter for {}", path().string(), root.name())));
+    block.end = update->integerColumn(0);
+    block.next = block.end - size;
+    block.size = size;
+    return update->run();
+  });
+  if (!reserved) return unexpected(reserved.error());
+  return block;
+}
+
+Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
+                                                                        std::int64_t primaryKey) {
+  std::lock_guard lock(readMutex_);
+  Expected<SqliteStatement> select = reader_->statement(schema_.mapping(entity).selectSql);
+  if (!select) return unexpected(select.error());
+  select->bindInteger(1, primaryKey);
+  Expected<bool> found = select->step();
+  if (!found) return unexpected(found.error());
+  if (!*found || select->textColumn(0) != entity.name()) return std::optional<Row>();
+  Expected<Row> row = readRow(entity, *select);
+  if (!row) return unexpected(row.error());
+  return std::optional<Row>(std::move(*row));
+}
+
+// Reads the columns of selectSql. An attribute whose column cannot be read is logged and read as nil.
+Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription& entity, const SqliteStatement& statement) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
+  Row row;
+  row.entity = &entity;
+  row.version = statement.integerColumn(1);
+  row.attributes.resize(entity.attributes().size());
+  row.toOneKeys.resize(entity.relationships().size());
+  int column = 2;
+  for (const AttributeDescription* attribute : entity.attributes()) {
+    if (mapping.attributeColumns[attribute->index()].empty()) continue;
+    Expected<PropertyValue> value = readAttribute(statement, column++, *attribute);
+    if (value) {
+      row.attributes[attribute->index()] = std::move(*value);
+    } else {
+      logWarning("store", fmt::format("{}: {} {} read as nil: {}", path().string(), entity.name(),
+                                      attribute->name(), value.error().message()));
+    }
+  }
+  for (const RelationshipDescription* relationship : entity.relationships()) {
+    if (mapping.toOneColumns[relationship->index()].empty()) continue;
+    row.toOneKeys[relationship->index()] = statement.isNull(column) ? 0 : statement.integerColumn(column);
+    ++column;
+  }
+  return row;
+}
+
+Expected<std::optional<const EntityDescription*>> PersistentStore::entityOfRow(const EntityDescription& entity,
+                                                                              std::int64_t primaryKey) {
+  std::lock_guard lock(readMutex_);
+  Expected<SqliteStatement> select = reader_->statement(
+      fmt::format(R"(SELECT "_entity" FROM {} WHERE "_pk" = ?1)", schema_.mapping(entity).table));
+  if (!select) return unexpected(select.error());
+  select->bindInteger(1, primaryKey);
+  Expected<bool> found = select->step();
+  if (!found) return unexpected(found.error());
+  if (!*found) return std::optional<const EntityDescription*>();
+  const EntityDescription* exact = entityNamed(select->textColumn(0));
+  if (exact == nullptr || !exact->isKindOfEntity(entity)) return std::optional<const EntityDescription*>();
+  return std::optional<const EntityDescription*>(exact);
+}
+
+Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchRowReferences(const EntityDescription& entity,
+                                                                                       bool includesSubentities) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
+  std::lock_guard lock(readMutex_);
+  Expected<SqliteStatement> select =
+      reader_->statement(includesSubentities ? mapping.selectKeysWithSubentitiesSql : mapping.selectKeysSql);
+  if (!select) return unexpected(select.error());
+  if (includesSubentities) {
+    for (std::size_t i = 0; i < mapping.kindOfEntityNames.size(); ++i)
+      select->bindText(static_cast<int>(i + 1), mapping.kindOfEntityNames[i]);
+  } else {
+    select->bindText(1, entity.name());
+  }
+  std::vector<RowReference> references;
+  for (;;) {
+    Expected<bool> row = select->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) return references;
+    if (const EntityDescription* exact = entityNamed(select->textColumn(1)))
+      references.push_back({exact, select->integerColumn(0)});
+  }
+}
+
+Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDestinations(
+    const RelationshipDescription& relationship, std::int64_t ownerKey) {
+  std::lock_guard lock(readMutex_);
+  Expected<SqliteStatement> select = reader_->statement(schema_.toManyKeysSql(relationship));
+  if (!select) return unexpected(select.error());
+  select->bindInteger(1, ownerKey);
+  std::vector<RowReference> references;
+  for (;;) {
+    Expected<bool> row = select->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) return references;
+    const EntityDescription* exact = entityNamed(select->textColumn(1));
+    if (exact != nullptr && exact->isKindOfEntity(relationship.destinationEntity()))
+      references.push_back({exact, select->integerColumn(0)});
+  }
+}
+
+const EntityDescription* PersistentStore::entityNamed(std::string_view name) const {
+  const EntityDescription* entity = model_->entity(name);
+  if (entity == nullptr) logWarning("store", fmt::format("{}: a row of unknown entity \"{}\" is ignored", path().string(), name));
+  return entity;
+}
+
+Expected<void> PersistentStore::save(const SaveRequest& request) {
+  if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
+  std::lock_guard lock(writeMutex_);
+  return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    if (Expected<void> inserted = writeRows(request.inserts, true); !inserted) return inserted;
+    if (Expected<void> updated = writeRows(request.updates, false); !updated) return updated;
+    for (const JoinChange& change : request.joinChanges)
+      if (Expected<void> joined = writeJoinChange(change); !joined) return joined;
+    return {};
+  });
+}
+
+Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting) {
+  for (const RowWrite& row : rows)
+    if (Expected<void> written = writeRow(row, inserting); !written) return written;
+  return {};
+}
+
+// Invariant 2 for updates: the WHERE clause names the version the row was read at.
+Expected<void> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+  Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+  if (!statement) return unexpected(statement.error());
+  auto objectName = [&] { return ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation(); };
+  statement->bindInteger(1, row.primaryKey);
+  statement->bindInteger(2, row.version);
+  if (inserting)
+    statement->bindText(3, row.entity->name());
+  else
+    statement->bindInteger(3, row.expectedVersion);
+  int parameter = 4;
+  for (const AttributeDescription* attribute : row.entity->attributes()) {
+    if (mapping.attributeColumns[attribute->index()].empty()) continue;
+    Expected<void> bound = bindAttribute(*statement, parameter++, *attribute, (*row.attributes)[attribute->index()]);
+    if (!bound) return unexpected(bound.error().withContext(objectName()));
+  }
+  for (const RelationshipDescription* relationship : row.entity->relationships()) {
+    if (mapping.toOneColumns[relationship->index()].empty()) continue;
+    std::int64_t key = row.toOneKeys[relationship->index()];
+    if (key == 0)
+      statement->bindNull(parameter++);
+    else
+      statement->bindInteger(parameter++, key);
+  }
+  if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName()));
+  if (!inserting && statement->changes() == 0)
+    return unexpected(Error::invalidArgument(fmt::format(
+        "{}: the object was changed or deleted in the store since it was read; the save is refused", objectName())));
+  return {};
+}
+
+Expected<void> PersistentStore::writeJoinChange(const JoinChange& change) {
+  const StoreSchema::JoinMapping& join = schema_.join(*change.relationship);
+  std::string sql =
+      change.linked
+          ? fmt::format("INSERT OR IGNORE INTO {} ({}, {}) VALUES (?1, ?2)", join.table, join.ownerColumn, join.memberColumn)
+          : fmt::format("DELETE FROM {} WHERE {} = ?1 AND {} = ?2", join.table, join.ownerColumn, join.memberColumn);
+  Expected<SqliteStatement> statement = writer_->statement(sql);
+  if (!statement) return unexpected(statement.error());
+  statement->bindInteger(1, change.ownerKey);
+  statement->bindInteger(2, change.memberKey);
+  return statement->run();
+}
+
+}  // namespace tessivane

@@ -1,0 +1,136 @@
+// PersistentStore - one SQLite store file: its schema, metadata, key blocks and the reads and writes
+// that contexts ask of it.
+//
+// Thread-safe: one write connection (saves and key blocks; every transaction BEGIN IMMEDIATE, so a
+// WAL reader never has to upgrade) and one read connection (faults and fetches), each behind its
+// own mutex. Several processes may open the same file; keys are unique across all of them.
+//
+// Invariants:
+//   1. A save is one transaction: it is committed whole or rolled back whole.
+//   2. An update changes a row only at the version it was read at, and raises that version by one.
+//   3. A primary key is handed out once per file, whichever process asks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/PersistentStoreDescription.h"
+#include "platform/store/PropertyValue.h"
+#include "platform/store/StoreMetadata.h"
+#include "platform/store/StoreSchema.h"
+
+namespace tessivane {
+
+class SqliteConnection;
+class SqliteStatement;
+
+class PersistentStore {
+public:
+  // A stored row, read by an object's fault.
+  struct Row {
+    const EntityDescription* entity = nullptr;
+    std::int64_t version = 0;
+    std::vector<PropertyValue> attributes;  // by attribute index; nil for transient attributes
+    std::vector<std::int64_t> toOneKeys;    // by relationship index; 0 for none and for to-many
+  };
+  // The identity of a row: its exact entity and key.
+  struct RowReference {
+    const EntityDescription* entity;
+    std::int64_t primaryKey;
+  };
+  // One object's row to write. version is the new version; expectedVersion the one it was read at.
+  struct RowWrite {
+    const EntityDescription* entity;
+    std::int64_t primaryKey;
+    std::int64_t version;
+    std::int64_t expectedVersion;
+    const std::vector<PropertyValue>* attributes;
+    std::vector<std::int64_t> toOneKeys;
+  };
+  struct JoinChange {
+    const RelationshipDescription* relationship;  // the join's owner side
+    std::int64_t ownerKey;
+    std::int64_t memberKey;
+    bool linked;  // true: add the pair; false: remove it
+  };
+  struct SaveRequest {
+    std::vector<RowWrite> inserts;
+    std::vector<RowWrite> updates;
+    std::vector<JoinChange> joinChanges;
+  };
+
+  // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
+  // read-only, a file that is no SQLite database or no store of ours, a store of another model
+  // version or schema, a store busy beyond the busy timeout.
+  [[nodiscard]] static Expected<std::unique_ptr<PersistentStore>> open(std::shared_ptr<const ManagedObjectModel> model,
+                                                                         const PersistentStoreDescription& description);
+  // Reads a store file's metadata without opening it as a store (read-only, no schema checks).
+  [[nodiscard]] static Expected<StoreMetadata> readMetadata(const std::filesystem::path& path,
+                                                            std::chrono::milliseconds busyTimeout);
+  ~PersistentStore();
+
+  const Uuid& identifier() const { return metadata_.storeUUID; }
+  const StoreMetadata& metadata() const { return metadata_; }
+  const std::filesystem::path& path() const { return description_.url; }
+  bool isReadOnly() const { return description_.readOnly; }
+  const ManagedObjectModel& model() const { return *model_; }
+  const StoreSchema& schema() const { return schema_; }
+
+  // A new primary key for an object of entity (keys are per inheritance tree).
+  [[nodiscard]] Expected<std::int64_t> reservePrimaryKey(const EntityDescription& entity);
+  // The row of an object of exactly entity; nullopt when there is none.
+  [[nodiscard]] Expected<std::optional<Row>> fetchRow(const EntityDescription& entity, std::int64_t primaryKey);
+  // The exact entity of the row with key in entity's tree; nullopt when there is none.
+  [[nodiscard]] Expected<std::optional<const EntityDescription*>> entityOfRow(const EntityDescription& entity,
+                                                                             std::int64_t primaryKey);
+  // The rows of entity (and of its sub-entities), in key order.
+  [[nodiscard]] Expected<std::vector<RowReference>> fetchRowReferences(const EntityDescription& entity,
+                                                                       bool includesSubentities);
+  // The destinations of a to-many relationship of the object with ownerKey, in key order.
+  [[nodiscard]] Expected<std::vector<RowReference>> fetchDestinations(const RelationshipDescription& relationship,
+                                                                      std::int64_t ownerKey);
+  // Writes everything in one transaction (invariant 1).
+  [[nodiscard]] Expected<void> save(const SaveRequest& request);
+
+private:
+  struct KeyBlock {
+    std::int64_t next = 0;
+    std::int64_t end = 0;
+    std::int64_t size = 0;
+  };
+
+  PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description);
+  [[nodiscard]] Expected<void> openForWriting();
+  [[nodiscard]] Expected<void> useWriteAheadLog();
+  [[nodiscard]] Expected<void> openForReading();
+  [[nodiscard]] Expected<void> prepareSchema();
+  [[nodiscard]] Expected<void> createSchema();
+  [[nodiscard]] Expected<void> checkMetadata(const StoreMetadata& stored) const;
+  [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
+  [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting);
+  [[nodiscard]] Expected<void> writeRow(const RowWrite& row, bool inserting);
+  [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
+  [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, const SqliteStatement& statement);
+  const EntityDescription* entityNamed(std::string_view name) const;
+
+  std::shared_ptr<const ManagedObjectModel> model_;
+  PersistentStoreDescription description_;
+  StoreSchema schema_;
+  StoreMetadata metadata_;
+
+  std::mutex writeMutex_;  // guards writer_ and keyBlocks_
+  std::unique_ptr<SqliteConnection> writer_;
+  std::unordered_map<const EntityDescription*, KeyBlock> keyBlocks_;
+
+  std::mutex readMutex_;  // guards reader_
+  std::unique_ptr<SqliteConnection> reader_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,87 @@
+// SqliteConnection - one connection to an SQLite file with a cache of prepared statements.
+#include "platform/store/SqliteConnection.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "platform/core/Log.h"
+
+namespace tessivane {
+
+Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::filesystem::path& path, Mode mode,
+                                                                   std::chrono::milliseconds busyTimeout) {
+  int flags = SQLITE_OPEN_NOMUTEX;
+  switch (mode) {
+    case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::readWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::readWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+  }
+  sqlite3* database = nullptr;
+  int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+  std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, database));
+  if (result != SQLITE_OK) {
+    if (database == nullptr) return unexpected(Error::io(fmt::format("{}: cannot open the store (out of memory)", path.string())));
+    return unexpected(connection->errorFor(result, "opening the store"));
+  }
+  sqlite3_extended_result_codes(database, 1);
+  sqlite3_busy_timeout(database, static_cast<int>(busyTimeout.count()));
+  return connection;
+}
+
+SqliteConnection::SqliteConnection(std::filesystem::path path, sqlite3* database)
+    : path_(std::move(path)), database_(database) {}
+
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  sqlite3_close_v2(database_);
+}
+
+Expected<void> SqliteConnection::execute(std::string_view sql) {
+  char* message = nullptr;
+  int result = sqlite3_exec(database_, std::string(sql).c_str(), nullptr, nullptr, &message);
+  sqlite3_free(message);
+  if (result != SQLITE_OK) return unexpected(errorFor(result, sql));
+  return {};
+}
+
+Expected<SqliteStatement> SqliteConnection::statement(std::string_view sql) {
+  auto cached = statements_.find(sql);
+  if (cached != statements_.end()) return SqliteStatement(*this, cached->second);
+  sqlite3_stmt* prepared = nullptr;
+  int result = sqlite3_prepare_v3(database_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                  &prepared, nullptr);
+  if (result != SQLITE_OK) return unexpected(errorFor(result, sql));
+  statements_.emplace(std::string(sql), prepared);
+  return SqliteStatement(*this, prepared);
+}
+
+Expected<void> SqliteConnection::beginImmediate() { return execute("BEGIN IMMEDIATE"); }
+Expected<void> SqliteConnection::commit() { return execute("COMMIT"); }
+
+void SqliteConnection::rollback() {
+  if (sqlite3_get_autocommit(database_)) return;  // SQLite already rolled back (e.g. after a full disk)
+  if (Expected<void> rolledBack = execute("ROLLBACK"); !rolledBack)
+    logError("store", rolledBack.error().message());
+}
+
+Error SqliteConnection::errorFor(int resultCode, std::string_view doing) const {
+  int primary = resultCode & 0xFF;
+  std::string detail = database_ != nullptr ? sqlite3_errmsg(database_) : sqlite3_errstr(resultCode);
+  std::string message = fmt::format("{}: {} ({})", path_.string(), detail, doing);
+  switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Error::timedOut(fmt::format("{}: the store is busy; another connection holds it ({})", path_.string(), doing));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return Error::malformedInput(fmt::format("{}: not a store or damaged: {}", path_.string(), detail));
+    case SQLITE_CANTOPEN:
+      return Error::io(fmt::format("{}: cannot open the store: {}", path_.string(), detail));
+    case SQLITE_CONSTRAINT:
+      return Error::invalidArgument(message);
+    default:
+      return Error::io(message);
+  }
+}
+
+}  // namespace tessivane

@@ -1,0 +1,196 @@
+// StoreSchema - how a model maps onto SQLite tables.
+#include "platform/store/StoreSchema.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+namespace tessivane {
+namespace {
+
+std::string_view columnType(AttributeType type) {
+  switch (type) {
+    case AttributeType::integer16:
+    case AttributeType::integer32:
+    case AttributeType::integer64:
+    case AttributeType::boolean: return "INTEGER";
+    case AttributeType::doubleNumber:
+    case AttributeType::floatNumber:
+    case AttributeType::date: return "REAL";
+    case AttributeType::string:
+    case AttributeType::uri: return "TEXT";
+    case AttributeType::binaryData:
+    case AttributeType::uuid:
+    case AttributeType::transformable: return "BLOB";
+  }
+  return "BLOB";
+}
+
+// The entities of root's tree, root first, parents before children.
+std::vector<const EntityDescription*> treeOf(const EntityDescription& root) {
+  std::vector<const EntityDescription*> tree{&root};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    for (const EntityDescription* sub : tree[i]->subEntities()) tree.push_back(sub);
+  return tree;
+}
+
+bool isDeclaredBy(const EntityDescription& entity, const AttributeDescription& attribute) {
+  return &attribute.entity() == &entity;
+}
+
+std::string fnv1aHex(const std::vector<std::string>& texts) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const std::string& text : texts)
+    for (unsigned char c : text + ";") hash = (hash ^ c) * 0x100000001B3ull;
+  return fmt::format("{:016x}", hash);
+}
+
+// "?1, ?2, ... ?count"
+std::string parameterList(std::size_t count) {
+  std::string list;
+  for (std::size_t i = 1; i <= count; ++i) list += fmt::format("{}?{}", i > 1 ? ", " : "", i);
+  return list;
+}
+
+}  // namespace
+
+std::string StoreSchema::quoted(std::string_view identifier) { return fmt::format("\"{}\"", identifier); }
+
+const RelationshipDescription& StoreSchema::joinOwnerSide(const RelationshipDescription& relationship) {
+  const RelationshipDescription& inverse = relationship.inverseRelationship();
+  auto key = [](const RelationshipDescription& r) { return std::pair(r.entity().name(), r.name()); };
+  return key(relationship) <= key(inverse) ? relationship : inverse;
+}
+
+StoreSchema::StoreSchema(const ManagedObjectModel& model) {
+  createStatements_.push_back(R"(CREATE TABLE "_metadata" ("key" TEXT PRIMARY KEY, "value" TEXT NOT NULL))");
+  createStatements_.push_back(R"(CREATE TABLE "_keys" ("rootEntity" TEXT PRIMARY KEY, "nextKey" INTEGER NOT NULL))");
+  for (const EntityDescription* entity : model.entities())
+    if (entity->parentEntity() == nullptr) mapRoot(*entity);
+  for (const EntityDescription* entity : model.entities())
+    for (const RelationshipDescription* relationship : entity->relationships()) {
+      if (&relationship->entity() != entity) continue;  // inherited: mapped with its declaring entity
+      if (relationship->isManyToMany()) mapJoin(*relationship);
+    }
+  for (const EntityDescription* entity : model.entities())
+    for (const RelationshipDescription* relationship : entity->relationships())
+      if (&relationship->entity() == entity && relationship->isToMany()) mapToMany(*relationship);
+  signature_ = fnv1aHex(createStatements_);
+}
+
+// One table for the tree; a property declared by two entities of the tree is prefixed by its entity.
+// Generated names join model names with '.', which no model name contains, so they never collide.
+void StoreSchema::mapRoot(const EntityDescription& root) {
+  std::vector<const EntityDescription*> tree = treeOf(root);
+  std::map<std::string, int> declarations;
+  for (const EntityDescription* entity : tree) {
+    for (const AttributeDescription* attribute : entity->attributes())
+      if (isDeclaredBy(*entity, *attribute) && !attribute->isTransient()) ++declarations[attribute->name()];
+    for (const RelationshipDescription* relationship : entity->relationships())
+      if (&relationship->entity() == entity && !relationship->isToMany()) ++declarations[relationship->name()];
+  }
+  auto columnName = [&](const EntityDescription& owner, const std::string& name) {
+    return quoted(declarations[name] > 1 ? owner.name() + "." + name : name);
+  };
+  std::unordered_map<const void*, std::string> columns;
+  std::string table = quoted(root.name());
+  std::string definition = fmt::format(
+      "CREATE TABLE {} (\"_pk\" INTEGER PRIMARY KEY, \"_entity\" TEXT NOT NULL, \"_version\" INTEGER NOT NULL", table);
+  std::vector<std::string> indexes{fmt::format("CREATE INDEX {} ON {} (\"_entity\")", quoted(root.name() + "._entity"), table)};
+  for (const EntityDescription* entity : tree) {
+    for (const AttributeDescription* attribute : entity->attributes()) {
+      if (!isDeclaredBy(*entity, *attribute) || attribute->isTransient()) continue;
+      std::string column = columnName(*entity, attribute->name());
+      definition += fmt::format(", {} {}", column, columnType(attribute->attributeType()));
+      columns.emplace(attribute, column);
+    }
+    for (const RelationshipDescription* relationship : entity->relationships()) {
+      if (&relationship->entity() != entity || relationship->isToMany()) continue;
+      std::string column = columnName(*entity, relationship->name());
+      definition += fmt::format(", {} INTEGER REFERENCES {} (\"_pk\") ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED",
+                                column, quoted(relationship->destinationEntity().rootEntity().name()));
+      indexes.push_back(fmt::format("CREATE INDEX {} ON {} ({})",
+                                    quoted(root.name() + "." + column.substr(1, column.size() - 2)), table, column));
+      columns.emplace(relationship, column);
+    }
+  }
+  createStatements_.push_back(definition + ")");
+  createStatements_.insert(createStatements_.end(), indexes.begin(), indexes.end());
+  for (const EntityDescription* entity : tree) mapEntity(*entity, columns);
+}
+
+void StoreSchema::mapEntity(const EntityDescription& entity, const std::unordered_map<const void*, std::string>& columns) {
+  EntityMapping mapping;
+  mapping.table = quoted(entity.rootEntity().name());
+  std::vector<std::string> stored;
+  for (const AttributeDescription* attribute : entity.attributes()) {
+    auto column = columns.find(attribute);
+    mapping.attributeColumns.push_back(column == columns.end() ? std::string() : column->second);
+    if (column != columns.end()) stored.push_back(column->second);
+  }
+  for (const RelationshipDescription* relationship : entity.relationships()) {
+    auto column = columns.find(relationship);
+    mapping.toOneColumns.push_back(column == columns.end() ? std::string() : column->second);
+    if (column != columns.end()) stored.push_back(column->second);
+  }
+  std::string insertColumns = "\"_pk\", \"_version\", \"_entity\"";
+  std::string insertValues = "?1, ?2, ?3";
+  std::string selectColumns = "\"_entity\", \"_version\"";
+  std::string updates = "\"_version\" = ?2";
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    std::string parameter = fmt::format("?{}", i + 4);
+    insertColumns += ", " + stored[i];
+    insertValues += ", " + parameter;
+    selectColumns += ", " + stored[i];
+    updates += fmt::format(", {} = {}", stored[i], parameter);
+  }
+  mapping.insertSql = fmt::format("INSERT INTO {} ({}) VALUES ({})", mapping.table, insertColumns, insertValues);
+  mapping.selectSql = fmt::format("SELECT {} FROM {} WHERE \"_pk\" = ?1", selectColumns, mapping.table);
+  mapping.updateSql =
+      fmt::format("UPDATE {} SET {} WHERE \"_pk\" = ?1 AND \"_version\" = ?3", mapping.table, updates);
+  mapping.selectKeysSql =
+      fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_entity\" = ?1 ORDER BY \"_pk\"", mapping.table);
+  mapping.kindOfEntityNames.clear();
+  for (const EntityDescription* kind : treeOf(entity)) mapping.kindOfEntityNames.push_back(kind->name());
+  mapping.selectKeysWithSubentitiesSql =
+      fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_entity\" IN ({}) ORDER BY \"_pk\"", mapping.table,
+                  parameterList(mapping.kindOfEntityNames.size()));
+  entities_.emplace(&entity, std::move(mapping));
+}
+
+void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
+  const RelationshipDescription& owner = joinOwnerSide(relationship);
+  if (&owner != &relationship) return;  // mapped from the owner side, for both sides
+  std::string table = quoted("_join." + owner.entity().name() + "." + owner.name());
+  std::string ownerRoot = quoted(owner.entity().rootEntity().name());
+  std::string memberRoot = quoted(owner.destinationEntity().rootEntity().name());
+  createStatements_.push_back(fmt::format(
+      "CREATE TABLE {} (\"_owner\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY "
+      "DEFERRED, \"_member\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, "
+      "PRIMARY KEY (\"_owner\", \"_member\")) WITHOUT ROWID",
+      table, ownerRoot, memberRoot));
+  createStatements_.push_back(fmt::format("CREATE INDEX {} ON {} (\"_member\")",
+                                          quoted("_join." + owner.entity().name() + "." + owner.name() + "._member"), table));
+  joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
+  if (&owner.inverseRelationship() != &owner)
+    joins_.emplace(&owner.inverseRelationship(), JoinMapping{table, "\"_member\"", "\"_owner\""});
+}
+
+void StoreSchema::mapToMany(const RelationshipDescription& relationship) {
+  const RelationshipDescription& inverse = relationship.inverseRelationship();
+  std::string destinationTable = quoted(relationship.destinationEntity().rootEntity().name());
+  if (relationship.isManyToMany()) {
+    const JoinMapping& join = joins_.at(&relationship);
+    toManySql_.emplace(&relationship,
+                       fmt::format("SELECT j.{member}, d.\"_entity\" FROM {join} AS j JOIN {dest} AS d ON d.\"_pk\" = "
+                                   "j.{member} WHERE j.{owner} = ?1 ORDER BY j.{member}",
+                                   fmt::arg("member", join.memberColumn), fmt::arg("join", join.table),
+                                   fmt::arg("dest", destinationTable), fmt::arg("owner", join.ownerColumn)));
+    return;
+  }
+  const std::string& column = entities_.at(&inverse.entity()).toOneColumns.at(inverse.index());
+  toManySql_.emplace(&relationship, fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE {} = ?1 ORDER BY \"_pk\"",
+                                                destinationTable, column));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,80 @@
+// StoreSchema - how a model maps onto SQLite tables: table and column names, the schema text and
+// the statements the store runs for each entity.
+//
+// Built once per store from the model; immutable afterwards. Every identifier in the SQL comes from
+// the model (whose names are checked identifiers) and is quoted; every value is a bound parameter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/store/ManagedObjectModel.h"
+
+namespace tessivane {
+
+class StoreSchema {
+public:
+  // The SQL of one entity. Attribute and to-one columns are listed by the entity's attribute and
+  // relationship indexes; transient attributes and to-many relationships have no column ("").
+  struct EntityMapping {
+    std::string table;  // quoted name of the root entity's table
+    std::vector<std::string> attributeColumns;
+    std::vector<std::string> toOneColumns;
+    // INSERT with ?1 = _pk, ?2 = _version, ?3 = entity name, then from ?4 on the stored attributes
+    // and to-ones in index order.
+    std::string insertSql;
+    // SELECT _entity, _version, stored attributes, to-ones WHERE _pk = ?1.
+    std::string selectSql;
+    // UPDATE of every stored column with the same parameters as insertSql, and ?3 the version
+    // expected in the row: it only changes a row that nobody else saved since it was read.
+    std::string updateSql;
+    // SELECT _pk, _entity of the entity's rows (?1 = entity name), and of the rows of the entity
+    // and its sub-entities (parameters: kindOfEntityNames in order).
+    std::string selectKeysSql;
+    std::string selectKeysWithSubentitiesSql;
+    std::vector<std::string> kindOfEntityNames;
+  };
+
+  // The table of a many-to-many pair, seen from one of its two relationships.
+  struct JoinMapping {
+    std::string table;
+    std::string ownerColumn;   // holds the primary key of the relationship's own object
+    std::string memberColumn;  // holds the primary key of the destination
+  };
+
+  explicit StoreSchema(const ManagedObjectModel& model);
+
+  const EntityMapping& mapping(const EntityDescription& entity) const { return entities_.at(&entity); }
+  // Requires: relationship.isManyToMany().
+  const JoinMapping& join(const RelationshipDescription& relationship) const { return joins_.at(&relationship); }
+  // The SQL that lists the destinations (_pk, _entity) of a to-many relationship for ?1 = owner key.
+  const std::string& toManyKeysSql(const RelationshipDescription& relationship) const {
+    return toManySql_.at(&relationship);
+  }
+
+  // CREATE statements of every table and index, in order.
+  const std::vector<std::string>& createStatements() const { return createStatements_; }
+  // A hash of the schema text: equal signatures mean the same tables and columns.
+  const std::string& signature() const { return signature_; }
+
+  // Of a many-to-many pair, the relationship whose object's key goes into "_owner".
+  static const RelationshipDescription& joinOwnerSide(const RelationshipDescription& relationship);
+
+  static std::string quoted(std::string_view identifier);
+
+private:
+  void mapRoot(const EntityDescription& root);
+  void mapEntity(const EntityDescription& entity, const std::unordered_map<const void*, std::string>& columns);
+  void mapJoin(const RelationshipDescription& relationship);
+  void mapToMany(const RelationshipDescription& relationship);
+
+  std::unordered_map<const EntityDescription*, EntityMapping> entities_;
+  std::unordered_map<const RelationshipDescription*, JoinMapping> joins_;
+  std::unordered_map<const RelationshipDescription*, std::string> toManySql_;
+  std::vector<std::string> createStatements_;
+  std::string signature_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,172 @@
+// Chromatogram - one acquired LC-MS run with its spectra, precursor selections, data folder and spectrum models.
+//
+// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Url.h"
+#include "platform/core/Uuid.h"
+#include "platform/core/Value.h"
+#include "platform/store/RelationshipSet.h"
+#include "stored/ArchivedBytes.h"
+#include "stored/StoredObject.h"
+
+namespace tessivane {
+
+class ChromatogramAlignment;
+class ChromatogramGroup;
+class ChromatogramMap;
+class ChromatogramNormalization;
+class DataCollection;
+class DatabaseSearchResult;
+class IonGroup;
+class IonVolumeGroup;
+class MolecularMarkerGroup;
+class MolecularReferenceGroup;
+class PrecursorListGroup;
+class PrecursorSelection;
+class Protein;
+class ProteinGroup;
+class ProteinID;
+class SpectrumModel;
+class SpectrumSingle;
+
+class Chromatogram : public StoredObject {
+public:
+  struct Keys {
+    static constexpr std::string_view chromatogramName = "chromatogramName";
+    static constexpr std::string_view rawFileName = "rawFileName";
+    static constexpr std::string_view dataFolderRelativePath = "dataFolderRelativePath";
+    static constexpr std::string_view dataFolderURL = "dataFolderURL";
+    static constexpr std::string_view numberOfSpectra = "numberOfSpectra";
+    static constexpr std::string_view numberOfFragmentSpectra = "numberOfFragmentSpectra";
+    static constexpr std::string_view duration = "duration";
+    static constexpr std::string_view deltaTimeMin = "deltaTimeMin";
+    static constexpr std::string_view integratedIonCount = "integratedIonCount";
+    static constexpr std::string_view parallelFragmentation = "parallelFragmentation";
+    static constexpr std::string_view time = "time";
+    static constexpr std::string_view idTag = "idTag";
+    static constexpr std::string_view info = "info";
+    static constexpr std::string_view mapData = "mapData";
+    static constexpr std::string_view spectrumModel = "spectrumModel";
+    static constexpr std::string_view spectrumModelData = "spectrumModelData";
+    static constexpr std::string_view fragmentSpectrumModel = "fragmentSpectrumModel";
+    static constexpr std::string_view fragmentSpectrumModelData = "fragmentSpectrumModelData";
+    static constexpr std::string_view destinedForDeletion = "destinedForDeletion";
+    static constexpr std::string_view spectrum = "spectrum";
+    static constexpr std::string_view fragmentSpectrum = "fragmentSpectrum";
+    static constexpr std::string_view spectrumDerived = "spectrumDerived";
+    static constexpr std::string_view precursorSelections = "precursorSelections";
+    static constexpr std::string_view chromatogramGroup = "chromatogramGroup";
+    static constexpr std::string_view myChromatogramAlignments = "myChromatogramAlignments";
+    static constexpr std::string_view referenceChromatogramAlignments = "referenceChromatogramAlignments";
+    static constexpr std::string_view chromatogramNormalizations = "chromatogramNormalizations";
+    static constexpr std::string_view chromatogramMaps = "chromatogramMaps";
+    static constexpr std::string_view databaseSearchResult = "databaseSearchResult";
+    static constexpr std::string_view dataCollections = "dataCollections";
+    static constexpr std::string_view ionGroup = "ionGroup";
+    static constexpr std::string_view ionVolumeGroups = "ionVolumeGroups";
+    static constexpr std::string_view molecularMarkerGroups = "molecularMarkerGroups";
+    static constexpr std::string_view molecularReferenceGroup = "molecularReferenceGroup";
+    static constexpr std::string_view normProtein = "normProtein";
+    static constexpr std::string_view normProteinID = "normProteinID";
+    static constexpr std::string_view referenceProteinGroup = "referenceProteinGroup";
+    static constexpr std::string_view proteinGroups = "proteinGroups";
+    static constexpr std::string_view proteins = "proteins";
+    static constexpr std::string_view precursorListGroups = "precursorListGroups";
+  };
+  using StoredObject::StoredObject;
+
+  std::optional<std::string> chromatogramName() const;
+  void setChromatogramName(std::optional<std::string> value);
+  std::optional<std::string> rawFileName() const;
+  void setRawFileName(std::optional<std::string> value);
+  std::optional<std::string> dataFolderRelativePath() const;
+  void setDataFolderRelativePath(std::optional<std::string> value);
+  // transient: kept in memory only
+  std::optional<Url> dataFolderURL() const;
+  void setDataFolderURL(std::optional<Url> value);
+  std::optional<std::int64_t> numberOfSpectra() const;
+  void setNumberOfSpectra(std::optional<std::int64_t> value);
+  std::optional<std::int64_t> numberOfFragmentSpectra() const;
+  void setNumberOfFragmentSpectra(std::optional<std::int64_t> value);
+  std::optional<double> duration() const;
+  void setDuration(std::optional<double> value);
+  std::optional<double> deltaTimeMin() const;
+  void setDeltaTimeMin(std::optional<double> value);
+  std::optional<double> integratedIonCount() const;
+  void setIntegratedIonCount(std::optional<double> value);
+  std::optional<bool> parallelFragmentation() const;
+  void setParallelFragmentation(std::optional<bool> value);
+  std::optional<double> time() const;
+  void setTime(std::optional<double> value);
+  std::optional<Uuid> idTag() const;
+  void setIdTag(std::optional<Uuid> value);
+  std::optional<ArchivedBytes> info() const;
+  void setInfo(std::optional<ArchivedBytes> value);
+  std::optional<ArchivedBytes> mapData() const;
+  void setMapData(std::optional<ArchivedBytes> value);
+  // transient: kept in memory only
+  std::shared_ptr<SpectrumModel> spectrumModel() const;
+  void setSpectrumModel(std::shared_ptr<SpectrumModel> value);
+  std::optional<Data> spectrumModelData() const;
+  void setSpectrumModelData(std::optional<Data> value);
+  // transient: kept in memory only
+  std::shared_ptr<SpectrumModel> fragmentSpectrumModel() const;
+  void setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value);
+  std::optional<Data> fragmentSpectrumModelData() const;
+  void setFragmentSpectrumModelData(std::optional<Data> value);
+  bool destinedForDeletion() const;
+  void setDestinedForDeletion(bool value);
+
+  std::vector<SpectrumSingle*> spectrum() const;
+  RelationshipSet mutableSpectrum();
+  std::vector<SpectrumSingle*> fragmentSpectrum() const;
+  RelationshipSet mutableFragmentSpectrum();
+  std::vector<SpectrumSingle*> spectrumDerived() const;
+  RelationshipSet mutableSpectrumDerived();
+  std::vector<PrecursorSelection*> precursorSelections() const;
+  RelationshipSet mutablePrecursorSelections();
+  std::vector<ChromatogramGroup*> chromatogramGroup() const;
+  RelationshipSet mutableChromatogramGroup();
+  std::vector<ChromatogramAlignment*> myChromatogramAlignments() const;
+  RelationshipSet mutableMyChromatogramAlignments();
+  std::vector<ChromatogramAlignment*> referenceChromatogramAlignments() const;
+  RelationshipSet mutableReferenceChromatogramAlignments();
+  std::vector<ChromatogramNormalization*> chromatogramNormalizations() const;
+  RelationshipSet mutableChromatogramNormalizations();
+  std::vector<ChromatogramMap*> chromatogramMaps() const;
+  RelationshipSet mutableChromatogramMaps();
+  DatabaseSearchResult* databaseSearchResult() const;
+  void setDatabaseSearchResult(DatabaseSearchResult* value);
+  std::vector<DataCollection*> dataCollections() const;
+  RelationshipSet mutableDataCollections();
+  std::vector<IonGroup*> ionGroup() const;
+  RelationshipSet mutableIonGroup();
+  std::vector<IonVolumeGroup*> ionVolumeGroups() const;
+  RelationshipSet mutableIonVolumeGroups();
+  std::vector<MolecularMarkerGroup*> molecularMarkerGroups() const;
+  RelationshipSet mutableMolecularMarkerGroups();
+  MolecularReferenceGroup* molecularReferenceGroup() const;
+  void setMolecularReferenceGroup(MolecularReferenceGroup* value);
+  Protein* normProtein() const;
+  void setNormProtein(Protein* value);
+  ProteinID* normProteinID() const;
+  void setNormProteinID(ProteinID* value);
+  ProteinGroup* referenceProteinGroup() const;
+  void setReferenceProteinGroup(ProteinGroup* value);
+  std::vector<ProteinGroup*> proteinGroups() const;
+  RelationshipSet mutableProteinGroups();
+  std::vector<Protein*> proteins() const;
+  RelationshipSet mutableProteins();
+  std::vector<PrecursorListGroup*> precursorListGroups() const;
+  RelationshipSet mutablePrecursorListGroups();
+};
+
+}  // namespace tessivane

@@ -1,0 +1,106 @@
+// DatabaseSearchResult - one imported database search with its protein and peptide identifications.
+#include "stored/DatabaseSearchResult.h"
+
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/PeptideID.h"
+#include "stored/ProteinID.h"
+
+namespace tessivane {
+
+std::optional<std::string> DatabaseSearchResult::databaseSearchResultName() const {
+  return primitiveValue<std::optional<std::string>>(Keys::databaseSearchResultName);
+}
+void DatabaseSearchResult::setDatabaseSearchResultName(std::optional<std::string> value) {
+  setPrimitiveValue(Keys::databaseSearchResultName, std::move(value));
+}
+std::optional<std::string> DatabaseSearchResult::typeOfSearchEngine() const {
+  return primitiveValue<std::optional<std::string>>(Keys::typeOfSearchEngine);
+}
+void DatabaseSearchResult::setTypeOfSearchEngine(std::optional<std::string> value) {
+  setPrimitiveValue(Keys::typeOfSearchEngine, std::move(value));
+}
+std::optional<std::string> DatabaseSearchResult::rawFileName() const {
+  return primitiveValue<std::optional<std::string>>(Keys::rawFileName);
+}
+void DatabaseSearchResult::setRawFileName(std::optional<std::string> value) {
+  setPrimitiveValue(Keys::rawFileName, std::move(value));
+}
+std::optional<std::string> DatabaseSearchResult::resultURLString() const {
+  return primitiveValue<std::optional<std::string>>(Keys::resultURLString);
+}
+void DatabaseSearchResult::setResultURLString(std::optional<std::string> value) {
+  setPrimitiveValue(Keys::resultURLString, std::move(value));
+}
+std::optional<std::int64_t> DatabaseSearchResult::numberOfProteins() const {
+  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfProteins);
+}
+void DatabaseSearchResult::setNumberOfProteins(std::optional<std::int64_t> value) {
+  setPrimitiveValue(Keys::numberOfProteins, value);
+}
+std::optional<std::int64_t> DatabaseSearchResult::numberOfPeptides() const {
+  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfPeptides);
+}
+void DatabaseSearchResult::setNumberOfPeptides(std::optional<std::int64_t> value) {
+  setPrimitiveValue(Keys::numberOfPeptides, value);
+}
+std::optional<Uuid> DatabaseSearchResult::idTag() const {
+  return primitiveValue<std::optional<Uuid>>(Keys::idTag);
+}
+void DatabaseSearchResult::setIdTag(std::optional<Uuid> value) {
+  setPrimitiveValue(Keys::idTag, std::move(value));
+}
+bool DatabaseSearchResult::destinedForDeletion() const {
+  return primitiveValue<bool>(Keys::destinedForDeletion);
+}
+void DatabaseSearchResult::setDestinedForDeletion(bool value) {
+  setPrimitiveValue(Keys::destinedForDeletion, value);
+}
+
+std::vector<ProteinID*> DatabaseSearchResult::proteinID() const {
+  return toManyValue<ProteinID>(Keys::proteinID);
+}
+RelationshipSet DatabaseSearchResult::mutableProteinID() {
+  return mutableSetValue(Keys::proteinID);
+}
+std::vector<PeptideID*> DatabaseSearchResult::peptideID() const {
+  return toManyValue<PeptideID>(Keys::peptideID);
+}
+RelationshipSet DatabaseSearchResult::mutablePeptideID() {
+  return mutableSetValue(Keys::peptideID);
+}
+Chromatogram* DatabaseSearchResult::chromatogram() const {
+  return toOneValue<Chromatogram>(Keys::chromatogram);
+}
+void DatabaseSearchResult::setChromatogram(Chromatogram* value) {
+  setToOneValue(Keys::chromatogram, value);
+}
+ChromatogramGroup* DatabaseSearchResult::chromatogramGroup() const {
+  return toOneValue<ChromatogramGroup>(Keys::chromatogramGroup);
+}
+void DatabaseSearchResult::setChromatogramGroup(ChromatogramGroup* value) {
+  setToOneValue(Keys::chromatogramGroup, value);
+}
+std::vector<DatabaseSearchJoin*> DatabaseSearchResult::databaseSearchJoins() const {
+  return toManyValue<DatabaseSearchJoin>(Keys::databaseSearchJoins);
+}
+RelationshipSet DatabaseSearchResult::mutableDatabaseSearchJoins() {
+  return mutableSetValue(Keys::databaseSearchJoins);
+}
+std::vector<DataCollection*> DatabaseSearchResult::dataCollections() const {
+  return toManyValue<DataCollection>(Keys::dataCollections);
+}
+RelationshipSet DatabaseSearchResult::mutableDataCollections() {
+  return mutableSetValue(Keys::dataCollections);
+}
+std::vector<IonVolumeGroup*> DatabaseSearchResult::ionVolumeGroups() const {
+  return toManyValue<IonVolumeGroup>(Keys::ionVolumeGroups);
+}
+RelationshipSet DatabaseSearchResult::mutableIonVolumeGroups() {
+  return mutableSetValue(Keys::ionVolumeGroups);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,68 @@
+// IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
+#include "stored/IonGroup.h"
+
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/Protein.h"
+
+namespace tessivane {
+
+std::optional<std::string> IonGroup::ionGroupName() const {
+  return primitiveValue<std::optional<std::string>>(Keys::ionGroupName);
+}
+void IonGroup::setIonGroupName(std::optional<std::string> value) {
+  setPrimitiveValue(Keys::ionGroupName, std::move(value));
+}
+std::optional<ArchivedBytes> IonGroup::ions() const {
+  return primitiveValue<std::optional<ArchivedBytes>>(Keys::ions);
+}
+void IonGroup::setIons(std::optional<ArchivedBytes> value) {
+  setPrimitiveValue(Keys::ions, std::move(value));
+}
+std::optional<std::int64_t> IonGroup::numberOfIons() const {
+  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons);
+}
+void IonGroup::setNumberOfIons(std::optional<std::int64_t> value) {
+  setPrimitiveValue(Keys::numberOfIons, value);
+}
+bool IonGroup::objectStoreMember() const {
+  return primitiveValue<bool>(Keys::objectStoreMember);
+}
+void IonGroup::setObjectStoreMember(bool value) {
+  setPrimitiveValue(Keys::objectStoreMember, value);
+}
+
+Chromatogram* IonGroup::chromatogram() const {
+  return toOneValue<Chromatogram>(Keys::chromatogram);
+}
+void IonGroup::setChromatogram(Chromatogram* value) {
+  setToOneValue(Keys::chromatogram, value);
+}
+ChromatogramGroup* IonGroup::chromatogramGroup() const {
+  return toOneValue<ChromatogramGroup>(Keys::chromatogramGroup);
+}
+void IonGroup::setChromatogramGroup(ChromatogramGroup* value) {
+  setToOneValue(Keys::chromatogramGroup, value);
+}
+std::vector<IonVolumeGroup*> IonGroup::ionVolumeGroups() const {
+  return toManyValue<IonVolumeGroup>(Keys::ionVolumeGroups);
+}
+RelationshipSet IonGroup::mutableIonVolumeGroups() {
+  return mutableSetValue(Keys::ionVolumeGroups);
+}
+std::vector<DataCollection*> IonGroup::dataCollections() const {
+  return toManyValue<DataCollection>(Keys::dataCollections);
+}
+RelationshipSet IonGroup::mutableDataCollections() {
+  return mutableSetValue(Keys::dataCollections);
+}
+Protein* IonGroup::protein() const {
+  return toOneValue<Protein>(Keys::protein);
+}
+void IonGroup::setProtein(Protein* value) {
+  setToOneValue(Keys::protein, value);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,60 @@
+// IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
+//
+// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/RelationshipSet.h"
+#include "stored/ArchivedBytes.h"
+#include "stored/StoredObject.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class ChromatogramGroup;
+class DataCollection;
+class IonVolumeGroup;
+class Protein;
+
+class IonGroup : public StoredObject {
+public:
+  struct Keys {
+    static constexpr std::string_view ionGroupName = "ionGroupName";
+    static constexpr std::string_view ions = "ions";
+    static constexpr std::string_view numberOfIons = "numberOfIons";
+    static constexpr std::string_view objectStoreMember = "objectStoreMember";
+    static constexpr std::string_view chromatogram = "chromatogram";
+    static constexpr std::string_view chromatogramGroup = "chromatogramGroup";
+    static constexpr std::string_view ionVolumeGroups = "ionVolumeGroups";
+    static constexpr std::string_view dataCollections = "dataCollections";
+    static constexpr std::string_view protein = "protein";
+  };
+  using StoredObject::StoredObject;
+
+  std::optional<std::string> ionGroupName() const;
+  void setIonGroupName(std::optional<std::string> value);
+  std::optional<ArchivedBytes> ions() const;
+  void setIons(std::optional<ArchivedBytes> value);
+  std::optional<std::int64_t> numberOfIons() const;
+  void setNumberOfIons(std::optional<std::int64_t> value);
+  bool objectStoreMember() const;
+  void setObjectStoreMember(bool value);
+
+  Chromatogram* chromatogram() const;
+  void setChromatogram(Chromatogram* value);
+  ChromatogramGroup* chromatogramGroup() const;
+  void setChromatogramGroup(ChromatogramGroup* value);
+  std::vector<IonVolumeGroup*> ionVolumeGroups() const;
+  RelationshipSet mutableIonVolumeGroups();
+  std::vector<DataCollection*> dataCollections() const;
+  RelationshipSet mutableDataCollections();
+  Protein* protein() const;
+  void setProtein(Protein* value);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,35 @@
+// PeptideIDJoined - a peptide identification inside a database search join.
+//
+// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "stored/PeptideID.h"
+
+namespace tessivane {
+
+class DatabaseSearchJoin;
+class ProteinIDJoined;
+
+class PeptideIDJoined : public PeptideID {
+public:
+  struct Keys : PeptideID::Keys {
+    static constexpr std::string_view rawFileName = "rawFileName";
+    static constexpr std::string_view databaseSearchJoin = "databaseSearchJoin";
+    static constexpr std::string_view proteinIDJoined = "proteinIDJoined";
+  };
+  using PeptideID::PeptideID;
+
+  std::optional<std::string> rawFileName() const;
+  void setRawFileName(std::optional<std::string> value);
+
+  DatabaseSearchJoin* databaseSearchJoin() const;
+  void setDatabaseSearchJoin(DatabaseSearchJoin* value);
+  ProteinIDJoined* proteinIDJoined() const;
+  void setProteinIDJoined(ProteinIDJoined* value);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,28 @@
+// PrecursorList - the ranked precursor candidates found at one retention time.
+#include "stored/PrecursorList.h"
+
+#include "stored/PrecursorListGroup.h"
+
+namespace tessivane {
+
+std::optional<double> PrecursorList::retentionTime() const {
+  return primitiveValue<std::optional<double>>(Keys::retentionTime);
+}
+void PrecursorList::setRetentionTime(std::optional<double> value) {
+  setPrimitiveValue(Keys::retentionTime, value);
+}
+std::optional<ArchivedBytes> PrecursorList::correlatedPrecursors() const {
+  return primitiveValue<std::optional<ArchivedBytes>>(Keys::correlatedPrecursors);
+}
+void PrecursorList::setCorrelatedPrecursors(std::optional<ArchivedBytes> value) {
+  setPrimitiveValue(Keys::correlatedPrecursors, std::move(value));
+}
+
+PrecursorListGroup* PrecursorList::precursorListGroup() const {
+  return toOneValue<PrecursorListGroup>(Keys::precursorListGroup);
+}
+void PrecursorList::setPrecursorListGroup(PrecursorListGroup* value) {
+  setToOneValue(Keys::precursorListGroup, value);
+}
+
+}  // namespace tessivane

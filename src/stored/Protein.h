@@ -1,0 +1,62 @@
+// Protein - a protein of a protein group.
+//
+// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/RelationshipSet.h"
+#include "stored/ArchivedBytes.h"
+#include "stored/StoredObject.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class IonGroup;
+class Peptide;
+class ProteinGroup;
+
+class Protein : public StoredObject {
+public:
+  struct Keys {
+    static constexpr std::string_view name = "name";
+    static constexpr std::string_view info = "info";
+    static constexpr std::string_view idNumber = "idNumber";
+    static constexpr std::string_view objectStoreMember = "objectStoreMember";
+    static constexpr std::string_view quantity = "quantity";
+    static constexpr std::string_view peptides = "peptides";
+    static constexpr std::string_view proteinGroup = "proteinGroup";
+    static constexpr std::string_view chromatogram = "chromatogram";
+    static constexpr std::string_view normalizedChromatograms = "normalizedChromatograms";
+    static constexpr std::string_view ionGroup = "ionGroup";
+  };
+  using StoredObject::StoredObject;
+
+  std::optional<std::string> name() const;
+  void setName(std::optional<std::string> value);
+  std::optional<std::string> info() const;
+  void setInfo(std::optional<std::string> value);
+  std::optional<std::int64_t> idNumber() const;
+  void setIdNumber(std::optional<std::int64_t> value);
+  bool objectStoreMember() const;
+  void setObjectStoreMember(bool value);
+  std::optional<ArchivedBytes> quantity() const;
+  void setQuantity(std::optional<ArchivedBytes> value);
+
+  std::vector<Peptide*> peptides() const;
+  RelationshipSet mutablePeptides();
+  ProteinGroup* proteinGroup() const;
+  void setProteinGroup(ProteinGroup* value);
+  Chromatogram* chromatogram() const;
+  void setChromatogram(Chromatogram* value);
+  std::vector<Chromatogram*> normalizedChromatograms() const;
+  RelationshipSet mutableNormalizedChromatograms();
+  IonGroup* ionGroup() const;
+  void setIonGroup(IonGroup* value);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,377 @@
+// Contexts and objects: insert, save, faults, uniquing, typed and generic access, failing saves.
+#include "platform/store/ManagedObjectContext.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::Batch;
+using testing::PeakList;
+using testing::Sample;
+using testing::Tag;
+using testing::TimedSample;
+
+class ManagedObjectContextTest : public ::testing::Test {
+protected:
+  std::filesystem::path storePath() const { return folder_.path() / "store.sqlite"; }
+  std::unique_ptr<PersistentContainer> open() { return testing::openContainer(storePath()); }
+
+  template <typename T = Sample>
+  T* insert(ManagedObjectContext& context, std::string_view entity = "Sample") {
+    Expected<T*> object = context.insertNewObject<T>(entity);
+    EXPECT_TRUE(object.has_value()) << object.error().message();
+    return object.value_or(nullptr);
+  }
+
+  // The only object of entity in a fresh container on the store file.
+  template <typename T>
+  static T* onlyObject(PersistentContainer& container, const std::string& entity) {
+    Expected<ObjectList> objects = container.viewContext().executeFetchRequest({.entityName = entity});
+    EXPECT_TRUE(objects.has_value());
+    EXPECT_EQ(objects->size(), 1u);
+    return objects->empty() ? nullptr : dynamic_cast<T*>(objects->front());
+  }
+
+  testing::TemporaryFolder folder_{"tessivane-store"};
+};
+
+// ---- attribute values
+
+TEST_F(ManagedObjectContextTest, EveryAttributeTypeRoundTripsThroughTheStore) {
+  const Uuid identifier = Uuid::random();
+  const Data payload{0x00, 0xFF, 0x10, 0x00};
+  {
+    auto container = open();
+    Sample* sample = insert(container->viewContext());
+    sample->setLabel("µ-Probe \"7\" 'x'; DROP TABLE Sample");
+    sample->setCount16(std::numeric_limits<std::int16_t>::min());
+    sample->setCount32(std::numeric_limits<std::int32_t>::max());
+    sample->setCount64(std::numeric_limits<std::int64_t>::min());
+    sample->setIntensity(-1.25e-300);
+    sample->setRatio(0.1f);
+    sample->setAccepted(true);
+    sample->setMeasuredAt(Date{1'700'000'000.125});
+    sample->setPayload(payload);
+    sample->setIdentifier(identifier);
+    sample->setLink(Url{"file:///data/run%201.raw"});
+    sample->setPeaks(PeakList{{1.5, 2.5, 1e9}});
+    sample->setScratch(7);
+    ASSERT_TRUE(container->viewContext().save().has_value());
+  }
+  auto container = open();
+  Sample* sample = onlyObject<Sample>(*container, "Sample");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->label(), "µ-Probe \"7\" 'x'; DROP TABLE Sample");
+  EXPECT_EQ(sample->count16(), std::numeric_limits<std::int16_t>::min());
+  EXPECT_EQ(sample->count32(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(sample->count64(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(sample->intensity(), -1.25e-300);
+  EXPECT_EQ(sample->ratio(), 0.1f);
+  EXPECT_EQ(sample->accepted(), true);
+  EXPECT_EQ(sample->measuredAt(), Date{1'700'000'000.125});
+  EXPECT_EQ(sample->payload(), payload);
+  EXPECT_EQ(sample->identifier(), identifier);
+  EXPECT_EQ(sample->link(), Url{"file:///data/run%201.raw"});
+  EXPECT_EQ(sample->peaks(), (PeakList{{1.5, 2.5, 1e9}}));
+  EXPECT_EQ(sample->scratch(), std::nullopt) << "transient attributes are not stored";
+}
+
+TEST_F(ManagedObjectContextTest, NilAndEmptyValuesRoundTripApart) {
+  {
+    auto container = open();
+    Sample* empty = insert(container->viewContext());
+    empty->setLabel("");
+    empty->setPayload(Data{});
+    empty->setPeaks(PeakList{});
+    empty->setCount32(0);
+    insert(container->viewContext())->setLabel("nil");
+    ASSERT_TRUE(container->viewContext().save().has_value());
+  }
+  auto container = open();
+  Expected<ObjectList> samples = container->viewContext().executeFetchRequest({.entityName = "Sample"});
+  ASSERT_EQ(samples->size(), 2u);
+  auto* empty = static_cast<Sample*>((*samples)[0]);
+  auto* nil = static_cast<Sample*>((*samples)[1]);
+  EXPECT_EQ(empty->label(), "");
+  EXPECT_EQ(empty->payload(), Data{});
+  EXPECT_EQ(empty->peaks(), PeakList{});
+  EXPECT_EQ(empty->count32(), 0);
+  EXPECT_EQ(nil->payload(), std::nullopt);
+  EXPECT_EQ(nil->peaks(), std::nullopt);
+  EXPECT_EQ(nil->count32(), std::nullopt);
+  EXPECT_EQ(nil->measuredAt(), std::nullopt);
+}
+
+TEST_F(ManagedObjectContextTest, InsertedObjectsStartWithTheModelsDefaults) {
+  auto container = open();
+  Sample* sample = insert(container->viewContext());
+  EXPECT_EQ(sample->intensity(), 0.5);
+  EXPECT_EQ(sample->accepted(), false);
+  EXPECT_EQ(sample->label(), std::nullopt);
+  ASSERT_TRUE(sample->setValueForKey("intensity", PropertyValue()).has_value());
+  EXPECT_EQ(sample->intensity(), 0.5) << "a plain accessor reads nil as the default";
+}
+
+// ---- faults and uniquing
+
+TEST_F(ManagedObjectContextTest, FetchedObjectsAreFaultsUntilAPropertyIsRead) {
+  {
+    auto container = open();
+    insert(container->viewContext())->setLabel("first");
+    insert<TimedSample>(container->viewContext(), "TimedSample")->setRetentionTime(12.5);
+    ASSERT_TRUE(container->viewContext().save().has_value());
+  }
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  Expected<ObjectList> all = context.executeFetchRequest({.entityName = "Sample"});
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_TRUE((*all)[0]->isFault());
+  EXPECT_TRUE((*all)[1]->isFault());
+  EXPECT_EQ(static_cast<Sample*>((*all)[0])->label(), "first");
+  EXPECT_FALSE((*all)[0]->isFault());
+  EXPECT_TRUE((*all)[1]->isFault());
+  auto* timed = dynamic_cast<TimedSample*>((*all)[1]);
+  ASSERT_NE(timed, nullptr) << "a sub-entity's object has the sub-entity's class";
+  EXPECT_EQ(timed->retentionTime(), 12.5);
+  EXPECT_FALSE(context.hasChanges()) << "firing a fault is no change";
+
+  Expected<ObjectList> again = context.executeFetchRequest({.entityName = "Sample"});
+  EXPECT_EQ(*again, *all) << "one object per ID";
+  EXPECT_EQ(context.objectWithID((*all)[1]->objectID()), timed);
+  Expected<ObjectList> onlySamples =
+      context.executeFetchRequest({.entityName = "Sample", .includesSubentities = false});
+  EXPECT_EQ(*onlySamples, ObjectList{(*all)[0]});
+  Expected<ObjectList> onlyTimed = context.executeFetchRequest({.entityName = "TimedSample"});
+  EXPECT_EQ(*onlyTimed, ObjectList{timed});
+}
+
+TEST_F(ManagedObjectContextTest, ObjectWithIDMakesAFaultAndExistingObjectWithIDChecksTheRow) {
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  Sample* sample = insert(context);
+  sample->setLabel("saved");
+  ASSERT_TRUE(context.save().has_value());
+  ManagedObjectID id = sample->objectID();
+
+  auto other = open();
+  ManagedObject* fault = other->viewContext().objectWithID(id);
+  ASSERT_NE(fault, nullptr);
+  EXPECT_TRUE(fault->isFault());
+  Expected<ManagedObject*> existing = other->viewContext().existingObjectWithID(id);
+  ASSERT_TRUE(existing.has_value());
+  EXPECT_EQ(*existing, fault);
+  EXPECT_FALSE(fault->isFault());
+
+  ManagedObjectID missing(id.storeIdentifier(), id.entity(), id.primaryKey() + 1000);
+  Expected<ManagedObject*> absent = other->viewContext().existingObjectWithID(missing);
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_THAT(absent.error().message(), HasSubstr(missing.uriRepresentation()));
+  Expected<PropertyValue> value = other->viewContext().objectWithID(missing)->valueForKey("label");
+  EXPECT_FALSE(value.has_value()) << "a fault whose row is gone answers an error";
+}
+
+// ---- generic access
+
+TEST_F(ManagedObjectContextTest, GenericAccessConvertsWhatFitsAndRefusesTheRest) {
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  Sample* sample = insert(context);
+  Batch* batch = insert<Batch>(context, "Batch");
+
+  ASSERT_TRUE(sample->setValueForKey("count16", std::int64_t{-32768}).has_value());
+  EXPECT_EQ(sample->count16(), -32768);
+  ASSERT_TRUE(sample->setValueForKey("ratio", 2.5).has_value());
+  EXPECT_EQ(sample->ratio(), 2.5f);
+  ASSERT_TRUE(sample->setValueForKey("batch", static_cast<ManagedObject*>(batch)).has_value());
+  EXPECT_EQ(std::get<ManagedObject*>(*sample->valueForKey("batch")), batch);
+  EXPECT_EQ(std::get<ObjectList>(*batch->valueForKey("samples")), ObjectList{sample});
+  EXPECT_EQ(std::get<std::int16_t>(*sample->valueForKey("count16")), -32768);
+
+  struct Case {
+    const char* key;
+    PropertyValue value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"nothing", 1.0, "entity Sample has no property \"nothing\""},
+      {"count16", std::int32_t{40000}, "Sample.count16: 40000 is out of range for an integer16 attribute"},
+      {"label", 3.0, "Sample.label: a value of kind double cannot be stored in a string attribute"},
+      {"count64", 1.5, "a value of kind double cannot be stored in a integer64 attribute"},
+      {"peaks", std::string("x"), "a value of kind string cannot be stored in a transformable attribute"},
+      {"batch", std::string("x"), "Sample.batch: a value of kind string cannot be set on a to-one relationship"},
+      {"batch", static_cast<ManagedObject*>(sample), "Sample.batch: leads to Batch, not to Sample"},
+      {"tags", static_cast<ManagedObject*>(batch), "a value of kind object cannot be set on a to-many relationship"},
+  };
+  for (const Case& c : cases) {
+    Expected<void> set = sample->setValueForKey(c.key, c.value);
+    ASSERT_FALSE(set.has_value()) << c.key;
+    EXPECT_THAT(set.error().message(), HasSubstr(c.expected)) << c.key;
+  }
+  EXPECT_EQ(sample->count16(), -32768) << "a refused value changes nothing";
+  EXPECT_FALSE(sample->valueForKey("nothing").has_value());
+  EXPECT_FALSE(sample->mutableSetValueForKey("batch").has_value()) << "batch is to-one";
+}
+
+TEST_F(ManagedObjectContextTest, ObjectsOfAnotherContextAreRefused) {
+  auto container = open();
+  auto other = open();
+  Sample* sample = insert(container->viewContext());
+  Batch* foreign = insert<Batch>(other->viewContext(), "Batch");
+  Expected<void> set = sample->setValueForKey("batch", static_cast<ManagedObject*>(foreign));
+  ASSERT_FALSE(set.has_value());
+  EXPECT_THAT(set.error().message(), HasSubstr("belongs to another context"));
+  EXPECT_EQ(sample->batch(), nullptr);
+}
+
+TEST_F(ManagedObjectContextTest, UnknownEntityIsAnError) {
+  auto container = open();
+  Expected<ManagedObject*> object = container->viewContext().insertNewObjectForEntityForName("Nothing");
+  ASSERT_FALSE(object.has_value());
+  EXPECT_THAT(object.error().message(), HasSubstr("no entity named \"Nothing\""));
+  EXPECT_FALSE(container->viewContext().executeFetchRequest({.entityName = "Nothing"}).has_value());
+  EXPECT_FALSE(container->viewContext().insertNewObject<Batch>("Sample").has_value()) << "class mismatch";
+}
+
+// ---- saving
+
+TEST_F(ManagedObjectContextTest, SavingChangesWritesOnlyWhatChangedAndRaisesTheRowVersion) {
+  testing::RawDatabase raw(storePath());
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  Sample* sample = insert(context);
+  EXPECT_TRUE(context.hasChanges());
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_FALSE(context.hasChanges());
+  EXPECT_FALSE(sample->isInserted());
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Sample")"), 1);
+
+  sample->setLabel("changed");
+  EXPECT_TRUE(sample->isUpdated());
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Sample")"), 2);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample" WHERE "label" = 'changed')"), 1);
+  ASSERT_TRUE(context.save().has_value()) << "nothing to save is success";
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Sample")"), 2);
+}
+
+TEST_F(ManagedObjectContextTest, ValueChangedInPlaceIsSavedAfterDidChangeValueForKey) {
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  Sample* sample = insert(context);
+  ASSERT_TRUE(context.save().has_value());
+  sample->willChangeValueForKey(Sample::Keys::peaks);
+  sample->didChangeValueForKey(Sample::Keys::peaks);
+  EXPECT_TRUE(sample->isUpdated());
+  EXPECT_TRUE(context.hasChanges());
+  ASSERT_TRUE(context.save().has_value());
+
+  auto other = open();
+  ManagedObject* fault = other->viewContext().objectWithID(sample->objectID());
+  fault->didChangeValueForKey(Sample::Keys::peaks);
+  EXPECT_FALSE(other->viewContext().hasChanges()) << "a fault holds no value that could have changed";
+  EXPECT_TRUE(other->viewContext().save().has_value());
+}
+
+TEST_F(ManagedObjectContextTest, MissingRequiredValuesFailTheSaveNamingObjectAndKey) {
+  testing::RawDatabase raw(storePath());
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  insert(context)->setLabel("fine");
+  Batch* batch = insert<Batch>(context, "Batch");
+  Expected<void> saved = context.save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr(batch->objectID().uriRepresentation() + ": Batch \"name\" needs a value"));
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 0);
+  EXPECT_TRUE(context.hasChanges());
+
+  insert(context, "CalibrationSample");
+  saved = context.save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().underlyingErrors().size(), 2u) << saved.error().description();
+
+  ASSERT_TRUE(batch->setValueForKey("name", std::string("named")).has_value());
+  ASSERT_FALSE(context.save().has_value());
+  for (ManagedObject* object : context.insertedObjects()) {
+    if (object->entity().name() == "CalibrationSample") {
+      ASSERT_TRUE(object->setValueForKey("reference", std::string("caffeine")).has_value());
+    }
+  }
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 2);
+}
+
+// A trigger refuses the third row: the rows written before it must be rolled back, and the context
+// must keep its changes so that the save can be retried.
+TEST_F(ManagedObjectContextTest, SaveThatFailsMidwayLeavesNothingAndCanBeRetried) {
+  auto container = open();
+  testing::RawDatabase raw(storePath());
+  raw.execute(R"(CREATE TRIGGER refuse BEFORE INSERT ON "Sample" WHEN NEW."label" = 'third'
+                 BEGIN SELECT RAISE(ABORT, 'refused by test'); END)");
+  ManagedObjectContext& context = container->viewContext();
+  Tag* tag = insert<Tag>(context, "Tag");
+  for (const char* label : {"first", "second", "third", "fourth"}) {
+    Sample* sample = insert(context);
+    sample->setLabel(label);
+    ASSERT_TRUE(sample->mutableTags().insert(tag).has_value());
+  }
+  Expected<void> saved = context.save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr("refused by test"));
+  EXPECT_THAT(saved.error().message(), HasSubstr("tessivane-store://"));
+  for (const char* table : {"Sample", "Tag", "_join.Sample.tags"})
+    EXPECT_EQ(raw.count(fmt::format(R"(SELECT count(*) FROM "{}")", table)), 0) << table;
+  EXPECT_EQ(context.insertedObjects().size(), 5u);
+
+  raw.execute("DROP TRIGGER refuse");
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 4);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 4);
+}
+
+TEST_F(ManagedObjectContextTest, TransformerThatIsMissingOrRefusesFailsTheSave) {
+  auto container = open();
+  testing::RawDatabase raw(storePath());
+  ManagedObjectContext& context = container->viewContext();
+  insert(context)->setLabel("good");
+  ASSERT_TRUE(insert(context)->setValueForKey("peaks", std::any(std::string("not peaks"))).has_value());
+  Expected<void> saved = context.save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr("not a PeakList"));
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 0);
+}
+
+TEST_F(ManagedObjectContextTest, SaveOfARowChangedElsewhereSinceItWasReadIsRefused) {
+  {
+    auto container = open();
+    insert(container->viewContext())->setLabel("original");
+    ASSERT_TRUE(container->viewContext().save().has_value());
+  }
+  auto first = open();
+  auto second = open();
+  Sample* mine = onlyObject<Sample>(*first, "Sample");
+  Sample* theirs = onlyObject<Sample>(*second, "Sample");
+  ASSERT_EQ(mine->label(), "original");
+  ASSERT_EQ(theirs->label(), "original");
+  theirs->setLabel("theirs");
+  ASSERT_TRUE(second->viewContext().save().has_value());
+  mine->setLabel("mine");
+  Expected<void> saved = first->viewContext().save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr("changed or deleted in the store since it was read"));
+  auto third = open();
+  EXPECT_EQ(onlyObject<Sample>(*third, "Sample")->label(), "theirs");
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,187 @@
+// Relationships: inverses kept in step in memory, and the graph as the store gives it back.
+#include "platform/store/ManagedObjectContext.h"
+
+#include <gmock/gmock.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::UnorderedElementsAre;
+using testing::Batch;
+using testing::Sample;
+using testing::Tag;
+using testing::TimedSample;
+
+class RelationshipTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    container_ = testing::openContainer(folder_.path() / "store.sqlite");
+    ASSERT_NE(container_, nullptr);
+  }
+  ManagedObjectContext& context() { return container_->viewContext(); }
+  template <typename T>
+  T* insert(std::string_view entity) {
+    return context().insertNewObject<T>(entity).value();
+  }
+  Batch* insertBatch(const std::string& name) {
+    Batch* batch = insert<Batch>("Batch");
+    batch->setName(name);
+    return batch;
+  }
+  // Saves, then answers the object with id as a fault of a fresh container on the same file.
+  template <typename T>
+  T* reloaded(const ManagedObjectID& id) {
+    EXPECT_TRUE(context().save().has_value());
+    reopened_ = testing::openContainer(folder_.path() / "store.sqlite");
+    auto object = reopened_->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(id.uriRepresentation());
+    EXPECT_TRUE(object.has_value());
+    return static_cast<T*>(reopened_->viewContext().objectWithID(*object));
+  }
+
+  testing::TemporaryFolder folder_{"tessivane-store"};
+  std::unique_ptr<PersistentContainer> container_;
+  std::unique_ptr<PersistentContainer> reopened_;
+};
+
+TEST_F(RelationshipTest, ToOneAndItsToManyInverseStayInStepWhenMoved) {
+  Batch* first = insertBatch("first");
+  Batch* second = insertBatch("second");
+  Sample* a = insert<Sample>("Sample");
+  Sample* b = insert<Sample>("Sample");
+  a->setBatch(first);
+  ASSERT_TRUE(first->mutableSamples().insert(b).has_value());
+  EXPECT_EQ(b->batch(), first);
+  EXPECT_THAT(first->samples(), UnorderedElementsAre(a, b));
+
+  a->setBatch(second);
+  EXPECT_THAT(first->samples(), UnorderedElementsAre(b));
+  EXPECT_THAT(second->samples(), UnorderedElementsAre(a));
+  ASSERT_TRUE(first->mutableSamples().erase(b).has_value());
+  EXPECT_EQ(b->batch(), nullptr);
+  ASSERT_TRUE(first->mutableSamples().insert(a).has_value());
+  EXPECT_TRUE(second->samples().empty());
+
+  Batch* stored = reloaded<Batch>(first->objectID());
+  ASSERT_EQ(stored->samples().size(), 1u);
+  EXPECT_EQ(stored->samples().front()->objectID().primaryKey(), a->objectID().primaryKey());
+  EXPECT_EQ(stored->samples().front()->batch(), stored);
+}
+
+TEST_F(RelationshipTest, StoredToManyIsReadBeforeItIsChanged) {
+  Batch* batch = insertBatch("batch");
+  for (int i = 0; i < 3; ++i) insert<Sample>("Sample")->setBatch(batch);
+  Batch* stored = reloaded<Batch>(batch->objectID());
+  Sample* added = reopened_->viewContext().insertNewObject<Sample>("Sample").value();
+  added->setBatch(stored);  // the batch is a fault whose samples are still in the store
+  EXPECT_EQ(stored->samples().size(), 4u);
+  Sample* moved = stored->samples().front();
+  moved->setBatch(nullptr);
+  EXPECT_EQ(stored->samples().size(), 3u);
+  ASSERT_TRUE(reopened_->viewContext().save().has_value());
+  auto third = testing::openContainer(folder_.path() / "store.sqlite");
+  auto* batchAgain = static_cast<Batch*>(third->viewContext().objectWithID(
+      *third->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(batch->objectID().uriRepresentation())));
+  EXPECT_EQ(batchAgain->samples().size(), 3u);
+}
+
+TEST_F(RelationshipTest, ManyToManyKeepsBothSidesAndItsJoinRows) {
+  Sample* a = insert<Sample>("Sample");
+  Sample* b = insert<Sample>("Sample");
+  Tag* red = insert<Tag>("Tag");
+  Tag* blue = insert<Tag>("Tag");
+  ASSERT_TRUE(a->mutableTags().insert(red).has_value());
+  ASSERT_TRUE(a->mutableTags().insert(blue).has_value());
+  ASSERT_TRUE(a->mutableTags().insert(blue).has_value()) << "a second insert does nothing";
+  ASSERT_TRUE(b->mutableTags().insert(red).has_value());
+  EXPECT_THAT(red->samples(), UnorderedElementsAre(a, b));
+  EXPECT_THAT(blue->samples(), UnorderedElementsAre(a));
+  ASSERT_TRUE(context().save().has_value());
+
+  ASSERT_TRUE(a->mutableTags().erase(red).has_value());
+  ASSERT_TRUE(b->mutableTags().insert(blue).has_value());
+  ASSERT_TRUE(b->mutableTags().erase(blue).has_value()) << "linked and unlinked before saving: no change";
+  EXPECT_THAT(red->samples(), UnorderedElementsAre(b));
+
+  Tag* storedRed = reloaded<Tag>(red->objectID());
+  ASSERT_EQ(storedRed->samples().size(), 1u);
+  EXPECT_EQ(storedRed->samples().front()->objectID().primaryKey(), b->objectID().primaryKey());
+  Sample* storedA = static_cast<Sample*>(reopened_->viewContext().objectWithID(
+      *reopened_->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(a->objectID().uriRepresentation())));
+  ASSERT_EQ(storedA->tags().size(), 1u);
+  EXPECT_EQ(storedA->tags().front()->objectID().primaryKey(), blue->objectID().primaryKey());
+  testing::RawDatabase raw(folder_.path() / "store.sqlite");
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 2);
+}
+
+TEST_F(RelationshipTest, OneToOneTakesTheDestinationFromItsFormerPartner) {
+  Sample* a = insert<Sample>("Sample");
+  Sample* b = insert<Sample>("Sample");
+  Sample* c = insert<Sample>("Sample");
+  a->setNextSample(b);
+  EXPECT_EQ(b->previousSample(), a);
+  c->setNextSample(b);
+  EXPECT_EQ(b->previousSample(), c);
+  EXPECT_EQ(a->nextSample(), nullptr);
+  Sample* stored = reloaded<Sample>(b->objectID());
+  ASSERT_NE(stored->previousSample(), nullptr);
+  EXPECT_EQ(stored->previousSample()->objectID().primaryKey(), c->objectID().primaryKey());
+  EXPECT_EQ(stored->previousSample()->nextSample(), stored);
+}
+
+TEST_F(RelationshipTest, ToOneToASubEntityComesBackAsTheSubEntitysClass) {
+  TimedSample* timed = insert<TimedSample>("TimedSample");
+  timed->setRetentionTime(3.5);
+  Sample* plain = insert<Sample>("Sample");
+  plain->setNextSample(timed);
+  Sample* stored = reloaded<Sample>(plain->objectID());
+  auto* next = dynamic_cast<TimedSample*>(stored->nextSample());
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->retentionTime(), 3.5);
+}
+
+TEST_F(RelationshipTest, SiblingEntitiesKeepTheirOwnColumnsForOneName) {
+  TimedSample* timed = insert<TimedSample>("TimedSample");
+  timed->setRetentionTime(1.0);
+  ManagedObject* calibration = context().insertNewObjectForEntityForName("CalibrationSample").value();
+  ASSERT_TRUE(calibration->setValueForKey("retentionTime", 2.0).has_value());
+  ASSERT_TRUE(calibration->setValueForKey("reference", std::string("ref")).has_value());
+  ManagedObject* storedCalibration = reloaded<ManagedObject>(calibration->objectID());
+  EXPECT_EQ(std::get<double>(*storedCalibration->valueForKey("retentionTime")), 2.0);
+  auto* storedTimed = static_cast<TimedSample*>(reopened_->viewContext().objectWithID(
+      *reopened_->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(timed->objectID().uriRepresentation())));
+  EXPECT_EQ(storedTimed->retentionTime(), 1.0);
+}
+
+TEST_F(RelationshipTest, ObserversHearSettingsAndSetMutationsOfBothSides) {
+  Batch* first = insertBatch("first");
+  Batch* second = insertBatch("second");
+  Sample* sample = insert<Sample>("Sample");
+  std::vector<std::string> heard;
+  auto record = [&heard](const char* who) {
+    return [&heard, who](const Change& change) {
+      const char* kind = change.kind == ChangeKind::insertion ? "insertion"
+                         : change.kind == ChangeKind::removal ? "removal"
+                                                              : "setting";
+      heard.push_back(fmt::format("{} {} {}", who, change.changedKey, kind));
+    };
+  };
+  Subscription label = sample->observe("label", record("sample"));
+  Subscription batch = sample->observe("batch", record("sample"));
+  Subscription firstSamples = first->observe("samples", record("first"));
+  Subscription secondSamples = second->observe("samples", record("second"));
+
+  sample->setLabel("x");
+  sample->setBatch(first);
+  sample->setBatch(second);
+  EXPECT_FALSE(sample->setValueForKey("label", 1.0).has_value());
+  EXPECT_THAT(heard, ::testing::ElementsAre("sample label setting", "first samples insertion", "sample batch setting",
+                                            "first samples removal", "second samples insertion",
+                                            "sample batch setting"));
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,34 @@
+// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/store/PersistentContainer.h"
+#include "platform/store/TestModel.h"
+#include "support/TemporaryFolder.h"
+
+struct sqlite3;
+
+namespace tessivane::testing {
+
+std::unique_ptr<PersistentContainer> makeContainer(const std::filesystem::path& path, bool readOnly = false,
+                                                   std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
+// makeContainer, then loadPersistentStores(); fails the test (and answers nullptr) on an error.
+std::unique_ptr<PersistentContainer> openContainer(const std::filesystem::path& path, bool readOnly = false,
+                                                   std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
+
+// A plain SQLite connection to a store file, for looking behind the store's back.
+class RawDatabase {
+public:
+  explicit RawDatabase(const std::filesystem::path& path);
+  ~RawDatabase();
+  void execute(const std::string& sql);
+  std::int64_t count(const std::string& sql);
+
+private:
+  sqlite3* database_ = nullptr;
+};
+
+}  // namespace tessivane::testing

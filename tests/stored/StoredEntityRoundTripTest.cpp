@@ -1,0 +1,257 @@
+// Objects of every stored entity through the store: all attributes and relationships come back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/ArchivedBytes.h"
+#include "stored/Chromatogram.h"
+#include "stored/DataCollection.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/StoredTestSupport.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+
+namespace tessivane {
+namespace {
+
+using testing::describePropertyValue;
+using testing::samePropertyValue;
+
+// A value of the attribute's type that differs from attribute to attribute (and from any default).
+PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
+  std::string text = attribute.entity().name() + "." + attribute.name();
+  switch (attribute.attributeType()) {
+    case AttributeType::integer16:
+      return static_cast<std::int16_t>(serial + 1);
+    case AttributeType::integer32:
+      return static_cast<std::int32_t>(-serial - 100000);
+    case AttributeType::integer64:
+      return static_cast<std::int64_t>(serial) + (std::int64_t{1} << 40);
+    case AttributeType::doubleNumber:
+      return serial + 0.125;
+    case AttributeType::floatNumber:
+      return static_cast<float>(serial) + 0.5f;
+    case AttributeType::string:
+      return text;
+    case AttributeType::boolean:
+      return true;
+    case AttributeType::date:
+      return Date{1.7e9 + serial};
+    case AttributeType::binaryData:
+      return Data{0, 0xFF, static_cast<std::uint8_t>(serial)};
+    case AttributeType::uuid:
+      return Uuid::random();
+    case AttributeType::uri:
+      return Url{"file:///library/" + text};
+    case AttributeType::transformable:
+      return std::any(ArchivedBytes{Data(text.begin(), text.end())});
+  }
+  return {};
+}
+
+// What one saved object should read back as, key by key; objects are remembered by URI.
+struct Expectation {
+  std::string uri;
+  std::map<std::string, PropertyValue> attributes;
+  std::map<std::string, std::string> relatedURIs;  // one member is enough to show the link and its inverse
+};
+
+class StoredEntityRoundTrip : public ::testing::Test {
+protected:
+  std::filesystem::path storePath() const { return folder_.path() / "TessivaneStore.tessivane"; }
+
+  // Inserts an object of entity with every stored attribute set and one related object per relationship.
+  Expectation insertFilledObject(ManagedObjectContext& context, const EntityDescription& entity) {
+    Expected<ManagedObject*> inserted = context.insertNewObjectForEntityForName(entity.name());
+    EXPECT_TRUE(inserted.has_value()) << entity.name();
+    if (!inserted) return {};
+    ManagedObject& object = **inserted;
+    Expectation expectation{object.objectID().uriRepresentation(), {}, {}};
+    for (const AttributeDescription* attribute : entity.attributes()) {
+      if (attribute->isTransient()) continue;
+      PropertyValue value = sampleValue(*attribute, ++serial_);
+      Expected<void> set = object.setValueForKey(attribute->name(), value);
+      EXPECT_TRUE(set.has_value()) << entity.name() << "." << attribute->name() << ": " << set.error().description();
+      expectation.attributes.emplace(attribute->name(), std::move(value));
+    }
+    for (const RelationshipDescription* relationship : entity.relationships())
+      if (ManagedObject* member = link(context, object, *relationship))
+        expectation.relatedURIs.emplace(relationship->name(), member->objectID().uriRepresentation());
+    return expectation;
+  }
+
+  ManagedObject* link(ManagedObjectContext& context, ManagedObject& object,
+                      const RelationshipDescription& relationship) {
+    std::string what = object.entity().name() + "." + relationship.name();
+    Expected<ManagedObject*> member = context.insertNewObjectForEntityForName(relationship.destinationEntity().name());
+    EXPECT_TRUE(member.has_value()) << what;
+    if (!member) return nullptr;
+    if (relationship.isToMany()) {
+      Expected<RelationshipSet> members = object.mutableSetValueForKey(relationship.name());
+      EXPECT_TRUE(members.has_value()) << what;
+      if (!members) return nullptr;
+      if (Expected<void> added = members->insert(*member); !added)
+        ADD_FAILURE() << what << ": " << added.error().description();
+    } else if (Expected<void> set = object.setValueForKey(relationship.name(), *member); !set) {
+      ADD_FAILURE() << what << ": " << set.error().description();
+    }
+    return *member;
+  }
+
+  ManagedObject* objectForURI(PersistentContainer& container, const std::string& uri) {
+    std::optional<ManagedObjectID> id =
+        container.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri);
+    EXPECT_TRUE(id.has_value()) << uri;
+    if (!id) return nullptr;
+    Expected<ManagedObject*> object = container.viewContext().existingObjectWithID(*id);
+    EXPECT_TRUE(object.has_value()) << uri << ": " << object.error().description();
+    return object ? *object : nullptr;
+  }
+
+  void expectReadBack(PersistentContainer& container, const Expectation& expectation) {
+    ManagedObject* object = objectForURI(container, expectation.uri);
+    if (object == nullptr) return;
+    for (const auto& [key, value] : expectation.attributes) {
+      Expected<PropertyValue> read = object->valueForKey(key);
+      ASSERT_TRUE(read.has_value()) << expectation.uri << " " << key;
+      EXPECT_TRUE(samePropertyValue(*read, value))
+          << expectation.uri << " " << key << ": read " << describePropertyValue(*read) << ", saved "
+          << describePropertyValue(value);
+    }
+    for (const auto& [key, memberURI] : expectation.relatedURIs) expectLinked(container, *object, key, memberURI);
+  }
+
+  // The member is reached through the relationship, and the object through the member's inverse.
+  void expectLinked(PersistentContainer& container, ManagedObject& object, const std::string& key,
+                    const std::string& memberURI) {
+    const RelationshipDescription* relationship = object.entity().relationship(key);
+    ManagedObject* member = objectForURI(container, memberURI);
+    ASSERT_TRUE(relationship != nullptr && member != nullptr) << key;
+    std::string what = object.entity().name() + "." + key;
+    EXPECT_TRUE(reaches(object, key, *member)) << what;
+    EXPECT_TRUE(reaches(*member, relationship->inverseRelationship().name(), object)) << what << " (inverse)";
+  }
+
+  static bool reaches(ManagedObject& from, const std::string& key, const ManagedObject& to) {
+    Expected<PropertyValue> value = from.valueForKey(key);
+    if (!value) return false;
+    if (auto* single = std::get_if<ManagedObject*>(&*value)) return *single == &to;
+    if (auto* members = std::get_if<ObjectList>(&*value))
+      return std::find(members->begin(), members->end(), &to) != members->end();
+    return false;
+  }
+
+  testing::TemporaryFolder folder_;
+  int serial_ = 0;
+};
+
+TEST_F(StoredEntityRoundTrip, EveryEntityReadsBackAllAttributesAndRelationships) {
+  std::vector<Expectation> expectations;
+  {
+    auto container = testing::openStoredModelContainer(storePath());
+    ASSERT_NE(container, nullptr);
+    for (const EntityDescription* entity : tessivaneModel()->entities())
+      expectations.push_back(insertFilledObject(container->viewContext(), *entity));
+    Expected<void> saved = container->viewContext().save();
+    ASSERT_TRUE(saved.has_value()) << saved.error().description();
+  }
+  auto reopened = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(reopened, nullptr);
+  for (const Expectation& expectation : expectations) expectReadBack(*reopened, expectation);
+}
+
+TEST_F(StoredEntityRoundTrip, TransientAttributesAreNotStored) {
+  std::string uri;
+  {
+    auto container = testing::openStoredModelContainer(storePath());
+    ASSERT_NE(container, nullptr);
+    Expected<SpectrumSingle*> spectrum = container->viewContext().insertNewObject<SpectrumSingle>("SpectrumSingle");
+    ASSERT_TRUE(spectrum.has_value());
+    (*spectrum)->setDataFileURL(Url{"file:///library/spectrum.data"});
+    (*spectrum)->setDataArray(Data{1, 2, 3});
+    (*spectrum)->setDataFileRelativePath("Spectra/spectrum.data");
+    uri = (*spectrum)->objectID().uriRepresentation();
+    ASSERT_TRUE(container->viewContext().save().has_value());
+    EXPECT_EQ((*spectrum)->dataFileURL(), Url{"file:///library/spectrum.data"}) << "kept in memory";
+  }
+  auto reopened = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(reopened, nullptr);
+  auto* spectrum = dynamic_cast<SpectrumSingle*>(objectForURI(*reopened, uri));
+  ASSERT_NE(spectrum, nullptr);
+  EXPECT_EQ(spectrum->dataFileRelativePath(), "Spectra/spectrum.data");
+  EXPECT_EQ(spectrum->dataFileURL(), std::nullopt);
+  EXPECT_EQ(spectrum->dataArray(), std::nullopt);
+}
+
+TEST_F(StoredEntityRoundTrip, TypedAccessorsKeepInversesInStep) {
+  auto container = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(container, nullptr);
+  ManagedObjectContext& context = container->viewContext();
+  Expected<Chromatogram*> chromatogram = context.insertNewObject<Chromatogram>("Chromatogram");
+  Expected<Spectrum*> first = context.insertNewObject<Spectrum>("Spectrum");
+  Expected<Spectrum*> second = context.insertNewObject<Spectrum>("Spectrum");
+  Expected<DataCollection*> collection = context.insertNewObject<DataCollection>("DataCollection");
+  ASSERT_TRUE(chromatogram && first && second && collection);
+
+  (*first)->setChromatogramNative(*chromatogram);
+  (*first)->setNextSpectrum(*second);
+  ASSERT_TRUE((*collection)->mutableChromatograms().insert(*chromatogram).has_value());
+
+  EXPECT_THAT((*chromatogram)->spectrum(), ::testing::ElementsAre(*first));
+  EXPECT_EQ((*second)->formerSpectrum(), *first);
+  EXPECT_THAT((*chromatogram)->dataCollections(), ::testing::ElementsAre(*collection));
+  EXPECT_FALSE((*chromatogram)->destinedForDeletion()) << "flags start false";
+}
+
+TEST_F(StoredEntityRoundTrip, GenericSetterRefusesValuesOfTheWrongKind) {
+  auto container = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(container, nullptr);
+  ManagedObjectContext& context = container->viewContext();
+  Expected<ManagedObject*> spectrum = context.insertNewObjectForEntityForName("Spectrum");
+  Expected<ManagedObject*> collection = context.insertNewObjectForEntityForName("DataCollection");
+  ASSERT_TRUE(spectrum && collection);
+  struct Case {
+    const char* what;
+    const char* key;
+    PropertyValue value;
+  };
+  const Case cases[] = {
+      {"text for a double", "startX2", std::string("12.5")},
+      {"double for a text", "spectrumName", 12.5},
+      {"raw bytes for a flag", "isPermanent", Data{1}},
+      {"a collection for a chromatogram", "chromatogramNative", *collection},
+      {"one object for a to-many", "dataCollections", *collection},
+      {"a list for a to-one", "chromatogramDerived", ObjectList{*collection}},
+      {"a key the entity lacks", "ionGroupName", std::string("ions")},
+  };
+  for (const Case& c : cases) {
+    Expected<void> set = (*spectrum)->setValueForKey(c.key, c.value);
+    EXPECT_FALSE(set.has_value()) << c.what;
+  }
+  EXPECT_FALSE((*spectrum)->valueForKey("ionGroupName").has_value());
+}
+
+TEST_F(StoredEntityRoundTrip, MissingRequiredFlagFailsTheSaveNamingObjectAndKey) {
+  auto container = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(container, nullptr);
+  Expected<ManagedObject*> sequence = container->viewContext().insertNewObjectForEntityForName("Sequence");
+  ASSERT_TRUE(sequence.has_value());
+  ASSERT_TRUE((*sequence)->setValueForKey("objectStoreMember", PropertyValue()).has_value());
+
+  Expected<void> saved = container->viewContext().save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), ::testing::HasSubstr((*sequence)->objectID().uriRepresentation()));
+  EXPECT_THAT(saved.error().message(), ::testing::HasSubstr("objectStoreMember"));
+
+  ASSERT_TRUE((*sequence)->setValueForKey("objectStoreMember", true).has_value());
+  EXPECT_TRUE(container->viewContext().save().has_value()) << "the save can be retried once the value is set";
+}
+
+}  // namespace
+}  // namespace tessivane
