@@ -93,6 +93,16 @@ public:
   // The isotope distance that means "no match".
   static constexpr double noMatch = 3.4028234663852886e38;
 
+  // How profile clusters are compared for a peak of the given width: the charges 1 to
+  // maximumCharge - 1 are tried, by mean absolute difference (smallest wins) when the peaks are
+  // wide against the isotope spacing, else by normalised overlap (largest wins).
+  struct ProfileComparison {
+    std::int64_t maximumCharge = 6;
+    bool meanMode = false;
+    friend bool operator==(const ProfileComparison&, const ProfileComparison&) = default;
+  };
+  static ProfileComparison profileComparisonForPeakWidth(double width);
+
   // The charge of the ion whose most intense peak has its maximum at point `index` of profile
   // data (nothing when no charge scored), and its first isotope's m/z through firstIsotope. Hands
   // over to the centroided determination for a centroided spectrum. An index beyond the points is

@@ -81,6 +81,13 @@ double lagScore(const std::vector<double>& data, const std::vector<double>& mode
 
 // Profile spectra
 
+PeptideModel::ProfileComparison PeptideModel::profileComparisonForPeakWidth(double width) {
+  const double ratio = std::round(2.0 / width);
+  const std::int64_t maximumCharge =
+      std::isfinite(ratio) ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(ratio, 7.0)), 4, 6) : 6;
+  return {maximumCharge, width > 1.0 / static_cast<double>(maximumCharge - 1)};
+}
+
 Expected<std::optional<std::int64_t>> PeptideModel::chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(
     std::size_t index, std::span<const XYPoint> data, double& firstIsotope, FitWorkObjects& workObjects) const {
   if (spectrum_ && spectrum_->centroided())
@@ -90,9 +97,7 @@ Expected<std::optional<std::int64_t>> PeptideModel::chargeStateOfPeakWithMaximum
   const double uncertainty = spectrum_->xUncertaintyAtX(x);
   std::optional<Interval> peak = spectrum_->peakExtensionWithMaximumAtX(x);
   const double width = peak ? peak->length : 0.0;
-  const double ratio = std::round(2.0 / width);
-  const std::int64_t maximumCharge = std::isfinite(ratio) ? std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min(ratio, 7.0)), 4, 6) : 6;
-  const bool meanMode = width > 1.0 / static_cast<double>(maximumCharge - 1);
+  const auto [maximumCharge, meanMode] = profileComparisonForPeakWidth(width);
   const auto halfLagRange = static_cast<std::int64_t>(std::ceil(width / uncertainty)) / 2;
 
   std::optional<std::int64_t> charge;

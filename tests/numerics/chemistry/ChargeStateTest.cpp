@@ -103,6 +103,18 @@ TEST_F(ChargeStateTest, ProfileClustersOfCharge1To5) {
   }
 }
 
+TEST(PeptideModel, PeakWidthChoosesCandidateChargesAndComparison) {
+  struct Case {
+    double width;
+    PeptideModel::ProfileComparison expected;
+  };
+  const Case cases[] = {
+      {0.5, {4, true}},  {1.0, {4, true}},  {3.0, {4, true}},  {0.4, {5, true}},
+      {0.2, {6, false}}, {0.1, {6, false}}, {0.0, {6, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PeptideModel::profileComparisonForPeakWidth(c.width), c.expected) << c.width;
+}
+
 TEST_F(ChargeStateTest, ProfileIndexBeyondThePointsIsAnError) {
   std::vector<XYPoint> points{{500.0, 1.0}, {500.01, 2.0}};
   PeptideModel model(spectrumModel, std::make_shared<synthetic::InMemorySpectrum>(points, spectrumModel));
