@@ -27,21 +27,21 @@ struct PropertyToFetch {
 struct FetchRequest {
   enum class ResultType { managedObject, managedObjectID, dictionary, count };
 
-  std::string entityName;
+  std::string entityName{};
   bool includesSubentities = true;
-  std::optional<Predicate> predicate;
-  std::vector<SortDescriptor> sortDescriptors;
+  std::optional<Predicate> predicate{};
+  std::vector<SortDescriptor> sortDescriptors{};
   std::size_t fetchLimit = 0;  // 0: no limit
   std::size_t fetchOffset = 0;
   // A hint: results are always complete arrays, so the batch size changes nothing.
   std::size_t fetchBatchSize = 0;
   ResultType resultType = ResultType::managedObject;
-  std::vector<PropertyToFetch> propertiesToFetch;  // dictionary results
+  std::vector<PropertyToFetch> propertiesToFetch{};  // dictionary results
   bool returnsDistinctResults = false;             // dictionary results
   bool returnsObjectsAsFaults = true;
-  std::vector<std::string> relationshipKeyPathsForPrefetching;
+  std::vector<std::string> relationshipKeyPathsForPrefetching{};
   // Restricts the fetch to the store with this identifier; a context whose store differs finds nothing.
-  std::optional<Uuid> affectedStoreIdentifier;
+  std::optional<Uuid> affectedStoreIdentifier{};
 };
 
 }  // namespace tessivane
