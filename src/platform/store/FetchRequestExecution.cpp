@@ -371,7 +371,8 @@ Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMe
 Expected<void> FetchRequestExecution::prefetch(const ObjectList& objects) const {
   for (const std::string& path : request_.relationshipKeyPathsForPrefetching) {
     ObjectList current = objects;
-    for (const std::string& key : Expression::forKeyPath(path).keys()) {
+    Expression keyPath = Expression::forKeyPath(path);
+    for (const std::string& key : keyPath.keys()) {
       ObjectList next;
       for (ManagedObject* object : current) {
         Expected<PropertyValue> value = object->valueForKey(key);
