@@ -114,9 +114,13 @@ FetchResult FetchRequestExecution::emptyResult() const {
 
 // ---- the whole fetch in SQL
 
-std::string FetchRequestExecution::selectSql(const std::string& columns, bool ordered, bool paged) {
+Expected<std::string> FetchRequestExecution::selectSql(const std::string& columns, bool ordered, bool paged) {
   std::string where = sql_->entityCondition(request_.includesSubentities);
-  if (request_.predicate) where += " AND " + sql_->condition(*request_.predicate).value();
+  if (request_.predicate) {
+    Expected<std::string> condition = sql_->condition(*request_.predicate);
+    if (!condition) return condition;
+    where += " AND " + *condition;
+  }
   std::string order;
   if (ordered) {
     for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
@@ -157,10 +161,11 @@ Expected<FetchResult> FetchRequestExecution::runInStore() {
 }
 
 Expected<std::size_t> FetchRequestExecution::countInStore() {
-  std::string sql = selectSql("count(*)", false, false);
+  Expected<std::string> sql = selectSql("count(*)", false, false);
+  if (!sql) return unexpected(sql.error());
   std::size_t count = 0;
   Expected<void> done = store_->query(
-      sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
       [&](const SqliteStatement& statement) -> Expected<void> {
         count = static_cast<std::size_t>(statement.integerColumn(0));
         return {};
@@ -176,10 +181,11 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
   std::string columns = "t0.\"_pk\", t0.\"_entity\"";
   if (!ordered)
     for (const ResolvedKeyPath& path : sortPaths_) columns += ", " + sql_->valueColumn(path);
-  std::string sql = selectSql(columns, ordered, paged);
+  Expected<std::string> sql = selectSql(columns, ordered, paged);
+  if (!sql) return unexpected(sql.error());
   std::vector<Match> matches;
   Expected<void> done = store_->query(
-      sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
       [&](const SqliteStatement& statement) -> Expected<void> {
         const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
         if (entity == nullptr) return {};
@@ -201,11 +207,12 @@ Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInSt
     if (path.attribute != nullptr) columns += ", " + sql_->valueColumn(path);
     if (path.relationship != nullptr) columns += ", " + sql_->valueColumn(path) + ", " + sql_->destinationEntityColumn(path);
   }
-  std::string sql = selectSql(columns, true, true);
+  Expected<std::string> sql = selectSql(columns, true, true);
+  if (!sql) return unexpected(sql.error());
   std::vector<FetchedDictionary> rows;
   const Uuid& storeIdentifier = store_->identifier();
   Expected<void> done = store_->query(
-      sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
       [&](const SqliteStatement& statement) -> Expected<void> {
         const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
         if (entity == nullptr) return {};

@@ -46,7 +46,7 @@ private:
   [[nodiscard]] Expected<FetchResult> runMerged(const ObjectList& pending);
   [[nodiscard]] Expected<std::size_t> countInStore();
   [[nodiscard]] Expected<std::vector<Match>> storeMatches(bool ordered, bool paged);
-  std::string selectSql(const std::string& columns, bool ordered, bool paged);
+  [[nodiscard]] Expected<std::string> selectSql(const std::string& columns, bool ordered, bool paged);
   [[nodiscard]] Expected<Match> inMemoryMatch(ManagedObject& object) const;
   void sortMatches(std::vector<Match>& matches) const;
   void page(std::vector<Match>& matches) const;

@@ -130,7 +130,7 @@ std::string Predicate::description() const {
       std::string text;
       for (const Predicate& subpredicate : node_->subpredicates) {
         if (!text.empty()) text += node_->kind == Kind::andPredicate ? " AND " : " OR ";
-        text += "(" + subpredicate.description() + ")";
+        text += fmt::format("({})", subpredicate.description());
       }
       return text;
     }

@@ -117,15 +117,13 @@ Expected<Predicate> PredicateParser::parseNot() {
   return parsePrimary();
 }
 
+// Parentheses always group predicates: lists of values use braces.
 Expected<Predicate> PredicateParser::parsePrimary() {
-  std::size_t start = position_;
   if (accept("(")) {
-    // A parenthesis opens a predicate, unless what follows makes it an expression: try the predicate.
     Expected<Predicate> inner = parseOr();
     if (inner && accept(")")) return inner;
     return inner ? unexpected(failure("expected \")\"")) : inner;
   }
-  position_ = start;
   if (acceptKeyword("TRUEPREDICATE")) return Predicate::truePredicate();
   if (acceptKeyword("FALSEPREDICATE")) return Predicate::falsePredicate();
   return parseComparison();

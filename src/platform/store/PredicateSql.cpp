@@ -135,7 +135,7 @@ Expected<std::string> PredicateSql::condition(const Predicate& predicate) {
         joined += *inner;
       }
       if (joined.empty()) return std::string(predicate.kind() == Predicate::Kind::andPredicate ? "1" : "0");
-      return "(" + joined + ")";
+      return fmt::format("({})", joined);
     }
   }
   return std::string("0");
@@ -165,7 +165,7 @@ std::string PredicateSql::objectComparison(const std::string& column, Op op, con
     for (const PredicateValue& value : values)
       if (std::optional<std::int64_t> key = keyOf(value)) keys += fmt::format("{}{}", keys.empty() ? "" : ",", *key);
     if (keys.empty()) return "0";
-    return fmt::format("{} IN (SELECT value FROM json_each({}))", column, parameter("[" + keys + "]"));
+    return fmt::format("{} IN (SELECT value FROM json_each({}))", column, parameter(fmt::format("[{}]", keys)));
   }
   const PredicateValue& value = values.front();
   if (value.isNil()) return fmt::format("{} IS {}NULL", column, op == Op::equalTo ? "" : "NOT ");

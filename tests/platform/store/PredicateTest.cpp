@@ -25,6 +25,14 @@ using testing::TimedSample;
 
 const Uuid knownIdentifier = Uuid::random();
 
+struct Case {
+  const char* what;
+  const char* entity;
+  const char* format;
+  std::vector<PredicateValue> arguments;
+  const char* expected;  // names of the matching objects, sorted
+};
+
 // The objects of the table, by name:
 //   s1: label "a", count32 1,   intensity 1.0, accepted TRUE,  batch b1 "alpha", tags {t1, t2}
 //   s2: label "B", count32 2,   intensity 2.5, accepted FALSE, batch b1, tags {t1}, ratio 0.25
@@ -84,36 +92,27 @@ protected:
 
   void add(const std::string& name, ManagedObject* object) {
     objects_[name] = object;
-    names_[object->objectID().primaryKey() * 10 + rootNumber(*object)] = name;
+    names_[object->objectID()] = name;
   }
-  static int rootNumber(const ManagedObject& object) { return object.entity().rootEntity().name() == "Sample" ? 0 : object.entity().rootEntity().name() == "Batch" ? 1 : 2; }
 
   ManagedObject* object(const std::string& name) { return objects_.at(name); }
   ManagedObjectID id(const std::string& name) { return object(name)->objectID(); }
+  // Every predicate form, with nil, FALSE and empty to-many cases.
+  std::vector<Case> cases();
 
   std::string namesOf(const ObjectList& objects) const {
     std::set<std::string> names;
-    for (const ManagedObject* object : objects) names.insert(names_.at(object->objectID().primaryKey() * 10 + rootNumber(*object)));
+    for (const ManagedObject* object : objects) names.insert(names_.at(object->objectID()));
     return fmt::format("{}", fmt::join(names, " "));
   }
 
   testing::TemporaryFolder folder_{"tessivane-predicate"};
   std::unique_ptr<PersistentContainer> container_;
   std::map<std::string, ManagedObject*> objects_;
-  std::map<std::int64_t, std::string> names_;
+  std::map<ManagedObjectID, std::string> names_;  // the same in every container on the file
 };
 
-struct Case {
-  const char* what;
-  const char* entity;
-  const char* format;
-  std::vector<PredicateValue> arguments;
-  const char* expected;  // names of the matching objects, sorted
-};
-
-std::vector<Case> cases(PredicateTest& test, const std::function<ManagedObject*(const char*)>& object,
-                        const std::function<ManagedObjectID(const char*)>& id) {
-  (void)test;
+std::vector<Case> PredicateTest::cases() {
   return {
       {"string equal", "Sample", "label == %@", {"a"}, "s1"},
       {"== nil matches only nil", "Sample", "label == nil", {}, "s3"},
@@ -174,7 +173,7 @@ std::string namesBy(const std::function<bool(ManagedObject*)>& matches, const Ob
 }
 
 TEST_F(PredicateTest, TheSameAnswersInSqlInMemoryAndInAMergedFetch) {
-  auto table = cases(*this, [&](const char* name) { return object(name); }, [&](const char* name) { return id(name); });
+  std::vector<Case> table = cases();
   auto names = [&](const ObjectList& list) { return namesOf(list); };
   ManagedObjectContext& unsaved = container_->viewContext();
   // Before the save every object is pending: the fetch judges them all in memory.
