@@ -1,9 +1,10 @@
 // DataPointsObject - a named, archivable group of data points.
 #include "stored/DataPointsObject.h"
 
-#include <limits>
-
 #include <fmt/core.h>
+
+#include <functional>
+#include <limits>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -35,7 +36,9 @@ std::string DataPointsObject::objectDescription() const {
                      content_.back()->xValue());
 }
 
-std::string DataPointsObject::shortObjectDescription() const { return fmt::format("{} points", content_.size()); }
+std::string DataPointsObject::shortObjectDescription() const {
+  return fmt::format("{} points", content_.size());
+}
 
 std::vector<PropertyDescriptor> DataPointsObject::propertiesDescription(const NumberFormatter& xFormatter,
                                                                         const NumberFormatter& yFormatter) const {
@@ -82,11 +85,13 @@ void DataPointsObject::encodeWithCoder(KeyedArchiver& archiver) const {
 }
 
 Expected<std::shared_ptr<Archivable>> DataPointsObject::decodeWithCoder(KeyedUnarchiver& unarchiver) {
-  Expected<ArchiveValue> value = unarchiver.decodeValue(contentKey, {DataPoint::typeName, ChromatographicDataPoint::typeName});
+  Expected<ArchiveValue> value =
+      unarchiver.decodeValue(contentKey, {DataPoint::typeName, ChromatographicDataPoint::typeName});
   if (!value) return unexpected(value.error());
   const ArchiveValue::Array* elements = value->arrayValue();
   if (!elements) {
-    return unexpected(Error::malformedInput(fmt::format("{}: \"{}\" is not an array", unarchiver.currentPath(), contentKey)));
+    return unexpected(
+        Error::malformedInput(fmt::format("{}: \"{}\" is not an array", unarchiver.currentPath(), contentKey)));
   }
   std::vector<std::shared_ptr<DataPoint>> content;
   content.reserve(elements->size());

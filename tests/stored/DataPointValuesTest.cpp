@@ -1,9 +1,9 @@
 // ChromatographicDataPoint and DataPointsObject: archives, time order, descriptions.
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -93,7 +93,8 @@ TEST_F(DataPointValuesTest, DescriptionsByNumberOfPoints) {
   EXPECT_EQ(contentText(oneProperties[1]), "(445.12, 20.0)");
 
   auto three = std::make_shared<DataPointsObject>(std::vector<std::shared_ptr<DataPoint>>{
-      std::make_shared<DataPoint>(400.004, 5), std::make_shared<DataPoint>(410, 9), std::make_shared<DataPoint>(420.5, 9)});
+      std::make_shared<DataPoint>(400.004, 5), std::make_shared<DataPoint>(410, 9),
+      std::make_shared<DataPoint>(420.5, 9)});
   EXPECT_EQ(three->objectDescription(), "3 points, m/z range: 400.00 - 420.50");
   EXPECT_EQ(three->shortObjectDescription(), "3 points");
   const std::vector<PropertyDescriptor> properties = three->propertiesDescription(formatter, formatter);

@@ -1,14 +1,14 @@
 // DataPointsCodec: hand-made files of the edge cases match byte for byte and decode back; every
 // way a file can be damaged is an error, never a read past its end.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <fmt/core.h>
-#include <gtest/gtest.h>
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/datafiles/DataPointsCodec.h"
@@ -77,22 +77,46 @@ TEST(DataPointsCodec, EdgeCaseFilesMatchByteForByteAndDecodeBack) {
   };
   const double companion = static_cast<float>(lonePointCompanionIntensity());
   const Case cases[] = {
-      {"one point gets a companion at x + 1", {10.0}, {4.0},
-       "0A 00 00 00 00 00 00 00 | 00 00 80 40 | 01 00 20 01", {{10, 4}, {11, companion}}},
-      {"equal x merge to the largest intensity", {12.0, 10.0, 10.0}, {2.0, 3.0, 5.0},
-       "0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40", {{10, 5}, {12, 2}}},
-      {"gap of 32767 empty indexes is one word", {0.0, 32768.0}, {1.0, 2.0},
-       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | FF 7F | 00 00 00 40", {{0, 1}, {32768, 2}}},
-      {"gap of 32768 needs a second word", {0.0, 32769.0}, {1.0, 2.0},
-       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 00 | 00 00 00 40", {{0, 1}, {32769, 2}}},
-      {"gap of 65535 takes three words", {0.0, 65536.0}, {1.0, 2.0},
-       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 80 01 00 | 00 00 00 40", {{0, 1}, {65536, 2}}},
-      {"negative intensity before a gap", {0.0, 5.0}, {-3.0, 1.0},
-       "00 00 00 00 00 00 00 00 | 00 00 10 C1 | 04 00 | 00 00 80 3F", {{0, -3}, {5, 1}}},
-      {"two x on one grid index keep the larger intensity", {10.2, 10.4}, {3.0, 5.0},
-       "0A 00 00 00 00 00 00 00 | 00 00 A0 40", {{10, 5}}},
-      {"zero intensities of kept points before a gap", {3.0, 4.0, 9.0}, {0.0, -0.0, 2.0},
-       "03 00 00 00 00 00 00 00 | 00 00 00 00 | 00 00 80 C0 | 04 00 | 00 00 00 40", {{3, 0}, {4, -0.0}, {9, 2}},
+      {"one point gets a companion at x + 1",
+       {10.0},
+       {4.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 80 40 | 01 00 20 01",
+       {{10, 4}, {11, companion}}},
+      {"equal x merge to the largest intensity",
+       {12.0, 10.0, 10.0},
+       {2.0, 3.0, 5.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40",
+       {{10, 5}, {12, 2}}},
+      {"gap of 32767 empty indexes is one word",
+       {0.0, 32768.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | FF 7F | 00 00 00 40",
+       {{0, 1}, {32768, 2}}},
+      {"gap of 32768 needs a second word",
+       {0.0, 32769.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 00 | 00 00 00 40",
+       {{0, 1}, {32769, 2}}},
+      {"gap of 65535 takes three words",
+       {0.0, 65536.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 80 01 00 | 00 00 00 40",
+       {{0, 1}, {65536, 2}}},
+      {"negative intensity before a gap",
+       {0.0, 5.0},
+       {-3.0, 1.0},
+       "00 00 00 00 00 00 00 00 | 00 00 10 C1 | 04 00 | 00 00 80 3F",
+       {{0, -3}, {5, 1}}},
+      {"two x on one grid index keep the larger intensity",
+       {10.2, 10.4},
+       {3.0, 5.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 A0 40",
+       {{10, 5}}},
+      {"zero intensities of kept points before a gap",
+       {3.0, 4.0, 9.0},
+       {0.0, -0.0, 2.0},
+       "03 00 00 00 00 00 00 00 | 00 00 00 00 | 00 00 80 C0 | 04 00 | 00 00 00 40",
+       {{3, 0}, {4, -0.0}, {9, 2}},
        ZeroIntensityPoints::kept},
   };
   for (const Case& c : cases) {
@@ -175,7 +199,9 @@ TEST(DataPointsCodec, EmptyInputGivesEmptyOutput) {
 }
 
 // Tests of all the error paths of decoding follow, each on a damaged copy of a good file.
-Data goodFile() { return hex("0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40"); }
+Data goodFile() {
+  return hex("0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40");
+}
 
 TEST(DataPointsCodecDamage, DamagedFilesAreErrors) {
   struct Case {
@@ -214,14 +240,19 @@ TEST(DataPointsCodecDamage, DamagedFilesAreErrors) {
     Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(c.bytes, 5.0f, unitGrid());
     ASSERT_FALSE(points.has_value()) << c.what;
     EXPECT_TRUE(points.error().is(Error::Code::malformedInput)) << c.what;
-    EXPECT_NE(points.error().message().find(c.message), std::string::npos) << c.what << ": " << points.error().message();
+    EXPECT_NE(points.error().message().find(c.message), std::string::npos)
+        << c.what << ": " << points.error().message();
     EXPECT_FALSE(DataPointsCodec::decodeIndexed(c.bytes, 5.0f).has_value()) << c.what;
   }
 }
 
 TEST(DataPointsCodecDamage, UnusableThresholdsAreErrors) {
-  const float unusable[] = {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max()};
+  const float unusable[] = {0.0f,
+                            -5.0f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max()};
   for (float threshold : unusable) {
     EXPECT_FALSE(DataPointsCodec::decode(goodFile(), threshold, unitGrid()).has_value()) << threshold;
     EXPECT_FALSE(DataPointsCodec::encode(std::vector<XYPoint>{{1, 1}}, threshold, unitGrid()).has_value()) << threshold;

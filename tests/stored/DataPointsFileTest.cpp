@@ -1,9 +1,9 @@
 // DataPointsFile: bytes written atomically come back unchanged; every failure is an error and
 // leaves no file behind.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "stored/datafiles/DataPointsFile.h"
 #include "support/TemporaryFolder.h"

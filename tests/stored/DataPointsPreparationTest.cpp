@@ -1,10 +1,10 @@
 // The data points writer's clean-up and summary: placeholders, lone points, merges, zeros,
 // values that cannot be stored.
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <limits>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "stored/datafiles/DataPointsPreparation.h"
 #include "stored/datafiles/DataPointsSummary.h"
@@ -30,16 +30,20 @@ TEST(DataPointsPreparation, PointsLeftForEachInput) {
       {"only zero intensities take the placeholders", {1, 2}, {0, -0.0}, ZeroIntensityPoints::dropped, placeholders},
       {"kept zeros stay", {1, 2}, {0, 0}, ZeroIntensityPoints::kept, {{1, 0}, {2, 0}}},
       {"a lone point gets a companion", {7}, {3}, ZeroIntensityPoints::dropped, {{7, 3}, {8, companion}}},
-      {"equal x keep the last with the largest intensity", {5, 3, 5, 5}, {1, 2, 9, 4}, ZeroIntensityPoints::dropped,
+      {"equal x keep the last with the largest intensity",
+       {5, 3, 5, 5},
+       {1, 2, 9, 4},
+       ZeroIntensityPoints::dropped,
        {{3, 2}, {5, 9}}},
-      {"merge comes before dropping zeros", {4, 4, 6, 8}, {0, 0, 1, 2}, ZeroIntensityPoints::dropped,
-       {{6, 1}, {8, 2}}},
+      {"merge comes before dropping zeros", {4, 4, 6, 8}, {0, 0, 1, 2}, ZeroIntensityPoints::dropped, {{6, 1}, {8, 2}}},
       {"the shorter array sets the count", {1, 2, 3}, {5, 6}, ZeroIntensityPoints::dropped, {{1, 5}, {2, 6}}},
-      {"values that are not finite are left out", {1, nan, 3, 4, inf}, {1, 2, nan, 4, 5},
-       ZeroIntensityPoints::dropped, {{1, 1}, {4, 4}}},
+      {"values that are not finite are left out",
+       {1, nan, 3, 4, inf},
+       {1, 2, nan, 4, 5},
+       ZeroIntensityPoints::dropped,
+       {{1, 1}, {4, 4}}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(preparedDataPoints(c.x, c.y, c.zeros, placeholders), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(preparedDataPoints(c.x, c.y, c.zeros, placeholders), c.expected) << c.what;
   EXPECT_EQ(std::bit_cast<std::uint64_t>(companion), 0x3824000014000014u);
 }
 

@@ -1,13 +1,13 @@
 // DataPointsCodec - the bytes of a spectrum's data points file and back.
 #include "stored/datafiles/DataPointsCodec.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include <fmt/core.h>
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/datafiles/DataPointsThreshold.h"
@@ -70,7 +70,9 @@ Error unusableThreshold(float threshold) {
                   threshold));
 }
 
-Error damaged(std::string_view what) { return Error::malformedInput(fmt::format("data points file: {}", what)); }
+Error damaged(std::string_view what) {
+  return Error::malformedInput(fmt::format("data points file: {}", what));
+}
 
 // The encoder's state: the intensity p pending for grid index g, written once the next index is known.
 class Encoder {
@@ -129,7 +131,9 @@ private:
     writer_.appendGapWord(static_cast<std::int16_t>(emptyIndexes));
   }
 
-  static Error notANumber() { return Error::invalidArgument("data points file: an intensity to store is not a number"); }
+  static Error notANumber() {
+    return Error::invalidArgument("data points file: an intensity to store is not a number");
+  }
 
   static Error tooManySkipped() {
     return Error::limitExceeded(fmt::format("data points file: the points leave more than {} grid indexes empty",
@@ -176,8 +180,8 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
   for (std::size_t offset = smallestFileSize; offset < size;) {
     if (inGap && record.flagged) {
       const auto word = std::bit_cast<std::int16_t>(loadLittleEndian<std::uint16_t>(bytes.data() + offset));
-      const std::uint64_t emptyIndexes = word < 0 ? static_cast<std::uint64_t>(-static_cast<std::int32_t>(word))
-                                                  : static_cast<std::uint64_t>(word);
+      const std::uint64_t emptyIndexes =
+          word < 0 ? static_cast<std::uint64_t>(-static_cast<std::int32_t>(word)) : static_cast<std::uint64_t>(word);
       if (largestGridIndex - index < emptyIndexes)
         return unexpected(damaged(fmt::format("the gap word at offset {} leads beyond the grid", offset)));
       index += emptyIndexes;
@@ -233,8 +237,9 @@ Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span
                                                                        float threshold) {
   std::vector<IndexedDataPoint> points;
   points.reserve(largestPointCount(bytes.size()));
-  Expected<void> decoded =
-      decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) { points.push_back({index, y}); });
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+    points.push_back({index, y});
+  });
   if (!decoded) return unexpected(decoded.error());
   return points;
 }

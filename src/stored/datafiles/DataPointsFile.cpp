@@ -1,15 +1,14 @@
 // DataPointsFile - reads and writes the bytes of a spectrum's data points file.
 #include "stored/datafiles/DataPointsFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/core.h>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "platform/io/AtomicFile.h"
 
@@ -18,21 +17,21 @@ namespace {
 
 Expected<void> requireAbsolute(const std::filesystem::path& file) {
   if (file.is_absolute() && file.has_filename()) return {};
-  return unexpected(Error::invalidArgument(fmt::format("data points file \"{}\" is not an absolute file path",
-                                                       file.string())));
+  return unexpected(
+      Error::invalidArgument(fmt::format("data points file \"{}\" is not an absolute file path", file.string())));
 }
 
 Expected<void> createFolderOf(const std::filesystem::path& file) {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (!error) return {};
-  return unexpected(Error::io(fmt::format("cannot create the folder of data points file \"{}\": {}", file.string(),
-                                          error.message())));
+  return unexpected(Error::io(
+      fmt::format("cannot create the folder of data points file \"{}\": {}", file.string(), error.message())));
 }
 
 Error readError(const std::filesystem::path& file, std::string_view step, int code) {
-  std::string message = fmt::format("cannot read data points file \"{}\": {} failed: {}", file.string(), step,
-                                    std::strerror(code));
+  std::string message =
+      fmt::format("cannot read data points file \"{}\": {} failed: {}", file.string(), step, std::strerror(code));
   return code == ENOENT ? Error::notFound(std::move(message)) : Error::io(std::move(message));
 }
 
@@ -63,9 +62,10 @@ Expected<void> readExactly(const std::filesystem::path& file, int descriptor, Da
     done += static_cast<std::size_t>(count);
   }
   if (done == bytes.size()) return {};
-  return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": it shrank from {} to {} bytes while "
-                                          "being read",
-                                          file.string(), bytes.size(), done)));
+  return unexpected(
+      Error::io(fmt::format("cannot read data points file \"{}\": it shrank from {} to {} bytes while "
+                            "being read",
+                            file.string(), bytes.size(), done)));
 }
 
 }  // namespace
@@ -91,8 +91,9 @@ Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uint
     return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": not a regular file", file.string())));
   const auto size = static_cast<std::uintmax_t>(status.st_size);
   if (size > maximumSize) {
-    return unexpected(Error::limitExceeded(fmt::format(
-        "data points file \"{}\" has {} bytes, more than the {} a spectrum may have", file.string(), size, maximumSize)));
+    return unexpected(
+        Error::limitExceeded(fmt::format("data points file \"{}\" has {} bytes, more than the {} a spectrum may have",
+                                         file.string(), size, maximumSize)));
   }
   Data bytes(static_cast<std::size_t>(size));
   if (Expected<void> read = readExactly(file, open.descriptor(), bytes); !read) return unexpected(read.error());

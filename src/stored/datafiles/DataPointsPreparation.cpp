@@ -9,7 +9,9 @@
 namespace tessivane {
 namespace {
 
-bool isFinitePoint(const XYPoint& point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+bool isFinitePoint(const XYPoint& point) {
+  return std::isfinite(point.x) && std::isfinite(point.y);
+}
 
 std::vector<XYPoint> finitePoints(std::span<const double> xValues, std::span<const double> yValues) {
   const std::size_t count = std::min(xValues.size(), yValues.size());
@@ -52,7 +54,9 @@ std::vector<XYPoint> cleaned(std::vector<XYPoint> points, ZeroIntensityPoints ze
 
 }  // namespace
 
-double lonePointCompanionIntensity() { return std::bit_cast<double>(std::uint64_t{0x3824000014000014}); }
+double lonePointCompanionIntensity() {
+  return std::bit_cast<double>(std::uint64_t{0x3824000014000014});
+}
 
 std::vector<XYPoint> preparedDataPoints(std::span<const double> xValues, std::span<const double> yValues,
                                         ZeroIntensityPoints zeroIntensityPoints,
