@@ -49,6 +49,46 @@ TEST_F(ContextUtilitiesTest, FailedConditionalSaveIsAnErrorAndKeepsTheChanges) {
   EXPECT_EQ(context().insertedObjects().size(), 1001u);
 }
 
+TEST_F(ContextUtilitiesTest, RefetchesTheGivenObjectsInOrder) {
+  Batch* batch = insert<Batch>("Batch");
+  batch->setName("B");
+  std::vector<Sample*> samples;
+  for (const char* label : {"a", "b", "c"}) {
+    samples.push_back(insert<Sample>("Sample"));
+    samples.back()->setLabel(label);
+    samples.back()->setBatch(batch);
+  }
+  ASSERT_TRUE(context().save().has_value());
+
+  Expected<ObjectList> fetched =
+      fetchObjectsForEntityName(context(), {samples[0], samples[2]}, "Sample", {"batch"},
+                                SortDescriptor{.key = "label", .ascending = false});
+  ASSERT_TRUE(fetched.has_value()) << fetched.error().message();
+  EXPECT_THAT(*fetched, ::testing::ElementsAre(samples[2], samples[0]));
+  EXPECT_FALSE(fetchObjectsForEntityName(context(), {}, "Nothing", {}, std::nullopt).has_value());
+}
+
+TEST_F(ContextUtilitiesTest, DictionaryRequestFetchesTheIDAndKnownProperties) {
+  const std::string names[] = {"label", "noSuchProperty", "batch"};
+  const ManagedObjectModel& model = *testing::testModel();
+  Expected<FetchRequest> request = dictionaryIDFetchRequestOnEntityName(model, "Sample", names);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_FALSE(request->includesSubentities);
+  EXPECT_EQ(request->resultType, FetchRequest::ResultType::dictionary);
+  ASSERT_EQ(request->propertiesToFetch.size(), 3u);
+  EXPECT_TRUE(request->propertiesToFetch[0].isEvaluatedObjectID);
+  EXPECT_EQ(request->propertiesToFetch[0].name, "objectID");
+  EXPECT_EQ(request->propertiesToFetch[1].name, "label");
+  EXPECT_EQ(request->propertiesToFetch[2].name, "batch");
+  EXPECT_FALSE(dictionaryIDFetchRequestOnEntityName(model, "Nothing", names).has_value());
+
+  insert<Sample>("Sample")->setLabel("x");
+  ASSERT_TRUE(context().save().has_value());
+  Expected<std::vector<FetchedDictionary>> rows = context().executeFetchRequestForDictionaries(*request);
+  ASSERT_TRUE(rows.has_value()) << rows.error().message();
+  EXPECT_EQ(rows->size(), 1u);
+}
+
 TEST_F(ContextUtilitiesTest, RowNumbersComeFromTheObjectURI) {
   struct Case {
     const char* uri;

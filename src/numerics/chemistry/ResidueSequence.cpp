@@ -1,0 +1,106 @@
+// ResidueSequence - reading and writing residue sequences.
+#include "numerics/chemistry/ResidueSequence.h"
+
+#include <algorithm>
+
+#include <fmt/core.h>
+
+namespace tessivane {
+namespace {
+
+Error undefinedSymbolError() {
+  return Error("Tessivane_Error", 78,
+               "Error when converting an amino acid sequence string into a series of residues. An undefined amino "
+               "acid symbol was encountered.");
+}
+
+bool isWhiteSpace(char character) {
+  return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
+         character == '\f';
+}
+
+// The length in bytes of the UTF-8 character that starts with lead (1 for a stray byte).
+std::size_t characterLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += characterLength(static_cast<unsigned char>(text[at]))) ++count;
+  return count;
+}
+
+class SequenceScanner {
+public:
+  SequenceScanner(const ActiveCodes& knownCodes, const Residues& lookup) : knownCodes_(knownCodes), lookup_(lookup) {}
+
+  ParsedSequence scan(std::string_view text) {
+    std::size_t position = 0;
+    while (true) {
+      const std::size_t open = std::min(text.find('(', position), text.size());
+      readShortCodes(text.substr(position, open - position));
+      if (open == text.size()) break;
+      const std::size_t close = std::min(text.find(')', open + 1), text.size());
+      readLongCode(text.substr(open + 1, close - open - 1));
+      if (close == text.size()) break;
+      position = close + 1;
+    }
+    return std::move(result_);
+  }
+
+private:
+  void readShortCodes(std::string_view stretch) {
+    for (std::size_t at = 0; at < stretch.size();) {
+      const std::size_t length = std::min(characterLength(static_cast<unsigned char>(stretch[at])), stretch.size() - at);
+      const std::string_view code = stretch.substr(at, length);
+      appendResidue(code, std::ranges::find(knownCodes_.shortCodes, code) != knownCodes_.shortCodes.end());
+      at += length;
+    }
+  }
+
+  void readLongCode(std::string_view code) {
+    if (code.empty()) return;
+    const std::string written = fmt::format("({})", code);
+    appendResidue(code, std::ranges::find(knownCodes_.longCodes, written) != knownCodes_.longCodes.end());
+  }
+
+  void appendResidue(std::string_view code, bool known) {
+    auto residue = std::ranges::find_if(lookup_, [&](const std::shared_ptr<Residue>& candidate) {
+      std::optional<std::string> candidateCode = candidate->code();
+      return candidateCode && *candidateCode == code;
+    });
+    if (known && residue != lookup_.end())
+      result_.residues.push_back(*residue);
+    else
+      result_.error = undefinedSymbolError();
+  }
+
+  const ActiveCodes& knownCodes_;
+  const Residues& lookup_;
+  ParsedSequence result_;
+};
+
+}  // namespace
+
+ParsedSequence parseResidueSequence(std::string_view sequence, const ActiveCodes& knownCodes, const Residues& lookup) {
+  std::string text(sequence);
+  std::erase_if(text, isWhiteSpace);
+  return SequenceScanner(knownCodes, lookup).scan(text);
+}
+
+bool isShortCode(std::string_view code) { return characterCount(code) == 1; }
+
+std::string sequenceFromResidues(const Residues& residues) {
+  std::string sequence;
+  for (const std::shared_ptr<Residue>& residue : residues) {
+    const std::string code = residue->code().value_or(std::string());
+    if (code.empty()) continue;
+    sequence += isShortCode(code) ? code : fmt::format("({})", code);
+  }
+  return sequence;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,247 @@
+// DataPointsCodec - the bytes of a spectrum's data points file and back.
+#include "stored/datafiles/DataPointsCodec.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/datafiles/DataPointsThreshold.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::size_t headerSize = 8;
+constexpr std::size_t recordSize = 4;
+constexpr std::size_t gapWordSize = 2;
+constexpr std::size_t smallestFileSize = headerSize + recordSize;
+constexpr std::uint64_t largestGridIndex = std::numeric_limits<std::int64_t>::max();
+constexpr std::int16_t continuedGapWord = -32767;  // 0x8001
+constexpr std::uint64_t largestFinalGapWord = 32767;
+
+template <typename Unsigned>
+Unsigned toLittleEndian(Unsigned value) {
+  if constexpr (std::endian::native == std::endian::big) return std::byteswap(value);
+  return value;
+}
+
+template <typename Unsigned>
+Unsigned loadLittleEndian(const std::uint8_t* bytes) {
+  Unsigned value;
+  std::memcpy(&value, bytes, sizeof value);
+  return toLittleEndian(value);
+}
+
+// Appends to a buffer sized for the usual case (one record and one gap word per point), growing
+// it only for long gaps.
+class FileBytesWriter {
+public:
+  explicit FileBytesWriter(std::size_t pointCount) : bytes_(headerSize + (recordSize + gapWordSize) * pointCount) {}
+
+  void appendIndex(std::uint64_t index) { store(toLittleEndian(index)); }
+  void appendRecord(float value) { store(toLittleEndian(std::bit_cast<std::uint32_t>(value))); }
+  void appendGapWord(std::int16_t word) { store(toLittleEndian(std::bit_cast<std::uint16_t>(word))); }
+
+  Data finish() && {
+    bytes_.resize(size_);
+    return std::move(bytes_);
+  }
+
+private:
+  template <typename Unsigned>
+  void store(Unsigned value) {
+    if (bytes_.size() - size_ < sizeof value) bytes_.resize(std::max(bytes_.size() * 2, size_ + sizeof value));
+    std::memcpy(bytes_.data() + size_, &value, sizeof value);
+    size_ += sizeof value;
+  }
+
+  Data bytes_;
+  std::size_t size_ = 0;
+};
+
+Error unusableThreshold(float threshold) {
+  return Error::invalidArgument(
+      fmt::format("data points file: the intensity threshold {} cannot mark gaps (it must be a positive normal "
+                  "float whose double fits in single precision)",
+                  threshold));
+}
+
+Error damaged(std::string_view what) {
+  return Error::malformedInput(fmt::format("data points file: {}", what));
+}
+
+// The encoder's state: the intensity p pending for grid index g, written once the next index is known.
+class Encoder {
+public:
+  Encoder(std::size_t pointCount, float threshold)
+      : writer_(pointCount), threshold_(threshold), twiceThreshold_(threshold + threshold) {}
+
+  void start(std::uint64_t index, double y) {
+    writer_.appendIndex(index);
+    pendingIndex_ = index;
+    pending_ = y;
+  }
+
+  Expected<void> add(std::uint64_t index, double y) {
+    const auto step = static_cast<std::int64_t>(index - pendingIndex_);
+    if (step == 0) {
+      if (!std::isnan(y)) pending_ = std::fmax(static_cast<float>(pending_), static_cast<float>(y));
+      return {};
+    }
+    if (std::isnan(pending_)) return unexpected(notANumber());
+    if (step <= 1) {
+      writer_.appendRecord(static_cast<float>(clamped(pending_)));
+    } else {
+      const auto emptyIndexes = static_cast<std::uint64_t>(step - 1);
+      skipped_ += emptyIndexes;
+      if (skipped_ > DataPointsCodec::maximumSkippedGridIndexes) return unexpected(tooManySkipped());
+      writer_.appendRecord(flaggedRecord(clamped(pending_)));
+      appendGap(emptyIndexes);
+    }
+    pending_ = y;
+    pendingIndex_ = index;
+    return {};
+  }
+
+  Expected<Data> finish() && {
+    if (std::isnan(pending_)) return unexpected(notANumber());
+    writer_.appendRecord(static_cast<float>(clamped(pending_)));
+    return std::move(writer_).finish();
+  }
+
+private:
+  double clamped(double y) const {
+    return std::fabs(y) > threshold_ ? std::copysign(static_cast<double>(threshold_), y) : y;
+  }
+
+  float flaggedRecord(double clampedY) const {
+    const double magnitude = std::fabs(clampedY) + static_cast<double>(twiceThreshold_);
+    return static_cast<float>(std::signbit(clampedY) ? -magnitude : magnitude);
+  }
+
+  void appendGap(std::uint64_t emptyIndexes) {
+    while (emptyIndexes > largestFinalGapWord) {
+      writer_.appendGapWord(continuedGapWord);
+      emptyIndexes -= largestFinalGapWord;
+    }
+    writer_.appendGapWord(static_cast<std::int16_t>(emptyIndexes));
+  }
+
+  static Error notANumber() {
+    return Error::invalidArgument("data points file: an intensity to store is not a number");
+  }
+
+  static Error tooManySkipped() {
+    return Error::limitExceeded(fmt::format("data points file: the points leave more than {} grid indexes empty",
+                                            DataPointsCodec::maximumSkippedGridIndexes));
+  }
+
+  FileBytesWriter writer_;
+  float threshold_;
+  float twiceThreshold_;
+  std::uint64_t pendingIndex_ = 0;
+  double pending_ = 0.0;
+  std::uint64_t skipped_ = 0;
+};
+
+struct DecodedRecord {
+  double y;
+  bool flagged;
+};
+
+DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold, float twiceThreshold) {
+  const float f = std::bit_cast<float>(loadLittleEndian<std::uint32_t>(bytes));
+  if (!(std::fabs(f) > threshold)) return {f, false};
+  const double magnitude = static_cast<double>(std::fabs(f)) - static_cast<double>(twiceThreshold);
+  return {std::signbit(f) ? -magnitude : magnitude, true};
+}
+
+// Walks the records of a file, calling addPoint(gridIndex, y) for each point in order.
+template <typename AddPoint>
+Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint) {
+  if (bytes.empty()) return {};
+  if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
+  const std::size_t size = bytes.size();
+  if (size < smallestFileSize)
+    return unexpected(damaged(fmt::format("{} bytes are fewer than the index and one record", size)));
+  if (size % 2 != 0) return unexpected(damaged(fmt::format("an odd length of {} bytes", size)));
+  std::uint64_t index = loadLittleEndian<std::uint64_t>(bytes.data());
+  if (index > largestGridIndex) return unexpected(damaged(fmt::format("first grid index {} is out of range", index)));
+
+  const float twiceThreshold = threshold + threshold;
+  DecodedRecord record = decodeRecord(bytes.data() + headerSize, threshold, twiceThreshold);
+  addPoint(index, record.y);
+  std::size_t lastRecordOffset = headerSize;
+  bool inGap = record.flagged;  // from a flagged record until the record after its gap
+  for (std::size_t offset = smallestFileSize; offset < size;) {
+    if (inGap && record.flagged) {
+      const auto word = std::bit_cast<std::int16_t>(loadLittleEndian<std::uint16_t>(bytes.data() + offset));
+      const std::uint64_t emptyIndexes =
+          word < 0 ? static_cast<std::uint64_t>(-static_cast<std::int32_t>(word)) : static_cast<std::uint64_t>(word);
+      if (largestGridIndex - index < emptyIndexes)
+        return unexpected(damaged(fmt::format("the gap word at offset {} leads beyond the grid", offset)));
+      index += emptyIndexes;
+      record.flagged = word < 0;
+      offset += gapWordSize;
+      continue;
+    }
+    if (size - offset < recordSize)
+      return unexpected(damaged(fmt::format("{} bytes end within the record at offset {}", size, offset)));
+    if (index == largestGridIndex)
+      return unexpected(damaged(fmt::format("the record at offset {} lies beyond the grid", offset)));
+    ++index;
+    record = decodeRecord(bytes.data() + offset, threshold, twiceThreshold);
+    addPoint(index, record.y);
+    inGap = record.flagged;
+    lastRecordOffset = offset;
+    offset += recordSize;
+  }
+  if (inGap)
+    return unexpected(damaged(fmt::format("the file ends in the gap after the record at offset {}", lastRecordOffset)));
+  return {};
+}
+
+std::size_t largestPointCount(std::size_t fileSize) {
+  return fileSize < smallestFileSize ? 0 : (fileSize - headerSize) / recordSize;
+}
+
+}  // namespace
+
+Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float threshold, const SpectrumModel& model) {
+  if (points.empty()) return Data{};
+  if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
+  Encoder encoder(points.size(), threshold);
+  encoder.start(model.indexForX(points.front().x), points.front().y);
+  for (const XYPoint& point : points.subspan(1)) {
+    if (Expected<void> added = encoder.add(model.indexForX(point.x), point.y); !added) return unexpected(added.error());
+  }
+  return std::move(encoder).finish();
+}
+
+Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint8_t> bytes, float threshold,
+                                                       const SpectrumModel& model) {
+  std::vector<XYPoint> points;
+  points.reserve(largestPointCount(bytes.size()));
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+    points.push_back({model.xForIndex(static_cast<std::int64_t>(index)), y});
+  });
+  if (!decoded) return unexpected(decoded.error());
+  return points;
+}
+
+Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span<const std::uint8_t> bytes,
+                                                                       float threshold) {
+  std::vector<IndexedDataPoint> points;
+  points.reserve(largestPointCount(bytes.size()));
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+    points.push_back({index, y});
+  });
+  if (!decoded) return unexpected(decoded.error());
+  return points;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,103 @@
+// DataPointsFile - reads and writes the bytes of a spectrum's data points file.
+#include "stored/datafiles/DataPointsFile.h"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/io/AtomicFile.h"
+
+namespace tessivane {
+namespace {
+
+Expected<void> requireAbsolute(const std::filesystem::path& file) {
+  if (file.is_absolute() && file.has_filename()) return {};
+  return unexpected(
+      Error::invalidArgument(fmt::format("data points file \"{}\" is not an absolute file path", file.string())));
+}
+
+Expected<void> createFolderOf(const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (!error) return {};
+  return unexpected(Error::io(
+      fmt::format("cannot create the folder of data points file \"{}\": {}", file.string(), error.message())));
+}
+
+Error readError(const std::filesystem::path& file, std::string_view step, int code) {
+  std::string message =
+      fmt::format("cannot read data points file \"{}\": {} failed: {}", file.string(), step, std::strerror(code));
+  return code == ENOENT ? Error::notFound(std::move(message)) : Error::io(std::move(message));
+}
+
+// A file descriptor closed when it goes out of scope.
+class OpenFile {
+public:
+  explicit OpenFile(const std::filesystem::path& file) : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+
+private:
+  int descriptor_;
+};
+
+Expected<void> readExactly(const std::filesystem::path& file, int descriptor, Data& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return unexpected(readError(file, "read", errno));
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+  }
+  if (done == bytes.size()) return {};
+  return unexpected(
+      Error::io(fmt::format("cannot read data points file \"{}\": it shrank from {} to {} bytes while "
+                            "being read",
+                            file.string(), bytes.size(), done)));
+}
+
+}  // namespace
+
+Expected<void> DataPointsFile::write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  if (Expected<void> absolute = requireAbsolute(file); !absolute) return absolute;
+  if (bytes.empty()) {
+    return unexpected(Error::invalidArgument(
+        fmt::format("data points file \"{}\": no bytes to write; a file holds at least one point", file.string())));
+  }
+  if (writeFileAtomically(file, bytes)) return {};
+  if (Expected<void> folder = createFolderOf(file); !folder) return folder;
+  return writeFileAtomically(file, bytes);
+}
+
+Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uintmax_t maximumSize) {
+  if (Expected<void> absolute = requireAbsolute(file); !absolute) return unexpected(absolute.error());
+  OpenFile open(file);
+  if (!open.isOpen()) return unexpected(readError(file, "open", errno));
+  struct stat status {};
+  if (::fstat(open.descriptor(), &status) != 0) return unexpected(readError(file, "stat", errno));
+  if (!S_ISREG(status.st_mode))
+    return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": not a regular file", file.string())));
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (size > maximumSize) {
+    return unexpected(
+        Error::limitExceeded(fmt::format("data points file \"{}\" has {} bytes, more than the {} a spectrum may have",
+                                         file.string(), size, maximumSize)));
+  }
+  Data bytes(static_cast<std::size_t>(size));
+  if (Expected<void> read = readExactly(file, open.descriptor(), bytes); !read) return unexpected(read.error());
+  return bytes;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,33 @@
+// DataPointsFile - reads and writes the bytes of a spectrum's data points file at an absolute
+// path (the bytes are made and read by DataPointsCodec).
+//
+// The caller confines the path to the data library before it comes here. Callable from any
+// thread; two writers of one path leave one complete file, never a mixture.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+
+namespace tessivane {
+
+class DataPointsFile {
+public:
+  // Larger files are refused unread: 64 million points, a gigabyte once decoded.
+  static constexpr std::uintmax_t maximumFileSize = std::uintmax_t{256} << 20;
+
+  // Writes bytes atomically to file; when that fails, creates the file's folder with all missing
+  // parents and writes once more. Any failure is an error naming the file, and the file is then
+  // what it was before. Empty bytes are refused: a data points file holds at least one point.
+  [[nodiscard]] static Expected<void> write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+  // The bytes of file. A missing file is a notFound error; a file larger than maximumSize, a
+  // folder or an unreadable file is an error.
+  [[nodiscard]] static Expected<Data> read(const std::filesystem::path& file,
+                                           std::uintmax_t maximumSize = maximumFileSize);
+};
+
+}  // namespace tessivane

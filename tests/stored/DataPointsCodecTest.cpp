@@ -1,0 +1,285 @@
+// DataPointsCodec: hand-made files of the edge cases match byte for byte and decode back; every
+// way a file can be damaged is an error, never a read past its end.
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsPreparation.h"
+#include "stored/datafiles/DataPointsSummary.h"
+#include "stored/datafiles/DataPointsThreshold.h"
+
+namespace tessivane {
+namespace {
+
+// The grid x = c0 + c1 i.
+SpectrumModel linearGrid(double c0, double c1) {
+  SpectrumModel model;
+  model.setXAxisModelCoefficients({c0, c1});
+  return model;
+}
+
+// "0A 00 FF" -> {0x0A, 0x00, 0xFF}; spaces and '|' separate nothing.
+Data hex(std::string_view text) {
+  Data bytes;
+  std::string digits;
+  for (char c : text)
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::string hexOf(const Data& bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) text += fmt::format("{:02X} ", byte);
+  return text;
+}
+
+const SpectrumModel& unitGrid() {
+  static const SpectrumModel model = linearGrid(0.0, 1.0);
+  return model;
+}
+
+// The writer's whole path for x and y values on the unit grid: prepare, summarise, encode.
+struct WrittenFile {
+  std::vector<XYPoint> points;
+  DataPointsSummary summary;
+  Data bytes;
+};
+
+WrittenFile written(std::vector<double> x, std::vector<double> y,
+                    ZeroIntensityPoints zeros = ZeroIntensityPoints::dropped) {
+  WrittenFile file;
+  file.points = preparedDataPoints(x, y, zeros, nullSpectrumDataPoints(unitGrid().xForIndex(0), std::nullopt));
+  file.summary = DataPointsSummary::of(file.points);
+  Expected<Data> bytes = DataPointsCodec::encode(file.points, file.summary.storedYMax, unitGrid());
+  EXPECT_TRUE(bytes.has_value()) << bytes.error().description();
+  if (bytes) file.bytes = *bytes;
+  return file;
+}
+
+TEST(DataPointsCodec, EdgeCaseFilesMatchByteForByteAndDecodeBack) {
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    std::vector<double> y;
+    const char* file;
+    std::vector<XYPoint> decoded;
+    ZeroIntensityPoints zeros = ZeroIntensityPoints::dropped;
+  };
+  const double companion = static_cast<float>(lonePointCompanionIntensity());
+  const Case cases[] = {
+      {"one point gets a companion at x + 1",
+       {10.0},
+       {4.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 80 40 | 01 00 20 01",
+       {{10, 4}, {11, companion}}},
+      {"equal x merge to the largest intensity",
+       {12.0, 10.0, 10.0},
+       {2.0, 3.0, 5.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40",
+       {{10, 5}, {12, 2}}},
+      {"gap of 32767 empty indexes is one word",
+       {0.0, 32768.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | FF 7F | 00 00 00 40",
+       {{0, 1}, {32768, 2}}},
+      {"gap of 32768 needs a second word",
+       {0.0, 32769.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 00 | 00 00 00 40",
+       {{0, 1}, {32769, 2}}},
+      {"gap of 65535 takes three words",
+       {0.0, 65536.0},
+       {1.0, 2.0},
+       "00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 80 01 00 | 00 00 00 40",
+       {{0, 1}, {65536, 2}}},
+      {"negative intensity before a gap",
+       {0.0, 5.0},
+       {-3.0, 1.0},
+       "00 00 00 00 00 00 00 00 | 00 00 10 C1 | 04 00 | 00 00 80 3F",
+       {{0, -3}, {5, 1}}},
+      {"two x on one grid index keep the larger intensity",
+       {10.2, 10.4},
+       {3.0, 5.0},
+       "0A 00 00 00 00 00 00 00 | 00 00 A0 40",
+       {{10, 5}}},
+      {"zero intensities of kept points before a gap",
+       {3.0, 4.0, 9.0},
+       {0.0, -0.0, 2.0},
+       "03 00 00 00 00 00 00 00 | 00 00 00 00 | 00 00 80 C0 | 04 00 | 00 00 00 40",
+       {{3, 0}, {4, -0.0}, {9, 2}},
+       ZeroIntensityPoints::kept},
+  };
+  for (const Case& c : cases) {
+    WrittenFile file = written(c.x, c.y, c.zeros);
+    EXPECT_EQ(hexOf(file.bytes), hexOf(hex(c.file))) << c.what;
+    Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(file.bytes, file.summary.storedYMax, unitGrid());
+    ASSERT_TRUE(points.has_value()) << c.what << ": " << points.error().description();
+    EXPECT_EQ(*points, c.decoded) << c.what;
+  }
+}
+
+TEST(DataPointsCodec, IntensitiesBeyondTheThresholdAreStoredAtIt) {
+  const std::vector<XYPoint> points{{0, 7.0}, {1, -9.0}, {3, 1.0}, {4, 0.5}};
+  Expected<Data> bytes = DataPointsCodec::encode(points, 2.0f, unitGrid());
+  ASSERT_TRUE(bytes.has_value());
+  // 2, then -2 flagged as -(2 + 4) with one empty index, 1, 0.5.
+  EXPECT_EQ(hexOf(*bytes), hexOf(hex("00 00 00 00 00 00 00 00 | 00 00 00 40 | 00 00 C0 C0 | 01 00 | 00 00 80 3F | "
+                                     "00 00 00 3F")));
+  Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(*bytes, 2.0f, unitGrid());
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, (std::vector<XYPoint>{{0, 2}, {1, -2}, {3, 1}, {4, 0.5}}));
+}
+
+TEST(DataPointsCodec, SpectrumWithoutStoredThresholdIsReadWithItsYMax) {
+  const Data file = hex("0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40");
+  const std::optional<float> threshold = thresholdOfStoredSpectrum(std::nullopt, 5.0);
+  ASSERT_EQ(threshold, 5.0f);
+  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(file, *threshold, unitGrid());
+  ASSERT_TRUE(points.has_value());
+  EXPECT_EQ(*points, (std::vector<XYPoint>{{10, 5}, {12, 2}}));
+  EXPECT_EQ(thresholdOfStoredSpectrum(3.0f, 5.0), 3.0f);
+  EXPECT_EQ(thresholdOfStoredSpectrum(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(DataPointsCodec, IndexedDecodingNeedsNoGrid) {
+  const Data file = hex("00 00 00 00 00 00 00 00 | 00 00 A0 40 | 01 80 01 00 | 00 00 00 40");
+  Expected<std::vector<IndexedDataPoint>> points = DataPointsCodec::decodeIndexed(file, 2.0f);
+  ASSERT_TRUE(points.has_value());
+  EXPECT_EQ(*points, (std::vector<IndexedDataPoint>{{0, 1}, {32769, 2}}));
+}
+
+TEST(DataPointsCodec, AllZeroSpectrumWithGapsRoundTrips) {
+  // Every intensity 0 gives S = 0, which cannot mark gaps; the smallest normal float stands in.
+  WrittenFile file = written({1.0, 2.0, 50.0}, {0.0, 0.0, 0.0}, ZeroIntensityPoints::kept);
+  EXPECT_EQ(file.summary.storedYMax, std::numeric_limits<float>::min());
+  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(file.bytes, file.summary.storedYMax, unitGrid());
+  ASSERT_TRUE(points.has_value());
+  EXPECT_EQ(*points, (std::vector<XYPoint>{{1, 0}, {2, 0}, {50, 0}}));
+}
+
+TEST(DataPointsCodec, RandomProfileRoundTripsAndReencodesIdentically) {
+  const SpectrumModel grid = linearGrid(300.0, 0.004);
+  std::mt19937_64 random(7);
+  std::vector<XYPoint> points;
+  std::uint64_t index = 1000;
+  for (int i = 0; i < 20000; ++i) {
+    index += random() % 4 == 0 ? 1 + random() % 70000 : 1;
+    const double y = std::ldexp(static_cast<double>(random() % 100000), -3) * (random() % 9 == 0 ? -1 : 1);
+    points.push_back({grid.xForIndex(static_cast<std::int64_t>(index)), y});
+  }
+  const float threshold = DataPointsSummary::of(points).storedYMax;
+  Expected<Data> bytes = DataPointsCodec::encode(points, threshold, grid);
+  ASSERT_TRUE(bytes.has_value());
+  Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(*bytes, threshold, grid);
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    ASSERT_EQ((*decoded)[i].x, points[i].x) << i;
+    ASSERT_NEAR((*decoded)[i].y, points[i].y, 2.0 * threshold * 1.2e-7) << i;
+  }
+  Expected<Data> again = DataPointsCodec::encode(*decoded, threshold, grid);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, *bytes);
+}
+
+TEST(DataPointsCodec, EmptyInputGivesEmptyOutput) {
+  EXPECT_EQ(DataPointsCodec::encode({}, 1.0f, unitGrid()).value(), Data{});
+  EXPECT_TRUE(DataPointsCodec::decode({}, 1.0f, unitGrid()).value().empty());
+  EXPECT_TRUE(DataPointsCodec::decodeIndexed({}, 1.0f).value().empty());
+}
+
+// Tests of all the error paths of decoding follow, each on a damaged copy of a good file.
+Data goodFile() {
+  return hex("0A 00 00 00 00 00 00 00 | 00 00 70 41 | 01 00 | 00 00 00 40");
+}
+
+TEST(DataPointsCodecDamage, DamagedFilesAreErrors) {
+  struct Case {
+    const char* what;
+    Data bytes;
+    const char* message;
+  };
+  Data truncatedRecord = goodFile();
+  truncatedRecord.resize(16);
+  Data endsInGap = goodFile();
+  endsInGap.resize(14);
+  Data oddLength = goodFile();
+  oddLength.push_back(0);
+  Data trailingHalfRecord = goodFile();
+  trailingHalfRecord.insert(trailingHalfRecord.end(), {0, 0});
+  Data headerOnly = goodFile();
+  headerOnly.resize(8);
+  Data indexOutOfRange = goodFile();
+  indexOutOfRange[7] = 0x80;
+  const Case cases[] = {
+      {"header only", headerOnly, "fewer than the index and one record"},
+      {"one byte", Data{0x0A}, "fewer than the index and one record"},
+      {"odd length", oddLength, "odd length"},
+      {"last record cut in half", truncatedRecord, "end within the record at offset 14"},
+      {"half a record after the last one", trailingHalfRecord, "end within the record at offset 18"},
+      {"file ends in a gap", endsInGap, "ends in the gap after the record at offset 8"},
+      {"gap words only, never ended", hex("00 00 00 00 00 00 00 00 | 00 00 70 41 | 01 80 01 80 01 80 01 80"),
+       "ends in the gap"},
+      {"first index beyond the signed range", indexOutOfRange, "out of range"},
+      {"gap leading beyond the grid", hex("F0 FF FF FF FF FF FF 7F | 00 00 70 41 | FF 7F | 00 00 00 40"),
+       "gap word at offset 12"},
+      {"record after the last grid index", hex("FF FF FF FF FF FF FF 7F | 00 00 00 40 | 00 00 00 40"),
+       "record at offset 12 lies beyond the grid"},
+  };
+  for (const Case& c : cases) {
+    Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(c.bytes, 5.0f, unitGrid());
+    ASSERT_FALSE(points.has_value()) << c.what;
+    EXPECT_TRUE(points.error().is(Error::Code::malformedInput)) << c.what;
+    EXPECT_NE(points.error().message().find(c.message), std::string::npos)
+        << c.what << ": " << points.error().message();
+    EXPECT_FALSE(DataPointsCodec::decodeIndexed(c.bytes, 5.0f).has_value()) << c.what;
+  }
+}
+
+TEST(DataPointsCodecDamage, UnusableThresholdsAreErrors) {
+  const float unusable[] = {0.0f,
+                            -5.0f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max()};
+  for (float threshold : unusable) {
+    EXPECT_FALSE(DataPointsCodec::decode(goodFile(), threshold, unitGrid()).has_value()) << threshold;
+    EXPECT_FALSE(DataPointsCodec::encode(std::vector<XYPoint>{{1, 1}}, threshold, unitGrid()).has_value()) << threshold;
+  }
+}
+
+TEST(DataPointsCodecDamage, HugeGapDecodesWithoutGrowing) {
+  // 1000 continued gap words skip 32,767,000 indexes; the output holds just the two points.
+  Data file = hex("00 00 00 00 00 00 00 00 | 00 00 70 41");
+  for (int i = 0; i < 1000; ++i) file.insert(file.end(), {0x01, 0x80});
+  file.insert(file.end(), {0x00, 0x00, 0x00, 0x00, 0x00, 0x40});
+  Expected<std::vector<IndexedDataPoint>> points = DataPointsCodec::decodeIndexed(file, 5.0f);
+  ASSERT_TRUE(points.has_value()) << points.error().description();
+  EXPECT_EQ(*points, (std::vector<IndexedDataPoint>{{0, 5}, {32767001, 2}}));
+}
+
+TEST(DataPointsCodec, EncodingRefusesWhatCannotBeStored) {
+  Expected<Data> farApart = DataPointsCodec::encode(std::vector<XYPoint>{{0, 1}, {1e12, 1}}, 1.0f, unitGrid());
+  ASSERT_FALSE(farApart.has_value());
+  EXPECT_TRUE(farApart.error().is(Error::Code::limitExceeded));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(DataPointsCodec::encode(std::vector<XYPoint>{{0, nan}, {2, 1}}, 1.0f, unitGrid()).has_value());
+  // A NaN merged into a point on the same grid index leaves the point's intensity.
+  Expected<Data> merged = DataPointsCodec::encode(std::vector<XYPoint>{{0, 1}, {0.1, nan}}, 1.0f, unitGrid());
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(hexOf(*merged), hexOf(hex("00 00 00 00 00 00 00 00 | 00 00 80 3F")));
+}
+
+}  // namespace
+}  // namespace tessivane
