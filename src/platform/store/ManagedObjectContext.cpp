@@ -620,7 +620,7 @@ Expected<void> ManagedObjectContext::applyChildChanges(const ObjectChanges& chan
   }
   for (const ObjectReference& reference : changes.deleted)
     if (ManagedObject* object = objectForReference(reference); !object->isDeleted_) markDeleted(*object);
-  return {};
+  return processPendingChanges();  // the child ran the rules already; this brings the parent's graph in step
 }
 
 // ---- discarding changes
