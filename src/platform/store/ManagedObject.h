@@ -34,8 +34,10 @@
 //
 // Observation: objects are Observable; every change passes through willChangeValueForKey /
 // didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
-// there. A value archived in a transformable attribute and changed in place is saved only after
-// didChangeValueForKey(key) on the object (not through an Observable reference).
+// there. Getters answer copies, so a value changes only through a setter; a value archived in a
+// transformable attribute and changed in place by other means is saved only after
+// didChangeValueForKey(key) on the object (not through an Observable reference). Transformable value
+// classes must have value semantics for this to hold.
 #pragma once
 
 #include <any>
