@@ -387,8 +387,10 @@ Expected<void> ManagedObjectContext::save() {
 
 void ManagedObjectContext::callWillSave() {
   ObjectList objects = inserted_;
-  objects.insert(objects.end(), updated_.begin(), updated_.end());
-  objects.insert(objects.end(), deleted_.begin(), deleted_.end());
+  for (ManagedObject* object : updated_)
+    if (!object->isDeleted_) objects.push_back(object);  // a deleted one comes below, once
+  for (ManagedObject* object : deleted_)
+    if (!object->isInserted_) objects.push_back(object);
   for (ManagedObject* object : objects) object->willSave();
 }
 
