@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ops/MainQueue.h"
+#include "platform/store/FetchRequestExecution.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/RowCodec.h"
@@ -67,18 +68,46 @@ ManagedObject& ManagedObjectContext::registeredObject(const EntityDescription& e
   return *slot->second;
 }
 
+Expected<FetchResult> ManagedObjectContext::execute(const FetchRequest& request) {
+  return FetchRequestExecution(*this, request).run();
+}
+
+namespace {
+
+template <typename T>
+Expected<T> fetchAs(ManagedObjectContext& context, FetchRequest request, FetchRequest::ResultType type) {
+  request.resultType = type;
+  Expected<FetchResult> result = context.execute(request);
+  if (!result) return unexpected(result.error());
+  return std::get<T>(std::move(*result));
+}
+
+}  // namespace
+
 Expected<ObjectList> ManagedObjectContext::executeFetchRequest(const FetchRequest& request) {
-  Expected<PersistentStore*> store = this->store();
-  if (!store) return unexpected(store.error());
-  Expected<const EntityDescription*> entity = coordinator_->managedObjectModel().entityNamed(request.entityName);
-  if (!entity) return unexpected(entity.error());
-  Expected<std::vector<PersistentStore::RowReference>> rows =
-      (*store)->fetchRowReferences(**entity, request.includesSubentities);
-  if (!rows) return unexpected(rows.error());
-  ObjectList objects;
-  objects.reserve(rows->size());
-  for (const PersistentStore::RowReference& row : *rows) objects.push_back(&registeredObject(*row.entity, row.primaryKey));
-  return objects;
+  return fetchAs<ObjectList>(*this, request, FetchRequest::ResultType::managedObject);
+}
+
+Expected<std::vector<ManagedObjectID>> ManagedObjectContext::executeFetchRequestForObjectIDs(const FetchRequest& request) {
+  return fetchAs<std::vector<ManagedObjectID>>(*this, request, FetchRequest::ResultType::managedObjectID);
+}
+
+Expected<std::vector<FetchedDictionary>> ManagedObjectContext::executeFetchRequestForDictionaries(
+    const FetchRequest& request) {
+  return fetchAs<std::vector<FetchedDictionary>>(*this, request, FetchRequest::ResultType::dictionary);
+}
+
+Expected<std::size_t> ManagedObjectContext::countForFetchRequest(const FetchRequest& request) {
+  return fetchAs<std::size_t>(*this, request, FetchRequest::ResultType::count);
+}
+
+void ManagedObjectContext::executeAsynchronousFetchRequest(FetchRequest request,
+                                                           std::function<void(Expected<FetchResult>)> completion) {
+  MainQueue::shared().post([this, alive = std::weak_ptr<int>(lifetime_), request = std::move(request),
+                            completion = std::move(completion)] {
+    if (alive.expired()) return;
+    completion(execute(request));
+  });
 }
 
 ManagedObject* ManagedObjectContext::objectWithID(const ManagedObjectID& id) {

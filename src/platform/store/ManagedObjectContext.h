@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/ContextQueue.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/FetchResult.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/MergePolicy.h"
@@ -97,8 +99,23 @@ public:
     return unexpected(classMismatch(entityName));
   }
 
-  // The objects the request names, as faults (registered objects as they are), in key order.
+  // Fetches answer what the context would see if its pending changes were saved (store rows, minus
+  // the rows of changed objects, plus the inserted and changed objects that match in memory; order,
+  // offset and limit after that merge). An unknown entity, key or sort key, a predicate value of the
+  // wrong kind or a property that cannot be fetched is an error.
+  //
+  // The result of the request's result type.
+  [[nodiscard]] Expected<FetchResult> execute(const FetchRequest& request);
+  // The matching objects (faults unless the request says otherwise; registered objects as they are),
+  // whatever the request's result type.
   [[nodiscard]] Expected<ObjectList> executeFetchRequest(const FetchRequest& request);
+  [[nodiscard]] Expected<std::vector<ManagedObjectID>> executeFetchRequestForObjectIDs(const FetchRequest& request);
+  [[nodiscard]] Expected<std::vector<FetchedDictionary>> executeFetchRequestForDictionaries(const FetchRequest& request);
+  // The number of matching objects, without making objects.
+  [[nodiscard]] Expected<std::size_t> countForFetchRequest(const FetchRequest& request);
+  // Runs the fetch later on the context's queue (the main queue) and hands the result to completion
+  // there. Nothing runs when the context is gone by then.
+  void executeAsynchronousFetchRequest(FetchRequest request, std::function<void(Expected<FetchResult>)> completion);
   // The object of id: registered, or a new fault without reading the store; nullptr for an ID of
   // another store.
   ManagedObject* objectWithID(const ManagedObjectID& id);
@@ -142,6 +159,7 @@ public:
 
 private:
   friend class ManagedObject;
+  friend class FetchRequestExecution;
 
   struct ObjectKey {
     const EntityDescription* root;
@@ -212,6 +230,7 @@ private:
   // Values merged with a newer row by the save in progress, taken by the objects once it commits.
   std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);  // asynchronous work holds it weakly
   std::unique_ptr<ContextQueue> queue_;    // last: destroyed first, so no block outlives the objects
 };
 

@@ -329,6 +329,20 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDesti
   }
 }
 
+Expected<void> PersistentStore::query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
+                                      const std::function<Expected<void>(const SqliteStatement&)>& onRow) {
+  std::lock_guard lock(readMutex_);
+  Expected<SqliteStatement> select = reader_->statement(sql);
+  if (!select) return unexpected(select.error());
+  bind(*select);
+  for (;;) {
+    Expected<bool> row = select->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) return {};
+    if (Expected<void> taken = onRow(*select); !taken) return taken;
+  }
+}
+
 const EntityDescription* PersistentStore::entityNamed(std::string_view name) const {
   const EntityDescription* entity = model_->entity(name);
   if (entity == nullptr) logWarning("store", fmt::format("{}: a row of unknown entity \"{}\" is ignored", path().string(), name));

@@ -110,6 +110,10 @@ public:
   // The destinations of a to-many relationship of the object with ownerKey, in key order.
   [[nodiscard]] Expected<std::vector<RowReference>> fetchDestinations(const RelationshipDescription& relationship,
                                                                       std::int64_t ownerKey);
+  // Runs a read-only query made by the store layer (identifiers from the schema, every value bound by
+  // bind) on the read connection, handing each row to onRow; an error from onRow stops the query.
+  [[nodiscard]] Expected<void> query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
+                                     const std::function<Expected<void>(const SqliteStatement&)>& onRow);
   // Writes everything in one transaction (invariant 1).
   [[nodiscard]] Expected<void> save(const SaveRequest& request);
 

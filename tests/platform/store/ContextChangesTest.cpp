@@ -101,6 +101,11 @@ TEST_F(ContextChangesTest, DeleteRulesRunBeforeTheSaveAndTheSaveRemovesRowsAndJo
   EXPECT_THAT(tag->samples(), IsEmpty());
   EXPECT_EQ(context().deletedObjects().size(), 3u);
 
+  Expected<ObjectList> fetched = context().executeFetchRequest({.entityName = "Sample"});
+  ASSERT_TRUE(fetched.has_value());
+  EXPECT_THAT(*fetched, ElementsAre(outsider));  // a fetch leaves out deleted objects before the save
+  EXPECT_EQ(context().countForFetchRequest({.entityName = "Sample"}).value_or(0), 1u);
+
   ASSERT_TRUE(context().save().has_value());
   EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Batch")"), 0);
   EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Sample")"), 1);

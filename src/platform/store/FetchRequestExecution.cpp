@@ -1,0 +1,412 @@
+// FetchRequestExecution - runs one fetch request for a context.
+#include "platform/store/FetchRequestExecution.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/PredicateEvaluation.h"
+#include "platform/store/RowCodec.h"
+#include "platform/store/SqliteStatement.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int keyColumn = 0;
+constexpr int entityColumn = 1;
+constexpr int firstValueColumn = 2;
+
+std::string foldedCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A stored value that cannot be read back is logged and read as nil, as a fault reads it.
+PropertyValue readLogged(const SqliteStatement& statement, int column, const AttributeDescription& attribute) {
+  Expected<PropertyValue> value = readAttribute(statement, column, attribute);
+  if (value) return std::move(*value);
+  logWarning("store", fmt::format("{}.{} read as nil: {}", attribute.entity().name(), attribute.name(), value.error().message()));
+  return PropertyValue();
+}
+
+}  // namespace
+
+Expected<FetchResult> FetchRequestExecution::run() {
+  if (Expected<void> prepared = prepare(); !prepared) return unexpected(prepared.error());
+  if (request_.affectedStoreIdentifier && *request_.affectedStoreIdentifier != store_->identifier()) return emptyResult();
+  ObjectList pending = pendingObjects();
+  return pending.empty() ? runInStore() : runMerged(pending);
+}
+
+Expected<void> FetchRequestExecution::prepare() {
+  Expected<PersistentStore*> store = context_.store();
+  if (!store) return unexpected(store.error());
+  store_ = *store;
+  Expected<const EntityDescription*> entity = store_->model().entityNamed(request_.entityName);
+  if (!entity) return unexpected(entity.error());
+  entity_ = *entity;
+  if (request_.predicate)
+    if (Expected<void> valid = validatePredicate(*request_.predicate, *entity_, true); !valid) return valid;
+  if (Expected<void> sorted = resolveSortKeys(); !sorted) return sorted;
+  if (request_.resultType == FetchRequest::ResultType::dictionary)
+    if (Expected<void> properties = resolveProperties(); !properties) return properties;
+  sql_.emplace(store_->schema(), *entity_, store_->identifier());
+  return {};
+}
+
+Expected<void> FetchRequestExecution::resolveSortKeys() {
+  for (const SortDescriptor& descriptor : request_.sortDescriptors) {
+    Expected<ResolvedKeyPath> path = resolveKeyPath(*entity_, Expression::forKeyPath(descriptor.key));
+    if (!path) return unexpected(path.error().withContext(fmt::format("sort key \"{}\"", descriptor.key)));
+    if (path->attribute == nullptr || path->attribute->isTransient())
+      return unexpected(Error::invalidArgument(
+          fmt::format("sort key \"{}\" of {}: only stored attributes can order a fetch", descriptor.key, entity_->name())));
+    sortPaths_.push_back(std::move(*path));
+  }
+  return {};
+}
+
+Expected<void> FetchRequestExecution::resolveProperties() {
+  auto names = std::make_shared<std::vector<std::string>>();
+  for (const PropertyToFetch& property : request_.propertiesToFetch) {
+    names->push_back(property.name);
+    if (property.isEvaluatedObjectID) {
+      propertyPaths_.emplace_back();
+      continue;
+    }
+    const AttributeDescription* attribute = entity_->attribute(property.name);
+    const RelationshipDescription* relationship = entity_->relationship(property.name);
+    bool fetchable = (attribute != nullptr && !attribute->isTransient()) || (relationship != nullptr && !relationship->isToMany());
+    if (!fetchable)
+      return unexpected(Error::invalidArgument(fmt::format(
+          "{} has no stored attribute or to-one relationship \"{}\" to fetch", entity_->name(), property.name)));
+    propertyPaths_.push_back(ResolvedKeyPath{.toOnes = {}, .attribute = attribute, .relationship = relationship, .counted = false});
+  }
+  propertyNames_ = std::move(names);
+  return {};
+}
+
+// The context's inserted, changed and deleted objects of the fetched entity's tree. A deleted object
+// is judged in memory too, where it matches nothing.
+ObjectList FetchRequestExecution::pendingObjects() const {
+  ObjectList pending;
+  const EntityDescription& root = entity_->rootEntity();
+  for (const ObjectList* list : {&context_.insertedObjects(), &context_.updatedObjects(), &context_.deletedObjects()})
+    for (ManagedObject* object : *list)
+      if (&object->entity().rootEntity() == &root) pending.push_back(object);
+  return pending;
+}
+
+FetchResult FetchRequestExecution::emptyResult() const {
+  switch (request_.resultType) {
+    case FetchRequest::ResultType::managedObject: return ObjectList();
+    case FetchRequest::ResultType::managedObjectID: return std::vector<ManagedObjectID>();
+    case FetchRequest::ResultType::dictionary: return std::vector<FetchedDictionary>();
+    case FetchRequest::ResultType::count: return std::size_t{0};
+  }
+  return ObjectList();
+}
+
+// ---- the whole fetch in SQL
+
+Expected<std::string> FetchRequestExecution::selectSql(const std::string& columns, bool ordered, bool paged) {
+  std::string where = sql_->entityCondition(request_.includesSubentities);
+  if (request_.predicate) {
+    Expected<std::string> condition = sql_->condition(*request_.predicate);
+    if (!condition) return condition;
+    where += " AND " + *condition;
+  }
+  std::string order;
+  if (ordered) {
+    for (std::size_t i = 0; i < sortPaths_.size(); ++i) {
+      const SortDescriptor& descriptor = request_.sortDescriptors[i];
+      bool folded = descriptor.comparator == SortDescriptor::Comparator::caseInsensitiveCompare;
+      order += fmt::format("{}{} {}, ", sql_->valueColumn(sortPaths_[i]), folded ? " COLLATE NOCASE" : "",
+                           descriptor.ascending ? "ASC" : "DESC");
+    }
+    order = " ORDER BY " + order + "t0.\"_pk\" ASC";
+  }
+  std::string limit;
+  if (paged && (request_.fetchLimit > 0 || request_.fetchOffset > 0))
+    limit = fmt::format(" LIMIT {} OFFSET {}",
+                        sql_->parameter(request_.fetchLimit > 0 ? static_cast<std::int64_t>(request_.fetchLimit) : -1),
+                        sql_->parameter(static_cast<std::int64_t>(request_.fetchOffset)));
+  return fmt::format("SELECT {} FROM {} AS t0{} WHERE {}{}{}", columns, store_->schema().mapping(*entity_).table,
+                     sql_->joins(), where, order, limit);
+}
+
+Expected<FetchResult> FetchRequestExecution::runInStore() {
+  switch (request_.resultType) {
+    case FetchRequest::ResultType::count: {
+      Expected<std::size_t> count = countInStore();
+      if (!count) return unexpected(count.error());
+      return *count;
+    }
+    case FetchRequest::ResultType::dictionary: {
+      Expected<std::vector<FetchedDictionary>> rows = dictionariesInStore();
+      if (!rows) return unexpected(rows.error());
+      return std::move(*rows);
+    }
+    default: {
+      Expected<std::vector<Match>> matches = storeMatches(true, true);
+      if (!matches) return unexpected(matches.error());
+      return results(*matches);
+    }
+  }
+}
+
+Expected<std::size_t> FetchRequestExecution::countInStore() {
+  Expected<std::string> sql = selectSql("count(*)", false, false);
+  if (!sql) return unexpected(sql.error());
+  std::size_t count = 0;
+  Expected<void> done = store_->query(
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      [&](const SqliteStatement& statement) -> Expected<void> {
+        count = static_cast<std::size_t>(statement.integerColumn(0));
+        return {};
+      });
+  if (!done) return unexpected(done.error());
+  count = count > request_.fetchOffset ? count - request_.fetchOffset : 0;
+  return request_.fetchLimit > 0 ? std::min(count, request_.fetchLimit) : count;
+}
+
+// The store's matching rows. ordered: sorted and paged in SQL; otherwise with their sort values, to
+// be merged and sorted in memory.
+Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::storeMatches(bool ordered, bool paged) {
+  std::string columns = "t0.\"_pk\", t0.\"_entity\"";
+  if (!ordered)
+    for (const ResolvedKeyPath& path : sortPaths_) columns += ", " + sql_->valueColumn(path);
+  Expected<std::string> sql = selectSql(columns, ordered, paged);
+  if (!sql) return unexpected(sql.error());
+  std::vector<Match> matches;
+  Expected<void> done = store_->query(
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      [&](const SqliteStatement& statement) -> Expected<void> {
+        const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
+        if (entity == nullptr) return {};
+        Match match{entity, statement.integerColumn(keyColumn), {}};
+        if (!ordered)
+          for (std::size_t i = 0; i < sortPaths_.size(); ++i)
+            match.sortValues.push_back(PredicateValue::fromProperty(
+                readLogged(statement, firstValueColumn + static_cast<int>(i), *sortPaths_[i].attribute)).value_or(PredicateValue()));
+        matches.push_back(std::move(match));
+        return {};
+      });
+  if (!done) return unexpected(done.error());
+  return matches;
+}
+
+Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInStore() {
+  std::string columns = "t0.\"_pk\", t0.\"_entity\"";
+  for (const ResolvedKeyPath& path : propertyPaths_) {
+    if (path.attribute != nullptr) columns += ", " + sql_->valueColumn(path);
+    if (path.relationship != nullptr) columns += ", " + sql_->valueColumn(path) + ", " + sql_->destinationEntityColumn(path);
+  }
+  Expected<std::string> sql = selectSql(columns, true, true);
+  if (!sql) return unexpected(sql.error());
+  std::vector<FetchedDictionary> rows;
+  const Uuid& storeIdentifier = store_->identifier();
+  Expected<void> done = store_->query(
+      *sql, [&](SqliteStatement& statement) { sql_->bindAll(statement); },
+      [&](const SqliteStatement& statement) -> Expected<void> {
+        const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
+        if (entity == nullptr) return {};
+        std::vector<FetchedValue> values;
+        values.reserve(propertyPaths_.size());
+        int column = firstValueColumn;
+        for (const ResolvedKeyPath& path : propertyPaths_) {
+          if (path.attribute != nullptr) {
+            values.emplace_back(readLogged(statement, column++, *path.attribute));
+          } else if (path.relationship != nullptr) {
+            const EntityDescription* destination = statement.isNull(column) ? nullptr : entityNamed(statement.textColumn(column + 1));
+            if (destination == nullptr)
+              values.emplace_back(PropertyValue());
+            else
+              values.emplace_back(ManagedObjectID(storeIdentifier, *destination, statement.integerColumn(column)));
+            column += 2;
+          } else {
+            values.emplace_back(ManagedObjectID(storeIdentifier, *entity, statement.integerColumn(keyColumn)));
+          }
+        }
+        rows.emplace_back(propertyNames_, std::move(values));
+        return {};
+      });
+  if (!done) return unexpected(done.error());
+  if (request_.returnsDistinctResults) removeDuplicates(rows);
+  return rows;
+}
+
+// ---- the store's rows merged with the context's pending changes
+
+Expected<FetchResult> FetchRequestExecution::runMerged(const ObjectList& pending) {
+  Expected<std::vector<Match>> matches = storeMatches(false, false);
+  if (!matches) return unexpected(matches.error());
+  std::unordered_set<std::int64_t> judgedInMemory;
+  for (const ManagedObject* object : pending) judgedInMemory.insert(object->objectID().primaryKey());
+  std::erase_if(*matches, [&](const Match& match) { return judgedInMemory.contains(match.primaryKey); });
+  for (ManagedObject* object : pending) {
+    if (object->isDeleted()) continue;
+    bool isKind = request_.includesSubentities ? object->entity().isKindOfEntity(*entity_) : &object->entity() == entity_;
+    if (!isKind) continue;
+    if (request_.predicate) {
+      Expected<bool> matched = evaluateValidatedPredicate(*request_.predicate, *object);
+      if (!matched) return unexpected(matched.error());
+      if (!*matched) continue;
+    }
+    Expected<Match> match = inMemoryMatch(*object);
+    if (!match) return unexpected(match.error());
+    matches->push_back(std::move(*match));
+  }
+  sortMatches(*matches);
+  page(*matches);
+  if (request_.resultType == FetchRequest::ResultType::dictionary) {
+    Expected<std::vector<FetchedDictionary>> rows = dictionariesInMemory(*matches);
+    if (!rows) return unexpected(rows.error());
+    return std::move(*rows);
+  }
+  return results(*matches);
+}
+
+Expected<FetchRequestExecution::Match> FetchRequestExecution::inMemoryMatch(ManagedObject& object) const {
+  Match match{&object.entity(), object.objectID().primaryKey(), {}};
+  for (const SortDescriptor& descriptor : request_.sortDescriptors) {
+    Expected<PredicateValue> value = keyPathValue(Expression::forKeyPath(descriptor.key), object);
+    if (!value) return unexpected(value.error());
+    match.sortValues.push_back(std::move(*value));
+  }
+  return match;
+}
+
+// The order SQL gives: each key in turn (nil first when ascending), then the primary key.
+void FetchRequestExecution::sortMatches(std::vector<Match>& matches) const {
+  if (request_.sortDescriptors.empty()) {
+    std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.primaryKey < b.primaryKey; });
+    return;
+  }
+  auto before = [&](const Match& a, const Match& b) {
+    for (std::size_t i = 0; i < request_.sortDescriptors.size(); ++i) {
+      const SortDescriptor& descriptor = request_.sortDescriptors[i];
+      const PredicateValue* x = &a.sortValues[i];
+      const PredicateValue* y = &b.sortValues[i];
+      PredicateValue foldedX, foldedY;
+      const std::string* textX = std::get_if<std::string>(&x->storage());
+      const std::string* textY = std::get_if<std::string>(&y->storage());
+      if (descriptor.comparator == SortDescriptor::Comparator::caseInsensitiveCompare && textX && textY) {
+        foldedX = foldedCase(*textX);
+        foldedY = foldedCase(*textY);
+        x = &foldedX;
+        y = &foldedY;
+      }
+      std::partial_ordering order = orderPredicateValues(*x, *y).value_or(std::partial_ordering::equivalent);
+      if (order == std::partial_ordering::less) return descriptor.ascending;
+      if (order == std::partial_ordering::greater) return !descriptor.ascending;
+    }
+    return a.primaryKey < b.primaryKey;
+  };
+  std::sort(matches.begin(), matches.end(), before);
+}
+
+void FetchRequestExecution::page(std::vector<Match>& matches) const {
+  std::size_t offset = std::min(request_.fetchOffset, matches.size());
+  matches.erase(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(offset));
+  if (request_.fetchLimit > 0 && matches.size() > request_.fetchLimit) matches.resize(request_.fetchLimit);
+}
+
+// ---- results
+
+Expected<FetchResult> FetchRequestExecution::results(const std::vector<Match>& matches) {
+  switch (request_.resultType) {
+    case FetchRequest::ResultType::count: return matches.size();
+    case FetchRequest::ResultType::managedObjectID: {
+      std::vector<ManagedObjectID> ids;
+      ids.reserve(matches.size());
+      for (const Match& match : matches) ids.emplace_back(store_->identifier(), *match.entity, match.primaryKey);
+      return ids;
+    }
+    case FetchRequest::ResultType::dictionary: {
+      Expected<std::vector<FetchedDictionary>> rows = dictionariesInMemory(matches);
+      if (!rows) return unexpected(rows.error());
+      return std::move(*rows);
+    }
+    case FetchRequest::ResultType::managedObject: break;
+  }
+  Expected<ObjectList> fetched = objects(matches);
+  if (!fetched) return unexpected(fetched.error());
+  return std::move(*fetched);
+}
+
+Expected<ObjectList> FetchRequestExecution::objects(const std::vector<Match>& matches) {
+  ObjectList fetched;
+  fetched.reserve(matches.size());
+  for (const Match& match : matches) fetched.push_back(&context_.registeredObject(*match.entity, match.primaryKey));
+  if (!request_.returnsObjectsAsFaults)
+    for (ManagedObject* object : fetched)
+      if (Expected<void> loaded = object->fulfillFault(); !loaded) return unexpected(loaded.error());
+  if (Expected<void> prefetched = prefetch(fetched); !prefetched) return unexpected(prefetched.error());
+  return fetched;
+}
+
+Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMemory(const std::vector<Match>& matches) {
+  std::vector<FetchedDictionary> rows;
+  rows.reserve(matches.size());
+  for (const Match& match : matches) {
+    ManagedObject& object = context_.registeredObject(*match.entity, match.primaryKey);
+    std::vector<FetchedValue> values;
+    for (std::size_t i = 0; i < propertyPaths_.size(); ++i) {
+      if (request_.propertiesToFetch[i].isEvaluatedObjectID) {
+        values.emplace_back(object.objectID());
+        continue;
+      }
+      Expected<PropertyValue> value = object.valueForKey(request_.propertiesToFetch[i].name);
+      if (!value) return unexpected(value.error());
+      if (ManagedObject** destination = std::get_if<ManagedObject*>(&*value))
+        values.emplace_back((*destination)->objectID());
+      else
+        values.emplace_back(std::move(*value));
+    }
+    rows.emplace_back(propertyNames_, std::move(values));
+  }
+  if (request_.returnsDistinctResults) removeDuplicates(rows);
+  return rows;
+}
+
+// Loads the objects each prefetch key path reaches (to-one and to-many, any depth).
+Expected<void> FetchRequestExecution::prefetch(const ObjectList& objects) const {
+  for (const std::string& path : request_.relationshipKeyPathsForPrefetching) {
+    ObjectList current = objects;
+    Expression keyPath = Expression::forKeyPath(path);
+    for (const std::string& key : keyPath.keys()) {
+      ObjectList next;
+      for (ManagedObject* object : current) {
+        Expected<PropertyValue> value = object->valueForKey(key);
+        if (!value) return unexpected(value.error().withContext(fmt::format("prefetching \"{}\"", path)));
+        if (ManagedObject** destination = std::get_if<ManagedObject*>(&*value)) next.push_back(*destination);
+        if (ObjectList* members = std::get_if<ObjectList>(&*value)) next.insert(next.end(), members->begin(), members->end());
+      }
+      for (ManagedObject* object : next)
+        if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
+      current = std::move(next);
+    }
+  }
+  return {};
+}
+
+// Keeps the first of equal rows. Quadratic: distinct fetches here choose few rows.
+void FetchRequestExecution::removeDuplicates(std::vector<FetchedDictionary>& rows) const {
+  std::vector<FetchedDictionary> distinct;
+  for (FetchedDictionary& row : rows)
+    if (std::find(distinct.begin(), distinct.end(), row) == distinct.end()) distinct.push_back(std::move(row));
+  rows = std::move(distinct);
+}
+
+const EntityDescription* FetchRequestExecution::entityNamed(std::string_view name) const {
+  return store_->model().entity(name);
+}
+
+}  // namespace tessivane

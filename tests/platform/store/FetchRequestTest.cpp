@@ -1,0 +1,197 @@
+// Fetch requests: order, paging, result types, dictionaries, distinct rows, prefetching, one store,
+// asynchronous fetches, and what a fetch sees of the context's unsaved changes.
+#include "platform/store/FetchRequest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using testing::Batch;
+using testing::Sample;
+
+class FetchRequestTest : public ::testing::Test {
+protected:
+  // Saved: samples "e" 5.0, "D" 4.0, "c" 3.0, "B" 2.0, "a" 1.0 and one without label at 3.0, all of
+  // batch "run"; then the test works in a fresh container on the file.
+  void SetUp() override {
+    {
+      auto writer = testing::openContainer(path());
+      ASSERT_NE(writer, nullptr);
+      ManagedObjectContext& context = writer->viewContext();
+      Batch* batch = context.insertNewObject<Batch>("Batch").value();
+      batch->setName("run");
+      const std::pair<std::optional<std::string>, double> samples[] = {
+          {"e", 5.0}, {"D", 4.0}, {"c", 3.0}, {"B", 2.0}, {"a", 1.0}, {std::nullopt, 3.0}};
+      for (const auto& [label, intensity] : samples) {
+        Sample* sample = context.insertNewObject<Sample>("Sample").value();
+        sample->setLabel(label);
+        sample->setIntensity(intensity);
+        sample->setBatch(batch);
+      }
+      ASSERT_TRUE(context.save().has_value());
+    }
+    container_ = testing::openContainer(path());
+    ASSERT_NE(container_, nullptr);
+  }
+
+  std::filesystem::path path() const { return folder_.path() / "store.sqlite"; }
+  ManagedObjectContext& context() { return container_->viewContext(); }
+
+  Sample* sampleLabelled(const std::string& label) {
+    FetchRequest request{.entityName = "Sample", .predicate = Predicate::keyPath("label", PredicateOperator::equalTo, label)};
+    return static_cast<Sample*>(context().executeFetchRequest(request).value().at(0));
+  }
+
+  static std::string labels(const ObjectList& objects) {
+    std::string text;
+    for (ManagedObject* object : objects) text += static_cast<Sample*>(object)->label().value_or("-");
+    return text;
+  }
+
+  // Fetches by sorts, offset and limit: before any change (SQL), and again with an unrelated pending
+  // change of the tree, so that the merged path runs; both must agree.
+  std::string fetchedLabels(FetchRequest request) {
+    Expected<ObjectList> objects = context().executeFetchRequest(request);
+    EXPECT_TRUE(objects.has_value()) << objects.error().message();
+    return objects ? labels(*objects) : "error";
+  }
+
+  testing::TemporaryFolder folder_{"tessivane-fetch"};
+  std::unique_ptr<PersistentContainer> container_;
+};
+
+TEST_F(FetchRequestTest, SortsAndPagesTheSameInSqlAndAfterAMerge) {
+  using C = SortDescriptor::Comparator;
+  struct Case {
+    const char* what;
+    std::vector<SortDescriptor> sorts;
+    std::size_t offset, limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"key order without sorts", {}, 0, 0, "eDcBa-"},
+      {"by bytes, nil first", {{"label", true, C::compare}}, 0, 0, "-BDace"},
+      {"descending, nil last", {{"label", false, C::compare}}, 0, 0, "ecaDB-"},
+      {"case folded", {{"label", true, C::caseInsensitiveCompare}}, 0, 0, "-aBcDe"},
+      {"ties by key", {{"intensity", true, C::compare}}, 0, 0, "aBc-De"},
+      {"two keys", {{"intensity", true, C::compare}, {"label", false, C::compare}}, 0, 0, "aBc-De"},
+      {"offset and limit", {{"intensity", false, C::compare}}, 1, 3, "Dc-"},
+      {"offset past the end", {{"intensity", true, C::compare}}, 9, 0, ""},
+      {"key path across a to-one", {{"batch.name", true, C::compare}, {"label", true, C::compare}}, 0, 2, "-B"},
+  };
+  for (const Case& c : cases) {
+    FetchRequest request{.entityName = "Sample", .sortDescriptors = c.sorts, .fetchLimit = c.limit, .fetchOffset = c.offset};
+    EXPECT_EQ(fetchedLabels(request), c.expected) << c.what << " (SQL)";
+  }
+  sampleLabelled("a")->setCount32(7);  // a pending change that moves nothing
+  for (const Case& c : cases) {
+    FetchRequest request{.entityName = "Sample", .sortDescriptors = c.sorts, .fetchLimit = c.limit, .fetchOffset = c.offset};
+    EXPECT_EQ(fetchedLabels(request), c.expected) << c.what << " (merged)";
+  }
+}
+
+TEST_F(FetchRequestTest, AFetchSeesTheContextsUnsavedChanges) {
+  Sample* inserted = context().insertNewObject<Sample>("Sample").value();
+  inserted->setLabel("new");
+  inserted->setIntensity(2.5);
+  sampleLabelled("D")->setIntensity(0.5);  // leaves the range in memory, still in it in the store
+  sampleLabelled("a")->setIntensity(4.5);  // enters the range in memory only
+  FetchRequest request{.entityName = "Sample",
+                       .predicate = Predicate::withFormat("intensity >= 2.5").value(),
+                       .sortDescriptors = {{"intensity", false}},
+                       .fetchLimit = 3};
+  EXPECT_EQ(fetchedLabels(request), "eac");
+  EXPECT_EQ(context().countForFetchRequest(request).value(), 3u);
+  request.fetchLimit = 0;
+  EXPECT_EQ(context().countForFetchRequest(request).value(), 5u);
+  std::vector<ManagedObjectID> ids = context().executeFetchRequestForObjectIDs(request).value();
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids[4], inserted->objectID());  // e a c - new
+}
+
+TEST_F(FetchRequestTest, DictionariesHoldTheChosenPropertiesAndTheObjectsID) {
+  FetchRequest request{.entityName = "Sample",
+                       .predicate = Predicate::withFormat("intensity <= 2").value(),
+                       .sortDescriptors = {{"intensity", true}},
+                       .resultType = FetchRequest::ResultType::dictionary,
+                       .propertiesToFetch = {PropertyToFetch::evaluatedObjectID(), PropertyToFetch::property("label"),
+                                             PropertyToFetch::property("batch"), PropertyToFetch::property("ratio")}};
+  auto check = [&](const char* when) {
+    std::vector<FetchedDictionary> rows = context().executeFetchRequestForDictionaries(request).value();
+    ASSERT_EQ(rows.size(), 2u) << when;
+    EXPECT_EQ(rows[0].keys(), (std::vector<std::string>{"objectID", "label", "batch", "ratio"}));
+    EXPECT_EQ(*rows[0].objectID("objectID"), sampleLabelled("a")->objectID()) << when;
+    EXPECT_EQ(std::get<std::string>(std::get<PropertyValue>(*rows[1].value("label"))), "B") << when;
+    EXPECT_EQ(*rows[1].objectID("batch"), sampleLabelled("a")->batch()->objectID()) << when;
+    EXPECT_TRUE(isNil(std::get<PropertyValue>(*rows[1].value("ratio")))) << when;
+    EXPECT_EQ(rows[1].value("nothing"), nullptr);
+  };
+  check("from the store");
+  sampleLabelled("e")->setCount32(1);
+  check("merged with a change");
+
+  FetchRequest distinct{.entityName = "Sample",
+                        .resultType = FetchRequest::ResultType::dictionary,
+                        .propertiesToFetch = {PropertyToFetch::property("batch")},
+                        .returnsDistinctResults = true};
+  EXPECT_EQ(context().executeFetchRequestForDictionaries(distinct).value().size(), 1u);
+  distinct.propertiesToFetch = {PropertyToFetch::property("samples")};
+  Expected<std::vector<FetchedDictionary>> toMany = context().executeFetchRequestForDictionaries(distinct);
+  ASSERT_FALSE(toMany.has_value());
+  EXPECT_THAT(toMany.error().message(), ::testing::HasSubstr("\"samples\""));
+}
+
+TEST_F(FetchRequestTest, ResultTypesStoresFaultsAndPrefetching) {
+  FetchRequest request{.entityName = "Sample", .predicate = Predicate::withFormat("label == 'c'").value()};
+  ObjectList faults = context().executeFetchRequest(request).value();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_TRUE(faults[0]->isFault());
+
+  FetchRequest loaded{.entityName = "Batch", .returnsObjectsAsFaults = false, .relationshipKeyPathsForPrefetching = {"samples"}};
+  ObjectList batches = context().executeFetchRequest(loaded).value();
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_FALSE(batches[0]->isFault());
+  for (Sample* sample : static_cast<Batch*>(batches[0])->samples()) EXPECT_FALSE(sample->isFault());
+
+  request.affectedStoreIdentifier = Uuid::random();
+  EXPECT_TRUE(context().executeFetchRequest(request).value().empty());
+  request.affectedStoreIdentifier = context().persistentStoreCoordinator()->persistentStore()->identifier();
+  EXPECT_EQ(context().executeFetchRequest(request).value().size(), 1u);
+
+  request.resultType = FetchRequest::ResultType::count;
+  EXPECT_EQ(std::get<std::size_t>(context().execute(request).value()), 1u);
+
+  FetchRequest badSort{.entityName = "Sample", .sortDescriptors = {{"tags", true}}};
+  EXPECT_FALSE(context().executeFetchRequest(badSort).has_value());
+  FetchRequest unknown{.entityName = "Nothing"};
+  EXPECT_FALSE(context().executeFetchRequest(unknown).has_value());
+}
+
+TEST_F(FetchRequestTest, AnAsynchronousFetchCompletesOnTheMainQueue) {
+  std::optional<Expected<FetchResult>> result;
+  FetchRequest request{.entityName = "Sample", .predicate = Predicate::withFormat("intensity > 3").value(),
+                       .resultType = FetchRequest::ResultType::managedObjectID};
+  context().executeAsynchronousFetchRequest(request, [&](Expected<FetchResult> fetched) {
+    EXPECT_TRUE(MainQueue::shared().isMainThread());
+    result = std::move(fetched);
+  });
+  EXPECT_FALSE(result.has_value());  // never inline
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(result->has_value());
+  EXPECT_EQ(std::get<std::vector<ManagedObjectID>>(**result).size(), 2u);
+
+  bool ran = false;
+  context().executeAsynchronousFetchRequest(request, [&](Expected<FetchResult>) { ran = true; });
+  container_.reset();  // the context is gone before the fetch runs
+  MainQueue::shared().runPendingTasks();
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace tessivane
