@@ -654,6 +654,32 @@ Expected<void> ManagedObjectContext::applyChildChanges(const ObjectChanges& chan
   return processPendingChanges();  // the child ran the rules already; this brings the parent's graph in step
 }
 
+Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::ancestorsPendingReferences(
+    const EntityDescription& root) {
+  if (parent_ == nullptr) return PendingReferences{};
+  Expected<PendingReferences> answer = unexpected(Error::internal("the parent context did not answer"));
+  Expected<void> asked = parent_->performAndWait([&] { answer = parent_->pendingReferencesFromHereUp(root); });
+  if (!asked) return unexpected(asked.error());
+  return answer;
+}
+
+// Runs on this context's queue; the nearest context's references come first.
+Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::pendingReferencesFromHereUp(
+    const EntityDescription& root) {
+  PendingReferences references;
+  auto inTree = [&](const ManagedObject* object) { return &object->entity().rootEntity() == &root; };
+  for (const ObjectList* list : {&inserted_, &updated_})
+    for (const ManagedObject* object : *list)
+      if (inTree(object) && !object->isDeleted_) references.changed.push_back({&object->entity(), object->primaryKey_});
+  for (const ManagedObject* object : deleted_)
+    if (inTree(object) && !object->isInserted_) references.deleted.push_back({&object->entity(), object->primaryKey_});
+  Expected<PendingReferences> above = ancestorsPendingReferences(root);
+  if (!above) return unexpected(above.error());
+  references.changed.insert(references.changed.end(), above->changed.begin(), above->changed.end());
+  references.deleted.insert(references.deleted.end(), above->deleted.begin(), above->deleted.end());
+  return references;
+}
+
 // ---- discarding changes
 
 void ManagedObjectContext::rollback() {

@@ -205,6 +205,14 @@ private:
   void discard(ManagedObject& object);
 
   // Child contexts.
+  // References to the objects of root's tree that are pending in the ancestors (inserted or changed,
+  // and deleted), for a child's fetch.
+  struct PendingReferences {
+    std::vector<ObjectReference> changed;
+    std::vector<ObjectReference> deleted;
+  };
+  [[nodiscard]] Expected<PendingReferences> ancestorsPendingReferences(const EntityDescription& root);
+  [[nodiscard]] Expected<PendingReferences> pendingReferencesFromHereUp(const EntityDescription& root);
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
   ObjectState stateOfLoaded(const ManagedObject& object) const;

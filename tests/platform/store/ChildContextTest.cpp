@@ -134,6 +134,47 @@ TEST_F(ChildContextTest, ChildFaultsSeeTheAncestorsUnsavedInsertsAndChanges) {
   });
 }
 
+// The store holds a, b and c; the root changes b to "match" and deletes c, the middle context inserts
+// a matching d, none of it saved: the grandchild's fetch sees what saving the chain would give.
+TEST_F(ChildContextTest, FetchInAChildSeesTheAncestorsUnsavedInsertsChangesAndDeletions) {
+  std::optional<ManagedObjectID> bID, dID;
+  on(root_, [&] {
+    for (const char* label : {"a", "b", "c"}) root_.insertNewObject<Sample>("Sample").value()->setLabel(label);
+    ASSERT_TRUE(root_.save().has_value());
+    Expected<ObjectList> all = root_.executeFetchRequest({.entityName = "Sample"});
+    ASSERT_TRUE(all.has_value());
+    for (ManagedObject* object : *all) {
+      auto* sample = dynamic_cast<Sample*>(object);
+      if (sample->label() == "b") {
+        sample->setLabel("match");
+        bID = sample->objectID();
+      }
+      if (sample->label() == "c") {
+        ASSERT_TRUE(root_.deleteObject(sample).has_value());
+      }
+    }
+  });
+  on(child_, [&] {
+    Sample* d = child_.insertNewObject<Sample>("Sample").value();
+    d->setLabel("match");
+    dID = d->objectID();
+  });
+  on(grandchild_, [&] {
+    Expected<ObjectList> all = grandchild_.executeFetchRequest({.entityName = "Sample"});
+    ASSERT_TRUE(all.has_value()) << all.error().message();
+    std::vector<std::string> labels;
+    for (ManagedObject* object : *all) labels.push_back(dynamic_cast<Sample*>(object)->label().value_or("nil"));
+    EXPECT_THAT(labels, ::testing::UnorderedElementsAre("a", "match", "match"));
+
+    Expected<ObjectList> matching = grandchild_.executeFetchRequest(
+        {.entityName = "Sample", .predicate = Predicate::withFormat("label == 'match'").value()});
+    ASSERT_TRUE(matching.has_value()) << matching.error().message();
+    std::vector<ManagedObjectID> ids;
+    for (ManagedObject* object : *matching) ids.push_back(object->objectID());
+    EXPECT_THAT(ids, ::testing::UnorderedElementsAre(*bID, *dID));
+  });
+}
+
 TEST_F(ChildContextTest, ChildSaveThatFailsValidationChangesNoAncestorAndNamesTheObject) {
   std::optional<ManagedObjectID> batchID;
   Expected<void> saved;
