@@ -41,7 +41,27 @@ Expected<FetchResult> FetchRequestExecution::run() {
   if (Expected<void> prepared = prepare(); !prepared) return unexpected(prepared.error());
   if (request_.affectedStoreIdentifier && *request_.affectedStoreIdentifier != store_->identifier()) return emptyResult();
   ObjectList pending = pendingObjects();
+  if (Expected<void> added = addAncestorsPendingObjects(pending); !added) return unexpected(added.error());
   return pending.empty() ? runInStore() : runMerged(pending);
+}
+
+// The ancestors' pending objects of the tree, as this context's objects (faults that read the
+// ancestors' values), unless this context has them pending itself.
+Expected<void> FetchRequestExecution::addAncestorsPendingObjects(ObjectList& pending) {
+  Expected<ManagedObjectContext::PendingReferences> references =
+      context_.ancestorsPendingReferences(entity_->rootEntity());
+  if (!references) return unexpected(references.error());
+  std::unordered_set<const ManagedObject*> seen(pending.begin(), pending.end());
+  for (const ObjectReference& reference : references->deleted) {
+    ManagedObject* object = context_.objectForReference(reference);
+    if (!seen.insert(object).second) continue;
+    deletedInAncestors_.insert(object);
+    pending.push_back(object);
+  }
+  for (const ObjectReference& reference : references->changed)
+    if (ManagedObject* object = context_.objectForReference(reference); seen.insert(object).second)
+      pending.push_back(object);
+  return {};
 }
 
 Expected<void> FetchRequestExecution::prepare() {
@@ -92,11 +112,12 @@ Expected<void> FetchRequestExecution::resolveProperties() {
   return {};
 }
 
-// The context's inserted and changed objects of the fetched entity's tree.
+// The context's inserted, changed and deleted objects of the fetched entity's tree. A deleted object
+// is judged in memory too, where it matches nothing.
 ObjectList FetchRequestExecution::pendingObjects() const {
   ObjectList pending;
   const EntityDescription& root = entity_->rootEntity();
-  for (const ObjectList* list : {&context_.insertedObjects(), &context_.updatedObjects()})
+  for (const ObjectList* list : {&context_.insertedObjects(), &context_.updatedObjects(), &context_.deletedObjects()})
     for (ManagedObject* object : *list)
       if (&object->entity().rootEntity() == &root) pending.push_back(object);
   return pending;
@@ -250,6 +271,7 @@ Expected<FetchResult> FetchRequestExecution::runMerged(const ObjectList& pending
   for (const ManagedObject* object : pending) judgedInMemory.insert(object->objectID().primaryKey());
   std::erase_if(*matches, [&](const Match& match) { return judgedInMemory.contains(match.primaryKey); });
   for (ManagedObject* object : pending) {
+    if (object->isDeleted() || deletedInAncestors_.contains(object)) continue;
     bool isKind = request_.includesSubentities ? object->entity().isKindOfEntity(*entity_) : &object->entity() == entity_;
     if (!isKind) continue;
     if (request_.predicate) {

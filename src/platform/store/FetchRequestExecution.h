@@ -5,9 +5,12 @@
 // objects that match in memory; order, offset and limit apply after that merge. An object the context
 // has not changed is judged on its stored row (also where a key path reaches a related object that
 // the context has changed). Without pending changes of the entity's tree the whole fetch runs in SQL.
+// In a child context the ancestors' pending objects count as pending too (the nearest context's
+// state wins; an object deleted anywhere in the chain matches nothing).
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -40,6 +43,7 @@ private:
   [[nodiscard]] Expected<void> resolveSortKeys();
   [[nodiscard]] Expected<void> resolveProperties();
   ObjectList pendingObjects() const;
+  [[nodiscard]] Expected<void> addAncestorsPendingObjects(ObjectList& pending);
   FetchResult emptyResult() const;
 
   [[nodiscard]] Expected<FetchResult> runInStore();
@@ -67,6 +71,7 @@ private:
   std::vector<ResolvedKeyPath> sortPaths_;
   std::vector<ResolvedKeyPath> propertyPaths_;  // per property to fetch; empty for the object's ID
   std::shared_ptr<const std::vector<std::string>> propertyNames_;
+  std::unordered_set<const ManagedObject*> deletedInAncestors_;
 };
 
 }  // namespace tessivane

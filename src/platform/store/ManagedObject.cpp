@@ -53,17 +53,56 @@ void ManagedObject::becomeInserted() {
 // ---- observation funnel and change marks
 
 void ManagedObject::willChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
+  if (!isFault_ && !isInserted_ && committed_ == nullptr)
+    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
   Observable::willChangeValueForKey(key, kind, indexes);
 }
 
 void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
-  markChanged();
+  markChanged(key);
   Observable::didChangeValueForKey(key, kind, indexes);
 }
 
-// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is.
-void ManagedObject::markChanged() {
-  if (!isFault_) context_->noteUpdated(*this);
+// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is. A
+// value changed in place arrives here without willChangeValueForKey: the copy taken now is the best
+// record of the loaded values there is.
+void ManagedObject::markChanged(std::string_view key) {
+  if (isFault_ || isDiscarded_) return;
+  if (!isInserted_ && committed_ == nullptr)
+    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
+  if (entity_->attribute(key) != nullptr || entity_->relationship(key) != nullptr) changedKeys_.emplace(key);
+  context_->noteUpdated(*this);
+}
+
+std::vector<std::int64_t> ManagedObject::toOneKeys() const {
+  std::vector<std::int64_t> keys(relationships_.size(), 0);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const RelationshipSlot& slot = relationships_[i];
+    keys[i] = slot.object != nullptr ? slot.object->primaryKey_ : slot.unresolvedKey;
+  }
+  return keys;
+}
+
+bool ManagedObject::pointsAtDiscarded() const {
+  for (const RelationshipSlot& slot : relationships_) {
+    if (slot.object != nullptr && slot.object->isDiscarded_) return true;
+    if (slot.members != nullptr)
+      for (const ManagedObject* member : slot.members->list)
+        if (member->isDiscarded_) return true;
+  }
+  return false;
+}
+
+void ManagedObject::turnIntoFault() {
+  if (isFault_ || isInserted_) return;
+  willTurnIntoFault();
+  attributes_.clear();
+  relationships_.clear();
+  changedKeys_.clear();
+  committed_.reset();
+  isUpdated_ = false;
+  isFault_ = true;
+  didTurnIntoFault();
 }
 
 // ---- typed attribute access

@@ -21,17 +21,30 @@
 //
 //   FAULT --fulfillFault / any accessor--> LOADED --set...--> LOADED+CHANGED --save--> LOADED
 //   (new) --insertNewObjectForEntityForName--> INSERTED --set...--> INSERTED --save--> LOADED
+//   LOADED, LOADED+CHANGED --refreshObject / rollback--> FAULT (pending changes dropped)
+//   any registered --deleteObject--> +DELETED --save--> DISCARDED; --rollback--> FAULT
+//   INSERTED --rollback--> DISCARDED
+// A DISCARDED object is no longer registered: it keeps its last values for reading, nothing it is
+// given is saved, and it stays valid (owned by its context) until the context is reset or destroyed.
+//
+// Lifecycle hooks, called by the context on its queue: awakeFromInsert (once, after the defaults are
+// set), awakeFromFetch (after each load of the row), willSave (before validation; changes made here
+// are saved), prepareForDeletion (when the deletion is processed, before the delete rules run),
+// willTurnIntoFault / didTurnIntoFault (around a refresh: drop in-memory caches in didTurnIntoFault).
 //
 // Observation: objects are Observable; every change passes through willChangeValueForKey /
 // didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
-// there. A value archived in a transformable attribute and changed in place is saved only after
-// didChangeValueForKey(key) on the object (not through an Observable reference).
+// there. Getters answer copies, so a value changes only through a setter; a value archived in a
+// transformable attribute and changed in place by other means is saved only after
+// didChangeValueForKey(key) on the object (not through an Observable reference). Transformable value
+// classes must have value semantics for this to hold.
 #pragma once
 
 #include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,7 +111,8 @@ public:
   bool isFault() const { return isFault_; }
   bool isInserted() const { return isInserted_; }
   bool isUpdated() const { return isUpdated_; }
-  bool hasChanges() const { return isInserted_ || isUpdated_; }
+  bool isDeleted() const { return isDeleted_; }
+  bool hasChanges() const { return isInserted_ || isUpdated_ || isDeleted_; }
 
   // Loads the row of a fault (nothing to do for a loaded object). An error when the row is gone or
   // cannot be read; the object then stays a fault.
@@ -120,6 +134,13 @@ public:
                             std::span<const std::size_t> indexes = {});
 
 protected:
+  virtual void awakeFromInsert() {}
+  virtual void awakeFromFetch() {}
+  virtual void willSave() {}
+  virtual void prepareForDeletion() {}
+  virtual void willTurnIntoFault() {}
+  virtual void didTurnIntoFault() {}
+
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
   // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:
   // nullopt is nil. A plain T reads nil as the attribute's default (or T{} without one).
@@ -147,6 +168,11 @@ private:
     ManagedObject* object = nullptr;         // to-one, once resolved
     std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
     std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
+  };
+  // The row's values as they were loaded, kept from the first change on, for merging with the store.
+  struct CommittedValues {
+    std::vector<PropertyValue> attributes;
+    std::vector<std::int64_t> toOneKeys;
   };
 
   // The attribute's value after firing the fault; nil when the fault cannot be fired (logged).
@@ -185,9 +211,18 @@ private:
   void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
   void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
 
-  void markChanged();
+  void markChanged(std::string_view key);
   // Called by the context on a new object: defaults set, relationships empty and loaded.
   void becomeInserted();
+  // Drops values and pending changes; the object reads its row again on next access.
+  void turnIntoFault();
+  std::vector<std::int64_t> toOneKeys() const;
+  void forgetChanges() {
+    changedKeys_.clear();
+    committed_.reset();
+  }
+  bool pointsAtDiscarded() const;
+  bool isPropertyChanged(std::string_view key) const { return changedKeys_.contains(key); }
 
   const EntityDescription* entity_;
   ManagedObjectContext* context_;
@@ -196,6 +231,10 @@ private:
   bool isFault_ = true;
   bool isInserted_ = false;
   bool isUpdated_ = false;
+  bool isDeleted_ = false;
+  bool isDiscarded_ = false;
+  std::set<std::string, std::less<>> changedKeys_;  // properties changed since load or save
+  std::unique_ptr<CommittedValues> committed_;     // set from the first change until save
   std::vector<PropertyValue> attributes_;        // by attribute index
   std::vector<RelationshipSlot> relationships_;  // by relationship index
 };

@@ -3,20 +3,32 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequestExecution.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/RowCodec.h"
 #include "platform/store/StoreSchema.h"
+#include "platform/observe/NotificationCenter.h"
 
 namespace tessivane {
 
-ManagedObjectContext::ManagedObjectContext(ConcurrencyType type) : type_(type) {}
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, MainQueue* mainQueue) : type_(type) {
+  MainQueue& main = mainQueue != nullptr ? *mainQueue : MainQueue::shared();
+  queue_ = type == ConcurrencyType::mainQueue ? ContextQueue::makeMain(main) : ContextQueue::makePrivate(main);
+}
 
 ManagedObjectContext::~ManagedObjectContext() = default;
 
 void ManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
   coordinator_ = std::move(coordinator);
+}
+
+void ManagedObjectContext::setParentContext(ManagedObjectContext* parent) {
+  parent_ = parent;
+  coordinator_ = parent != nullptr ? parent->coordinator_ : nullptr;
 }
 
 Expected<PersistentStore*> ManagedObjectContext::store() const {
@@ -41,6 +53,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   ManagedObject* inserted = object.get();
   registered_.emplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
   inserted_.push_back(inserted);
+  inserted->awakeFromInsert();
   return inserted;
 }
 
@@ -118,21 +131,86 @@ Expected<ManagedObject*> ManagedObjectContext::existingObjectWithID(const Manage
 }
 
 Expected<void> ManagedObjectContext::fulfillFault(ManagedObject& object) {
+  Expected<ObjectState> state =
+      parent_ != nullptr ? stateFromParent(object.entity(), object.primaryKey_) : stateOf(object.entity(), object.primaryKey_);
+  if (!state) return unexpected(state.error());
+  takeState(object, std::move(*state));
+  object.awakeFromFetch();
+  return {};
+}
+
+// Runs on the parent's queue (see invariant 5).
+Expected<ObjectState> ManagedObjectContext::stateFromParent(const EntityDescription& entity, std::int64_t primaryKey) {
+  Expected<ObjectState> state = unexpected(Error::internal("the parent context did not answer"));
+  Expected<void> asked = parent_->performAndWait([&] { state = parent_->stateOf(entity, primaryKey); });
+  if (!asked) return unexpected(asked.error());
+  return state;
+}
+
+// The values this context sees for a row: its own loaded object's, an ancestor's, or the store's.
+Expected<ObjectState> ManagedObjectContext::stateOf(const EntityDescription& entity, std::int64_t primaryKey) {
+  if (const ManagedObject* registered = findRegistered(entity, primaryKey)) {
+    if (registered->isDeleted_)
+      return unexpected(Error::notFound(
+          fmt::format("{}: the object is deleted", registered->objectID().uriRepresentation())));
+    if (!registered->isFault_) return stateOfLoaded(*registered);
+  }
+  if (parent_ != nullptr) return stateFromParent(entity, primaryKey);
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
-  Expected<std::optional<PersistentStore::Row>> row = (*store)->fetchRow(object.entity(), object.primaryKey_);
+  Expected<std::optional<PersistentStore::Row>> row = (*store)->fetchRow(entity, primaryKey);
   if (!row) return unexpected(row.error());
   if (!row->has_value())
-    return unexpected(Error::notFound(
-        fmt::format("{}: the object does not exist in the store", object.objectID().uriRepresentation())));
+    return unexpected(Error::notFound(fmt::format("{}: the object does not exist in the store",
+                                                  ManagedObjectID((*store)->identifier(), entity, primaryKey).uriRepresentation())));
   PersistentStore::Row& loaded = **row;
-  object.rowVersion_ = loaded.version;
-  object.attributes_ = std::move(loaded.attributes);
+  ObjectState state{loaded.version, std::move(loaded.attributes), {}, {}};
+  state.toOnes.resize(loaded.toOneKeys.size());
+  state.toManys.resize(loaded.toOneKeys.size());
+  for (std::size_t i = 0; i < loaded.toOneKeys.size(); ++i) state.toOnes[i].primaryKey = loaded.toOneKeys[i];
+  return state;
+}
+
+ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) const {
+  ObjectState state{object.rowVersion_, object.attributes_, {}, {}};
+  state.toOnes.resize(object.relationships_.size());
+  state.toManys.resize(object.relationships_.size());
+  for (std::size_t i = 0; i < object.relationships_.size(); ++i) {
+    const ManagedObject::RelationshipSlot& slot = object.relationships_[i];
+    if (slot.object != nullptr)
+      state.toOnes[i] = {&slot.object->entity(), slot.object->primaryKey_};
+    else
+      state.toOnes[i].primaryKey = slot.unresolvedKey;
+    if (slot.members == nullptr) continue;
+    std::vector<ObjectReference>& members = state.toManys[i].emplace();
+    for (const ManagedObject* member : slot.members->list) members.push_back({&member->entity(), member->primaryKey_});
+  }
+  return state;
+}
+
+void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
+  object.rowVersion_ = state.version;
+  object.attributes_ = std::move(state.attributes);
   object.relationships_.clear();
   object.relationships_.resize(object.entity().relationships().size());
-  for (std::size_t i = 0; i < loaded.toOneKeys.size(); ++i) object.relationships_[i].unresolvedKey = loaded.toOneKeys[i];
+  for (std::size_t i = 0; i < state.toOnes.size(); ++i) {
+    ManagedObject::RelationshipSlot& slot = object.relationships_[i];
+    if (state.toOnes[i].entity != nullptr)
+      slot.object = objectForReference(state.toOnes[i]);
+    else
+      slot.unresolvedKey = state.toOnes[i].primaryKey;
+    if (!state.toManys[i]) continue;
+    slot.members = std::make_unique<ManagedObject::ToManyMembers>();
+    for (const ObjectReference& member : *state.toManys[i]) slot.members->list.push_back(objectForReference(member));
+    slot.members->set.insert(slot.members->list.begin(), slot.members->list.end());
+  }
   object.isFault_ = false;
-  return {};
+}
+
+// Requires: reference.entity, or key 0.
+ManagedObject* ManagedObjectContext::objectForReference(const ObjectReference& reference) {
+  if (reference.primaryKey == 0) return nullptr;
+  return &registeredObject(*reference.entity, reference.primaryKey);
 }
 
 Expected<ManagedObject*> ManagedObjectContext::objectForKey(const EntityDescription& entity, std::int64_t primaryKey) {
@@ -148,14 +226,40 @@ Expected<ManagedObject*> ManagedObjectContext::objectForKey(const EntityDescript
 }
 
 Expected<ObjectList> ManagedObjectContext::destinations(const RelationshipDescription& relationship, std::int64_t ownerKey) {
+  Expected<std::vector<ObjectReference>> references = memberReferences(relationship, relationship.entity(), ownerKey);
+  if (!references) return unexpected(references.error());
+  ObjectList objects;
+  objects.reserve(references->size());
+  for (const ObjectReference& reference : *references) objects.push_back(objectForReference(reference));
+  return objects;
+}
+
+// The members this context sees: its own loaded set's, an ancestor's, or the store's.
+Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferences(const RelationshipDescription& relationship,
+                                                                               const EntityDescription& ownerEntity,
+                                                                               std::int64_t ownerKey) {
+  if (const ManagedObject* owner = findRegistered(ownerEntity, ownerKey); owner != nullptr && !owner->isFault_) {
+    if (const auto& members = owner->relationships_[relationship.index()].members) {
+      std::vector<ObjectReference> references;
+      for (const ManagedObject* member : members->list) references.push_back({&member->entity(), member->primaryKey_});
+      return references;
+    }
+  }
+  if (parent_ != nullptr) {
+    Expected<std::vector<ObjectReference>> answer = unexpected(Error::internal("the parent context did not answer"));
+    Expected<void> asked =
+        parent_->performAndWait([&] { answer = parent_->memberReferences(relationship, ownerEntity, ownerKey); });
+    if (!asked) return unexpected(asked.error());
+    return answer;
+  }
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
   Expected<std::vector<PersistentStore::RowReference>> rows = (*store)->fetchDestinations(relationship, ownerKey);
   if (!rows) return unexpected(rows.error());
-  ObjectList objects;
-  objects.reserve(rows->size());
-  for (const PersistentStore::RowReference& row : *rows) objects.push_back(&registeredObject(*row.entity, row.primaryKey));
-  return objects;
+  std::vector<ObjectReference> references;
+  references.reserve(rows->size());
+  for (const PersistentStore::RowReference& row : *rows) references.push_back({row.entity, row.primaryKey});
+  return references;
 }
 
 void ManagedObjectContext::noteUpdated(ManagedObject& object) {
@@ -174,7 +278,7 @@ void ManagedObjectContext::noteJoinChange(const RelationshipDescription& relatio
 }
 
 bool ManagedObjectContext::hasChanges() const {
-  return !inserted_.empty() || !updated_.empty() || !joinChanges_.empty();
+  return !inserted_.empty() || !updated_.empty() || !deleted_.empty() || !joinChanges_.empty();
 }
 
 ObjectList ManagedObjectContext::registeredObjects() const {
@@ -184,9 +288,72 @@ ObjectList ManagedObjectContext::registeredObjects() const {
   return objects;
 }
 
-Expected<void> ManagedObjectContext::validateForSave() const {
+
+// ---- deletion
+
+Expected<void> ManagedObjectContext::deleteObject(ManagedObject* object) {
+  if (object == nullptr) return unexpected(Error::invalidArgument("no object to delete"));
+  if (object->context_ != this)
+    return unexpected(Error::invalidArgument(
+        fmt::format("{}: the object belongs to another context", object->objectID().uriRepresentation())));
+  if (object->isDiscarded_ || object->isDeleted_)
+    return unexpected(Error::invalidArgument(
+        fmt::format("{}: the object is already deleted", object->objectID().uriRepresentation())));
+  markDeleted(*object);
+  return {};
+}
+
+void ManagedObjectContext::markDeleted(ManagedObject& object) {
+  object.isDeleted_ = true;
+  deleted_.push_back(&object);
+  pendingDeletions_.push_back(&object);
+}
+
+Expected<void> ManagedObjectContext::processPendingChanges() {
+  while (!pendingDeletions_.empty()) {
+    ObjectList batch;
+    batch.swap(pendingDeletions_);
+    for (ManagedObject* object : batch)
+      if (Expected<void> applied = applyDeleteRules(*object); !applied) return applied;
+  }
+  return {};
+}
+
+// Deny and no-action links stay: the save checks deny, and no action is the caller's business.
+Expected<void> ManagedObjectContext::applyDeleteRules(ManagedObject& object) {
+  object.prepareForDeletion();
+  for (const RelationshipDescription* relationship : object.entity().relationships()) {
+    DeleteRule rule = relationship->deleteRule();
+    if (rule == DeleteRule::deny || rule == DeleteRule::noAction) continue;
+    Expected<ObjectList> destinations = destinationsOf(object, *relationship);
+    if (!destinations) return unexpected(destinations.error());
+    for (ManagedObject* destination : *destinations) {
+      if (rule == DeleteRule::cascade && !destination->isDeleted_) markDeleted(*destination);
+      Expected<void> detached = relationship->isToMany() ? object.removeMember(*relationship, destination)
+                                                         : object.linkToOne(*relationship, nullptr);
+      if (!detached) return detached;
+    }
+  }
+  return {};
+}
+
+Expected<ObjectList> ManagedObjectContext::destinationsOf(ManagedObject& object, const RelationshipDescription& relationship) {
+  if (relationship.isToMany()) {
+    Expected<const ObjectList*> members = object.loadToMany(relationship);
+    if (!members) return unexpected(members.error());
+    return **members;
+  }
+  Expected<ManagedObject*> destination = object.resolveToOne(relationship);
+  if (!destination) return unexpected(destination.error());
+  return *destination == nullptr ? ObjectList() : ObjectList{*destination};
+}
+
+// ---- validation
+
+Expected<void> ManagedObjectContext::validateForSave() {
   std::vector<Error> failures;
   auto validate = [&](const ManagedObject& object) {
+    if (object.isDeleted_) return;
     for (const AttributeDescription* attribute : object.entity().attributes())
       if (!attribute->isOptional() && !attribute->isTransient() && isNil(object.attributes_[attribute->index()]))
         failures.push_back(Error::invalidArgument(fmt::format("{}: {} \"{}\" needs a value", object.objectID().uriRepresentation(),
@@ -201,53 +368,400 @@ Expected<void> ManagedObjectContext::validateForSave() const {
   };
   for (const ManagedObject* object : inserted_) validate(*object);
   for (const ManagedObject* object : updated_) validate(*object);
+  for (ManagedObject* object : deleted_)
+    if (Expected<void> deletable = validateDeletion(*object); !deletable) failures.push_back(deletable.error());
   if (failures.empty()) return {};
   if (failures.size() == 1) return unexpected(failures.front());
   return unexpected(Error(std::string(Error::platformDomain), static_cast<std::int64_t>(Error::Code::invalidArgument),
-                          fmt::format("{} values are missing; nothing was saved", failures.size()), std::move(failures)));
+                          fmt::format("{} objects failed validation; nothing was saved", failures.size()), std::move(failures)));
 }
 
-std::vector<std::int64_t> ManagedObjectContext::toOneKeysOf(const ManagedObject& object) const {
-  std::vector<std::int64_t> keys(object.relationships_.size(), 0);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const ManagedObject::RelationshipSlot& slot = object.relationships_[i];
-    keys[i] = slot.object != nullptr ? slot.object->primaryKey_ : slot.unresolvedKey;
+Expected<void> ManagedObjectContext::validateDeletion(ManagedObject& object) {
+  for (const RelationshipDescription* relationship : object.entity().relationships()) {
+    if (relationship->deleteRule() != DeleteRule::deny) continue;
+    Expected<ObjectList> destinations = destinationsOf(object, *relationship);
+    if (!destinations) return unexpected(destinations.error());
+    auto kept = std::count_if(destinations->begin(), destinations->end(), [](const ManagedObject* destination) {
+      return !destination->isDeleted_;
+    });
+    if (kept > 0)
+      return unexpected(Error::invalidArgument(fmt::format("{}: {} cannot be deleted while \"{}\" holds {} object(s)",
+                                                           object.objectID().uriRepresentation(), object.entity().name(),
+                                                           relationship->name(), kept)));
   }
-  return keys;
-}
-
-Expected<void> ManagedObjectContext::save() {
-  if (!hasChanges()) return {};
-  Expected<PersistentStore*> store = this->store();
-  if (!store) return unexpected(store.error());
-  if (Expected<void> valid = validateForSave(); !valid) return valid;
-  PersistentStore::SaveRequest request;
-  request.inserts.reserve(inserted_.size());
-  for (const ManagedObject* object : inserted_)
-    request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, &object->attributes_, toOneKeysOf(*object)});
-  request.updates.reserve(updated_.size());
-  for (const ManagedObject* object : updated_)
-    request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
-                               &object->attributes_, toOneKeysOf(*object)});
-  for (const auto& [key, linked] : joinChanges_)
-    request.joinChanges.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), linked});
-  if (Expected<void> saved = (*store)->save(request); !saved) return saved;
-  didSave();
   return {};
 }
 
+// ---- save
+
+Expected<void> ManagedObjectContext::save() {
+  if (Expected<void> processed = processPendingChanges(); !processed) return processed;
+  if (!hasChanges()) return {};
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  callWillSave();
+  if (Expected<void> processed = processPendingChanges(); !processed) return processed;
+  if (Expected<void> valid = validateForSave(); !valid) return valid;
+  ObjectIDChanges changes = savedChanges();
+  Expected<void> saved = parent_ != nullptr ? pushToParent() : saveToStore(**store);
+  if (!saved) {
+    mergedRows_.clear();
+    return saved;
+  }
+  didSave();
+  takeMergedValues();
+  postDidSave(changes);
+  return {};
+}
+
+void ManagedObjectContext::callWillSave() {
+  ObjectList objects = inserted_;
+  for (ManagedObject* object : updated_)
+    if (!object->isDeleted_) objects.push_back(object);  // a deleted one comes below, once
+  for (ManagedObject* object : deleted_)
+    if (!object->isInserted_) objects.push_back(object);
+  for (ManagedObject* object : objects) object->willSave();
+}
+
+Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
+  PersistentStore::SaveRequest request;
+  for (const ManagedObject* object : inserted_)
+    if (!object->isDeleted_)
+      request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, &object->attributes_, object->toOneKeys()});
+  for (const ManagedObject* object : updated_)
+    if (!object->isDeleted_)
+      request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
+                                 &object->attributes_, object->toOneKeys()});
+  for (const ManagedObject* object : deleted_)
+    if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, nullptr, {}});
+  for (const auto& [key, linked] : joinChanges_)
+    request.joinChanges.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), linked});
+  if (mergePolicy_ != MergePolicy::error)
+    request.resolveConflict = [this](const PersistentStore::RowWrite& attempt, const PersistentStore::Row& stored) {
+      return resolveConflict(attempt, stored);
+    };
+  return store.save(request);
+}
+
+ObjectIDChanges ManagedObjectContext::savedChanges() const {
+  ObjectIDChanges changes;
+  for (const ManagedObject* object : inserted_)
+    if (!object->isDeleted_) changes.inserted.push_back(object->objectID());
+  for (const ManagedObject* object : updated_)
+    if (!object->isDeleted_) changes.updated.push_back(object->objectID());
+  for (const ManagedObject* object : deleted_)
+    if (!object->isInserted_) changes.deleted.push_back(object->objectID());
+  return changes;
+}
+
+// A child's objects keep the versions they were read at: only the root's save reaches the store.
 void ManagedObjectContext::didSave() {
+  const bool wroteStore = parent_ == nullptr;
   for (ManagedObject* object : inserted_) {
     object->isInserted_ = false;
-    object->rowVersion_ = 1;
+    if (wroteStore) object->rowVersion_ = 1;
   }
   for (ManagedObject* object : updated_) {
     object->isUpdated_ = false;
-    object->rowVersion_ += 1;
+    if (wroteStore) object->rowVersion_ += 1;
   }
+  for (ManagedObject* object : inserted_) object->forgetChanges();
+  for (ManagedObject* object : updated_) object->forgetChanges();
+  ObjectList deleted;
+  deleted.swap(deleted_);
+  for (ManagedObject* object : deleted) discard(*object);
   inserted_.clear();
   updated_.clear();
   joinChanges_.clear();
+}
+
+void ManagedObjectContext::discard(ManagedObject& object) {
+  if (object.isDiscarded_) return;
+  object.isDiscarded_ = true;
+  object.isInserted_ = false;
+  object.isUpdated_ = false;
+  object.forgetChanges();
+  auto found = registered_.find(ObjectKey{&object.entity().rootEntity(), object.primaryKey_});
+  if (found == registered_.end() || found->second.get() != &object) return;
+  discarded_.push_back(std::move(found->second));
+  registered_.erase(found);
+}
+
+void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
+  auto uris = [](const std::vector<ManagedObjectID>& ids) {
+    Value::Array array;
+    array.reserve(ids.size());
+    for (const ManagedObjectID& id : ids) array.emplace_back(id.uriRepresentation());
+    return Value(std::move(array));
+  };
+  Value::Dictionary userInfo{{"inserted", uris(changes.inserted)},
+                             {"updated", uris(changes.updated)},
+                             {"deleted", uris(changes.deleted)}};
+  NotificationCenter::defaultCenter().post(std::string(didSaveNotification), this, Value(std::move(userInfo)));
+}
+
+// ---- merging with newer rows (invariant 4)
+
+namespace {
+
+bool sameAttributeValue(const AttributeDescription& attribute, const PropertyValue& left, const PropertyValue& right) {
+  if (left.index() != right.index()) return false;
+  if (const std::any* leftValue = std::get_if<std::any>(&left)) {
+    Expected<Data> leftBytes = encodeTransformable(attribute, *leftValue);
+    Expected<Data> rightBytes = encodeTransformable(attribute, std::get<std::any>(right));
+    return leftBytes && rightBytes && *leftBytes == *rightBytes;
+  }
+  return std::visit(
+      [&](const auto& value) -> bool {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::any>) return false;
+        else return value == std::get<T>(right);
+      },
+      left);
+}
+
+}  // namespace
+
+Expected<const PersistentStore::ResolvedRow*> ManagedObjectContext::resolveConflict(const PersistentStore::RowWrite& attempt,
+                                                                                    const PersistentStore::Row& stored) {
+  ManagedObject* object = findRegistered(*attempt.entity, attempt.primaryKey);
+  if (object == nullptr) return unexpected(Error::internal("a conflicting row has no object in the saving context"));
+  const bool objectTrumps = mergePolicy_ == MergePolicy::mergeByPropertyObjectTrump;
+  const ManagedObject::CommittedValues* committed = object->committed_.get();
+  PersistentStore::ResolvedRow merged{stored.version + 1, stored.attributes, stored.toOneKeys};
+  std::vector<std::int64_t> ownKeys = object->toOneKeys();
+  for (const AttributeDescription* attribute : object->entity().attributes()) {
+    std::size_t i = attribute->index();
+    bool ours = mergePolicy_ == MergePolicy::overwrite || object->isPropertyChanged(attribute->name());
+    bool theirs = committed == nullptr || !sameAttributeValue(*attribute, committed->attributes[i], stored.attributes[i]);
+    if (attribute->isTransient() ||
+        (mergePolicy_ != MergePolicy::rollback && ours && (objectTrumps || mergePolicy_ == MergePolicy::overwrite || !theirs)))
+      merged.attributes[i] = object->attributes_[i];
+  }
+  for (const RelationshipDescription* relationship : object->entity().relationships()) {
+    std::size_t i = relationship->index();
+    if (relationship->isToMany()) continue;
+    bool ours = mergePolicy_ == MergePolicy::overwrite || object->isPropertyChanged(relationship->name());
+    bool theirs = committed == nullptr || committed->toOneKeys[i] != stored.toOneKeys[i];
+    if (mergePolicy_ != MergePolicy::rollback && ours && (objectTrumps || mergePolicy_ == MergePolicy::overwrite || !theirs))
+      merged.toOneKeys[i] = ownKeys[i];
+  }
+  auto [slot, isNew] = mergedRows_.insert_or_assign({&object->entity().rootEntity(), object->primaryKey_}, std::move(merged));
+  return &slot->second;
+}
+
+// Runs after didSave: the objects take the values the store now holds. A to-one that the merge
+// changed is read again by key on next access.
+void ManagedObjectContext::takeMergedValues() {
+  for (auto& [key, row] : mergedRows_) {
+    ManagedObject* object = findRegistered(*key.first, key.second);
+    if (object == nullptr || object->isFault_) continue;
+    std::vector<std::int64_t> ownKeys = object->toOneKeys();
+    for (const AttributeDescription* attribute : object->entity().attributes()) {
+      std::size_t i = attribute->index();
+      if (sameAttributeValue(*attribute, object->attributes_[i], row.attributes[i])) continue;
+      object->Observable::willChangeValueForKey(attribute->name());
+      object->attributes_[i] = std::move(row.attributes[i]);
+      object->Observable::didChangeValueForKey(attribute->name());
+    }
+    for (std::size_t i = 0; i < ownKeys.size(); ++i) {
+      if (ownKeys[i] == row.toOneKeys[i] || object->entity().relationships()[i]->isToMany()) continue;
+      object->relationships_[i].object = nullptr;
+      object->relationships_[i].unresolvedKey = row.toOneKeys[i];
+    }
+    object->rowVersion_ = row.version;
+  }
+  mergedRows_.clear();
+}
+
+// ---- child contexts
+
+Expected<void> ManagedObjectContext::pushToParent() {
+  ObjectChanges changes = changesForParent();
+  Expected<void> applied = unexpected(Error::internal("the parent context did not answer"));
+  Expected<void> asked = parent_->performAndWait([&] { applied = parent_->applyChildChanges(changes); });
+  if (!asked) return asked;
+  return applied;
+}
+
+ObjectChanges ManagedObjectContext::changesForParent() const {
+  ObjectChanges changes;
+  auto describe = [&](const ManagedObject& object, bool inserted) {
+    ObjectChanges::Changed changed{{&object.entity(), object.primaryKey_}, inserted, {}, {}};
+    for (const AttributeDescription* attribute : object.entity().attributes())
+      if (inserted || object.isPropertyChanged(attribute->name()))
+        changed.attributes.emplace_back(attribute->index(), object.attributes_[attribute->index()]);
+    for (const RelationshipDescription* relationship : object.entity().relationships()) {
+      if (relationship->isToMany() || !(inserted || object.isPropertyChanged(relationship->name()))) continue;
+      const ManagedObject::RelationshipSlot& slot = object.relationships_[relationship->index()];
+      ObjectReference destination{nullptr, slot.unresolvedKey};
+      if (slot.object != nullptr) destination = {&slot.object->entity(), slot.object->primaryKey_};
+      changed.toOnes.emplace_back(relationship->index(), destination);
+    }
+    changes.changed.push_back(std::move(changed));
+  };
+  for (const ManagedObject* object : inserted_)
+    if (!object->isDeleted_) describe(*object, true);
+  for (const ManagedObject* object : updated_)
+    if (!object->isDeleted_) describe(*object, false);
+  for (const auto& [key, linked] : joinChanges_) {
+    const auto& [relationship, ownerKey, memberKey] = key;
+    const ManagedObject* owner = findRegistered(relationship->entity(), ownerKey);
+    const ManagedObject* member = findRegistered(relationship->destinationEntity(), memberKey);
+    if (owner == nullptr || member == nullptr) continue;
+    changes.joins.push_back({relationship, {&owner->entity(), ownerKey}, {&member->entity(), memberKey}, linked});
+  }
+  for (const ManagedObject* object : deleted_)
+    if (!object->isInserted_) changes.deleted.push_back({&object->entity(), object->primaryKey_});
+  return changes;
+}
+
+// Runs on this (the parent) context's queue. The changes go through the ordinary accessors, so the
+// parent's observers hear them and the inverses stay in step.
+Expected<void> ManagedObjectContext::applyChildChanges(const ObjectChanges& changes) {
+  for (const ObjectChanges::Changed& changed : changes.changed) {
+    if (!changed.inserted) continue;
+    auto [slot, isNew] = registered_.try_emplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});
+    if (!isNew) continue;
+    slot->second = changed.object.entity->makeObject(ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey));
+    slot->second->becomeInserted();
+    inserted_.push_back(slot->second.get());
+  }
+  for (const ObjectChanges::Changed& changed : changes.changed) {
+    ManagedObject* object = objectForReference(changed.object);
+    if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
+    for (const auto& [index, value] : changed.attributes)
+      object->storeAttribute(*object->entity().attributes()[index], value);
+    for (const auto& [index, reference] : changed.toOnes) {
+      const RelationshipDescription& relationship = *object->entity().relationships()[index];
+      Expected<ManagedObject*> destination = reference.primaryKey == 0 ? nullptr
+                                             : reference.entity != nullptr
+                                                 ? Expected<ManagedObject*>(objectForReference(reference))
+                                                 : objectForKey(relationship.destinationEntity(), reference.primaryKey);
+      if (!destination) return unexpected(destination.error());
+      if (Expected<void> linked = object->linkToOne(relationship, *destination); !linked) return linked;
+    }
+  }
+  for (const ObjectChanges::Join& join : changes.joins) {
+    ManagedObject* owner = objectForReference(join.owner);
+    ManagedObject* member = objectForReference(join.member);
+    Expected<void> done = join.linked ? owner->addMember(*join.relationship, member)
+                                      : owner->removeMember(*join.relationship, member);
+    if (!done) return done;
+  }
+  for (const ObjectReference& reference : changes.deleted)
+    if (ManagedObject* object = objectForReference(reference); !object->isDeleted_) markDeleted(*object);
+  return processPendingChanges();  // the child ran the rules already; this brings the parent's graph in step
+}
+
+Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::ancestorsPendingReferences(
+    const EntityDescription& root) {
+  if (parent_ == nullptr) return PendingReferences{};
+  Expected<PendingReferences> answer = unexpected(Error::internal("the parent context did not answer"));
+  Expected<void> asked = parent_->performAndWait([&] { answer = parent_->pendingReferencesFromHereUp(root); });
+  if (!asked) return unexpected(asked.error());
+  return answer;
+}
+
+// Runs on this context's queue; the nearest context's references come first.
+Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::pendingReferencesFromHereUp(
+    const EntityDescription& root) {
+  PendingReferences references;
+  auto inTree = [&](const ManagedObject* object) { return &object->entity().rootEntity() == &root; };
+  for (const ObjectList* list : {&inserted_, &updated_})
+    for (const ManagedObject* object : *list)
+      if (inTree(object) && !object->isDeleted_) references.changed.push_back({&object->entity(), object->primaryKey_});
+  for (const ManagedObject* object : deleted_)
+    if (inTree(object) && !object->isInserted_) references.deleted.push_back({&object->entity(), object->primaryKey_});
+  Expected<PendingReferences> above = ancestorsPendingReferences(root);
+  if (!above) return unexpected(above.error());
+  references.changed.insert(references.changed.end(), above->changed.begin(), above->changed.end());
+  references.deleted.insert(references.deleted.end(), above->deleted.begin(), above->deleted.end());
+  return references;
+}
+
+// ---- discarding changes
+
+void ManagedObjectContext::rollback() {
+  ObjectList inserted, changed;
+  inserted.swap(inserted_);
+  changed.swap(updated_);
+  changed.insert(changed.end(), deleted_.begin(), deleted_.end());
+  deleted_.clear();
+  pendingDeletions_.clear();
+  joinChanges_.clear();
+  for (ManagedObject* object : inserted) discard(*object);
+  for (ManagedObject* object : changed) {
+    if (object->isDiscarded_) continue;
+    object->isDeleted_ = false;
+    object->turnIntoFault();
+  }
+}
+
+void ManagedObjectContext::reset() {
+  inserted_.clear();
+  updated_.clear();
+  deleted_.clear();
+  pendingDeletions_.clear();
+  joinChanges_.clear();
+  mergedRows_.clear();
+  registered_.clear();
+  discarded_.clear();
+}
+
+Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
+  if (object == nullptr || object->context_ != this)
+    return unexpected(Error::invalidArgument("refreshObject: the object is not one of this context's"));
+  if (object->isInserted_ || object->isDiscarded_) return {};
+  std::erase(updated_, object);
+  object->turnIntoFault();
+  return {};
+}
+
+void ManagedObjectContext::refreshAllObjects() {
+  for (auto& [key, object] : registered_)
+    if (!object->hasChanges()) object->turnIntoFault();
+}
+
+// ---- changes saved by other contexts
+
+void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
+  for (const ManagedObjectID& id : changes.updated)
+    if (ManagedObject* object = objectRegisteredForID(id); object != nullptr && !object->hasChanges())
+      object->turnIntoFault();
+  bool discardedAny = false;
+  for (const ManagedObjectID& id : changes.deleted) {
+    ManagedObject* object = objectRegisteredForID(id);
+    if (object == nullptr) continue;
+    std::erase(inserted_, object);
+    std::erase(updated_, object);
+    std::erase(deleted_, object);
+    std::erase(pendingDeletions_, object);
+    object->isDeleted_ = true;
+    discard(*object);
+    discardedAny = true;
+  }
+  if (!discardedAny) return;
+  // Unchanged objects that still point at a discarded one read their rows again.
+  for (auto& [key, object] : registered_)
+    if (!object->hasChanges() && object->pointsAtDiscarded()) object->turnIntoFault();
+}
+
+ObjectIDChanges ManagedObjectContext::changesFromDidSaveNotification(const Notification& notification) const {
+  ObjectIDChanges changes;
+  const Value::Dictionary* userInfo = notification.userInfo.dictionaryValue();
+  if (userInfo == nullptr || coordinator_ == nullptr) return changes;
+  auto read = [&](std::string_view key, std::vector<ManagedObjectID>& ids) {
+    auto found = userInfo->find(key);
+    if (found == userInfo->end() || found->second.arrayValue() == nullptr) return;
+    for (const Value& uri : *found->second.arrayValue())
+      if (const std::string* text = uri.stringValue())
+        if (std::optional<ManagedObjectID> id = coordinator_->managedObjectIDForURIRepresentation(*text)) ids.push_back(*id);
+  };
+  read("inserted", changes.inserted);
+  read("updated", changes.updated);
+  read("deleted", changes.deleted);
+  return changes;
 }
 
 }  // namespace tessivane

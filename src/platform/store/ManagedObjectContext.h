@@ -1,12 +1,24 @@
 // ManagedObjectContext - a scratch pad of stored objects: inserts, changes, faults, and the save that
 // writes them in one transaction.
 //
-// A main-queue context is confined to the thread that uses it (the main thread); it owns its objects.
+// Threading: a context and its objects are used only on the context's queue: a main-queue context on
+// the main thread, a private-queue context inside its perform / performAndWait blocks (ContextQueue
+// has the rules, re-entrance included). The context owns its objects.
+// A context has either a coordinator (its saves write the store) or a parent context (its saves
+// push their changes into the parent, which saves them on). A child's faults read the values its
+// ancestors hold in memory (their unsaved changes included), else the store's row.
+//
 // Invariants:
 //   1. One object per ID (uniquing): every path to a row of the store answers the same object,
-//      valid until the context is destroyed.
+//      valid until the context is reset or destroyed (a discarded object stays valid too).
 //   2. A save writes all of the context's changes or none; after a failed save the context still
 //      holds every unsaved change, so the save can be retried.
+//   3. Deletions take effect at save: processPendingChanges (run by save) applies the delete rules,
+//      and validation fails the save while a deny relationship still holds an object.
+//   4. A row saved by someone else since it was read is merged by the merge policy, inside the
+//      save's transaction; the objects take the merged values only once it has committed.
+//   5. A parent outlives its children; a child never waits for a block of a descendant, so the
+//      chain of performAndWait calls only climbs towards the root.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +31,40 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/store/ContextQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchResult.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/MergePolicy.h"
+#include "platform/store/ObjectState.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/PropertyValue.h"
 
 namespace tessivane {
 
-class PersistentStore;
+class MainQueue;
 class PersistentStoreCoordinator;
+struct Notification;
+
+// The IDs a save inserted, updated and deleted.
+struct ObjectIDChanges {
+  std::vector<ManagedObjectID> inserted;
+  std::vector<ManagedObjectID> updated;
+  std::vector<ManagedObjectID> deleted;
+};
 
 class ManagedObjectContext {
 public:
-  enum class ConcurrencyType { mainQueue };
+  // Posted on the default center by every successful save that changed something, on the saving
+  // context's queue; object: the context; userInfo: {"inserted", "updated", "deleted"} arrays of
+  // object URIs.
+  static constexpr std::string_view didSaveNotification = "ManagedObjectContextDidSaveNotification";
 
-  explicit ManagedObjectContext(ConcurrencyType type = ConcurrencyType::mainQueue);
+  enum class ConcurrencyType { mainQueue, privateQueue };
+
+  // mainQueue is the queue of the main thread; MainQueue::shared() when null.
+  explicit ManagedObjectContext(ConcurrencyType type = ConcurrencyType::mainQueue, MainQueue* mainQueue = nullptr);
   ~ManagedObjectContext();
   ManagedObjectContext(const ManagedObjectContext&) = delete;
   ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
@@ -42,6 +72,20 @@ public:
   ConcurrencyType concurrencyType() const { return type_; }
   void setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);
   PersistentStoreCoordinator* persistentStoreCoordinator() const { return coordinator_.get(); }
+  // Makes this context a child of parent (and takes parent's coordinator). Set before first use;
+  // the parent must outlive this context.
+  void setParentContext(ManagedObjectContext* parent);
+  ManagedObjectContext* parentContext() const { return parent_; }
+
+  MergePolicy mergePolicy() const { return mergePolicy_; }
+  void setMergePolicy(MergePolicy policy) { mergePolicy_ = policy; }
+  // A mark for bulk imports that the entities' own validation may consult; the store only keeps it.
+  bool isImporting() const { return importing_; }
+  void setImporting(bool importing) { importing_ = importing; }
+
+  // Runs block on the context's queue, later (perform) or before returning (performAndWait).
+  void perform(ContextQueue::Block block) { queue_->perform(std::move(block)); }
+  [[nodiscard]] Expected<void> performAndWait(ContextQueue::Block block) { return queue_->performAndWait(std::move(block)); }
 
   // A new object of the named entity with its attribute defaults, and a permanent ID. An unknown
   // entity or a read-only store is an error.
@@ -80,14 +124,38 @@ public:
   // The registered object of id, or nullptr; never reads the store.
   ManagedObject* objectRegisteredForID(const ManagedObjectID& id) const;
 
-  // Writes every change in one transaction (invariant 2). Objects that miss a required value fail
-  // the save with an error naming object and key.
+  // Marks object deleted; the delete rules run in processPendingChanges. Deleting an object twice,
+  // or one of another context, is an error.
+  [[nodiscard]] Expected<void> deleteObject(ManagedObject* object);
+  // Runs the delete rules of the deletions made since the last call: nullify and cascade change
+  // the graph now, deny is checked by the save.
+  [[nodiscard]] Expected<void> processPendingChanges();
+
+  // Writes every change in one transaction (invariant 2), or for a child pushes them into the
+  // parent. Objects that miss a required value fail the save with an error naming object and key.
   [[nodiscard]] Expected<void> save();
+  // Drops every unsaved change: inserted objects are discarded, changed and deleted ones turn into
+  // faults.
+  void rollback();
+  // Forgets every object: all pointers to the context's objects become invalid.
+  void reset();
+  // Turns a loaded object into a fault, dropping its unsaved changes (an inserted object stays as it
+  // is). An object of another context is an error.
+  [[nodiscard]] Expected<void> refreshObject(ManagedObject* object);
+  // Turns every loaded object without unsaved changes into a fault.
+  void refreshAllObjects();
+
+  // Brings in what another context saved (a didSaveNotification's changes): unchanged objects
+  // that were updated turn into faults; deleted ones are discarded. Call on this context's queue.
+  void mergeChanges(const ObjectIDChanges& changes);
+  // The changes a didSaveNotification carries; IDs of other stores are left out.
+  ObjectIDChanges changesFromDidSaveNotification(const Notification& notification) const;
 
   bool hasChanges() const;
   ObjectList registeredObjects() const;
   const ObjectList& insertedObjects() const { return inserted_; }
   const ObjectList& updatedObjects() const { return updated_; }
+  const ObjectList& deletedObjects() const { return deleted_; }
 
 private:
   friend class ManagedObject;
@@ -120,17 +188,58 @@ private:
   void noteJoinChange(const RelationshipDescription& relationship, const ManagedObject& owner,
                       const ManagedObject& member, bool linked);
 
-  [[nodiscard]] Expected<void> validateForSave() const;
-  std::vector<std::int64_t> toOneKeysOf(const ManagedObject& object) const;
+  [[nodiscard]] Expected<void> validateForSave();
+  [[nodiscard]] Expected<void> validateDeletion(ManagedObject& object);
+  void markDeleted(ManagedObject& object);
+  [[nodiscard]] Expected<void> applyDeleteRules(ManagedObject& object);
+  [[nodiscard]] Expected<ObjectList> destinationsOf(ManagedObject& object, const RelationshipDescription& relationship);
+  void callWillSave();
+  [[nodiscard]] Expected<void> saveToStore(PersistentStore& store);
+  [[nodiscard]] Expected<void> pushToParent();
+  [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,
+                                                                       const PersistentStore::Row& stored);
+  void takeMergedValues();
+  ObjectIDChanges savedChanges() const;
+  void postDidSave(const ObjectIDChanges& changes);
   void didSave();
+  void discard(ManagedObject& object);
+
+  // Child contexts.
+  // References to the objects of root's tree that are pending in the ancestors (inserted or changed,
+  // and deleted), for a child's fetch.
+  struct PendingReferences {
+    std::vector<ObjectReference> changed;
+    std::vector<ObjectReference> deleted;
+  };
+  [[nodiscard]] Expected<PendingReferences> ancestorsPendingReferences(const EntityDescription& root);
+  [[nodiscard]] Expected<PendingReferences> pendingReferencesFromHereUp(const EntityDescription& root);
+  [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
+  [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
+  ObjectState stateOfLoaded(const ManagedObject& object) const;
+  void takeState(ManagedObject& object, ObjectState state);
+  [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferences(const RelationshipDescription& relationship,
+                                                                        const EntityDescription& ownerEntity,
+                                                                        std::int64_t ownerKey);
+  ObjectChanges changesForParent() const;
+  [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
+  ManagedObject* objectForReference(const ObjectReference& reference);
 
   ConcurrencyType type_;
   std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+  ManagedObjectContext* parent_ = nullptr;
+  MergePolicy mergePolicy_ = MergePolicy::error;
+  bool importing_ = false;
   std::unordered_map<ObjectKey, std::unique_ptr<ManagedObject>, ObjectKeyHash> registered_;
   ObjectList inserted_;
   ObjectList updated_;
+  ObjectList deleted_;
+  ObjectList pendingDeletions_;  // deleted, delete rules not yet run
+  std::vector<std::unique_ptr<ManagedObject>> discarded_;
+  // Values merged with a newer row by the save in progress, taken by the objects once it commits.
+  std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);  // asynchronous work holds it weakly
+  std::unique_ptr<ContextQueue> queue_;    // last: destroyed first, so no block outlives the objects
 };
 
 }  // namespace tessivane

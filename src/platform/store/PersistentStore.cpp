@@ -230,7 +230,13 @@ Expected<PersistentStore::KeyBlock> PersistentStore::reserveKeyBlock(const Entit
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
                                                                         std::int64_t primaryKey) {
   std::lock_guard lock(readMutex_);
-  Expected<SqliteStatement> select = reader_->statement(schema_.mapping(entity).selectSql);
+  return fetchRowOn(*reader_, entity, primaryKey);
+}
+
+Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(SqliteConnection& connection,
+                                                                          const EntityDescription& entity,
+                                                                          std::int64_t primaryKey) {
+  Expected<SqliteStatement> select = connection.statement(schema_.mapping(entity).selectSql);
   if (!select) return unexpected(select.error());
   select->bindInteger(1, primaryKey);
   Expected<bool> found = select->step();
@@ -347,22 +353,58 @@ Expected<void> PersistentStore::save(const SaveRequest& request) {
   if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
   std::lock_guard lock(writeMutex_);
   return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    if (Expected<void> inserted = writeRows(request.inserts, true); !inserted) return inserted;
-    if (Expected<void> updated = writeRows(request.updates, false); !updated) return updated;
+    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict); !inserted) return inserted;
+    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict); !updated) return updated;
     for (const JoinChange& change : request.joinChanges)
       if (Expected<void> joined = writeJoinChange(change); !joined) return joined;
+    for (const RowWrite& row : request.deletes)
+      if (Expected<void> deleted = deleteRow(row, static_cast<bool>(request.resolveConflict)); !deleted) return deleted;
     return {};
   });
 }
 
-Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting) {
-  for (const RowWrite& row : rows)
-    if (Expected<void> written = writeRow(row, inserting); !written) return written;
+namespace {
+
+Error conflictError(const std::string& objectName) {
+  return Error::invalidArgument(
+      fmt::format("{}: the object was changed or deleted in the store since it was read; the save is refused", objectName));
+}
+
+}  // namespace
+
+Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
+                                          const ConflictResolver& resolver) {
+  for (const RowWrite& row : rows) {
+    Expected<bool> written = writeRow(row, inserting);
+    if (!written) return unexpected(written.error());
+    if (*written) continue;
+    if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;
+  }
+  return {};
+}
+
+// Invariant 2: the stored row is read inside the write transaction, so nobody changes it again
+// before the merged values are written at its version.
+Expected<void> PersistentStore::resolveConflict(const RowWrite& row, const ConflictResolver& resolver) {
+  std::string objectName = ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation();
+  if (!resolver) return unexpected(conflictError(objectName));
+  Expected<std::optional<Row>> stored = fetchRowOn(*writer_, *row.entity, row.primaryKey);
+  if (!stored) return unexpected(stored.error());
+  if (!stored->has_value())
+    return unexpected(Error::notFound(fmt::format("{}: the object was deleted from the store since it was read; "
+                                                  "the save is refused", objectName)));
+  Expected<const ResolvedRow*> resolved = resolver(row, **stored);
+  if (!resolved) return unexpected(resolved.error());
+  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, &(*resolved)->attributes,
+                  (*resolved)->toOneKeys};
+  Expected<bool> written = writeRow(merged, false);
+  if (!written) return unexpected(written.error());
+  if (!*written) return unexpected(conflictError(objectName));
   return {};
 }
 
 // Invariant 2 for updates: the WHERE clause names the version the row was read at.
-Expected<void> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
+Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
   Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
   if (!statement) return unexpected(statement.error());
@@ -388,9 +430,21 @@ Expected<void> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
       statement->bindInteger(parameter++, key);
   }
   if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName()));
-  if (!inserting && statement->changes() == 0)
-    return unexpected(Error::invalidArgument(fmt::format(
-        "{}: the object was changed or deleted in the store since it was read; the save is refused", objectName())));
+  return inserting || statement->changes() > 0;
+}
+
+// Join rows go with the row (ON DELETE CASCADE); foreign keys that pointed at it become NULL.
+Expected<void> PersistentStore::deleteRow(const RowWrite& row, bool anyVersion) {
+  const std::string& table = schema_.mapping(*row.entity).table;
+  Expected<SqliteStatement> statement = writer_->statement(
+      anyVersion ? fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1)", table)
+                 : fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1 AND "_version" = ?2)", table));
+  if (!statement) return unexpected(statement.error());
+  statement->bindInteger(1, row.primaryKey);
+  if (!anyVersion) statement->bindInteger(2, row.expectedVersion);
+  std::string objectName = ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation();
+  if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName));
+  if (!anyVersion && statement->changes() == 0) return unexpected(conflictError(objectName));
   return {};
 }
 

@@ -7,7 +7,9 @@
 //
 // Invariants:
 //   1. A save is one transaction: it is committed whole or rolled back whole.
-//   2. An update changes a row only at the version it was read at, and raises that version by one.
+//   2. An update or delete changes a row only at the version it was read at (an update raises that
+//      version by one); a row found at another version goes to the request's conflict resolver
+//      inside the same transaction, or fails the save when there is none.
 //   3. A primary key is handed out once per file, whichever process asks.
 #pragma once
 
@@ -61,10 +63,21 @@ public:
     std::int64_t memberKey;
     bool linked;  // true: add the pair; false: remove it
   };
+  // The values to write instead of a conflicting update's; version is the new row version.
+  struct ResolvedRow {
+    std::int64_t version = 0;
+    std::vector<PropertyValue> attributes;
+    std::vector<std::int64_t> toOneKeys;
+  };
+  // Merges an update with the newer stored row. The answer must stay valid until save() returns.
+  using ConflictResolver = std::function<Expected<const ResolvedRow*>(const RowWrite& attempt, const Row& stored)>;
   struct SaveRequest {
     std::vector<RowWrite> inserts;
     std::vector<RowWrite> updates;
+    std::vector<RowWrite> deletes;  // entity, primaryKey and expectedVersion are used
     std::vector<JoinChange> joinChanges;
+    // Empty: a conflict fails the save. Set: updates are merged, and deletes win over newer rows.
+    ConflictResolver resolveConflict;
   };
 
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
@@ -119,8 +132,13 @@ private:
   [[nodiscard]] Expected<void> createSchema();
   [[nodiscard]] Expected<void> checkMetadata(const StoreMetadata& stored) const;
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
-  [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting);
-  [[nodiscard]] Expected<void> writeRow(const RowWrite& row, bool inserting);
+  [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
+                                         const ConflictResolver& resolver);
+  [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
+  [[nodiscard]] Expected<void> resolveConflict(const RowWrite& row, const ConflictResolver& resolver);
+  [[nodiscard]] Expected<void> deleteRow(const RowWrite& row, bool anyVersion);
+  [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,
+                                                        std::int64_t primaryKey);
   [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, const SqliteStatement& statement);
   const EntityDescription* entityNamed(std::string_view name) const;

@@ -1,0 +1,275 @@
+// Child contexts: saves that climb one level at a time, faults that see the ancestors' unsaved
+// values, and the did-save notification merged into a sibling.
+#include "platform/store/ManagedObjectContext.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "platform/observe/NotificationCenter.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+using testing::Batch;
+using testing::Sample;
+using testing::Tag;
+using ConcurrencyType = ManagedObjectContext::ConcurrencyType;
+
+class ChildContextTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    container_ = testing::openContainer(storePath());
+    ASSERT_NE(container_, nullptr);
+    root_.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+    child_.setParentContext(&root_);
+    grandchild_.setParentContext(&child_);
+  }
+  std::filesystem::path storePath() const { return folder_.path() / "store.sqlite"; }
+
+  // Runs body on context's queue and waits.
+  static void on(ManagedObjectContext& context, const std::function<void()>& body) {
+    ASSERT_TRUE(context.performAndWait(body).has_value());
+  }
+  template <typename T>
+  static T* object(ManagedObjectContext& context, const std::optional<ManagedObjectID>& id) {
+    Expected<ManagedObject*> found = context.existingObjectWithID(id.value());
+    EXPECT_TRUE(found.has_value()) << found.error().message();
+    return found ? dynamic_cast<T*>(*found) : nullptr;
+  }
+  std::int64_t storedRows(const std::string& table) {
+    return testing::RawDatabase(storePath()).count(fmt::format(R"(SELECT count(*) FROM "{}")", table));
+  }
+
+  testing::TemporaryFolder folder_{"tessivane-child"};
+  std::unique_ptr<PersistentContainer> container_;
+  ManagedObjectContext root_{ConcurrencyType::privateQueue};
+  ManagedObjectContext child_{ConcurrencyType::privateQueue};
+  ManagedObjectContext grandchild_{ConcurrencyType::privateQueue};
+};
+
+TEST_F(ChildContextTest, ThreeLevelSaveClimbsOneLevelPerSave) {
+  std::optional<ManagedObjectID> keptID, doomedID, batchID, tagID;
+  on(root_, [&] {
+    Batch* batch = root_.insertNewObject<Batch>("Batch").value();
+    batch->setName("batch");
+    Sample* kept = root_.insertNewObject<Sample>("Sample").value();
+    kept->setLabel("kept");
+    kept->setBatch(batch);
+    Sample* doomed = root_.insertNewObject<Sample>("Sample").value();
+    doomed->setBatch(batch);
+    ASSERT_TRUE(root_.save().has_value());
+    keptID = kept->objectID();
+    doomedID = doomed->objectID();
+    batchID = batch->objectID();
+  });
+
+  on(grandchild_, [&] {
+    auto* kept = object<Sample>(grandchild_, keptID);
+    kept->setLabel("relabelled");
+    Tag* tag = grandchild_.insertNewObject<Tag>("Tag").value();
+    tag->setName("new tag");
+    ASSERT_TRUE(kept->mutableTags().insert(tag).has_value());
+    ASSERT_TRUE(grandchild_.deleteObject(object<Sample>(grandchild_, doomedID)).has_value());
+    tagID = tag->objectID();
+    ASSERT_TRUE(grandchild_.save().has_value());
+    EXPECT_FALSE(grandchild_.hasChanges());
+  });
+
+  auto expectSeen = [&](ManagedObjectContext& context) {
+    on(context, [&] {
+      auto* kept = object<Sample>(context, keptID);
+      EXPECT_EQ(kept->label(), "relabelled");
+      ASSERT_EQ(kept->tags().size(), 1u);
+      EXPECT_EQ(kept->tags().front()->name(), "new tag");
+      EXPECT_THAT(object<Batch>(context, batchID)->samples(), UnorderedElementsAre(kept));
+    });
+  };
+  expectSeen(child_);
+  on(root_, [&] { EXPECT_EQ(object<Sample>(root_, keptID)->label(), "kept"); });
+  EXPECT_EQ(storedRows("Tag"), 0);
+
+  on(child_, [&] {
+    EXPECT_TRUE(child_.hasChanges());
+    ASSERT_TRUE(child_.save().has_value());
+  });
+  expectSeen(root_);
+  EXPECT_EQ(storedRows("Tag"), 0);
+  EXPECT_EQ(storedRows("Sample"), 2);
+
+  on(root_, [&] { ASSERT_TRUE(root_.save().has_value()); });
+  EXPECT_EQ(storedRows("Tag"), 1);
+  EXPECT_EQ(storedRows("Sample"), 1);
+  auto reader = testing::openContainer(storePath());
+  expectSeen(reader->viewContext());
+}
+
+TEST_F(ChildContextTest, ChildFaultsSeeTheAncestorsUnsavedInsertsAndChanges) {
+  std::optional<ManagedObjectID> sampleID, batchID;
+  on(root_, [&] {
+    Sample* sample = root_.insertNewObject<Sample>("Sample").value();
+    sample->setLabel("saved");
+    ASSERT_TRUE(root_.save().has_value());
+    sample->setLabel("changed, unsaved");
+    Batch* batch = root_.insertNewObject<Batch>("Batch").value();
+    batch->setName("inserted, unsaved");
+    sample->setBatch(batch);
+    sampleID = sample->objectID();
+    batchID = batch->objectID();
+  });
+  on(grandchild_, [&] {
+    ManagedObject* fault = grandchild_.objectWithID(*sampleID);
+    ASSERT_NE(fault, nullptr);
+    EXPECT_TRUE(fault->isFault());
+    auto* sample = dynamic_cast<Sample*>(fault);
+    EXPECT_EQ(sample->label(), "changed, unsaved");
+    ASSERT_NE(sample->batch(), nullptr);
+    EXPECT_EQ(sample->batch()->name(), "inserted, unsaved");
+    EXPECT_EQ(sample->batch()->objectID(), *batchID);
+  });
+}
+
+// The store holds a, b and c; the root changes b to "match" and deletes c, the middle context inserts
+// a matching d, none of it saved: the grandchild's fetch sees what saving the chain would give.
+TEST_F(ChildContextTest, FetchInAChildSeesTheAncestorsUnsavedInsertsChangesAndDeletions) {
+  std::optional<ManagedObjectID> bID, dID;
+  on(root_, [&] {
+    for (const char* label : {"a", "b", "c"}) root_.insertNewObject<Sample>("Sample").value()->setLabel(label);
+    ASSERT_TRUE(root_.save().has_value());
+    Expected<ObjectList> all = root_.executeFetchRequest({.entityName = "Sample"});
+    ASSERT_TRUE(all.has_value());
+    for (ManagedObject* object : *all) {
+      auto* sample = dynamic_cast<Sample*>(object);
+      if (sample->label() == "b") {
+        sample->setLabel("match");
+        bID = sample->objectID();
+      }
+      if (sample->label() == "c") {
+        ASSERT_TRUE(root_.deleteObject(sample).has_value());
+      }
+    }
+  });
+  on(child_, [&] {
+    Sample* d = child_.insertNewObject<Sample>("Sample").value();
+    d->setLabel("match");
+    dID = d->objectID();
+  });
+  on(grandchild_, [&] {
+    Expected<ObjectList> all = grandchild_.executeFetchRequest({.entityName = "Sample"});
+    ASSERT_TRUE(all.has_value()) << all.error().message();
+    std::vector<std::string> labels;
+    for (ManagedObject* object : *all) labels.push_back(dynamic_cast<Sample*>(object)->label().value_or("nil"));
+    EXPECT_THAT(labels, ::testing::UnorderedElementsAre("a", "match", "match"));
+
+    Expected<ObjectList> matching = grandchild_.executeFetchRequest(
+        {.entityName = "Sample", .predicate = Predicate::withFormat("label == 'match'").value()});
+    ASSERT_TRUE(matching.has_value()) << matching.error().message();
+    std::vector<ManagedObjectID> ids;
+    for (ManagedObject* object : *matching) ids.push_back(object->objectID());
+    EXPECT_THAT(ids, ::testing::UnorderedElementsAre(*bID, *dID));
+  });
+}
+
+TEST_F(ChildContextTest, ChildSaveThatFailsValidationChangesNoAncestorAndNamesTheObject) {
+  std::optional<ManagedObjectID> batchID;
+  Expected<void> saved;
+  on(child_, [&] {
+    Batch* nameless = child_.insertNewObject<Batch>("Batch").value();
+    batchID = nameless->objectID();
+    saved = child_.save();
+    EXPECT_TRUE(child_.hasChanges());
+  });
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr(batchID->uriRepresentation() + ": Batch \"name\" needs a value"));
+  on(root_, [&] {
+    EXPECT_FALSE(root_.hasChanges());
+    EXPECT_EQ(root_.objectRegisteredForID(*batchID), nullptr);
+  });
+  EXPECT_EQ(storedRows("Batch"), 0);
+}
+
+// Observers of the parent's objects hear what a child's save brings, set mutations included.
+TEST_F(ChildContextTest, ParentObserversHearTheChangesAChildPushes) {
+  std::optional<ManagedObjectID> batchID;
+  Batch* batch = nullptr;
+  std::vector<std::string> heard;
+  Subscription samples, name;
+  on(root_, [&] {
+    batch = root_.insertNewObject<Batch>("Batch").value();
+    batch->setName("before");
+    ASSERT_TRUE(root_.save().has_value());
+    batchID = batch->objectID();
+    (void)batch->samples();
+    auto record = [&](const Change& change) {
+      heard.push_back(fmt::format("{}:{}", change.changedKey,
+                                  change.kind == ChangeKind::insertion ? "insertion"
+                                  : change.kind == ChangeKind::removal ? "removal" : "setting"));
+    };
+    samples = batch->observe("samples", record);
+    name = batch->observe("name", record);
+  });
+  on(child_, [&] {
+    auto* childBatch = object<Batch>(child_, batchID);
+    childBatch->setName("after");
+    Sample* sample = child_.insertNewObject<Sample>("Sample").value();
+    sample->setBatch(childBatch);
+    ASSERT_TRUE(child_.save().has_value());
+  });
+  on(root_, [&] {
+    EXPECT_THAT(heard, UnorderedElementsAre("name:setting", "samples:insertion"));
+    EXPECT_EQ(batch->name(), "after");
+    EXPECT_EQ(batch->samples().size(), 1u);
+  });
+}
+
+// A sibling context hears the save and merges it: unchanged objects read the new values, deleted
+// ones are gone, and an ID of a deleted object answers an error.
+TEST_F(ChildContextTest, DidSaveNotificationMergesIntoASibling) {
+  ManagedObjectContext sibling(ConcurrencyType::privateQueue);
+  sibling.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+  std::optional<ManagedObjectID> batchID, sampleID;
+  on(root_, [&] {
+    Batch* batch = root_.insertNewObject<Batch>("Batch").value();
+    batch->setName("first");
+    Sample* sample = root_.insertNewObject<Sample>("Sample").value();
+    sample->setLabel("doomed");
+    ASSERT_TRUE(root_.save().has_value());
+    batchID = batch->objectID();
+    sampleID = sample->objectID();
+  });
+  Batch* siblingBatch = nullptr;
+  on(sibling, [&] {
+    siblingBatch = object<Batch>(sibling, batchID);
+    EXPECT_EQ(siblingBatch->name(), "first");
+    EXPECT_EQ(object<Sample>(sibling, sampleID)->label(), "doomed");
+  });
+
+  ObjectIDChanges received;
+  Subscription subscription = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::didSaveNotification), &root_,
+      [&](const Notification& notification) { received = sibling.changesFromDidSaveNotification(notification); });
+  on(root_, [&] {
+    object<Batch>(root_, batchID)->setName("second");
+    ASSERT_TRUE(root_.deleteObject(object<Sample>(root_, sampleID)).has_value());
+    ASSERT_TRUE(root_.save().has_value());
+  });
+  EXPECT_EQ(received.updated, std::vector<ManagedObjectID>{*batchID});
+  EXPECT_EQ(received.deleted, std::vector<ManagedObjectID>{*sampleID});
+
+  on(sibling, [&] {
+    sibling.mergeChanges(received);
+    EXPECT_EQ(siblingBatch->name(), "second");
+    EXPECT_EQ(sibling.objectRegisteredForID(*sampleID), nullptr);
+    Expected<ManagedObject*> gone = sibling.existingObjectWithID(*sampleID);
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_THAT(gone.error().message(), HasSubstr(sampleID->uriRepresentation()));
+  });
+}
+
+}  // namespace
+}  // namespace tessivane

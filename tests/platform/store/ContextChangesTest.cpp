@@ -1,0 +1,248 @@
+// Deletion with delete rules, rollback, reset, refresh and the lifecycle hooks of stored objects.
+#include "platform/store/ManagedObjectContext.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/Fatal.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::Batch;
+using testing::Sample;
+using testing::Tag;
+
+// An entity whose hooks write into a log shared by the test.
+class Probe : public ManagedObject {
+public:
+  using ManagedObject::ManagedObject;
+  static std::vector<std::string>& log() {
+    static std::vector<std::string> entries;
+    return entries;
+  }
+  std::optional<std::string> name() const { return primitiveValue<std::optional<std::string>>("name"); }
+  void setName(std::optional<std::string> value) { setPrimitiveValue("name", std::move(value)); }
+  RelationshipSet guarded() { return mutableSetValue("guarded"); }
+
+protected:
+  void awakeFromInsert() override { record("awakeFromInsert"); }
+  void awakeFromFetch() override { record("awakeFromFetch"); }
+  void willSave() override { record("willSave"); }
+  void prepareForDeletion() override { record("prepareForDeletion"); }
+  void willTurnIntoFault() override { record("willTurnIntoFault"); }
+  void didTurnIntoFault() override { record("didTurnIntoFault"); }
+
+private:
+  void record(const char* hook) { log().push_back(hook); }
+};
+
+// Probe.guarded denies deleting a probe while it holds any Guard.
+std::shared_ptr<const ManagedObjectModel> probeModel() {
+  static std::shared_ptr<const ManagedObjectModel> model = [] {
+    EntityDescription probe("Probe");
+    probe.setManagedObjectClass<Probe>("Probe")
+        .addAttribute("name", AttributeType::string)
+        .addRelationship("guarded", "Guard", {.inverse = "probe", .toMany = true, .deleteRule = DeleteRule::deny});
+    EntityDescription guard("Guard");
+    guard.addRelationship("probe", "Probe", {.inverse = "guarded"});
+    std::vector<EntityDescription> entities;
+    entities.push_back(std::move(probe));
+    entities.push_back(std::move(guard));
+    Expected<std::shared_ptr<const ManagedObjectModel>> created = ManagedObjectModel::create("5.0", std::move(entities));
+    if (!created) fatalError(created.error().message());
+    return *created;
+  }();
+  return model;
+}
+
+class ContextChangesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    container_ = testing::openContainer(storePath());
+    ASSERT_NE(container_, nullptr);
+  }
+  std::filesystem::path storePath() const { return folder_.path() / "store.sqlite"; }
+  ManagedObjectContext& context() { return container_->viewContext(); }
+  template <typename T = Sample>
+  T* insert(std::string_view entity = "Sample") { return context().insertNewObject<T>(entity).value(); }
+  std::int64_t storedRows(const std::string& sql) { return testing::RawDatabase(storePath()).count(sql); }
+
+  testing::TemporaryFolder folder_{"tessivane-changes"};
+  std::unique_ptr<PersistentContainer> container_;
+};
+
+// Batch.samples cascades; Sample.batch, Sample.tags and Sample.nextSample nullify.
+TEST_F(ContextChangesTest, DeleteRulesRunBeforeTheSaveAndTheSaveRemovesRowsAndJoins) {
+  Batch* batch = insert<Batch>("Batch");
+  batch->setName("batch");
+  Sample* first = insert();
+  Sample* second = insert();
+  Sample* outsider = insert();
+  first->setBatch(batch);
+  second->setBatch(batch);
+  first->setNextSample(outsider);
+  Tag* tag = insert<Tag>("Tag");
+  ASSERT_TRUE(first->mutableTags().insert(tag).has_value());
+  ASSERT_TRUE(context().save().has_value());
+
+  ASSERT_TRUE(context().deleteObject(batch).has_value());
+  EXPECT_TRUE(batch->isDeleted());
+  EXPECT_EQ(outsider->previousSample(), first);  // rules wait for processPendingChanges
+  ASSERT_TRUE(context().processPendingChanges().has_value());
+  EXPECT_TRUE(first->isDeleted());
+  EXPECT_TRUE(second->isDeleted());
+  EXPECT_EQ(outsider->previousSample(), nullptr);
+  EXPECT_THAT(tag->samples(), IsEmpty());
+  EXPECT_EQ(context().deletedObjects().size(), 3u);
+
+  Expected<ObjectList> fetched = context().executeFetchRequest({.entityName = "Sample"});
+  ASSERT_TRUE(fetched.has_value());
+  EXPECT_THAT(*fetched, ElementsAre(outsider));  // a fetch leaves out deleted objects before the save
+  EXPECT_EQ(context().countForFetchRequest({.entityName = "Sample"}).value_or(0), 1u);
+
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Batch")"), 0);
+  EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Sample")"), 1);
+  EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Tag")"), 1);
+  EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "_join.Sample.tags")"), 0);
+  EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(ContextChangesTest, DeletedObjectReferencedByIDIsGone) {
+  Sample* sample = insert();
+  ASSERT_TRUE(context().save().has_value());
+  const ManagedObjectID id = sample->objectID();
+  ASSERT_TRUE(context().deleteObject(sample).has_value());
+  Expected<ManagedObject*> pending = context().existingObjectWithID(id);
+  ASSERT_TRUE(pending.has_value());  // until the save, the object is there, marked deleted
+  EXPECT_TRUE((*pending)->isDeleted());
+  ASSERT_TRUE(context().save().has_value());
+
+  EXPECT_EQ(context().objectRegisteredForID(id), nullptr);
+  Expected<ManagedObject*> gone = context().existingObjectWithID(id);
+  ASSERT_FALSE(gone.has_value());
+  EXPECT_THAT(gone.error().message(), HasSubstr(id.uriRepresentation()));
+  EXPECT_TRUE(sample->isDeleted());  // the pointer the caller holds stays valid
+}
+
+TEST_F(ContextChangesTest, DeletingTwiceOrAnotherContextsObjectIsAnError) {
+  auto other = testing::openContainer(folder_.path() / "other.sqlite");
+  Sample* foreign = other->viewContext().insertNewObject<Sample>("Sample").value();
+  Sample* sample = insert();
+  ASSERT_TRUE(context().deleteObject(sample).has_value());
+  struct Case {
+    const char* what;
+    ManagedObject* object;
+    const char* message;
+  };
+  for (const Case& bad : {Case{"twice", sample, "already deleted"}, Case{"foreign", foreign, "another context"},
+                          Case{"null", nullptr, "no object"}}) {
+    Expected<void> deleted = context().deleteObject(bad.object);
+    ASSERT_FALSE(deleted.has_value()) << bad.what;
+    EXPECT_THAT(deleted.error().message(), HasSubstr(bad.message)) << bad.what;
+  }
+  EXPECT_FALSE(context().refreshObject(foreign).has_value());
+}
+
+TEST_F(ContextChangesTest, RollbackDiscardsInsertsAndRestoresChangedAndDeletedObjects) {
+  Batch* batch = insert<Batch>("Batch");
+  batch->setName("saved");
+  Sample* sample = insert();
+  sample->setLabel("saved");
+  sample->setBatch(batch);
+  ASSERT_TRUE(context().save().has_value());
+
+  sample->setLabel("changed");
+  Sample* added = insert();
+  added->setBatch(batch);
+  ASSERT_TRUE(context().deleteObject(batch).has_value());
+  context().rollback();
+
+  EXPECT_FALSE(context().hasChanges());
+  EXPECT_FALSE(batch->isDeleted());
+  EXPECT_TRUE(sample->isFault());
+  EXPECT_EQ(sample->label(), "saved");
+  EXPECT_THAT(batch->samples(), ElementsAre(sample));
+  EXPECT_EQ(context().objectRegisteredForID(added->objectID()), nullptr);
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_EQ(storedRows(R"(SELECT count(*) FROM "Sample")"), 1);
+}
+
+TEST_F(ContextChangesTest, RefreshTurnsObjectsIntoFaultsAndResetForgetsThem) {
+  Sample* sample = insert();
+  sample->setLabel("saved");
+  Sample* unchanged = insert();
+  ASSERT_TRUE(context().save().has_value());
+  sample->setLabel("dropped");
+  ASSERT_TRUE(context().refreshObject(sample).has_value());
+  EXPECT_TRUE(sample->isFault());
+  EXPECT_FALSE(context().hasChanges());
+  EXPECT_EQ(sample->label(), "saved");
+
+  sample->setLabel("kept");
+  (void)unchanged->label();
+  context().refreshAllObjects();
+  EXPECT_TRUE(unchanged->isFault());
+  EXPECT_FALSE(sample->isFault());  // objects with changes keep them
+  EXPECT_EQ(sample->label(), "kept");
+
+  const ManagedObjectID id = sample->objectID();
+  context().reset();
+  EXPECT_FALSE(context().hasChanges());
+  EXPECT_THAT(context().registeredObjects(), IsEmpty());
+  EXPECT_EQ(dynamic_cast<Sample*>(context().existingObjectWithID(id).value())->label(), "saved");
+}
+
+TEST_F(ContextChangesTest, DenyRuleFailsTheSaveNamingTheObjectUntilTheDestinationsGo) {
+  auto container = std::make_unique<PersistentContainer>("Probes", probeModel());
+  container->setPersistentStoreDescription({.url = folder_.path() / "probes.sqlite"});
+  ASSERT_TRUE(container->loadPersistentStores().has_value());
+  ManagedObjectContext& context = container->viewContext();
+  Probe* probe = context.insertNewObject<Probe>("Probe").value();
+  ManagedObject* guard = context.insertNewObjectForEntityForName("Guard").value();
+  ASSERT_TRUE(probe->guarded().insert(guard).has_value());
+  ASSERT_TRUE(context.save().has_value());
+
+  ASSERT_TRUE(context.deleteObject(probe).has_value());
+  Expected<void> saved = context.save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message(), HasSubstr(probe->objectID().uriRepresentation()));
+  EXPECT_THAT(saved.error().message(), HasSubstr("\"guarded\""));
+
+  ASSERT_TRUE(context.deleteObject(guard).has_value());
+  ASSERT_TRUE(context.save().has_value());
+  testing::RawDatabase raw(folder_.path() / "probes.sqlite");
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Probe")"), 0);
+}
+
+TEST_F(ContextChangesTest, LifecycleHooksRunAtTheirMoments) {
+  auto container = std::make_unique<PersistentContainer>("Probes", probeModel());
+  container->setPersistentStoreDescription({.url = folder_.path() / "probes.sqlite"});
+  ASSERT_TRUE(container->loadPersistentStores().has_value());
+  ManagedObjectContext& context = container->viewContext();
+  std::vector<std::string>& log = Probe::log();
+  log.clear();
+
+  Probe* probe = context.insertNewObject<Probe>("Probe").value();
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_THAT(log, ElementsAre("awakeFromInsert", "willSave"));
+
+  log.clear();
+  ASSERT_TRUE(context.refreshObject(probe).has_value());
+  (void)probe->name();
+  EXPECT_THAT(log, ElementsAre("willTurnIntoFault", "didTurnIntoFault", "awakeFromFetch"));
+
+  log.clear();
+  ASSERT_TRUE(context.deleteObject(probe).has_value());
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_THAT(log, ElementsAre("prepareForDeletion", "willSave"));
+}
+
+}  // namespace
+}  // namespace tessivane
