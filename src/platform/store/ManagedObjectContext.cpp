@@ -372,8 +372,10 @@ Expected<void> ManagedObjectContext::validateForSave() {
     if (Expected<void> deletable = validateDeletion(*object); !deletable) failures.push_back(deletable.error());
   if (failures.empty()) return {};
   if (failures.size() == 1) return unexpected(failures.front());
+  // The count is taken before the list moves into the error.
+  std::string summary = fmt::format("{} objects failed validation; nothing was saved", failures.size());
   return unexpected(Error(std::string(Error::platformDomain), static_cast<std::int64_t>(Error::Code::invalidArgument),
-                          fmt::format("{} objects failed validation; nothing was saved", failures.size()), std::move(failures)));
+                          std::move(summary), std::move(failures)));
 }
 
 Expected<void> ManagedObjectContext::validateDeletion(ManagedObject& object) {

@@ -299,6 +299,7 @@ TEST_F(ManagedObjectContextTest, MissingRequiredValuesFailTheSaveNamingObjectAnd
   saved = context.save();
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().underlyingErrors().size(), 2u) << saved.error().description();
+  EXPECT_THAT(saved.error().message(), HasSubstr("2 objects failed validation"));
 
   ASSERT_TRUE(batch->setValueForKey("name", std::string("named")).has_value());
   ASSERT_FALSE(context.save().has_value());
