@@ -166,6 +166,57 @@ TEST_F(StoredEntityRoundTrip, EveryEntityReadsBackAllAttributesAndRelationships)
   for (const Expectation& expectation : expectations) expectReadBack(*reopened, expectation);
 }
 
+TEST_F(StoredEntityRoundTrip, DeletingAnObjectOfEveryEntityAppliesItsDeleteRules) {
+  std::vector<Expectation> expectations;
+  {
+    auto container = testing::openStoredModelContainer(storePath());
+    ASSERT_NE(container, nullptr);
+    for (const EntityDescription* entity : tessivaneModel()->entities())
+      expectations.push_back(insertFilledObject(container->viewContext(), *entity));
+    ASSERT_TRUE(container->viewContext().save().has_value());
+  }
+  {
+    auto container = testing::openStoredModelContainer(storePath());
+    ASSERT_NE(container, nullptr);
+    for (const Expectation& expectation : expectations) {
+      ManagedObject* object = objectForURI(*container, expectation.uri);
+      ASSERT_NE(object, nullptr);
+      Expected<void> deleted = container->viewContext().deleteObject(object);
+      ASSERT_TRUE(deleted.has_value()) << expectation.uri << ": " << deleted.error().description();
+    }
+    Expected<void> saved = container->viewContext().save();
+    ASSERT_TRUE(saved.has_value()) << saved.error().description();
+  }
+  auto reopened = testing::openStoredModelContainer(storePath());
+  ASSERT_NE(reopened, nullptr);
+  PersistentStoreCoordinator& coordinator = *reopened->persistentStoreCoordinator();
+  auto stillStored = [&](const std::string& uri) {
+    std::optional<ManagedObjectID> id = coordinator.managedObjectIDForURIRepresentation(uri);
+    return id.has_value() && reopened->viewContext().existingObjectWithID(*id).has_value();
+  };
+  for (const Expectation& expectation : expectations) {
+    EXPECT_FALSE(stillStored(expectation.uri)) << expectation.uri;
+    std::optional<ManagedObjectID> id = coordinator.managedObjectIDForURIRepresentation(expectation.uri);
+    ASSERT_TRUE(id.has_value());
+    const EntityDescription& entity = id->entity();
+    for (const auto& [key, memberURI] : expectation.relatedURIs) {
+      std::string what = entity.name() + "." + key;
+      if (entity.relationship(key)->deleteRule() == DeleteRule::cascade) {
+        EXPECT_FALSE(stillStored(memberURI)) << what << " cascades";
+        continue;
+      }
+      ASSERT_TRUE(stillStored(memberURI)) << what << " nullifies";
+      ManagedObject* member = objectForURI(*reopened, memberURI);
+      Expected<PropertyValue> inverse = member->valueForKey(entity.relationship(key)->inverseRelationship().name());
+      ASSERT_TRUE(inverse.has_value()) << what;
+      bool empty = std::holds_alternative<std::monostate>(*inverse) ||
+                   (std::holds_alternative<ManagedObject*>(*inverse) && std::get<ManagedObject*>(*inverse) == nullptr) ||
+                   (std::holds_alternative<ObjectList>(*inverse) && std::get<ObjectList>(*inverse).empty());
+      EXPECT_TRUE(empty) << what << ": the member still points back at the deleted object";
+    }
+  }
+}
+
 TEST_F(StoredEntityRoundTrip, TransientAttributesAreNotStored) {
   std::string uri;
   {

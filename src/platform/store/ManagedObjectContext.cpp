@@ -131,8 +131,10 @@ Expected<ManagedObject*> ManagedObjectContext::existingObjectWithID(const Manage
 }
 
 Expected<void> ManagedObjectContext::fulfillFault(ManagedObject& object) {
-  Expected<ObjectState> state =
-      parent_ != nullptr ? stateFromParent(object.entity(), object.primaryKey_) : stateOf(object.entity(), object.primaryKey_);
+  // The object's own registration is a fault (possibly already marked deleted, when a cascade or a
+  // nullify reaches it), so its values come from the parent or the store.
+  Expected<ObjectState> state = parent_ != nullptr ? stateFromParent(object.entity(), object.primaryKey_)
+                                                   : storedState(object.entity(), object.primaryKey_);
   if (!state) return unexpected(state.error());
   takeState(object, std::move(*state));
   object.awakeFromFetch();
@@ -156,6 +158,10 @@ Expected<ObjectState> ManagedObjectContext::stateOf(const EntityDescription& ent
     if (!registered->isFault_) return stateOfLoaded(*registered);
   }
   if (parent_ != nullptr) return stateFromParent(entity, primaryKey);
+  return storedState(entity, primaryKey);
+}
+
+Expected<ObjectState> ManagedObjectContext::storedState(const EntityDescription& entity, std::int64_t primaryKey) {
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
   Expected<std::optional<PersistentStore::Row>> row = (*store)->fetchRow(entity, primaryKey);

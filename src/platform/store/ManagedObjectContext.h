@@ -215,6 +215,7 @@ private:
   [[nodiscard]] Expected<PendingReferences> pendingReferencesFromHereUp(const EntityDescription& root);
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
+  [[nodiscard]] Expected<ObjectState> storedState(const EntityDescription& entity, std::int64_t primaryKey);
   ObjectState stateOfLoaded(const ManagedObject& object) const;
   void takeState(ManagedObject& object, ObjectState state);
   [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferences(const RelationshipDescription& relationship,
