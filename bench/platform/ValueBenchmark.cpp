@@ -9,10 +9,17 @@ namespace {
 Value message(int spectra) {
   Value::Array files;
   for (int i = 0; i < spectra; ++i) {
-    files.push_back(Value::Dictionary{{"path", "/data/run.mzML"}, {"index", i}, {"time", i * 0.01},
-                                      {"bookmark", Data(64, 7)}});
+    // Filled entry by entry: GCC 12 warns falsely about braced lists of variants in release builds.
+    Value::Dictionary file;
+    file.emplace("path", Value("/data/run.mzML"));
+    file.emplace("index", Value(i));
+    file.emplace("time", Value(i * 0.01));
+    file.emplace("bookmark", Value(Data(64, 7)));
+    files.emplace_back(std::move(file));
   }
-  return Value::Dictionary{{"files", std::move(files)}};
+  Value::Dictionary message;
+  message.emplace("files", Value(std::move(files)));
+  return Value(std::move(message));
 }
 
 void BM_EncodeCbor(benchmark::State& state) {
