@@ -240,6 +240,18 @@ Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(
   return relativePathForURL(*location / (acquired ? acquiredFolderName : derivedFolderName));
 }
 
+Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
+                                                                             bool acquired) {
+  if (!isKindOfEntityNamed(chromatogram.entity(), "Chromatogram"))
+    return unexpected(Error::invalidArgument(
+        fmt::format("An object of the entity \"{}\" is no chromatogram", chromatogram.entity().name())));
+  Expected<std::optional<std::string>> folderPath = stringAttribute(chromatogram, "dataFolderRelativePath");
+  if (!folderPath) return unexpected(folderPath.error());
+  Expected<std::optional<std::string>> name = stringAttribute(chromatogram, "chromatogramName");
+  if (!name) return unexpected(name.error());
+  return relativePathForSpectrumFolderOfChromatogram(*folderPath, *name, acquired);
+}
+
 Expected<std::string> DataLibrary::relativePathForDerivedDataFolderOfDataObject(ManagedObject& object) const {
   const EntityDescription& entity = object.entity();
   if (isKindOfEntityNamed(entity, "Chromatogram")) return derivedFolderOfChromatogram(object);

@@ -73,6 +73,11 @@ public:
   [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(
       const std::optional<std::string>& dataFolderRelativePath, const std::optional<std::string>& chromatogramName,
       bool acquired);
+  // The same for a stored chromatogram ("Chromatogram" or a sub-entity), from its
+  // dataFolderRelativePath and chromatogramName; an error for an object of another entity. Call on
+  // the object's context queue.
+  [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
+                                                                                bool acquired);
 
   // The library-relative path of the folder for data derived from a stored object, without
   // "derived" being made for a chromatogram:

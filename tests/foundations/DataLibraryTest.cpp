@@ -181,6 +181,9 @@ TEST_F(DerivedDataFolderTest, ChromatogramsAndTheirSpectraShareTheDerivedFolder)
     EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*object),
               "/MassSpectrometry Data/Chromatograms/Run.chromData/derived")
         << object->entity().name();
+  EXPECT_EQ(library->relativePathForSpectrumFolderOfChromatogram(*run, true),
+            "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired");
+  EXPECT_FALSE(library->relativePathForSpectrumFolderOfChromatogram(*ms1, true).has_value()) << "not a chromatogram";
 }
 
 TEST_F(DerivedDataFolderTest, ChromatogramWithoutAFolderGetsANewOneAtEveryCall) {
