@@ -28,8 +28,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// GCC 12 takes the pairing of the replaced operator new with free for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace tessivane {
 namespace {
@@ -48,10 +52,13 @@ std::shared_ptr<SpectrumModel> gaussModel(double peakWidth) {
   return model;
 }
 
-// Model-shaped peaks every peakDistance m/z with random heights over a background.
-std::vector<XYPoint> profileSpectrum(const SpectrumModel& model, double peakDistance, double background) {
+// Model-shaped peaks every peakDistance m/z with random heights over a background that varies by
+// up to +-noise.
+std::vector<XYPoint> profileSpectrum(const SpectrumModel& model, double peakDistance, double background,
+                                     double noise) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> height(50.0, 5000.0);
+  std::uniform_real_distribution<double> variation(-noise, noise);
   const EigenPeakSamples eigenPeak = model.eigenPeakSamples();
   std::vector<XYPoint> points(pointsPerSpectrum);
   const double reach = 1.5 * model.peakWidthAtX(firstMz);
@@ -63,7 +70,7 @@ std::vector<XYPoint> profileSpectrum(const SpectrumModel& model, double peakDist
       peakMz += peakDistance;
       peakHeight = height(random);
     }
-    double y = background;
+    double y = background + (noise > 0.0 ? variation(random) : 0.0);
     if (std::abs(x - peakMz) < reach)
       y += peakHeight * modelPeakIntensity(eigenPeak, peakMz, model.peakWidthAtX(peakMz), x);
     points[i] = {x, y};
@@ -114,9 +121,10 @@ private:
   std::shared_ptr<const SpectrumModel> model_;
 };
 
-void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double peakDistance, double background) {
+void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double peakDistance, double background,
+                           double noise) {
   const std::shared_ptr<SpectrumModel> model = gaussModel(peakWidth);
-  const BenchSpectrum spectrum(profileSpectrum(*model, peakDistance, background), model);
+  const BenchSpectrum spectrum(profileSpectrum(*model, peakDistance, background, noise), model);
   const SpectrumCentroiding centroiding(spectrum, 2.0f);
   CentroidingWorkObjects workObjects;
   workObjects.peakFittingWorkObjects = PeakFittingWorkObjects::allocate().value();
@@ -142,8 +150,10 @@ void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double pea
       static_cast<double>(allocationCount.load() - allocationsBefore) / static_cast<double>(state.iterations());
 }
 
-void BM_CentroidingByIntegration(benchmark::State& state) { centroidWholeSpectrum(state, 0.1, 1.0, 0.0); }
-void BM_CentroidingByPeakFitting(benchmark::State& state) { centroidWholeSpectrum(state, 0.5, 3.0, 50.0); }
+// Narrow peaks (extension about 0.11 m/z) every m/z without background: 1,000 peaks.
+void BM_CentroidingByIntegration(benchmark::State& state) { centroidWholeSpectrum(state, 0.1, 1.0, 0.0, 0.0); }
+// Wide peaks (extension about 0.55 m/z) every 3 m/z on a background of 50 +- 2: 333 peaks.
+void BM_CentroidingByPeakFitting(benchmark::State& state) { centroidWholeSpectrum(state, 0.5, 3.0, 50.0, 2.0); }
 
 BENCHMARK(BM_CentroidingByIntegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentroidingByPeakFitting)->Unit(benchmark::kMillisecond);

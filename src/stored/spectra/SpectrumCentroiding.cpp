@@ -241,6 +241,9 @@ Expected<std::vector<XYPoint>> SpectrumCentroiding::centroidedDataPointsByPeakfi
     ownFitting = std::move(*allocated);
     fitting = &*ownFitting;
   }
+  // The first pass fits the background of every peak, also with work objects whose last list ended
+  // with it held: held at another spectrum's level, the noise of this one would be fitted as peaks.
+  fitting->fit.fixBackground = false;
   const std::shared_ptr<const SpectrumModel> spectrumModel = model();
   const std::size_t n = points.size();
   workObjects.backgroundLevels.assign(n, 0.0);

@@ -286,6 +286,21 @@ TEST_F(WidePeaks, FittingFindsEveryPeakWithTheBackgroundTakenOff) {
   EXPECT_NEAR(*workObjects.peakFittingWorkObjects->backgroundEstimation, 50.0, 5.0);
 }
 
+TEST_F(WidePeaks, ReusedWorkObjectsGiveTheSameListAgain) {
+  workObjects.peakFittingWorkObjects = PeakFittingWorkObjects::allocate().value();
+  const SpectrumCentroiding centroiding(spectrum, 2.0f);
+  const std::vector<XYPoint> first =
+      centroiding.centroidedDataPointsByPeakfittingFromXToX(399.0, 411.0, {}, workObjects).value();
+  ASSERT_TRUE(workObjects.peakFittingWorkObjects->fit.fixBackground);
+  const std::vector<XYPoint> second =
+      centroiding.centroidedDataPointsByPeakfittingFromXToX(399.0, 411.0, {}, workObjects).value();
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t k = 0; k < first.size(); ++k) {
+    EXPECT_NEAR(second[k].x, first[k].x, 1e-3) << k;
+    EXPECT_NEAR(second[k].y, first[k].y, 1e-3 * first[k].y) << k;
+  }
+}
+
 TEST_F(WidePeaks, FittingWithoutOwnWorkObjectsAllocatesForTheCall) {
   const Expected<std::vector<XYPoint>> list =
       SpectrumCentroiding(spectrum, 2.0f).centroidedDataPointsByPeakfittingFromXToX(400.0, 410.0, {}, workObjects);
