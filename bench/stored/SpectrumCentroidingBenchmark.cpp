@@ -31,8 +31,12 @@ void* operator new(std::size_t size) {
 // GCC 12 takes the pairing of the replaced operator new with free for a mismatch.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace tessivane {
@@ -54,8 +58,7 @@ std::shared_ptr<SpectrumModel> gaussModel(double peakWidth) {
 
 // Model-shaped peaks every peakDistance m/z with random heights over a background that varies by
 // up to +-noise.
-std::vector<XYPoint> profileSpectrum(const SpectrumModel& model, double peakDistance, double background,
-                                     double noise) {
+std::vector<XYPoint> profileSpectrum(const SpectrumModel& model, double peakDistance, double background, double noise) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> height(50.0, 5000.0);
   std::uniform_real_distribution<double> variation(-noise, noise);
@@ -151,9 +154,13 @@ void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double pea
 }
 
 // Narrow peaks (extension about 0.11 m/z) every m/z without background: 1,000 peaks.
-void BM_CentroidingByIntegration(benchmark::State& state) { centroidWholeSpectrum(state, 0.1, 1.0, 0.0, 0.0); }
+void BM_CentroidingByIntegration(benchmark::State& state) {
+  centroidWholeSpectrum(state, 0.1, 1.0, 0.0, 0.0);
+}
 // Wide peaks (extension about 0.55 m/z) every 3 m/z on a background of 50 +- 2: 333 peaks.
-void BM_CentroidingByPeakFitting(benchmark::State& state) { centroidWholeSpectrum(state, 0.5, 3.0, 50.0, 2.0); }
+void BM_CentroidingByPeakFitting(benchmark::State& state) {
+  centroidWholeSpectrum(state, 0.5, 3.0, 50.0, 2.0);
+}
 
 BENCHMARK(BM_CentroidingByIntegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentroidingByPeakFitting)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,9 @@ bool isLastPointTowards(std::span<const XYPoint> s, std::size_t k, Direction dir
   return direction == Direction::left ? k == 0 : k + 1 == s.size();
 }
 
-std::size_t stepTowards(std::size_t k, Direction direction) { return direction == Direction::left ? k - 1 : k + 1; }
+std::size_t stepTowards(std::size_t k, Direction direction) {
+  return direction == Direction::left ? k - 1 : k + 1;
+}
 
 // Whether x lies beyond the limit as seen from the peak.
 bool isBeyond(double x, double limit, Direction direction) {
@@ -138,8 +140,7 @@ void completeGridBuffer(std::vector<double>& buffer) {
     j = runEnd + 1;
   }
   // Where a mirrored end is longer than the values beside it, the outermost value repeats.
-  for (std::size_t k = 0; k < a; ++k)
-    buffer[a - 1 - k] = buffer[std::min(a + 1 + k, trailingStart - 1)];
+  for (std::size_t k = 0; k < a; ++k) buffer[a - 1 - k] = buffer[std::min(a + 1 + k, trailingStart - 1)];
   for (std::size_t k = 0; trailingStart + k < n; ++k)
     buffer[trailingStart + k] = buffer[trailingStart - 1 - std::min(k, trailingStart - 1)];
 }

@@ -23,7 +23,9 @@ constexpr Interval extensionWithoutModel{-0.05, 0.1};  // around the peak's x
 constexpr std::size_t pointsOfBackgroundEstimate = 5;
 constexpr std::size_t peaksPerBackgroundEntry = 10;
 
-bool byX(const XYPoint& a, const XYPoint& b) { return a.x < b.x; }
+bool byX(const XYPoint& a, const XYPoint& b) {
+  return a.x < b.x;
+}
 
 double sumOfIntensities(std::span<const XYPoint> points) {
   return std::accumulate(points.begin(), points.end(), 0.0, [](double sum, const XYPoint& p) { return sum + p.y; });
@@ -100,6 +102,22 @@ double backgroundAt(double x, std::size_t j, std::span<const BackgroundEntry> ta
   const BackgroundEntry& r = table[right];
   if (l.background == r.background || l.x == r.x) return l.background;
   return l.background + (r.background - l.background) * (x - l.x) / (r.x - l.x);
+}
+
+// The centroids in m/z order, each area less the background of its modelled points (from the
+// background table at its m/z), kept when still above the threshold.
+std::vector<XYPoint> backgroundCorrectedCentroids(std::vector<FittedPeak>& peaks, double threshold) {
+  std::sort(peaks.begin(), peaks.end(),
+            [](const FittedPeak& a, const FittedPeak& b) { return a.centroidedPeak.x < b.centroidedPeak.x; });
+  const std::vector<BackgroundEntry> table = backgroundTable(peaks);
+  std::vector<XYPoint> centroids;
+  for (std::size_t j = 0; j < peaks.size(); ++j) {
+    XYPoint centroid = peaks[j].centroidedPeak;
+    const double background = backgroundAt(centroid.x, j, table);
+    centroid.y -= std::min(centroid.y, static_cast<double>(peaks[j].numberOfAddedYValues) * background);
+    if (centroid.y > threshold) centroids.push_back(centroid);
+  }
+  return centroids;
 }
 
 }  // namespace
@@ -205,8 +223,8 @@ std::optional<IntegratedPeak> SpectrumCentroiding::centroidPeakByIntegrationAtIn
   while (first > 0 && data[first - 1].y <= data[first].y && data[first].x - data[first - 1].x <= largestGap &&
          data[first - 1].x >= low)
     --first;
-  while (last + 1 < data.size() && data[last + 1].y <= data[last].y &&
-         data[last + 1].x - data[last].x <= largestGap && data[last + 1].x <= high)
+  while (last + 1 < data.size() && data[last + 1].y <= data[last].y && data[last + 1].x - data[last].x <= largestGap &&
+         data[last + 1].x <= high)
     ++last;
 
   double sum = 0.0;
@@ -227,14 +245,12 @@ Expected<std::vector<XYPoint>> SpectrumCentroiding::centroidedDataPointsByPeakfi
   if (spectrum_.centroided()) return centroidsOfCentroidedSpectrum(lo, hi, conditions);
 
   const double threshold = conditions.intensityThreshold.value_or(0.0f);
-  const std::int64_t limit = conditions.desiredNumberOfPoints.value_or(-1);
   std::vector<XYPoint> points = widenedRangePoints(lo, hi);
   if (points.empty()) return std::vector<XYPoint>();
   const double total = sumOfIntensities(points);
 
   std::optional<PeakFittingWorkObjects> ownFitting;
-  PeakFittingWorkObjects* fitting =
-      workObjects.peakFittingWorkObjects ? &*workObjects.peakFittingWorkObjects : nullptr;
+  PeakFittingWorkObjects* fitting = workObjects.peakFittingWorkObjects ? &*workObjects.peakFittingWorkObjects : nullptr;
   if (!fitting) {
     Expected<PeakFittingWorkObjects> allocated = PeakFittingWorkObjects::allocate();
     if (!allocated) return unexpected(allocated.error());
@@ -244,55 +260,47 @@ Expected<std::vector<XYPoint>> SpectrumCentroiding::centroidedDataPointsByPeakfi
   // The first pass fits the background of every peak, also with work objects whose last list ended
   // with it held: held at another spectrum's level, the noise of this one would be fitted as peaks.
   fitting->fit.fixBackground = false;
-  const std::shared_ptr<const SpectrumModel> spectrumModel = model();
-  const std::size_t n = points.size();
-  workObjects.backgroundLevels.assign(n, 0.0);
+  workObjects.backgroundLevels.assign(points.size(), 0.0);
   std::vector<FittedPeak> peaks;
 
-  bool limitReached = false;
-  for (int pass = 0; pass < 2 && !limitReached; ++pass) {
-    const bool firstPass = pass == 0;
-    sortIndexesByIntensity(points, workObjects);
-    workObjects.blankedIndexes.assign(n, 0);
-    for (std::size_t k = n; k-- > 0;) {
-      const auto index = static_cast<std::size_t>(workObjects.indexValues[k]);
-      if (workObjects.blankedIndexes[index]) continue;
-      if (!firstPass) {
-        // The residual of a fitted peak is only worth a fit above the background found there.
-        if (!(points[index].y > workObjects.backgroundLevels[index])) continue;
-        fitting->backgroundEstimation = static_cast<float>(workObjects.backgroundLevels[index]);
-        fitting->fit.fixBackground = true;
-      }
-      const bool lastVisited = conditions.intensityThreshold && points[index].y < threshold;
-      if (const std::optional<FittedPeak> peak = centroidPeakByPeakFittingAtIndexOfSpectrumData(index, points, *fitting)) {
-        peaks.push_back(*peak);
-        const Interval extension = spectrumModel->completeModelPeakExtensionWithMaximumAtX(peak->centroidedPeak.x);
-        const IndexRange covered = clippedRange(pointIndexRangeForXRange(extension, points, index), n);
-        blank(covered, workObjects.blankedIndexes);
-        if (firstPass)
-          std::fill_n(workObjects.backgroundLevels.begin() + static_cast<std::ptrdiff_t>(covered.location),
-                      covered.length, static_cast<double>(peak->backgroundLevel));
-        if (limit > 0 && peaks.size() >= static_cast<std::size_t>(limit)) {
-          limitReached = true;
-          break;
-        }
-      }
-      if (lastVisited) break;
-    }
-  }
-
-  std::sort(peaks.begin(), peaks.end(),
-            [](const FittedPeak& a, const FittedPeak& b) { return a.centroidedPeak.x < b.centroidedPeak.x; });
-  const std::vector<BackgroundEntry> table = backgroundTable(peaks);
-  std::vector<XYPoint> centroids;
-  for (std::size_t j = 0; j < peaks.size(); ++j) {
-    XYPoint centroid = peaks[j].centroidedPeak;
-    const double background = backgroundAt(centroid.x, j, table);
-    centroid.y -= std::min(centroid.y, static_cast<double>(peaks[j].numberOfAddedYValues) * background);
-    if (centroid.y > threshold) centroids.push_back(centroid);
-  }
+  const PeakFittingPass pass{conditions, workObjects, *fitting, peaks};
+  if (!fitPeaksOfPass(points, pass, true)) (void)fitPeaksOfPass(points, pass, false);
+  std::vector<XYPoint> centroids = backgroundCorrectedCentroids(peaks, threshold);
   sortAndRescaleToTotal(centroids, total);
   return centroids;
+}
+
+bool SpectrumCentroiding::fitPeaksOfPass(std::span<XYPoint> points, const PeakFittingPass& pass, bool firstPass) const {
+  CentroidingWorkObjects& workObjects = pass.workObjects;
+  const std::int64_t limit = pass.conditions.desiredNumberOfPoints.value_or(-1);
+  const std::shared_ptr<const SpectrumModel> spectrumModel = model();
+  sortIndexesByIntensity(points, workObjects);
+  workObjects.blankedIndexes.assign(points.size(), 0);
+  for (std::size_t k = points.size(); k-- > 0;) {
+    const auto index = static_cast<std::size_t>(workObjects.indexValues[k]);
+    if (workObjects.blankedIndexes[index]) continue;
+    if (!firstPass) {
+      // The residual of a fitted peak is only worth a fit above the background found there.
+      if (!(points[index].y > workObjects.backgroundLevels[index])) continue;
+      pass.fitting.backgroundEstimation = static_cast<float>(workObjects.backgroundLevels[index]);
+      pass.fitting.fit.fixBackground = true;
+    }
+    const bool lastVisited =
+        pass.conditions.intensityThreshold && points[index].y < *pass.conditions.intensityThreshold;
+    if (const std::optional<FittedPeak> peak =
+            centroidPeakByPeakFittingAtIndexOfSpectrumData(index, points, pass.fitting)) {
+      pass.peaks.push_back(*peak);
+      const Interval extension = spectrumModel->completeModelPeakExtensionWithMaximumAtX(peak->centroidedPeak.x);
+      const IndexRange covered = clippedRange(pointIndexRangeForXRange(extension, points, index), points.size());
+      blank(covered, workObjects.blankedIndexes);
+      if (firstPass)
+        std::fill_n(workObjects.backgroundLevels.begin() + static_cast<std::ptrdiff_t>(covered.location),
+                    covered.length, static_cast<double>(peak->backgroundLevel));
+      if (limit > 0 && pass.peaks.size() >= static_cast<std::size_t>(limit)) return true;
+    }
+    if (lastVisited) break;
+  }
+  return false;
 }
 
 std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexOfSpectrumData(
@@ -316,9 +324,8 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
   std::optional<double> background = static_cast<double>(static_cast<float>(startBackground));
 
   const std::shared_ptr<const SpectrumModel> spectrumModel = model();
-  const IndexRange fitRange =
-      clippedRange(pointIndexRangeForXRange(spectrumModel->completeModelPeakExtensionWithMaximumAtX(x), data, index),
-                   data.size());
+  const IndexRange fitRange = clippedRange(
+      pointIndexRangeForXRange(spectrumModel->completeModelPeakExtensionWithMaximumAtX(x), data, index), data.size());
   const Expected<PeakShapeFit> fit = spectrumModel->peakShapeFittedToData(
       data.subspan(peakRange.location, peakRange.length), data, fitRange, background, &workObjects.fit);
   if (!fit) return std::nullopt;
@@ -343,10 +350,8 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
   return FittedPeak{centroid, static_cast<float>(fittedBackground), static_cast<std::int64_t>(count)};
 }
 
-ManualCentroid SpectrumCentroiding::manuallyCentroidPeakAtIndexOfSpectrumData(std::size_t index,
-                                                                              std::span<XYPoint> data,
-                                                                              IndexRange peakRange,
-                                                                              PeakFittingWorkObjects& workObjects) const {
+ManualCentroid SpectrumCentroiding::manuallyCentroidPeakAtIndexOfSpectrumData(
+    std::size_t index, std::span<XYPoint> data, IndexRange peakRange, PeakFittingWorkObjects& workObjects) const {
   ManualCentroid result;
   const bool indexInData = index < data.size();
   double background = 0.0;
@@ -354,8 +359,8 @@ ManualCentroid SpectrumCentroiding::manuallyCentroidPeakAtIndexOfSpectrumData(st
     const double x = data[index].x;
     const Interval extension = spectrum_.peakExtensionWithMaximumAtX(x).value_or(
         Interval{x + extensionWithoutModel.location, extensionWithoutModel.length});
-    const IndexRange around = pointIndexRangeForXRange({x - 10.0 * extension.length, 20.0 * extension.length}, data,
-                                                       index);
+    const IndexRange around =
+        pointIndexRangeForXRange({x - 10.0 * extension.length, 20.0 * extension.length}, data, index);
     if (around.location != notFound && around.length > 0)
       background = backgroundEstimationForIndexRangeOfData(around, data, workObjects.fit.yValuesForBackground);
   }
@@ -393,10 +398,9 @@ double SpectrumCentroiding::backgroundEstimationForIndexRangeOfData(IndexRange r
   yValuesForBackground.resize(count);
   for (std::size_t k = 0; k < count; ++k) yValuesForBackground[k] = data[range.location + k].y;
   if (!selectIndexSmallestElementFromFloatArray(yValuesForBackground, lowest)) return lowestBackground;
-  const double mean =
-      std::accumulate(yValuesForBackground.begin(), yValuesForBackground.begin() + static_cast<std::ptrdiff_t>(lowest),
-                      0.0) /
-      static_cast<double>(lowest);
+  const double mean = std::accumulate(yValuesForBackground.begin(),
+                                      yValuesForBackground.begin() + static_cast<std::ptrdiff_t>(lowest), 0.0) /
+                      static_cast<double>(lowest);
   return std::max(lowestBackground, mean);
 }
 

@@ -78,10 +78,10 @@ public:
 
   // The peak whose maximum is data[index], summed over its extension and its falling flanks.
   std::optional<IntegratedPeak> centroidPeakByIntegrationAtIndexOfSpectrumData(std::size_t index,
-                                                                              std::span<const XYPoint> data) const;
+                                                                               std::span<const XYPoint> data) const;
   // Fits the model peak at data[index] and takes it off the fit range's points in data.
   std::optional<FittedPeak> centroidPeakByPeakFittingAtIndexOfSpectrumData(std::size_t index, std::span<XYPoint> data,
-                                                                          PeakFittingWorkObjects& workObjects) const;
+                                                                           PeakFittingWorkObjects& workObjects) const;
   // The centroid of the points of peakRange above the background estimated around data[index]; sets
   // those points to that background.
   ManualCentroid manuallyCentroidPeakAtIndexOfSpectrumData(std::size_t index, std::span<XYPoint> data,
@@ -93,6 +93,17 @@ public:
                                                         std::vector<double>& yValuesForBackground);
 
 private:
+  // What one pass of the peak-fitting list works with.
+  struct PeakFittingPass {
+    const CentroidingConditions& conditions;
+    CentroidingWorkObjects& workObjects;
+    PeakFittingWorkObjects& fitting;
+    std::vector<FittedPeak>& peaks;
+  };
+
+  // Fits the peaks of points from the most intense down; answers whether the desired number is
+  // reached. Later passes fit only above the background levels that the first pass recorded.
+  bool fitPeaksOfPass(std::span<XYPoint> points, const PeakFittingPass& pass, bool firstPass) const;
   std::vector<XYPoint> centroidsOfCentroidedSpectrum(double lo, double hi,
                                                      const CentroidingConditions& conditions) const;
   std::vector<XYPoint> widenedRangePoints(double lo, double hi) const;

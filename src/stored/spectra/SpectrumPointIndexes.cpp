@@ -10,8 +10,7 @@ namespace tessivane {
 std::size_t closestPointIndexToX(double x, std::span<const XYPoint> data) {
   if (data.empty()) return notFound;
   const std::size_t below = bisectioningNSPointData(data, x, IndexRange{0, data.size()});
-  const bool nextIsCloser =
-      below + 1 < data.size() && std::fabs(data[below + 1].x - x) < std::fabs(data[below].x - x);
+  const bool nextIsCloser = below + 1 < data.size() && std::fabs(data[below + 1].x - x) < std::fabs(data[below].x - x);
   return nextIsCloser ? below + 1 : below;
 }
 

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "stored/spectra/PeakTestSpectrum.h"
 #include "stored/spectra/ModeledProfile.h"
+#include "stored/spectra/PeakTestSpectrum.h"
 
 namespace tessivane {
 namespace {
@@ -14,7 +14,9 @@ double sumOfY(std::span<const XYPoint> points) {
   return std::accumulate(points.begin(), points.end(), 0.0, [](double s, const XYPoint& p) { return s + p.y; });
 }
 
-double sumOf(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
+double sumOf(const std::vector<double>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0);
+}
 
 TEST(ModeledProfile, OverlappingModelPeaksAddPerGridIndexAndKeepTheCentroidTotal) {
   const std::shared_ptr<SpectrumModel> model = peaktest::gaussModel(0.1);

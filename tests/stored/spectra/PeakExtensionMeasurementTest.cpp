@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "stored/spectra/PeakTestSpectrum.h"
 #include "stored/spectra/PeakExtensionMeasurement.h"
+#include "stored/spectra/PeakTestSpectrum.h"
 
 namespace tessivane {
 namespace {
@@ -42,8 +42,8 @@ TEST_F(PeakExtensions, MeasuredExtensionStopsAtANeighbourMinimum) {
 TEST_F(PeakExtensions, RightBorderWithinHalfTheFittedWidthGivesTheFittedWidth) {
   // A step of 0.03 right after the maximum counts as a zero there, 0.04 from the maximum: the
   // width is the fitted width alone, so the extension ends before that point.
-  std::vector<XYPoint> points = peaktest::profilePoints(*model, std::vector<ProfilePeak>{{500.0, 1000.0}}, 499.0,
-                                                        501.0, 10.0);
+  std::vector<XYPoint> points =
+      peaktest::profilePoints(*model, std::vector<ProfilePeak>{{500.0, 1000.0}}, 499.0, 501.0, 10.0);
   std::erase_if(points, [](const XYPoint& p) { return p.x > 500.015 && p.x < 500.035; });
   const PeakTestSpectrum spectrum(points, model);
   const Interval extension = PeakExtensionMeasurement(spectrum).measurePeakExtensionWithMaximumAtX(500.0);

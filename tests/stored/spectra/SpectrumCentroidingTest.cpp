@@ -27,8 +27,12 @@ double widenedTotal(const PeakTestSpectrum& spectrum, double lo, double hi) {
                                                hi + spectrum.peakExtensionWithMaximumAtX(hi)->length));
 }
 
-CentroidingConditions withThreshold(float threshold) { return {threshold, std::nullopt}; }
-CentroidingConditions withLimit(std::int32_t limit) { return {std::nullopt, limit}; }
+CentroidingConditions withThreshold(float threshold) {
+  return {threshold, std::nullopt};
+}
+CentroidingConditions withLimit(std::int32_t limit) {
+  return {std::nullopt, limit};
+}
 
 std::vector<double> xOf(std::span<const XYPoint> points) {
   std::vector<double> x;
@@ -89,7 +93,8 @@ TEST_F(NarrowPeaks, EmptyAndNegativeRangesGiveEmptyLists) {
   const PeakTestSpectrum spectrum = spectrumOf({{401.0, 1000.0}});
   const SpectrumCentroiding centroiding(spectrum, 2.0f);
   for (auto [from, to] : {std::pair{500.0, 510.0}, std::pair{-20.0, -10.0}}) {
-    Expected<std::optional<std::vector<XYPoint>>> list = centroiding.centroidedDataPointsFromXToX(from, to, {}, workObjects);
+    Expected<std::optional<std::vector<XYPoint>>> list =
+        centroiding.centroidedDataPointsFromXToX(from, to, {}, workObjects);
     ASSERT_TRUE(list.has_value() && list->has_value()) << from;
     EXPECT_TRUE((*list)->empty()) << from;
   }
@@ -120,9 +125,9 @@ struct OnePeak : ::testing::Test {
 TEST_F(OnePeak, IntegrationRegionStopsWhereTheFlankRisesOrAGapOpens) {
   // Extension 100.00 ... 100.105 plus the falling flanks: left stops at the minimum 99.97 before the
   // rise at 99.96, right stops before the gap 100.13 -> 100.16.
-  const std::vector<XYPoint> points{{99.95, 1.0},  {99.96, 9.0},  {99.97, 2.0},  {99.98, 3.0},
+  const std::vector<XYPoint> points{{99.95, 1.0},  {99.96, 9.0},  {99.97, 2.0},   {99.98, 3.0},
                                     {99.99, 4.0},  {100.00, 5.0}, {100.05, 10.0}, {100.10, 5.0},
-                                    {100.11, 4.0}, {100.12, 3.0}, {100.13, 2.0}, {100.16, 1.0}};
+                                    {100.11, 4.0}, {100.12, 3.0}, {100.13, 2.0},  {100.16, 1.0}};
   const PeakTestSpectrum spectrum = spectrumOf(points);
   const std::optional<IntegratedPeak> peak =
       SpectrumCentroiding(spectrum, 2.0f).centroidPeakByIntegrationAtIndexOfSpectrumData(6, points);
@@ -199,8 +204,9 @@ TEST_F(OnePeak, ManualCentroidWeighsThePointsAboveTheBackground) {
   PeakTestSpectrum spectrum = spectrumOf(points);
   spectrum.extensionAt = [](double x) { return Interval{x - 0.02, 0.04}; };
   PeakFittingWorkObjects workObjects = PeakFittingWorkObjects::allocate().value();
-  const ManualCentroid centroid = SpectrumCentroiding(spectrum, 2.0f).manuallyCentroidPeakAtIndexOfSpectrumData(
-      15, points, IndexRange{13, 5}, workObjects);
+  const ManualCentroid centroid =
+      SpectrumCentroiding(spectrum, 2.0f)
+          .manuallyCentroidPeakAtIndexOfSpectrumData(15, points, IndexRange{13, 5}, workObjects);
   EXPECT_FLOAT_EQ(centroid.background, 2.0f);
   ASSERT_TRUE(centroid.numberOfPointsUsed);
   EXPECT_EQ(*centroid.numberOfPointsUsed, 3);
@@ -210,8 +216,9 @@ TEST_F(OnePeak, ManualCentroidWeighsThePointsAboveTheBackground) {
   EXPECT_DOUBLE_EQ(centroid.centroidedPeak->y, 22.0);
   for (std::size_t k = 13; k < 18; ++k) EXPECT_EQ(points[k].y, 2.0) << k;
 
-  const ManualCentroid outside = SpectrumCentroiding(spectrum, 2.0f).manuallyCentroidPeakAtIndexOfSpectrumData(
-      5, points, IndexRange{13, 5}, workObjects);
+  const ManualCentroid outside =
+      SpectrumCentroiding(spectrum, 2.0f)
+          .manuallyCentroidPeakAtIndexOfSpectrumData(5, points, IndexRange{13, 5}, workObjects);
   EXPECT_FALSE(outside.centroidedPeak);
   EXPECT_FALSE(outside.numberOfPointsUsed);
 }
@@ -250,8 +257,8 @@ TEST(CentroidedSpectrum, PointsAreSelectedByIntensityAndReturnedInMzOrder) {
   const std::vector<XYPoint> twoOfTwo =
       centroiding.centroidedDataPointsByIntegrationFromXToX(100.5, 102.5, withLimit(3), workObjects);
   EXPECT_EQ(xOf(twoOfTwo), (std::vector<double>{101.0, 102.0}));
-  const Expected<std::vector<XYPoint>> aboveThreshold = centroiding.centroidedDataPointsByPeakfittingFromXToX(
-      110.0, 99.0, withThreshold(50.0f), workObjects);
+  const Expected<std::vector<XYPoint>> aboveThreshold =
+      centroiding.centroidedDataPointsByPeakfittingFromXToX(110.0, 99.0, withThreshold(50.0f), workObjects);
   ASSERT_TRUE(aboveThreshold.has_value());
   EXPECT_EQ(xOf(*aboveThreshold), (std::vector<double>{101.0, 103.0, 105.0, 109.0}));
 }
@@ -277,7 +284,8 @@ TEST_F(WidePeaks, FittingFindsEveryPeakWithTheBackgroundTakenOff) {
   EXPECT_NEAR(sumOfY(centroids), total, 1e-6 * total);
   for (std::size_t k = 0; k < peaks.size(); ++k) {
     EXPECT_NEAR(centroids[k].x, model->centroidedXForModelPeakMaximumAtX(peaks[k].mz), 0.01) << k;
-    EXPECT_NEAR(centroids[k].y / centroids[1].y, peaks[k].height / peaks[1].height, 0.03 * peaks[k].height / peaks[1].height)
+    EXPECT_NEAR(centroids[k].y / centroids[1].y, peaks[k].height / peaks[1].height,
+                0.03 * peaks[k].height / peaks[1].height)
         << k;
   }
   // The second pass ran with the background held; the next call starts from it.
@@ -324,9 +332,8 @@ TEST_F(WidePeaks, APeakBelowTheFitThresholdLeavesTheBackgroundAndNoArea) {
 }
 
 TEST(CentroidingThresholds, ComeFromTheDefaultOfTheSpectrumKind) {
-  UserDefaults::standard().registerDefaults(
-      {{std::string(centroidedPeakIntensityThresholdForMSKey), Value("2.0")},
-       {std::string(centroidedPeakIntensityThresholdForMSMSKey), Value("7.5")}});
+  UserDefaults::standard().registerDefaults({{std::string(centroidedPeakIntensityThresholdForMSKey), Value("2.0")},
+                                             {std::string(centroidedPeakIntensityThresholdForMSMSKey), Value("7.5")}});
   EXPECT_EQ(SpectrumCentroiding::fitIntensityThresholdFromDefaults(false), 2.0f);
   EXPECT_EQ(SpectrumCentroiding::fitIntensityThresholdFromDefaults(true), 7.5f);
 }

@@ -17,8 +17,8 @@ TEST(SpectrumPointIndexes, ClosestPointPrefersTheLowerIndexOnATie) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {"below every point", 99.0, 0},  {"halfway is a tie", 100.05, 0}, {"nearer the right one", 100.07, 1},
-      {"on a point", 100.2, 2},        {"beyond the last", 120.0, 3},   {"in a wide gap", 100.31, 3},
+      {"below every point", 99.0, 0}, {"halfway is a tie", 100.05, 0}, {"nearer the right one", 100.07, 1},
+      {"on a point", 100.2, 2},       {"beyond the last", 120.0, 3},   {"in a wide gap", 100.31, 3},
   };
   for (const Case& c : cases) EXPECT_EQ(closestPointIndexToX(c.x, fourPoints), c.expected) << c.what;
   EXPECT_EQ(closestPointIndexToX(100.0, std::vector<XYPoint>{}), notFound);
@@ -31,12 +31,9 @@ TEST(SpectrumPointIndexes, RangeStartsAtTheLastPointAtOrBelowItsStartWhateverThe
     IndexRange expected;
   };
   const Case cases[] = {
-      {"covering the middle points", {100.05, 0.2}, {0, 2}},
-      {"narrower than a spacing", {100.11, 0.02}, {1, 1}},
-      {"starting on a point", {100.1, 0.35}, {1, 2}},
-      {"starting at the last point", {100.4, 1.0}, {3, 1}},
-      {"starting beyond the last point", {101.0, 1.0}, {3, 1}},
-      {"starting below every point", {90.0, 10.15}, {0, 1}},
+      {"covering the middle points", {100.05, 0.2}, {0, 2}},    {"narrower than a spacing", {100.11, 0.02}, {1, 1}},
+      {"starting on a point", {100.1, 0.35}, {1, 2}},           {"starting at the last point", {100.4, 1.0}, {3, 1}},
+      {"starting beyond the last point", {101.0, 1.0}, {3, 1}}, {"starting below every point", {90.0, 10.15}, {0, 1}},
   };
   for (const Case& c : cases)
     for (std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{99}})
