@@ -17,7 +17,6 @@
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/spectra/SpectrumCentroiding.h"
-#include "stored/spectra/SpectrumPointIndexes.h"
 
 namespace {
 std::atomic<std::size_t> allocationCount{0};
@@ -93,7 +92,8 @@ public:
   double yMaxWithContext(std::string_view) const override { return 0.0; }
   std::vector<XYPoint> yExtremaBetweenXAndX(double, double) const override { return {}; }
   std::vector<XYPoint> dataArrayBetweenXAndX(double a, double b) const override {
-    const IndexRange range = pointIndexRangeForXRange({std::min(a, b), std::abs(b - a)}, points_, 0);
+    const IndexRange range =
+        tessivane::indexRangeForXRangeOfDataIndexHint(points_, {std::min(a, b), std::abs(b - a)}, 0);
     std::size_t first = range.location;
     if (points_[first].x < std::min(a, b)) ++first;
     const std::size_t end = std::min(range.location + range.length + 1, points_.size());
@@ -108,10 +108,10 @@ public:
   double xUncertaintyAtX(double x) const override { return model_->xUncertaintyAtX(x); }
   IndexRange indexRangeForXRangeOfDataIndexHint(Interval xRange, std::span<const XYPoint> data,
                                                 std::size_t hint) const override {
-    return pointIndexRangeForXRange(xRange, data, hint);
+    return tessivane::indexRangeForXRangeOfDataIndexHint(data, xRange, hint);
   }
   std::size_t indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const override {
-    return closestPointIndexToX(x, data);
+    return tessivane::indexOfClosestPointToXOfData(data, x);
   }
   std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
                                                                        IndexRange range) const override {

@@ -7,11 +7,11 @@
 #include <limits>
 #include <numeric>
 
+#include "numerics/Search.h"
 #include "numerics/Sorting.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
-#include "stored/spectra/SpectrumPointIndexes.h"
 
 namespace tessivane {
 namespace {
@@ -211,7 +211,7 @@ std::optional<IntegratedPeak> SpectrumCentroiding::centroidPeakByIntegrationAtIn
   const double x = data[index].x;
   const std::optional<Interval> extension = spectrum_.peakExtensionWithMaximumAtX(x);
   if (!extension) return std::nullopt;
-  const IndexRange range = pointIndexRangeForXRange(*extension, data, index);
+  const IndexRange range = indexRangeForXRangeOfDataIndexHint(data, *extension, index);
   if (range.location == notFound || range.location >= data.size()) return std::nullopt;
 
   // One point more than the range, so that the last point at or below the extension's end counts.
@@ -291,7 +291,8 @@ bool SpectrumCentroiding::fitPeaksOfPass(std::span<XYPoint> points, const PeakFi
             centroidPeakByPeakFittingAtIndexOfSpectrumData(index, points, pass.fitting)) {
       pass.peaks.push_back(*peak);
       const Interval extension = spectrumModel->completeModelPeakExtensionWithMaximumAtX(peak->centroidedPeak.x);
-      const IndexRange covered = clippedRange(pointIndexRangeForXRange(extension, points, index), points.size());
+      const IndexRange covered =
+          clippedRange(indexRangeForXRangeOfDataIndexHint(points, extension, index), points.size());
       blank(covered, workObjects.blankedIndexes);
       if (firstPass)
         std::fill_n(workObjects.backgroundLevels.begin() + static_cast<std::ptrdiff_t>(covered.location),
@@ -309,7 +310,7 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
   const double x = data[index].x;
   const Interval extension = spectrum_.peakExtensionWithMaximumAtX(x).value_or(
       Interval{x + extensionWithoutModel.location, extensionWithoutModel.length});
-  const IndexRange peakRange = clippedRange(pointIndexRangeForXRange(extension, data, index), data.size());
+  const IndexRange peakRange = clippedRange(indexRangeForXRangeOfDataIndexHint(data, extension, index), data.size());
   if (peakRange.length == 0) return std::nullopt;
 
   double startBackground = 0.0;
@@ -317,7 +318,7 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
     startBackground = *workObjects.backgroundEstimation;
   } else {
     const double width = extension.length;
-    const IndexRange around = pointIndexRangeForXRange({x - 10.0 * width, 20.0 * width}, data, index);
+    const IndexRange around = indexRangeForXRangeOfDataIndexHint(data, {x - 10.0 * width, 20.0 * width}, index);
     if (around.location != notFound && around.length > 0)
       startBackground = backgroundEstimationForIndexRangeOfData(around, data, workObjects.fit.yValuesForBackground);
   }
@@ -325,7 +326,8 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
 
   const std::shared_ptr<const SpectrumModel> spectrumModel = model();
   const IndexRange fitRange = clippedRange(
-      pointIndexRangeForXRange(spectrumModel->completeModelPeakExtensionWithMaximumAtX(x), data, index), data.size());
+      indexRangeForXRangeOfDataIndexHint(data, spectrumModel->completeModelPeakExtensionWithMaximumAtX(x), index),
+      data.size());
   const Expected<PeakShapeFit> fit = spectrumModel->peakShapeFittedToData(
       data.subspan(peakRange.location, peakRange.length), data, fitRange, background, &workObjects.fit);
   if (!fit) return std::nullopt;
@@ -360,7 +362,7 @@ ManualCentroid SpectrumCentroiding::manuallyCentroidPeakAtIndexOfSpectrumData(
     const Interval extension = spectrum_.peakExtensionWithMaximumAtX(x).value_or(
         Interval{x + extensionWithoutModel.location, extensionWithoutModel.length});
     const IndexRange around =
-        pointIndexRangeForXRange({x - 10.0 * extension.length, 20.0 * extension.length}, data, index);
+        indexRangeForXRangeOfDataIndexHint(data, {x - 10.0 * extension.length, 20.0 * extension.length}, index);
     if (around.location != notFound && around.length > 0)
       background = backgroundEstimationForIndexRangeOfData(around, data, workObjects.fit.yValuesForBackground);
   }

@@ -14,7 +14,6 @@
 #include "numerics/spectrum/ModelPeakFunctions.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "stored/spectra/SpectrumPointIndexes.h"
 
 namespace tessivane::peaktest {
 
@@ -90,10 +89,10 @@ public:
   }
   IndexRange indexRangeForXRangeOfDataIndexHint(Interval xRange, std::span<const XYPoint> data,
                                                 std::size_t indexHint) const override {
-    return pointIndexRangeForXRange(xRange, data, indexHint);
+    return tessivane::indexRangeForXRangeOfDataIndexHint(data, xRange, indexHint);
   }
   std::size_t indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const override {
-    return closestPointIndexToX(x, data);
+    return tessivane::indexOfClosestPointToXOfData(data, x);
   }
   std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
                                                                        IndexRange range) const override {

@@ -319,7 +319,7 @@ TEST_F(WidePeaks, FittingWithoutOwnWorkObjectsAllocatesForTheCall) {
 
 TEST_F(WidePeaks, APeakBelowTheFitThresholdLeavesTheBackgroundAndNoArea) {
   std::vector<XYPoint> points = spectrum.points();
-  const std::size_t top = closestPointIndexToX(405.0, points);
+  const std::size_t top = indexOfClosestPointToXOfData(points, 405.0);
   PeakFittingWorkObjects fitting = PeakFittingWorkObjects::allocate().value();
   const std::optional<FittedPeak> peak =
       SpectrumCentroiding(spectrum, 1.0e6f).centroidPeakByPeakFittingAtIndexOfSpectrumData(top, points, fitting);

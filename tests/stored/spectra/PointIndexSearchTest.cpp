@@ -1,16 +1,16 @@
-// Tests of the closest-point and m/z-range index searches of centroiding.
+// Tests of the closest-point and m/z-range index searches over point data that centroiding uses.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "stored/spectra/SpectrumPointIndexes.h"
+#include "numerics/Search.h"
 
 namespace tessivane {
 namespace {
 
 const std::vector<XYPoint> fourPoints{{100.0, 1.0}, {100.1, 2.0}, {100.2, 3.0}, {100.4, 4.0}};
 
-TEST(SpectrumPointIndexes, ClosestPointPrefersTheLowerIndexOnATie) {
+TEST(PointIndexSearch, ClosestPointPrefersTheLowerIndexOnATie) {
   struct Case {
     const char* what;
     double x;
@@ -20,11 +20,11 @@ TEST(SpectrumPointIndexes, ClosestPointPrefersTheLowerIndexOnATie) {
       {"below every point", 99.0, 0}, {"halfway is a tie", 100.05, 0}, {"nearer the right one", 100.07, 1},
       {"on a point", 100.2, 2},       {"beyond the last", 120.0, 3},   {"in a wide gap", 100.31, 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(closestPointIndexToX(c.x, fourPoints), c.expected) << c.what;
-  EXPECT_EQ(closestPointIndexToX(100.0, std::vector<XYPoint>{}), notFound);
+  for (const Case& c : cases) EXPECT_EQ(indexOfClosestPointToXOfData(fourPoints, c.x), c.expected) << c.what;
+  EXPECT_EQ(indexOfClosestPointToXOfData(std::vector<XYPoint>{}, 100.0), notFound);
 }
 
-TEST(SpectrumPointIndexes, RangeStartsAtTheLastPointAtOrBelowItsStartWhateverTheHint) {
+TEST(PointIndexSearch, RangeStartsAtTheLastPointAtOrBelowItsStartWhateverTheHint) {
   struct Case {
     const char* what;
     Interval range;
@@ -37,8 +37,10 @@ TEST(SpectrumPointIndexes, RangeStartsAtTheLastPointAtOrBelowItsStartWhateverThe
   };
   for (const Case& c : cases)
     for (std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{99}})
-      EXPECT_EQ(pointIndexRangeForXRange(c.range, fourPoints, hint), c.expected) << c.what << ", hint " << hint;
-  EXPECT_EQ(pointIndexRangeForXRange({100.0, 1.0}, std::vector<XYPoint>{}, 0), (IndexRange{notFound, notFound}));
+      EXPECT_EQ(indexRangeForXRangeOfDataIndexHint(fourPoints, c.range, hint), c.expected)
+          << c.what << ", hint " << hint;
+  EXPECT_EQ(indexRangeForXRangeOfDataIndexHint(std::vector<XYPoint>{}, {100.0, 1.0}, 0),
+            (IndexRange{notFound, notFound}));
 }
 
 }  // namespace
