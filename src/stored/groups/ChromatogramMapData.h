@@ -32,9 +32,9 @@ struct ChromatogramMapData {
   static constexpr std::string_view mapSizeKey = "mapSize";
   static constexpr std::string_view xyRangeKey = "xyRange";
 
-  std::optional<Data> mapData;
-  std::optional<MapSize> mapSize;  // only the low 32 bits of each count are archived
-  std::optional<MapRect> xyRange;  // archived in single precision
+  std::optional<Data> mapData{};
+  std::optional<MapSize> mapSize{};  // only the low 32 bits of each count are archived
+  std::optional<MapRect> xyRange{};  // archived in single precision
 
   ArchivedBytes archived() const;
   // Empty bytes are no map data (nullopt); an archive that cannot be read is an error.

@@ -48,10 +48,10 @@ using IonVolumeObjectKey = std::variant<std::monostate, ManagedObjectID, Uuid>;
 
 // The attributes a related volume is looked up by; unset members take no part.
 struct RelatedIonVolumeQuery {
-  std::optional<ManagedObjectID> referenceObjectID;
-  std::optional<IonVolumeObjectKey> objectID;
-  std::optional<double> value;
-  std::optional<bool> acceptableQuality;
+  std::optional<ManagedObjectID> referenceObjectID{};
+  std::optional<IonVolumeObjectKey> objectID{};
+  std::optional<double> value{};
+  std::optional<bool> acceptableQuality{};
   bool isEmpty() const { return !referenceObjectID && !objectID && !value && !acceptableQuality; }
 };
 
