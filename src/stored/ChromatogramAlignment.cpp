@@ -1,9 +1,16 @@
 // ChromatogramAlignment - the retention-time alignment of one chromatogram to the reference chromatogram of a group.
 #include "stored/ChromatogramAlignment.h"
 
+#include <any>
+#include <functional>
+
 #include <fmt/format.h>
 
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/NumberFormatter.h"
 
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
@@ -158,6 +165,57 @@ std::string ChromatogramAlignment::shortObjectDescription() const {
   ChromatogramGroup* group = chromatogramGroup();
   std::string name = group != nullptr ? group->objectName() : std::string();
   return name.empty() ? std::string() : fmt::format("({})", name);
+}
+
+std::span<const std::string_view> ChromatogramAlignment::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view group[] = {Keys::chromatogramGroup};
+  if (key == "objectDescription" || key == "shortObjectDescription") return group;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+namespace {
+
+std::string nameOf(Chromatogram* chromatogram) {
+  return chromatogram != nullptr ? chromatogram->chromatogramName().value_or("") : std::string();
+}
+
+std::string anchorCountText(std::size_t count) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr) return std::to_string(count);
+  NumberFormatter formatter = delegate->xValueFormatter();
+  formatter.setMaximumFractionDigits(0);
+  return formatter.stringFromNumber(static_cast<double>(count));
+}
+
+}  // namespace
+
+std::vector<PropertyDescriptor> ChromatogramAlignment::propertiesDescription() {
+  ManagedObjectContext* context = managedObjectContext();
+  const ManagedObjectID id = objectID();
+  auto generator = [context, id](std::function<std::string(ChromatogramAlignment&)> text) {
+    return [context, id, text = std::move(text)]() -> std::any {
+      auto* alignment = context != nullptr ? dynamic_cast<ChromatogramAlignment*>(context->objectRegisteredForID(id)) : nullptr;
+      return alignment != nullptr ? std::any(text(*alignment)) : std::any();
+    };
+  };
+  std::pair<const char*, std::function<std::string(ChromatogramAlignment&)>> rows[] = {
+      {"Aligned Chrom: ", [](ChromatogramAlignment& a) { return nameOf(a.alignedChromatogram()); }},
+      {"Reference Chrom: ", [](ChromatogramAlignment& a) { return nameOf(a.referenceChromatogram()); }},
+      {"No. of Anchor Points: ", [](ChromatogramAlignment& a) { return anchorCountText(a.alignmentPoints().size()); }},
+      {"Chrom. Group: ",
+       [](ChromatogramAlignment& a) {
+         return a.chromatogramGroup() != nullptr ? a.chromatogramGroup()->chromatogramGroupName().value_or("")
+                                                 : std::string();
+       }},
+  };
+  std::vector<PropertyDescriptor> descriptors;
+  for (auto& [title, text] : rows) {
+    PropertyDescriptor descriptor{static_cast<ManagedObject*>(this)};
+    descriptor.setPropertyName(title);
+    descriptor.setAttributeContentGenerator(generator(std::move(text)));
+    descriptors.push_back(std::move(descriptor));
+  }
+  return descriptors;
 }
 
 }  // namespace tessivane

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "foundations/PropertyDescriptor.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/AlignmentAnchor.h"
@@ -75,6 +77,12 @@ public:
   void setObjectName(std::string_view) {}
   std::string objectDescription() const;
   std::string shortObjectDescription() const;
+  // "Aligned Chrom: ", "Reference Chrom: ", "No. of Anchor Points: ", "Chrom. Group: "; the
+  // generators answer nothing once the alignment is no longer registered.
+  std::vector<PropertyDescriptor> propertiesDescription();
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

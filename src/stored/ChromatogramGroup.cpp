@@ -325,6 +325,65 @@ std::string ChromatogramGroup::shortObjectDescription() const {
   return fmt::format("({})", numberOfChromatograms());
 }
 
+std::span<const std::string_view> ChromatogramGroup::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::chromatograms};
+  static constexpr std::string_view name[] = {Keys::chromatogramGroupName};
+  if (key == "objectDescription" || key == "shortObjectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+namespace {
+
+// The group while it is still registered in its context, else nullptr.
+ChromatogramGroup* registeredGroup(ManagedObjectContext* context, const ManagedObjectID& id) {
+  return context != nullptr ? dynamic_cast<ChromatogramGroup*>(context->objectRegisteredForID(id)) : nullptr;
+}
+
+}  // namespace
+
+std::vector<PropertyDescriptor> ChromatogramGroup::propertiesDescription() {
+  ManagedObjectContext* context = managedObjectContext();
+  const ManagedObjectID id = objectID();
+  std::vector<PropertyDescriptor> descriptors;
+
+  PropertyDescriptor name{static_cast<ManagedObject*>(this)};
+  name.setPropertyName("Name: ");
+  name.setAttributeKey(std::string(Keys::chromatogramGroupName));
+  name.setAttributeContentGenerator([context, id]() -> std::any {
+    ChromatogramGroup* group = registeredGroup(context, id);
+    return group != nullptr ? std::any(group->chromatogramGroupName().value_or("")) : std::any();
+  });
+  descriptors.push_back(std::move(name));
+
+  if (normIonGroup() != nullptr) {
+    PropertyDescriptor normalisation{static_cast<ManagedObject*>(this)};
+    normalisation.setPropertyName("Normalisation Ion Group: ");
+    normalisation.setAttributeContentGenerator([context, id]() -> std::any {
+      ChromatogramGroup* group = registeredGroup(context, id);
+      if (group == nullptr || group->normIonGroup() == nullptr) return {};
+      return std::any(group->normIonGroup()->ionGroupName().value_or(""));
+    });
+    descriptors.push_back(std::move(normalisation));
+  }
+
+  if (!chromatograms().empty()) {
+    PropertyDescriptor members{static_cast<ManagedObject*>(this)};
+    members.setPropertyName("Chromatograms: ");
+    members.setRelationshipContentGenerator([context, id]() -> std::any {
+      ChromatogramGroup* group = registeredGroup(context, id);
+      if (group == nullptr) return {};
+      std::vector<std::string> names;
+      for (Chromatogram* chromatogram : group->chromatograms())
+        if (std::string name = chromatogram->chromatogramName().value_or(""); !name.empty()) names.push_back(name);
+      std::ranges::sort(names);
+      return std::any(names);
+    });
+    descriptors.push_back(std::move(members));
+  }
+  return descriptors;
+}
+
 // Scripting
 
 namespace {

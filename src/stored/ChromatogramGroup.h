@@ -4,10 +4,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/PropertyDescriptor.h"
 #include "platform/core/Error.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
@@ -121,6 +123,9 @@ public:
   void setObjectName(std::string name);
   std::string objectDescription() const;
   std::string shortObjectDescription() const;
+  // "Name: " (editable), "Normalisation Ion Group: " when there is one, "Chromatograms: " when
+  // there are members. The generators answer nothing once the group is no longer registered.
+  std::vector<PropertyDescriptor> propertiesDescription();
 
   // Scripted membership: the chromatograms among objects are added (removed); the result names
   // them, and scriptErrorString is set when some object was not a chromatogram.
@@ -131,6 +136,9 @@ public:
   };
   ScriptMembershipResult addInObjects(const std::vector<ManagedObject*>& objects);
   ScriptMembershipResult moveOutObjects(const std::vector<ManagedObject*>& objects);
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:
   ChromatogramAlignment* alignmentOfChromatogram(const Chromatogram* chromatogram) const;

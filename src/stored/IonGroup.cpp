@@ -102,4 +102,12 @@ std::string IonGroup::objectDescription() { return fmt::format("{} ions", number
 
 std::string IonGroup::shortObjectDescription() { return fmt::format("({})", numberOfIons().value_or(0)); }
 
+std::span<const std::string_view> IonGroup::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::ions};
+  static constexpr std::string_view name[] = {Keys::ionGroupName};
+  if (key == "objectDescription" || key == "shortObjectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
 }  // namespace tessivane

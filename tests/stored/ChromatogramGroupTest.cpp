@@ -2,9 +2,11 @@
 // choice of the reference, membership and the alignments' own fits and graph.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "foundations/ErrorDomains.h"
+#include "foundations/Sorting.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -186,7 +188,27 @@ TEST_F(ChromatogramGroupTest, RemovingMembersRemovesTheirAlignmentsFromTheGroup)
   EXPECT_EQ(group->objectDescription(), "2 Chromatograms");
   EXPECT_EQ(group->shortObjectDescription(), "(2)");
   std::vector<Chromatogram*> sorted = group->sortedChromatograms();
-  EXPECT_EQ(sorted, (std::vector<Chromatogram*>{members[0], members[2]}));
+  ASSERT_EQ(sorted.size(), 2u);
+  EXPECT_TRUE(std::ranges::is_permutation(sorted, std::vector<Chromatogram*>{members[0], members[2]}));
+  EXPECT_TRUE(compareObjectID(*sorted[0], *sorted[1]) < 0);
+}
+
+TEST_F(ChromatogramGroupTest, DescriptionsFollowMembersAndName) {
+  int descriptionChanges = 0;
+  Subscription subscription =
+      group->observe("objectDescription", [&](const Change&) { ++descriptionChanges; });
+  group->removeChromatogramsObject(members[2]);
+  EXPECT_GT(descriptionChanges, 0);
+
+  group->setObjectName("Replicates");
+  members[0]->setChromatogramName("B run");
+  members[1]->setChromatogramName("A run");
+  std::vector<PropertyDescriptor> properties = group->propertiesDescription();
+  ASSERT_EQ(properties.size(), 2u) << "no normalisation ion group";
+  EXPECT_EQ(properties[0].propertyName(), "Name: ");
+  EXPECT_EQ(std::any_cast<std::string>(properties[0].attributeContent()), "Replicates");
+  EXPECT_EQ(std::any_cast<std::vector<std::string>>(properties[1].relationshipContent()),
+            (std::vector<std::string>{"A run", "B run"}));
 }
 
 TEST_F(ChromatogramGroupTest, ScriptedAddTakesTheChromatogramsAndReportsTheRest) {
@@ -226,6 +248,13 @@ TEST_F(ChromatogramGroupTest, AlignmentsFitTheirAnchorsInNormTime) {
   EXPECT_EQ(graph[1].points.front().x, 0);
   EXPECT_EQ(graph[1].points.back().x, 60);
   EXPECT_TRUE(graph[1].connected);
+
+  members[1]->setChromatogramName("Aligned");
+  std::vector<PropertyDescriptor> properties = alignment->propertiesDescription();
+  ASSERT_EQ(properties.size(), 4u);
+  EXPECT_EQ(std::any_cast<std::string>(properties[0].attributeContent()), "Aligned");
+  EXPECT_EQ(std::any_cast<std::string>(properties[2].attributeContent()), "3");
+  EXPECT_EQ(alignment->objectName(), "Aligned - ");
 
   ASSERT_TRUE(alignment->calculateSplineAxisTransformation().has_value());
   EXPECT_TRUE(alignment->axisTransformation()->toEigenTime.has_value());

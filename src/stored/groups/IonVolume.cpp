@@ -38,7 +38,6 @@ constexpr std::string_view referenceObjectURIKey = "referenceObjectURI";
 constexpr std::string_view relatedIonVolumesDataKey = "relatedIonVolumesData";
 
 thread_local const PersistentStoreCoordinator* decodingCoordinator = nullptr;
-std::atomic<const QuantifiedObjectTimes*> installedTimes{nullptr};
 
 const PersistentStoreCoordinator* coordinatorForDecoding() {
   if (decodingCoordinator != nullptr) return decodingCoordinator;
@@ -89,11 +88,6 @@ ChromatogramNormalization* normalizationInGroup(Chromatogram* chromatogram, Chro
 
 }  // namespace
 
-// Quantified object times
-
-const QuantifiedObjectTimes* QuantifiedObjectTimes::installed() { return installedTimes.load(); }
-void QuantifiedObjectTimes::install(const QuantifiedObjectTimes* times) { installedTimes.store(times); }
-
 // Creation and plain state
 
 IonVolume::IonVolume(double value, std::optional<ManagedObjectID> ionVolumeGroupID, ManagedObjectContext* context)
@@ -107,7 +101,10 @@ IonVolumeObjectKey IonVolume::objectID() const {
 }
 
 void IonVolume::signalInternalChange() const {
-  if (IonVolumeGroup* group = owningGroup(context_, ionVolumeGroupID_)) group->ionVolumesDidChange();
+  // Only a group in memory holds this volume in its set; one that is not registered has nothing to store.
+  if (context_ == nullptr || !ionVolumeGroupID_) return;
+  if (auto* group = dynamic_cast<IonVolumeGroup*>(context_->objectRegisteredForID(*ionVolumeGroupID_)))
+    group->ionVolumesDidChange();
 }
 
 void IonVolume::setAcceptableQuality(std::optional<bool> quality) {
@@ -450,7 +447,11 @@ Expected<IonVolumeSet> IonVolume::unarchivedSet(std::span<const std::uint8_t> by
 
 // Order
 
-std::size_t ionVolumeObjectHash(const IonVolume& volume) { return std::hash<std::string>{}(keyText(volume.objectID())); }
+std::size_t ionVolumeObjectHash(const IonVolume& volume) {
+  IonVolumeObjectKey key = volume.objectID();
+  if (const auto* id = std::get_if<ManagedObjectID>(&key)) return std::hash<ManagedObjectID>{}(*id);
+  return std::hash<std::string>{}(keyText(key));
+}
 
 int ionVolumeObjectComparator(const IonVolume& a, const IonVolume& b) {
   const std::size_t ha = ionVolumeObjectHash(a);

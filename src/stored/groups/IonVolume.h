@@ -21,10 +21,10 @@
 #include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/groups/QuantifiedObjectTimes.h"
 
 namespace tessivane {
 
-class ChromatogramGroup;
 class IonVolume;
 class KeyedUnarchiver;
 class ManagedObject;
@@ -53,23 +53,6 @@ struct RelatedIonVolumeQuery {
   std::optional<double> value{};
   std::optional<bool> acceptableQuality{};
   bool isEmpty() const { return !referenceObjectID && !objectID && !value && !acceptableQuality; }
-};
-
-// The time at which a quantified object's normalisation applies, and the chromatogram group whose
-// norm time it is given in (none: the chromatogram's own time). The quantification subsystems
-// install the answer for their objects; without one the normalisation factor stays 1.0.
-struct QuantifiedObjectTime {
-  double time = 0;
-  ChromatogramGroup* group = nullptr;
-};
-class QuantifiedObjectTimes {
-public:
-  virtual ~QuantifiedObjectTimes() = default;
-  virtual std::optional<QuantifiedObjectTime> timeOfQuantifiedObject(const IonVolume& volume,
-                                                                     ManagedObjectContext& context) const = 0;
-  static const QuantifiedObjectTimes* installed();
-  // The installer keeps times alive while installed.
-  static void install(const QuantifiedObjectTimes* times);
 };
 
 class IonVolume : public Archivable, public std::enable_shared_from_this<IonVolume> {
