@@ -77,6 +77,10 @@ TEST_F(ChromatogramMapTest, NewMapDataSetsTheRangeAndFillsTheManagersGaps) {
   map->setMapData(ChromatogramMapData{.mapData = cells({noData, noData})});
   EXPECT_EQ(map->intensityMin(), 0);
   EXPECT_EQ(map->intensityMax(), 1);
+  map->setMapData(ChromatogramMapData{.mapData = cells({3, 8})});
+  map->setMapData(ArchivedBytes{Data{0xff, 0x00, 0x13}});
+  EXPECT_EQ(map->intensityMin(), 0) << "unreadable data is a map without cells";
+  EXPECT_EQ(map->intensityMax(), 1);
   map->setMapData(std::optional<ArchivedBytes>());
   EXPECT_FALSE(map->mapData().has_value());
   EXPECT_EQ(map->intensityMax(), 1) << "nil data derives nothing";

@@ -169,6 +169,21 @@ TEST_F(IonVolumeGroupTest, MissingEntriesReadAsTheEmptyVolume) {
 
   Expected<IonVolumeSet> notASet = IonVolume::unarchivedSet(KeyedArchiver::archivedData(ArchiveValue(3.5)));
   EXPECT_FALSE(notASet.has_value());
+
+  // Related volumes nested beyond reason are dropped, not followed.
+  auto volume = volumeFor(peptides[0], 0);
+  for (int depth = 1; depth <= 40; ++depth) {
+    auto outer = volumeFor(peptides[0], depth);
+    outer->addRelatedIonVolume(volume);
+    volume = outer;
+  }
+  IonVolumeSet deep = readBack(IonVolume::archivedSet({volume}));
+  ASSERT_EQ(deep.size(), 1u);
+  int depth = 0;
+  for (std::shared_ptr<IonVolume> level = deep.front(); !level->relatedIonVolumes().empty();
+       level = level->relatedIonVolumes().front())
+    ++depth;
+  EXPECT_LT(depth, 40);
 }
 
 TEST_F(IonVolumeGroupTest, RelatedAndNormVolumes) {

@@ -431,7 +431,18 @@ static const ArchiveRegistry& ionVolumeRegistry() {
   return instance.registry;
 }
 
+// Related volumes nest archives inside archives; each level is bounded on its own, so the depth is
+// bounded here.
+constexpr int maximumRelatedNesting = 16;
+thread_local int relatedNesting = 0;
+
 Expected<IonVolumeSet> IonVolume::unarchivedSet(std::span<const std::uint8_t> bytes) {
+  if (relatedNesting >= maximumRelatedNesting)
+    return unexpected(Error::limitExceeded("ion volumes: related volumes nest too deeply"));
+  ++relatedNesting;
+  struct NestingExit {
+    ~NestingExit() { --relatedNesting; }
+  } nestingExit;
   Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(bytes, AllowedTypes{typeName}, ionVolumeRegistry());
   if (!root) return unexpected(root.error());
   const ArchiveSet* set = root->setValue();
