@@ -56,13 +56,13 @@ FetchRequest Chromatogram::fetchRequest() {
 void Chromatogram::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   setInfo(archivedInfoText(infoTextWithHeading(infoHeading)));
-  resetInMemoryValues();
+  date_.reset();
   setIdTag(Uuid::random());
 }
 
 void Chromatogram::awakeFromFetch() {
   StoredObject::awakeFromFetch();
-  resetInMemoryValues();
+  date_.reset();
 }
 
 // A refresh drops the row's values: the models are read again from their archives at the next
@@ -72,12 +72,6 @@ void Chromatogram::didTurnIntoFault() {
   spectrumModel_.decodeAgain = true;
   fragmentSpectrumModel_.decodeAgain = true;
   dataFolderURL_.reset();
-}
-
-void Chromatogram::resetInMemoryValues() {
-  date_.reset();
-  lastAccessedSpectrumIndex_ = 0;
-  lastAccessedFragmentSpectrumIndex_ = 0;
 }
 
 std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::string_view key) const {

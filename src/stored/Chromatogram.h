@@ -171,12 +171,6 @@ public:
   std::optional<Date> date() const;
   void setDate(std::optional<Date> value);
 
-  // Positions found by the last time lookups; the starting guesses of the next.
-  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
-  void setLastAccessedSpectrumIndex(std::int64_t index) { lastAccessedSpectrumIndex_ = index; }
-  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
-  void setLastAccessedFragmentSpectrumIndex(std::int64_t index) { lastAccessedFragmentSpectrumIndex_ = index; }
-
   // The alignments of this run (myChromatogramAlignments) made within group.
   std::vector<ChromatogramAlignment*> alignmentsWithinGroup(const ChromatogramGroup* group) const;
   // The normalisation in force: the only one; with several, the one the run's only group gives
@@ -252,15 +246,12 @@ private:
   void holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
                            std::shared_ptr<SpectrumModel> model);
   void archiveModel(std::string_view dataKey, const SpectrumModel* model);
-  void resetInMemoryValues();
 
   mutable HeldModel spectrumModel_;
   mutable HeldModel fragmentSpectrumModel_;
   mutable std::optional<std::filesystem::path> dataFolderURL_;
   std::shared_ptr<ChromatogramPeakModel> chromatographicPeakModel_;
   std::optional<Date> date_;
-  std::int64_t lastAccessedSpectrumIndex_ = 0;
-  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
 };
 
 }  // namespace tessivane
