@@ -57,12 +57,16 @@ void Chromatogram::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   setInfo(archivedInfoText(infoTextWithHeading(infoHeading)));
   date_.reset();
+  lastAccessedSpectrumIndex_ = 0;
+  lastAccessedFragmentSpectrumIndex_ = 0;
   setIdTag(Uuid::random());
 }
 
 void Chromatogram::awakeFromFetch() {
   StoredObject::awakeFromFetch();
   date_.reset();
+  lastAccessedSpectrumIndex_ = 0;
+  lastAccessedFragmentSpectrumIndex_ = 0;
 }
 
 // A refresh drops the row's values: the models are read again from their archives at the next

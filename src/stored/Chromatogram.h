@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "foundations/Interval.h"
+#include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
+#include "platform/core/Url.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
 #include "platform/store/FetchRequest.h"
@@ -26,9 +28,11 @@
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/runs/ChromatogramMapData.h"
 
 namespace tessivane {
 
+class BlockOperation;
 class ChromatogramAlignment;
 class ChromatogramGroup;
 class ChromatogramMap;
@@ -36,17 +40,21 @@ class ChromatogramNormalization;
 class ChromatogramPeakModel;
 class DataCollection;
 class DatabaseSearchResult;
+class FragmentSpectrum;
 class IonGroup;
 class IonVolumeGroup;
 class MolecularMarkerGroup;
 class MolecularReferenceGroup;
 class PrecursorListGroup;
 class PrecursorSelection;
+class ProgressManager;
 class Protein;
 class ProteinGroup;
 class ProteinID;
+class Spectrum;
 class SpectrumModel;
 class SpectrumSingle;
+struct SpectrumTimeIndex;
 
 class Chromatogram : public StoredObject {
 public:
@@ -229,6 +237,74 @@ public:
   RelationshipSet mutableProteins();
   std::vector<PrecursorListGroup*> precursorListGroups() const;
   RelationshipSet mutablePrecursorListGroups();
+  // ---- Runs in time: serial links, time indexes and lookups (ChromatogramSerialSpectra.cpp) -----
+  // All of these run on the context's queue; the indexes and last positions are per instance.
+
+  // Links the MS1 spectra in ascending start time (formerSpectrum / nextSpectrum) and sets
+  // integratedIonCount, numberOfSpectra and duration. importManager (may be null) gets the number of
+  // spectra as its maximum and an increment after every 50 spectra and for the remainder.
+  void generateSerialSpectrumRelationshipWithImportManager(ProgressManager* importManager);
+  // The same links among the fragment spectra; sets nothing else.
+  void generateSerialFragmentSpectrumRelationshipWithImportManager(ProgressManager* importManager);
+  // Sets deltaTimeMin: the smallest positive start time step along the linked MS1 spectra, 0.001
+  // when there is none.
+  void analyzeForDeltaTimeMin();
+
+  // The IDs and start times of the MS1 (fragment) spectra, fetched on first use and then kept for
+  // the life of this instance; empty when the fetch fails. Valid as long as this object.
+  const SpectrumTimeIndex& spectrumIndex() const;
+  const SpectrumTimeIndex& fragmentSpectrumIndex() const;
+  Spectrum* firstSpectrum() const;
+  FragmentSpectrum* firstFragmentSpectrum() const;
+  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
+  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
+
+  // The first spectrum starting at or after t (the last of several starting at t; the first
+  // spectrum for t at or before the run's first start; the last beyond the last start); null
+  // without spectra. Starts its search at the previous lookup's position.
+  Spectrum* spectrumAtTimePoint(double t);
+  // The same among the fragment spectra; unlinked fragment spectra always answer the first one.
+  FragmentSpectrum* fragmentSpectrumAtTimePoint(double t);
+  // The fragment spectrum closest to t of those linked to every given selection (ties: the earlier);
+  // with no selections the fragment spectrum at t.
+  FragmentSpectrum* fragmentSpectrumAtTimePointForPrecursors(double t,
+                                                             const std::vector<PrecursorSelection*>& precursors);
+
+  // (start time, largest intensity) of each MS1 spectrum in time order; as many pairs as MS1 spectra.
+  std::vector<XYPoint> basePeakChromatogramData();
+
+  // Saves the context, then fills the run's first map (mapData) on the default operation queue in
+  // a private child of the process's main context, which it saves; answers the started operation
+  // (null without a process delegate). Progress goes to importManager (may be null), which must
+  // outlive the operation.
+  std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(ProgressManager* importManager,
+                                                                    MapSize mapSize = defaultFirstMapSize);
+
+  // ---- Derived traces and placeholders (ChromatogramDerivedTraces.cpp) ----------------------
+  // Four (time, intensity) pairs of a flat trace over the run's time span (length 1 for a run of
+  // duration 0): (s, 1e-10), (s + 0.001 L, 0), (s + 0.999 L, 0), (s + L, 1e-10).
+  std::vector<XYPoint> nullChromatogramData() const;
+  struct NullChromatogramDataPoints {
+    std::vector<double> xValues;
+    std::vector<double> yValues;
+    double yMax = 0.0;
+  };
+  NullChromatogramDataPoints nullChromatogramDataPoints() const;
+  // Four points of a flat spectrum from grid position 0 of the MS1 (fragment) spectrum model to
+  // the end of the run's MS1 (fragment) spectra, 100 when that lies below 1.
+  std::vector<XYPoint> nullSpectrumDataPoints() const;
+  std::vector<XYPoint> nullFragmentSpectrumDataPoints() const;
+  // Sets numberOfSpectra and numberOfFragmentSpectra from the relationships.
+  void refreshMembersCount();
+
+private:
+  mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
+  mutable std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex_;
+  std::int64_t lastAccessedSpectrumIndex_ = 0;
+  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
+
+public:
+  // ---- end of runs in time -------------------------------------------------------------------
 
 protected:
   void awakeFromInsert() override;
