@@ -57,13 +57,13 @@ void ChromatogramMap::setDataCollection(DataCollection* value) {
 // Map data and intensity range
 
 void ChromatogramMap::setMapData(const std::optional<ChromatogramMapData>& value) {
-  setMapData(value ? std::optional<ArchivedBytes>(value->archived()) : std::nullopt);
+  setMapData(value ? std::optional<ArchivedBytes>(ArchivedBytes{value->archivedData()}) : std::nullopt);
 }
 
 std::optional<ChromatogramMapData> ChromatogramMap::mapDataValue() const {
   std::optional<ArchivedBytes> archive = mapData();
   if (!archive) return std::nullopt;
-  Expected<std::optional<ChromatogramMapData>> data = ChromatogramMapData::fromArchive(*archive);
+  Expected<std::optional<ChromatogramMapData>> data = chromatogramMapDataFromArchive(*archive);
   if (!data) {
     logError("ChromatogramMap", fmt::format("The map data of {} cannot be read: {}", objectID().uriRepresentation(),
                                             data.error().message()));
@@ -75,9 +75,7 @@ std::optional<ChromatogramMapData> ChromatogramMap::mapDataValue() const {
 void ChromatogramMap::applyIntensityRange(const std::optional<ArchivedBytes>& value) {
   if (!value) return;
   std::optional<ChromatogramMapData> data = mapDataValue();
-  Data noCells;
-  const Data& cells = data && data->mapData ? *data->mapData : noCells;
-  const MapIntensityRange range = mapIntensityRange(cells);
+  const MapIntensityRange range = mapIntensityRange(data ? std::span<const float>(data->cells) : std::span<const float>());
   setIntensityMax(range.intensityMax);
   setIntensityMin(range.intensityMin);
   if (displayManager_ == nullptr) return;

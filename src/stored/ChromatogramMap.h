@@ -11,7 +11,7 @@
 #include "platform/store/FetchRequest.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
-#include "stored/groups/ChromatogramMapData.h"
+#include "stored/groups/MapIntensityRange.h"
 #include "stored/groups/ChromatogramRunData.h"
 #include "stored/groups/ChromatogramTimeTransformator.h"
 #include "stored/groups/MapDisplayManager.h"

@@ -39,12 +39,4 @@ void NormIonGroup::setNormalizedChromatogramGroup(ChromatogramGroup* value) {
   setToOneValue(Keys::normalizedChromatogramGroup, value);
 }
 
-ChromatogramNormalization* NormIonGroup::chromatogramNormalizationForChromatogramInGroup(
-    const Chromatogram* chromatogram, const ChromatogramGroup* chromatogramGroup) const {
-  for (ChromatogramNormalization* normalization : chromatogramNormalizations())
-    if (normalization->chromatogram() == chromatogram && normalization->chromatogramGroup() == chromatogramGroup)
-      return normalization;
-  return nullptr;
-}
-
 }  // namespace tessivane

@@ -12,7 +12,6 @@
 
 namespace tessivane {
 
-class Chromatogram;
 class ChromatogramGroup;
 class ChromatogramNormalization;
 class DataCollection;
@@ -39,10 +38,6 @@ public:
   RelationshipSet mutableMyDataCollections();
   ChromatogramGroup* normalizedChromatogramGroup() const;
   void setNormalizedChromatogramGroup(ChromatogramGroup* value);
-
-  // The normalisation this group made for chromatogram within chromatogramGroup; nullptr for none.
-  ChromatogramNormalization* chromatogramNormalizationForChromatogramInGroup(const Chromatogram* chromatogram,
-                                                                             const ChromatogramGroup* chromatogramGroup) const;
 };
 
 }  // namespace tessivane

@@ -2,7 +2,6 @@
 // manager and the time transformator receive.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 
 #include "stored/Chromatogram.h"
@@ -14,10 +13,11 @@ namespace {
 
 constexpr float noData = std::numeric_limits<float>::lowest();
 
-Data cells(std::vector<float> values) {
-  Data bytes(values.size() * sizeof(float));
-  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
+ChromatogramMapData mapOf(std::vector<float> cells) {
+  ChromatogramMapData data;
+  data.mapSize = MapSize{cells.size(), 1};
+  data.cells = std::move(cells);
+  return data;
 }
 
 TEST(MapIntensityRange, ComesFromTheCellsWithData) {
@@ -31,22 +31,21 @@ TEST(MapIntensityRange, ComesFromTheCellsWithData) {
       {"a spread", {noData, 3, 250, 17}, 3, 250},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(mapIntensityRange(cells(c.values)), (MapIntensityRange{c.min, c.max})) << c.what;
+    EXPECT_EQ(mapIntensityRange(c.values), (MapIntensityRange{c.min, c.max})) << c.what;
 }
 
-TEST(ChromatogramMapData, ArchiveKeepsItsEntries) {
-  ChromatogramMapData data{.mapData = cells({1, 2}), .mapSize = MapSize{300, 200}, .xyRange = MapRect{0, 400, 60, 1200}};
-  Expected<std::optional<ChromatogramMapData>> read = ChromatogramMapData::fromArchive(data.archived());
+TEST(ChromatogramMapData, ArchiveIsReadBack) {
+  ChromatogramMapData data = mapOf({1, 2, noData});
+  data.xyRange = MapRect{400, 0, 1200, 60};
+  Expected<std::optional<ChromatogramMapData>> read = chromatogramMapDataFromArchive(ArchivedBytes{data.archivedData()});
   ASSERT_TRUE(read.has_value() && read->has_value());
-  EXPECT_EQ(**read, data);
-
-  ChromatogramMapData sizeOnly{.mapSize = MapSize{300, 200}};
-  read = ChromatogramMapData::fromArchive(sizeOnly.archived());
-  ASSERT_TRUE(read.has_value() && read->has_value());
-  EXPECT_EQ(**read, sizeOnly);
-  read = ChromatogramMapData::fromArchive(ArchivedBytes{});
+  EXPECT_EQ((*read)->cells, data.cells);
+  EXPECT_EQ((*read)->mapSize, (MapSize{3, 1}));
+  EXPECT_EQ((*read)->xyRange, data.xyRange);
+  read = chromatogramMapDataFromArchive(ArchivedBytes{});
   ASSERT_TRUE(read.has_value());
   EXPECT_FALSE(read->has_value()) << "empty data is no map data";
+  EXPECT_FALSE(chromatogramMapDataFromArchive(ArchivedBytes{Data{0xff, 0x00, 0x13}}).has_value());
 }
 
 class FakeMapManager : public MapDisplayManager {
@@ -67,17 +66,17 @@ TEST_F(ChromatogramMapTest, NewMapDataSetsTheRangeAndFillsTheManagersGaps) {
   FakeMapManager manager;
   manager.upper = 7;
   map->setDisplayManager(&manager);
-  map->setMapData(ChromatogramMapData{.mapData = cells({noData, 4, 16})});
+  map->setMapData(mapOf({noData, 4, 16}));
   EXPECT_EQ(map->intensityMin(), 4);
   EXPECT_EQ(map->intensityMax(), 16);
   EXPECT_EQ(manager.lower, 4);
   EXPECT_EQ(manager.upper, 7) << "a range the pane already has is kept";
   EXPECT_EQ(manager.maximum, 4) << "the square root of the map's maximum";
 
-  map->setMapData(ChromatogramMapData{.mapData = cells({noData, noData})});
+  map->setMapData(mapOf({noData, noData}));
   EXPECT_EQ(map->intensityMin(), 0);
   EXPECT_EQ(map->intensityMax(), 1);
-  map->setMapData(ChromatogramMapData{.mapData = cells({3, 8})});
+  map->setMapData(mapOf({3, 8}));
   map->setMapData(ArchivedBytes{Data{0xff, 0x00, 0x13}});
   EXPECT_EQ(map->intensityMin(), 0) << "unreadable data is a map without cells";
   EXPECT_EQ(map->intensityMax(), 1);
@@ -89,7 +88,7 @@ TEST_F(ChromatogramMapTest, NewMapDataSetsTheRangeAndFillsTheManagersGaps) {
 TEST_F(ChromatogramMapTest, TakesItsChromatogramsDataAndTimeSpan) {
   auto* chromatogram = insert<Chromatogram>("Chromatogram");
   chromatogram->setDuration(45);
-  chromatogram->setMapData(ChromatogramMapData{.mapData = cells({2, 9})}.archived());
+  chromatogram->setMapData(ArchivedBytes{mapOf({2, 9}).archivedData()});
   auto* map = insert<ChromatogramMap>("ChromatogramMap");
   EXPECT_EQ(map->timeRange(), (Interval{0, 0}));
   EXPECT_EQ(map->mzRange(), (Interval{0, 0}));

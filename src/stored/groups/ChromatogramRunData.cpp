@@ -9,7 +9,8 @@
 namespace tessivane {
 namespace {
 
-// The chromatogram's MS1 spectra in ascending start time (those without a time last).
+// The chromatogram's MS1 spectra in ascending start time (those without a time last): the order
+// in which a run's spectra are linked, also for a run whose links are not made yet.
 std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& chromatogram) {
   std::vector<Spectrum*> spectra;
   for (SpectrumSingle* single : chromatogram.spectrum())
@@ -24,15 +25,13 @@ std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& chromatogram) {
 
 class StoredChromatogramRunData : public ChromatogramRunData {
 public:
-  Interval timeSpan(Chromatogram& chromatogram) const override {
-    return Interval{0, chromatogram.duration().value_or(0)};
-  }
+  Interval timeSpan(Chromatogram& chromatogram) const override { return chromatogram.timeSpan(); }
 
   std::optional<Interval> firstSpectrumMZRange(Chromatogram& chromatogram) const override {
-    std::vector<Spectrum*> spectra = spectraInTimeOrder(chromatogram);
-    if (spectra.empty()) return std::nullopt;
-    const double startX = spectra.front()->startX().value_or(0);
-    return Interval{startX, spectra.front()->endX().value_or(0) - startX};
+    Spectrum* first = chromatogram.firstSpectrum();
+    if (first == nullptr) return std::nullopt;
+    const double startX = first->startX().value_or(0);
+    return Interval{startX, first->endX().value_or(0) - startX};
   }
 
   std::vector<SpectrumIntensity> spectrumIntensities(Chromatogram& chromatogram) const override {

@@ -30,7 +30,7 @@ public:
   virtual std::vector<SpectrumIntensity> spectrumIntensities(Chromatogram& chromatogram) const = 0;
 };
 
-// The stored runs: time span (0, duration); the MS1 spectra in order of their start time.
+// The stored runs: their time span and first spectrum; the MS1 spectra in order of start time.
 const ChromatogramRunData& storedChromatogramRunData();
 
 // The mean summed intensity of the spectra in the middle 80 % of the run's time (from the first

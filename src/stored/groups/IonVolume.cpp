@@ -21,6 +21,7 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/NormIonGroup.h"
+#include "stored/runs/NormIonGroupNormalizationLookup.h"
 
 namespace tessivane {
 namespace {
@@ -81,9 +82,7 @@ ChromatogramNormalization* normalizationInGroup(Chromatogram* chromatogram, Chro
   if (group == nullptr) return nullptr;
   std::vector<Chromatogram*> members = group->chromatograms();
   if (std::ranges::find(members, chromatogram) == members.end()) return nullptr;
-  NormIonGroup* normGroup = group->normIonGroup();
-  if (normGroup == nullptr) return nullptr;
-  return normGroup->chromatogramNormalizationForChromatogramInGroup(chromatogram, group);
+  return chromatogramNormalizationForChromatogramInGroup(group->normIonGroup(), *chromatogram, *group);
 }
 
 }  // namespace
