@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/Spectrum.h"
 
 namespace tessivane {
@@ -42,6 +43,16 @@ public:
   RelationshipSet mutablePeptideIDs();
   std::vector<MolecularMarker*> molecularMarkers() const;
   RelationshipSet mutableMolecularMarkers();
+  // ---- mzML elements (FragmentSpectrumMzML.cpp) -----------------------------------------------
+  // The spectrum's mzML `spectrum` element (ms level 2) with the given attributes, and a precursor
+  // list with one `precursor` element per precursor selection, each with its own copy of
+  // precursorAttributes and this spectrum's collision energy.
+  XMLElement mzMLElementWithAttributesPrecursorAttributes(
+      const std::vector<XMLElement::Attribute>& attributes,
+      const std::vector<XMLElement::Attribute>& precursorAttributes) const;
+  // The same with precursor elements that carry no attributes.
+  XMLElement mzMLElementWithAttributes(const std::vector<XMLElement::Attribute>& attributes) const;
+  // ---- end of mzML elements --------------------------------------------------------------------
 };
 
 }  // namespace tessivane

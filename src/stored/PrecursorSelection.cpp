@@ -1,9 +1,17 @@
 // PrecursorSelection - one precursor isolation of a chromatogram with the fragment spectra recorded from it.
 #include "stored/PrecursorSelection.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/NumberFormatter.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/runs/MzMLSpectrumElements.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
 
@@ -55,6 +63,143 @@ std::vector<ChromatogramSpectrum*> PrecursorSelection::chromatogramSpectra() con
 }
 RelationshipSet PrecursorSelection::mutableChromatogramSpectra() {
   return mutableSetValue(Keys::chromatogramSpectra);
+}
+
+namespace {
+
+constexpr double largestFloat = std::numeric_limits<float>::max();
+
+NumberFormatter selectionNumberFormatter() {
+  NumberFormatter formatter;
+  formatter.setUsesGroupingSeparator(true);
+  formatter.setGroupingSeparator(" ");
+  formatter.setMinimumIntegerDigits(1);
+  formatter.setMinimumFractionDigits(0);
+  formatter.setMaximumFractionDigits(2);
+  return formatter;
+}
+
+}  // namespace
+
+const SpectrumTimeIndex& PrecursorSelection::fragmentSpectrumIndex() const {
+  if (fragmentSpectrumIndex_) return *fragmentSpectrumIndex_;
+  SpectrumTimeIndex index;
+  if (Chromatogram* run = chromatogram()) {
+    auto& self = const_cast<PrecursorSelection&>(*this);
+    // Only the selection's fragment spectra that belong to its own chromatogram count.
+    Predicate predicate = Predicate::andPredicate(
+        {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, run),
+         Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, &self)});
+    Expected<SpectrumTimeIndex> fetched = SpectrumTimeIndex::fetch(*managedObjectContext(), "FragmentSpectrum",
+                                                                   std::move(predicate), objectID().storeIdentifier());
+    if (fetched) index = std::move(*fetched);
+  }
+  fragmentChromatogramDeltaTimeMin_ = index.smallestPositiveStep().value_or(largestFloat);
+  fragmentSpectrumIndex_ = std::make_shared<const SpectrumTimeIndex>(std::move(index));
+  return *fragmentSpectrumIndex_;
+}
+
+double PrecursorSelection::fragmentChromatogramDeltaTimeMin() const {
+  if (!fragmentChromatogramDeltaTimeMin_) fragmentSpectrumIndex();
+  return fragmentChromatogramDeltaTimeMin_.value_or(largestFloat);
+}
+
+FragmentSpectrum* PrecursorSelection::firstFragmentSpectrum() const {
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  if (index.empty()) return nullptr;
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs.front()));
+}
+
+FragmentSpectrum* PrecursorSelection::fragmentSpectrumAtTimePoint(double t) {
+  FragmentSpectrum* first = firstFragmentSpectrum();
+  if (first == nullptr || first->startX2().value_or(0.0) >= t) return first;
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  const std::size_t position = index.positionAtTimePoint(t, lastAccessedFragmentSpectrumIndex_);
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[position]));
+}
+
+std::optional<std::size_t> PrecursorSelection::positionInIndex(const FragmentSpectrum* spectrum) const {
+  if (spectrum == nullptr) return std::nullopt;
+  const std::vector<PrecursorSelection*> selections = spectrum->precursorSelections();
+  if (std::find(selections.begin(), selections.end(), this) == selections.end()) return std::nullopt;
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  if (index.empty()) return std::nullopt;
+  const ManagedObjectID id = spectrum->objectID();
+  // Its start time leads to the last entry of that time; equal start times lie just before it.
+  const double start = spectrum->startX2().value_or(0.0);
+  for (std::size_t i = index.lastPositionStartingAtOrBefore(start) + 1; i-- > 0 && index.timeIndex[i] == start;)
+    if (index.spectrumIDs[i] == id) return i;
+  const auto found = std::find(index.spectrumIDs.begin(), index.spectrumIDs.end(), id);
+  if (found == index.spectrumIDs.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - index.spectrumIDs.begin());
+}
+
+FragmentSpectrum* PrecursorSelection::nextFragmentSpectrumTo(const FragmentSpectrum* spectrum) const {
+  const std::optional<std::size_t> position = positionInIndex(spectrum);
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  if (!position || *position + 1 >= index.size()) return nullptr;
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[*position + 1]));
+}
+
+FragmentSpectrum* PrecursorSelection::formerFragmentSpectrumTo(const FragmentSpectrum* spectrum) const {
+  const std::optional<std::size_t> position = positionInIndex(spectrum);
+  if (!position || *position == 0) return nullptr;
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[*position - 1]));
+}
+
+std::optional<std::vector<ManagedObjectID>> PrecursorSelection::fragmentSpectrumIDsBetweenTimeAndTime(
+    std::optional<double> t1, std::optional<double> t2) const {
+  if (!t1 || !t2) return std::nullopt;
+  const double earlier = std::min(*t1, *t2);
+  const double later = std::max(*t1, *t2);
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  if (index.empty()) return std::vector<ManagedObjectID>{};
+  const std::size_t first = index.lastPositionStartingAtOrBefore(earlier);
+  const std::size_t end = index.lastPositionStartingAtOrBefore(later, first);
+  // The spectrum found for the later time belongs to the window when it starts inside it, the
+  // index's last spectrum included.
+  const std::size_t last = index.timeIndex[end] < later ? end + 1 : end;
+  return std::vector<ManagedObjectID>(index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(first),
+                                      index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)));
+}
+
+std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectraBetweenTimeAndTime(
+    std::optional<double> t1, std::optional<double> t2) {
+  std::optional<std::vector<ManagedObjectID>> ids = fragmentSpectrumIDsBetweenTimeAndTime(t1, t2);
+  if (!ids) return std::nullopt;
+  std::vector<FragmentSpectrum*> spectra;
+  if (!ids->empty()) {
+    FetchRequest request;
+    request.entityName = "FragmentSpectrum";
+    request.predicate = Predicate::withFormat("SELF IN %@", {*ids}).value_or(Predicate::falsePredicate());
+    request.sortDescriptors = {SortDescriptor{"startX2"}};
+    request.returnsObjectsAsFaults = false;
+    if (Expected<ObjectList> objects = managedObjectContext()->executeFetchRequest(request))
+      for (ManagedObject* object : *objects)
+        if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+  }
+  if (spectra.empty())
+    if (FragmentSpectrum* middle = fragmentSpectrumAtTimePoint((*t1 + *t2) / 2)) spectra.push_back(middle);
+  return spectra;
+}
+
+std::string PrecursorSelection::description() const {
+  const NumberFormatter formatter = selectionNumberFormatter();
+  std::string text = formatter.stringFromNumber(mz().value_or(0.0));
+  // Missing offsets count as 0, so a selection without offsets shows its m/z alone.
+  const double lower = selectionLowerOffset().value_or(0.0);
+  const double upper = selectionUpperOffset().value_or(0.0);
+  if (lower != upper)
+    text += "-" + formatter.stringFromNumber(lower) + "+" + formatter.stringFromNumber(upper) + ",";
+  else if (lower != 0)
+    text += "\u00B1" + formatter.stringFromNumber(lower);
+  return text;
+}
+
+XMLElement PrecursorSelection::mzMLElementWithPrecursorAttributesAndCollisionEnergy(
+    const std::vector<XMLElement::Attribute>& attributes, std::optional<double> collisionEnergy) const {
+  return mzMLPrecursorElement({.mz = mz(), .charge = charge(), .intensity = intensity()}, attributes, collisionEnergy);
 }
 
 }  // namespace tessivane

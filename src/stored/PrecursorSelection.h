@@ -1,14 +1,20 @@
 // PrecursorSelection - one precursor isolation of a chromatogram with the fragment spectra recorded from it.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Beside its stored values it keeps a time index of its fragment spectra, built on first use and
+// kept for the life of the instance, through which lookups by time and time windows run. Objects
+// belong to their context and are used on its queue only; the index and hint are unsynchronised.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/store/ManagedObjectID.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -16,6 +22,7 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramSpectrum;
 class FragmentSpectrum;
+struct SpectrumTimeIndex;
 
 class PrecursorSelection : public StoredObject {
 public:
@@ -48,6 +55,49 @@ public:
   RelationshipSet mutableFragmentSpectra();
   std::vector<ChromatogramSpectrum*> chromatogramSpectra() const;
   RelationshipSet mutableChromatogramSpectra();
+  // ---- fragment spectra in time (PrecursorSelection.cpp) --------------------------------------
+  // The IDs and start times of the fragment spectra of this selection that belong to its
+  // chromatogram, in ascending start time; empty without chromatogram or when the fetch fails.
+  // Valid as long as this object.
+  const SpectrumTimeIndex& fragmentSpectrumIndex() const;
+  // The smallest positive step between successive start times of the index; the largest
+  // single-precision value when there is none.
+  double fragmentChromatogramDeltaTimeMin() const;
+  void setFragmentChromatogramDeltaTimeMin(double value) { fragmentChromatogramDeltaTimeMin_ = value; }
+  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
+
+  FragmentSpectrum* firstFragmentSpectrum() const;
+  // The first fragment spectrum starting at or after t; the last one at or after the last start,
+  // the first one at or before the first start; null without fragment spectra.
+  FragmentSpectrum* fragmentSpectrumAtTimePoint(double t);
+  // The fragment spectrum after (before) the given one in the index; null for the last (first), for
+  // null and for a spectrum that is not one of this selection's.
+  FragmentSpectrum* nextFragmentSpectrumTo(const FragmentSpectrum* spectrum) const;
+  FragmentSpectrum* formerFragmentSpectrumTo(const FragmentSpectrum* spectrum) const;
+  // The fragment spectra of a time window (bounds in either order): from the last one starting at
+  // or before the earlier time up to the last one starting before the later time. Nullopt when a
+  // time is missing.
+  std::optional<std::vector<ManagedObjectID>> fragmentSpectrumIDsBetweenTimeAndTime(std::optional<double> t1,
+                                                                                    std::optional<double> t2) const;
+  // The same as loaded objects in start time order; a window that holds none answers the fragment
+  // spectrum at its middle time (or none).
+  std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraBetweenTimeAndTime(std::optional<double> t1,
+                                                                                  std::optional<double> t2);
+
+  // "m/z", then "-lower+upper," when the isolation offsets differ, or "±offset" when they are equal
+  // and not 0; numbers grouped by a space, up to 2 fraction digits.
+  std::string description() const;
+
+  // The mzML `precursor` element of this selection with the given attributes in their order.
+  XMLElement mzMLElementWithPrecursorAttributesAndCollisionEnergy(const std::vector<XMLElement::Attribute>& attributes,
+                                                                  std::optional<double> collisionEnergy) const;
+
+private:
+  std::optional<std::size_t> positionInIndex(const FragmentSpectrum* spectrum) const;
+
+  mutable std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex_;
+  mutable std::optional<double> fragmentChromatogramDeltaTimeMin_;
+  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
 };
 
 }  // namespace tessivane

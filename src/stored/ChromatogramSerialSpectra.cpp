@@ -1,0 +1,193 @@
+// Chromatogram - serial links of a run's spectra, the measures taken while linking, the time
+// indexes of its spectra and the lookups by time.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::size_t progressStep = 50;
+constexpr double largestFloat = std::numeric_limits<float>::max();
+constexpr double oneSecond = 1.0 / 60.0;  // in minutes
+
+// The spectra of entity whose relationship key points at the run, by ascending start time, loaded;
+// none when the fetch fails.
+std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view entity, std::string_view key) {
+  FetchRequest request;
+  request.entityName = std::string(entity);
+  request.predicate = Predicate::keyPath(key, PredicateOperator::equalTo, &run);
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
+  std::vector<Spectrum*> spectra;
+  if (!objects) return spectra;
+  spectra.reserve(objects->size());
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<Spectrum*>(object)) spectra.push_back(spectrum);
+  return spectra;
+}
+
+// Sets each spectrum's formerSpectrum to the one before it; calls visit for each with its
+// predecessor, and reports progress every 50 spectra and for the remainder.
+template <typename Visit>
+void linkInOrder(const std::vector<Spectrum*>& spectra, ProgressManager* importManager, Visit visit) {
+  if (importManager != nullptr) importManager->setMaximumIndicatorValue(static_cast<double>(spectra.size()));
+  if (spectra.empty()) return;
+  Spectrum* previous = nullptr;
+  std::size_t count = 0;
+  for (Spectrum* spectrum : spectra) {
+    spectrum->setFormerSpectrum(previous);
+    visit(*spectrum, previous);
+    previous = spectrum;
+    if (++count % progressStep == 0 && importManager != nullptr)
+      importManager->incrementProgressbarBy(static_cast<double>(progressStep));
+  }
+  if (count % progressStep != 0 && importManager != nullptr)
+    importManager->incrementProgressbarBy(static_cast<double>(count % progressStep));
+}
+
+double startTime(const Spectrum& spectrum) {
+  return spectrum.startX2().value_or(0.0);
+}
+
+// The length of the run: from its first start (0 when that is below one second) to the end of its
+// last spectrum, or to one second after the last start when the end lies before it.
+double runDuration(const std::vector<Spectrum*>& spectra) {
+  if (spectra.size() == 1) return static_cast<double>(1.0f / 60.0f);
+  const Spectrum& last = *spectra.back();
+  double end = last.endX2().value_or(0.0);
+  const double lastStart = static_cast<float>(startTime(last));
+  if (lastStart > end) end = lastStart + oneSecond;
+  double begin = startTime(*spectra.front());
+  if (begin < oneSecond) begin = 0.0;
+  return end - begin;
+}
+
+Predicate runPredicate(std::string_view key, Chromatogram& run) {
+  return Predicate::keyPath(key, PredicateOperator::equalTo, &run);
+}
+
+std::shared_ptr<const SpectrumTimeIndex> fetchIndex(const Chromatogram& run, std::string_view entity,
+                                                    std::string_view key) {
+  auto& self = const_cast<Chromatogram&>(run);
+  Expected<SpectrumTimeIndex> index = SpectrumTimeIndex::fetch(
+      *self.managedObjectContext(), entity, runPredicate(key, self), self.objectID().storeIdentifier());
+  return std::make_shared<const SpectrumTimeIndex>(index ? std::move(*index) : SpectrumTimeIndex{});
+}
+
+template <typename T>
+T* objectAt(const Chromatogram& run, const SpectrumTimeIndex& index, std::size_t position) {
+  return dynamic_cast<T*>(run.managedObjectContext()->objectWithID(index.spectrumIDs[position]));
+}
+
+}  // namespace
+
+void Chromatogram::generateSerialSpectrumRelationshipWithImportManager(ProgressManager* importManager) {
+  const std::vector<Spectrum*> spectra =
+      spectraInTimeOrder(*this, "Spectrum", SpectrumSingle::Keys::chromatogramNative);
+  double area = 0.0;
+  linkInOrder(spectra, importManager, [&](const Spectrum& spectrum, const Spectrum* previous) {
+    const double previousSum = previous != nullptr ? previous->ySum().value_or(0.0) : 0.0;
+    const double previousStart = previous != nullptr ? startTime(*previous) : 0.0;
+    area += 0.5 * (spectrum.ySum().value_or(0.0) + previousSum) * (startTime(spectrum) - previousStart);
+  });
+  if (spectra.empty()) return;
+  // The walk counted a first step from time 0; the trapezoids run from the first spectrum on.
+  const Spectrum& first = *spectra.front();
+  if (spectra.size() == 1)
+    area = first.ySum().value_or(0.0) / 60.0;
+  else
+    area -= 0.5 * first.ySum().value_or(0.0) * startTime(first);
+  setIntegratedIonCount(area);
+  setNumberOfSpectra(static_cast<std::int64_t>(spectra.size()));
+  setDuration(runDuration(spectra));
+}
+
+void Chromatogram::generateSerialFragmentSpectrumRelationshipWithImportManager(ProgressManager* importManager) {
+  const std::vector<Spectrum*> spectra =
+      spectraInTimeOrder(*this, "FragmentSpectrum", SpectrumSingle::Keys::precursorChromatogram);
+  linkInOrder(spectra, importManager, [](const Spectrum&, const Spectrum*) {});
+}
+
+void Chromatogram::analyzeForDeltaTimeMin() {
+  double smallest = largestFloat;
+  const std::size_t limit = spectrumIndex().size();  // a damaged chain must not loop forever
+  std::size_t visited = 0;
+  for (Spectrum* current = firstSpectrum(); current != nullptr && visited < limit; ++visited) {
+    Spectrum* next = current->nextSpectrum();
+    if (next == nullptr) break;
+    const double step = startTime(*next) - startTime(*current);
+    if (step > 0 && step < smallest) smallest = step;
+    current = next;
+  }
+  setDeltaTimeMin(smallest == largestFloat || smallest == 0 ? 0.001 : smallest);
+}
+
+const SpectrumTimeIndex& Chromatogram::spectrumIndex() const {
+  if (!spectrumIndex_) spectrumIndex_ = fetchIndex(*this, "Spectrum", SpectrumSingle::Keys::chromatogramNative);
+  return *spectrumIndex_;
+}
+
+const SpectrumTimeIndex& Chromatogram::fragmentSpectrumIndex() const {
+  if (!fragmentSpectrumIndex_)
+    fragmentSpectrumIndex_ = fetchIndex(*this, "FragmentSpectrum", SpectrumSingle::Keys::precursorChromatogram);
+  return *fragmentSpectrumIndex_;
+}
+
+Spectrum* Chromatogram::firstSpectrum() const {
+  const SpectrumTimeIndex& index = spectrumIndex();
+  return index.empty() ? nullptr : objectAt<Spectrum>(*this, index, 0);
+}
+
+FragmentSpectrum* Chromatogram::firstFragmentSpectrum() const {
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  return index.empty() ? nullptr : objectAt<FragmentSpectrum>(*this, index, 0);
+}
+
+Spectrum* Chromatogram::spectrumAtTimePoint(double t) {
+  Spectrum* first = firstSpectrum();
+  if (first == nullptr || startTime(*first) >= t || first->nextSpectrum() == nullptr) return first;
+  const SpectrumTimeIndex& index = spectrumIndex();
+  return objectAt<Spectrum>(*this, index, index.positionAtTimePoint(t, lastAccessedSpectrumIndex_));
+}
+
+FragmentSpectrum* Chromatogram::fragmentSpectrumAtTimePoint(double t) {
+  FragmentSpectrum* first = firstFragmentSpectrum();
+  if (first == nullptr || startTime(*first) >= t || first->nextSpectrum() == nullptr) return first;
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  return objectAt<FragmentSpectrum>(*this, index, index.positionAtTimePoint(t, lastAccessedFragmentSpectrumIndex_));
+}
+
+FragmentSpectrum* Chromatogram::fragmentSpectrumAtTimePointForPrecursors(
+    double t, const std::vector<PrecursorSelection*>& precursors) {
+  if (precursors.empty()) return fragmentSpectrumAtTimePoint(t);
+  std::vector<Predicate> conditions{runPredicate(SpectrumSingle::Keys::precursorChromatogram, *this)};
+  for (PrecursorSelection* precursor : precursors)
+    conditions.push_back(
+        Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, precursor));
+  Expected<SpectrumTimeIndex> candidates =
+      SpectrumTimeIndex::fetch(*managedObjectContext(), "FragmentSpectrum",
+                               Predicate::andPredicate(std::move(conditions)), objectID().storeIdentifier());
+  if (!candidates || candidates->empty()) return nullptr;
+  const std::vector<double>& times = candidates->timeIndex;
+  std::size_t position = candidates->lastPositionStartingAtOrBefore(t);
+  if (position + 1 < times.size() && std::abs(times[position] - t) > std::abs(times[position + 1] - t)) ++position;
+  return objectAt<FragmentSpectrum>(*this, *candidates, position);
+}
+
+std::vector<XYPoint> Chromatogram::basePeakChromatogramData() {
+  return traceOfLinkedSpectra(firstSpectrum(), spectrum().size(), LinkedSpectraValue::yMax);
+}
+
+}  // namespace tessivane

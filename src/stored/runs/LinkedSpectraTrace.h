@@ -1,0 +1,19 @@
+// LinkedSpectraTrace - a trace over time read along the serial links of a run's spectra.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "numerics/XYPoint.h"
+
+namespace tessivane {
+
+class Spectrum;
+
+enum class LinkedSpectraValue { ySum, yMax };
+
+// count (start time, value) pairs, walking from first along nextSpectrum; pairs after the end of
+// the chain stay (0, 0). Call on the queue of the spectra's context.
+std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value);
+
+}  // namespace tessivane

@@ -1,0 +1,48 @@
+// SpectrumTimeIndex - the object IDs and start times of a series of spectra in time order, and the
+// lookup of the spectrum at a time point that starts from the position of the previous lookup.
+//
+// A value: built once (from a dictionary fetch of IDs and start times, no spectra loaded) and then
+// only read. The lookup hint belongs to the caller, which keeps one per index and thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/store/Predicate.h"
+
+namespace tessivane {
+
+class ManagedObjectContext;
+
+struct SpectrumTimeIndex {
+  std::vector<ManagedObjectID> spectrumIDs;
+  std::vector<double> timeIndex;  // the start time (minutes) of the spectrum at the same position
+
+  std::size_t size() const { return timeIndex.size(); }
+  bool empty() const { return timeIndex.empty(); }
+
+  // The index of the entity's objects that match predicate, by ascending "startX2" (ties in store
+  // order), read from the store of storeIdentifier only; a spectrum without start time counts as 0.
+  [[nodiscard]] static Expected<SpectrumTimeIndex> fetch(ManagedObjectContext& context, std::string_view entityName,
+                                                         Predicate predicate, const Uuid& storeIdentifier);
+
+  // The position of the first spectrum that starts at or after t; of several that start exactly at
+  // t the last one; the last position for t at or after the last start. The guessed search window
+  // starts from hint (the previous answer), which is set to the answer (left alone when t is at or
+  // after the last start). Requires: !empty().
+  std::size_t positionAtTimePoint(double t, std::int64_t& hint) const;
+
+  // The last position at or after from whose start is at or before t (from itself when none is).
+  std::size_t lastPositionStartingAtOrBefore(double t, std::size_t from = 0) const;
+
+  // The smallest positive difference between successive start times; nullopt when there is none.
+  std::optional<double> smallestPositiveStep() const;
+};
+
+}  // namespace tessivane
