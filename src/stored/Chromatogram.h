@@ -3,6 +3,10 @@
 // Typed accessors over the model description (TessivaneModel), the two spectrum models kept as
 // archives, the run's data folder, time span, polarity and the normalisation in force.
 //
+// Deleting a chromatogram removes its data folder, which holds the data points files of its
+// acquired and derived spectra, once the deleting save has reached the store; a deletion that is
+// rolled back removes nothing.
+//
 // An instance belongs to its context and is used on that context's queue only. Its in-memory
 // values (decoded spectrum models, data folder location, peak model, date, lookup hints) are
 // per instance and unsynchronised; they are never stored and never mark the object changed.
@@ -310,6 +314,8 @@ protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void prepareForDeletion() override;
+  void didSave() override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:
@@ -328,6 +334,8 @@ private:
   mutable std::optional<std::filesystem::path> dataFolderURL_;
   std::shared_ptr<ChromatogramPeakModel> chromatographicPeakModel_;
   std::optional<Date> date_;
+  // The data folder to remove once the deletion is saved (library-relative).
+  std::optional<std::string> pendingFolderRemoval_;
 };
 
 }  // namespace tessivane
