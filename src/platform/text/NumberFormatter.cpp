@@ -117,7 +117,10 @@ private:
 void NumberFormatter::setMinimumIntegerDigits(int digits) { minimumIntegerDigits_ = bounded(digits); }
 void NumberFormatter::setMaximumIntegerDigits(int digits) { maximumIntegerDigits_ = bounded(digits); }
 void NumberFormatter::setMinimumFractionDigits(int digits) { minimumFractionDigits_ = bounded(digits); }
-void NumberFormatter::setMaximumFractionDigits(int digits) { maximumFractionDigits_ = bounded(digits); }
+void NumberFormatter::setMaximumFractionDigits(int digits) {
+  maximumFractionDigits_ = bounded(digits);
+  minimumFractionDigits_ = std::min(minimumFractionDigits_, maximumFractionDigits_);
+}
 void NumberFormatter::setMinimumSignificantDigits(int digits) { minimumSignificantDigits_ = std::clamp(digits, 1, digitLimit); }
 void NumberFormatter::setMaximumSignificantDigits(int digits) { maximumSignificantDigits_ = std::clamp(digits, 1, digitLimit); }
 void NumberFormatter::setGroupingSize(int size) { groupingSize_ = std::clamp(size, 0, digitLimit); }

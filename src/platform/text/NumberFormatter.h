@@ -43,7 +43,7 @@ public:
   int minimumFractionDigits() const { return minimumFractionDigits_; }
   void setMinimumFractionDigits(int digits);
   int maximumFractionDigits() const { return maximumFractionDigits_; }
-  void setMaximumFractionDigits(int digits);
+  void setMaximumFractionDigits(int digits);  // lowers the minimum to it when the minimum is larger
   // When on, the significant-digit limits replace the integer and fraction digit counts.
   bool usesSignificantDigits() const { return usesSignificantDigits_; }
   void setUsesSignificantDigits(bool uses) { usesSignificantDigits_ = uses; }

@@ -112,6 +112,11 @@ TEST(NumberFormatter, RoundingModes) {
   counts.setRoundingMode(NumberRoundingMode::up);
   EXPECT_EQ(counts.stringFromNumber(0.001), "1");
   EXPECT_EQ(counts.stringFromNumber(99.5), "100");
+
+  NumberFormatter lowered = axisFormatter(4);
+  lowered.setMaximumFractionDigits(0);
+  EXPECT_EQ(lowered.minimumFractionDigits(), 0);
+  EXPECT_EQ(lowered.stringFromNumber(300.0), "300");
 }
 
 TEST(NumberFormatter, ScientificStyle) {
