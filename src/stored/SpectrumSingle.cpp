@@ -213,8 +213,8 @@ void SpectrumSingle::prepareForDeletion() {
 }
 
 void SpectrumSingle::didTurnIntoFault() {
-  dataArray_.clear();
-  modeledDataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
+  modeledDataArray_ = std::vector<XYPoint>();
   dataFileURL_.reset();
   mySpectrumModel_.reset();
   pendingFileRemoval_.reset();
@@ -244,7 +244,7 @@ void SpectrumSingle::didSave() {
   if (pendingFileRemoval_ && context != nullptr && context->parentContext() == nullptr) {
     const std::string paths[] = {pendingFileRemoval_->relativePath};
     removeDataFiles(paths, pendingFileRemoval_->isPermanent);
-    dataArray_.clear();
+    dataArray_ = std::vector<XYPoint>();
     dataFileURL_.reset();
   }
   pendingFileRemoval_.reset();

@@ -326,7 +326,7 @@ protected:
   // True when the modelled profile answers the queries for purpose.
   bool usesModeledDataFor(std::string_view purpose) const;
   // Drops the cached modelled profile (the points changed).
-  void clearModeledDataArray() const { modeledDataArray_.clear(); }
+  void clearModeledDataArray() const { modeledDataArray_ = std::vector<XYPoint>(); }
 
 private:
   class Access;

@@ -16,7 +16,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
-#include "stored/spectra/SpectrumDerivedDataFolder.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 
 namespace tessivane {
@@ -55,7 +54,7 @@ Expected<SpectrumSingle*> SpectrumSingle::partialSpectrumFromXToX(double a, doub
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
-  Expected<std::string> folder = relativePathForDerivedDataFolderOfSpectrum(*this, *library);
+  Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(*this);
   if (!folder) return unexpected(folder.error());
   const std::string path = (fs::path(*folder) / partialFileName(fileName())).generic_string();
 

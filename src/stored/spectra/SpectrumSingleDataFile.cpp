@@ -20,7 +20,6 @@
 #include "stored/datafiles/DataPointsSummary.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 #include "stored/spectra/SpectrumDataFileRemoval.h"
-#include "stored/spectra/SpectrumDerivedDataFolder.h"
 
 namespace tessivane {
 namespace {
@@ -163,7 +162,7 @@ Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, 
   if (!file) return unexpected(file.error());
 
   clearModeledDataArray();
-  dataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
   setStartX(summary.startX);
   setEndX(summary.endX);
   setYSum(summary.ySum);
@@ -286,7 +285,9 @@ void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) { dataFileURL_ 
 Expected<std::string> SpectrumSingle::derivedSpectrumRelativeDataPath() const {
   Expected<DataLibrary*> library = processDataLibrary();
   if (!library) return unexpected(library.error());
-  Expected<std::string> folder = relativePathForDerivedDataFolderOfSpectrum(*this, **library);
+  // Reading the spectrum only; the library takes any stored object.
+  Expected<std::string> folder =
+      (*library)->relativePathForDerivedDataFolderOfDataObject(const_cast<SpectrumSingle&>(*this));
   if (!folder) return unexpected(folder.error());
   const fs::path file(fileName());
   const std::string stem = file.stem().string();
@@ -316,7 +317,7 @@ void SpectrumSingle::deleteDataFile() {
     std::erase(unsavedFiles_, *relative);
   }
   dataFileURL_.reset();
-  dataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
 }
 
 std::string SpectrumSingle::fileName() const {
