@@ -4,7 +4,6 @@
 // points/s and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -119,8 +118,8 @@ void BM_DecodeWholeRun(benchmark::State& state) {
       if ((i + 1) % spectraBetweenRefreshes == 0) context.refreshAllObjects();
     }
   }
-  state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * spectraInRun,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["spectra/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * spectraInRun, benchmark::Counter::kIsRate);
   state.counters["points/s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
   state.counters["peakRSS_MB"] = peakResidentMegabytes();
   state.counters["peakRSS_before_MB"] = peakBeforeDecoding;  // setting up the run

@@ -161,12 +161,13 @@ public:
   // with one the write is queued, the call succeeds at once and completion hears the outcome (a
   // failure is also logged). Errors: no relative path (code missingDataPathErrorCode; nothing
   // changes), a path outside the data library, points that cannot be encoded.
-  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+  [[nodiscard]] Expected<void>
+  importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
       std::span<const double> xValues, std::span<const double> yValues, ZeroIntensityPoints zeroIntensityPoints,
       std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion = {});
   [[nodiscard]] Expected<void> importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints,
-      std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion = {});
+      std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath,
+      OperationQueue* saveOperationQueue, WriteCompletion completion = {});
   // Zero-intensity points dropped, written now.
   [[nodiscard]] Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
                                                                   std::string_view relativeFilePath);
@@ -238,8 +239,8 @@ public:
   // The largest index of the range whose x is at most x (the range cut to the data); the range's
   // location when none is or the range holds fewer than two points; the last index for a location
   // past the data.
-  static std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,
-                                                                               double x, IndexRange range);
+  static std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
+                                                                              IndexRange range);
   double yMaxBetweenXAndX(double a, double b, std::string_view purpose = {}) const;
   double ySumBetweenXAndX(double a, double b, std::string_view purpose = {}) const;
   // The first points of smallest and of largest y; empty for an empty range.

@@ -1,8 +1,8 @@
 // SpectrumSingle - the data points file: writers, readers, paths and removal.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
 #include "foundations/DataPoint.h"
@@ -68,7 +68,8 @@ XYValues valuesOf(std::span<const XYPoint> points) {
 Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
   Expected<void> written = DataPointsFile::write(file, bytes);
   if (!written)
-    logError("spectrum", fmt::format("Failure to store a spectrum during import. Reason: {}", written.error().message()));
+    logError("spectrum",
+             fmt::format("Failure to store a spectrum during import. Reason: {}", written.error().message()));
   return written;
 }
 
@@ -76,7 +77,8 @@ Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
 
 // ---- writers
 
-Expected<void> SpectrumSingle::importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+Expected<void>
+SpectrumSingle::importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
     std::span<const double> xValues, std::span<const double> yValues, ZeroIntensityPoints zeroIntensityPoints,
     std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion) {
   if (relativeFilePath.empty())
@@ -113,8 +115,8 @@ Expected<bool> SpectrumSingle::importDataPointsDataToRelativeFilePath(std::span<
                                                                       std::string_view relativeFilePath) {
   if (points.empty()) return false;
   const XYValues values = valuesOf(points);
-  Expected<void> written = importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues,
-                                                                            relativeFilePath);
+  Expected<void> written =
+      importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues, relativeFilePath);
   if (!written) return unexpected(written.error());
   return true;
 }
@@ -176,8 +178,8 @@ Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, 
     if (completion) completion(written);
     return written;
   }
-  auto write = std::make_shared<BlockOperation>(
-      [file = *file, bytes = std::move(*bytes), completion = std::move(completion)] {
+  auto write =
+      std::make_shared<BlockOperation>([file = *file, bytes = std::move(*bytes), completion = std::move(completion)] {
         Expected<void> written = writeDataPointsFile(file, bytes);
         if (completion) completion(written);
       });
@@ -191,11 +193,17 @@ const std::vector<XYPoint>& SpectrumSingle::dataArray() const {
   return dataArray_;
 }
 
-void SpectrumSingle::setDataArray(std::vector<XYPoint> points) { dataArray_ = std::move(points); }
+void SpectrumSingle::setDataArray(std::vector<XYPoint> points) {
+  dataArray_ = std::move(points);
+}
 
-void SpectrumSingle::readData() const { (void)dataArray(); }
+void SpectrumSingle::readData() const {
+  (void)dataArray();
+}
 
-std::uint64_t SpectrumSingle::numberOfPoints() const { return dataArray().size(); }
+std::uint64_t SpectrumSingle::numberOfPoints() const {
+  return dataArray().size();
+}
 
 namespace {
 
@@ -280,7 +288,9 @@ std::optional<fs::path> SpectrumSingle::dataFileURL() const {
   return dataFileURL_;
 }
 
-void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) { dataFileURL_ = std::move(url); }
+void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) {
+  dataFileURL_ = std::move(url);
+}
 
 Expected<std::string> SpectrumSingle::derivedSpectrumRelativeDataPath() const {
   Expected<DataLibrary*> library = processDataLibrary();

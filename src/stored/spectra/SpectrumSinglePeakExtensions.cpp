@@ -8,9 +8,13 @@
 
 namespace tessivane {
 
-const std::vector<XYPoint>& SpectrumSingle::modeledDataArray() const { return modeledDataArray_; }
+const std::vector<XYPoint>& SpectrumSingle::modeledDataArray() const {
+  return modeledDataArray_;
+}
 
-std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(double) const { return std::nullopt; }
+std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(double) const {
+  return std::nullopt;
+}
 
 std::optional<Interval> SpectrumSingle::peakExtensionWithMaximumAtX(double x) const {
   if (centroided().value_or(false)) return peakExtensionWithCentroidAtX(x);

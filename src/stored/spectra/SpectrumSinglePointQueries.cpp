@@ -215,8 +215,8 @@ double SpectrumSingle::yReconstructionForProteinMassConsideringDataBetweenXAndX(
   const double hi = std::clamp(std::max(a, b), std::min(start, end), std::max(start, end));
   if (!(hi > 0.0) || !std::isfinite(mass)) return 0.0;
   const double firstCharge = std::max(1.0, std::ceil(mass / hi));
-  const double lastCharge = lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates)
-                                     : firstCharge + maximumChargeStates;
+  const double lastCharge =
+      lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates) : firstCharge + maximumChargeStates;
   double sum = 0.0;
   for (double z = firstCharge; z <= lastCharge; z += 1.0) {
     const XYPoint closest = closestPointToXValue(mass / z + protonMass);
