@@ -3,7 +3,7 @@
 // refreshing the objects every 1,000 spectra (as long reads over a run do). Reports spectra/s,
 // points/s and the process's peak resident memory.
 #include <benchmark/benchmark.h>
-
+#include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -55,7 +55,7 @@ private:
 // A store in a fresh folder holding a run of saved spectra with their files.
 BenchDelegate& run() {
   static BenchDelegate* delegate = [] {
-    char folder[] = "/tmp/tessivane-bench-XXXXXX";
+    char folder[] = "/tmp/tessivane-spectrum-run-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) fail("no temporary folder");
     setenv("TESSIVANE_HOME", folder, 1);
     MainQueue::shared().bindToCurrentThread();
@@ -87,7 +87,7 @@ BenchDelegate& run() {
         y[i] = 1.0 + static_cast<double>(random() % 100000);
       }
       Expected<void> written = (*spectrum)->importPointsWithXValuesYValuesToRelativeFilePath(
-          x, y, "MassSpectrometry Data/Spectra/run.specData/scan");
+          x, y, fmt::format("MassSpectrometry Data/Spectra/run.specData/scan{}", s));
       if (!written) fail(written.error().message());
       if ((s + 1) % spectraBetweenRefreshes == 0) {
         if (!context.save()) fail("save");
@@ -109,6 +109,7 @@ void BM_DecodeWholeRun(benchmark::State& state) {
   ManagedObjectContext& context = run().managedObjectContext();
   Expected<ObjectList> spectra = context.executeFetchRequest(SpectrumSingle::fetchRequest());
   if (!spectra || spectra->size() != spectraInRun) fail("fetch");
+  const double peakBeforeDecoding = peakResidentMegabytes();
   std::uint64_t points = 0;
   for (auto _ : state) {
     context.refreshAllObjects();
@@ -117,10 +118,11 @@ void BM_DecodeWholeRun(benchmark::State& state) {
       if ((i + 1) % spectraBetweenRefreshes == 0) context.refreshAllObjects();
     }
   }
-  state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * spectraInRun,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["spectra/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * spectraInRun, benchmark::Counter::kIsRate);
   state.counters["points/s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
   state.counters["peakRSS_MB"] = peakResidentMegabytes();
+  state.counters["peakRSS_before_MB"] = peakBeforeDecoding;  // setting up the run
 }
 BENCHMARK(BM_DecodeWholeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

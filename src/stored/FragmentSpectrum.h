@@ -49,7 +49,7 @@ public:
   std::shared_ptr<SpectrumModel> spectrumModel() const override;
   // With a run, its fragment spectra characterise the peak shape together; without one this
   // spectrum alone does.
-  [[nodiscard]] Expected<void> analyzePeaks();
+  [[nodiscard]] Expected<void> analyzePeaks() override;
   // The stored time; when missing or 0, the middle of the acquisition time, which is then stored.
   double acquisitionTime();
   // The run's parallel (all-ion) fragmentation; false without a run.

@@ -56,7 +56,7 @@ public:
   std::shared_ptr<SpectrumModel> spectrumModel() const override;
   // With a chromatogram, its MS1 spectra characterise the peak shape together; without one this
   // spectrum alone does.
-  [[nodiscard]] Expected<void> analyzePeaks();
+  [[nodiscard]] Expected<void> analyzePeaks() override;
   // Everything is accepted while the context is importing; otherwise the store's kinds apply.
   [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
 

@@ -88,8 +88,8 @@ std::optional<std::string> SpectrumSingle::dataFileRelativePath() const {
   return primitiveValue<std::optional<std::string>>(Keys::dataFileRelativePath);
 }
 void SpectrumSingle::setDataFileRelativePath(std::optional<std::string> value) {
-  if (value) value->erase(0, value->find_first_not_of('/') == std::string::npos ? value->size()
-                                                                                 : value->find_first_not_of('/'));
+  if (value)
+    value->erase(0, value->find_first_not_of('/') == std::string::npos ? value->size() : value->find_first_not_of('/'));
   setPrimitiveValue(Keys::dataFileRelativePath, std::move(value));
 }
 std::optional<Data> SpectrumSingle::mySpectrumModelData() const {
@@ -187,9 +187,13 @@ double SpectrumSingle::xUncertaintyAtX(double x) const {
   return model->xAxisModelCoefficients().empty() ? 0.05 : model->xUncertaintyAtX(x);
 }
 
-TypeOfSpectrum SpectrumSingle::typeOfSpectrum() const { return TypeOfSpectrum::massSpectrum; }
+TypeOfSpectrum SpectrumSingle::typeOfSpectrum() const {
+  return TypeOfSpectrum::massSpectrum;
+}
 
-const SpectrumAccess& SpectrumSingle::spectrumAccess() const { return *access_; }
+const SpectrumAccess& SpectrumSingle::spectrumAccess() const {
+  return *access_;
+}
 
 std::shared_ptr<const SpectrumAccess> SpectrumSingle::sharedSpectrumAccess() const {
   return std::shared_ptr<const SpectrumAccess>(std::shared_ptr<const SpectrumAccess>(), access_.get());
@@ -197,9 +201,13 @@ std::shared_ptr<const SpectrumAccess> SpectrumSingle::sharedSpectrumAccess() con
 
 // ---- lifecycle
 
-void SpectrumSingle::awakeFromInsert() { lastAccessedPointIndex_ = 0; }
+void SpectrumSingle::awakeFromInsert() {
+  lastAccessedPointIndex_ = 0;
+}
 
-void SpectrumSingle::awakeFromFetch() { lastAccessedPointIndex_ = 0; }
+void SpectrumSingle::awakeFromFetch() {
+  lastAccessedPointIndex_ = 0;
+}
 
 void SpectrumSingle::willSave() {
   if (mySpectrumModel_ && !isDeleted()) setMySpectrumModelData(mySpectrumModel_->archivedData());
@@ -213,8 +221,8 @@ void SpectrumSingle::prepareForDeletion() {
 }
 
 void SpectrumSingle::didTurnIntoFault() {
-  dataArray_.clear();
-  modeledDataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
+  modeledDataArray_ = std::vector<XYPoint>();
   dataFileURL_.reset();
   mySpectrumModel_.reset();
   pendingFileRemoval_.reset();
@@ -244,7 +252,7 @@ void SpectrumSingle::didSave() {
   if (pendingFileRemoval_ && context != nullptr && context->parentContext() == nullptr) {
     const std::string paths[] = {pendingFileRemoval_->relativePath};
     removeDataFiles(paths, pendingFileRemoval_->isPermanent);
-    dataArray_.clear();
+    dataArray_ = std::vector<XYPoint>();
     dataFileURL_.reset();
   }
   pendingFileRemoval_.reset();

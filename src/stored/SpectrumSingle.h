@@ -147,7 +147,7 @@ public:
   // Archives model into mySpectrumModelData when it is the very model spectrumModel() answers.
   void saveChangedSpectrumModel(const std::shared_ptr<SpectrumModel>& model);
   // Lets the model characterise its peak shape from this spectrum alone, then saves the model.
-  [[nodiscard]] Expected<void> analyzePeaks();
+  [[nodiscard]] virtual Expected<void> analyzePeaks();
   // Fits the model's x axis from the points when it has none; analyses the peaks when the model
   // has no eigen peak.
   [[nodiscard]] Expected<void> checkSpectrumModelIntegrity();
@@ -165,12 +165,13 @@ public:
   // with one the write is queued, the call succeeds at once and completion hears the outcome (a
   // failure is also logged). Errors: no relative path (code missingDataPathErrorCode; nothing
   // changes), a path outside the data library, points that cannot be encoded.
-  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+  [[nodiscard]] Expected<void>
+  importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
       std::span<const double> xValues, std::span<const double> yValues, ZeroIntensityPoints zeroIntensityPoints,
       std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion = {});
   [[nodiscard]] Expected<void> importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints,
-      std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion = {});
+      std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath,
+      OperationQueue* saveOperationQueue, WriteCompletion completion = {});
   // Zero-intensity points dropped, written now.
   [[nodiscard]] Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
                                                                   std::string_view relativeFilePath);
@@ -242,8 +243,8 @@ public:
   // The largest index of the range whose x is at most x (the range cut to the data); the range's
   // location when none is or the range holds fewer than two points; the last index for a location
   // past the data.
-  static std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,
-                                                                               double x, IndexRange range);
+  static std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
+                                                                              IndexRange range);
   double yMaxBetweenXAndX(double a, double b, std::string_view purpose = {}) const;
   double ySumBetweenXAndX(double a, double b, std::string_view purpose = {}) const;
   // The first points of smallest and of largest y; empty for an empty range.
@@ -349,7 +350,9 @@ protected:
   // True when the modelled profile answers the queries for purpose.
   bool usesModeledDataFor(std::string_view purpose) const;
   // Drops the cached modelled profile (the points changed).
-  void clearModeledDataArray() const { modeledDataArray_.clear(); }
+  void clearModeledDataArray() const { modeledDataArray_ = std::vector<XYPoint>(); }
+  std::optional<Interval> peakExtensionAfterAnalysis(
+      const std::function<std::optional<Interval>(const SpectrumModel&)>& ask) const;
 
 private:
   class Access;

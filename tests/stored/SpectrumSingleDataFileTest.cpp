@@ -1,14 +1,14 @@
 // Tests of a spectrum's data points file: writers, readers, paths, and files following commits.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "foundations/ErrorDomains.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
-#include "stored/datafiles/DataPointsFile.h"
 #include "stored/SpectrumStoreFixture.h"
+#include "stored/datafiles/DataPointsFile.h"
 
 namespace tessivane {
 namespace {
@@ -91,9 +91,10 @@ TEST_F(SpectrumDataFile, QueuedWriteReportsItsOutcomeToTheCompletion) {
   SpectrumSingle& spectrum = newSpectrum();
   const std::vector<double> x = {10.0, 10.5}, y = {1.0, 3.0};
   std::optional<bool> succeeded;
-  Expected<void> queued = spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      x, y, ZeroIntensityPoints::dropped, spectrumPath, &saveQueue,
-      [&](const Expected<void>& written) { succeeded = written.has_value(); });
+  Expected<void> queued =
+      spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+          x, y, ZeroIntensityPoints::dropped, spectrumPath, &saveQueue,
+          [&](const Expected<void>& written) { succeeded = written.has_value(); });
   ASSERT_TRUE(queued.has_value());
   ASSERT_TRUE(saveQueue.waitUntilAllOperationsAreFinished().has_value());
   EXPECT_EQ(succeeded, true);

@@ -1,15 +1,15 @@
 // Tests of a spectrum's point queries, texts, copies, pasteboard and null spectrum.
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "foundations/DataPoint.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
+#include "stored/SpectrumStoreFixture.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
-#include "stored/SpectrumStoreFixture.h"
 
 namespace tessivane {
 namespace {
@@ -20,7 +20,9 @@ using testing::SpectrumStoreFixture;
 using SpectrumQueries = SpectrumStoreFixture;
 
 // Points 1 apart.
-std::vector<XYPoint> fourPoints() { return {{10, 1}, {11, 3}, {12, 2}, {13, 4}}; }
+std::vector<XYPoint> fourPoints() {
+  return {{10, 1}, {11, 3}, {12, 2}, {13, 4}};
+}
 
 TEST_F(SpectrumQueries, NeighboursAnswerTheEnclosingPairAndMoveTheHint) {
   SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
@@ -31,12 +33,9 @@ TEST_F(SpectrumQueries, NeighboursAnswerTheEnclosingPairAndMoveTheHint) {
     std::int64_t hint;
   };
   const Case cases[] = {
-      {"inside, by bisection", 11.5, {11, 3}, {12, 2}, 1},
-      {"same interval again", 11.7, {11, 3}, {12, 2}, 1},
-      {"just below the hint's point", 11.0, {10, 1}, {11, 3}, 0},
-      {"jump up", 12.5, {12, 2}, {13, 4}, 2},
-      {"below the first point", 9.0, {10, 1}, {11, 3}, 0},
-      {"beyond the last point", 14.0, {13, 4}, {13, 4}, 3},
+      {"inside, by bisection", 11.5, {11, 3}, {12, 2}, 1},        {"same interval again", 11.7, {11, 3}, {12, 2}, 1},
+      {"just below the hint's point", 11.0, {10, 1}, {11, 3}, 0}, {"jump up", 12.5, {12, 2}, {13, 4}, 2},
+      {"below the first point", 9.0, {10, 1}, {11, 3}, 0},        {"beyond the last point", 14.0, {13, 4}, {13, 4}, 3},
   };
   for (const Case& c : cases) {
     const auto [left, right] = spectrum.adjacentPoints(c.x);
@@ -77,6 +76,7 @@ TEST_F(SpectrumQueries, RangesAnswerTheirPointsOrAnInterpolatedMiddle) {
       {"inner points, bounds in either order", 12.5, 10.5, {{11, 3}, {12, 2}}},
       {"covers the spectrum within the uncertainty", 10.04, 12.97, fourPoints()},
       {"the last point alone", 12.9, 13.0, {{13, 4}}},
+      {"the first point alone, the range reaching below it", 9.9, 10.2, {{10, 1}}},
       {"beyond the spectrum", 13.5, 14.0, {}},
       {"narrower than points farther apart than the uncertainty", 11.2, 11.4, {}},
   };
@@ -145,11 +145,11 @@ TEST_F(SpectrumQueries, StoredCopyCopiesTheFileAndAnnouncesIt) {
   SpectrumSingle& spectrum = newSpectrum();
   spectrum.setSpectrumName("Scan");
   const std::vector<double> x = {100.0, 100.5}, y = {1, 2};
-  ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(
-      x, y, "MassSpectrometry Data/Spectra/s.specData/scan"));
+  ASSERT_TRUE(
+      spectrum.importPointsWithXValuesYValuesToRelativeFilePath(x, y, "MassSpectrometry Data/Spectra/s.specData/scan"));
   int announcements = 0;
-  auto subscription = NotificationCenter::defaultCenter().addObserver(
-      "dataLibraryChanged", nullptr, [&](const Notification&) { ++announcements; });
+  auto subscription = NotificationCenter::defaultCenter().addObserver("dataLibraryChanged", nullptr,
+                                                                      [&](const Notification&) { ++announcements; });
 
   Expected<SpectrumSingle*> copy = spectrum.objectStoreCopy();
   ASSERT_TRUE(copy.has_value()) << copy.error().message();

@@ -1,12 +1,12 @@
 // SpectrumStoreFixture - a store with the system's model, a data library and spectra on a known grid.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "foundations/DataLibrary.h"
 #include "foundations/TestProcessDelegate.h"

@@ -1,11 +1,11 @@
 // SpectrumDataFileRemoval - confined removal of data points files and their emptied folders.
 #include "stored/spectra/SpectrumDataFileRemoval.h"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
 #include "platform/core/Log.h"
@@ -20,7 +20,9 @@ bool liesBelow(const fs::path& location, const fs::path& folder) {
   return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
-bool isHidden(const fs::path& entry) { return entry.filename().string().starts_with('.'); }
+bool isHidden(const fs::path& entry) {
+  return entry.filename().string().starts_with('.');
+}
 
 // Removes folder when it holds hidden plain files at most (those go with it).
 void removeFolderWhenEmpty(const fs::path& folder) {

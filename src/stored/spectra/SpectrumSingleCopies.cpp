@@ -1,7 +1,7 @@
 // SpectrumSingle - partial spectra, stored copies, the null spectrum and the drag pasteboard.
-#include <filesystem>
-
 #include <fmt/format.h>
+
+#include <filesystem>
 
 #include "foundations/AttributesCopyDelete.h"
 #include "foundations/DataLibrary.h"
@@ -16,7 +16,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
-#include "stored/spectra/SpectrumDerivedDataFolder.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 
 namespace tessivane {
@@ -55,7 +54,7 @@ Expected<SpectrumSingle*> SpectrumSingle::partialSpectrumFromXToX(double a, doub
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
-  Expected<std::string> folder = relativePathForDerivedDataFolderOfSpectrum(*this, *library);
+  Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(*this);
   if (!folder) return unexpected(folder.error());
   const std::string path = (fs::path(*folder) / partialFileName(fileName())).generic_string();
 
@@ -84,21 +83,24 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
   auto* copy = dynamic_cast<SpectrumSingle*>(*made);
   if (copy == nullptr) return unexpected(Error::internal("The copy of a spectrum is not a spectrum"));
   if (std::optional<std::string> name = spectrumName()) copy->setSpectrumName(*name + " copy");
-  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
+  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel())
+    copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
 
   // The copy never shares its source's file: without a folder of its own it has no points.
   Expected<std::string> path = associatedSpectrumRelativeDataPath();
   copy->setDataFileRelativePath(path ? std::optional<std::string>(*path) : std::nullopt);
-  if (!path) logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
+  if (!path)
+    logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
   if (entity().name() != entityName || !path) return copy;
 
   std::optional<fs::path> source = dataFileURL();
   std::optional<fs::path> target = copy->dataFileURL();
-  Expected<Data> bytes = source ? DataPointsFile::read(*source) : unexpected(Error::notFound("The spectrum has no data file"));
-  Expected<void> written = !bytes            ? unexpected(bytes.error())
-                           : bytes->empty()  ? unexpected(Error::malformedInput("The spectrum's data file is empty"))
-                           : !target         ? unexpected(Error::invalidArgument("The copy has no data file location"))
-                                             : DataPointsFile::write(*target, *bytes);
+  Expected<Data> bytes =
+      source ? DataPointsFile::read(*source) : unexpected(Error::notFound("The spectrum has no data file"));
+  Expected<void> written = !bytes           ? unexpected(bytes.error())
+                           : bytes->empty() ? unexpected(Error::malformedInput("The spectrum's data file is empty"))
+                           : !target        ? unexpected(Error::invalidArgument("The copy has no data file location"))
+                                            : DataPointsFile::write(*target, *bytes);
   if (written)
     copy->unsavedFiles_.push_back(*path);
   else

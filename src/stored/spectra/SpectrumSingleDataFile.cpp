@@ -1,8 +1,8 @@
 // SpectrumSingle - the data points file: writers, readers, paths and removal.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
 #include "foundations/DataPoint.h"
@@ -20,7 +20,6 @@
 #include "stored/datafiles/DataPointsSummary.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 #include "stored/spectra/SpectrumDataFileRemoval.h"
-#include "stored/spectra/SpectrumDerivedDataFolder.h"
 
 namespace tessivane {
 namespace {
@@ -69,7 +68,8 @@ XYValues valuesOf(std::span<const XYPoint> points) {
 Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
   Expected<void> written = DataPointsFile::write(file, bytes);
   if (!written)
-    logError("spectrum", fmt::format("Failure to store a spectrum during import. Reason: {}", written.error().message()));
+    logError("spectrum",
+             fmt::format("Failure to store a spectrum during import. Reason: {}", written.error().message()));
   return written;
 }
 
@@ -77,7 +77,8 @@ Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
 
 // ---- writers
 
-Expected<void> SpectrumSingle::importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+Expected<void>
+SpectrumSingle::importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
     std::span<const double> xValues, std::span<const double> yValues, ZeroIntensityPoints zeroIntensityPoints,
     std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion) {
   if (relativeFilePath.empty())
@@ -114,8 +115,8 @@ Expected<bool> SpectrumSingle::importDataPointsDataToRelativeFilePath(std::span<
                                                                       std::string_view relativeFilePath) {
   if (points.empty()) return false;
   const XYValues values = valuesOf(points);
-  Expected<void> written = importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues,
-                                                                            relativeFilePath);
+  Expected<void> written =
+      importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues, relativeFilePath);
   if (!written) return unexpected(written.error());
   return true;
 }
@@ -163,7 +164,7 @@ Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, 
   if (!file) return unexpected(file.error());
 
   clearModeledDataArray();
-  dataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
   setStartX(summary.startX);
   setEndX(summary.endX);
   setYSum(summary.ySum);
@@ -177,8 +178,8 @@ Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, 
     if (completion) completion(written);
     return written;
   }
-  auto write = std::make_shared<BlockOperation>(
-      [file = *file, bytes = std::move(*bytes), completion = std::move(completion)] {
+  auto write =
+      std::make_shared<BlockOperation>([file = *file, bytes = std::move(*bytes), completion = std::move(completion)] {
         Expected<void> written = writeDataPointsFile(file, bytes);
         if (completion) completion(written);
       });
@@ -192,11 +193,17 @@ const std::vector<XYPoint>& SpectrumSingle::dataArray() const {
   return dataArray_;
 }
 
-void SpectrumSingle::setDataArray(std::vector<XYPoint> points) { dataArray_ = std::move(points); }
+void SpectrumSingle::setDataArray(std::vector<XYPoint> points) {
+  dataArray_ = std::move(points);
+}
 
-void SpectrumSingle::readData() const { (void)dataArray(); }
+void SpectrumSingle::readData() const {
+  (void)dataArray();
+}
 
-std::uint64_t SpectrumSingle::numberOfPoints() const { return dataArray().size(); }
+std::uint64_t SpectrumSingle::numberOfPoints() const {
+  return dataArray().size();
+}
 
 namespace {
 
@@ -281,12 +288,16 @@ std::optional<fs::path> SpectrumSingle::dataFileURL() const {
   return dataFileURL_;
 }
 
-void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) { dataFileURL_ = std::move(url); }
+void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) {
+  dataFileURL_ = std::move(url);
+}
 
 Expected<std::string> SpectrumSingle::derivedSpectrumRelativeDataPath() const {
   Expected<DataLibrary*> library = processDataLibrary();
   if (!library) return unexpected(library.error());
-  Expected<std::string> folder = relativePathForDerivedDataFolderOfSpectrum(*this, **library);
+  // Reading the spectrum only; the library takes any stored object.
+  Expected<std::string> folder =
+      (*library)->relativePathForDerivedDataFolderOfDataObject(const_cast<SpectrumSingle&>(*this));
   if (!folder) return unexpected(folder.error());
   const fs::path file(fileName());
   const std::string stem = file.stem().string();
@@ -316,7 +327,7 @@ void SpectrumSingle::deleteDataFile() {
     std::erase(unsavedFiles_, *relative);
   }
   dataFileURL_.reset();
-  dataArray_.clear();
+  dataArray_ = std::vector<XYPoint>();
 }
 
 std::string SpectrumSingle::fileName() const {

@@ -1,7 +1,7 @@
 // SpectrumSingle - descriptions and texts for panes, tables and scripting.
-#include <filesystem>
-
 #include <fmt/format.h>
+
+#include <filesystem>
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -33,7 +33,9 @@ NumberFormatter rangeFormatter() {
   return formatter;
 }
 
-double asFloat(std::optional<double> value) { return static_cast<float>(value.value_or(0.0)); }
+double asFloat(std::optional<double> value) {
+  return static_cast<float>(value.value_or(0.0));
+}
 
 PropertyDescriptor describedProperty(const SpectrumSingle& spectrum, std::string name,
                                      std::function<std::string(const SpectrumSingle&)> content) {
@@ -45,11 +47,15 @@ PropertyDescriptor describedProperty(const SpectrumSingle& spectrum, std::string
   return descriptor;
 }
 
-std::string yesOrNo(bool value) { return value ? "Yes" : "No"; }
+std::string yesOrNo(bool value) {
+  return value ? "Yes" : "No";
+}
 
 }  // namespace
 
-std::string SpectrumSingle::kindOfObject() const { return "Spectrum"; }
+std::string SpectrumSingle::kindOfObject() const {
+  return "Spectrum";
+}
 
 std::string SpectrumSingle::objectDescription() const {
   return fmt::format("m/z range: {:.2f} - {:.2f}", asFloat(startX()), asFloat(endX()));
@@ -80,12 +86,10 @@ std::string SpectrumSingle::descriptiveName() const {
 
 std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() const {
   std::vector<PropertyDescriptor> properties;
-  properties.push_back(describedProperty(*this, "Type of Spectrum: ", [](const SpectrumSingle&) {
-    return std::string("Mass Spectrum");
-  }));
-  properties.push_back(describedProperty(*this, "Descriptive Name: ", [](const SpectrumSingle& spectrum) {
-    return spectrum.descriptiveName();
-  }));
+  properties.push_back(describedProperty(
+      *this, "Type of Spectrum: ", [](const SpectrumSingle&) { return std::string("Mass Spectrum"); }));
+  properties.push_back(describedProperty(
+      *this, "Descriptive Name: ", [](const SpectrumSingle& spectrum) { return spectrum.descriptiveName(); }));
   properties.push_back(describedProperty(*this, "Mass Range: ", [](const SpectrumSingle& spectrum) {
     const NumberFormatter formatter = xValueFormatter();
     return fmt::format("{} - {}", formatter.stringFromNumber(spectrum.startX().value_or(0.0)),
@@ -100,18 +104,21 @@ std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() const {
   properties.push_back(describedProperty(*this, "No. of Points: ", [](const SpectrumSingle& spectrum) {
     return yValueFormatter().stringFromNumber(static_cast<double>(spectrum.numberOfPoints()));
   }));
-  properties.push_back(describedProperty(*this, "Is permanent: ", [](const SpectrumSingle& spectrum) {
-    return yesOrNo(spectrum.isPermanent());
-  }));
+  properties.push_back(describedProperty(
+      *this, "Is permanent: ", [](const SpectrumSingle& spectrum) { return yesOrNo(spectrum.isPermanent()); }));
   properties.push_back(describedProperty(*this, "Is centroided: ", [](const SpectrumSingle& spectrum) {
     return yesOrNo(spectrum.centroided().value_or(false));
   }));
   return properties;
 }
 
-std::vector<PropertyDescriptor> SpectrumSingle::relationshipsDescription() const { return {}; }
+std::vector<PropertyDescriptor> SpectrumSingle::relationshipsDescription() const {
+  return {};
+}
 
-std::uint64_t SpectrumSingle::numberOfViews() const { return spectrumViews().size(); }
+std::uint64_t SpectrumSingle::numberOfViews() const {
+  return spectrumViews().size();
+}
 
 std::string SpectrumSingle::xRange() const {
   const NumberFormatter formatter = rangeFormatter();

@@ -1,24 +1,43 @@
 // SpectrumSingle - peak extensions and the modelled profile of centroided spectra.
-//
-// For now the extensions are the spectrum model's and the modelled profile is empty: the measured
-// extensions and the modelled profile are made by their own classes and joined here.
 #include "foundations/Interval.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/PeakExtensionMeasurement.h"
 
 namespace tessivane {
 
-const std::vector<XYPoint>& SpectrumSingle::modeledDataArray() const { return modeledDataArray_; }
+const std::vector<XYPoint>& SpectrumSingle::modeledDataArray() const {
+  static const std::vector<XYPoint> noProfile;
+  if (!centroided().value_or(false)) return noProfile;
+  if (!UserDefaults::standard().boolForKey("modelSpectrum")) {
+    clearModeledDataArray();
+    return noProfile;
+  }
+  if (modeledDataArray_.empty()) modeledDataArray_ = generateModeledDataArray();
+  return modeledDataArray_;
+}
 
-std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(double) const { return std::nullopt; }
+std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(double x) const {
+  return PeakExtensionMeasurement(spectrumAccess()).measurePeakExtensionWithMaximumAtX(x);
+}
 
 std::optional<Interval> SpectrumSingle::peakExtensionWithMaximumAtX(double x) const {
   if (centroided().value_or(false)) return peakExtensionWithCentroidAtX(x);
-  return spectrumModel()->peakExtensionWithMaximumAtX(x);
+  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithMaximumAtX(x)) return extension;
+  return peakExtensionAfterAnalysis([x](const SpectrumModel& model) { return model.peakExtensionWithMaximumAtX(x); });
 }
 
 std::optional<Interval> SpectrumSingle::peakExtensionWithCentroidAtX(double x) const {
-  return spectrumModel()->peakExtensionWithCentroidAtX(x);
+  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithCentroidAtX(x)) return extension;
+  return peakExtensionAfterAnalysis([x](const SpectrumModel& model) { return model.peakExtensionWithCentroidAtX(x); });
+}
+
+// A model without a peak shape yet learns it from the spectrum's peaks; then it is asked once more.
+std::optional<Interval> SpectrumSingle::peakExtensionAfterAnalysis(
+    const std::function<std::optional<Interval>(const SpectrumModel&)>& ask) const {
+  if (!const_cast<SpectrumSingle*>(this)->analyzePeaks()) return std::nullopt;
+  return ask(*spectrumModel());
 }
 
 }  // namespace tessivane

@@ -134,10 +134,9 @@ std::vector<XYPoint> SpectrumSingle::dataArrayBetweenXAndX(double a, double b, s
   const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
   const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
   if (i != j) return pointsBetween(p, lo > p[i].x ? i + 1 : i, j);
-  if (i == n - 1) {
-    if (lo <= p[i].x && p[i].x <= hi) return {p[i]};
-    return {};
-  }
+  // The last point, or the first one when no point lies at or below lo, may lie inside the range.
+  if (lo <= p[i].x && p[i].x <= hi) return {p[i]};
+  if (i == n - 1) return {};
   if (p[i + 1].x - p[i].x > u) return {};
   const double middle = (lo + hi) / 2.0;
   return {XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
@@ -215,8 +214,8 @@ double SpectrumSingle::yReconstructionForProteinMassConsideringDataBetweenXAndX(
   const double hi = std::clamp(std::max(a, b), std::min(start, end), std::max(start, end));
   if (!(hi > 0.0) || !std::isfinite(mass)) return 0.0;
   const double firstCharge = std::max(1.0, std::ceil(mass / hi));
-  const double lastCharge = lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates)
-                                     : firstCharge + maximumChargeStates;
+  const double lastCharge =
+      lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates) : firstCharge + maximumChargeStates;
   double sum = 0.0;
   for (double z = firstCharge; z <= lastCharge; z += 1.0) {
     const XYPoint closest = closestPointToXValue(mass / z + protonMass);

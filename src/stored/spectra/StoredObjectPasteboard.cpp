@@ -24,7 +24,8 @@ ManagedObject* StoredObjectPasteboard::objectForArchivedReference(const Data& da
   if (!root || root->urlValue() == nullptr) return nullptr;
   PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
   if (coordinator == nullptr) return nullptr;
-  std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(root->urlValue()->absoluteString);
+  std::optional<ManagedObjectID> id =
+      coordinator->managedObjectIDForURIRepresentation(root->urlValue()->absoluteString);
   if (!id) return nullptr;
   Expected<ManagedObject*> object = context.existingObjectWithID(*id);
   return object ? *object : nullptr;

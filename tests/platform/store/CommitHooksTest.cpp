@@ -40,7 +40,8 @@ std::shared_ptr<const ManagedObjectModel> commitProbeModel() {
     probe.setManagedObjectClass<CommitProbe>("CommitProbe").addAttribute("name", AttributeType::string);
     std::vector<EntityDescription> entities;
     entities.push_back(std::move(probe));
-    Expected<std::shared_ptr<const ManagedObjectModel>> created = ManagedObjectModel::create("5.0", std::move(entities));
+    Expected<std::shared_ptr<const ManagedObjectModel>> created =
+        ManagedObjectModel::create("5.0", std::move(entities));
     if (!created) fatalError(created.error().message());
     return *created;
   }();
