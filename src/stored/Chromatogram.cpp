@@ -1,6 +1,19 @@
 // Chromatogram - one acquired LC-MS run with its spectra, precursor selections, data folder and spectrum models.
 #include "stored/Chromatogram.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
@@ -17,8 +30,223 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/runs/ChromatogramInfoText.h"
+#include "stored/runs/NormIonGroupNormalizationLookup.h"
+#include "stored/runs/ProcessValueFormatters.h"
+#include "stored/runs/StoredChromatogramContext.h"
+#include "stored/runs/StoredValueValidation.h"
 
 namespace tessivane {
+namespace {
+
+constexpr std::string_view logCategory = "chromatogram";
+
+}  // namespace
+
+Chromatogram::~Chromatogram() = default;
+
+FetchRequest Chromatogram::fetchRequest() {
+  FetchRequest request;
+  request.entityName = entityName;
+  return request;
+}
+
+// ---- lifecycle
+
+void Chromatogram::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  setInfo(archivedInfoText(infoTextWithHeading(infoHeading)));
+  resetInMemoryValues();
+  setIdTag(Uuid::random());
+}
+
+void Chromatogram::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  resetInMemoryValues();
+}
+
+// A refresh drops the row's values: the models are read again from their archives at the next
+// access (a model without archive stays as it is), the folder location from its relative path.
+void Chromatogram::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  spectrumModel_.decodeAgain = true;
+  fragmentSpectrumModel_.decodeAgain = true;
+  dataFolderURL_.reset();
+}
+
+void Chromatogram::resetInMemoryValues() {
+  date_.reset();
+  lastAccessedSpectrumIndex_ = 0;
+  lastAccessedFragmentSpectrumIndex_ = 0;
+}
+
+std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::array<std::string_view, 2> spectra{Keys::spectrum, Keys::fragmentSpectrum};
+  static constexpr std::array<std::string_view, 1> name{Keys::chromatogramName};
+  if (key == "shortObjectDescription" || key == "objectDescription") return spectra;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+Expected<void> Chromatogram::validateValue(std::string_view key, const PropertyValue& value) const {
+  Expected<void> valid = validateStoredValue(*this, key, value);
+  if (!valid) logError(logCategory, fmt::format("Validation error in chromatogram, {}", valid.error().message()));
+  return valid;
+}
+
+// ---- spectrum models
+
+std::shared_ptr<SpectrumModel> Chromatogram::heldModel(HeldModel& held, std::string_view dataKey) const {
+  if (!held.decodeAgain) return held.model;
+  held.decodeAgain = false;
+  std::optional<Data> data = primitiveValue<std::optional<Data>>(dataKey);
+  if (!data || data->empty()) return held.model;
+  Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*data);
+  if (!decoded) {
+    logError(logCategory, fmt::format("{}: the archived spectrum model in \"{}\" cannot be read: {}",
+                                      objectID().uriRepresentation(), dataKey, decoded.error().message()));
+    return held.model;
+  }
+  held.model = std::make_shared<SpectrumModel>(std::move(*decoded));
+  return held.model;
+}
+
+void Chromatogram::holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
+                                       std::shared_ptr<SpectrumModel> model) {
+  willChangeValueForKey(modelKey);
+  held.model = std::move(model);
+  held.decodeAgain = false;
+  didChangeValueForKey(modelKey);
+  archiveModel(dataKey, held.model.get());
+}
+
+void Chromatogram::archiveModel(std::string_view dataKey, const SpectrumModel* model) {
+  std::optional<Data> data;
+  if (model != nullptr) data = model->archivedData();
+  setPrimitiveValue(dataKey, std::move(data));
+}
+
+std::shared_ptr<SpectrumModel> Chromatogram::spectrumModel() const {
+  return heldModel(spectrumModel_, Keys::spectrumModelData);
+}
+
+void Chromatogram::setSpectrumModel(std::shared_ptr<SpectrumModel> value) {
+  holdAndArchiveModel(spectrumModel_, Keys::spectrumModel, Keys::spectrumModelData, std::move(value));
+}
+
+std::shared_ptr<SpectrumModel> Chromatogram::fragmentSpectrumModel() const {
+  return heldModel(fragmentSpectrumModel_, Keys::fragmentSpectrumModelData);
+}
+
+void Chromatogram::setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value) {
+  holdAndArchiveModel(fragmentSpectrumModel_, Keys::fragmentSpectrumModel, Keys::fragmentSpectrumModelData,
+                      std::move(value));
+}
+
+void Chromatogram::saveChangedSpectrumModel(const SpectrumModel& model) {
+  if (&model == spectrumModel_.model.get())
+    archiveModel(Keys::spectrumModelData, &model);
+  else if (&model == fragmentSpectrumModel_.model.get())
+    archiveModel(Keys::fragmentSpectrumModelData, &model);
+}
+
+std::shared_ptr<ChromatogramPeakModel> Chromatogram::chromatographicPeakModel() {
+  if (chromatographicPeakModel_ != nullptr || managedObjectContext() == nullptr) return chromatographicPeakModel_;
+  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  ChromatographicPeakWidthTable widths = model != nullptr ? model->chromatographicPeakWidthParameters()
+                                                          : ChromatographicPeakWidthTable{};
+  chromatographicPeakModel_ = std::make_shared<ChromatogramPeakModel>(
+      std::make_shared<StoredChromatogramContext>(*managedObjectContext()), objectID().uriRepresentation(),
+      std::move(widths));
+  return chromatographicPeakModel_;
+}
+
+// ---- data folder, time, names
+
+std::optional<std::filesystem::path> Chromatogram::dataFolderURL() const {
+  if (dataFolderURL_) return dataFolderURL_;
+  std::optional<std::string> relativePath = dataFolderRelativePath();
+  if (!relativePath || relativePath->empty()) return std::nullopt;
+  const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? const_cast<ProcessDelegateProtocol*>(delegate)->dataLibrary() : nullptr;
+  if (library == nullptr) {
+    logError(logCategory, "The data folder of a chromatogram cannot be found without a data library");
+    return std::nullopt;
+  }
+  Expected<std::filesystem::path> url = library->URLForRelativePath(*relativePath);
+  if (!url) {
+    logError(logCategory, fmt::format("{}: {}", objectID().uriRepresentation(), url.error().message()));
+    return std::nullopt;
+  }
+  dataFolderURL_ = std::move(*url);
+  return dataFolderURL_;
+}
+
+void Chromatogram::setDataFolderURL(std::optional<std::filesystem::path> value) {
+  willChangeValueForKey(Keys::dataFolderURL);
+  dataFolderURL_ = std::move(value);
+  didChangeValueForKey(Keys::dataFolderURL);
+}
+
+Interval Chromatogram::timeSpan() const { return Interval{0.0, duration().value_or(0.0)}; }
+
+std::string Chromatogram::timeRange() const {
+  NumberFormatter formatter = currentXValueFormatter();
+  formatter.setMinimumIntegerDigits(1);
+  formatter.setMaximumFractionDigits(2);
+  Interval span = timeSpan();
+  std::string text = formatter.stringFromNumber(static_cast<float>(span.location));
+  std::string end = formatter.stringFromNumber(static_cast<float>(span.end()));
+  if (end != text) text += " - " + end;
+  return text;
+}
+
+std::optional<bool> Chromatogram::spectrumPolarity() const {
+  std::vector<SpectrumSingle*> spectra = spectrum();
+  if (spectra.empty()) return true;
+  return spectra.front()->polarity();
+}
+
+std::string Chromatogram::name() const { return chromatogramName().value_or(std::string(defaultName)); }
+
+std::optional<Date> Chromatogram::date() const {
+  if (isFault()) (void)time();
+  return date_;
+}
+
+void Chromatogram::setDate(std::optional<Date> value) {
+  if (isFault()) (void)time();
+  date_ = value;
+}
+
+// ---- alignments and normalisations
+
+std::vector<ChromatogramAlignment*> Chromatogram::alignmentsWithinGroup(const ChromatogramGroup* group) const {
+  std::vector<ChromatogramAlignment*> alignments = myChromatogramAlignments();
+  std::erase_if(alignments, [group](const ChromatogramAlignment* alignment) {
+    return alignment->chromatogramGroup() != group;
+  });
+  return alignments;
+}
+
+ChromatogramNormalization* Chromatogram::chromatogramNormalization() const {
+  std::vector<ChromatogramNormalization*> normalizations = chromatogramNormalizations();
+  if (normalizations.size() <= 1) return normalizations.empty() ? nullptr : normalizations.front();
+  std::vector<ChromatogramGroup*> groups = chromatogramGroup();
+  if (groups.size() != 1) return nullptr;
+  return chromatogramNormalizationForChromatogramInGroup(groups.front()->normIonGroup(), *this, *groups.front());
+}
+
+ChromatogramNormalization* Chromatogram::chromatogramNormalizationInGroup(const ChromatogramGroup* group) const {
+  std::vector<ChromatogramNormalization*> normalizations = chromatogramNormalizations();
+  if (normalizations.size() <= 1) return normalizations.empty() ? nullptr : normalizations.front();
+  if (group == nullptr) return nullptr;
+  std::vector<ChromatogramGroup*> groups = chromatogramGroup();
+  if (std::find(groups.begin(), groups.end(), group) == groups.end()) return nullptr;
+  return chromatogramNormalizationForChromatogramInGroup(group->normIonGroup(), *this, *group);
+}
+
+// ---- typed accessors
 
 std::optional<std::string> Chromatogram::chromatogramName() const {
   return primitiveValue<std::optional<std::string>>(Keys::chromatogramName);
@@ -37,12 +265,6 @@ std::optional<std::string> Chromatogram::dataFolderRelativePath() const {
 }
 void Chromatogram::setDataFolderRelativePath(std::optional<std::string> value) {
   setPrimitiveValue(Keys::dataFolderRelativePath, std::move(value));
-}
-std::optional<Url> Chromatogram::dataFolderURL() const {
-  return primitiveValue<std::optional<Url>>(Keys::dataFolderURL);
-}
-void Chromatogram::setDataFolderURL(std::optional<Url> value) {
-  setPrimitiveValue(Keys::dataFolderURL, std::move(value));
 }
 std::optional<std::int64_t> Chromatogram::numberOfSpectra() const {
   return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfSpectra);
@@ -104,23 +326,11 @@ std::optional<ArchivedBytes> Chromatogram::mapData() const {
 void Chromatogram::setMapData(std::optional<ArchivedBytes> value) {
   setPrimitiveValue(Keys::mapData, std::move(value));
 }
-std::shared_ptr<SpectrumModel> Chromatogram::spectrumModel() const {
-  return primitiveValue<std::shared_ptr<SpectrumModel>>(Keys::spectrumModel);
-}
-void Chromatogram::setSpectrumModel(std::shared_ptr<SpectrumModel> value) {
-  setPrimitiveValue(Keys::spectrumModel, std::move(value));
-}
 std::optional<Data> Chromatogram::spectrumModelData() const {
   return primitiveValue<std::optional<Data>>(Keys::spectrumModelData);
 }
 void Chromatogram::setSpectrumModelData(std::optional<Data> value) {
   setPrimitiveValue(Keys::spectrumModelData, std::move(value));
-}
-std::shared_ptr<SpectrumModel> Chromatogram::fragmentSpectrumModel() const {
-  return primitiveValue<std::shared_ptr<SpectrumModel>>(Keys::fragmentSpectrumModel);
-}
-void Chromatogram::setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value) {
-  setPrimitiveValue(Keys::fragmentSpectrumModel, std::move(value));
 }
 std::optional<Data> Chromatogram::fragmentSpectrumModelData() const {
   return primitiveValue<std::optional<Data>>(Keys::fragmentSpectrumModelData);

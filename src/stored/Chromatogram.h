@@ -1,19 +1,29 @@
 // Chromatogram - one acquired LC-MS run with its spectra, precursor selections, data folder and spectrum models.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the two spectrum models kept as
+// archives, the run's data folder, time span, polarity and the normalisation in force.
+//
+// An instance belongs to its context and is used on that context's queue only. Its in-memory
+// values (decoded spectrum models, data folder location, peak model, date, lookup hints) are
+// per instance and unsynchronised; they are never stored and never mark the object changed.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
-#include "platform/core/Url.h"
+#include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -26,6 +36,7 @@ class ChromatogramAlignment;
 class ChromatogramGroup;
 class ChromatogramMap;
 class ChromatogramNormalization;
+class ChromatogramPeakModel;
 class DataCollection;
 class DatabaseSearchResult;
 class FragmentSpectrum;
@@ -89,6 +100,13 @@ public:
     static constexpr std::string_view precursorListGroups = "precursorListGroups";
   };
   using StoredObject::StoredObject;
+  ~Chromatogram() override;
+
+  static constexpr std::string_view entityName = "Chromatogram";
+  static constexpr std::string_view defaultName = "Chromatogram";
+  static constexpr std::string_view infoHeading = "Chromatogram Info";
+
+  static FetchRequest fetchRequest();
 
   std::optional<std::string> chromatogramName() const;
   void setChromatogramName(std::optional<std::string> value);
@@ -96,9 +114,11 @@ public:
   void setRawFileName(std::optional<std::string> value);
   std::optional<std::string> dataFolderRelativePath() const;
   void setDataFolderRelativePath(std::optional<std::string> value);
-  // transient: kept in memory only
-  std::optional<Url> dataFolderURL() const;
-  void setDataFolderURL(std::optional<Url> value);
+  // The data folder in the store's directory; held once made from dataFolderRelativePath (nullopt
+  // while that is missing or empty, or when it leaves the library).
+  std::optional<std::filesystem::path> dataFolderURL() const;
+  // Replaces the held location (observers of "dataFolderURL" hear it); nothing is stored.
+  void setDataFolderURL(std::optional<std::filesystem::path> value);
   std::optional<std::int64_t> numberOfSpectra() const;
   void setNumberOfSpectra(std::optional<std::int64_t> value);
   std::optional<std::int64_t> numberOfFragmentSpectra() const;
@@ -119,18 +139,66 @@ public:
   void setInfo(std::optional<ArchivedBytes> value);
   std::optional<ArchivedBytes> mapData() const;
   void setMapData(std::optional<ArchivedBytes> value);
-  // transient: kept in memory only
+  // The model of the MS1 spectra: the one held, else decoded from spectrumModelData and held from
+  // then on; null without archived data (or with data that cannot be read, logged). The same
+  // object is answered until another is set or the object is refreshed.
   std::shared_ptr<SpectrumModel> spectrumModel() const;
+  // Holds the model and stores its archive (nil for a null model).
   void setSpectrumModel(std::shared_ptr<SpectrumModel> value);
   std::optional<Data> spectrumModelData() const;
   void setSpectrumModelData(std::optional<Data> value);
-  // transient: kept in memory only
+  // The same for the model of the fragment spectra.
   std::shared_ptr<SpectrumModel> fragmentSpectrumModel() const;
   void setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value);
   std::optional<Data> fragmentSpectrumModelData() const;
   void setFragmentSpectrumModelData(std::optional<Data> value);
   bool destinedForDeletion() const;
   void setDestinedForDeletion(bool value);
+
+  // Archives model again when it is the very object held as the MS1 or the fragment model (an
+  // equal copy does nothing); the context is not saved.
+  void saveChangedSpectrumModel(const SpectrumModel& model);
+
+  // The run's chromatographic peak model, made on first use with this object's context and ID
+  // and the peak width table of the MS1 spectrum model; null without a context.
+  std::shared_ptr<ChromatogramPeakModel> chromatographicPeakModel();
+
+  // (0, duration); duration 0 when unset.
+  Interval timeSpan() const;
+  // "0.0 - 12.5": start and end of the time span in the x value format (2 fraction digits at
+  // most); the start alone when both read alike.
+  std::string timeRange() const;
+  // The polarity of any one of the MS1 spectra (nullopt when it has none); true (positive) for a
+  // run without MS1 spectra.
+  std::optional<bool> spectrumPolarity() const;
+  // chromatogramName, or "Chromatogram" without one.
+  std::string name() const;
+
+  // An in-memory date (never stored), cleared on insert and fetch.
+  std::optional<Date> date() const;
+  void setDate(std::optional<Date> value);
+
+  // Positions found by the last time lookups; the starting guesses of the next.
+  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
+  void setLastAccessedSpectrumIndex(std::int64_t index) { lastAccessedSpectrumIndex_ = index; }
+  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
+  void setLastAccessedFragmentSpectrumIndex(std::int64_t index) { lastAccessedFragmentSpectrumIndex_ = index; }
+
+  // The alignments of this run (myChromatogramAlignments) made within group.
+  std::vector<ChromatogramAlignment*> alignmentsWithinGroup(const ChromatogramGroup* group) const;
+  // The normalisation in force: the only one; with several, the one the run's only group gives
+  // for it (nullptr when the run is in no group or in two or more).
+  ChromatogramNormalization* chromatogramNormalization() const;
+  bool isNormalized() const { return chromatogramNormalization() != nullptr; }
+  // The run's normalisation within group: the only one; with several, the one group gives for
+  // the run when the run belongs to it, else nullptr.
+  ChromatogramNormalization* chromatogramNormalizationInGroup(const ChromatogramGroup* group) const;
+  bool dataDependentSelectorIsVisible() const { return true; }
+
+  // Checks a value for a property before it is set. Everything is accepted while the context is
+  // importing; otherwise the value must suit the attribute (kind, required). A refused value is
+  // logged ("Validation error in chromatogram, ...") and answered as the error.
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
 
   std::vector<SpectrumSingle*> spectrum() const;
   RelationshipSet mutableSpectrum();
@@ -174,6 +242,7 @@ public:
   RelationshipSet mutableProteins();
   std::vector<PrecursorListGroup*> precursorListGroups() const;
   RelationshipSet mutablePrecursorListGroups();
+
   // ---- Runs in time: serial links, time indexes and lookups (ChromatogramSerialSpectra.cpp) -----
   // All of these run on the context's queue; the indexes and last positions are per instance.
 
@@ -193,8 +262,6 @@ public:
   const SpectrumTimeIndex& fragmentSpectrumIndex() const;
   Spectrum* firstSpectrum() const;
   FragmentSpectrum* firstFragmentSpectrum() const;
-  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
-  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
 
   // The first spectrum starting at or after t (the last of several starting at t; the first
   // spectrum for t at or before the run's first start; the last beyond the last start); null
@@ -209,6 +276,8 @@ public:
 
   // (start time, largest intensity) of each MS1 spectrum in time order; as many pairs as MS1 spectra.
   std::vector<XYPoint> basePeakChromatogramData();
+  // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
+  double determineElutionStartPoint();
 
   // Saves the context, then fills the run's first map (mapData) on the default operation queue in
   // a private child of the process's main context, which it saves; answers the started operation
@@ -237,11 +306,35 @@ public:
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
   mutable std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex_;
-  std::int64_t lastAccessedSpectrumIndex_ = 0;
-  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
 
 public:
   // ---- end of runs in time -------------------------------------------------------------------
+
+protected:
+  void awakeFromInsert() override;
+  void awakeFromFetch() override;
+  void didTurnIntoFault() override;
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  // A spectrum model held in memory beside its archive attribute.
+  struct HeldModel {
+    std::shared_ptr<SpectrumModel> model;
+    bool decodeAgain = true;  // read the archive at the next access (new or refreshed object)
+  };
+  std::shared_ptr<SpectrumModel> heldModel(HeldModel& held, std::string_view dataKey) const;
+  void holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
+                           std::shared_ptr<SpectrumModel> model);
+  void archiveModel(std::string_view dataKey, const SpectrumModel* model);
+  void resetInMemoryValues();
+
+  mutable HeldModel spectrumModel_;
+  mutable HeldModel fragmentSpectrumModel_;
+  mutable std::optional<std::filesystem::path> dataFolderURL_;
+  std::shared_ptr<ChromatogramPeakModel> chromatographicPeakModel_;
+  std::optional<Date> date_;
+  std::int64_t lastAccessedSpectrumIndex_ = 0;
+  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
 };
 
 }  // namespace tessivane

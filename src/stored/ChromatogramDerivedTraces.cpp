@@ -21,9 +21,9 @@ std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<SpectrumModel>& mo
 }  // namespace
 
 std::vector<XYPoint> Chromatogram::nullChromatogramData() const {
-  const double start = 0.0;  // a run's time span starts at 0
-  double length = duration().value_or(0.0);
-  if (length == 0) length = 1.0;
+  const Interval span = timeSpan();
+  const double start = span.location;
+  const double length = span.length == 0 ? 1.0 : span.length;
   return {{start, 1e-10}, {start + 0.001 * length, 0.0}, {start + 0.999 * length, 0.0}, {start + length, 1e-10}};
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -184,6 +185,13 @@ FragmentSpectrum* Chromatogram::fragmentSpectrumAtTimePointForPrecursors(
   std::size_t position = candidates->lastPositionStartingAtOrBefore(t);
   if (position + 1 < times.size() && std::abs(times[position] - t) > std::abs(times[position + 1] - t)) ++position;
   return objectAt<FragmentSpectrum>(*this, *candidates, position);
+}
+
+double Chromatogram::determineElutionStartPoint() {
+  std::shared_ptr<ChromatogramPeakModel> model = chromatographicPeakModel();
+  if (!model) return 0.0;
+  Expected<double> start = model->determineElutionStartTime();
+  return start ? *start : 0.0;
 }
 
 std::vector<XYPoint> Chromatogram::basePeakChromatogramData() {

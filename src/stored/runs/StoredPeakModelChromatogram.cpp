@@ -1,0 +1,89 @@
+// StoredPeakModelChromatogram - a stored chromatogram as its chromatographic peak model reads it.
+#include "stored/runs/StoredPeakModelChromatogram.h"
+
+#include <fmt/format.h>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+
+namespace tessivane {
+namespace {
+
+std::optional<double> doubleOf(const FetchedDictionary& row, std::string_view key) {
+  const FetchedValue* value = row.value(key);
+  if (value == nullptr) return std::nullopt;
+  const PropertyValue* property = std::get_if<PropertyValue>(value);
+  if (property == nullptr) return std::nullopt;
+  if (const double* number = std::get_if<double>(property)) return *number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> StoredPeakModelChromatogram::chromatogramName() const {
+  return chromatogram_.chromatogramName();
+}
+
+std::optional<double> StoredPeakModelChromatogram::deltaTimeMin() const { return chromatogram_.deltaTimeMin(); }
+
+std::shared_ptr<SpectrumModel> StoredPeakModelChromatogram::spectrumModel() const {
+  return chromatogram_.spectrumModel();
+}
+
+void StoredPeakModelChromatogram::saveChangedSpectrumModel(const SpectrumModel& model) {
+  chromatogram_.saveChangedSpectrumModel(model);
+}
+
+std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+    ProgressUpdater, CharacterizationReply reply) {
+  std::string name = chromatogram_.name();
+  auto operation = std::make_shared<BlockOperation>([reply = std::move(reply), name] {
+    reply(unexpected(Error::unsupported(
+        fmt::format("The chromatographic separation of \"{}\" cannot be characterised yet", name))));
+  });
+  OperationQueue& queue = ProcessAlias::delegate() != nullptr ? ProcessAlias::delegate()->defaultOperationQueue()
+                                                              : OperationQueue::defaultQueue();
+  if (Expected<void> added = queue.addOperation(operation); !added) logError("chromatogram", added.error().message());
+  return operation;
+}
+
+std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double) const { return nullptr; }
+
+Interval StoredPeakModelChromatogram::timeSpan() const { return chromatogram_.timeSpan(); }
+
+std::vector<XYPoint> StoredPeakModelChromatogram::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+    double, double, double, double, std::size_t) const {
+  return {};
+}
+
+std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpectrumTimesAndIntensitySums() const {
+  Expected<Predicate> predicate = Predicate::withFormat("chromatogramNative == %@", {&chromatogram_});
+  if (!predicate) return {};
+  FetchRequest request;
+  request.entityName = "Spectrum";
+  request.predicate = std::move(*predicate);
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.propertiesToFetch = {PropertyToFetch::property(std::string(Spectrum::Keys::startX2)),
+                               PropertyToFetch::property(std::string(Spectrum::Keys::ySum))};
+  request.returnsDistinctResults = true;
+  request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
+  Expected<std::vector<FetchedDictionary>> rows =
+      chromatogram_.managedObjectContext()->executeFetchRequestForDictionaries(request);
+  if (!rows) {
+    logError("chromatogram", rows.error().message());
+    return {};
+  }
+  std::vector<SpectrumTimeAndIntensitySum> sums;
+  sums.reserve(rows->size());
+  for (const FetchedDictionary& row : *rows)
+    sums.push_back({doubleOf(row, Spectrum::Keys::startX2), doubleOf(row, Spectrum::Keys::ySum)});
+  return sums;
+}
+
+}  // namespace tessivane

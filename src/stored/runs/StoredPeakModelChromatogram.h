@@ -1,0 +1,38 @@
+// StoredPeakModelChromatogram - a stored chromatogram as its chromatographic peak model reads it.
+//
+// Used on the queue of the chromatogram's context; valid while the chromatogram is (until its
+// context is reset or destroyed).
+//
+// The time index of the spectra, the extracted ion chromatograms and the characterisation of the
+// separation are not part of the stored chromatogram yet: until they are, spectrumAtTimePoint
+// answers no spectrum, the extracted points are empty and the characterisation replies with an
+// "unsupported" error.
+#pragma once
+
+#include "numerics/peaks/PeakModelChromatogram.h"
+
+namespace tessivane {
+
+class Chromatogram;
+
+class StoredPeakModelChromatogram final : public PeakModelChromatogram {
+public:
+  explicit StoredPeakModelChromatogram(Chromatogram& chromatogram) : chromatogram_(chromatogram) {}
+
+  std::optional<std::string> chromatogramName() const override;
+  std::optional<double> deltaTimeMin() const override;
+  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  void saveChangedSpectrumModel(const SpectrumModel& model) override;
+  std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+      ProgressUpdater progressUpdater, CharacterizationReply reply) override;
+  std::shared_ptr<PeakModelSpectrum> spectrumAtTimePoint(double time) const override;
+  Interval timeSpan() const override;
+  std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      double x1, double x2, double time1, double time2, std::size_t samplingSteps) const override;
+  std::vector<SpectrumTimeAndIntensitySum> nativeSpectrumTimesAndIntensitySums() const override;
+
+private:
+  Chromatogram& chromatogram_;
+};
+
+}  // namespace tessivane
