@@ -2,6 +2,7 @@
 #include "numerics/Search.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessivane {
 namespace {
@@ -50,6 +51,25 @@ IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, Interval xInte
   const std::size_t remaining = rangeEnd > first ? rangeEnd - first : 0;
   const std::size_t last = bisectioningNSPointData(points, xInterval.end(), IndexRange{first, remaining});
   return IndexRange{first, last >= first ? last - first : 0};
+}
+
+IndexRange indexRangeForXRangeOfDataIndexHint(std::span<const XYPoint> points, Interval xRange, std::size_t indexHint) {
+  const std::size_t count = points.size();
+  if (count == 0) return {notFound, notFound};
+  IndexRange searched{0, count};
+  if (indexHint >= 1 && indexHint < count)
+    searched = points[indexHint].x > xRange.location ? IndexRange{0, indexHint} : IndexRange{indexHint, count - indexHint};
+  const std::size_t location = bisectioningNSPointData(points, xRange.location, searched);
+  if (location == count - 1) return {location, 1};
+  const std::size_t last = bisectioningNSPointData(points, xRange.end(), IndexRange{location, count - location});
+  return {location, std::max<std::size_t>(1, last - location)};
+}
+
+std::size_t indexOfClosestPointToXOfData(std::span<const XYPoint> points, double x) {
+  if (points.empty()) return notFound;
+  std::size_t closest = bisectioningNSPointData(points, x, IndexRange{0, points.size()});
+  if (closest + 1 < points.size() && std::fabs(points[closest].x - x) > std::fabs(points[closest + 1].x - x)) ++closest;
+  return closest;
 }
 
 }  // namespace tessivane

@@ -63,4 +63,13 @@ std::size_t bisectioningSortedArray(std::span<const T> sortedArray, Comparator c
 // for the end lies outside.
 IndexRange pointIndexRangeOfData(std::span<const XYPoint> points, Interval xInterval, IndexRange range);
 
+// The index range of the points of an x range, searched from a hint: below the hint's point when
+// that lies above the range's start, else from the hint on; (notFound, notFound) for no points.
+// The length is at least 1, and 1 when the start falls on the last point.
+IndexRange indexRangeForXRangeOfDataIndexHint(std::span<const XYPoint> points, Interval xRange, std::size_t indexHint);
+
+// The index of the point nearest in x (the left one of two at equal distance); notFound for no
+// points.
+std::size_t indexOfClosestPointToXOfData(std::span<const XYPoint> points, double x);
+
 }  // namespace tessivane

@@ -1,11 +1,28 @@
 // SpectrumSingle - the base of every spectrum: point summary, spectrum model and data points file.
 #include "stored/SpectrumSingle.h"
 
+#include <fmt/format.h>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/SpectrumView.h"
+#include "stored/spectra/SpectrumDataFileRemoval.h"
+#include "stored/spectra/SpectrumSingleAccess.h"
 
 namespace tessivane {
+
+SpectrumSingle::SpectrumSingle(const ManagedObjectInit& init)
+    : StoredObject(init), access_(std::make_unique<Access>(*this)) {}
+
+SpectrumSingle::~SpectrumSingle() = default;
+
+// ---- stored attributes and relationships
 
 std::optional<std::string> SpectrumSingle::spectrumName() const {
   return primitiveValue<std::optional<std::string>>(Keys::spectrumName);
@@ -71,6 +88,8 @@ std::optional<std::string> SpectrumSingle::dataFileRelativePath() const {
   return primitiveValue<std::optional<std::string>>(Keys::dataFileRelativePath);
 }
 void SpectrumSingle::setDataFileRelativePath(std::optional<std::string> value) {
+  if (value) value->erase(0, value->find_first_not_of('/') == std::string::npos ? value->size()
+                                                                                 : value->find_first_not_of('/'));
   setPrimitiveValue(Keys::dataFileRelativePath, std::move(value));
 }
 std::optional<Data> SpectrumSingle::mySpectrumModelData() const {
@@ -79,25 +98,6 @@ std::optional<Data> SpectrumSingle::mySpectrumModelData() const {
 void SpectrumSingle::setMySpectrumModelData(std::optional<Data> value) {
   setPrimitiveValue(Keys::mySpectrumModelData, std::move(value));
 }
-std::optional<Url> SpectrumSingle::dataFileURL() const {
-  return primitiveValue<std::optional<Url>>(Keys::dataFileURL);
-}
-void SpectrumSingle::setDataFileURL(std::optional<Url> value) {
-  setPrimitiveValue(Keys::dataFileURL, std::move(value));
-}
-std::optional<Data> SpectrumSingle::dataArray() const {
-  return primitiveValue<std::optional<Data>>(Keys::dataArray);
-}
-void SpectrumSingle::setDataArray(std::optional<Data> value) {
-  setPrimitiveValue(Keys::dataArray, std::move(value));
-}
-std::shared_ptr<SpectrumModel> SpectrumSingle::mySpectrumModel() const {
-  return primitiveValue<std::shared_ptr<SpectrumModel>>(Keys::mySpectrumModel);
-}
-void SpectrumSingle::setMySpectrumModel(std::shared_ptr<SpectrumModel> value) {
-  setPrimitiveValue(Keys::mySpectrumModel, std::move(value));
-}
-
 Chromatogram* SpectrumSingle::chromatogramNative() const {
   return toOneValue<Chromatogram>(Keys::chromatogramNative);
 }
@@ -127,6 +127,142 @@ std::vector<SpectrumView*> SpectrumSingle::spectrumViews() const {
 }
 RelationshipSet SpectrumSingle::mutableSpectrumViews() {
   return mutableSetValue(Keys::spectrumViews);
+}
+
+// ---- spectrum model
+
+std::shared_ptr<SpectrumModel> SpectrumSingle::mySpectrumModel() const {
+  if (mySpectrumModel_) return mySpectrumModel_;
+  const std::optional<Data> archived = mySpectrumModelData();
+  if (!archived || archived->empty()) return nullptr;
+  Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*archived);
+  if (!decoded) {
+    logWarning("spectrum", fmt::format("{}: the spectrum model cannot be read: {}", objectID().uriRepresentation(),
+                                       decoded.error().message()));
+    return nullptr;
+  }
+  mySpectrumModel_ = std::make_shared<SpectrumModel>(std::move(*decoded));
+  return mySpectrumModel_;
+}
+
+void SpectrumSingle::setMySpectrumModel(std::shared_ptr<SpectrumModel> model) {
+  willChangeValueForKey(Keys::mySpectrumModel);
+  mySpectrumModel_ = std::move(model);
+  didChangeValueForKey(Keys::mySpectrumModel);
+  if (!mySpectrumModel_) setMySpectrumModelData(std::nullopt);
+}
+
+std::shared_ptr<SpectrumModel> SpectrumSingle::spectrumModel() const {
+  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
+  logError("spectrum", "Fatal error. A spectrum requires a spectrum model describing it.");
+  return std::make_shared<SpectrumModel>();
+}
+
+void SpectrumSingle::saveChangedSpectrumModel(const std::shared_ptr<SpectrumModel>& model) {
+  if (!model || model != spectrumModel()) return;
+  setMySpectrumModelData(model->archivedData());
+}
+
+Expected<void> SpectrumSingle::analyzePeaks() {
+  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const SpectrumAccess* spectra[] = {&spectrumAccess()};
+  if (Expected<void> characterized = model->characterizePeakShapeOfSpectra(spectra); !characterized)
+    return characterized;
+  saveChangedSpectrumModel(model);
+  return {};
+}
+
+Expected<void> SpectrumSingle::checkSpectrumModelIntegrity() {
+  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  if (model->xAxisModelCoefficients().empty()) {
+    const XYValues values = xYValues();
+    model->modelXAxisForXValues(values.xValues, values.yValues, typeOfSpectrum());
+  }
+  if (!model->peakDescription().hasEigenPeak()) return analyzePeaks();
+  return {};
+}
+
+double SpectrumSingle::xUncertaintyAtX(double x) const {
+  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  return model->xAxisModelCoefficients().empty() ? 0.05 : model->xUncertaintyAtX(x);
+}
+
+TypeOfSpectrum SpectrumSingle::typeOfSpectrum() const { return TypeOfSpectrum::massSpectrum; }
+
+const SpectrumAccess& SpectrumSingle::spectrumAccess() const { return *access_; }
+
+std::shared_ptr<const SpectrumAccess> SpectrumSingle::sharedSpectrumAccess() const {
+  return std::shared_ptr<const SpectrumAccess>(std::shared_ptr<const SpectrumAccess>(), access_.get());
+}
+
+// ---- lifecycle
+
+void SpectrumSingle::awakeFromInsert() { lastAccessedPointIndex_ = 0; }
+
+void SpectrumSingle::awakeFromFetch() { lastAccessedPointIndex_ = 0; }
+
+void SpectrumSingle::willSave() {
+  if (mySpectrumModel_ && !isDeleted()) setMySpectrumModelData(mySpectrumModel_->archivedData());
+}
+
+void SpectrumSingle::prepareForDeletion() {
+  pendingFileRemoval_.reset();
+  if (keepsDataFileOnDeletion()) return;
+  const std::optional<std::string> path = dataFileRelativePath();
+  if (path && !path->empty()) pendingFileRemoval_ = FileRemoval{*path, isPermanent()};
+}
+
+void SpectrumSingle::didTurnIntoFault() {
+  dataArray_.clear();
+  modeledDataArray_.clear();
+  dataFileURL_.reset();
+  mySpectrumModel_.reset();
+  pendingFileRemoval_.reset();
+}
+
+namespace {
+
+void removeDataFiles(std::span<const std::string> relativePaths, bool keepFolder) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return;
+  for (const std::string& path : relativePaths) removeSpectrumDataFile(*library, path, keepFolder);
+}
+
+}  // namespace
+
+void SpectrumSingle::didSave() {
+  if (!isDeleted()) {
+    unsavedFiles_.clear();
+    return;
+  }
+  // Files of a spectrum that never reached the parent or the store go now; a stored spectrum's
+  // file once the deletion has reached the store.
+  removeDataFiles(unsavedFiles_, isPermanent());
+  unsavedFiles_.clear();
+  ManagedObjectContext* context = managedObjectContext();
+  if (pendingFileRemoval_ && context != nullptr && context->parentContext() == nullptr) {
+    const std::string paths[] = {pendingFileRemoval_->relativePath};
+    removeDataFiles(paths, pendingFileRemoval_->isPermanent);
+    dataArray_.clear();
+    dataFileURL_.reset();
+  }
+  pendingFileRemoval_.reset();
+}
+
+void SpectrumSingle::didDiscardUnsavedInsert() {
+  removeDataFiles(unsavedFiles_, false);
+  unsavedFiles_.clear();
+}
+
+bool SpectrumSingle::keepsDataFileOnDeletion() const {
+  return chromatogramNative() != nullptr || precursorChromatogram() != nullptr;
+}
+
+FetchRequest SpectrumSingle::fetchRequest() {
+  FetchRequest request;
+  request.entityName = std::string(entityName);
+  return request;
 }
 
 }  // namespace tessivane

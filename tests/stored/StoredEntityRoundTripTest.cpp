@@ -224,20 +224,25 @@ TEST_F(StoredEntityRoundTrip, TransientAttributesAreNotStored) {
     ASSERT_NE(container, nullptr);
     Expected<SpectrumSingle*> spectrum = container->viewContext().insertNewObject<SpectrumSingle>("SpectrumSingle");
     ASSERT_TRUE(spectrum.has_value());
-    (*spectrum)->setDataFileURL(Url{"file:///library/spectrum.data"});
-    (*spectrum)->setDataArray(Data{1, 2, 3});
+    ASSERT_TRUE((*spectrum)->setValueForKey("dataFileURL", Url{"file:///library/spectrum.data"}).has_value());
+    ASSERT_TRUE((*spectrum)->setValueForKey("dataArray", Data{1, 2, 3}).has_value());
     (*spectrum)->setDataFileRelativePath("Spectra/spectrum.data");
     uri = (*spectrum)->objectID().uriRepresentation();
     ASSERT_TRUE(container->viewContext().save().has_value());
-    EXPECT_EQ((*spectrum)->dataFileURL(), Url{"file:///library/spectrum.data"}) << "kept in memory";
+    Expected<PropertyValue> url = (*spectrum)->valueForKey("dataFileURL");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_TRUE(testing::samePropertyValue(*url, Url{"file:///library/spectrum.data"})) << "kept in memory";
   }
   auto reopened = testing::openStoredModelContainer(storePath());
   ASSERT_NE(reopened, nullptr);
   auto* spectrum = dynamic_cast<SpectrumSingle*>(objectForURI(*reopened, uri));
   ASSERT_NE(spectrum, nullptr);
   EXPECT_EQ(spectrum->dataFileRelativePath(), "Spectra/spectrum.data");
-  EXPECT_EQ(spectrum->dataFileURL(), std::nullopt);
-  EXPECT_EQ(spectrum->dataArray(), std::nullopt);
+  for (std::string_view key : {"dataFileURL", "dataArray"}) {
+    Expected<PropertyValue> value = spectrum->valueForKey(key);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_TRUE(isNil(*value)) << key;
+  }
 }
 
 TEST_F(StoredEntityRoundTrip, TypedAccessorsKeepInversesInStep) {

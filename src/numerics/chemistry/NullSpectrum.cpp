@@ -43,22 +43,11 @@ double NullSpectrum::xUncertaintyAtX(double x) const {
 
 IndexRange NullSpectrum::indexRangeForXRangeOfDataIndexHint(Interval xRange, std::span<const XYPoint> data,
                                                             std::size_t indexHint) const {
-  const std::size_t count = data.size();
-  if (count == 0) return {notFound, notFound};
-  IndexRange searched{0, count};
-  if (indexHint >= 1 && indexHint < count)
-    searched = data[indexHint].x > xRange.location ? IndexRange{0, indexHint} : IndexRange{indexHint, count - indexHint};
-  const std::size_t location = bisectioningNSPointData(data, xRange.location, searched);
-  if (location == count - 1) return {location, 1};
-  const std::size_t last = bisectioningNSPointData(data, xRange.end(), IndexRange{location, count - location});
-  return {location, std::max<std::size_t>(1, last - location)};
+  return tessivane::indexRangeForXRangeOfDataIndexHint(data, xRange, indexHint);
 }
 
 std::size_t NullSpectrum::indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const {
-  if (data.empty()) return notFound;
-  std::size_t closest = bisectioningNSPointData(data, x, IndexRange{0, data.size()});
-  if (closest + 1 < data.size() && std::fabs(data[closest].x - x) > std::fabs(data[closest + 1].x - x)) ++closest;
-  return closest;
+  return tessivane::indexOfClosestPointToXOfData(data, x);
 }
 
 std::size_t NullSpectrum::bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,

@@ -30,7 +30,11 @@
 // Lifecycle hooks, called by the context on its queue: awakeFromInsert (once, after the defaults are
 // set), awakeFromFetch (after each load of the row), willSave (before validation; changes made here
 // are saved), prepareForDeletion (when the deletion is processed, before the delete rules run),
-// willTurnIntoFault / didTurnIntoFault (around a refresh: drop in-memory caches in didTurnIntoFault).
+// willTurnIntoFault / didTurnIntoFault (around a refresh: drop in-memory caches in didTurnIntoFault),
+// didSave (after a save wrote the object: inserted, changed or deleted, isDeleted() telling which;
+// in a child context the changes then reached the parent only), didDiscardUnsavedInsert (an
+// inserted object that was never saved is dropped by rollback, reset or the end of its context).
+// The last two let objects tie effects outside the store (files) to what was committed.
 //
 // Observation: objects are Observable; every change passes through willChangeValueForKey /
 // didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
@@ -140,6 +144,8 @@ protected:
   virtual void prepareForDeletion() {}
   virtual void willTurnIntoFault() {}
   virtual void didTurnIntoFault() {}
+  virtual void didSave() {}
+  virtual void didDiscardUnsavedInsert() {}
 
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
   // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:

@@ -20,7 +20,13 @@ ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, MainQueue* main
   queue_ = type == ConcurrencyType::mainQueue ? ContextQueue::makeMain(main) : ContextQueue::makePrivate(main);
 }
 
-ManagedObjectContext::~ManagedObjectContext() = default;
+ManagedObjectContext::~ManagedObjectContext() { discardUnsavedInserts(); }
+
+void ManagedObjectContext::discardUnsavedInserts() {
+  ObjectList inserted;
+  inserted.swap(inserted_);
+  for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
+}
 
 void ManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
   coordinator_ = std::move(coordinator);
@@ -416,8 +422,13 @@ Expected<void> ManagedObjectContext::save() {
     mergedRows_.clear();
     return saved;
   }
+  ObjectList written = inserted_;
+  written.insert(written.end(), updated_.begin(), updated_.end());
+  for (ManagedObject* object : deleted_)
+    if (std::find(written.begin(), written.end(), object) == written.end()) written.push_back(object);
   didSave();
   takeMergedValues();
+  for (ManagedObject* object : written) object->didSave();
   postDidSave(changes);
   return {};
 }
@@ -699,6 +710,7 @@ void ManagedObjectContext::rollback() {
   pendingDeletions_.clear();
   joinChanges_.clear();
   for (ManagedObject* object : inserted) discard(*object);
+  for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
   for (ManagedObject* object : changed) {
     if (object->isDiscarded_) continue;
     object->isDeleted_ = false;
@@ -707,7 +719,7 @@ void ManagedObjectContext::rollback() {
 }
 
 void ManagedObjectContext::reset() {
-  inserted_.clear();
+  discardUnsavedInserts();
   updated_.clear();
   deleted_.clear();
   pendingDeletions_.clear();

@@ -203,6 +203,8 @@ private:
   void postDidSave(const ObjectIDChanges& changes);
   void didSave();
   void discard(ManagedObject& object);
+  // Tells the unsaved inserted objects that they are dropped, and forgets them as inserted.
+  void discardUnsavedInserts();
 
   // Child contexts.
   // References to the objects of root's tree that are pending in the ancestors (inserted or changed,

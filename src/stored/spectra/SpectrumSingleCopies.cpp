@@ -1,0 +1,134 @@
+// SpectrumSingle - partial spectra, stored copies, the null spectrum and the drag pasteboard.
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "foundations/AttributesCopyDelete.h"
+#include "foundations/DataLibrary.h"
+#include "foundations/DataPoint.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/chemistry/NullSpectrum.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/spectra/SpectrumDerivedDataFolder.h"
+#include "stored/spectra/StoredObjectPasteboard.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view partialSuffix = "-p";
+
+// "name.ext" -> "name-p.ext"; a name that already ends in "-p" keeps a single one.
+std::string partialFileName(const std::string& fileName) {
+  const fs::path file(fileName);
+  std::string stem = file.stem().string();
+  if (stem.size() >= 3 && stem.ends_with(partialSuffix)) stem.resize(stem.size() - partialSuffix.size());
+  return stem + std::string(partialSuffix) + file.extension().string();
+}
+
+void copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& source, std::string_view key) {
+  if (source.entity().attribute(key) == nullptr || target.entity().attribute(key) == nullptr) return;
+  Expected<PropertyValue> value = source.valueForKey(key);
+  if (value) (void)target.setValueForKey(key, std::move(*value));
+}
+
+void postDataLibraryChanged(const ManagedObjectID& inserted) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const void* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  Value::Dictionary userInfo{{"insertedObjectIDs", Value(Value::Array{Value(inserted.uriRepresentation())})}};
+  Notification notification{"dataLibraryChanged", library, Value(std::move(userInfo))};
+  MainQueue::shared().post(
+      [notification = std::move(notification)] { NotificationCenter::defaultCenter().post(notification); });
+}
+
+}  // namespace
+
+Expected<SpectrumSingle*> SpectrumSingle::partialSpectrumFromXToX(double a, double b) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  Expected<std::string> folder = relativePathForDerivedDataFolderOfSpectrum(*this, *library);
+  if (!folder) return unexpected(folder.error());
+  const std::string path = (fs::path(*folder) / partialFileName(fileName())).generic_string();
+
+  ManagedObjectContext& context = *managedObjectContext();
+  Expected<SpectrumSingle*> partial = context.insertNewObject<SpectrumSingle>(entity().name());
+  if (!partial) return partial;
+  SpectrumSingle& spectrum = **partial;
+  spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>(*spectrumModel()));
+  spectrum.setIsPermanent(false);
+  copyPrimitiveIfPresent(spectrum, *this, "startX2");
+  copyPrimitiveIfPresent(spectrum, *this, "endX2");
+  spectrum.setPolarity(polarity());
+  spectrum.setCentroided(centroided());
+  const std::vector<DataPoint> points = dataPointsBetweenXAndX(a, b);
+  if (Expected<void> written = spectrum.importDataPointsToRelativeFilePath(points, path); !written) {
+    (void)context.deleteObject(&spectrum);
+    return unexpected(written.error());
+  }
+  if (Expected<void> processed = context.processPendingChanges(); !processed) return unexpected(processed.error());
+  return &spectrum;
+}
+
+Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
+  Expected<ManagedObject*> made = attributesCopy(*this);
+  if (!made) return unexpected(made.error());
+  auto* copy = dynamic_cast<SpectrumSingle*>(*made);
+  if (copy == nullptr) return unexpected(Error::internal("The copy of a spectrum is not a spectrum"));
+  if (std::optional<std::string> name = spectrumName()) copy->setSpectrumName(*name + " copy");
+  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
+
+  // The copy never shares its source's file: without a folder of its own it has no points.
+  Expected<std::string> path = associatedSpectrumRelativeDataPath();
+  copy->setDataFileRelativePath(path ? std::optional<std::string>(*path) : std::nullopt);
+  if (!path) logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
+  if (entity().name() != entityName || !path) return copy;
+
+  std::optional<fs::path> source = dataFileURL();
+  std::optional<fs::path> target = copy->dataFileURL();
+  Expected<Data> bytes = source ? DataPointsFile::read(*source) : unexpected(Error::notFound("The spectrum has no data file"));
+  Expected<void> written = !bytes            ? unexpected(bytes.error())
+                           : bytes->empty()  ? unexpected(Error::malformedInput("The spectrum's data file is empty"))
+                           : !target         ? unexpected(Error::invalidArgument("The copy has no data file location"))
+                                             : DataPointsFile::write(*target, *bytes);
+  if (written)
+    copy->unsavedFiles_.push_back(*path);
+  else
+    logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
+  postDataLibraryChanged(copy->objectID());
+  return copy;
+}
+
+std::shared_ptr<const SpectrumAccess> SpectrumSingle::nullSpectrum() {
+  static const std::shared_ptr<const SpectrumAccess> placeholder = std::make_shared<const NullSpectrum>();
+  return placeholder;
+}
+
+std::vector<std::string> SpectrumSingle::writableTypesForPasteboard(std::string_view pasteboardName) const {
+  return StoredObjectPasteboard::typesForPasteboard(pasteboardName);
+}
+
+std::vector<std::string> SpectrumSingle::readableTypesForPasteboard(std::string_view pasteboardName) {
+  return StoredObjectPasteboard::typesForPasteboard(pasteboardName);
+}
+
+Data SpectrumSingle::pasteboardPropertyListForType(std::string_view type) const {
+  if (type != StoredObjectPasteboard::libraryDataObjectsType) return {};
+  return StoredObjectPasteboard::archivedObjectReference(*this);
+}
+
+SpectrumSingle* SpectrumSingle::initWithPasteboardPropertyListOfType(const Data& propertyList, std::string_view type,
+                                                                     ManagedObjectContext& context) {
+  if (type != StoredObjectPasteboard::libraryDataObjectsType) return nullptr;
+  return dynamic_cast<SpectrumSingle*>(StoredObjectPasteboard::objectForArchivedReference(propertyList, context));
+}
+
+}  // namespace tessivane

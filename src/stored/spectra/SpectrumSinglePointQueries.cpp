@@ -1,0 +1,228 @@
+// SpectrumSingle - point queries on the stored points (or on the modelled profile for drawing).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "foundations/DataPoint.h"
+#include "numerics/Search.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/SpectrumSingle.h"
+
+namespace tessivane {
+namespace {
+
+// The start value of maxima: the lowest single-precision number.
+constexpr double lowestFloat = -3.4028234663852886e38;
+// The proton mass that turns a mass into the m/z of a charge state.
+constexpr double protonMass = 1.007276466812;
+// More charge states than any protein carries; bounds the charge series of a range near 0.
+constexpr double maximumChargeStates = 100000.0;
+
+double interpolatedY(const XYPoint& left, const XYPoint& right, double x) {
+  if (left.x == right.x) return left.y;
+  return left.y + (right.y - left.y) * (x - left.x) / (right.x - left.x);
+}
+
+std::vector<XYPoint> pointsBetween(std::span<const XYPoint> points, std::size_t first, std::size_t last) {
+  return {points.begin() + static_cast<std::ptrdiff_t>(first), points.begin() + static_cast<std::ptrdiff_t>(last) + 1};
+}
+
+}  // namespace
+
+bool SpectrumSingle::usesModeledDataFor(std::string_view purpose) const {
+  return purpose == drawingPurpose && centroided().value_or(false) &&
+         UserDefaults::standard().boolForKey("modelSpectrum");
+}
+
+std::size_t SpectrumSingle::bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,
+                                                                                     double x, IndexRange range) {
+  return bisectioningNSPointData(data, x, range);
+}
+
+SpectrumSingle::PointPair SpectrumSingle::adjacentModeledPoints(double x) const {
+  const std::vector<XYPoint>& profile = modeledDataArray();
+  if (profile.empty()) return {};
+  const std::size_t i = bisectioningNSPointData(profile, x, IndexRange{0, profile.size()});
+  if (i + 1 < profile.size()) return {profile[i], profile[i + 1]};
+  return {profile[i], XYPoint{}};
+}
+
+SpectrumSingle::PointPair SpectrumSingle::adjacentPoints(double x, std::string_view purpose) const {
+  if (usesModeledDataFor(purpose)) return adjacentModeledPoints(x);
+  const std::vector<XYPoint>& p = dataArray();
+  const auto n = static_cast<std::int64_t>(p.size());
+  if (n == 0) return {};
+  if (n == 1) return {p[0], p[0]};
+  const std::int64_t h = lastAccessedPointIndex_;
+  bool belowHint = false;
+  if (h >= 0 && h < n) {
+    if (x > p[h].x && h < n - 1 && p[h + 1].x >= x) return {p[h], p[h + 1]};
+    if (x <= p[h].x && h >= 1 && p[h - 1].x <= x) {
+      lastAccessedPointIndex_ = h - 1;
+      return {p[h - 1], p[h]};
+    }
+    belowHint = x <= p[h].x;
+  } else {
+    lastAccessedPointIndex_ = -1;
+  }
+  if (x < startX().value_or(p.front().x)) {
+    lastAccessedPointIndex_ = 0;
+    return {p[0], p[1]};
+  }
+  if (x > endX().value_or(p.back().x)) {
+    lastAccessedPointIndex_ = n - 1;
+    return {p[n - 1], p[n - 1]};
+  }
+  const auto count = static_cast<std::size_t>(n);
+  IndexRange range{0, count};
+  if (lastAccessedPointIndex_ >= 0) {
+    const auto hint = static_cast<std::size_t>(lastAccessedPointIndex_);
+    range = belowHint ? IndexRange{0, hint} : IndexRange{hint, count - hint};
+  }
+  const std::size_t i = bisectioningNSPointData(p, x, range);
+  lastAccessedPointIndex_ = static_cast<std::int64_t>(i);
+  if (i + 1 < count) return {p[i], p[i + 1]};
+  return {p[count - 1], p[count - 1]};
+}
+
+XYPoint SpectrumSingle::interpolatedPointForXValue(double x, std::string_view purpose) const {
+  const auto [left, right] = adjacentPoints(x, purpose);
+  return {x, interpolatedY(left, right, x)};
+}
+
+XYPoint SpectrumSingle::closestPointToXValue(double x, std::string_view purpose) const {
+  const auto [left, right] = adjacentPoints(x, purpose);
+  return std::fabs(x - left.x) < std::fabs(right.x - x) ? left : right;
+}
+
+XYValues SpectrumSingle::xYValues() const {
+  XYValues values;
+  const std::vector<XYPoint>& points = dataArray();
+  values.xValues.reserve(points.size());
+  values.yValues.reserve(points.size());
+  for (const XYPoint& point : points) {
+    values.xValues.push_back(point.x);
+    values.yValues.push_back(point.y);
+  }
+  return values;
+}
+
+std::vector<XYPoint> SpectrumSingle::modeledDataArrayBetweenXAndX(double a, double b) const {
+  const std::vector<XYPoint>& profile = modeledDataArray();
+  if (profile.empty()) return {};
+  const std::size_t m = profile.size();
+  const std::size_t i = bisectioningNSPointData(profile, a, IndexRange{0, m});
+  if (i >= m) return {};
+  const std::size_t j = bisectioningNSPointData(profile, b, IndexRange{i, m - i});
+  if (j < i) return {};
+  return {profile.begin() + static_cast<std::ptrdiff_t>(i), profile.begin() + static_cast<std::ptrdiff_t>(j)};
+}
+
+std::vector<XYPoint> SpectrumSingle::dataArrayBetweenXAndX(double a, double b, std::string_view purpose) const {
+  if (usesModeledDataFor(purpose)) return modeledDataArrayBetweenXAndX(a, b);
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const std::vector<XYPoint>& p = dataArray();
+  const std::size_t n = p.size();
+  if (n == 0) return {};
+  const double u = xUncertaintyAtX(hi);
+  const double start = startX().value_or(p.front().x);
+  const double end = endX().value_or(p.back().x);
+  if (start + u > lo && hi > end - u) return p;
+  if (start > hi || lo > end) return {};
+  const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
+  const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
+  if (i != j) return pointsBetween(p, lo > p[i].x ? i + 1 : i, j);
+  if (i == n - 1) {
+    if (lo <= p[i].x && p[i].x <= hi) return {p[i]};
+    return {};
+  }
+  if (p[i + 1].x - p[i].x > u) return {};
+  const double middle = (lo + hi) / 2.0;
+  return {XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
+}
+
+std::vector<DataPoint> SpectrumSingle::dataPointsBetweenXAndX(double a, double b) const {
+  std::vector<DataPoint> points;
+  for (const XYPoint& point : dataArrayBetweenXAndX(a, b)) points.emplace_back(point.x, point.y);
+  return points;
+}
+
+double SpectrumSingle::yMaxBetweenXAndX(double a, double b, std::string_view purpose) const {
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(a, b, purpose);
+  if (points.empty()) return 0.0;
+  double maximum = lowestFloat;
+  for (const XYPoint& point : points) maximum = std::max(maximum, point.y);
+  return maximum;
+}
+
+double SpectrumSingle::ySumBetweenXAndX(double a, double b, std::string_view purpose) const {
+  double sum = 0.0;
+  for (const XYPoint& point : dataArrayBetweenXAndX(a, b, purpose)) sum += point.y;
+  return sum;
+}
+
+std::vector<XYPoint> SpectrumSingle::yExtremaBetweenXAndX(double a, double b, std::string_view purpose) const {
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(a, b, purpose);
+  if (points.empty()) return {};
+  XYPoint lowest = points.front();
+  XYPoint highest = points.front();
+  for (const XYPoint& point : points) {
+    if (point.y < lowest.y) lowest = point;
+    if (point.y > highest.y) highest = point;
+  }
+  return {lowest, highest};
+}
+
+double SpectrumSingle::yMaxWithContext(std::string_view purpose) const {
+  const double y = yMax().value_or(0.0);
+  if (!usesModeledDataFor(purpose)) return y;
+  const double middle = (startX().value_or(0.0) + endX().value_or(0.0)) / 2.0;
+  const std::optional<CentroidedModelPeak> peak = spectrumModel()->modelPeakForCentroidedDataPoint({middle, y});
+  double height = lowestFloat;
+  if (peak)
+    for (double value : peak->yValues) height = std::max(height, value);
+  return height;
+}
+
+double SpectrumSingle::weightedAverageBetweenAndX(double a, double b, std::string_view purpose) const {
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(lo, hi, purpose);
+  if (points.size() >= 2) {
+    double weighted = 0.0, sum = 0.0, xSum = 0.0;
+    for (const XYPoint& point : points) {
+      weighted += point.x * point.y;
+      sum += point.y;
+      xSum += point.x;
+    }
+    return sum > 0.0 ? weighted / sum : xSum / static_cast<double>(points.size());
+  }
+  const auto [left, right] = adjacentPoints(lo, purpose);
+  if (hi > right.x) {
+    const XYPoint beyond = adjacentPoints(hi, purpose).second;
+    const double sum = left.y + beyond.y;
+    return sum > 0.0 ? (left.x * left.y + beyond.x * beyond.y) / sum : (left.x + beyond.x) / 2.0;
+  }
+  return right.y > 0.0 ? right.x : (left.x + right.x) / 2.0;
+}
+
+double SpectrumSingle::yReconstructionForProteinMassConsideringDataBetweenXAndX(double mass, double a, double b) const {
+  const double start = startX().value_or(0.0);
+  const double end = endX().value_or(0.0);
+  const double lo = std::clamp(std::min(a, b), std::min(start, end), std::max(start, end));
+  const double hi = std::clamp(std::max(a, b), std::min(start, end), std::max(start, end));
+  if (!(hi > 0.0) || !std::isfinite(mass)) return 0.0;
+  const double firstCharge = std::max(1.0, std::ceil(mass / hi));
+  const double lastCharge = lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates)
+                                     : firstCharge + maximumChargeStates;
+  double sum = 0.0;
+  for (double z = firstCharge; z <= lastCharge; z += 1.0) {
+    const XYPoint closest = closestPointToXValue(mass / z + protonMass);
+    if (lo <= closest.x && closest.x < hi) sum += closest.y;
+  }
+  return sum;
+}
+
+}  // namespace tessivane

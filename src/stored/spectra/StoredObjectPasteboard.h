@@ -1,0 +1,33 @@
+// StoredObjectPasteboard - stored objects on the drag pasteboard: they travel by reference, as a
+// keyed archive of the URI of their object ID, under the library data objects type.
+//
+// Data read from a pasteboard is outside input: it is decoded with the archive's limits and the
+// object is looked up in the caller's context only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace tessivane {
+
+class ManagedObject;
+class ManagedObjectContext;
+
+class StoredObjectPasteboard {
+public:
+  static constexpr std::string_view dragPasteboardName = "drag";
+  static constexpr std::string_view libraryDataObjectsType = "application/x-tessivane.LibraryDataObjects";
+
+  // The library data objects type for the drag pasteboard; no type for any other pasteboard.
+  static std::vector<std::string> typesForPasteboard(std::string_view pasteboardName);
+  // The archived URI of object's ID.
+  static Data archivedObjectReference(const ManagedObject& object);
+  // The existing object of context whose URI data holds; nullptr for damaged data, a URI of
+  // another store or an object that is gone.
+  static ManagedObject* objectForArchivedReference(const Data& data, ManagedObjectContext& context);
+};
+
+}  // namespace tessivane
