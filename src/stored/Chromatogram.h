@@ -286,7 +286,7 @@ public:
   // the earlier time to the last one starting at or before the later time (bounds in either
   // order; steps 0 counts as 1).
   std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(double x1, double x2, double t1,
-                                                                                    double t2, std::uint64_t steps);
+                                                                                     double t2, std::uint64_t steps);
   // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
   double determineElutionStartPoint();
 

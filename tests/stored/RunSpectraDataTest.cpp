@@ -13,6 +13,7 @@
 #include "platform/ops/Operation.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/RunsTestSupport.h"
+#include "stored/runs/SpectrumMzMLElement.h"
 
 namespace tessivane {
 namespace {
@@ -123,6 +124,22 @@ TEST_F(RunSpectraDataTest, PeakShapeAnalysisStoresTheCharacterisedModel) {
   run->analyzeSpectrumPeaks();
   EXPECT_FALSE(fresh->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
   EXPECT_NE(run->spectrumModelData(), before) << "the changed model is archived";
+}
+
+TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
+  Chromatogram* run = linkedRun(2);
+  Spectrum* spectrum = run->firstSpectrum();
+  const XMLElement element = spectrumMzMLElementWithAttributes(*spectrum, {{"index", "0"}, {"id", "scan=0"}});
+  EXPECT_EQ(element.attribute("defaultArrayLength"), "3");
+  EXPECT_EQ(element.children()[0].attribute("accession"), "MS:1000579");
+  EXPECT_EQ(element.children()[2].attribute("name"), "negative scan");
+  EXPECT_EQ(element.children()[4].attribute("value"), "100.000000000000") << "base peak m/z: the first of equal maxima";
+  FragmentSpectrum* fragment = newFragmentSpectrum(run, 1.5, {newSelection(run)});
+  writePoints(fragment, {{120.0, 3.0}});
+  const XMLElement fragmentElement = spectrumMzMLElementWithAttributes(*fragment, {});
+  EXPECT_EQ(fragmentElement.children()[0].attribute("accession"), "MS:1000580");
+  ASSERT_NE(fragmentElement.firstChild("precursorList"), nullptr);
+  EXPECT_TRUE(fragmentElement.firstChild("precursorList")->children()[0].attributes().empty());
 }
 
 TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
