@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "foundations/DataLibrary.h"
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -30,6 +33,7 @@
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "stored/runs/NormIonGroupNormalizationLookup.h"
 #include "stored/runs/ProcessValueFormatters.h"
@@ -40,6 +44,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view logCategory = "chromatogram";
+constexpr std::int64_t folderRemovalErrorCode = 106;
 
 }  // namespace
 
@@ -56,13 +61,17 @@ FetchRequest Chromatogram::fetchRequest() {
 void Chromatogram::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   setInfo(archivedInfoText(infoTextWithHeading(infoHeading)));
-  resetInMemoryValues();
+  date_.reset();
+  lastAccessedSpectrumIndex_ = 0;
+  lastAccessedFragmentSpectrumIndex_ = 0;
   setIdTag(Uuid::random());
 }
 
 void Chromatogram::awakeFromFetch() {
   StoredObject::awakeFromFetch();
-  resetInMemoryValues();
+  date_.reset();
+  lastAccessedSpectrumIndex_ = 0;
+  lastAccessedFragmentSpectrumIndex_ = 0;
 }
 
 // A refresh drops the row's values: the models are read again from their archives at the next
@@ -72,12 +81,35 @@ void Chromatogram::didTurnIntoFault() {
   spectrumModel_.decodeAgain = true;
   fragmentSpectrumModel_.decodeAgain = true;
   dataFolderURL_.reset();
+  pendingFolderRemoval_.reset();
 }
 
-void Chromatogram::resetInMemoryValues() {
-  date_.reset();
-  lastAccessedSpectrumIndex_ = 0;
-  lastAccessedFragmentSpectrumIndex_ = 0;
+void Chromatogram::prepareForDeletion() {
+  StoredObject::prepareForDeletion();
+  std::optional<std::string> folder = dataFolderRelativePath();
+  pendingFolderRemoval_ = folder && !folder->empty() ? folder : std::nullopt;
+}
+
+// Only a save that reached the store makes the deletion final; a child's save leaves the folder to
+// the save of the root context.
+void Chromatogram::didSave() {
+  StoredObject::didSave();
+  std::optional<std::string> folder = std::exchange(pendingFolderRemoval_, std::nullopt);
+  ManagedObjectContext* context = managedObjectContext();
+  if (!isDeleted() || !folder || context == nullptr || context->parentContext() != nullptr) return;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  Expected<void> removed = library != nullptr
+                               ? removeChromatogramDataFolder(*library, *folder)
+                               : unexpected(Error::unsupported("No data library is available to this process"));
+  if (removed) return;
+  Error error = customErrorWithDomainCodeErrorMessage(
+      removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
+      fmt::format("The data of the chromatogram \"{}\" could not be removed from the data library. Please remove "
+                  "the folder \"{}\" manually.",
+                  name(), *folder));
+  logError(logCategory, error.message());
+  if (delegate != nullptr) presentErrorWithMessage(error, std::nullopt, delegate->reportSink());
 }
 
 std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::string_view key) const {
@@ -193,7 +225,7 @@ Interval Chromatogram::timeSpan() const { return Interval{0.0, duration().value_
 std::string Chromatogram::timeRange() const {
   NumberFormatter formatter = currentXValueFormatter();
   formatter.setMinimumIntegerDigits(1);
-  formatter.setMaximumFractionDigits(2);
+  limitFractionDigits(formatter, 2);
   Interval span = timeSpan();
   std::string text = formatter.stringFromNumber(static_cast<float>(span.location));
   std::string end = formatter.stringFromNumber(static_cast<float>(span.end()));

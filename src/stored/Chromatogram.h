@@ -3,6 +3,10 @@
 // Typed accessors over the model description (TessivaneModel), the two spectrum models kept as
 // archives, the run's data folder, time span, polarity and the normalisation in force.
 //
+// Deleting a chromatogram removes its data folder, which holds the data points files of its
+// acquired and derived spectra, once the deleting save has reached the store; a deletion that is
+// rolled back removes nothing.
+//
 // An instance belongs to its context and is used on that context's queue only. Its in-memory
 // values (decoded spectrum models, data folder location, peak model, date, lookup hints) are
 // per instance and unsynchronised; they are never stored and never mark the object changed.
@@ -20,6 +24,7 @@
 #include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
+#include "platform/core/Url.h"
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
 #include "platform/store/FetchRequest.h"
@@ -179,12 +184,6 @@ public:
   std::optional<Date> date() const;
   void setDate(std::optional<Date> value);
 
-  // Positions found by the last time lookups; the starting guesses of the next.
-  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
-  void setLastAccessedSpectrumIndex(std::int64_t index) { lastAccessedSpectrumIndex_ = index; }
-  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
-  void setLastAccessedFragmentSpectrumIndex(std::int64_t index) { lastAccessedFragmentSpectrumIndex_ = index; }
-
   // The alignments of this run (myChromatogramAlignments) made within group.
   std::vector<ChromatogramAlignment*> alignmentsWithinGroup(const ChromatogramGroup* group) const;
   // The normalisation in force: the only one; with several, the one the run's only group gives
@@ -243,7 +242,6 @@ public:
   RelationshipSet mutableProteins();
   std::vector<PrecursorListGroup*> precursorListGroups() const;
   RelationshipSet mutablePrecursorListGroups();
-
   // ---- Runs in time: serial links, time indexes and lookups (ChromatogramSerialSpectra.cpp) -----
   // All of these run on the context's queue; the indexes and last positions are per instance.
 
@@ -263,6 +261,8 @@ public:
   const SpectrumTimeIndex& fragmentSpectrumIndex() const;
   Spectrum* firstSpectrum() const;
   FragmentSpectrum* firstFragmentSpectrum() const;
+  std::int64_t lastAccessedSpectrumIndex() const { return lastAccessedSpectrumIndex_; }
+  std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
 
   // The first spectrum starting at or after t (the last of several starting at t; the first
   // spectrum for t at or before the run's first start; the last beyond the last start); null
@@ -330,6 +330,8 @@ public:
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
   mutable std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex_;
+  std::int64_t lastAccessedSpectrumIndex_ = 0;
+  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
 
 public:
   // ---- end of runs in time -------------------------------------------------------------------
@@ -338,6 +340,8 @@ protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void prepareForDeletion() override;
+  void didSave() override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:
@@ -350,15 +354,14 @@ private:
   void holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
                            std::shared_ptr<SpectrumModel> model);
   void archiveModel(std::string_view dataKey, const SpectrumModel* model);
-  void resetInMemoryValues();
 
   mutable HeldModel spectrumModel_;
   mutable HeldModel fragmentSpectrumModel_;
   mutable std::optional<std::filesystem::path> dataFolderURL_;
   std::shared_ptr<ChromatogramPeakModel> chromatographicPeakModel_;
   std::optional<Date> date_;
-  std::int64_t lastAccessedSpectrumIndex_ = 0;
-  std::int64_t lastAccessedFragmentSpectrumIndex_ = 0;
+  // The data folder to remove once the deletion is saved (library-relative).
+  std::optional<std::string> pendingFolderRemoval_;
 };
 
 }  // namespace tessivane

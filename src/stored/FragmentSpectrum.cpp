@@ -1,11 +1,141 @@
 // FragmentSpectrum - a fragment (MSn) spectrum with its precursor selections and assigned identifications.
 #include "stored/FragmentSpectrum.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "stored/Chromatogram.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PeptideID.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/runs/ChromatogramPeakShapeSample.h"
 
 namespace tessivane {
+namespace {
+
+// Precursor m/z beyond which fragment intensity counts as lying above the precursor.
+constexpr double precursorMZMargin = 2.0;
+
+std::vector<PrecursorSelection*> selectionsByMZ(const FragmentSpectrum& spectrum) {
+  std::vector<PrecursorSelection*> selections = spectrum.precursorSelections();
+  std::stable_sort(selections.begin(), selections.end(), [](const PrecursorSelection* a, const PrecursorSelection* b) {
+    return a->mz().value_or(0.0) < b->mz().value_or(0.0);
+  });
+  return selections;
+}
+
+double lowestPrecursorMZ(const FragmentSpectrum* spectrum) {
+  std::vector<PrecursorSelection*> selections = selectionsByMZ(*spectrum);
+  return selections.empty() ? 0.0 : selections.front()->mz().value_or(0.0);
+}
+
+}  // namespace
+
+FetchRequest FragmentSpectrum::fetchRequest() {
+  FetchRequest request;
+  request.entityName = std::string(entityName);
+  return request;
+}
+
+std::function<bool(const FragmentSpectrum*, const FragmentSpectrum*)> FragmentSpectrum::precursorComparator() {
+  return [](const FragmentSpectrum* a, const FragmentSpectrum* b) { return lowestPrecursorMZ(a) < lowestPrecursorMZ(b); };
+}
+
+Chromatogram* FragmentSpectrum::chromatogram() const {
+  if (Chromatogram* acquiring = precursorChromatogram()) return acquiring;
+  return chromatogramDerived();
+}
+
+std::shared_ptr<SpectrumModel> FragmentSpectrum::spectrumModel() const {
+  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
+  if (const Chromatogram* run = chromatogram())
+    if (std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel()) return model;
+  logError("spectrum", "Fatal error. A fragment spectrum requires a spectrum model describing it.");
+  return std::make_shared<SpectrumModel>();
+}
+
+Expected<void> FragmentSpectrum::analyzePeaks() {
+  if (Chromatogram* run = chromatogram()) return analyzeFragmentSpectrumPeaksOfChromatogram(*run);
+  return SpectrumSingle::analyzePeaks();
+}
+
+double FragmentSpectrum::acquisitionTime() {
+  std::optional<double> stored = time();
+  if (stored && static_cast<float>(*stored) != 0.0f) return *stored;
+  const double middle = static_cast<float>((startX2().value_or(0.0) + endX2().value_or(0.0)) / 2.0);
+  setTime(middle);
+  return middle;
+}
+
+bool FragmentSpectrum::parallelFragmentation() const {
+  const Chromatogram* run = chromatogram();
+  return run != nullptr && run->parallelFragmentation().value_or(false);
+}
+
+std::string FragmentSpectrum::precursorSelection() const {
+  std::string text;
+  for (const PrecursorSelection* selection : selectionsByMZ(*this)) {
+    if (!text.empty()) text += "; ";
+    text += selection->description();
+  }
+  return text;
+}
+
+double FragmentSpectrum::maxIntensityOfPrecursors() const {
+  double largest = 0.0;
+  bool any = false;
+  for (const PrecursorSelection* selection : precursorSelections()) {
+    const double intensity = selection->intensity().value_or(0.0);
+    if (!any || intensity > largest) largest = intensity;
+    any = true;
+  }
+  return largest;
+}
+
+std::optional<TextColor> FragmentSpectrum::colorOfPrecursorMZ() const {
+  if (peptideIDs().empty()) return std::nullopt;
+  return systemBlue;
+}
+
+bool FragmentSpectrum::intensityBeyondPrecursorIsSmallerThan(double threshold) const {
+  std::vector<PrecursorSelection*> selections = precursorSelections();
+  if (selections.size() != 1) return false;
+  const double from = static_cast<float>(selections.front()->mz().value_or(0.0)) + precursorMZMargin;
+  const double sum = ySumBetweenXAndX(from, endX().value_or(0.0));
+  return static_cast<float>(threshold) > sum;
+}
+
+// The analysis changes the model (and archives it), which a query on a const spectrum may start.
+std::optional<Interval> FragmentSpectrum::peakExtensionWithMaximumAtX(double x) const {
+  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithMaximumAtX(x)) return extension;
+  if (Expected<void> analysed = const_cast<FragmentSpectrum*>(this)->analyzePeaks(); !analysed)
+    logError("spectrum", analysed.error().message());
+  return spectrumModel()->peakExtensionWithMaximumAtX(x);
+}
+
+std::optional<Interval> FragmentSpectrum::peakExtensionWithCentroidAtX(double x) const {
+  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithCentroidAtX(x)) return extension;
+  if (Expected<void> analysed = const_cast<FragmentSpectrum*>(this)->analyzePeaks(); !analysed)
+    logError("spectrum", analysed.error().message());
+  return spectrumModel()->peakExtensionWithCentroidAtX(x);
+}
+
+void FragmentSpectrum::addPeptideIDsObject(PeptideID* peptideID) {
+  if (peptideID == nullptr) return;
+  RelationshipSet identifications = mutablePeptideIDs();
+  if (identifications.contains(peptideID)) return;
+  if (Expected<void> added = identifications.insert(peptideID); !added) logError("spectrum", added.error().message());
+}
+
+void FragmentSpectrum::removePeptideIDsObject(PeptideID* peptideID) {
+  if (peptideID == nullptr) return;
+  RelationshipSet identifications = mutablePeptideIDs();
+  if (!identifications.contains(peptideID)) return;
+  if (Expected<void> removed = identifications.erase(peptideID); !removed)
+    logError("spectrum", removed.error().message());
+}
 
 std::optional<double> FragmentSpectrum::collisionEnergy() const {
   return primitiveValue<std::optional<double>>(Keys::collisionEnergy);

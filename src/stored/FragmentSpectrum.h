@@ -1,14 +1,19 @@
 // FragmentSpectrum - a fragment (MSn) spectrum with its precursor selections and assigned identifications.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// A fragment spectrum belongs to the run that acquired it as precursorChromatogram (copies and
+// partial spectra as chromatogramDerived) and is described by its own model or, without one, by
+// the run's fragment spectrum model. Objects belong to their context and are used on its thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/store/RelationshipSet.h"
+#include "platform/text/AttributedText.h"
 #include "platform/xml/XMLElement.h"
 #include "stored/Spectrum.h"
 
@@ -29,6 +34,49 @@ public:
     static constexpr std::string_view molecularMarkers = "molecularMarkers";
   };
   using Spectrum::Spectrum;
+
+  static constexpr std::string_view entityName = "FragmentSpectrum";
+  // The colour of precursor m/z values of identified spectra.
+  static constexpr TextColor systemBlue{0.0, 0.478, 1.0, 1.0};
+
+  static FetchRequest fetchRequest();
+  // Orders fragment spectra by the lowest m/z of their precursor selections (0 without any).
+  static std::function<bool(const FragmentSpectrum*, const FragmentSpectrum*)> precursorComparator();
+
+  // precursorChromatogram, else chromatogramDerived.
+  Chromatogram* chromatogram() const override;
+  // The spectrum's own model, else the run's fragment spectrum model, else (logged) a default one.
+  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  // With a run, its fragment spectra characterise the peak shape together; without one this
+  // spectrum alone does.
+  [[nodiscard]] Expected<void> analyzePeaks();
+  // The stored time; when missing or 0, the middle of the acquisition time, which is then stored.
+  double acquisitionTime();
+  // The run's parallel (all-ion) fragmentation; false without a run.
+  bool parallelFragmentation() const override;
+  // The descriptions of the precursor selections in ascending m/z, joined by "; ".
+  std::string precursorSelection() const;
+  // The largest intensity of the precursor selections; 0 without any.
+  double maxIntensityOfPrecursors() const;
+  // System blue for a spectrum with peptide identifications; nullopt (the text colour) otherwise.
+  std::optional<TextColor> colorOfPrecursorMZ() const;
+  // For exactly one precursor selection: whether threshold exceeds the intensity summed from its
+  // m/z + 2.0 to endX. False for no or several selections.
+  bool intensityBeyondPrecursorIsSmallerThan(double threshold) const;
+  bool intensityBeyondPrecursorIsEqualOrLargerThan(double threshold) const {
+    return !intensityBeyondPrecursorIsSmallerThan(threshold);
+  }
+  // The model's peak extension; when the model has none yet, the peaks are analysed first.
+  std::optional<Interval> peakExtensionWithMaximumAtX(double x) const override;
+  std::optional<Interval> peakExtensionWithCentroidAtX(double x) const override;
+  // Adds (removes) an identification; nothing happens for null or an identification already in
+  // (not in) the set.
+  void addPeptideIDsObject(PeptideID* peptideID);
+  void removePeptideIDsObject(PeptideID* peptideID);
+
+  std::string kindOfObject() const override { return "Fragment Spectrum"; }
+  std::string descriptiveName() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() const override;
 
   std::optional<double> collisionEnergy() const;
   void setCollisionEnergy(std::optional<double> value);

@@ -1,7 +1,142 @@
 // Spectrum - an MS1 spectrum of a chromatogram with its acquisition time and its place in time order.
 #include "stored/Spectrum.h"
 
+#include <fmt/format.h>
+
+#include <array>
+#include <filesystem>
+
+#include "foundations/AttributesCopyDelete.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/OperationQueue.h"
+#include "stored/Chromatogram.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/runs/ChromatogramPeakShapeSample.h"
+#include "stored/runs/StoredValueValidation.h"
+
 namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view logCategory = "spectrum";
+
+void logCopyFailure(const Error& error) {
+  logError(logCategory, fmt::format("Failure to store a spectrum during copy. Reason: {}", error.message()));
+}
+
+// Copies the bytes of one data points file to another; both locations are fixed by the caller.
+Expected<void> copyDataPointsFile(const std::optional<fs::path>& source, const std::optional<fs::path>& target) {
+  if (!source) return unexpected(Error::notFound("The spectrum has no data points file"));
+  if (!target) return unexpected(Error::invalidArgument("The copy has no data points file location"));
+  Expected<Data> bytes = DataPointsFile::read(*source);
+  if (!bytes) return unexpected(bytes.error());
+  if (bytes->empty()) return unexpected(Error::malformedInput(fmt::format("\"{}\" is empty", source->string())));
+  return DataPointsFile::write(*target, *bytes);
+}
+
+void copyDataPointsFileOrLog(const std::optional<fs::path>& source, const std::optional<fs::path>& target) {
+  if (Expected<void> copied = copyDataPointsFile(source, target); !copied) logCopyFailure(copied.error());
+}
+
+}  // namespace
+
+FetchRequest Spectrum::fetchRequest() {
+  FetchRequest request;
+  request.entityName = std::string(entityName);
+  return request;
+}
+
+std::span<const std::string_view> Spectrum::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::array<std::string_view, 2> chromatogramSources{Keys::chromatogramNative,
+                                                                       Keys::chromatogramDerived};
+  if (key == chromatogramKey) return chromatogramSources;
+  return SpectrumSingle::keysAffectingValueForKey(key);
+}
+
+Chromatogram* Spectrum::chromatogram() const {
+  if (Chromatogram* native = chromatogramNative()) return native;
+  return chromatogramDerived();
+}
+
+double Spectrum::time() const { return (startX2().value_or(0.0) + endX2().value_or(0.0)) / 2.0; }
+
+Interval Spectrum::timeRange() const {
+  const double start = startX2().value_or(0.0);
+  return Interval{start, endX2().value_or(0.0) - start};
+}
+
+std::shared_ptr<SpectrumModel> Spectrum::spectrumModel() const {
+  if (const Chromatogram* run = chromatogram())
+    if (std::shared_ptr<SpectrumModel> model = run->spectrumModel()) return model;
+  return SpectrumSingle::spectrumModel();
+}
+
+Expected<void> Spectrum::analyzePeaks() {
+  if (Chromatogram* run = chromatogram()) return analyzeSpectrumPeaksOfChromatogram(*run);
+  return SpectrumSingle::analyzePeaks();
+}
+
+Expected<void> Spectrum::validateValue(std::string_view key, const PropertyValue& value) const {
+  return validateStoredValue(*this, key, value);
+}
+
+// ---- copies
+
+Expected<SpectrumSingle*> Spectrum::partialSpectrumFromXToX(double a, double b) {
+  Expected<SpectrumSingle*> partial = SpectrumSingle::partialSpectrumFromXToX(a, b);
+  if (!partial) return partial;
+  if (Chromatogram* run = chromatogram()) {
+    (*partial)->setMySpectrumModel(nullptr);
+    (*partial)->setChromatogramDerived(run);
+  }
+  return partial;
+}
+
+Expected<Spectrum*> Spectrum::attributesCopyWithName() {
+  Expected<ManagedObject*> made = attributesCopy(*this);
+  if (!made) return unexpected(made.error());
+  auto* copy = dynamic_cast<Spectrum*>(*made);
+  if (copy == nullptr) return unexpected(Error::internal("The copy of a spectrum is not a spectrum"));
+  if (std::optional<std::string> name = spectrumName()) copy->setSpectrumName(*name + " copy");
+  return copy;
+}
+
+// The copy gets its path from this spectrum's derived data folder right away, so no spectrum
+// folder is made for it first.
+Expected<SpectrumSingle*> Spectrum::objectStoreCopy() {
+  Expected<Spectrum*> copy = attributesCopyWithName();
+  if (!copy) return unexpected(copy.error());
+  (*copy)->setIsPermanent(false);
+  (*copy)->setChromatogramDerived(chromatogram());
+  Expected<std::string> path = derivedSpectrumRelativeDataPath();
+  if (!path) {
+    (*copy)->setDataFileRelativePath(std::nullopt);
+    logCopyFailure(path.error());
+    return *copy;
+  }
+  (*copy)->setDataFileRelativePath(*path);
+  copyDataPointsFileOrLog(dataFileURL(), (*copy)->dataFileURL());
+  return *copy;
+}
+
+Expected<Spectrum*> Spectrum::attributesCopyUsingRelativeDataPathSaveOperationQueue(std::string_view relativeDataPath,
+                                                                                   OperationQueue* saveOperationQueue) {
+  Expected<Spectrum*> copy = attributesCopyWithName();
+  if (!copy) return copy;
+  (*copy)->setDataFileRelativePath(std::string(relativeDataPath));
+  std::optional<fs::path> source = dataFileURL();
+  std::optional<fs::path> target = (*copy)->dataFileURL();
+  if (saveOperationQueue == nullptr) {
+    copyDataPointsFileOrLog(source, target);
+    return copy;
+  }
+  auto write = std::make_shared<BlockOperation>([source, target] { copyDataPointsFileOrLog(source, target); });
+  if (Expected<void> added = saveOperationQueue->addOperation(write); !added) logCopyFailure(added.error());
+  return copy;
+}
 
 std::optional<double> Spectrum::startX2() const {
   return primitiveValue<std::optional<double>>(Keys::startX2);

@@ -1,11 +1,21 @@
 // Spectrum - an MS1 spectrum of a chromatogram with its acquisition time and its place in time order.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// A spectrum acquired by a run belongs to it as chromatogramNative; copies and partial spectra of
+// it are attached as chromatogramDerived. Either way the run's MS1 spectrum model describes it.
+// An acquired spectrum keeps its data points file when it is deleted (the file goes with the
+// run's data folder); a derived one loses its file once the deletion is saved.
+//
+// Objects belong to their context and are used on its thread only; only the queued file copy of
+// attributesCopyUsingRelativeDataPath runs elsewhere, on paths fixed before it is queued.
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundations/Interval.h"
 #include "stored/SpectrumSingle.h"
 
 namespace tessivane {
@@ -18,7 +28,13 @@ public:
     static constexpr std::string_view formerSpectrum = "formerSpectrum";
     static constexpr std::string_view nextSpectrum = "nextSpectrum";
   };
+  // The derived key that follows chromatogramNative and chromatogramDerived.
+  static constexpr std::string_view chromatogramKey = "chromatogram";
+  static constexpr std::string_view entityName = "Spectrum";
+
   using SpectrumSingle::SpectrumSingle;
+
+  static FetchRequest fetchRequest();
 
   std::optional<double> startX2() const;
   void setStartX2(std::optional<double> value);
@@ -29,6 +45,45 @@ public:
   void setFormerSpectrum(Spectrum* value);
   Spectrum* nextSpectrum() const;
   void setNextSpectrum(Spectrum* value);
+
+  // chromatogramNative, else chromatogramDerived; observers of "chromatogram" hear changes of both.
+  Chromatogram* chromatogram() const override;
+  // The middle of the acquisition time (minutes).
+  double time() const;
+  // (startX2, endX2 - startX2).
+  Interval timeRange() const;
+  // The chromatogram's MS1 model, else the spectrum's own (or, logged, a default one).
+  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  // With a chromatogram, its MS1 spectra characterise the peak shape together; without one this
+  // spectrum alone does.
+  [[nodiscard]] Expected<void> analyzePeaks();
+  // Everything is accepted while the context is importing; otherwise the store's kinds apply.
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+
+  // The partial spectrum of the range; with a chromatogram it is attached to it (chromatogramDerived)
+  // and described by its model instead of a model of its own.
+  [[nodiscard]] Expected<SpectrumSingle*> partialSpectrumFromXToX(double a, double b);
+  // A copy attached to the same chromatogram (chromatogramDerived), not permanent, with a copy of
+  // the data points file under a free derived path. A file that cannot be copied is logged
+  // ("Failure to store a spectrum during copy. Reason: ...") and leaves the copy without points.
+  [[nodiscard]] Expected<SpectrumSingle*> objectStoreCopy() override;
+  // A copy with the spectrum's attributes and no chromatogram, whose data points file is copied to
+  // relativeDataPath: on saveOperationQueue when given (the copy is answered at once), else before
+  // answering.
+  [[nodiscard]] Expected<Spectrum*> attributesCopyUsingRelativeDataPathSaveOperationQueue(
+      std::string_view relativeDataPath, OperationQueue* saveOperationQueue);
+
+  std::string descriptiveName() const override;
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() const override;
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  // A new object of this entity with this spectrum's stored attributes and " copy" after its name.
+  [[nodiscard]] Expected<Spectrum*> attributesCopyWithName();
 };
 
 }  // namespace tessivane

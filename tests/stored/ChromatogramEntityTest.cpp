@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "stored/NormIonGroup.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
+#include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
 
 namespace tessivane {
@@ -326,6 +328,45 @@ TEST_F(ChromatogramEntity, DateLivesInMemoryOnly) {
   auto* copy = dynamic_cast<Chromatogram*>(*other->existingObjectWithID(run->objectID()));
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->date().has_value());
+}
+
+TEST_F(ChromatogramEntity, OnlyChromatogramDataFoldersAreRemoved) {
+  namespace fs = std::filesystem;
+  DataLibrary& library = *delegate_.dataLibrary();
+  Expected<std::string> folder = library.createDataFolderForChromatogramWithBaseName("Run A");
+  ASSERT_TRUE(folder.has_value()) << folder.error().message();
+  const fs::path location = *library.URLForRelativePath(*folder);
+  fs::create_directories(location / "acquired");
+  std::ofstream(location / "acquired" / "s1.dat") << "points";
+
+  const fs::path outside = library.URLforLibraryFolder() / "keep";
+  fs::create_directories(outside);
+  const fs::path chromatograms = library.URLForMassSpectrometryDataFolder() / "Chromatograms";
+  fs::create_directory_symlink(outside, chromatograms / "Link.chromData");
+
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const Case refused[] = {
+      {"the library itself", "/"},
+      {"the data folder", "/MassSpectrometry Data"},
+      {"the chromatograms folder", "/MassSpectrometry Data/Chromatograms"},
+      {"a spectrum folder", "/MassSpectrometry Data/Spectra/s.specData"},
+      {"a way out", "/MassSpectrometry Data/Chromatograms/../../keep"},
+      {"a folder below a run's folder", *folder + "/acquired"},
+      {"a link to another folder", "/MassSpectrometry Data/Chromatograms/Link.chromData"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(removeChromatogramDataFolder(library, c.path).has_value()) << c.what;
+  }
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(location / "acquired" / "s1.dat"));
+
+  Expected<void> removed = removeChromatogramDataFolder(library, *folder);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_FALSE(fs::exists(location));
+  EXPECT_TRUE(removeChromatogramDataFolder(library, *folder).has_value()) << "already gone";
 }
 
 }  // namespace

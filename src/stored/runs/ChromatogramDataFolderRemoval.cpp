@@ -1,0 +1,46 @@
+// ChromatogramDataFolderRemoval - removes a chromatogram's data folder, which holds the data points
+// files of its acquired and derived spectra, with everything in it.
+#include "stored/runs/ChromatogramDataFolderRemoval.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/DataStorageType.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isChromatogramFolderLocation(const DataLibrary& library, const fs::path& folder) {
+  constexpr DataStorageTypeInfo info = dataStorageTypeInfo(DataStorageType::chromatogram);
+  const fs::path parent = (library.URLForMassSpectrometryDataFolder() / info.parentFolder).lexically_normal();
+  return folder.parent_path() == parent && folder.extension() == "." + std::string(info.extension) &&
+         folder.stem() != "";
+}
+
+}  // namespace
+
+Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath) {
+  Expected<fs::path> location = library.URLForRelativePath(relativePath);
+  if (!location) return unexpected(location.error());
+  const fs::path folder = location->lexically_normal();
+  if (!isChromatogramFolderLocation(library, folder))
+    return unexpected(Error::invalidArgument(
+        fmt::format("\"{}\" is not a chromatogram data folder of the data library; nothing was removed", relativePath)));
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(folder, error);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (error) return unexpected(Error::io(fmt::format("\"{}\": {}", folder.string(), error.message())));
+  if (status.type() != fs::file_type::directory)
+    return unexpected(Error::invalidArgument(
+        fmt::format("\"{}\" is not a folder; nothing was removed", folder.string())));
+  fs::remove_all(folder, error);
+  if (error) return unexpected(Error::io(fmt::format("\"{}\" could not be removed: {}", folder.string(), error.message())));
+  return {};
+}
+
+}  // namespace tessivane
