@@ -67,7 +67,10 @@ std::string SpectrumSingle::descriptiveName() const {
   NumberFormatter formatter = xValueFormatter();
   const double start = asFloat(startX());
   const double end = asFloat(endX());
-  if (end - start > 10.0) formatter.setMaximumFractionDigits(0);
+  if (end - start > 10.0) {
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(0);
+  }
   const std::string startText = formatter.stringFromNumber(start);
   const std::string endText = formatter.stringFromNumber(end);
   text += " - m/z: " + startText;
