@@ -91,11 +91,6 @@ TypeOfSpectrum ChromatogramSpectrum::typeOfSpectrum() const {
   return TypeOfSpectrum::chromatogramTrace;
 }
 
-Chromatogram* ChromatogramSpectrum::chromatogram() const {
-  Chromatogram* native = chromatogramNative();
-  return native != nullptr ? native : chromatogramDerived();
-}
-
 std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
   if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
   Chromatogram* run = chromatogram();

@@ -52,8 +52,6 @@ public:
   // model; else a default model.
   std::shared_ptr<SpectrumModel> spectrumModel() const override;
   TypeOfSpectrum typeOfSpectrum() const override;
-  // chromatogramNative, else chromatogramDerived.
-  Chromatogram* chromatogram() const override;
 
   // Writers that keep zero-intensity points and write now; for no points the trace's placeholder
   // points are stored.

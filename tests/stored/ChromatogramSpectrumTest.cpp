@@ -92,7 +92,9 @@ TEST_F(ChromatogramSpectrumTest, NamesAndDescriptions) {
   for (const PropertyDescriptor& row : trace->propertiesDescription()) names.push_back(row.propertyName());
   EXPECT_NE(std::find(names.begin(), names.end(), "Selected Mass Range(s): "), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "Is Fragment Chrom. :"), names.end());
-  EXPECT_EQ(names.back(), "Precursor Selection: ");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], "Precursor Selection: ");
+  EXPECT_EQ(names.back(), "Underlying Chrom.: ") << "the selection comes before the run";
 }
 
 }  // namespace
