@@ -304,9 +304,9 @@ std::string PrecursorSelection::description() const {
   const double lower = selectionLowerOffset().value_or(0.0);
   const double upper = selectionUpperOffset().value_or(0.0);
   if (lower != upper)
-    text += "-" + formatter.stringFromNumber(lower) + "+" + formatter.stringFromNumber(upper) + ",";
+    text += fmt::format("-{}+{},", formatter.stringFromNumber(lower), formatter.stringFromNumber(upper));
   else if (lower != 0)
-    text += "\u00B1" + formatter.stringFromNumber(lower);
+    text += fmt::format("\u00B1{}", formatter.stringFromNumber(lower));
   return text;
 }
 
