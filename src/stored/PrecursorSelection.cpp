@@ -10,12 +10,15 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
@@ -308,6 +311,21 @@ std::string PrecursorSelection::description() const {
   else if (lower != 0)
     text += fmt::format("\u00B1{}", formatter.stringFromNumber(lower));
   return text;
+}
+
+void PrecursorSelection::encodeWithCoder(KeyedArchiver& archiver) const {
+  archiver.encodeUrl(precursorURIKey, Url{objectID().uriRepresentation()});
+}
+
+PrecursorSelection* PrecursorSelection::initWithCoder(const KeyedUnarchiver& unarchiver,
+                                                      ManagedObjectContext& context) {
+  Expected<Url> uri = unarchiver.decodeUrl(precursorURIKey);
+  PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+  if (!uri || coordinator == nullptr) return nullptr;
+  const std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(uri->absoluteString);
+  if (!id) return nullptr;
+  Expected<ManagedObject*> object = context.existingObjectWithID(*id);
+  return object ? dynamic_cast<PrecursorSelection*>(*object) : nullptr;
 }
 
 XMLElement PrecursorSelection::mzMLElementWithPrecursorAttributesAndCollisionEnergy(

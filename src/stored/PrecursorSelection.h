@@ -23,6 +23,9 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramSpectrum;
 class FragmentSpectrum;
+class KeyedArchiver;
+class KeyedUnarchiver;
+class ManagedObjectContext;
 class Operation;
 struct SpectrumTimeIndex;
 
@@ -113,6 +116,13 @@ public:
   // "m/z", then "-lower+upper," when the isolation offsets differ, or "±offset" when they are equal
   // and not 0; numbers grouped by a space, up to 2 fraction digits.
   std::string description() const;
+
+  // Archiving by reference: only the URI of the object's ID, under "precursorURI".
+  static constexpr std::string_view precursorURIKey = "precursorURI";
+  void encodeWithCoder(KeyedArchiver& archiver) const;
+  // The existing selection the archive refers to, looked up in context (the caller's, on its
+  // queue); null for a URI of another store or an object that no longer exists.
+  static PrecursorSelection* initWithCoder(const KeyedUnarchiver& unarchiver, ManagedObjectContext& context);
 
   // The mzML `precursor` element of this selection with the given attributes in their order.
   XMLElement mzMLElementWithPrecursorAttributesAndCollisionEnergy(const std::vector<XMLElement::Attribute>& attributes,
