@@ -9,6 +9,8 @@
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
 
 namespace tessivane {
 namespace {
@@ -69,6 +71,36 @@ std::string candidateName(const std::string& base, std::optional<std::string_vie
   return name;
 }
 
+// The library folder without making sure that it exists.
+fs::path libraryFolder() { return ApplicationDataContainer::storeDirectory(); }
+
+bool isKindOfEntityNamed(const EntityDescription& entity, std::string_view name) {
+  for (const EntityDescription* kind = &entity; kind != nullptr; kind = kind->parentEntity())
+    if (kind->name() == name) return true;
+  return false;
+}
+
+// The text of a string attribute; nullopt when it is nil or empty.
+Expected<std::optional<std::string>> stringAttribute(ManagedObject& object, std::string_view key) {
+  Expected<PropertyValue> value = object.valueForKey(key);
+  if (!value) return unexpected(value.error());
+  const std::string* text = std::get_if<std::string>(&*value);
+  if (text == nullptr || text->empty()) return std::nullopt;
+  return *text;
+}
+
+// The chromatogram a spectrum belongs to: as an MS1 spectrum, as a fragment spectrum, or as a
+// spectrum derived from it; nullptr for none.
+Expected<ManagedObject*> chromatogramOfSpectrum(ManagedObject& spectrum) {
+  for (std::string_view key : {"chromatogramNative", "precursorChromatogram", "chromatogramDerived"}) {
+    Expected<PropertyValue> value = spectrum.valueForKey(key);
+    if (!value) return unexpected(value.error());
+    if (ManagedObject* const* chromatogram = std::get_if<ManagedObject*>(&*value); chromatogram && *chromatogram)
+      return *chromatogram;
+  }
+  return nullptr;
+}
+
 bool hasParentComponent(const fs::path& path) {
   return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
 }
@@ -94,7 +126,8 @@ Expected<std::shared_ptr<DataLibrary>> DataLibrary::create() {
 }
 
 fs::path DataLibrary::URLforLibraryFolder() const {
-  return ApplicationDataContainer::storeDirectory();
+  (void)ApplicationDataContainer::defaultDirectoryURL();  // a failure is reported to the user there
+  return libraryFolder();
 }
 
 fs::path DataLibrary::URLForStore() const {
@@ -103,11 +136,11 @@ fs::path DataLibrary::URLForStore() const {
 }
 
 fs::path DataLibrary::URLForMassSpectrometryDataFolder() const {
-  return URLforLibraryFolder() / massSpectrometryDataFolderName;
+  return libraryFolder() / massSpectrometryDataFolderName;
 }
 
 Expected<fs::path> DataLibrary::URLforTemporaryDataFolder() const {
-  return ensureDirectory(URLforLibraryFolder() / temporaryDataFolderName);
+  return ensureDirectory(libraryFolder() / temporaryDataFolderName);
 }
 
 Expected<fs::path> DataLibrary::ensureAvailabilityOfLibraryFolder(std::string_view relativeSubpath) const {
@@ -207,6 +240,57 @@ Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(
   return relativePathForURL(*location / (acquired ? acquiredFolderName : derivedFolderName));
 }
 
+Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
+                                                                             bool acquired) {
+  if (!isKindOfEntityNamed(chromatogram.entity(), "Chromatogram"))
+    return unexpected(Error::invalidArgument(
+        fmt::format("An object of the entity \"{}\" is no chromatogram", chromatogram.entity().name())));
+  Expected<std::optional<std::string>> folderPath = stringAttribute(chromatogram, "dataFolderRelativePath");
+  if (!folderPath) return unexpected(folderPath.error());
+  Expected<std::optional<std::string>> name = stringAttribute(chromatogram, "chromatogramName");
+  if (!name) return unexpected(name.error());
+  return relativePathForSpectrumFolderOfChromatogram(*folderPath, *name, acquired);
+}
+
+Expected<std::string> DataLibrary::relativePathForDerivedDataFolderOfDataObject(ManagedObject& object) const {
+  const EntityDescription& entity = object.entity();
+  if (isKindOfEntityNamed(entity, "Chromatogram")) return derivedFolderOfChromatogram(object);
+  if (!isKindOfEntityNamed(entity, "SpectrumSingle"))
+    return unexpected(Error::invalidArgument(
+        fmt::format("An object of the entity \"{}\" has no folder for derived data", entity.name())));
+  Expected<ManagedObject*> chromatogram = chromatogramOfSpectrum(object);
+  if (!chromatogram) return unexpected(chromatogram.error());
+  if (*chromatogram != nullptr) return derivedFolderOfChromatogram(**chromatogram);
+  return derivedFolderOfSpectrumFile(object);
+}
+
+Expected<std::string> DataLibrary::derivedFolderOfChromatogram(ManagedObject& chromatogram) const {
+  Expected<std::optional<std::string>> folderPath = stringAttribute(chromatogram, "dataFolderRelativePath");
+  if (!folderPath) return unexpected(folderPath.error());
+  Expected<std::optional<std::string>> name = stringAttribute(chromatogram, "chromatogramName");
+  if (!name) return unexpected(name.error());
+  Expected<std::string> folder = chromatogramFolderPath(*folderPath, *name);
+  if (!folder) return folder;
+  Expected<fs::path> location = URLForRelativePath(*folder);
+  if (!location) return unexpected(location.error());
+  return relativePathForURL(*location / derivedFolderName);
+}
+
+Expected<std::string> DataLibrary::derivedFolderOfSpectrumFile(ManagedObject& spectrum) const {
+  Expected<std::optional<std::string>> filePath = stringAttribute(spectrum, "dataFileRelativePath");
+  if (!filePath) return unexpected(filePath.error());
+  if (!*filePath)
+    return unexpected(Error::invalidArgument(fmt::format("The spectrum {} has no data file, so no folder for "
+                                                         "derived data",
+                                                         spectrum.objectID().uriRepresentation())));
+  fs::path folder = fs::path(**filePath).parent_path() / derivedFolderName;
+  Expected<fs::path> location = URLForRelativePath(folder.generic_string());
+  if (!location) return unexpected(location.error());
+  Expected<fs::path> made = ensureDirectory(*location);
+  if (!made) return unexpected(made.error());
+  return relativePathForURL(*location);
+}
+
 Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath) const {
   auto rejected = [&](std::string_view why) {
     return unexpected(Error::invalidArgument(
@@ -220,13 +304,13 @@ Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath
   relative = relative.lexically_normal();
   if (!relative.empty() && relative.filename().empty()) relative = relative.parent_path();  // "a/b/"
   if (relative.empty() || relative == ".") return rejected("it names no item inside the library");
-  fs::path location = (URLforLibraryFolder() / relative).lexically_normal();
-  if (!staysInside(location, URLforLibraryFolder())) return rejected("it leads out of the library");
+  fs::path location = (libraryFolder() / relative).lexically_normal();
+  if (!staysInside(location, libraryFolder())) return rejected("it leads out of the library");
   return location;
 }
 
 Expected<std::string> DataLibrary::relativePathForURL(const fs::path& url) const {
-  fs::path relative = url.lexically_normal().lexically_relative(URLforLibraryFolder().lexically_normal());
+  fs::path relative = url.lexically_normal().lexically_relative(libraryFolder().lexically_normal());
   if (relative.empty() || relative == "." || hasParentComponent(relative))
     return unexpected(Error::invalidArgument(fmt::format("{} lies outside the data library", url.string())));
   std::string text = relative.generic_string();

@@ -22,6 +22,8 @@
 
 namespace tessivane {
 
+class ManagedObject;
+
 class DataLibrary {
 public:
   static constexpr std::string_view massSpectrometryDataFolderName = "MassSpectrometry Data";
@@ -33,7 +35,8 @@ public:
   // A library whose folder exists; an error naming the folder when it cannot be made.
   [[nodiscard]] static Expected<std::shared_ptr<DataLibrary>> create();
 
-  // The store directory.
+  // The store directory, made sure to exist (a failure is reported as the store directory's is);
+  // its path is answered in any case.
   std::filesystem::path URLforLibraryFolder() const;
   // The process delegate's store file; empty without a delegate.
   std::filesystem::path URLForStore() const;
@@ -70,6 +73,23 @@ public:
   [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(
       const std::optional<std::string>& dataFolderRelativePath, const std::optional<std::string>& chromatogramName,
       bool acquired);
+  // The same for a stored chromatogram ("Chromatogram" or a sub-entity), from its
+  // dataFolderRelativePath and chromatogramName; an error for an object of another entity. Call on
+  // the object's context queue.
+  [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
+                                                                                bool acquired);
+
+  // The library-relative path of the folder for data derived from a stored object, without
+  // "derived" being made for a chromatogram:
+  //   - a chromatogram ("Chromatogram" or a sub-entity): its folder + "/derived"; without a stored
+  //     folder a new chromatogram folder is made as in relativePathForSpectrumFolderOfChromatogram;
+  //   - a spectrum ("SpectrumSingle" or a sub-entity) with a chromatogram (chromatogramNative, else
+  //     precursorChromatogram, else chromatogramDerived): that chromatogram's derived folder;
+  //   - a spectrum without one: the folder of its dataFileRelativePath + "/derived", made sure to be
+  //     a directory.
+  // An error for objects of other entities, a spectrum without a data file path, a path refused by
+  // URLForRelativePath or a folder that cannot be made. Call on the object's context queue.
+  [[nodiscard]] Expected<std::string> relativePathForDerivedDataFolderOfDataObject(ManagedObject& object) const;
 
   // The absolute location of a library-relative path, with or without the leading "/". Rejected
   // with an error naming the path: an empty path, a ".." component, a NUL byte, or a path that
@@ -81,6 +101,8 @@ public:
 
 private:
   [[nodiscard]] Expected<std::string> createDataFolderOfType(std::string_view baseName, DataStorageType type) const;
+  [[nodiscard]] Expected<std::string> derivedFolderOfChromatogram(ManagedObject& chromatogram) const;
+  [[nodiscard]] Expected<std::string> derivedFolderOfSpectrumFile(ManagedObject& spectrum) const;
   [[nodiscard]] Expected<std::string> chromatogramFolderPath(const std::optional<std::string>& dataFolderRelativePath,
                                                              const std::optional<std::string>& chromatogramName) const;
 

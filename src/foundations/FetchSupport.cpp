@@ -1,7 +1,10 @@
-// FetchSupport - context utilities of long imports and loops.
+// FetchSupport - context utilities of imports and long loops.
 #include "foundations/FetchSupport.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -9,6 +12,26 @@
 #include "platform/store/Predicate.h"
 
 namespace tessivane {
+namespace {
+
+// Runs work on the context's queue and waits for what it answers.
+template <typename Work>
+auto onContextQueue(ManagedObjectContext& context, Work work) -> decltype(work()) {
+  std::optional<decltype(work())> result;
+  Expected<void> ran = context.performAndWait([&] { result.emplace(work()); });
+  if (!ran) return unexpected(ran.error());
+  return std::move(*result);
+}
+
+bool isNamedIn(const ManagedObject& object, std::span<const std::string> entityNames) {
+  return std::ranges::find(entityNames, object.entity().name()) != entityNames.end();
+}
+
+}  // namespace
+
+bool isImporting(const ManagedObjectContext& context) { return context.isImporting(); }
+
+void setIsImporting(ManagedObjectContext& context, bool importing) { context.setImporting(importing); }
 
 Expected<ObjectList> fetchObjectsForEntityName(ManagedObjectContext& context, const ObjectList& objects,
                                                std::string_view entityName,
@@ -21,7 +44,19 @@ Expected<ObjectList> fetchObjectsForEntityName(ManagedObjectContext& context, co
   request.returnsObjectsAsFaults = false;
   request.relationshipKeyPathsForPrefetching = std::move(relationshipPathsForPrefetching);
   if (sortDescriptor) request.sortDescriptors.push_back(std::move(*sortDescriptor));
-  return context.executeFetchRequest(request);
+  return onContextQueue(context, [&] { return context.executeFetchRequest(request); });
+}
+
+Expected<void> refreshAllObjectsForEntityNames(ManagedObjectContext& context,
+                                               std::span<const std::string> entityNames) {
+  return onContextQueue(context, [&]() -> Expected<void> {
+    for (ManagedObject* object : context.registeredObjects()) {
+      if (!isNamedIn(*object, entityNames)) continue;
+      Expected<void> refreshed = context.refreshObject(object);
+      if (!refreshed) return refreshed;
+    }
+    return context.processPendingChanges();
+  });
 }
 
 Expected<FetchRequest> dictionaryIDFetchRequestOnEntityName(const ManagedObjectModel& model,
@@ -42,11 +77,13 @@ Expected<FetchRequest> dictionaryIDFetchRequestOnEntityName(const ManagedObjectM
 }
 
 Expected<bool> conditionalSave(ManagedObjectContext& context) {
-  std::size_t changed = context.insertedObjects().size() + context.updatedObjects().size();
-  if (changed <= conditionalSaveThreshold) return false;
-  Expected<void> saved = context.save();
-  if (!saved) return unexpected(saved.error().withContext("Saving the pending changes failed"));
-  return true;
+  return onContextQueue(context, [&]() -> Expected<bool> {
+    std::size_t changed = context.insertedObjects().size() + context.updatedObjects().size();
+    if (changed <= conditionalSaveThreshold) return false;
+    Expected<void> saved = context.save();
+    if (!saved) return unexpected(saved.error().withContext("Saving the pending changes failed"));
+    return true;
+  });
 }
 
 }  // namespace tessivane

@@ -1,6 +1,6 @@
 // ProcessDelegateProtocol - what the delegate of every program offers to shared code: the store
-// stack, the data library, the default operation queue, value formatters, fixed strings and the
-// report sink through which the user is told of errors.
+// stack, the data library, the default operation queue, value formatters, fixed strings, the
+// application's residue library and the report sink through which the user is told of errors.
 //
 // The application and the services each install one delegate at start (ProcessAlias); shared
 // code reaches it from any thread. The defaults below are the same in every program.
@@ -22,6 +22,7 @@ class OperationQueue;
 class PersistentStore;
 class PersistentStoreCoordinator;
 class ReportSink;
+class ResidueLibrary;
 
 class ProcessDelegateProtocol {
 public:
@@ -54,6 +55,9 @@ public:
   virtual std::int64_t maximumNumberOfThreads() const;
   virtual std::string_view xmlNameSpaceURI() const;
   virtual std::string_view uriSeparatorString() const { return "-@@-"; }
+
+  // The application's residue library; the services have none (nullptr).
+  virtual ResidueLibrary* residueLibrary() { return nullptr; }
 
   // Where the user is told of errors: alerts in the application, log lines in the services.
   virtual ReportSink& reportSink() = 0;

@@ -58,8 +58,12 @@ void eliminateWithPivot(NumericMatrix& a, std::int64_t n, NumericMatrix& b, std:
 }  // namespace
 
 Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
-  std::vector<std::int64_t> pivotCount(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<Pivot> pivots(static_cast<std::size_t>(n) + 1);
+  // Fits call this once per iteration step: the bookkeeping lives in per-thread scratch that only
+  // ever grows, so a run of fits allocates nothing here after its first step.
+  thread_local std::vector<std::int64_t> pivotCount;
+  thread_local std::vector<Pivot> pivots;
+  pivotCount.assign(static_cast<std::size_t>(n) + 1, 0);
+  pivots.assign(static_cast<std::size_t>(n) + 1, Pivot{});
   for (std::int64_t pass = 1; pass <= n; ++pass) {
     const Pivot pivot = findFullPivot(a, n, pivotCount);
     ++pivotCount[pivot.column];

@@ -4,11 +4,18 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "foundations/PropertyDescriptor.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/groups/AlignmentAnchor.h"
+#include "stored/groups/AlignmentFits.h"
+#include "stored/groups/ChromatogramAxisTransformation.h"
+#include "stored/groups/ChromatogramRunData.h"
+#include "stored/groups/GroupDisplayServices.h"
 
 namespace tessivane {
 
@@ -41,6 +48,41 @@ public:
   void setChromatogramGroup(ChromatogramGroup* value);
   DataCollection* dataCollection() const;
   void setDataCollection(DataCollection* value);
+
+  // The anchor points in stored order; setting an empty list stores none.
+  std::vector<AlignmentAnchor> alignmentPoints() const;
+  void setAlignmentPoints(const std::vector<AlignmentAnchor>& anchors);
+  // The stored transformation; nullopt when there is none or it cannot be read (logged).
+  std::optional<ChromatogramAxisTransformation> axisTransformation() const;
+  void setAxisTransformation(const std::optional<ChromatogramAxisTransformation>& transformation);
+
+  // The transformation fitted to the anchors (the linear fit). A failed fit answers its error and
+  // leaves the transformation as it was, except that a linear fit without any fittable window
+  // removes it.
+  [[nodiscard]] Expected<void> calculateAxistransformation();
+  [[nodiscard]] Expected<void> calculateLinearAxistransformation();
+  [[nodiscard]] Expected<void> calculateSplineAxisTransformation();
+  // The anchors as (norm time of the reference time, aligned time).
+  AnchorSeries anchorSeries() const;
+
+  // What the alignment pane draws: the anchors (reference time, aligned time) and the
+  // transformation over the aligned run's time span in 31 points; empty without anchors or
+  // without a transformation.
+  std::vector<GraphSeries> dataGraphObjectsForAlignmentGraph(
+      const ChromatogramRunData& runData = storedChromatogramRunData()) const;
+
+  std::string kindOfObject() const { return "Chromatogram Alignment"; }
+  // "<aligned name> - <reference name>"; the name cannot be set.
+  std::string objectName() const;
+  void setObjectName(std::string_view) {}
+  std::string objectDescription() const;
+  std::string shortObjectDescription() const;
+  // "Aligned Chrom: ", "Reference Chrom: ", "No. of Anchor Points: ", "Chrom. Group: "; the
+  // generators answer nothing once the alignment is no longer registered.
+  std::vector<PropertyDescriptor> propertiesDescription();
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

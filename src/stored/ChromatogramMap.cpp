@@ -1,6 +1,13 @@
 // ChromatogramMap - a stored two-dimensional intensity map of a chromatogram or a chromatogram group.
 #include "stored/ChromatogramMap.h"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -11,7 +18,8 @@ std::optional<ArchivedBytes> ChromatogramMap::mapData() const {
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::mapData);
 }
 void ChromatogramMap::setMapData(std::optional<ArchivedBytes> value) {
-  setPrimitiveValue(Keys::mapData, std::move(value));
+  setPrimitiveValue(Keys::mapData, value);
+  applyIntensityRange(value);
 }
 std::optional<float> ChromatogramMap::intensityMin() const {
   return primitiveValue<std::optional<float>>(Keys::intensityMin);
@@ -31,6 +39,7 @@ Chromatogram* ChromatogramMap::chromatogram() const {
 }
 void ChromatogramMap::setChromatogram(Chromatogram* value) {
   setToOneValue(Keys::chromatogram, value);
+  setMapData(value != nullptr ? value->mapData() : std::nullopt);
 }
 ChromatogramGroup* ChromatogramMap::chromatogramGroup() const {
   return toOneValue<ChromatogramGroup>(Keys::chromatogramGroup);
@@ -43,6 +52,82 @@ DataCollection* ChromatogramMap::dataCollection() const {
 }
 void ChromatogramMap::setDataCollection(DataCollection* value) {
   setToOneValue(Keys::dataCollection, value);
+}
+
+// Map data and intensity range
+
+void ChromatogramMap::setMapData(const std::optional<ChromatogramMapData>& value) {
+  setMapData(value ? std::optional<ArchivedBytes>(ArchivedBytes{value->archivedData()}) : std::nullopt);
+}
+
+std::optional<ChromatogramMapData> ChromatogramMap::mapDataValue() const {
+  std::optional<ArchivedBytes> archive = mapData();
+  if (!archive) return std::nullopt;
+  Expected<std::optional<ChromatogramMapData>> data = chromatogramMapDataFromArchive(*archive);
+  if (!data) {
+    logError("ChromatogramMap", fmt::format("The map data of {} cannot be read: {}", objectID().uriRepresentation(),
+                                            data.error().message()));
+    return std::nullopt;
+  }
+  return *data;
+}
+
+void ChromatogramMap::applyIntensityRange(const std::optional<ArchivedBytes>& value) {
+  if (!value) return;
+  std::optional<ChromatogramMapData> data = mapDataValue();
+  const MapIntensityRange range = mapIntensityRange(data ? std::span<const float>(data->cells) : std::span<const float>());
+  setIntensityMax(range.intensityMax);
+  setIntensityMin(range.intensityMin);
+  if (displayManager_ == nullptr) return;
+  if (!displayManager_->lowerNormRangeValue()) displayManager_->setLowerNormRangeValue(range.intensityMin);
+  if (!displayManager_->upperNormRangeValue()) displayManager_->setUpperNormRangeValue(range.intensityMax);
+  if (!displayManager_->intensityMax()) displayManager_->setIntensityMax(std::sqrt(static_cast<double>(range.intensityMax)));
+}
+
+// Unstored state
+
+void ChromatogramMap::setTimeTransformator(std::unique_ptr<ChromatogramTimeTransformator> transformator) {
+  timeTransformator_ = std::move(transformator);
+  if (timeTransformator_ && timeTransformator_->eigenToNormTimeXValues) setMapData(std::optional<ArchivedBytes>());
+}
+
+void ChromatogramMap::dropUnstoredState() {
+  displayManager_ = nullptr;
+  timeTransformator_.reset();
+}
+
+void ChromatogramMap::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  dropUnstoredState();
+}
+
+void ChromatogramMap::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  dropUnstoredState();
+}
+
+void ChromatogramMap::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  dropUnstoredState();
+}
+
+// Ranges
+
+Interval ChromatogramMap::timeRange(const ChromatogramRunData& runData) const {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return Interval{};
+  return runData.timeSpan(*run);
+}
+
+Interval ChromatogramMap::mzRange(const ChromatogramRunData& runData) const {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return Interval{};
+  std::shared_ptr<SpectrumModel> model = run->spectrumModel();
+  if (!model) return Interval{};
+  const double start = model->xForIndex(0);
+  std::optional<Interval> firstRange = runData.firstSpectrumMZRange(*run);
+  const double end = firstRange ? firstRange->end() : start;
+  return Interval{start, end - start};
 }
 
 }  // namespace tessivane

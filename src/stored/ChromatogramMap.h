@@ -3,11 +3,18 @@
 // Typed accessors over the model description (TessivaneModel); objects belong to their context.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "foundations/Interval.h"
+#include "platform/store/FetchRequest.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/groups/MapIntensityRange.h"
+#include "stored/groups/ChromatogramRunData.h"
+#include "stored/groups/ChromatogramTimeTransformator.h"
+#include "stored/groups/MapDisplayManager.h"
 
 namespace tessivane {
 
@@ -15,6 +22,9 @@ class Chromatogram;
 class ChromatogramGroup;
 class DataCollection;
 
+// Setting the map data derives the intensity range and hands it to the pane's manager where that
+// has none. The pane manager (not owned) and the time transformator live only in memory and are
+// dropped when the object is inserted, fetched or refreshed. Used on its context's thread.
 class ChromatogramMap : public StoredObject {
 public:
   struct Keys {
@@ -28,18 +38,51 @@ public:
   using StoredObject::StoredObject;
 
   std::optional<ArchivedBytes> mapData() const;
+  // Stores the archived map data and derives intensityMin and intensityMax from its cells
+  // (nothing more for nil; unreadable data counts as a map without cells).
   void setMapData(std::optional<ArchivedBytes> value);
+  void setMapData(const std::optional<ChromatogramMapData>& value);
+  // The map data; nullopt when there is none or it cannot be read.
+  std::optional<ChromatogramMapData> mapDataValue() const;
   std::optional<float> intensityMin() const;
   void setIntensityMin(std::optional<float> value);
   std::optional<float> intensityMax() const;
   void setIntensityMax(std::optional<float> value);
 
   Chromatogram* chromatogram() const;
+  // Also takes the chromatogram's map data (setMapData).
   void setChromatogram(Chromatogram* value);
   ChromatogramGroup* chromatogramGroup() const;
   void setChromatogramGroup(ChromatogramGroup* value);
   DataCollection* dataCollection() const;
   void setDataCollection(DataCollection* value);
+
+  MapDisplayManager* displayManager() const { return displayManager_; }
+  // Requires: the manager outlives this object or clears itself first.
+  void setDisplayManager(MapDisplayManager* manager) { displayManager_ = manager; }
+  const ChromatogramTimeTransformator* timeTransformator() const { return timeTransformator_.get(); }
+  // A transformator with a time table clears the map data, which is then computed in norm time.
+  void setTimeTransformator(std::unique_ptr<ChromatogramTimeTransformator> transformator);
+
+  // The chromatogram's time span; (0, 0) without chromatogram.
+  Interval timeRange(const ChromatogramRunData& runData = storedChromatogramRunData()) const;
+  // From the first m/z of the spectrum model's grid to the end of the first spectrum's range;
+  // (0, 0) without chromatogram or spectrum model.
+  Interval mzRange(const ChromatogramRunData& runData = storedChromatogramRunData()) const;
+
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "ChromatogramMap"}; }
+
+protected:
+  void awakeFromInsert() override;
+  void awakeFromFetch() override;
+  void didTurnIntoFault() override;
+
+private:
+  void applyIntensityRange(const std::optional<ArchivedBytes>& value);
+  void dropUnstoredState();
+
+  MapDisplayManager* displayManager_ = nullptr;
+  std::unique_ptr<ChromatogramTimeTransformator> timeTransformator_;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,17 @@
 // ChromatogramNormalization - the intensity normalisation of one chromatogram within a chromatogram group.
 #include "stored/ChromatogramNormalization.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "numerics/NumericalRecipes.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/groups/GroupDisplayServices.h"
+#include "stored/groups/SplineTableArchive.h"
+
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/NormIonGroup.h"
@@ -24,6 +35,7 @@ Chromatogram* ChromatogramNormalization::chromatogram() const {
   return toOneValue<Chromatogram>(Keys::chromatogram);
 }
 void ChromatogramNormalization::setChromatogram(Chromatogram* value) {
+  if (value != nullptr) value->setMolecularReferenceGroup(nullptr);
   setToOneValue(Keys::chromatogram, value);
 }
 ChromatogramGroup* ChromatogramNormalization::chromatogramGroup() const {
@@ -37,6 +49,75 @@ NormIonGroup* ChromatogramNormalization::normIonGroup() const {
 }
 void ChromatogramNormalization::setNormIonGroup(NormIonGroup* value) {
   setToOneValue(Keys::normIonGroup, value);
+}
+
+// Normalisation function
+
+std::optional<SplineData> ChromatogramNormalization::normalizationFunction() const {
+  std::optional<ArchivedBytes> archive = normalizationFunctionParameters();
+  if (!archive) return std::nullopt;
+  Expected<SplineData> table = splineTableFromArchive(*archive);
+  if (!table) {
+    logError("ChromatogramNormalization", fmt::format("The normalization function of {} cannot be read: {}",
+                                                      objectID().uriRepresentation(), table.error().message()));
+    return std::nullopt;
+  }
+  return std::move(*table);
+}
+
+void ChromatogramNormalization::setNormalizationFunction(const std::optional<SplineData>& table) {
+  if (!table) return setNormalizationFunctionParameters(std::nullopt);
+  setNormalizationFunctionParameters(archivedSplineTable(*table));
+}
+
+Expected<void> ChromatogramNormalization::generateNormalizationFunctionParametersFromDataPoints(
+    const std::vector<DataPoint>& points) {
+  if (points.empty()) return managedObjectContext()->deleteObject(this);
+  std::vector<DataPoint> sorted = points;
+  std::ranges::stable_sort(sorted, [](const DataPoint& a, const DataPoint& b) { return a.compareX(b) < 0; });
+  std::vector<double> x;
+  std::vector<double> y;
+  for (const DataPoint& point : sorted) {
+    x.push_back(point.xValue());
+    y.push_back(point.yValue());
+  }
+  Expected<SplineData> table = checkDataForSplineInterpolationFloatX(x, y);
+  if (!table) return unexpected(table.error());
+  if (table->secondDerivative.empty()) {
+    logError("ChromatogramNormalization",
+             "Failure in generating the normalization function parameters for a chromatogram. A derived "
+             "parameter-set could not be calculated.");
+    setNormalizationFunction(std::nullopt);
+    return {};
+  }
+  setNormalizationFunction(*table);
+  return {};
+}
+
+double ChromatogramNormalization::quantityNormalizationFactorForTime(double time) const {
+  std::optional<SplineData> table = normalizationFunction();
+  if (!table) return 1.0;
+  const double timeFactor =
+      splineInterpolationWithFloatXValues(table->xValues, table->yValues, table->secondDerivative, time);
+  return chromatogramIonCountNormalization().value_or(0) * timeFactor;
+}
+
+void ChromatogramNormalization::addDataGraphViewShowingNormalizationAtPosition(XYPoint position) const {
+  std::optional<SplineData> table = normalizationFunction();
+  GroupDisplayServices* services = GroupDisplayServices::installed();
+  if (!table || services == nullptr) return;
+  std::vector<GraphSeries> series;
+  if (!table->xValues.empty()) {
+    GraphSeries function{.pointStyle = 3, .connected = true};
+    for (std::size_t i = 0; i < table->xValues.size(); ++i) function.points.push_back({table->xValues[i], table->yValues[i]});
+    std::string name = chromatogram() != nullptr ? chromatogram()->chromatogramName().value_or("") : std::string();
+    function.label = name.size() > 15 ? name.substr(0, 15) : name;
+    series.push_back(std::move(function));
+  }
+  services->addGraphPane(series, GraphPaneContext{.xAxisLabel = "Retention Time [min]",
+                                                  .yAxisLabel = "Normalization Factor",
+                                                  .contentInfo = "excluding Total Ion Count Normalization",
+                                                  .position = position});
 }
 
 }  // namespace tessivane

@@ -6,6 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include <vector>
+
+#include "foundations/DataPoint.h"
+#include "numerics/Splines.h"
+#include "numerics/XYPoint.h"
+#include "platform/core/Error.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 
@@ -15,6 +21,9 @@ class Chromatogram;
 class ChromatogramGroup;
 class NormIonGroup;
 
+// The factor by which quantities of the chromatogram are multiplied within the group: a constant
+// total-ion-count factor times a natural cubic spline of retention time. Without a spline the
+// factor is 1.0. Used on its context's thread.
 class ChromatogramNormalization : public StoredObject {
 public:
   struct Keys {
@@ -32,11 +41,27 @@ public:
   void setNormalizationFunctionParameters(std::optional<ArchivedBytes> value);
 
   Chromatogram* chromatogram() const;
+  // A chromatogram is normalised either by normalisations or by a molecular reference group:
+  // setting one here first clears the chromatogram's molecular reference group.
   void setChromatogram(Chromatogram* value);
   ChromatogramGroup* chromatogramGroup() const;
   void setChromatogramGroup(ChromatogramGroup* value);
   NormIonGroup* normIonGroup() const;
   void setNormIonGroup(NormIonGroup* value);
+
+  // The spline table of the time-dependent factor; nullopt when there is none or it cannot be read.
+  std::optional<SplineData> normalizationFunction() const;
+  void setNormalizationFunction(const std::optional<SplineData>& table);
+
+  // Builds the spline through points (x retention time, y factor). An empty list deletes this
+  // normalisation; an error of the spline check (fewer than two distinct times) leaves the table
+  // as it was.
+  [[nodiscard]] Expected<void> generateNormalizationFunctionParametersFromDataPoints(const std::vector<DataPoint>& points);
+  // chromatogramIonCountNormalization (0 when unset) times the spline at time; 1.0 without a spline.
+  double quantityNormalizationFactorForTime(double time) const;
+  // Shows the time-dependent part of the factor in a new graph pane at position (nothing without
+  // a spline table or without installed display services).
+  void addDataGraphViewShowingNormalizationAtPosition(XYPoint position) const;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,10 @@
 // IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
 #include "stored/IonGroup.h"
 
+#include <mutex>
+
+#include <fmt/format.h>
+
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -21,8 +25,13 @@ std::optional<ArchivedBytes> IonGroup::ions() const {
 void IonGroup::setIons(std::optional<ArchivedBytes> value) {
   setPrimitiveValue(Keys::ions, std::move(value));
 }
-std::optional<std::int64_t> IonGroup::numberOfIons() const {
-  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons);
+std::optional<std::int64_t> IonGroup::numberOfIons() {
+  std::optional<std::int64_t> count = primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons);
+  if (count.value_or(0) == 0) {
+    refreshMembersCount();
+    count = primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons);
+  }
+  return count;
 }
 void IonGroup::setNumberOfIons(std::optional<std::int64_t> value) {
   setPrimitiveValue(Keys::numberOfIons, value);
@@ -63,6 +72,42 @@ Protein* IonGroup::protein() const {
 }
 void IonGroup::setProtein(Protein* value) {
   setToOneValue(Keys::protein, value);
+}
+
+// Member count
+
+namespace {
+std::mutex ionCounterMutex;
+IonGroup::IonCounter& ionCounter() {
+  static IonGroup::IonCounter counter;
+  return counter;
+}
+}  // namespace
+
+void IonGroup::setIonCounter(IonCounter counter) {
+  std::lock_guard lock(ionCounterMutex);
+  ionCounter() = std::move(counter);
+}
+
+void IonGroup::refreshMembersCount() {
+  IonCounter counter;
+  {
+    std::lock_guard lock(ionCounterMutex);
+    counter = ionCounter();
+  }
+  setNumberOfIons(counter ? counter(*this) : 0);
+}
+
+std::string IonGroup::objectDescription() { return fmt::format("{} ions", numberOfIons().value_or(0)); }
+
+std::string IonGroup::shortObjectDescription() { return fmt::format("({})", numberOfIons().value_or(0)); }
+
+std::span<const std::string_view> IonGroup::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::ions};
+  static constexpr std::string_view name[] = {Keys::ionGroupName};
+  if (key == "objectDescription" || key == "shortObjectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
 }
 
 }  // namespace tessivane

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -40,7 +43,8 @@ public:
   void setIonGroupName(std::optional<std::string> value);
   std::optional<ArchivedBytes> ions() const;
   void setIons(std::optional<ArchivedBytes> value);
-  std::optional<std::int64_t> numberOfIons() const;
+  // The cached number of ions; a count of 0 (or none) counts the ions first (refreshMembersCount).
+  std::optional<std::int64_t> numberOfIons();
   void setNumberOfIons(std::optional<std::int64_t> value);
   bool objectStoreMember() const;
   void setObjectStoreMember(bool value);
@@ -55,6 +59,20 @@ public:
   RelationshipSet mutableDataCollections();
   Protein* protein() const;
   void setProtein(Protein* value);
+
+  // numberOfIons = the count of ions.
+  void refreshMembersCount();
+  std::string objectDescription();       // "<n> ions"
+  std::string shortObjectDescription();  // "(<n>)"
+
+  // How the ions of a group are counted; the ion values install it. Without one a group counts 0.
+  using IonCounter = std::function<std::int64_t(const IonGroup&)>;
+  static void setIonCounter(IonCounter counter);
+
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "IonGroup"}; }
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

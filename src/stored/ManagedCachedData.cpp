@@ -6,6 +6,8 @@
 
 namespace tessivane {
 
+FetchRequest ManagedCachedData::fetchRequest() { return FetchRequest{.entityName = std::string(entityName)}; }
+
 std::optional<Uuid> ManagedCachedData::associatedObjectID() const {
   return primitiveValue<std::optional<Uuid>>(Keys::associatedObjectID);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
+#include "platform/store/FetchRequest.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -23,7 +24,11 @@ public:
     static constexpr std::string_view markerFragmentGroup = "markerFragmentGroup";
     static constexpr std::string_view molecularMarker = "molecularMarker";
   };
+  static constexpr std::string_view entityName = "ManagedCachedData";
   using StoredObject::StoredObject;
+
+  // A fetch request on the entity.
+  static FetchRequest fetchRequest();
 
   std::optional<Uuid> associatedObjectID() const;
   void setAssociatedObjectID(std::optional<Uuid> value);

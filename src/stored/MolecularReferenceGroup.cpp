@@ -1,11 +1,51 @@
 // MolecularReferenceGroup - a group of molecular references linked to chromatograms.
 #include "stored/MolecularReferenceGroup.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/chemistry/ChemistryArchiveTypes.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/MolecularReference.h"
 
 namespace tessivane {
+namespace {
+
+// The residue type a reference applies to; nullptr when it has none or its archive cannot be read
+// (logged).
+std::shared_ptr<Residue> residueTypeOf(const MolecularReference& reference) {
+  std::optional<ArchivedBytes> archived = reference.residueBasedUpon();
+  if (!archived) return nullptr;
+  registerChemistryArchiveTypes();
+  Expected<std::shared_ptr<Residue>> residue = KeyedUnarchiver::unarchivedObject<Residue>(
+      archived->bytes, {Residue::typeName, ModifiedResidue::typeName});
+  if (residue) return *residue;
+  logWarning("store", fmt::format("The residue of the molecular reference {} cannot be read: {}",
+                                  reference.objectID().uriRepresentation(), residue.error().message()));
+  return nullptr;
+}
+
+double deltaMassOfReference(const MolecularReference& reference, const Residues& residues) {
+  std::optional<double> deltaMass = reference.deltaMass();
+  if (!deltaMass) return 0.0;
+  std::shared_ptr<Residue> type = residueTypeOf(reference);
+  if (!type) return 0.0;
+  auto occurrences = std::ranges::count_if(residues, [&](const std::shared_ptr<Residue>& residue) {
+    return residue && residue->isEqual(*type);
+  });
+  return static_cast<double>(occurrences) * *deltaMass;
+}
+
+}  // namespace
 
 std::optional<std::string> MolecularReferenceGroup::name() const {
   return primitiveValue<std::optional<std::string>>(Keys::name);
@@ -37,6 +77,25 @@ DataCollection* MolecularReferenceGroup::dataCollection() const {
 }
 void MolecularReferenceGroup::setDataCollection(DataCollection* value) {
   setToOneValue(Keys::dataCollection, value);
+}
+
+double MolecularReferenceGroup::deltaMassForPeptideSequence(std::string_view sequence) const {
+  if (sequence.empty()) return 0.0;
+  std::vector<MolecularReference*> references = molecularReferences();
+  if (references.empty()) return 0.0;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  ResidueLibrary* library = delegate ? delegate->residueLibrary() : nullptr;
+  if (library == nullptr) return 0.0;
+  Residues residues = library->residuesFromSequence(sequence).residues;
+  double total = 0.0;
+  for (const MolecularReference* reference : references) total += deltaMassOfReference(*reference, residues);
+  return total;
+}
+
+double MolecularReferenceGroup::deltaMZForPeptideSequenceCharge(std::string_view sequence,
+                                                                std::int64_t charge) const {
+  if (charge <= 0 || sequence.empty()) return 0.0;
+  return deltaMassForPeptideSequence(sequence) / static_cast<double>(charge);
 }
 
 }  // namespace tessivane

@@ -53,6 +53,10 @@ class SpectrumModel;
 class SpectrumView;
 enum class TypeOfSpectrum;
 struct Interval;
+// Centroiding (SpectrumSinglePeaks.cpp).
+class SpectrumCentroiding;
+struct CentroidingConditions;
+struct CentroidingWorkObjects;
 
 class SpectrumSingle : public StoredObject {
 public:
@@ -263,6 +267,25 @@ public:
   // gives it.
   virtual std::optional<Interval> peakExtensionWithMaximumAtX(double x) const;
   virtual std::optional<Interval> peakExtensionWithCentroidAtX(double x) const;
+
+  // ---- manual peak extension, modelled profile, centroiding and integration (SpectrumSinglePeaks.cpp)
+
+  // The extension from the dominant frequency of the points and the intensity minima around x (the
+  // fallback of the measured extension); (x, grid step) with fewer than two points near x.
+  Interval manuallyMeasurePeakExtensionWithMaximumAtX(double x) const;
+  // The modelled profile of the stored centroids, computed now (not cached).
+  std::vector<XYPoint> generateModeledDataArray() const;
+  // The centroiding of the points, with the fit threshold default of the spectrum's kind; valid
+  // while the spectrum is.
+  SpectrumCentroiding centroiding() const;
+  // The centroids of the range (bounds in either order), by integration or by peak fitting after
+  // the peak width at its middle; nullopt without a peak extension there; error: the peak fit's
+  // work objects could not be allocated.
+  [[nodiscard]] Expected<std::optional<std::vector<XYPoint>>> centroidedDataPointsFromXToX(
+      double x1, double x2, const CentroidingConditions& conditions, CentroidingWorkObjects& workObjects) const;
+  // The trapezoid integral of the points from x1 to x2; one point counts its intensity over one
+  // grid step, none gives 0.
+  double integrateBetweenXAndX(double x1, double x2, std::string_view purpose = {}) const;
 
   // What the numerical models ask of a spectrum, answered by this one; valid while it is.
   const SpectrumAccess& spectrumAccess() const;

@@ -4,6 +4,7 @@
 #include "foundations/FoundationsArchiveTypes.h"
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/DataPointsObject.h"
+#include "stored/groups/IonVolume.h"
 
 namespace tessivane {
 
@@ -11,6 +12,7 @@ void registerStoredArchiveTypes(ArchiveRegistry& registry) {
   registerFoundationsArchiveTypes(registry);
   registry.registerType(std::string(ChromatographicDataPoint::typeName), &ChromatographicDataPoint::decodeWithCoder);
   registry.registerType(std::string(DataPointsObject::typeName), &DataPointsObject::decodeWithCoder);
+  registry.registerType(std::string(IonVolume::typeName), &IonVolume::decodeWithCoder);
 }
 
 }  // namespace tessivane

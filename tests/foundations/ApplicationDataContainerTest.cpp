@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/StoreStartup.h"
 #include "foundations/TestProcessDelegate.h"
 #include "platform/core/ApplicationPaths.h"
 #include "stored/ManagedCachedData.h"
@@ -51,7 +53,7 @@ TEST(ApplicationDataContainer, KeepsItsStoreInTheLibraryFolderAndStoresCachedDat
   {
     ManagedObjectContext reader;
     reader.setPersistentStoreCoordinator(*coordinator);
-    Expected<ObjectList> found = reader.executeFetchRequest({.entityName = "ManagedCachedData"});
+    Expected<ObjectList> found = reader.executeFetchRequest(ManagedCachedData::fetchRequest());
     ASSERT_TRUE(found.has_value()) << found.error().message();
     ASSERT_EQ(found->size(), 1u);
     EXPECT_EQ(dynamic_cast<ManagedCachedData&>(*found->front()).content(), (Data{1, 2, 3}));
@@ -163,6 +165,40 @@ TEST(ApplicationDataContainer, PreparesTheStoreFileWithoutLosingAnything) {
     EXPECT_TRUE(fs::is_regular_file(store));
     EXPECT_EQ(fileText(folder.path() / aside / "keep.txt"), aside);
   }
+}
+
+TEST(StoreStartup, ReadiesTheStackAndLoadsTheStoreOnce) {
+  TestProcessDelegate delegate;  // receives the reports
+  Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
+  ASSERT_TRUE(stack.has_value()) << stack.error().message();
+  ApplicationDataContainer& container = *stack->container;
+  EXPECT_EQ(container.name(), "Tessivane");
+  EXPECT_EQ(container.URLForStore(), ApplicationDataContainer::defaultStoreURL());
+  EXPECT_TRUE(fs::is_regular_file(container.URLForStore())) << "the store file is readied";
+  ASSERT_NE(stack->dataLibrary, nullptr);
+  EXPECT_EQ(container.persistentStore(), nullptr) << "loaded only after the program checked the store";
+
+  ASSERT_TRUE(loadStoreUnlessLoaded(container).has_value());
+  PersistentStore* store = container.persistentStore();
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(loadStoreUnlessLoaded(container).has_value());
+  EXPECT_EQ(container.persistentStore(), store) << "a loaded store is kept";
+  EXPECT_TRUE(delegate.recordingSink().reports().empty());
+}
+
+TEST(StoreStartup, StoreThatCannotBeOpenedIsReportedAndAnswered) {
+  TestProcessDelegate delegate;
+  ASSERT_TRUE(ApplicationDataContainer::defaultDirectoryURL().has_value());
+  writeText(ApplicationDataContainer::defaultStoreURL(), std::string(4096, 'x'));  // not a database
+  Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
+  ASSERT_TRUE(stack.has_value()) << stack.error().message();
+  EXPECT_FALSE(loadStoreUnlessLoaded(*stack->container).has_value());
+  std::vector<Report> reports = delegate.recordingSink().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].style, ReportStyle::critical);
+  EXPECT_EQ(reports[0].messageText, "Fatal error when starting the application. The store could not be opened.");
+  EXPECT_THAT(reports[0].informativeText, ::testing::StartsWith("Reason: "));
+  EXPECT_EQ(fileText(ApplicationDataContainer::defaultStoreURL()), std::string(4096, 'x')) << "nothing overwritten";
 }
 
 TEST(ApplicationDataContainer, UnmakeableStoreDirectoryIsReportedAndAnswered) {

@@ -1,5 +1,6 @@
-// Context utilities on the main context: the conditional save, row-number ordering, attribute
-// copies, the dictionary form of undo, and the context of the current thread.
+// Context utilities: the importing flag, refetch, refresh by entity, the conditional save, on the
+// main context and on private contexts; row-number ordering, attribute copies, the dictionary form
+// of undo, the import context and the context of the current thread.
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 
 #include "foundations/AttributesCopyDelete.h"
 #include "foundations/FetchSupport.h"
+#include "foundations/ImportObjectContext.h"
 #include "foundations/ObjectContextEnvironment.h"
 #include "foundations/Sorting.h"
 #include "foundations/TestProcessDelegate.h"
@@ -19,6 +21,7 @@ using testing::Batch;
 using testing::Sample;
 using testing::Tag;
 using testing::TestProcessDelegate;
+using testing::TimedSample;
 
 class ContextUtilitiesTest : public ::testing::Test {
 protected:
@@ -66,6 +69,95 @@ TEST_F(ContextUtilitiesTest, RefetchesTheGivenObjectsInOrder) {
   ASSERT_TRUE(fetched.has_value()) << fetched.error().message();
   EXPECT_THAT(*fetched, ::testing::ElementsAre(samples[2], samples[0]));
   EXPECT_FALSE(fetchObjectsForEntityName(context(), {}, "Nothing", {}, std::nullopt).has_value());
+}
+
+TEST_F(ContextUtilitiesTest, ImportingFlagIsClearUntilSetAndCanBeRemoved) {
+  EXPECT_FALSE(isImporting(context()));
+  setIsImporting(context(), true);
+  EXPECT_TRUE(isImporting(context()));
+  setIsImporting(context(), false);
+  EXPECT_FALSE(isImporting(context()));
+}
+
+TEST_F(ContextUtilitiesTest, RefreshByEntityNamesDropsChangesOfExactlyThoseEntities) {
+  Batch* batch = insert<Batch>("Batch");
+  batch->setName("saved");
+  Sample* sample = insert<Sample>("Sample");
+  sample->setLabel("saved");
+  auto* timed = insert<TimedSample>("TimedSample");
+  timed->setLabel("saved");
+  ASSERT_TRUE(context().save().has_value());
+  batch->setName("changed");
+  sample->setLabel("changed");
+  timed->setLabel("changed");
+  Sample* inserted = insert<Sample>("Sample");
+  inserted->setLabel("new");
+
+  const std::string names[] = {"Sample", "Batch", "NoSuchEntity"};
+  ASSERT_TRUE(refreshAllObjectsForEntityNames(context(), std::span(names).first(1)).has_value());
+  EXPECT_TRUE(sample->isFault());
+  EXPECT_EQ(sample->label(), "saved") << "unsaved changes are dropped";
+  EXPECT_EQ(timed->label(), "changed") << "a sub-entity is not named by its parent's name";
+  EXPECT_EQ(batch->name(), "changed");
+  EXPECT_EQ(inserted->label(), "new") << "inserted objects stay";
+  EXPECT_TRUE(inserted->isInserted());
+
+  ASSERT_TRUE(refreshAllObjectsForEntityNames(context(), names).has_value());
+  EXPECT_EQ(batch->name(), "saved");
+}
+
+TEST_F(ContextUtilitiesTest, ImportContextIsAPrivateChildOfTheMainContext) {
+  Expected<std::unique_ptr<ManagedObjectContext>> made = makeObjectContext();
+  ASSERT_TRUE(made.has_value()) << made.error().message();
+  ManagedObjectContext& importContext = **made;
+  EXPECT_EQ(importContext.concurrencyType(), ManagedObjectContext::ConcurrencyType::privateQueue);
+  EXPECT_EQ(importContext.parentContext(), &context());
+  EXPECT_EQ(importContext.mergePolicy(), MergePolicy::mergeByPropertyObjectTrump);
+
+  // The utilities run on the private queue although they are called from the main thread.
+  Batch* batch = nullptr;
+  ASSERT_TRUE(importContext.performAndWait([&] {
+    batch = *importContext.insertNewObject<Batch>("Batch");
+    batch->setName("imported");
+    for (int i = 0; i < 1001; ++i) (void)importContext.insertNewObject<Sample>("Sample");
+  }).has_value());
+  EXPECT_EQ(conditionalSave(importContext), true) << "pushed into the main context";
+  EXPECT_EQ(context().insertedObjects().size(), 1002u);
+  Expected<ObjectList> refetched = fetchObjectsForEntityName(importContext, {batch}, "Batch", {}, std::nullopt);
+  ASSERT_TRUE(refetched.has_value()) << refetched.error().message();
+  EXPECT_THAT(*refetched, ::testing::ElementsAre(batch));
+}
+
+TEST_F(ContextUtilitiesTest, ReaderOnAReadOnlyCoordinatorRefetchesFromAWorker) {
+  Sample* saved = insert<Sample>("Sample");
+  saved->setLabel("saved");
+  ASSERT_TRUE(context().save().has_value());
+  ManagedObjectID id = saved->objectID();
+  ApplicationDataContainer& container = *delegate.persistentDataContainer();
+
+  std::optional<std::string> label;
+  std::thread([&] {
+    Expected<std::shared_ptr<PersistentStoreCoordinator>> coordinator = container.activateReadOnlyStoreCoordinator();
+    ASSERT_TRUE(coordinator.has_value()) << coordinator.error().message();
+    {
+      ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+      reader.setPersistentStoreCoordinator(*coordinator);
+      ManagedObject* object = nullptr;
+      ASSERT_TRUE(reader.performAndWait([&] { object = reader.objectWithID(id); }).has_value());
+      Expected<ObjectList> fetched = fetchObjectsForEntityName(reader, {object}, "Sample", {}, std::nullopt);
+      ASSERT_TRUE(fetched.has_value()) << fetched.error().message();
+      ASSERT_TRUE(reader.performAndWait([&] { label = dynamic_cast<Sample&>(*fetched->front()).label(); })
+                      .has_value());
+    }
+    ASSERT_TRUE(container.deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(*coordinator).has_value());
+  }).join();
+  EXPECT_EQ(label, "saved");
+}
+
+TEST(ImportObjectContext, NeedsAProcessDelegate) {
+  Expected<std::unique_ptr<ManagedObjectContext>> made = makeObjectContext();
+  ASSERT_FALSE(made.has_value());
+  EXPECT_THAT(made.error().message(), ::testing::HasSubstr("process delegate"));
 }
 
 TEST_F(ContextUtilitiesTest, DictionaryRequestFetchesTheIDAndKnownProperties) {

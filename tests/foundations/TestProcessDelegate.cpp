@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/ProcessAlias.h"
+#include "foundations/StoreStartup.h"
 
 namespace tessivane::testing {
 
@@ -17,12 +18,11 @@ TestProcessDelegate::~TestProcessDelegate() {
 void TestProcessDelegate::openStore(std::shared_ptr<const ManagedObjectModel> model,
                                     std::chrono::milliseconds lockWait) {
   std::filesystem::remove_all(ApplicationDataContainer::storeDirectory());  // a store of another model
-  ASSERT_TRUE(ApplicationDataContainer::defaultDirectoryURL().has_value());
-  std::filesystem::path storeURL = ApplicationDataContainer::defaultStoreURL();
-  Expected<void> prepared = ApplicationDataContainer::prepareStoreFile(storeURL);
-  ASSERT_TRUE(prepared.has_value()) << prepared.error().message();
-  container_ = std::make_shared<ApplicationDataContainer>("Tessivane", std::move(model), lockWait);
-  Expected<void> loaded = container_->loadPersistentStores();
+  Expected<StoreStack> stack = makeStoreStack(std::move(model), lockWait);
+  ASSERT_TRUE(stack.has_value()) << stack.error().message();
+  container_ = std::move(stack->container);
+  library_ = std::move(stack->dataLibrary);
+  Expected<void> loaded = loadStoreUnlessLoaded(*container_);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
 }
 

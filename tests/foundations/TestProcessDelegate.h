@@ -1,5 +1,6 @@
 // TestProcessDelegate - a process delegate for tests: a container on the store file of the store
-// directory (the test model or the system's model), a data library and a recording report sink.
+// directory (the test model or the system's model), a data library, an optional residue library and
+// a recording report sink.
 #pragma once
 
 #include <memory>
@@ -17,8 +18,8 @@ public:
   TestProcessDelegate();
   ~TestProcessDelegate() override;
 
-  // Makes a container over model on a new store file in the store directory (whatever the store
-  // directory held is removed first).
+  // Makes the store stack of a program's start over model on a new store file in the store
+  // directory (whatever the store directory held is removed first) and loads the store.
   void openStore(std::shared_ptr<const ManagedObjectModel> model,
                  std::chrono::milliseconds lockWait = ApplicationDataContainer::defaultLockWait);
 
@@ -29,12 +30,15 @@ public:
   }
   DataLibrary* dataLibrary() override { return library_.get(); }
   void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
+  ResidueLibrary* residueLibrary() override { return residueLibrary_; }
+  void setResidueLibrary(ResidueLibrary* library) { residueLibrary_ = library; }
   ReportSink& reportSink() override { return sink_; }
   RecordingReportSink& recordingSink() { return sink_; }
 
 private:
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> library_;
+  ResidueLibrary* residueLibrary_ = nullptr;
   RecordingReportSink sink_;
 };
 

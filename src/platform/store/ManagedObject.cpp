@@ -26,7 +26,7 @@ ManagedObject::ManagedObject(const ManagedObjectInit& init)
 ManagedObject::~ManagedObject() = default;
 
 ManagedObjectID ManagedObject::objectID() const {
-  return ManagedObjectID(context_->persistentStoreCoordinator()->persistentStore()->identifier(), *entity_, primaryKey_);
+  return ManagedObjectID(context_->persistentStoreCoordinator()->storeIdentifier(), *entity_, primaryKey_);
 }
 
 Expected<void> ManagedObject::fulfillFault() {

@@ -23,6 +23,7 @@
 //   (new) --insertNewObjectForEntityForName--> INSERTED --set...--> INSERTED --save--> LOADED
 //   LOADED, LOADED+CHANGED --refreshObject / rollback--> FAULT (pending changes dropped)
 //   any registered --deleteObject--> +DELETED --save--> DISCARDED; --rollback--> FAULT
+//   any registered --mergeChanges of its deletion elsewhere--> DISCARDED (+DELETED)
 //   INSERTED --rollback--> DISCARDED
 // A DISCARDED object is no longer registered: it keeps its last values for reading, nothing it is
 // given is saved, and it stays valid (owned by its context) until the context is reset or destroyed.
@@ -103,6 +104,10 @@ template <typename T> constexpr AttributeType attributeTypeFor() {
 
 class ManagedObject : public Observable {
 public:
+  // Observers of this key hear an object become deleted by a deletion made elsewhere (see
+  // ManagedObjectContext::mergeChanges).
+  static constexpr std::string_view isDeletedKey = "isDeleted";
+
   explicit ManagedObject(const ManagedObjectInit& init);
   virtual ~ManagedObject();
   ManagedObject(const ManagedObject&) = delete;

@@ -107,6 +107,12 @@ Expected<std::size_t> ManagedObjectContext::countForFetchRequest(const FetchRequ
   return fetchAs<std::size_t>(*this, request, FetchRequest::ResultType::count);
 }
 
+Expected<std::vector<ManagedObjectID>> ManagedObjectContext::executeBatchDeleteRequest(const BatchDeleteRequest& request) {
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  return (*store)->batchDelete(request.objectIDs);
+}
+
 void ManagedObjectContext::executeAsynchronousFetchRequest(FetchRequest request,
                                                            std::function<void(Expected<FetchResult>)> completion) {
   MainQueue::shared().post([this, alive = std::weak_ptr<int>(lifetime_), request = std::move(request),
@@ -257,6 +263,12 @@ Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferences(co
       return references;
     }
   }
+  return memberReferencesAbove(relationship, ownerEntity, ownerKey);
+}
+
+// The members the parent (or without one, the store) holds.
+Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferencesAbove(
+    const RelationshipDescription& relationship, const EntityDescription& ownerEntity, std::int64_t ownerKey) {
   if (parent_ != nullptr) {
     Expected<std::vector<ObjectReference>> answer = unexpected(Error::internal("the parent context did not answer"));
     Expected<void> asked =
@@ -519,80 +531,6 @@ void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
   NotificationCenter::defaultCenter().post(std::string(didSaveNotification), this, Value(std::move(userInfo)));
 }
 
-// ---- merging with newer rows (invariant 4)
-
-namespace {
-
-bool sameAttributeValue(const AttributeDescription& attribute, const PropertyValue& left, const PropertyValue& right) {
-  if (left.index() != right.index()) return false;
-  if (const std::any* leftValue = std::get_if<std::any>(&left)) {
-    Expected<Data> leftBytes = encodeTransformable(attribute, *leftValue);
-    Expected<Data> rightBytes = encodeTransformable(attribute, std::get<std::any>(right));
-    return leftBytes && rightBytes && *leftBytes == *rightBytes;
-  }
-  return std::visit(
-      [&](const auto& value) -> bool {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::any>) return false;
-        else return value == std::get<T>(right);
-      },
-      left);
-}
-
-}  // namespace
-
-Expected<const PersistentStore::ResolvedRow*> ManagedObjectContext::resolveConflict(const PersistentStore::RowWrite& attempt,
-                                                                                    const PersistentStore::Row& stored) {
-  ManagedObject* object = findRegistered(*attempt.entity, attempt.primaryKey);
-  if (object == nullptr) return unexpected(Error::internal("a conflicting row has no object in the saving context"));
-  const bool objectTrumps = mergePolicy_ == MergePolicy::mergeByPropertyObjectTrump;
-  const ManagedObject::CommittedValues* committed = object->committed_.get();
-  PersistentStore::ResolvedRow merged{stored.version + 1, stored.attributes, stored.toOneKeys};
-  std::vector<std::int64_t> ownKeys = object->toOneKeys();
-  for (const AttributeDescription* attribute : object->entity().attributes()) {
-    std::size_t i = attribute->index();
-    bool ours = mergePolicy_ == MergePolicy::overwrite || object->isPropertyChanged(attribute->name());
-    bool theirs = committed == nullptr || !sameAttributeValue(*attribute, committed->attributes[i], stored.attributes[i]);
-    if (attribute->isTransient() ||
-        (mergePolicy_ != MergePolicy::rollback && ours && (objectTrumps || mergePolicy_ == MergePolicy::overwrite || !theirs)))
-      merged.attributes[i] = object->attributes_[i];
-  }
-  for (const RelationshipDescription* relationship : object->entity().relationships()) {
-    std::size_t i = relationship->index();
-    if (relationship->isToMany()) continue;
-    bool ours = mergePolicy_ == MergePolicy::overwrite || object->isPropertyChanged(relationship->name());
-    bool theirs = committed == nullptr || committed->toOneKeys[i] != stored.toOneKeys[i];
-    if (mergePolicy_ != MergePolicy::rollback && ours && (objectTrumps || mergePolicy_ == MergePolicy::overwrite || !theirs))
-      merged.toOneKeys[i] = ownKeys[i];
-  }
-  auto [slot, isNew] = mergedRows_.insert_or_assign({&object->entity().rootEntity(), object->primaryKey_}, std::move(merged));
-  return &slot->second;
-}
-
-// Runs after didSave: the objects take the values the store now holds. A to-one that the merge
-// changed is read again by key on next access.
-void ManagedObjectContext::takeMergedValues() {
-  for (auto& [key, row] : mergedRows_) {
-    ManagedObject* object = findRegistered(*key.first, key.second);
-    if (object == nullptr || object->isFault_) continue;
-    std::vector<std::int64_t> ownKeys = object->toOneKeys();
-    for (const AttributeDescription* attribute : object->entity().attributes()) {
-      std::size_t i = attribute->index();
-      if (sameAttributeValue(*attribute, object->attributes_[i], row.attributes[i])) continue;
-      object->Observable::willChangeValueForKey(attribute->name());
-      object->attributes_[i] = std::move(row.attributes[i]);
-      object->Observable::didChangeValueForKey(attribute->name());
-    }
-    for (std::size_t i = 0; i < ownKeys.size(); ++i) {
-      if (ownKeys[i] == row.toOneKeys[i] || object->entity().relationships()[i]->isToMany()) continue;
-      object->relationships_[i].object = nullptr;
-      object->relationships_[i].unresolvedKey = row.toOneKeys[i];
-    }
-    object->rowVersion_ = row.version;
-  }
-  mergedRows_.clear();
-}
-
 // ---- child contexts
 
 Expected<void> ManagedObjectContext::pushToParent() {
@@ -741,47 +679,6 @@ Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
 void ManagedObjectContext::refreshAllObjects() {
   for (auto& [key, object] : registered_)
     if (!object->hasChanges()) object->turnIntoFault();
-}
-
-// ---- changes saved by other contexts
-
-void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
-  for (const ManagedObjectID& id : changes.updated)
-    if (ManagedObject* object = objectRegisteredForID(id); object != nullptr && !object->hasChanges())
-      object->turnIntoFault();
-  bool discardedAny = false;
-  for (const ManagedObjectID& id : changes.deleted) {
-    ManagedObject* object = objectRegisteredForID(id);
-    if (object == nullptr) continue;
-    std::erase(inserted_, object);
-    std::erase(updated_, object);
-    std::erase(deleted_, object);
-    std::erase(pendingDeletions_, object);
-    object->isDeleted_ = true;
-    discard(*object);
-    discardedAny = true;
-  }
-  if (!discardedAny) return;
-  // Unchanged objects that still point at a discarded one read their rows again.
-  for (auto& [key, object] : registered_)
-    if (!object->hasChanges() && object->pointsAtDiscarded()) object->turnIntoFault();
-}
-
-ObjectIDChanges ManagedObjectContext::changesFromDidSaveNotification(const Notification& notification) const {
-  ObjectIDChanges changes;
-  const Value::Dictionary* userInfo = notification.userInfo.dictionaryValue();
-  if (userInfo == nullptr || coordinator_ == nullptr) return changes;
-  auto read = [&](std::string_view key, std::vector<ManagedObjectID>& ids) {
-    auto found = userInfo->find(key);
-    if (found == userInfo->end() || found->second.arrayValue() == nullptr) return;
-    for (const Value& uri : *found->second.arrayValue())
-      if (const std::string* text = uri.stringValue())
-        if (std::optional<ManagedObjectID> id = coordinator_->managedObjectIDForURIRepresentation(*text)) ids.push_back(*id);
-  };
-  read("inserted", changes.inserted);
-  read("updated", changes.updated);
-  read("deleted", changes.deleted);
-  return changes;
 }
 
 }  // namespace tessivane

@@ -25,12 +25,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ContextQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchResult.h"
@@ -47,11 +50,11 @@ class MainQueue;
 class PersistentStoreCoordinator;
 struct Notification;
 
-// The IDs a save inserted, updated and deleted.
+// The IDs a save (or a batch deletion) inserted, updated and deleted.
 struct ObjectIDChanges {
-  std::vector<ManagedObjectID> inserted;
-  std::vector<ManagedObjectID> updated;
-  std::vector<ManagedObjectID> deleted;
+  std::vector<ManagedObjectID> inserted{};
+  std::vector<ManagedObjectID> updated{};
+  std::vector<ManagedObjectID> deleted{};
 };
 
 class ManagedObjectContext {
@@ -145,9 +148,32 @@ public:
   // Turns every loaded object without unsaved changes into a fault.
   void refreshAllObjects();
 
-  // Brings in what another context saved (a didSaveNotification's changes): unchanged objects
-  // that were updated turn into faults; deleted ones are discarded. Call on this context's queue.
+  // Deletes the objects of request.objectIDs straight in the store, in one transaction, without
+  // loading them or applying delete rules (PersistentStore::batchDelete has the details); answers the
+  // IDs deleted. No context hears of it by itself, this one included: hand the answer to
+  // mergeChangesFromRemoteContextSave.
+  [[nodiscard]] Expected<std::vector<ManagedObjectID>> executeBatchDeleteRequest(const BatchDeleteRequest& request);
+
+  // Brings in what another context, thread or process saved or batch-deleted, known only by IDs
+  // (nothing is fetched for objects this context has not registered; IDs of other stores are passed
+  // over). Call on this context's queue; merge into a parent before its children.
+  //  - deleted: the registered object leaves the context (no longer registered, inserted, updated or
+  //    deleted here; its pending join changes go) and answers isDeleted(); observers of its
+  //    isDeletedKey hear it. It keeps its last values for reading. Every loaded object that points
+  //    at it lets go: observers hear the to-one set to nil or the member removed, and nothing of
+  //    this counts as an unsaved change.
+  //  - updated, and loaded objects whose to-one pointed at a deleted object (its key was cleared in
+  //    the store): an unchanged object takes the stored values (observers hear each property that
+  //    differs; without observers it simply turns into a fault); a changed one is merged with the
+  //    stored row under the merge policy, as a save would merge it, and is then at the row's
+  //    version. Under MergePolicy::error a changed object is left alone: its save meets the newer
+  //    row and fails.
+  //  - inserted: nothing; the objects are read when asked for.
   void mergeChanges(const ObjectIDChanges& changes);
+  // mergeChanges on each context, on its own queue (performAndWait). The first error of a context
+  // that could not be reached is answered after the others have merged.
+  [[nodiscard]] static Expected<void> mergeChangesFromRemoteContextSave(const ObjectIDChanges& changes,
+                                                                        std::span<ManagedObjectContext* const> contexts);
   // The changes a didSaveNotification carries; IDs of other stores are left out.
   ObjectIDChanges changesFromDidSaveNotification(const Notification& notification) const;
 
@@ -198,7 +224,21 @@ private:
   [[nodiscard]] Expected<void> pushToParent();
   [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,
                                                                        const PersistentStore::Row& stored);
+  // The values object would hold after merging with the stored row under policy (at stored's version).
+  static PersistentStore::ResolvedRow mergedValues(const ManagedObject& object, const PersistentStore::Row& stored,
+                                                   MergePolicy policy);
   void takeMergedValues();
+
+  // Merging changes made elsewhere (ManagedObjectContextMerge.cpp).
+  using RowKey = std::pair<const EntityDescription*, std::int64_t>;  // root entity, primary key
+  std::set<RowKey> rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const;
+  void dropDeletedObjects(const std::set<RowKey>& deleted);
+  // Lets go of the deleted objects object points at; true when a to-one pointed at one.
+  bool letGoOfDeleted(ManagedObject& object, const std::set<RowKey>& deleted);
+  void refreshUnderMergePolicy(ManagedObject& object);
+  void takeRefreshedValues(ManagedObject& object, PersistentStore::ResolvedRow merged, const ObjectState& stored);
+  [[nodiscard]] Expected<void> refreshToMany(ManagedObject& object, const RelationshipDescription& relationship,
+                                             const ObjectState& stored);
   ObjectIDChanges savedChanges() const;
   void postDidSave(const ObjectIDChanges& changes);
   void didSave();
@@ -223,6 +263,9 @@ private:
   [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferences(const RelationshipDescription& relationship,
                                                                         const EntityDescription& ownerEntity,
                                                                         std::int64_t ownerKey);
+  [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferencesAbove(const RelationshipDescription& relationship,
+                                                                             const EntityDescription& ownerEntity,
+                                                                             std::int64_t ownerKey);
   ObjectChanges changesForParent() const;
   [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
   ManagedObject* objectForReference(const ObjectReference& reference);

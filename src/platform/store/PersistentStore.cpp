@@ -5,10 +5,18 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
+#include <map>
+#include <set>
+#include <string>
+
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
+#include "platform/store/StoreFile.h"
+#include "platform/store/StoreMetadataTable.h"
 
 namespace tessivane {
 namespace {
@@ -26,43 +34,58 @@ Expected<void> inImmediateTransaction(SqliteConnection& connection, Body&& body)
   return done;
 }
 
-Expected<StoreMetadata> readMetadataFrom(SqliteConnection& connection) {
-  Expected<SqliteStatement> statement = connection.statement(R"(SELECT "key", "value" FROM "_metadata")");
-  if (!statement) return unexpected(statement.error());
-  StoreMetadata metadata;
-  std::optional<Uuid> uuid;
-  for (;;) {
-    Expected<bool> row = statement->step();
-    if (!row) return unexpected(row.error());
-    if (!*row) break;
-    std::string_view key = statement->textColumn(0);
-    std::string_view value = statement->textColumn(1);
-    if (key == "storeUUID") uuid = Uuid::fromString(value);
-    if (key == "modelVersion") metadata.modelVersion = value;
-    if (key == "schemaSignature") metadata.schemaSignature = value;
+// The files of the stores open in this process, by device and inode, so that a store is not moved
+// under its own connections.
+class OpenStoreFiles {
+public:
+  using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+  static std::optional<Identity> identityOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
   }
-  if (!uuid || metadata.modelVersion.empty())
-    return unexpected(Error::malformedInput(fmt::format("{}: the store's metadata is incomplete", connection.path().string())));
-  metadata.storeUUID = *uuid;
-  return metadata;
+  void add(Identity identity) {
+    std::lock_guard lock(mutex_);
+    open_.insert(identity);
+  }
+  void remove(Identity identity) {
+    std::lock_guard lock(mutex_);
+    if (auto found = open_.find(identity); found != open_.end()) open_.erase(found);
+  }
+  bool contains(Identity identity) {
+    std::lock_guard lock(mutex_);
+    return open_.contains(identity);
+  }
+  static OpenStoreFiles& shared() {
+    static OpenStoreFiles files;
+    return files;
+  }
+
+private:
+  std::mutex mutex_;
+  std::multiset<Identity> open_;
+};
+
+SqliteConnection::BusyPolicy busyPolicyOf(const PersistentStoreDescription& description) {
+  return {description.busyTimeout, description.busyRetryLimit};
 }
 
-Expected<bool> hasTable(SqliteConnection& connection, std::string_view name) {
-  Expected<SqliteStatement> statement =
-      connection.statement(R"(SELECT count(*) FROM "sqlite_master" WHERE "type" = 'table' AND "name" = ?1)");
-  if (!statement) return unexpected(statement.error());
-  statement->bindText(1, name);
-  Expected<bool> row = statement->step();
-  if (!row) return unexpected(row.error());
-  return statement->integerColumn(0) > 0;
+// "[1,2,3]", for the store's "json_each(?1)" key lists.
+std::string jsonKeyArray(const std::vector<std::int64_t>& keys) {
+  std::string json = "[";
+  for (std::int64_t key : keys) {
+    if (json.size() > 1) json += ',';
+    json += std::to_string(key);
+  }
+  return json + "]";
 }
 
-Expected<std::int64_t> tableCount(SqliteConnection& connection) {
-  Expected<SqliteStatement> statement = connection.statement(R"(SELECT count(*) FROM "sqlite_master")");
+Expected<void> runWithKeys(SqliteConnection& connection, const std::string& sql, const std::string& keys) {
+  Expected<SqliteStatement> statement = connection.statement(sql);
   if (!statement) return unexpected(statement.error());
-  Expected<bool> row = statement->step();
-  if (!row) return unexpected(row.error());
-  return statement->integerColumn(0);
+  statement->bindText(1, keys);
+  return statement->run();
 }
 
 }  // namespace
@@ -70,40 +93,37 @@ Expected<std::int64_t> tableCount(SqliteConnection& connection) {
 PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description)
     : model_(std::move(model)), description_(std::move(description)), schema_(*model_) {}
 
-PersistentStore::~PersistentStore() = default;
+PersistentStore::~PersistentStore() {
+  if (fileIdentity_) OpenStoreFiles::shared().remove(*fileIdentity_);
+}
 
 Expected<std::unique_ptr<PersistentStore>> PersistentStore::open(std::shared_ptr<const ManagedObjectModel> model,
                                                                  const PersistentStoreDescription& description) {
   std::unique_ptr<PersistentStore> store(new PersistentStore(std::move(model), description));
-  std::error_code ignored;
-  if (std::filesystem::is_directory(description.url, ignored))
-    return unexpected(Error::io(fmt::format("{}: is a folder, not a store file", description.url.string())));
+  if (Expected<void> header = StoreFile::checkHeader(description.url); !header) return unexpected(header.error());
   if (!description.readOnly) {
     if (Expected<void> writable = store->openForWriting(); !writable) return unexpected(writable.error());
   }
   if (Expected<void> readable = store->openForReading(); !readable) return unexpected(readable.error());
+  store->fileIdentity_ = OpenStoreFiles::identityOf(description.url);
+  if (store->fileIdentity_) OpenStoreFiles::shared().add(*store->fileIdentity_);
   return store;
 }
 
-Expected<StoreMetadata> PersistentStore::readMetadata(const std::filesystem::path& path,
-                                                      std::chrono::milliseconds busyTimeout) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored))
-    return unexpected(Error::notFound(fmt::format("{}: no store file", path.string())));
-  Expected<std::unique_ptr<SqliteConnection>> connection =
-      SqliteConnection::open(path, SqliteConnection::Mode::readOnly, busyTimeout);
-  if (!connection) return unexpected(connection.error());
-  Expected<bool> isStore = hasTable(**connection, "_metadata");
-  if (!isStore) return unexpected(isStore.error());
-  if (!*isStore) return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", path.string())));
-  return readMetadataFrom(**connection);
+bool PersistentStore::isOpenInThisProcess(const std::filesystem::path& path) {
+  std::optional<OpenStoreFiles::Identity> identity = OpenStoreFiles::identityOf(path);
+  return identity && OpenStoreFiles::shared().contains(*identity);
 }
 
+
+// A file that is neither a store nor empty is refused before anything is written to it (switching
+// to the write-ahead log would change its header).
 Expected<void> PersistentStore::openForWriting() {
   Expected<std::unique_ptr<SqliteConnection>> writer =
-      SqliteConnection::open(description_.url, SqliteConnection::Mode::readWriteCreate, description_.busyTimeout);
+      SqliteConnection::open(description_.url, SqliteConnection::Mode::readWriteCreate, busyPolicyOf(description_));
   if (!writer) return unexpected(writer.error());
   writer_ = std::move(*writer);
+  if (Expected<void> kind = checkIsStoreOrEmpty(*writer_); !kind) return kind;
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
     return pragmas;
@@ -125,15 +145,15 @@ Expected<void> PersistentStore::openForReading() {
   if (description_.readOnly && !std::filesystem::is_regular_file(description_.url, ignored))
     return unexpected(Error::notFound(fmt::format("{}: no store file", description_.url.string())));
   Expected<std::unique_ptr<SqliteConnection>> reader =
-      SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, description_.busyTimeout);
+      SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, busyPolicyOf(description_));
   if (!reader) return unexpected(reader.error());
   reader_ = std::move(*reader);
   if (!description_.readOnly) return {};
-  Expected<bool> isStore = hasTable(*reader_, "_metadata");
+  Expected<bool> isStore = hasStoreMetadataTable(*reader_);
   if (!isStore) return unexpected(isStore.error());
   if (!*isStore)
     return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
-  Expected<StoreMetadata> stored = readMetadataFrom(*reader_);
+  Expected<StoreMetadata> stored = readStoreMetadata(*reader_);
   if (!stored) return unexpected(stored.error());
   metadata_ = *stored;
   return checkMetadata(metadata_);
@@ -141,18 +161,15 @@ Expected<void> PersistentStore::openForReading() {
 
 // Runs inside the opening transaction: a new file gets the schema, an existing store is checked.
 Expected<void> PersistentStore::prepareSchema() {
-  Expected<bool> isStore = hasTable(*writer_, "_metadata");
+  Expected<bool> isStore = hasStoreMetadataTable(*writer_);
   if (!isStore) return unexpected(isStore.error());
   if (*isStore) {
-    Expected<StoreMetadata> stored = readMetadataFrom(*writer_);
+    Expected<StoreMetadata> stored = readStoreMetadata(*writer_);
     if (!stored) return unexpected(stored.error());
     metadata_ = *stored;
     return checkMetadata(metadata_);
   }
-  Expected<std::int64_t> tables = tableCount(*writer_);
-  if (!tables) return unexpected(tables.error());
-  if (*tables > 0)
-    return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
+  if (Expected<void> kind = checkIsStoreOrEmpty(*writer_); !kind) return kind;  // another process may have begun
   return createSchema();
 }
 
@@ -160,16 +177,7 @@ Expected<void> PersistentStore::createSchema() {
   for (const std::string& statement : schema_.createStatements())
     if (Expected<void> created = writer_->execute(statement); !created) return created;
   metadata_ = StoreMetadata{Uuid::random(), model_->versionIdentifier(), schema_.signature()};
-  const std::pair<std::string_view, std::string> entries[] = {{"storeUUID", metadata_.storeUUID.string()},
-                                                              {"modelVersion", metadata_.modelVersion},
-                                                              {"schemaSignature", metadata_.schemaSignature}};
-  for (const auto& [key, value] : entries) {
-    Expected<SqliteStatement> insert = writer_->statement(R"(INSERT INTO "_metadata" ("key", "value") VALUES (?1, ?2))");
-    if (!insert) return unexpected(insert.error());
-    insert->bindText(1, key);
-    insert->bindText(2, value);
-    if (Expected<void> inserted = insert->run(); !inserted) return inserted;
-  }
+  if (Expected<void> written = writeStoreMetadata(*writer_, metadata_); !written) return written;
   for (const EntityDescription* entity : model_->entities()) {
     if (entity->parentEntity() != nullptr) continue;
     Expected<SqliteStatement> insert = writer_->statement(R"(INSERT INTO "_keys" ("rootEntity", "nextKey") VALUES (?1, 1))");
@@ -181,14 +189,7 @@ Expected<void> PersistentStore::createSchema() {
 }
 
 Expected<void> PersistentStore::checkMetadata(const StoreMetadata& stored) const {
-  if (stored.modelVersion != model_->versionIdentifier())
-    return unexpected(Error::unsupported(fmt::format("{}: the store was made with model version {}, this program uses {}",
-                                                     description_.url.string(), stored.modelVersion,
-                                                     model_->versionIdentifier())));
-  if (stored.schemaSignature != schema_.signature())
-    return unexpected(Error::unsupported(fmt::format("{}: the store's tables do not match model version {}",
-                                                     description_.url.string(), model_->versionIdentifier())));
-  return {};
+  return StoreFile::checkCompatibility(description_.url, stored, *model_);
 }
 
 Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescription& entity) {
@@ -459,6 +460,69 @@ Expected<void> PersistentStore::writeJoinChange(const JoinChange& change) {
   statement->bindInteger(1, change.ownerKey);
   statement->bindInteger(2, change.memberKey);
   return statement->run();
+}
+
+// ---- batch deletion
+
+Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<const ManagedObjectID> ids) {
+  if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
+  std::map<const EntityDescription*, std::vector<std::pair<std::int64_t, const EntityDescription*>>> requestedByTree;
+  for (const ManagedObjectID& id : ids) {
+    if (id.storeIdentifier() != identifier() || model_->entity(id.entity().name()) != &id.entity())
+      return unexpected(Error::invalidArgument(
+          fmt::format("{}: the object is not one of the store {}; nothing was deleted", id.uriRepresentation(), path().string())));
+    requestedByTree[&id.entity().rootEntity()].emplace_back(id.primaryKey(), &id.entity());
+  }
+  std::map<const EntityDescription*, std::unordered_map<std::int64_t, const EntityDescription*>> deletedByTree;
+  if (!ids.empty()) {
+    std::lock_guard lock(writeMutex_);
+    Expected<void> deleted = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+      for (const auto& [root, requested] : requestedByTree)
+        if (Expected<void> done = deleteRowsOfTree(*root, requested, deletedByTree[root]); !done) return done;
+      return {};
+    });
+    if (!deleted) return unexpected(deleted.error());
+  }
+  std::vector<ManagedObjectID> answer;
+  for (const ManagedObjectID& id : ids) {
+    auto& deletedOfTree = deletedByTree[&id.entity().rootEntity()];
+    auto found = deletedOfTree.find(id.primaryKey());
+    if (found == deletedOfTree.end() || found->second == nullptr) continue;
+    answer.emplace_back(identifier(), *found->second, id.primaryKey());
+    found->second = nullptr;  // answered once
+  }
+  return answer;
+}
+
+// The rows are read first, so that only rows of the entity each ID names are deleted and what refers
+// to them is cleared before they go (the schema's ON DELETE actions then find nothing left to do).
+Expected<void> PersistentStore::deleteRowsOfTree(
+    const EntityDescription& root, const std::vector<std::pair<std::int64_t, const EntityDescription*>>& requested,
+    std::unordered_map<std::int64_t, const EntityDescription*>& deleted) {
+  std::unordered_map<std::int64_t, const EntityDescription*> requestedEntity;
+  std::vector<std::int64_t> keys;
+  for (const auto& [key, entity] : requested)
+    if (requestedEntity.emplace(key, entity).second) keys.push_back(key);
+  const StoreSchema::BatchDeletion& sql = schema_.batchDeletion(root);
+  Expected<SqliteStatement> select = writer_->statement(sql.selectSql);
+  if (!select) return unexpected(select.error());
+  select->bindText(1, jsonKeyArray(keys));
+  std::vector<std::int64_t> doomed;
+  for (;;) {
+    Expected<bool> row = select->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) break;
+    std::int64_t key = select->integerColumn(0);
+    const EntityDescription* exact = entityNamed(select->textColumn(1));
+    if (exact == nullptr || !exact->isKindOfEntity(*requestedEntity.at(key))) continue;
+    deleted.emplace(key, exact);
+    doomed.push_back(key);
+  }
+  if (doomed.empty()) return {};
+  std::string doomedKeys = jsonKeyArray(doomed);
+  for (const std::string& clear : sql.clearReferencesSql)
+    if (Expected<void> cleared = runWithKeys(*writer_, clear, doomedKeys); !cleared) return cleared;
+  return runWithKeys(*writer_, sql.deleteSql, doomedKeys);
 }
 
 }  // namespace tessivane

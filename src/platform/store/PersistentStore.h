@@ -11,6 +11,8 @@
 //      version by one); a row found at another version goes to the request's conflict resolver
 //      inside the same transaction, or fails the save when there is none.
 //   3. A primary key is handed out once per file, whichever process asks.
+//   4. Every write is a short BEGIN IMMEDIATE transaction (a save, a key block, one batch deletion),
+//      so other processes' writers wait on the busy policy at most that long.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentStoreDescription.h"
 #include "platform/store/PropertyValue.h"
@@ -81,13 +86,13 @@ public:
   };
 
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
-  // read-only, a file that is no SQLite database or no store of ours, a store of another model
-  // version or schema, a store busy beyond the busy timeout.
+  // read-only, a folder, a file that is no SQLite database, truncated or no store of ours, a store
+  // of another model version or schema, a store busy beyond the busy policy. A refused file is
+  // left as it was.
   [[nodiscard]] static Expected<std::unique_ptr<PersistentStore>> open(std::shared_ptr<const ManagedObjectModel> model,
                                                                          const PersistentStoreDescription& description);
-  // Reads a store file's metadata without opening it as a store (read-only, no schema checks).
-  [[nodiscard]] static Expected<StoreMetadata> readMetadata(const std::filesystem::path& path,
-                                                            std::chrono::milliseconds busyTimeout);
+  // True while a PersistentStore of this process has the file at path open.
+  static bool isOpenInThisProcess(const std::filesystem::path& path);
   ~PersistentStore();
 
   const Uuid& identifier() const { return metadata_.storeUUID; }
@@ -116,6 +121,13 @@ public:
                                      const std::function<Expected<void>(const SqliteStatement&)>& onRow);
   // Writes everything in one transaction (invariant 1).
   [[nodiscard]] Expected<void> save(const SaveRequest& request);
+  // Deletes the rows of ids in one transaction, without reading objects or applying delete rules:
+  // join rows of the deleted rows go, and foreign keys that held their keys become NULL (those rows'
+  // versions rise, so a context that saves one of them meets its merge policy). An ID whose row is
+  // gone, or is not of the ID's entity (or a sub-entity), is passed over. Answers the IDs deleted,
+  // in the order given, each once, with the entity of its row. An ID of another store is an error
+  // and nothing is deleted. Callers keep transactions short by passing slices (e.g. 1,000 IDs).
+  [[nodiscard]] Expected<std::vector<ManagedObjectID>> batchDelete(std::span<const ManagedObjectID> ids);
 
 private:
   struct KeyBlock {
@@ -141,6 +153,11 @@ private:
                                                         std::int64_t primaryKey);
   [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, const SqliteStatement& statement);
+  // Within batchDelete's transaction: deletes the rows of keys in root's table, recording each
+  // deleted row's entity in deleted.
+  [[nodiscard]] Expected<void> deleteRowsOfTree(
+      const EntityDescription& root, const std::vector<std::pair<std::int64_t, const EntityDescription*>>& requested,
+      std::unordered_map<std::int64_t, const EntityDescription*>& deleted);
   const EntityDescription* entityNamed(std::string_view name) const;
 
   std::shared_ptr<const ManagedObjectModel> model_;
@@ -154,6 +171,8 @@ private:
 
   std::mutex readMutex_;  // guards reader_
   std::unique_ptr<SqliteConnection> reader_;
+
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity_;  // device and inode, while open
 };
 
 }  // namespace tessivane

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/store/StoreFile.h"
+
 namespace tessivane {
 namespace {
 
@@ -43,7 +45,14 @@ Expected<PersistentStore*> PersistentStoreCoordinator::addPersistentStore(const 
   Expected<std::unique_ptr<PersistentStore>> store = PersistentStore::open(model_, description);
   if (!store) return unexpected(store.error());
   store_ = std::move(*store);
+  storeIdentifier_ = store_->identifier();
   return store_.get();
+}
+
+Expected<void> PersistentStoreCoordinator::removePersistentStore() {
+  if (store_ == nullptr) return unexpected(Error::notFound("the coordinator has no store to remove"));
+  store_.reset();
+  return {};
 }
 
 std::optional<ManagedObjectID> PersistentStoreCoordinator::managedObjectIDForURIRepresentation(std::string_view uri) const {
@@ -59,7 +68,7 @@ std::optional<ManagedObjectID> PersistentStoreCoordinator::managedObjectIDForURI
 
 Expected<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(const std::filesystem::path& path,
                                                                                std::chrono::milliseconds busyTimeout) {
-  return PersistentStore::readMetadata(path, busyTimeout);
+  return StoreFile::readMetadata(path, busyTimeout);
 }
 
 }  // namespace tessivane

@@ -1,7 +1,8 @@
 // PersistentStoreCoordinator - joins a model to its store and resolves object IDs and their URIs.
 //
 // Thread-safe once its store is added; shared (by std::shared_ptr) by the contexts that use it.
-// A coordinator has one store; a read-only coordinator's contexts fetch and fault but never save.
+// A coordinator has one store at a time; a read-only coordinator's contexts fetch and fault but
+// never save.
 #pragma once
 
 #include <filesystem>
@@ -29,17 +30,25 @@ public:
   // Opens the store of description; errors name the file. A second store is refused.
   [[nodiscard]] Expected<PersistentStore*> addPersistentStore(const PersistentStoreDescription& description);
   PersistentStore* persistentStore() const { return store_.get(); }
+  // Closes the store (its file may then be moved, and added again). The contexts keep their objects
+  // and IDs, but every call that needs the store answers an error until a store is added again.
+  // Requires: no context of this coordinator is inside a call (their queues are idle).
+  // An error when there is no store.
+  [[nodiscard]] Expected<void> removePersistentStore();
+  // The identifier of the store, or of the last one removed; nil before the first store is added.
+  const Uuid& storeIdentifier() const { return storeIdentifier_; }
 
   // The ID a URI names, or nothing: a malformed URI, another store's URI or an unknown entity.
   std::optional<ManagedObjectID> managedObjectIDForURIRepresentation(std::string_view uri) const;
 
-  // A store file's metadata, read without opening it as a store.
+  // A store file's metadata, read without opening it as a store (StoreFile::readMetadata).
   [[nodiscard]] static Expected<StoreMetadata> metadataForPersistentStore(
       const std::filesystem::path& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
 
 private:
   std::shared_ptr<const ManagedObjectModel> model_;
   std::unique_ptr<PersistentStore> store_;
+  Uuid storeIdentifier_;
 };
 
 }  // namespace tessivane

@@ -4,12 +4,23 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/core/Log.h"
 
 namespace tessivane {
+namespace {
+
+// 1, 2, 4 ... 64, then 100 ms per retry.
+std::chrono::milliseconds pauseBeforeRetry(int retriesSoFar) {
+  return std::min(std::chrono::milliseconds(1 << std::min(retriesSoFar, 6)), std::chrono::milliseconds(100));
+}
+
+}  // namespace
 
 Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::filesystem::path& path, Mode mode,
-                                                                   std::chrono::milliseconds busyTimeout) {
+                                                                   BusyPolicy busyPolicy) {
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
@@ -18,18 +29,29 @@ Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::fi
   }
   sqlite3* database = nullptr;
   int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
-  std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, database));
+  std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, database, busyPolicy));
   if (result != SQLITE_OK) {
     if (database == nullptr) return unexpected(Error::io(fmt::format("{}: cannot open the store (out of memory)", path.string())));
     return unexpected(connection->errorFor(result, "opening the store"));
   }
   sqlite3_extended_result_codes(database, 1);
-  sqlite3_busy_timeout(database, static_cast<int>(busyTimeout.count()));
+  sqlite3_busy_handler(database, &SqliteConnection::retryWhenBusy, connection.get());
   return connection;
 }
 
-SqliteConnection::SqliteConnection(std::filesystem::path path, sqlite3* database)
-    : path_(std::move(path)), database_(database) {}
+SqliteConnection::SqliteConnection(std::filesystem::path path, sqlite3* database, BusyPolicy busyPolicy)
+    : path_(std::move(path)), database_(database), busyPolicy_(busyPolicy) {}
+
+int SqliteConnection::retryWhenBusy(void* connection, int retriesSoFar) {
+  auto& self = *static_cast<SqliteConnection*>(connection);
+  auto now = std::chrono::steady_clock::now();
+  if (retriesSoFar == 0) self.busySince_ = now;
+  if (retriesSoFar >= self.busyPolicy_.retryLimit) return 0;
+  auto left = self.busyPolicy_.timeout - std::chrono::duration_cast<std::chrono::milliseconds>(now - self.busySince_);
+  if (left <= std::chrono::milliseconds(0)) return 0;
+  std::this_thread::sleep_for(std::min(pauseBeforeRetry(retriesSoFar), left));
+  return 1;
+}
 
 SqliteConnection::~SqliteConnection() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);

@@ -1,7 +1,8 @@
 // SqliteConnection - one connection to an SQLite file with a cache of prepared statements.
 //
-// Not thread-safe: its owner serialises use. Errors name the file. A busy database is retried by
-// SQLite's busy handler for the busy timeout, then answers a timedOut error.
+// Not thread-safe: its owner serialises use. Errors name the file. A database that another connection
+// (of this or another process) holds is retried with growing pauses, within the busy policy's time
+// and number of retries, then the call answers a timedOut error.
 #pragma once
 
 #include <chrono>
@@ -22,9 +23,14 @@ namespace tessivane {
 class SqliteConnection {
 public:
   enum class Mode { readOnly, readWrite, readWriteCreate };
+  // How long, and how many times, a call retries a database that another connection holds.
+  struct BusyPolicy {
+    std::chrono::milliseconds timeout{10'000};
+    int retryLimit = 200;  // 0: fail at once
+  };
 
   [[nodiscard]] static Expected<std::unique_ptr<SqliteConnection>> open(const std::filesystem::path& path, Mode mode,
-                                                                          std::chrono::milliseconds busyTimeout);
+                                                                          BusyPolicy busyPolicy);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -45,10 +51,14 @@ public:
   Error errorFor(int resultCode, std::string_view doing) const;
 
 private:
-  SqliteConnection(std::filesystem::path path, sqlite3* database);
+  SqliteConnection(std::filesystem::path path, sqlite3* database, BusyPolicy busyPolicy);
+  // SQLite's busy handler: 1 to retry after a pause, 0 to give up.
+  static int retryWhenBusy(void* connection, int retriesSoFar);
 
   std::filesystem::path path_;
   sqlite3* database_;
+  BusyPolicy busyPolicy_;
+  std::chrono::steady_clock::time_point busySince_;
   StringKeyedMap<sqlite3_stmt*> statements_;
 };
 

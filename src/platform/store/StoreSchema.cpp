@@ -52,6 +52,9 @@ std::string parameterList(std::size_t count) {
   return list;
 }
 
+// The keys of a JSON array bound to ?1.
+constexpr std::string_view keysFromJson = "(SELECT \"value\" FROM json_each(?1))";
+
 }  // namespace
 
 std::string StoreSchema::quoted(std::string_view identifier) { return fmt::format("\"{}\"", identifier); }
@@ -75,6 +78,9 @@ StoreSchema::StoreSchema(const ManagedObjectModel& model) {
   for (const EntityDescription* entity : model.entities())
     for (const RelationshipDescription* relationship : entity->relationships())
       if (&relationship->entity() == entity && relationship->isToMany()) mapToMany(*relationship);
+  for (const EntityDescription* entity : model.entities())
+    if (entity->parentEntity() == nullptr) mapBatchDeletion(*entity);
+  referenceClearing_.clear();
   signature_ = fnv1aHex(createStatements_);
 }
 
@@ -112,6 +118,9 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       indexes.push_back(fmt::format("CREATE INDEX {} ON {} ({})",
                                     quoted(root.name() + "." + column.substr(1, column.size() - 2)), table, column));
       columns.emplace(relationship, column);
+      referenceClearing_[&relationship->destinationEntity().rootEntity()].push_back(
+          fmt::format("UPDATE {table} SET {column} = NULL, \"_version\" = \"_version\" + 1 WHERE {column} IN {keys}",
+                      fmt::arg("table", table), fmt::arg("column", column), fmt::arg("keys", keysFromJson)));
     }
   }
   createStatements_.push_back(definition + ")");
@@ -172,6 +181,9 @@ void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
   createStatements_.push_back(fmt::format("CREATE INDEX {} ON {} (\"_member\")",
                                           quoted("_join." + owner.entity().name() + "." + owner.name() + "._member"), table));
   joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
+  for (const auto& [side, column] : {std::pair(&owner.entity().rootEntity(), "\"_owner\""),
+                                     std::pair(&owner.destinationEntity().rootEntity(), "\"_member\"")})
+    referenceClearing_[side].push_back(fmt::format("DELETE FROM {} WHERE {} IN {}", table, column, keysFromJson));
   if (&owner.inverseRelationship() != &owner)
     joins_.emplace(&owner.inverseRelationship(), JoinMapping{table, "\"_member\"", "\"_owner\""});
 }
@@ -191,6 +203,14 @@ void StoreSchema::mapToMany(const RelationshipDescription& relationship) {
   const std::string& column = entities_.at(&inverse.entity()).toOneColumns.at(inverse.index());
   toManySql_.emplace(&relationship, fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE {} = ?1 ORDER BY \"_pk\"",
                                                 destinationTable, column));
+}
+
+void StoreSchema::mapBatchDeletion(const EntityDescription& root) {
+  std::string table = quoted(root.name());
+  batchDeletions_.emplace(
+      &root, BatchDeletion{fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_pk\" IN {}", table, keysFromJson),
+                           referenceClearing_[&root],
+                           fmt::format("DELETE FROM {} WHERE \"_pk\" IN {}", table, keysFromJson)});
 }
 
 }  // namespace tessivane

@@ -44,6 +44,15 @@ public:
     std::string memberColumn;  // holds the primary key of the destination
   };
 
+  // The SQL that deletes rows of one inheritance tree by key, for ?1 = a JSON array of keys.
+  struct BatchDeletion {
+    std::string selectSql;  // SELECT _pk, _entity of the rows that exist
+    // Clears what refers to the rows: every foreign key column holding one of the keys is set to
+    // NULL (and its row's version raised, as any change of the row does); join rows go.
+    std::vector<std::string> clearReferencesSql;
+    std::string deleteSql;
+  };
+
   explicit StoreSchema(const ManagedObjectModel& model);
 
   const EntityMapping& mapping(const EntityDescription& entity) const { return entities_.at(&entity); }
@@ -53,6 +62,8 @@ public:
   const std::string& toManyKeysSql(const RelationshipDescription& relationship) const {
     return toManySql_.at(&relationship);
   }
+  // Requires: root is an inheritance root of the model.
+  const BatchDeletion& batchDeletion(const EntityDescription& root) const { return batchDeletions_.at(&root); }
 
   // CREATE statements of every table and index, in order.
   const std::vector<std::string>& createStatements() const { return createStatements_; }
@@ -69,10 +80,14 @@ private:
   void mapEntity(const EntityDescription& entity, const std::unordered_map<const void*, std::string>& columns);
   void mapJoin(const RelationshipDescription& relationship);
   void mapToMany(const RelationshipDescription& relationship);
+  void mapBatchDeletion(const EntityDescription& root);
 
   std::unordered_map<const EntityDescription*, EntityMapping> entities_;
   std::unordered_map<const RelationshipDescription*, JoinMapping> joins_;
   std::unordered_map<const RelationshipDescription*, std::string> toManySql_;
+  std::unordered_map<const EntityDescription*, BatchDeletion> batchDeletions_;
+  // SQL that clears references to a root's rows, gathered while the tables are mapped.
+  std::unordered_map<const EntityDescription*, std::vector<std::string>> referenceClearing_;
   std::vector<std::string> createStatements_;
   std::string signature_;
 };

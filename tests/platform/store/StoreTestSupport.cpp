@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace tessivane::testing {
 
 std::unique_ptr<PersistentContainer> makeContainer(const std::filesystem::path& path, bool readOnly,
@@ -40,6 +43,17 @@ std::int64_t RawDatabase::count(const std::string& sql) {
   if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
   sqlite3_finalize(statement);
   return value;
+}
+
+void RawDatabase::keepWriteAheadLogOnClose() {
+  EXPECT_EQ(sqlite3_db_config(database_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return {};
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tessivane::testing

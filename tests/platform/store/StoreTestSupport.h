@@ -26,9 +26,15 @@ public:
   ~RawDatabase();
   void execute(const std::string& sql);
   std::int64_t count(const std::string& sql);
+  // When this is the last connection, closing leaves the write-ahead log as it is (not
+  // checkpointed), as a process that ended without closing the store would.
+  void keepWriteAheadLogOnClose();
 
 private:
   sqlite3* database_ = nullptr;
 };
+
+// The bytes of a file ("" when it cannot be read), to show that a refused file was left alone.
+std::string fileContents(const std::filesystem::path& path);
 
 }  // namespace tessivane::testing

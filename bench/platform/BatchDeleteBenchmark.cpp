@@ -1,0 +1,165 @@
+// Batch deletion of 1,000,000 rows with their 2,000,000 join rows and 100,000 foreign keys pointing
+// at them, the way a caller deletes what a fetch request matches: count once, then fetch the first
+// 1,000 IDs still stored, batch-delete them and merge the deleted IDs into the main context, slice
+// after slice.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Fatal.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::int64_t scanCount = 1'000'000;
+constexpr std::int64_t groupCount = 100;
+constexpr std::int64_t annotationEvery = 10;  // one annotation per ten scans points at its scan
+constexpr std::size_t sliceSize = 1'000;
+using Clock = std::chrono::steady_clock;
+
+// Run 1---* Scan *---* Group; Annotation *---1 Scan.
+std::shared_ptr<const ManagedObjectModel> benchModel() {
+  static std::shared_ptr<const ManagedObjectModel> model = [] {
+    EntityDescription run("Run");
+    run.addAttribute("name", AttributeType::string)
+        .addRelationship("scans", "Scan", {.inverse = "run", .toMany = true, .deleteRule = DeleteRule::cascade});
+    EntityDescription scan("Scan");
+    scan.addAttribute("number", AttributeType::integer64)
+        .addRelationship("run", "Run", {.inverse = "scans"})
+        .addRelationship("groups", "Group", {.inverse = "scans", .toMany = true})
+        .addRelationship("annotations", "Annotation", {.inverse = "scan", .toMany = true});
+    EntityDescription group("Group");
+    group.addAttribute("name", AttributeType::string).addRelationship("scans", "Scan", {.inverse = "groups", .toMany = true});
+    EntityDescription annotation("Annotation");
+    annotation.addAttribute("text", AttributeType::string).addRelationship("scan", "Scan", {.inverse = "annotations"});
+    std::vector<EntityDescription> entities;
+    entities.push_back(std::move(run));
+    entities.push_back(std::move(scan));
+    entities.push_back(std::move(group));
+    entities.push_back(std::move(annotation));
+    auto created = ManagedObjectModel::create("5.0", std::move(entities));
+    if (!created) fatalError(created.error().message());
+    return *created;
+  }();
+  return model;
+}
+
+const std::filesystem::path& benchFolder() {
+  static std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
+    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+std::unique_ptr<PersistentContainer> openStore(const std::filesystem::path& path) {
+  auto container = std::make_unique<PersistentContainer>("Bench", benchModel());
+  container->setPersistentStoreDescription({.url = path});
+  if (Expected<void> loaded = container->loadPersistentStores(); !loaded) fatalError(loaded.error().message());
+  return container;
+}
+
+void execute(sqlite3* database, const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) fatalError(sql + ": " + message);
+}
+
+std::int64_t count(sqlite3* database, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fatalError(sqlite3_errmsg(database));
+  std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  sqlite3_finalize(statement);
+  return value;
+}
+
+// The store's own tables, filled in one raw transaction (filling through contexts would take
+// longer than the deletion measured).
+void fillStore(const std::filesystem::path& path) {
+  std::filesystem::remove(path);
+  openStore(path).reset();
+  sqlite3* database = nullptr;
+  if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) fatalError("cannot open the store file");
+  execute(database, "BEGIN IMMEDIATE");
+  execute(database, R"(INSERT INTO "Run" ("_pk", "_entity", "_version", "name") VALUES (1, 'Run', 1, 'run'))");
+  execute(database, fmt::format(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0})
+                                   INSERT INTO "Group" ("_pk", "_entity", "_version", "name")
+                                   SELECT i, 'Group', 1, 'group ' || i FROM n)", groupCount));
+  execute(database, fmt::format(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {0})
+                                   INSERT INTO "Scan" ("_pk", "_entity", "_version", "number", "run")
+                                   SELECT i, 'Scan', 1, i, 1 FROM n)", scanCount));
+  execute(database, fmt::format(R"(INSERT INTO "_join.Group.scans" ("_owner", "_member")
+                                   SELECT "_pk" % {0} + 1, "_pk" FROM "Scan"
+                                   UNION ALL SELECT ("_pk" + 1) % {0} + 1, "_pk" FROM "Scan")", groupCount));
+  execute(database, fmt::format(R"(INSERT INTO "Annotation" ("_pk", "_entity", "_version", "text", "scan")
+                                   SELECT "_pk" / {0}, 'Annotation', 1, 'note', "_pk" FROM "Scan" WHERE "_pk" % {0} = 0)",
+                                annotationEvery));
+  execute(database, R"(UPDATE "_keys" SET "nextKey" = 2000000)");
+  execute(database, "COMMIT");
+  sqlite3_close(database);
+}
+
+void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
+  const std::filesystem::path path = benchFolder() / "batch-delete.sqlite";
+  MainQueue::shared().bindToCurrentThread();  // this thread uses the main context
+  std::size_t deletedRows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fillStore(path);
+    auto container = openStore(path);
+    ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+    worker.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+    ManagedObjectContext* mainContext[] = {&container->viewContext()};
+    state.ResumeTiming();
+
+    FetchRequest request{.entityName = "Scan"};
+    std::size_t matching = container->viewContext().countForFetchRequest(request).value();
+    request.fetchLimit = sliceSize;
+    request.resultType = FetchRequest::ResultType::managedObjectID;
+    ObjectIDChanges deleted;
+    Clock::duration fetching{}, deleting{};
+    for (std::size_t slice = 0; slice < (matching + sliceSize - 1) / sliceSize; ++slice) {
+      Clock::time_point start = Clock::now();
+      std::vector<ManagedObjectID> ids = container->viewContext().executeFetchRequestForObjectIDs(request).value();
+      Clock::time_point fetched = Clock::now();
+      Expected<std::vector<ManagedObjectID>> answer = unexpected(Error::internal("not run"));
+      if (!worker.performAndWait([&] { answer = worker.executeBatchDeleteRequest({std::move(ids)}); }) || !answer)
+        fatalError("a slice failed: " + (answer ? std::string() : answer.error().message()));
+      deleted.deleted.insert(deleted.deleted.end(), answer->begin(), answer->end());
+      fetching += fetched - start;
+      deleting += Clock::now() - fetched;
+    }
+    if (!ManagedObjectContext::mergeChangesFromRemoteContextSave(deleted, mainContext)) fatalError("the merge failed");
+    state.counters["fetchSeconds"] = std::chrono::duration<double>(fetching).count();
+    state.counters["deleteSeconds"] = std::chrono::duration<double>(deleting).count();
+
+    state.PauseTiming();
+    deletedRows = deleted.deleted.size();
+    container.reset();
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    if (deletedRows != scanCount || count(database, R"(SELECT count(*) FROM "Scan")") != 0 ||
+        count(database, R"(SELECT count(*) FROM "_join.Group.scans")") != 0 ||
+        count(database, R"(SELECT count(*) FROM "Annotation" WHERE "scan" IS NOT NULL)") != 0)
+      fatalError("the deletion left rows behind");
+    sqlite3_close(database);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(deletedRows);
+  state.counters["joinRows"] = static_cast<double>(2 * scanCount);
+  state.counters["slices"] = static_cast<double>(scanCount / sliceSize);
+  state.SetItemsProcessed(state.iterations() * scanCount);
+}
+BENCHMARK(BM_BatchDeleteMillionRowsInSlicesOf1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,44 @@
+// StoreStartup - the store stack of a program's start.
+#include "foundations/StoreStartup.h"
+
+#include <fmt/format.h>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessReportSink.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view containerName = "Tessivane";
+
+void reportLoadFailure(const Error& error) {
+  Report report;
+  report.style = ReportStyle::critical;
+  report.messageText = "Fatal error when starting the application. The store could not be opened.";
+  report.informativeText = fmt::format("Reason: {}", error.message());
+  report.error = error;
+  processReportSink().report(report);
+}
+
+}  // namespace
+
+Expected<StoreStack> makeStoreStack(std::shared_ptr<const ManagedObjectModel> model,
+                                    std::chrono::milliseconds lockWait) {
+  Expected<std::filesystem::path> directory = ApplicationDataContainer::defaultDirectoryURL();
+  if (!directory) return unexpected(directory.error());
+  Expected<void> prepared = ApplicationDataContainer::prepareStoreFile(ApplicationDataContainer::defaultStoreURL());
+  if (!prepared) return unexpected(prepared.error());
+  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+  if (!library) return unexpected(library.error());
+  auto container = std::make_shared<ApplicationDataContainer>(std::string(containerName), std::move(model), lockWait);
+  return StoreStack{std::move(container), std::move(*library)};
+}
+
+Expected<void> loadStoreUnlessLoaded(ApplicationDataContainer& container) {
+  if (container.persistentStore() != nullptr) return {};
+  Expected<void> loaded = container.loadPersistentStores();
+  if (!loaded) reportLoadFailure(loaded.error());
+  return loaded;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,33 @@
+// QuantifiedObjectTimes - the time at which a quantified object's chromatogram normalisation
+// applies (its retention time), and the chromatogram group whose norm time that is given in.
+//
+// The quantification subsystems install the answer for their objects (peptide identifications,
+// peptides, ions, markers); without one an ion volume's normalisation factor stays 1.0.
+// install() and installed() may be called from any thread; the answer is asked on the thread of
+// the volume's context.
+#pragma once
+
+#include <optional>
+
+namespace tessivane {
+
+class ChromatogramGroup;
+class IonVolume;
+class ManagedObjectContext;
+
+// A time; with a group it is that group's norm time, else the chromatogram's own time.
+struct QuantifiedObjectTime {
+  double time = 0;
+  ChromatogramGroup* group = nullptr;
+};
+class QuantifiedObjectTimes {
+public:
+  virtual ~QuantifiedObjectTimes() = default;
+  virtual std::optional<QuantifiedObjectTime> timeOfQuantifiedObject(const IonVolume& volume,
+                                                                     ManagedObjectContext& context) const = 0;
+  static const QuantifiedObjectTimes* installed();
+  // The installer keeps times alive while installed.
+  static void install(const QuantifiedObjectTimes* times);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,43 @@
+// CentroidingWorkObjects - the caller-owned scratch of spectrum centroiding: the conditions of a
+// centroid list, the buffers reused from spectrum to spectrum, and the peak-fit state that one
+// fitted peak hands on to the next.
+//
+// A set belongs to one thread. The buffers grow to the largest spectrum and never shrink, so a
+// worker that keeps one set for many spectra allocates no scratch per spectrum.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "numerics/spectrum/FitWorkObjects.h"
+
+namespace tessivane {
+
+// What a centroid list asks for; either may be absent.
+struct CentroidingConditions {
+  // Peaks below it end the visit (profile spectra); centroids at or below it are left out.
+  std::optional<float> intensityThreshold;
+  // At most this many centroids (profile spectra: only when above 0).
+  std::optional<std::int32_t> desiredNumberOfPoints;
+};
+
+// The peak-shape fit's storage with the background level that the last fitted peak left.
+struct PeakFittingWorkObjects {
+  // Storage for the three-coefficient peak-shape fit; an allocation failure is the fit's error.
+  [[nodiscard]] static Expected<PeakFittingWorkObjects> allocate();
+
+  FitWorkObjects fit;  // fit.fixBackground holds the background at backgroundEstimation
+  std::optional<float> backgroundEstimation;
+};
+
+struct CentroidingWorkObjects {
+  std::vector<double> yValues;
+  std::vector<std::int64_t> indexValues;
+  std::vector<std::uint8_t> blankedIndexes;
+  std::vector<double> backgroundLevels;
+  // Optional: without it a peak-fitting list allocates its own for the call and drops it after.
+  std::optional<PeakFittingWorkObjects> peakFittingWorkObjects;
+};
+
+}  // namespace tessivane
