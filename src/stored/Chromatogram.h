@@ -41,6 +41,7 @@ class ChromatogramAlignment;
 class ChromatogramGroup;
 class ChromatogramMap;
 class ChromatogramNormalization;
+class ChromatogramSpectrum;
 class ChromatogramPeakModel;
 class DataCollection;
 class DatabaseSearchResult;
@@ -276,6 +277,18 @@ public:
 
   // (start time, largest intensity) of each MS1 spectrum in time order; as many pairs as MS1 spectra.
   std::vector<XYPoint> basePeakChromatogramData();
+  // Characterises the MS1 peak shape from the two most intense spectra of each sixth of the linked
+  // run (of all its spectra when it has fewer than 6) and stores the changed model.
+  void analyzeSpectrumPeaks();
+  // The same for the fragment spectra: the 10 most intense of at most 1000.
+  void analyzeFragmentSpectrumPeaks();
+  // (start time, summed intensity between x1 and x2) of every steps-th MS1 spectrum from the one at
+  // the earlier time to the last one starting at or before the later time (bounds in either
+  // order; steps 0 counts as 1).
+  std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(double x1, double x2, double t1,
+                                                                                     double t2, std::uint64_t steps);
+  // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
+  double determineElutionStartPoint();
 
   // Saves the context, then fills the run's first map (mapData) on the default operation queue in
   // a private child of the process's main context, which it saves; answers the started operation
@@ -300,6 +313,19 @@ public:
   std::vector<XYPoint> nullFragmentSpectrumDataPoints() const;
   // Sets numberOfSpectra and numberOfFragmentSpectra from the relationships.
   void refreshMembersCount();
+
+  // New traces and placeholder spectra attached to the run (chromatogramDerived), each with a new
+  // data points file of its own in the run's "derived" folder; inserted, not saved. A failed file
+  // write is logged and the object answered all the same; null only when no object can be made.
+  ChromatogramSpectrum* basePeakChromatogram();
+  ChromatogramSpectrum* totalIonChromatogram();
+  // Null (and nothing made) unless the run has parallel fragmentation.
+  ChromatogramSpectrum* basePeakFragmentChromatogram();
+  ChromatogramSpectrum* totalFragmentIonChromatogram();
+  ChromatogramSpectrum* nullChromatogram();
+  ChromatogramSpectrum* nullFragmentChromatogram();
+  Spectrum* nullSpectrum();
+  FragmentSpectrum* nullFragmentSpectrumForPrecursors(const std::vector<PrecursorSelection*>& precursors);
 
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;

@@ -1,9 +1,22 @@
 // Chromatogram - traces and placeholder spectra derived from a run and stored like spectra.
+#include <fmt/format.h>
+
+#include <filesystem>
 #include <vector>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/datafiles/DataPointsPreparation.h"
+#include "stored/runs/LinkedSpectraTrace.h"
 
 namespace tessivane {
 namespace {
@@ -18,12 +31,172 @@ std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<SpectrumModel>& mo
   return {{x0, 1.0}, {x0 + 0.01 * w, 0.001}, {x1 - 0.001 * w, 0.001}, {x1, 1.0}};
 }
 
+constexpr std::string_view logCategory = "Chromatogram";
+
+struct SplitPoints {
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+SplitPoints split(const std::vector<XYPoint>& points) {
+  SplitPoints values;
+  for (const XYPoint& point : points) {
+    values.x.push_back(point.x);
+    values.y.push_back(point.y);
+  }
+  return values;
+}
+
+// The library-relative path of name in the run's "derived" folder. A run without a data folder
+// gets one from the data library and keeps its path.
+std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) {
+    logError(logCategory, "No data library for the derived data of a chromatogram.");
+    return std::nullopt;
+  }
+  Expected<std::string> folder =
+      library->relativePathForSpectrumFolderOfChromatogram(run.dataFolderRelativePath(), run.chromatogramName(), false);
+  if (!folder) {
+    logError(logCategory,
+             fmt::format("No folder for the derived data of a chromatogram. Reason: {}", folder.error().description()));
+    return std::nullopt;
+  }
+  if (!run.dataFolderRelativePath() || run.dataFolderRelativePath()->empty())
+    run.setDataFolderRelativePath(std::filesystem::path(*folder).parent_path().generic_string());
+  return (std::filesystem::path(*folder) / name).generic_string();
+}
+
+void logFailedWrite(const Expected<void>& written) {
+  if (!written)
+    logError(logCategory,
+             fmt::format("Failure to store a derived spectrum. Reason: {}", written.error().description()));
+}
+
+template <typename T>
+T* insertDerived(Chromatogram& run, std::string_view entity) {
+  Expected<T*> inserted = run.managedObjectContext()->insertNewObject<T>(entity);
+  if (!inserted) {
+    logError(logCategory,
+             fmt::format("A derived spectrum could not be made. Reason: {}", inserted.error().description()));
+    return nullptr;
+  }
+  (*inserted)->setChromatogramDerived(&run);
+  return *inserted;
+}
+
+ChromatogramSpectrum* newTrace(Chromatogram& run, std::string selectionInfo, std::optional<bool> isFragment) {
+  auto* trace = insertDerived<ChromatogramSpectrum>(run, "ChromatogramSpectrum");
+  if (trace == nullptr) return nullptr;
+  trace->setPolarity(run.spectrumPolarity());
+  if (isFragment) trace->setIsFragmentChromatogram(*isFragment);
+  trace->setSelectionInfo(std::move(selectionInfo));
+  return trace;
+}
+
+// Writes points with zero intensities kept, now, and marks the placeholder as empty.
+void writePlaceholder(Chromatogram& run, SpectrumSingle& spectrum, const std::vector<XYPoint>& points,
+                      std::string_view fileName) {
+  if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
+    const SplitPoints values = split(points);
+    logFailedWrite(spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+        values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
+  }
+  spectrum.setYMax(0.0);
+  spectrum.setYMin(0.0);
+  spectrum.setYSum(0.0);
+}
+
+ChromatogramSpectrum* traceOfSpectra(Chromatogram& run, Spectrum* first, std::size_t count, LinkedSpectraValue value,
+                                     std::string selectionInfo, bool isFragment, std::string_view fileName) {
+  ChromatogramSpectrum* trace =
+      newTrace(run, std::move(selectionInfo), isFragment ? std::optional<bool>(true) : std::nullopt);
+  if (trace == nullptr) return nullptr;
+  const double marker =
+      value == LinkedSpectraValue::ySum ? ChromatogramSpectrum::totalIonMarker : ChromatogramSpectrum::basePeakMarker;
+  trace->setStartX2(marker);
+  trace->setEndX2(marker);
+  const std::vector<XYPoint> points = traceOfLinkedSpectra(first, count, value);
+  if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
+    const SplitPoints values = split(points);
+    logFailedWrite(trace->importPointsWithXValuesYValuesToRelativeFilePath(values.x, values.y, *path));
+  }
+  (void)run.managedObjectContext()->processPendingChanges();
+  return trace;
+}
+
 }  // namespace
 
+ChromatogramSpectrum* Chromatogram::basePeakChromatogram() {
+  ChromatogramSpectrum* trace = newTrace(*this, "base peak chromatogram", std::nullopt);
+  if (trace == nullptr) return nullptr;
+  trace->setStartX2(ChromatogramSpectrum::basePeakMarker);
+  trace->setEndX2(ChromatogramSpectrum::basePeakMarker);
+  if (std::optional<std::string> path = derivedFilePath(*this, "basePeakChromatogram")) {
+    // A run without spectra gives no pairs, and then no file.
+    Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(basePeakChromatogramData(), *path);
+    if (!written) logFailedWrite(unexpected(written.error()));
+  }
+  (void)managedObjectContext()->processPendingChanges();
+  return trace;
+}
+
+ChromatogramSpectrum* Chromatogram::totalIonChromatogram() {
+  return traceOfSpectra(*this, firstSpectrum(), spectrum().size(), LinkedSpectraValue::ySum, "total ion chromatogram",
+                        false, "totalIonChromatogram");
+}
+
+ChromatogramSpectrum* Chromatogram::basePeakFragmentChromatogram() {
+  if (!parallelFragmentation().value_or(false)) return nullptr;
+  return traceOfSpectra(*this, firstFragmentSpectrum(), fragmentSpectrum().size(), LinkedSpectraValue::yMax,
+                        "base peak fragment chromatogram", true, "basePeakFragmentChromatogram");
+}
+
+ChromatogramSpectrum* Chromatogram::totalFragmentIonChromatogram() {
+  if (!parallelFragmentation().value_or(false)) return nullptr;
+  return traceOfSpectra(*this, firstFragmentSpectrum(), fragmentSpectrum().size(), LinkedSpectraValue::ySum,
+                        "total ion fragment chromatogram", true, "totalFragmentIonChromatogram");
+}
+
+ChromatogramSpectrum* Chromatogram::nullChromatogram() {
+  ChromatogramSpectrum* trace = newTrace(*this, "null chromatogram", false);
+  if (trace != nullptr) writePlaceholder(*this, *trace, nullChromatogramData(), "nullChromatogram");
+  return trace;
+}
+
+ChromatogramSpectrum* Chromatogram::nullFragmentChromatogram() {
+  ChromatogramSpectrum* trace = newTrace(*this, "null fragment chromatogram", true);
+  if (trace != nullptr) writePlaceholder(*this, *trace, nullChromatogramData(), "nullChromatogram");
+  return trace;
+}
+
+Spectrum* Chromatogram::nullSpectrum() {
+  auto* spectrum = insertDerived<Spectrum>(*this, "Spectrum");
+  if (spectrum == nullptr) return nullptr;
+  spectrum->setIsPermanent(false);
+  spectrum->setPolarity(true);
+  writePlaceholder(*this, *spectrum, nullSpectrumDataPoints(), "nullSpectrum");
+  return spectrum;
+}
+
+FragmentSpectrum* Chromatogram::nullFragmentSpectrumForPrecursors(const std::vector<PrecursorSelection*>& precursors) {
+  const std::vector<XYPoint> points = nullFragmentSpectrumDataPoints();
+  auto* spectrum = insertDerived<FragmentSpectrum>(*this, "FragmentSpectrum");
+  if (spectrum == nullptr) return nullptr;
+  spectrum->setIsPermanent(false);
+  spectrum->setPolarity(true);
+  for (PrecursorSelection* precursor : precursors)
+    if (Expected<void> linked = spectrum->mutablePrecursorSelections().insert(precursor); !linked)
+      logError(logCategory, linked.error().description());
+  writePlaceholder(*this, *spectrum, points, "nullFragmentSpectrum");
+  return spectrum;
+}
+
 std::vector<XYPoint> Chromatogram::nullChromatogramData() const {
-  const double start = 0.0;  // a run's time span starts at 0
-  double length = duration().value_or(0.0);
-  if (length == 0) length = 1.0;
+  const Interval span = timeSpan();
+  const double start = span.location;
+  const double length = span.length == 0 ? 1.0 : span.length;
   return {{start, 1e-10}, {start + 0.001 * length, 0.0}, {start + 0.999 * length, 0.0}, {start + length, 1e-10}};
 }
 

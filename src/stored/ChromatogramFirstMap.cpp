@@ -23,8 +23,9 @@ constexpr std::size_t widenedSpectra = 10;
 // The m/z and time rectangle of the first map: the m/z range of the spectrum a third into the
 // run and of the ten after it, over the run's time span (from 0 when it starts within 2 s).
 std::optional<MapRect> firstMapRange(Chromatogram& run) {
-  const double start = 0.0;  // a run's time span starts at 0
-  const double length = run.duration().value_or(0.0);
+  const Interval span = run.timeSpan();
+  const double start = span.location;
+  const double length = span.length;
   const double from = start < 1.0 / 30.0 ? 0.0 : start;
   Spectrum* spectrum = run.spectrumAtTimePoint(from + length / 3);
   if (spectrum == nullptr) return std::nullopt;

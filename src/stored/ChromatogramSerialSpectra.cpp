@@ -1,9 +1,15 @@
 // Chromatogram - serial links of a run's spectra, the measures taken while linking, the time
 // indexes of its spectra and the lookups by time.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumAccess.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -89,6 +95,16 @@ std::shared_ptr<const SpectrumTimeIndex> fetchIndex(const Chromatogram& run, std
 template <typename T>
 T* objectAt(const Chromatogram& run, const SpectrumTimeIndex& index, std::size_t position) {
   return dynamic_cast<T*>(run.managedObjectContext()->objectWithID(index.spectrumIDs[position]));
+}
+
+constexpr std::size_t fragmentCandidateLimit = 1000;
+constexpr std::size_t fragmentSample = 10;
+
+void characterizeAndSave(Chromatogram& run, SpectrumModel& model, const std::vector<const SpectrumAccess*>& sample) {
+  if (Expected<void> characterized = model.characterizePeakShapeOfSpectra(sample); !characterized)
+    logError("Chromatogram",
+             fmt::format("The peak shape could not be characterised. Reason: {}", characterized.error().description()));
+  run.saveChangedSpectrumModel(model);
 }
 
 }  // namespace
@@ -184,6 +200,87 @@ FragmentSpectrum* Chromatogram::fragmentSpectrumAtTimePointForPrecursors(
   std::size_t position = candidates->lastPositionStartingAtOrBefore(t);
   if (position + 1 < times.size() && std::abs(times[position] - t) > std::abs(times[position + 1] - t)) ++position;
   return objectAt<FragmentSpectrum>(*this, *candidates, position);
+}
+
+void Chromatogram::analyzeSpectrumPeaks() {
+  std::vector<Spectrum*> spectra;
+  const std::size_t limit = spectrumIndex().size();
+  for (Spectrum* current = firstSpectrum(); current != nullptr && spectra.size() < limit;
+       current = current->nextSpectrum())
+    spectra.push_back(current);
+  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  if (spectra.empty() || !model) return;
+  const std::size_t segments = spectra.size() < 6 ? 1 : 6;
+  const std::size_t length = spectra.size() / segments;
+  std::vector<const SpectrumAccess*> sample;
+  for (std::size_t segment = 0; segment < segments; ++segment) {
+    std::vector<Spectrum*> part(spectra.begin() + static_cast<std::ptrdiff_t>(segment * length),
+                                spectra.begin() + static_cast<std::ptrdiff_t>((segment + 1) * length));
+    std::stable_sort(part.begin(), part.end(), [](const Spectrum* a, const Spectrum* b) {
+      return a->ySum().value_or(0.0) < b->ySum().value_or(0.0);
+    });
+    for (std::size_t i = part.size() - std::min<std::size_t>(part.size(), 2); i < part.size(); ++i)
+      sample.push_back(&part[i]->spectrumAccess());
+  }
+  characterizeAndSave(*this, *model, sample);
+}
+
+void Chromatogram::analyzeFragmentSpectrumPeaks() {
+  const std::shared_ptr<SpectrumModel> model = fragmentSpectrumModel();
+  std::vector<SpectrumSingle*> candidates = fragmentSpectrum();
+  if (!model || candidates.empty()) return;
+  if (candidates.size() > fragmentCandidateLimit) candidates.resize(fragmentCandidateLimit);
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.includesSubentities = false;
+  request.predicate = Predicate::andPredicate(
+      {runPredicate(SpectrumSingle::Keys::precursorChromatogram, *this),
+       Predicate::withFormat("SELF IN %@", {candidates}).value_or(Predicate::falsePredicate())});
+  request.sortDescriptors = {SortDescriptor{"ySum"}};
+  request.fetchLimit = fragmentCandidateLimit;
+  request.resultType = FetchRequest::ResultType::managedObjectID;
+  Expected<std::vector<ManagedObjectID>> ids = managedObjectContext()->executeFetchRequestForObjectIDs(request);
+  if (!ids || ids->empty()) return;
+  std::vector<const SpectrumAccess*> sample;
+  for (std::size_t i = ids->size() - std::min(ids->size(), fragmentSample); i < ids->size(); ++i)
+    if (auto* spectrum = dynamic_cast<SpectrumSingle*>(managedObjectContext()->objectWithID((*ids)[i])))
+      sample.push_back(&spectrum->spectrumAccess());
+  characterizeAndSave(*this, *model, sample);
+}
+
+std::vector<XYPoint> Chromatogram::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(double x1, double x2,
+                                                                                                 double t1, double t2,
+                                                                                                 std::uint64_t steps) {
+  if (steps == 0) steps = 1;
+  const double earlier = std::min(t1, t2);
+  const double later = std::max(t1, t2);
+  Spectrum* low = spectrumAtTimePoint(earlier);
+  Spectrum* high = spectrumAtTimePoint(later);
+  if (low == nullptr) return {};
+  Spectrum* last = high;
+  if (high != nullptr && startTime(*high) > later) last = high == low ? low : high->formerSpectrum();
+  // The spectra from low to last along the links; none when last lies before low.
+  const std::size_t limit = spectrumIndex().size();
+  std::size_t count = 0;
+  for (Spectrum* current = low; current != nullptr && count < limit; current = current->nextSpectrum()) {
+    ++count;
+    if (current == last) break;
+    if (current->nextSpectrum() == nullptr) count = 0;
+  }
+  std::vector<XYPoint> trace;
+  Spectrum* current = low;
+  for (std::size_t position = 0; position < count && current != nullptr; position += steps) {
+    trace.push_back({startTime(*current), current->ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2))});
+    for (std::uint64_t step = 0; step < steps && current != nullptr; ++step) current = current->nextSpectrum();
+  }
+  return trace;
+}
+
+double Chromatogram::determineElutionStartPoint() {
+  std::shared_ptr<ChromatogramPeakModel> model = chromatographicPeakModel();
+  if (!model) return 0.0;
+  Expected<double> start = model->determineElutionStartTime();
+  return start ? *start : 0.0;
 }
 
 std::vector<XYPoint> Chromatogram::basePeakChromatogramData() {

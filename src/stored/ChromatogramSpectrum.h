@@ -1,12 +1,19 @@
 // ChromatogramSpectrum - a chromatogram trace stored as a spectrum over time.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Its x axis is time in minutes on a grid of the run's smallest time step; startX2 and endX2 hold
+// the selected m/z range, or the markers of a total ion (+3.4028234663852886e38) or base peak
+// (-3.4028234663852886e38) trace. Objects belong to their context and are used on its queue.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundations/DataPoint.h"
+#include "foundations/Interval.h"
 #include "stored/Spectrum.h"
 
 namespace tessivane {
@@ -36,6 +43,45 @@ public:
   void setMolecularMarker(MolecularMarker* value);
   PrecursorSelection* precursorSelection() const;
   void setPrecursorSelection(PrecursorSelection* value);
+  // ---- a trace over time (ChromatogramSpectrum.cpp) ----------------------------------------------
+  static constexpr double totalIonMarker = 3.4028234663852886e38;
+  static constexpr double basePeakMarker = -3.4028234663852886e38;
+
+  // The trace's own model; else, with a chromatogram, a linear time grid from 10 minutes before the
+  // run's first spectrum (not below 0) in steps of the run's deltaTimeMin, kept as the trace's own
+  // model; else a default model.
+  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  TypeOfSpectrum typeOfSpectrum() const override;
+
+  // Writers that keep zero-intensity points and write now; for no points the trace's placeholder
+  // points are stored.
+  [[nodiscard]] Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
+                                                                  std::string_view relativeFilePath);
+  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesToRelativeFilePath(std::span<const double> xValues,
+                                                                                std::span<const double> yValues,
+                                                                                std::string_view relativeFilePath);
+  // False (nothing written) for no points.
+  [[nodiscard]] Expected<bool> importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
+                                                                      std::string_view relativeFilePath);
+
+  // The larger of deltaXMin and the model's uncertainty (0 when the model has no axis).
+  double xUncertaintyAtX(double x) const;
+  // A flat trace from the run's first start to the end of its last linked spectrum (0 to 1 without).
+  std::vector<XYPoint> nullSpectrumDataPoints() const;
+  // A trace has no m/z peaks to characterise.
+  [[nodiscard]] Expected<void> analyzePeaks() { return {}; }
+
+  std::string kindOfObject() const override { return "Chromatogram Spectrum"; }
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
+  std::string descriptiveName() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() const override;
+  // The precursor selection's description, or "".
+  std::string precursorSelectionDescription() const;
+  // (startX2, endX2 - startX2) and (startX, endX - startX).
+  Interval mzRange() const;
+  Interval timeRange() const;
+  // ---- end of a trace over time ------------------------------------------------------------------
 };
 
 }  // namespace tessivane

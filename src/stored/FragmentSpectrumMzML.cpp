@@ -12,8 +12,7 @@ XMLElement FragmentSpectrum::mzMLElementWithAttributesPrecursorAttributes(
   std::vector<XMLElement> precursors;
   for (const PrecursorSelection* selection : precursorSelections())
     precursors.push_back(selection->mzMLElementWithPrecursorAttributesAndCollisionEnergy(precursorAttributes, energy));
-  std::vector<XYPoint> points;
-  return mzMLFragmentSpectrumElement(mzMLSpectrumContentOf(*this, points), attributes, std::move(precursors));
+  return mzMLFragmentSpectrumElement(mzMLSpectrumContentOf(*this), attributes, std::move(precursors));
 }
 
 XMLElement FragmentSpectrum::mzMLElementWithAttributes(const std::vector<XMLElement::Attribute>& attributes) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramSpectrum;
 class FragmentSpectrum;
+class KeyedArchiver;
+class KeyedUnarchiver;
+class ManagedObjectContext;
+class Operation;
 struct SpectrumTimeIndex;
 
 class PrecursorSelection : public StoredObject {
@@ -84,9 +89,40 @@ public:
   std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraBetweenTimeAndTime(std::optional<double> t1,
                                                                                   std::optional<double> t2);
 
+  // The window's fragment spectra summed on the grid of the run's fragment spectrum model, named
+  // "fragmentSpectrum-<middle time in hundredths of a minute>"; nullopt when the window holds no
+  // fragment spectrum, the run has no fragment spectrum model or nothing has intensity.
+  struct SummedFragmentSpectrum {
+    std::string name;
+    std::vector<double> mzValues;
+    std::vector<double> intensities;
+  };
+  std::optional<SummedFragmentSpectrum> summedFragmentSpectrumFromTimeToTime(double t1, double t2);
+
+  // Receives the name, m/z values and intensities of a summed spectrum on the main queue.
+  using FragmentSpectrumDisplayBlock =
+      std::function<void(const std::string&, const std::vector<double>&, const std::vector<double>&)>;
+  // Sums windows of fewer than 11 fragment spectra at once (answers null), larger ones on the
+  // process's default queue (answers that operation). The display block, then completion (may be
+  // null), run on the main queue; neither runs when nothing was summed.
+  std::shared_ptr<Operation> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  // Sums in a private child of this object's context on the default queue.
+  std::shared_ptr<Operation> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+
   // "m/z", then "-lower+upper," when the isolation offsets differ, or "±offset" when they are equal
   // and not 0; numbers grouped by a space, up to 2 fraction digits.
   std::string description() const;
+
+  // Archiving by reference: only the URI of the object's ID, under "precursorURI".
+  static constexpr std::string_view precursorURIKey = "precursorURI";
+  void encodeWithCoder(KeyedArchiver& archiver) const;
+  // The existing selection the archive refers to, looked up in context (the caller's, on its
+  // queue); null for a URI of another store or an object that no longer exists.
+  static PrecursorSelection* initWithCoder(const KeyedUnarchiver& unarchiver, ManagedObjectContext& context);
 
   // The mzML `precursor` element of this selection with the given attributes in their order.
   XMLElement mzMLElementWithPrecursorAttributesAndCollisionEnergy(const std::vector<XMLElement::Attribute>& attributes,

@@ -106,6 +106,7 @@ TEST_F(ChromatogramSerialSpectraTest, EmptyRunGetsTheMaximumOnlyAndKeepsItsValue
   EXPECT_TRUE(run->basePeakChromatogramData().empty());
   run->analyzeForDeltaTimeMin();
   EXPECT_EQ(run->deltaTimeMin(), 0.001);
+  EXPECT_EQ(run->determineElutionStartPoint(), 0.0);
 }
 
 TEST_F(ChromatogramSerialSpectraTest, SmallestTimeStepSkipsZeroSteps) {

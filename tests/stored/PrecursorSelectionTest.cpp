@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "stored/RunsTestSupport.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
@@ -103,6 +105,26 @@ TEST_F(PrecursorSelectionTest, DescriptionShowsTheIsolationOffsets) {
     selection_->setSelectionUpperOffset(c.upper);
     EXPECT_EQ(selection_->description(), c.text);
   }
+}
+
+TEST_F(PrecursorSelectionTest, ArchivedByReference) {
+  KeyedArchiver archiver;
+  selection_->encodeWithCoder(archiver);
+  const Data bytes = archiver.encodedData();
+  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
+  ASSERT_TRUE(unarchiver.has_value()) << unarchiver.error().description();
+  EXPECT_EQ(PrecursorSelection::initWithCoder(*unarchiver, context()), selection_);
+
+  ASSERT_TRUE(context().deleteObject(selection_).has_value());
+  save();
+  EXPECT_EQ(PrecursorSelection::initWithCoder(*unarchiver, context()), nullptr) << "a deleted selection";
+  KeyedArchiver foreign;
+  foreign.encodeUrl(PrecursorSelection::precursorURIKey,
+                    Url{"tessivane-store://00000000-0000-0000-0000-000000000000/PrecursorSelection/p1"});
+  const Data foreignBytes = foreign.encodedData();
+  Expected<KeyedUnarchiver> foreignArchive = KeyedUnarchiver::create(foreignBytes);
+  ASSERT_TRUE(foreignArchive.has_value());
+  EXPECT_EQ(PrecursorSelection::initWithCoder(*foreignArchive, context()), nullptr) << "another store";
 }
 
 TEST_F(PrecursorSelectionTest, FragmentSpectrumElementCarriesOnePrecursorPerSelection) {

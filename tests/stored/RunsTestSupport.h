@@ -7,24 +7,29 @@
 #include <memory>
 #include <vector>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/TestProcessDelegate.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/PersistentContainer.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
-#include "stored/StoredTestSupport.h"
-#include "support/TemporaryFolder.h"
+#include "stored/Spectrum.h"
+#include "stored/TessivaneModel.h"
 
 namespace tessivane::testing {
 
+// The store of a test process delegate with a data library, for the objects that write files.
 class RunStoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
-    ASSERT_NE(container_, nullptr);
+    delegate_.openStore(tessivaneModel());
+    Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+    ASSERT_TRUE(library.has_value()) << library.error().description();
+    delegate_.setDataLibrary(*library);
   }
 
-  ManagedObjectContext& context() { return container_->viewContext(); }
+  ManagedObjectContext& context() { return delegate_.managedObjectContext(); }
+  DataLibrary& library() { return *delegate_.dataLibrary(); }
 
   void save() {
     Expected<void> saved = context().save();
@@ -51,8 +56,23 @@ protected:
     return spectrum;
   }
 
-  TemporaryFolder folder_;
-  std::unique_ptr<PersistentContainer> container_;
+  // MS1 spectra of the run at the given start times, each with a ySum and yMax, not linked.
+  std::vector<Spectrum*> addSpectraAt(Chromatogram* run, const std::vector<double>& starts, double ySum = 100.0) {
+    std::vector<Spectrum*> spectra;
+    for (double start : starts) {
+      auto* spectrum = *context().insertNewObject<Spectrum>("Spectrum");
+      spectrum->setStartX2(start);
+      spectrum->setEndX2(start);
+      spectrum->setYSum(ySum + start);
+      spectrum->setYMax((ySum + start) / 2);
+      spectrum->setPolarity(false);
+      spectrum->setChromatogramNative(run);
+      spectra.push_back(spectrum);
+    }
+    return spectra;
+  }
+
+  TestProcessDelegate delegate_;
 };
 
 }  // namespace tessivane::testing

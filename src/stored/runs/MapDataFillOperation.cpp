@@ -10,7 +10,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
-#include "stored/runs/SpectrumPoints.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -77,7 +76,7 @@ void MapDataFillOperation::fill(ManagedObjectContext& context, const MapDataRequ
     const std::optional<std::uint64_t> row = cellOf(index.timeIndex[position], range.y, range.height, size.height);
     auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(index.spectrumIDs[position]));
     if (row && spectrum != nullptr) {
-      for (const XYPoint& point : pointsOfSpectrum(*spectrum)) {
+      for (const XYPoint& point : spectrum->dataArray()) {
         const std::optional<std::uint64_t> column = cellOf(point.x, range.x, range.width, size.width);
         if (!column) continue;
         float& cell = map.cells[*row * size.width + *column];

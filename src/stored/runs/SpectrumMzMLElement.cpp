@@ -3,13 +3,11 @@
 
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
-#include "stored/runs/SpectrumPoints.h"
 
 namespace tessivane {
 
-MzMLSpectrumContent mzMLSpectrumContentOf(const Spectrum& spectrum, std::vector<XYPoint>& points) {
-  points = pointsOfSpectrum(spectrum);
-  return {.points = points,
+MzMLSpectrumContent mzMLSpectrumContentOf(const Spectrum& spectrum) {
+  return {.points = spectrum.dataArray(),
           .polarity = spectrum.polarity(),
           .centroided = spectrum.centroided(),
           .ySum = spectrum.ySum(),
@@ -21,8 +19,7 @@ MzMLSpectrumContent mzMLSpectrumContentOf(const Spectrum& spectrum, std::vector<
 XMLElement spectrumMzMLElementWithAttributes(const Spectrum& spectrum, const XMLAttributeList& attributes) {
   if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum))
     return fragment->mzMLElementWithAttributes(attributes);
-  std::vector<XYPoint> points;
-  return mzMLMS1SpectrumElement(mzMLSpectrumContentOf(spectrum, points), attributes);
+  return mzMLMS1SpectrumElement(mzMLSpectrumContentOf(spectrum), attributes);
 }
 
 }  // namespace tessivane

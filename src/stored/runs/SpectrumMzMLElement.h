@@ -4,9 +4,6 @@
 // Call on the queue of the spectrum's context; reading the points may decode its data points file.
 #pragma once
 
-#include <vector>
-
-#include "numerics/XYPoint.h"
 #include "platform/xml/XMLElement.h"
 #include "stored/runs/MzMLSpectrumElements.h"
 
@@ -14,9 +11,9 @@ namespace tessivane {
 
 class Spectrum;
 
-// The spectrum's points (whole 16-byte records of its point array only) and its summary values.
-// The content's points refer to points, which must outlive it.
-MzMLSpectrumContent mzMLSpectrumContentOf(const Spectrum& spectrum, std::vector<XYPoint>& points);
+// The spectrum's points and summary values; the points are the spectrum's decoded point array,
+// valid until its points are written again or it turns into a fault.
+MzMLSpectrumContent mzMLSpectrumContentOf(const Spectrum& spectrum);
 
 // The element of a `Spectrum`; a fragment spectrum answers its own element with precursor elements
 // without attributes.
