@@ -225,7 +225,7 @@ Interval Chromatogram::timeSpan() const { return Interval{0.0, duration().value_
 std::string Chromatogram::timeRange() const {
   NumberFormatter formatter = currentXValueFormatter();
   formatter.setMinimumIntegerDigits(1);
-  limitFractionDigits(formatter, 2);
+  formatter.setMaximumFractionDigits(2);
   Interval span = timeSpan();
   std::string text = formatter.stringFromNumber(static_cast<float>(span.location));
   std::string end = formatter.stringFromNumber(static_cast<float>(span.end()));

@@ -33,10 +33,4 @@ NumberFormatter currentXValueFormatter() { return formatterDelegate().xValueForm
 
 NumberFormatter currentYValueFormatter() { return formatterDelegate().yValueFormatter(); }
 
-void limitFractionDigits(NumberFormatter& formatter, int maximum) {
-  formatter.setMaximumFractionDigits(maximum);
-  if (formatter.minimumFractionDigits() > formatter.maximumFractionDigits())
-    formatter.setMinimumFractionDigits(formatter.maximumFractionDigits());
-}
-
 }  // namespace tessivane

@@ -10,8 +10,4 @@ namespace tessivane {
 NumberFormatter currentXValueFormatter();
 NumberFormatter currentYValueFormatter();
 
-// Sets the formatter's maximum fraction digits, lowering the minimum to it when that is greater
-// (so that 0 shows whole numbers).
-void limitFractionDigits(NumberFormatter& formatter, int maximum);
-
 }  // namespace tessivane

@@ -52,7 +52,7 @@ PropertyDescriptor spectrumRow(const Spectrum& spectrum, std::string name,
 
 std::string timeRowText(const Spectrum& spectrum) {
   NumberFormatter formatter = currentXValueFormatter();
-  limitFractionDigits(formatter, 4);
+  formatter.setMaximumFractionDigits(4);
   const double start = spectrum.startX2().value_or(0.0);
   const double end = spectrum.endX2().value_or(0.0);
   if (start == end) return formatter.stringFromNumber(start) + " min";
@@ -76,12 +76,12 @@ std::string Spectrum::descriptiveName() const {
   if (startX2().value_or(0.0) == 0.0 && startX2() == endX2()) {
     start = asFloat(startX());
     end = asFloat(endX());
-    if (endX().value_or(0.0) - startX().value_or(0.0) > 10.0) limitFractionDigits(formatter, 0);
+    if (endX().value_or(0.0) - startX().value_or(0.0) > 10.0) formatter.setMaximumFractionDigits(0);
     text += " - m/z: ";
   } else {
     start = asFloat(startX2());
     end = asFloat(endX2());
-    limitFractionDigits(formatter, 2);
+    formatter.setMaximumFractionDigits(2);
     text += " Time [min]: ";
   }
   const std::string startText = formatter.stringFromNumber(start);

@@ -3,24 +3,13 @@
 
 #include <filesystem>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
+#include "stored/runs/ProcessValueFormatters.h"
 
 namespace tessivane {
 namespace {
-
-NumberFormatter xValueFormatter() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? delegate->xValueFormatter() : NumberFormatter();
-}
-
-NumberFormatter yValueFormatter() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? delegate->yValueFormatter() : NumberFormatter();
-}
 
 // 3 to 5 significant digits, grouped with a space.
 NumberFormatter rangeFormatter() {
@@ -70,11 +59,10 @@ std::string SpectrumSingle::descriptiveName() const {
   const std::optional<bool> positive = polarity();
   std::string text = "Spectrum ";
   text += !positive ? "(neutral)" : *positive ? "(+)" : "(-)";
-  NumberFormatter formatter = xValueFormatter();
+  NumberFormatter formatter = currentXValueFormatter();
   const double start = asFloat(startX());
   const double end = asFloat(endX());
   if (end - start > 10.0) {
-    formatter.setMinimumFractionDigits(0);
     formatter.setMaximumFractionDigits(0);
   }
   const std::string startText = formatter.stringFromNumber(start);
@@ -91,18 +79,18 @@ std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() const {
   properties.push_back(describedProperty(
       *this, "Descriptive Name: ", [](const SpectrumSingle& spectrum) { return spectrum.descriptiveName(); }));
   properties.push_back(describedProperty(*this, "Mass Range: ", [](const SpectrumSingle& spectrum) {
-    const NumberFormatter formatter = xValueFormatter();
+    const NumberFormatter formatter = currentXValueFormatter();
     return fmt::format("{} - {}", formatter.stringFromNumber(spectrum.startX().value_or(0.0)),
                        formatter.stringFromNumber(spectrum.endX().value_or(0.0)));
   }));
   properties.push_back(describedProperty(*this, "Maximum Intensity: ", [](const SpectrumSingle& spectrum) {
-    return yValueFormatter().stringFromNumber(spectrum.yMax().value_or(0.0));
+    return currentYValueFormatter().stringFromNumber(spectrum.yMax().value_or(0.0));
   }));
   properties.push_back(describedProperty(*this, "Total Intensity: ", [](const SpectrumSingle& spectrum) {
-    return yValueFormatter().stringFromNumber(spectrum.ySum().value_or(0.0));
+    return currentYValueFormatter().stringFromNumber(spectrum.ySum().value_or(0.0));
   }));
   properties.push_back(describedProperty(*this, "No. of Points: ", [](const SpectrumSingle& spectrum) {
-    return yValueFormatter().stringFromNumber(static_cast<double>(spectrum.numberOfPoints()));
+    return currentYValueFormatter().stringFromNumber(static_cast<double>(spectrum.numberOfPoints()));
   }));
   properties.push_back(describedProperty(
       *this, "Is permanent: ", [](const SpectrumSingle& spectrum) { return yesOrNo(spectrum.isPermanent()); }));
