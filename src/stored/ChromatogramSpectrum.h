@@ -56,20 +56,19 @@ public:
   // Writers that keep zero-intensity points and write now; for no points the trace's placeholder
   // points are stored.
   [[nodiscard]] Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
-                                                                  std::string_view relativeFilePath);
-  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesToRelativeFilePath(std::span<const double> xValues,
-                                                                                std::span<const double> yValues,
-                                                                                std::string_view relativeFilePath);
+                                                                  std::string_view relativeFilePath) override;
+  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesToRelativeFilePath(
+      std::span<const double> xValues, std::span<const double> yValues, std::string_view relativeFilePath) override;
   // False (nothing written) for no points.
   [[nodiscard]] Expected<bool> importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
-                                                                      std::string_view relativeFilePath);
+                                                                      std::string_view relativeFilePath) override;
 
   // The larger of deltaXMin and the model's uncertainty (0 when the model has no axis).
-  double xUncertaintyAtX(double x) const;
+  double xUncertaintyAtX(double x) const override;
   // A flat trace from the run's first start to the end of its last linked spectrum (0 to 1 without).
-  std::vector<XYPoint> nullSpectrumDataPoints() const;
+  std::vector<XYPoint> nullSpectrumDataPoints() const override;
   // A trace has no m/z peaks to characterise.
-  [[nodiscard]] Expected<void> analyzePeaks() { return {}; }
+  [[nodiscard]] Expected<void> analyzePeaks() override { return {}; }
 
   std::string kindOfObject() const override { return "Chromatogram Spectrum"; }
   std::string objectDescription() const override;

@@ -152,7 +152,7 @@ public:
   // has no eigen peak.
   [[nodiscard]] Expected<void> checkSpectrumModelIntegrity();
   // The model's x uncertainty at x when it has an x-axis model, else 0.05.
-  double xUncertaintyAtX(double x) const;
+  virtual double xUncertaintyAtX(double x) const;
   // The kind of spectrum the x-axis fit is made for.
   virtual TypeOfSpectrum typeOfSpectrum() const;
 
@@ -173,13 +173,12 @@ public:
       std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath,
       OperationQueue* saveOperationQueue, WriteCompletion completion = {});
   // Zero-intensity points dropped, written now.
-  [[nodiscard]] Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
-                                                                  std::string_view relativeFilePath);
-  [[nodiscard]] Expected<void> importPointsWithXValuesYValuesToRelativeFilePath(std::span<const double> xValues,
-                                                                                std::span<const double> yValues,
-                                                                                std::string_view relativeFilePath);
+  [[nodiscard]] virtual Expected<void> importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
+                                                                          std::string_view relativeFilePath);
+  [[nodiscard]] virtual Expected<void> importPointsWithXValuesYValuesToRelativeFilePath(
+      std::span<const double> xValues, std::span<const double> yValues, std::string_view relativeFilePath);
   // Points in the in-memory layout; false (nothing written) when there are none.
-  [[nodiscard]] Expected<bool> importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
+  [[nodiscard]] virtual Expected<bool> importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
                                                                       std::string_view relativeFilePath);
   // Removes the present file and writes the values to the same folder under newDataFileName. Does
   // nothing for no x values.
@@ -208,7 +207,7 @@ public:
   [[nodiscard]] Expected<Data> compressedDataFromXValuesAndYValues(std::span<const double> xValues,
                                                                    std::span<const double> yValues);
   // The four points stored when there is nothing to store.
-  std::vector<XYPoint> nullSpectrumDataPoints() const;
+  virtual std::vector<XYPoint> nullSpectrumDataPoints() const;
 
   // ---- paths and removal
 

@@ -85,6 +85,19 @@ TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWith
   EXPECT_TRUE(std::filesystem::exists(secondFile)) << "another trace's file stays";
 }
 
+TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 1.5, 2.0});
+  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  run->analyzeForDeltaTimeMin();
+  ChromatogramSpectrum* trace = run->totalIonChromatogram();
+  ASSERT_NE(trace, nullptr);
+  trace->setDeltaXMin(7.0);
+  const SpectrumSingle& base = *trace;
+  EXPECT_EQ(base.xUncertaintyAtX(1.5), 7.0);
+  EXPECT_EQ(base.nullSpectrumDataPoints(), trace->nullSpectrumDataPoints());
+}
+
 TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarity) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 2.0});  // negative scans
