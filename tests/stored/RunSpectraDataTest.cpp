@@ -111,6 +111,9 @@ TEST_F(RunSpectraDataTest, LargeWindowsAreSummedByAnOperation) {
             nullptr);
     EXPECT_EQ(operation != nullptr, c.threaded) << "window to " << c.to;
     ASSERT_TRUE(MainQueue::shared().runUntil([&] { return shown.has_value(); }, 120s)) << "window to " << c.to;
+    if (operation) {
+      ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
+    }
     EXPECT_EQ(shown, c.sum);
   }
 }

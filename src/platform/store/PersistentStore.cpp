@@ -57,9 +57,10 @@ public:
     std::lock_guard lock(mutex_);
     return open_.contains(identity);
   }
+  // Never destroyed: a store closed by a worker thread while the process exits still finds it.
   static OpenStoreFiles& shared() {
-    static OpenStoreFiles files;
-    return files;
+    static OpenStoreFiles* const files = new OpenStoreFiles;
+    return *files;
   }
 
 private:
