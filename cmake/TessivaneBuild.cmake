@@ -40,6 +40,7 @@ endfunction()
 function(tessivane_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} benchmark::benchmark_main tessivane_warnings)
+  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_bench_support benchmark::benchmark_main
+                                              tessivane_warnings)
   add_dependencies(bench ${name})
 endfunction()

@@ -15,6 +15,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
+#include "support/BenchFolder.h"
 
 namespace tessivane {
 namespace {
@@ -53,12 +54,7 @@ std::shared_ptr<const ManagedObjectModel> benchModel() {
 }
 
 const std::filesystem::path& benchFolder() {
-  static std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
-    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-    return std::filesystem::path(pattern);
-  }();
+  static const std::filesystem::path folder = bench::makeBenchFolder("tessivane-bench");
   return folder;
 }
 

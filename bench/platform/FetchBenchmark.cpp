@@ -10,6 +10,7 @@
 #include "platform/core/Fatal.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
+#include "support/BenchFolder.h"
 
 namespace tessivane {
 namespace {
@@ -49,10 +50,7 @@ std::unique_ptr<PersistentContainer> openStore(const std::filesystem::path& path
 // process in a temporary folder that is removed at exit.
 const std::filesystem::path& filledStore() {
   static std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-fetch-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
-    static std::filesystem::path folder = pattern;
-    std::atexit([] { std::filesystem::remove_all(folder); });
+    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-fetch-bench");
     std::filesystem::path filled = folder / "filled.sqlite";
     auto container = openStore(filled);
     ManagedObjectContext& context = container->viewContext();

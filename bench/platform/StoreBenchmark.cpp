@@ -10,6 +10,7 @@
 
 #include "platform/core/Fatal.h"
 #include "platform/store/PersistentContainer.h"
+#include "support/BenchFolder.h"
 
 namespace tessivane {
 namespace {
@@ -78,12 +79,7 @@ std::shared_ptr<const ManagedObjectModel> benchModel() {
 
 // A fresh folder for the run's store files, removed at exit.
 const std::filesystem::path& benchFolder() {
-  static std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
-    std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-    return std::filesystem::path(pattern);
-  }();
+  static const std::filesystem::path folder = bench::makeBenchFolder("tessivane-bench");
   return folder;
 }
 

@@ -17,6 +17,7 @@
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "support/BenchFolder.h"
 
 namespace tessivane {
 namespace {
@@ -43,10 +44,7 @@ std::unique_ptr<PersistentContainer> openStore(const std::filesystem::path& path
 // folder that is removed at exit.
 PersistentContainer& runStore() {
   static std::unique_ptr<PersistentContainer> container = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-runs-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fatalError("cannot create a temporary folder");
-    static std::filesystem::path folder = pattern;
-    std::atexit([] { std::filesystem::remove_all(folder); });
+    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-runs-bench");
     auto opened = openStore(folder / "TessivaneStore.tessivane");
     ManagedObjectContext& context = opened->viewContext();
     auto* run = context.insertNewObject<Chromatogram>("Chromatogram").value();

@@ -22,6 +22,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
+#include "support/BenchFolder.h"
 
 namespace tessivane {
 namespace {
@@ -55,9 +56,8 @@ private:
 // A store in a fresh folder holding a run of saved spectra with their files.
 BenchDelegate& run() {
   static BenchDelegate* delegate = [] {
-    char folder[] = "/tmp/tessivane-spectrum-run-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) fail("no temporary folder");
-    setenv("TESSIVANE_HOME", folder, 1);
+    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-spectrum-run-bench");
+    setenv("TESSIVANE_HOME", folder.c_str(), 1);
     MainQueue::shared().bindToCurrentThread();
     auto* made = new BenchDelegate();
     ProcessAlias::setDelegate(made);
