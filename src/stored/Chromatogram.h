@@ -32,11 +32,16 @@
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
+#include "stored/quantification/ChromatographicQuantity.h"
 #include "stored/runs/ChromatogramMapData.h"
 
 namespace tessivane {
 
 class BlockOperation;
+class ChromatographicDataPoint;
+struct MarquardtFit;
+class Operation;
 class ChromatogramAlignment;
 class ChromatogramGroup;
 class ChromatogramMap;
@@ -326,6 +331,102 @@ public:
   ChromatogramSpectrum* nullFragmentChromatogram();
   Spectrum* nullSpectrum();
   FragmentSpectrum* nullFragmentSpectrumForPrecursors(const std::vector<PrecursorSelection*>& precursors);
+
+  // ---- Extracted chromatograms (ChromatogramExtraction.cpp) --------------------------------------
+  // The spectra of a time window (bounds in either order), in time order: from the spectrum at the
+  // earlier time to the one at the later time, stepping back once when that starts after the later
+  // time. Never empty while the run has spectra; empty without.
+  std::vector<Spectrum*> spectrumWindowFromTimeToTime(double t1, double t2);
+  // The same among the fragment spectra (FragmentSpectrum objects).
+  std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(double t1, double t2);
+  // The extracted ion chromatogram of a range list over every steps-th spectrum of a time window
+  // (steps 0 counts as 1). nullopt for an empty range list.
+  std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+      std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps);
+  // The chromatogram of the isotope peaks the peptide model predicts for mass at charge (degree of
+  // 18O labelling 0 for none); nullopt for a mass or charge not above 0, or without a model.
+  std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+      double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2, std::uint64_t steps);
+  std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
+      double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps);
+  // Runs with parallel fragmentation: the geometric mean of the precursor range's sum and each
+  // fragment range's sum in the fragment spectrum at the same time (xValues, yValues, yMax only).
+  std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+      double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2, std::uint64_t steps);
+  // Runs with parallel fragmentation: (start time, summed intensity between x1 and x2) of every
+  // steps-th fragment spectrum of the window; empty otherwise.
+  std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      double x1, double x2, double t1, double t2, std::uint64_t steps);
+
+  // ---- Window queries and summed spectra (ChromatogramWindowQueries.cpp) ------------------------
+  // Each works on the spectrum window of the two times and the m/z window of the two m/z (bounds in
+  // either order).
+  // The most intense point of the rectangle with its spectrum's time; (0, 0, 0) without one.
+  ChromatographicDataPoint intensityMaxfromXToXBetweenTimeAndTime(double x1, double x2, double t1, double t2);
+  double yMaxFromXToXBetweenTimeAndTime(double x1, double x2, double t1, double t2);
+  // The summed intensity; operation (may be null) is polled for cancellation.
+  double ySumFromXToXBetweenTimeAndTimeForOperation(double x1, double x2, double t1, double t2,
+                                                    const Operation* operation);
+  // The window summed on the run's m/z grid: the cells that received intensity. Empty for an empty
+  // window; an error when the grid would exceed its cap.
+  struct SummedSpectrumData {
+    std::vector<double> xValues;
+    std::vector<double> yValues;
+  };
+  [[nodiscard]] Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(double t1, double t2,
+                                                                                         double x1, double x2);
+  [[nodiscard]] Expected<std::vector<XYPoint>> spectrumDataFromTimeFromTimeToTimeBetweenXAndX(double t1, double t2,
+                                                                                             double x1, double x2);
+  // A new derived spectrum (inserted, not saved) holding the summed window, else the null spectrum.
+  Spectrum* newSpectrumFromTimeToTimeBetweenXAndX(double t1, double t2, double x1, double x2);
+  // A new derived spectrum holding data; the null spectrum for empty data. A failed write deletes
+  // the new object and answers the error.
+  [[nodiscard]] Expected<Spectrum*> newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(
+      double t1, double t2, std::span<const XYPoint> data, bool centroided);
+
+  // ---- Retention times (ChromatogramRetentionTimes.cpp) ---------------------------------------
+  // "Number" results are nullopt where no result is found ("the number 0").
+  double determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(double mass, std::int64_t charge,
+                                                                          double time, double* measuredMZ);
+  std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
+      double mass, std::int64_t charge, double time, std::int64_t peakWidths);
+  std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+      double mass, std::int64_t charge, double degreeOf18OLabel, double time, std::int64_t peakWidths);
+  std::optional<double> retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(double mass,
+                                                                                         std::int64_t charge,
+                                                                                         double degreeOf18OLabel);
+  std::optional<double> preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(double mz, double time,
+                                                                                  std::int64_t peakWidths);
+  double preciseMZValueOfPeakAtLocalToTime(double mz, double time);
+  double estimateRetentionTimeOfXNearX2VariXMaximumX(double mz, double time, bool mzMayMove, double* maximumX);
+
+  // ---- Quantification (ChromatogramQuantification.cpp) ---------------------------------------
+  ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+      double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
+      const ChromatographicDataPoints* chromatographicData);
+  ChromatographicQuantity quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+      double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects);
+  ChromatographicQuantity quantifyXNearX2(double mz, double time);
+  // nullopt for a mass not above 0 or a charge below 1.
+  std::optional<ChromatographicQuantity>
+  quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+      double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects);
+  // nullopt for a mass not above 0, a charge below 1 or a time not above 0.
+  std::optional<ChromatographicQuantity>
+  quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+      double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects);
+  // The median ratio of the peak heights of mz and referenceMZ over the spectra of timeRange;
+  // nullopt where no number comes back.
+  std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(double mz, double referenceMZ, Interval timeRange);
+  // The trapezoid integral of data over the peak around timeRange, rounded; integratedRange
+  // receives the time range integrated.
+  std::optional<double> integratePeakFromDataIntegratedRange(Interval timeRange, const ChromatographicDataPoints& data,
+                                                             Interval* integratedRange);
+  // (start time, summed centroid intensity near mz) of the spectra of a time window of width.
+  [[nodiscard]] Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
+      double mz, double time, double width, double* centroidedX, Interval* integrationInterval);
+  // A new trace (inserted, not saved) of the centroided m/z, else the null chromatogram.
+  ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time, double width);
 
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
