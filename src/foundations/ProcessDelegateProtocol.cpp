@@ -71,4 +71,22 @@ std::string_view ProcessDelegateProtocol::xmlNameSpaceURI() const {
   return "urn:tessivane:xml:1";
 }
 
+void ProcessDelegateProtocol::disableSuddenAndAutomaticTermination(std::string_view reason) {
+  terminationActivities_.begin(reason);
+}
+
+void ProcessDelegateProtocol::enableSuddenAndAutomaticTermination(std::string_view beganReason,
+                                                                  std::string_view finishedReason) {
+  {
+    std::lock_guard lock(enablingReasonMutex_);
+    lastEnablingReason_ = finishedReason;
+  }
+  terminationActivities_.end(beganReason);
+}
+
+std::string ProcessDelegateProtocol::lastTerminationEnablingReason() const {
+  std::lock_guard lock(enablingReasonMutex_);
+  return lastEnablingReason_;
+}
+
 }  // namespace tessivane

@@ -6,11 +6,15 @@
 // code reaches it from any thread. The defaults below are the same in every program.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
+#include "platform/progress/ActivityCounter.h"
 #include "platform/text/NumberFormatter.h"
 
 namespace tessivane {
@@ -61,6 +65,32 @@ public:
 
   // Where the user is told of errors: alerts in the application, log lines in the services.
   virtual ReportSink& reportSink() = 0;
+
+  // ---- Termination and script commands (callable from any thread) ------------------------------
+  // Work the program must not be ended during: sudden and automatic termination stay disabled
+  // while this counter is busy (the application's quit handler and the services' idle exit ask
+  // it). Its reasons are those the work began with.
+  ActivityCounter& terminationActivityCounter() { return terminationActivities_; }
+  // Disables sudden and automatic termination for work that begins now, named by reason.
+  void disableSuddenAndAutomaticTermination(std::string_view reason);
+  // Enables them again for work begun with beganReason; finishedReason says how it ended and is
+  // kept for diagnostics as lastTerminationEnablingReason().
+  void enableSuddenAndAutomaticTermination(std::string_view beganReason, std::string_view finishedReason);
+  std::string lastTerminationEnablingReason() const;
+
+  // Operations started while a script command ran that have not finished yet.
+  ActivityCounter& scriptOperationCounter() { return scriptOperations_; }
+  // Whether a script command is being executed now, so that work started by it is counted. False
+  // unless set (a program's script interface, or a test, sets it).
+  virtual bool isExecutingScriptCommand() const { return executingScriptCommand_.load(); }
+  void setExecutingScriptCommand(bool executing) { executingScriptCommand_.store(executing); }
+
+private:
+  ActivityCounter terminationActivities_;
+  ActivityCounter scriptOperations_;
+  std::atomic<bool> executingScriptCommand_{false};
+  mutable std::mutex enablingReasonMutex_;
+  std::string lastEnablingReason_;
 };
 
 }  // namespace tessivane

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessReportSink.h"
 #include "foundations/TestProcessDelegate.h"
@@ -33,6 +36,25 @@ TEST(ProcessDelegate, IsFoundThroughTheAliasWhileInstalled) {
     EXPECT_EQ(delegate.recordingSink().reports()[0].messageText, "to the delegate");
   }
   EXPECT_EQ(ProcessAlias::delegate(), nullptr);
+}
+
+TEST(ProcessDelegate, TerminationStaysDisabledUntilEveryActivityHasEnded) {
+  TestProcessDelegate delegate;
+  delegate.disableSuddenAndAutomaticTermination("Generating a chromatogram");
+  delegate.disableSuddenAndAutomaticTermination("Generating a chromatographic map");
+  delegate.enableSuddenAndAutomaticTermination("Generating a chromatogram", "Spectrum generation finished");
+  EXPECT_EQ(delegate.terminationActivityCounter().activeReasons(),
+            std::vector<std::string>{"Generating a chromatographic map"})
+      << "the finishing reason ends the activity it began as";
+  EXPECT_EQ(delegate.lastTerminationEnablingReason(), "Spectrum generation finished");
+  delegate.enableSuddenAndAutomaticTermination("Generating a chromatographic map",
+                                               "Chromatographic map generation finished");
+  EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
+
+  EXPECT_FALSE(delegate.isExecutingScriptCommand()) << "no script interface: no script command runs";
+  delegate.setExecutingScriptCommand(true);
+  EXPECT_TRUE(delegate.isExecutingScriptCommand());
+  EXPECT_TRUE(delegate.scriptOperationCounter().isIdle());
 }
 
 TEST(ProcessDelegate, ValueFormattersFollowTheLabelDigitDefaults) {
