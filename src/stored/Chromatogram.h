@@ -33,12 +33,15 @@
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/quantification/ChromatographicQuantity.h"
 #include "stored/runs/ChromatogramMapData.h"
 
 namespace tessivane {
 
 class BlockOperation;
+class ChromatogramReconstructionOperation;
+class SpectrumAddingOperation;
 class ChromatographicDataPoint;
 struct MarquardtFit;
 class Operation;
@@ -427,6 +430,49 @@ public:
       double mz, double time, double width, double* centroidedX, Interval* integrationInterval);
   // A new trace (inserted, not saved) of the centroided m/z, else the null chromatogram.
   ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time, double width);
+
+  // ---- Asynchronous extraction (ChromatogramAsyncExtraction.cpp) -----------------------------
+  // Called on the main thread by the displays. The operations run on the process's default queue;
+  // until each has finished, termination stays disabled and a start made while a script command
+  // runs counts in the script-operation counter. completion (may be null) runs on the main queue
+  // after the work in every case. Nothing is started (null) without a process delegate.
+  //
+  // The chromatogram of the range [smaller, larger m/z] (of a range list) over timeRange, by
+  // default (0, duration + 0.5). displayBlock is called from the operation's thread; the errors
+  // the operation met are reported to the user at once, combined (code 122).
+  std::shared_ptr<ChromatogramReconstructionOperation> chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      double x1, double x2, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+      std::shared_ptr<Operation> completion);
+  // Over the fragment spectra of selection; null, with nothing started, without a selection.
+  std::shared_ptr<ChromatogramReconstructionOperation>
+  fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+      double x1, double x2, std::optional<Interval> timeRange, PrecursorSelection* selection,
+      ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  std::shared_ptr<ChromatogramReconstructionOperation> chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+      std::shared_ptr<Operation> completion);
+  // Over the run's fragment spectra (runs with parallel fragmentation).
+  std::shared_ptr<ChromatogramReconstructionOperation>
+  fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+      std::shared_ptr<Operation> completion);
+  // The spectra of the window of two times summed: a window of at most 10 at once (null), a larger
+  // one by an operation (answered). displayBlock runs on the main queue.
+  std::shared_ptr<SpectrumAddingOperation> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  std::shared_ptr<SpectrumAddingOperation> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  // Sums at once on this thread; the display block (when something was summed), then completion,
+  // run on the main queue. A grid too large to sum is reported and nothing shown.
+  void singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(double t1, double t2,
+                                                                             SpectrumDisplayBlock displayBlock,
+                                                                             std::shared_ptr<Operation> completion);
+  void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  std::shared_ptr<SpectrumAddingOperation> threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  std::shared_ptr<SpectrumAddingOperation> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+      double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
 
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;

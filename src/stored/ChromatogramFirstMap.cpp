@@ -18,6 +18,8 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view logCategory = "Chromatogram";
+constexpr std::string_view generatingMapReason = "Generating a chromatographic map";
+constexpr std::string_view mapFinishedReason = "Chromatographic map generation finished";
 constexpr std::size_t widenedSpectra = 10;
 
 // The m/z and time rectangle of the first map: the m/z range of the spectrum a third into the
@@ -81,9 +83,15 @@ std::shared_ptr<BlockOperation> Chromatogram::generateFirstMapWithImportManager(
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return nullptr;
   const ManagedObjectID runID = objectID();
-  auto operation = std::make_shared<BlockOperation>(
-      [runID, importManager, mapSize] { fillFirstMap(runID, importManager, mapSize); });
-  if (!delegate->defaultOperationQueue().addOperation(operation)) return nullptr;
+  auto operation = std::make_shared<BlockOperation>([delegate, runID, importManager, mapSize] {
+    fillFirstMap(runID, importManager, mapSize);
+    delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason);
+  });
+  delegate->disableSuddenAndAutomaticTermination(generatingMapReason);
+  if (!delegate->defaultOperationQueue().addOperation(operation)) {
+    delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason);
+    return nullptr;
+  }
   return operation;
 }
 

@@ -4,18 +4,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -24,6 +19,8 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/runs/MzMLSpectrumElements.h"
+#include "stored/extraction/ExtractionLaunch.h"
+#include "stored/extraction/SpectrumAddingOperation.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -82,8 +79,6 @@ namespace {
 
 constexpr double largestFloat = std::numeric_limits<float>::max();
 constexpr std::size_t threadedSummingCount = 11;
-// The most grid points a summed spectrum may span (a far grid index would exhaust memory).
-constexpr std::uint64_t maximumSummingCells = 10'000'000;
 
 NumberFormatter selectionNumberFormatter() {
   NumberFormatter formatter;
@@ -206,55 +201,17 @@ std::optional<PrecursorSelection::SummedFragmentSpectrum> PrecursorSelection::su
   const double later = std::max(t1, t2);
   const std::optional<std::vector<FragmentSpectrum*>> spectra = fragmentSpectraBetweenTimeAndTime(earlier, later);
   Chromatogram* run = chromatogram();
-  if (!spectra || spectra->empty() || run == nullptr) return std::nullopt;
+  if (!spectra || run == nullptr) return std::nullopt;
+  const std::vector<SpectrumSingle*> summed(spectra->begin(), spectra->end());
   const std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel();
-  if (!model) return std::nullopt;
-  double lowest = largestFloat;
-  double highest = 0.0;
-  for (const FragmentSpectrum* spectrum : *spectra) {
-    lowest = std::min(lowest, spectrum->startX().value_or(lowest));
-    highest = std::max(highest, spectrum->endX().value_or(highest));
-  }
-  const FragmentSpectrum& first = *spectra->front();
-  const double uncertainty = first.xUncertaintyAtX((first.startX().value_or(0.0) + first.endX().value_or(0.0)) / 2);
-  const std::uint64_t gridEnd = model->indexForX(highest);
-  if (gridEnd >= maximumSummingCells) {
-    logError("PrecursorSelection", fmt::format("A summed fragment spectrum of {} grid points is not made.", gridEnd));
+  Expected<std::optional<SummedSpectrum>> sum =
+      sumSpectraOnModelGrid(summed, model.get(), *managedObjectContext(), "fragmentSpectrum", earlier, later);
+  if (!sum) {
+    reportSummingFailure(sum.error());
     return std::nullopt;
   }
-  std::vector<double> sums(gridEnd + 1, 0.0);
-  for (FragmentSpectrum* spectrum : *spectra) {
-    spectrum->addDataToSpectra(sums);
-    (void)managedObjectContext()->refreshObject(spectrum);  // releases its points
-  }
-  SummedFragmentSpectrum summed;
-  const bool onModelGrid = !model->xAxisModelCoefficients().empty();
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    if (!(sums[i] > 0)) continue;
-    summed.mzValues.push_back(onModelGrid ? model->xForIndex(static_cast<std::int64_t>(i))
-                                          : static_cast<double>(i) * uncertainty + lowest);
-    summed.intensities.push_back(sums[i]);
-  }
-  if (summed.mzValues.empty()) return std::nullopt;
-  summed.name = fmt::format("fragmentSpectrum-{}", static_cast<long long>(std::llround((earlier + later) * 50)));
-  return summed;
+  return std::move(*sum);
 }
-
-namespace {
-
-// Runs the display block, then the completion, on the main queue.
-void displayOnMainQueue(PrecursorSelection::SummedFragmentSpectrum summed,
-                        PrecursorSelection::FragmentSpectrumDisplayBlock displayBlock,
-                        std::shared_ptr<Operation> completion) {
-  auto display = std::make_shared<BlockOperation>([summed = std::move(summed), displayBlock = std::move(displayBlock)] {
-    if (displayBlock) displayBlock(summed.name, summed.mzValues, summed.intensities);
-  });
-  MainQueue& mainQueue = MainQueue::shared();
-  if (!mainQueue.addOperation(display)) return;
-  if (completion && completion->addDependency(display)) (void)mainQueue.addOperation(completion);
-}
-
-}  // namespace
 
 std::shared_ptr<Operation>
 PrecursorSelection::fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
@@ -271,32 +228,29 @@ PrecursorSelection::fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionB
 
 void PrecursorSelection::singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  if (std::optional<SummedFragmentSpectrum> summed = summedFragmentSpectrumFromTimeToTime(t1, t2))
-    displayOnMainQueue(std::move(*summed), std::move(displayBlock), std::move(completion));
+  std::optional<SummedFragmentSpectrum> summed = summedFragmentSpectrumFromTimeToTime(t1, t2);
+  if (!summed) return;
+  auto display = std::make_shared<BlockOperation>([summed = std::move(*summed), displayBlock = std::move(displayBlock)] {
+    if (displayBlock) displayBlock(summed.name, summed.mzValues, summed.intensities);
+  });
+  MainQueue& mainQueue = MainQueue::shared();
+  if (!mainQueue.addOperation(display)) return;
+  if (completion && completion->addDependency(display)) (void)mainQueue.addOperation(completion);
 }
 
 std::shared_ptr<Operation>
 PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
-  ManagedObjectContext* parent = managedObjectContext();
-  const ManagedObjectID selectionID = objectID();
-  auto adding = std::make_shared<BlockOperation>([parent, selectionID, t1, t2, displayBlock, completion] {
-    ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-    context.setParentContext(parent);
-    std::optional<SummedFragmentSpectrum> summed;
-    (void)context.performAndWait([&] {
-      Expected<ManagedObject*> object = context.existingObjectWithID(selectionID);
-      if (auto* selection = object ? dynamic_cast<PrecursorSelection*>(*object) : nullptr)
-        summed = selection->summedFragmentSpectrumFromTimeToTime(t1, t2);
-      else
-        logInfo("PrecursorSelection",
-                "Spectrum reconstruction canceled because the precursor for a fragment spectrum could not be found.");
-    });
-    if (summed) displayOnMainQueue(std::move(*summed), displayBlock, completion);
-  });
-  if (!delegate->defaultOperationQueue().addOperation(adding)) return nullptr;
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return nullptr;
+  const double earlier = std::min(t1, t2);
+  auto adding = std::make_shared<SpectrumAddingOperation>(managedObjectContext());
+  adding->setIsFragmentSpectrum(true);
+  adding->setPrecursorID(objectID());
+  adding->setChromatogramID(run->objectID());
+  adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
+  adding->setDisplayBlock(std::move(displayBlock));
+  if (!launchExtractionOnDefaultQueue(adding, {}, spectrumGenerationFinishedReason, completion)) return nullptr;
   return adding;
 }
 

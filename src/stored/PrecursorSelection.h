@@ -17,6 +17,8 @@
 #include "platform/store/RelationshipSet.h"
 #include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
+#include "stored/extraction/ExtractionDisplayBlocks.h"
+#include "stored/extraction/SummedSpectrum.h"
 
 namespace tessivane {
 
@@ -92,24 +94,23 @@ public:
   // The window's fragment spectra summed on the grid of the run's fragment spectrum model, named
   // "fragmentSpectrum-<middle time in hundredths of a minute>"; nullopt when the window holds no
   // fragment spectrum, the run has no fragment spectrum model or nothing has intensity.
-  struct SummedFragmentSpectrum {
-    std::string name;
-    std::vector<double> mzValues;
-    std::vector<double> intensities;
-  };
+  // A grid too large to sum is reported (see SummedSpectrum.h) and answers nullopt.
+  using SummedFragmentSpectrum = SummedSpectrum;
   std::optional<SummedFragmentSpectrum> summedFragmentSpectrumFromTimeToTime(double t1, double t2);
 
   // Receives the name, m/z values and intensities of a summed spectrum on the main queue.
-  using FragmentSpectrumDisplayBlock =
-      std::function<void(const std::string&, const std::vector<double>&, const std::vector<double>&)>;
-  // Sums windows of fewer than 11 fragment spectra at once (answers null), larger ones on the
-  // process's default queue (answers that operation). The display block, then completion (may be
-  // null), run on the main queue; neither runs when nothing was summed.
+  using FragmentSpectrumDisplayBlock = SpectrumDisplayBlock;
+  // Sums windows of fewer than 11 fragment spectra at once (answers null), larger ones by an
+  // operation (answers it).
   std::shared_ptr<Operation> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
       double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
+  // The display block, then completion (may be null), run on the main queue; neither runs when
+  // nothing was summed.
   void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
       double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
-  // Sums in a private child of this object's context on the default queue.
+  // Sums by a SpectrumAddingOperation on the process's default queue, keeping the program from
+  // terminating meanwhile; completion (may be null) runs on the main queue after it in every case.
+  // Null, with nothing started, without a process delegate or a chromatogram.
   std::shared_ptr<Operation> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
       double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
 

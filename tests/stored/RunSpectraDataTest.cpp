@@ -102,19 +102,18 @@ TEST_F(RunSpectraDataTest, LargeWindowsAreSummedByAnOperation) {
   };
   for (const Case& c : {Case{10.5, false, 10.0}, Case{11.5, true, 11.0}}) {
     std::optional<double> shown;
+    bool completed = false;
     std::shared_ptr<Operation> operation =
         selection->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
             0.5, c.to,
             [&](const std::string&, const std::vector<double>&, const std::vector<double>& intensities) {
               shown = intensities.empty() ? 0.0 : intensities.front();
             },
-            nullptr);
+            std::make_shared<BlockOperation>([&] { completed = true; }));
     EXPECT_EQ(operation != nullptr, c.threaded) << "window to " << c.to;
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return shown.has_value(); }, 120s)) << "window to " << c.to;
-    if (operation) {
-      ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
-    }
-    EXPECT_EQ(shown, c.sum);
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return completed; }, 120s)) << "window to " << c.to;
+    EXPECT_EQ(shown, c.sum) << "shown before the completion ran";
+    EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   }
 }
 

@@ -1,0 +1,169 @@
+// Chromatogram - extracted chromatograms and summed spectra made for the displays off the main
+// thread (or, for small windows, at once).
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "foundations/ErrorSupport.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramReconstructionOperation.h"
+#include "stored/extraction/ExtractionLaunch.h"
+#include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/extraction/SummedSpectrum.h"
+
+namespace tessivane {
+namespace {
+
+// Windows of up to this many spectra are summed at once, without the cost of an operation.
+constexpr std::size_t atOnceSummingLimit = 10;
+// Without a time range a chromatogram runs this far past the run's end.
+constexpr double openTimeRangeMargin = 0.5;
+
+MzRangeList rangeBetween(double x1, double x2) {
+  const double lower = std::min(x1, x2);
+  return {IsotopePeakExtension{Interval{lower, std::max(x1, x2) - lower}, 1.0}};
+}
+
+struct ReconstructionRequest {
+  MzRangeList ranges;
+  std::optional<Interval> timeRange;
+  bool fragment = false;
+  const PrecursorSelection* selection = nullptr;
+};
+
+std::shared_ptr<ChromatogramReconstructionOperation> startReconstruction(Chromatogram& run,
+                                                                         ReconstructionRequest request,
+                                                                         ChromatogramDisplayBlock displayBlock,
+                                                                         const std::shared_ptr<Operation>& completion) {
+  auto operation = std::make_shared<ChromatogramReconstructionOperation>(run.managedObjectContext());
+  operation->setChromatogramID(run.objectID());
+  operation->setIsFragmentChromatogram(request.fragment);
+  if (request.selection != nullptr) operation->setPrecursorID(request.selection->objectID());
+  operation->setXRanges(std::move(request.ranges));
+  operation->setTimeRangeValue(request.timeRange.value_or(Interval{0.0, run.timeSpan().length + openTimeRangeMargin}));
+  operation->setDisplayBlock(std::move(displayBlock));
+  auto presentErrors = [operation] {
+    if (std::optional<Error> error = ChromatogramReconstructionOperation::combinedError(operation->errors()))
+      presentErrorWithMessage(*error, std::nullopt);
+  };
+  if (!launchExtractionOnDefaultQueue(operation, presentErrors, chromatogramGenerationFinishedReason, completion))
+    return nullptr;
+  return operation;
+}
+
+std::shared_ptr<SpectrumAddingOperation> startSumming(Chromatogram& run, double t1, double t2, bool fragment,
+                                                      SpectrumDisplayBlock displayBlock,
+                                                      const std::shared_ptr<Operation>& completion) {
+  const double earlier = std::min(t1, t2);
+  auto adding = std::make_shared<SpectrumAddingOperation>(run.managedObjectContext());
+  adding->setChromatogramID(run.objectID());
+  adding->setIsFragmentSpectrum(fragment);
+  adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
+  adding->setDisplayBlock(std::move(displayBlock));
+  if (!launchExtractionOnDefaultQueue(adding, {}, spectrumGenerationFinishedReason, completion)) return nullptr;
+  return adding;
+}
+
+// Sums the window at once; the display step (when something was summed), then completion, go to
+// the main queue.
+void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumDisplayBlock displayBlock,
+               const std::shared_ptr<Operation>& completion) {
+  const std::vector<Spectrum*> window =
+      fragment ? run.fragmentSpectrumWindowFromTimeToTime(t1, t2) : run.spectrumWindowFromTimeToTime(t1, t2);
+  const std::vector<SpectrumSingle*> spectra(window.begin(), window.end());
+  const std::shared_ptr<SpectrumModel> model = fragment ? run.fragmentSpectrumModel() : run.spectrumModel();
+  Expected<std::optional<SummedSpectrum>> summed = sumSpectraOnModelGrid(
+      spectra, model.get(), *run.managedObjectContext(), fragment ? "fragmentSpectrum" : "spectrum", t1, t2);
+  if (!summed) reportSummingFailure(summed.error());
+  MainQueue& mainQueue = MainQueue::shared();
+  if (summed && *summed && displayBlock) {
+    auto display = std::make_shared<BlockOperation>([sum = std::move(**summed), block = std::move(displayBlock)] {
+      block(sum.name, sum.mzValues, sum.intensities);
+    });
+    if (completion) (void)completion->addDependency(display);
+    (void)mainQueue.addOperation(display);
+  }
+  if (completion) (void)mainQueue.addOperation(completion);
+}
+
+}  // namespace
+
+std::shared_ptr<ChromatogramReconstructionOperation>
+Chromatogram::chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    double x1, double x2, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+    std::shared_ptr<Operation> completion) {
+  return startReconstruction(*this, {rangeBetween(x1, x2), timeRange}, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<ChromatogramReconstructionOperation>
+Chromatogram::fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+    double x1, double x2, std::optional<Interval> timeRange, PrecursorSelection* selection,
+    ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  if (selection == nullptr) return nullptr;
+  return startReconstruction(*this, {rangeBetween(x1, x2), timeRange, true, selection}, std::move(displayBlock),
+                             completion);
+}
+
+std::shared_ptr<ChromatogramReconstructionOperation>
+Chromatogram::chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+    std::shared_ptr<Operation> completion) {
+  return startReconstruction(*this, {std::move(ranges), timeRange}, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<ChromatogramReconstructionOperation>
+Chromatogram::fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+    std::shared_ptr<Operation> completion) {
+  return startReconstruction(*this, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<SpectrumAddingOperation> Chromatogram::spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  if (spectrumWindowFromTimeToTime(t1, t2).size() > atOnceSummingLimit)
+    return threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
+                                                                                      std::move(completion));
+  singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
+                                                                          std::move(completion));
+  return nullptr;
+}
+
+std::shared_ptr<SpectrumAddingOperation>
+Chromatogram::fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  if (fragmentSpectrumWindowFromTimeToTime(t1, t2).size() > atOnceSummingLimit)
+    return threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+        t1, t2, std::move(displayBlock), std::move(completion));
+  singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
+                                                                                  std::move(completion));
+  return nullptr;
+}
+
+void Chromatogram::singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  sumAtOnce(*this, t1, t2, false, std::move(displayBlock), completion);
+}
+
+void Chromatogram::singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  sumAtOnce(*this, t1, t2, true, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<SpectrumAddingOperation>
+Chromatogram::threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  return startSumming(*this, t1, t2, false, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<SpectrumAddingOperation>
+Chromatogram::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  return startSumming(*this, t1, t2, true, std::move(displayBlock), completion);
+}
+
+}  // namespace tessivane
