@@ -31,15 +31,18 @@ Error notFoundError(std::string message) {
                                                std::move(message));
 }
 
-// The range value of each spectrum at its start time.
+// The range value of each spectrum at its start time; each spectrum is turned back into a fault
+// after use, so that its points are released.
 template <typename SpectrumType>
-ChromatographicDataPoints rangeTraceOfSpectra(const std::vector<SpectrumType*>& spectra, const MzRangeList& ranges) {
+ChromatographicDataPoints rangeTraceOfSpectra(const std::vector<SpectrumType*>& spectra, const MzRangeList& ranges,
+                                              ManagedObjectContext& context) {
   ChromatographicDataPoints trace;
-  for (const SpectrumType* spectrum : spectra) {
+  for (SpectrumType* spectrum : spectra) {
     const double value = spectrumRangeValue(*spectrum, ranges).value;
     trace.xValues.push_back(spectrum->startX2().value_or(0.0));
     trace.yValues.push_back(value);
     trace.yMax = std::max(trace.yMax, value);
+    (void)context.refreshObject(spectrum);
   }
   for (const IsotopePeakExtension& range : ranges) trace.xRanges.push_back(range.mzInterval);
   return trace;
@@ -102,10 +105,10 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fr
     std::vector<FragmentSpectrum*> spectra;
     for (const ManagedObjectID& id : ids)
       if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(context.objectWithID(id))) spectra.push_back(spectrum);
-    return rangeTraceOfSpectra(spectra, xRanges_);
+    return rangeTraceOfSpectra(spectra, xRanges_, context);
   }
   if (!run.parallelFragmentation().value_or(false)) return std::nullopt;
-  return rangeTraceOfSpectra(run.fragmentSpectrumWindowFromTimeToTime(t1, t2), xRanges_);
+  return rangeTraceOfSpectra(run.fragmentSpectrumWindowFromTimeToTime(t1, t2), xRanges_, context);
 }
 
 }  // namespace tessivane

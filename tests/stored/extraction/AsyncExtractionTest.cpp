@@ -364,6 +364,27 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
   }
 }
 
+TEST_F(AsyncExtractionTest, WindowsOutsideTheRunSumTheNearestSpectrum) {
+  Chromatogram* run = smallRun(20).run;
+  ASSERT_NE(run, nullptr);
+  struct Case {
+    double t1, t2;
+    double nearest;
+    const char* name;
+  };
+  for (const Case& c : {Case{100.0, 200.0, 20.0, "spectrum-15000"}, Case{-5.0, -1.0, 1.0, "spectrum--300"}}) {
+    auto done = completion();
+    EXPECT_EQ(run->spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(c.t1, c.t2, spectrumBlock(), done),
+              nullptr);
+    ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
+    ASSERT_TRUE(shown_.has_value()) << c.name;
+    EXPECT_EQ(shown_->name, c.name);
+    const std::vector<double> expected = expectedSum({c.nearest});
+    ASSERT_EQ(shown_->yValues.size(), expected.size()) << c.name;
+    EXPECT_NEAR(shown_->yValues[10], expected[10], 1e-6 * expected[10]) << c.name;
+  }
+}
+
 TEST_F(AsyncExtractionTest, NothingIsShownWithoutSpectraOrModelButTheCompletionRuns) {
   Chromatogram* empty = newRun();
   save();
