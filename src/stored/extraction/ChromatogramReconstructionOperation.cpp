@@ -14,16 +14,10 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ExistingObject.h"
 
 namespace tessivane {
 namespace {
-
-template <typename Object>
-Object* existingObject(ManagedObjectContext& context, const std::optional<ManagedObjectID>& id) {
-  if (!id) return nullptr;
-  Expected<ManagedObject*> object = context.existingObjectWithID(*id);
-  return object ? dynamic_cast<Object*>(*object) : nullptr;
-}
 
 Error notFoundError(std::string message) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain),

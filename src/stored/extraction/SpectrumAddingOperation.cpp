@@ -12,18 +12,12 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ExistingObject.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::string_view logCategory = "SpectrumAddingOperation";
-
-template <typename Object>
-Object* existingObject(ManagedObjectContext& context, const std::optional<ManagedObjectID>& id) {
-  if (!id) return nullptr;
-  Expected<ManagedObject*> object = context.existingObjectWithID(*id);
-  return object ? dynamic_cast<Object*>(*object) : nullptr;
-}
 
 template <typename SpectrumType>
 std::vector<SpectrumSingle*> asSpectra(const std::vector<SpectrumType*>& spectra) {
