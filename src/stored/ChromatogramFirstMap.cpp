@@ -83,10 +83,11 @@ std::shared_ptr<BlockOperation> Chromatogram::generateFirstMapWithImportManager(
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return nullptr;
   const ManagedObjectID runID = objectID();
-  auto operation = std::make_shared<BlockOperation>([delegate, runID, importManager, mapSize] {
-    fillFirstMap(runID, importManager, mapSize);
-    delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason);
-  });
+  auto operation = std::make_shared<BlockOperation>(
+      [runID, importManager, mapSize] { fillFirstMap(runID, importManager, mapSize); });
+  // Also when the operation is cancelled before it runs.
+  operation->setCompletionBlock(
+      [delegate] { delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason); });
   delegate->disableSuddenAndAutomaticTermination(generatingMapReason);
   if (!delegate->defaultOperationQueue().addOperation(operation)) {
     delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason);

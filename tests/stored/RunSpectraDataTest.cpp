@@ -149,7 +149,8 @@ TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
   RecordingProgressManager progress;
   std::shared_ptr<BlockOperation> operation = run->generateFirstMapWithImportManager(&progress, {8, 4});
   ASSERT_NE(operation, nullptr);
-  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 120s));
   EXPECT_TRUE(run->mapData().has_value());
   ASSERT_FALSE(progress.updates().empty());
   EXPECT_EQ(progress.updates().front().text, "Generating a chromatogram map");

@@ -440,10 +440,15 @@ TEST_F(AsyncExtractionTest, FirstMapHoldsOffTerminationUntilItIsFilled) {
   ASSERT_NE(run, nullptr);
   std::shared_ptr<BlockOperation> operation = run->generateFirstMapWithImportManager(nullptr, {4, 2});
   ASSERT_NE(operation, nullptr);
-  ASSERT_TRUE(waitFor([&] { return operation->isFinished(); }));
+  ASSERT_TRUE(waitFor([&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }));
   EXPECT_TRUE(run->mapData().has_value());
-  EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   EXPECT_EQ(delegate_.lastTerminationEnablingReason(), "Chromatographic map generation finished");
+
+  std::shared_ptr<BlockOperation> cancelled = run->generateFirstMapWithImportManager(nullptr, {4, 2});
+  ASSERT_NE(cancelled, nullptr);
+  cancelled->cancel();
+  EXPECT_TRUE(waitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }))
+      << "a cancelled map enables termination again";
 }
 
 }  // namespace
