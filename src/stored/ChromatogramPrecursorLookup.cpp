@@ -1,9 +1,9 @@
 // Chromatogram - which precursor selection an m/z, a fragment or a fragment peak belongs to, and the
 // rule that a run is normalised one way only.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -154,12 +154,16 @@ NeighbourIntensities compareNeighbours(PrecursorSelection& candidate, const std:
   const std::size_t n = spectra.size();
   const std::size_t i = positionOf(spectra, &current);
   if (sides.after) {
-    if (i + 1 < n) record.intensityUp = peak.intensityIn(*spectra[i + 1]);
-    else sides.after = false;
+    if (i + 1 < n)
+      record.intensityUp = peak.intensityIn(*spectra[i + 1]);
+    else
+      sides.after = false;
   }
   if (sides.before) {
-    if (0 < i && i < n) record.intensityDown = peak.intensityIn(*spectra[i - 1]);
-    else sides.before = false;
+    if (0 < i && i < n)
+      record.intensityDown = peak.intensityIn(*spectra[i - 1]);
+    else
+      sides.before = false;
   }
   return record;
 }

@@ -31,8 +31,7 @@ IndexRange comparedStretch(std::span<const XYPoint> reference, std::span<const X
 }  // namespace
 
 Error missingParallelFragmentationError() {
-  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain),
-                                               missingParallelFragmentationErrorCode,
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), missingParallelFragmentationErrorCode,
                                                "The chromatogram does not hold \"All Fragmentation\" data");
 }
 
@@ -70,8 +69,8 @@ Expected<ChromatographicPeakMatch> rankedPeakMatch(std::vector<double> distances
 }
 
 Expected<ChromatographicPeakMatch> chromatographicPeakMatchOfSpectrum(const SpectrumSingle& spectrum,
-                                                                     std::span<const XYPoint> reference,
-                                                                     const PeakTraceSource& source) {
+                                                                      std::span<const XYPoint> reference,
+                                                                      const PeakTraceSource& source) {
   CentroidingWorkObjects workObjects;
   const Expected<std::optional<std::vector<XYPoint>>> centroids = spectrum.centroidedDataPointsFromXToX(
       spectrum.startX().value_or(0.0), spectrum.endX().value_or(0.0), CentroidingConditions{}, workObjects);

@@ -54,7 +54,8 @@ double curveDistanceOfTraceToReference(std::span<const XYPoint> reference, std::
 // The distance of each centroid of the whole spectrum whose peak has an extension: its window's
 // trace over the reference's time span against the reference. Requires: a non-empty reference.
 // Error: the centroiding's.
-[[nodiscard]] Expected<ChromatographicPeakMatch> chromatographicPeakMatchOfSpectrum(
-    const SpectrumSingle& spectrum, std::span<const XYPoint> reference, const PeakTraceSource& source);
+[[nodiscard]] Expected<ChromatographicPeakMatch> chromatographicPeakMatchOfSpectrum(const SpectrumSingle& spectrum,
+                                                                                    std::span<const XYPoint> reference,
+                                                                                    const PeakTraceSource& source);
 
 }  // namespace tessivane

@@ -18,11 +18,11 @@ bool fragmentsInParallel(const Chromatogram* run) {
 ChromatographicPeakMatchAnswer Spectrum::chromatographicPeakMatchValueForData(std::span<const XYPoint> reference) {
   Chromatogram* run = chromatogram();
   if (reference.empty() || !fragmentsInParallel(run)) return std::nullopt;
-  const PeakTraceSource source{
-      [this](double x) { return peakExtensionWithCentroidAtX(x); },
-      [run](double x1, double x2, double t1, double t2) {
-        return run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, t1, t2, 1);
-      }};
+  const PeakTraceSource source{[this](double x) { return peakExtensionWithCentroidAtX(x); },
+                               [run](double x1, double x2, double t1, double t2) {
+                                 return run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, t1,
+                                                                                                           t2, 1);
+                               }};
   return chromatographicPeakMatchOfSpectrum(*this, reference, source);
 }
 
@@ -31,11 +31,11 @@ ChromatographicPeakMatchAnswer FragmentSpectrum::chromatographicPeakMatchValueFo
   Chromatogram* run = chromatogram();
   if (reference.empty()) return std::nullopt;
   if (!fragmentsInParallel(run)) return unexpected(missingParallelFragmentationError());
-  const PeakTraceSource source{
-      [this](double x) { return peakExtensionWithMaximumAtX(x); },
-      [run](double x1, double x2, double t1, double t2) {
-        return run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, t1, t2, 1);
-      }};
+  const PeakTraceSource source{[this](double x) { return peakExtensionWithMaximumAtX(x); },
+                               [run](double x1, double x2, double t1, double t2) {
+                                 return run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                                     x1, x2, t1, t2, 1);
+                               }};
   return chromatographicPeakMatchOfSpectrum(*this, reference, source);
 }
 

@@ -1,12 +1,11 @@
 // A run's precursor lookups: nearest and covering selections, isolation windows, exact matches,
 // fragment spectrum IDs, the precursor of a fragment peak under parallel fragmentation, and the
 // rule that a run is normalised one way only.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramNormalization.h"
@@ -71,7 +70,8 @@ TEST_F(PrecursorLookupTest, CoveringFragmentCountsStartButNotEnd) {
       {"at the nearer's startX", 100.0, near},
       {"beyond every spectrum", 900.0, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(run_->closestPrecursorToCoveringFragment(501.0, c.fragmentMZ), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(run_->closestPrecursorToCoveringFragment(501.0, c.fragmentMZ), c.expected) << c.what;
 }
 
 TEST_F(PrecursorLookupTest, IsolationWindowHoldsItsLowerEndOnly) {

@@ -115,14 +115,15 @@ TEST_F(SpectrumPeakMatchTest, EveryPeakIsComparedOverTheReferenceSpan) {
   std::vector<std::pair<double, double>> timeSpans;
   int calls = 0;
   const PeakTraceSource source{
-      [](double x) { return std::optional<Interval>(Interval{x - 0.05, 0.1}); },
+      [](double x) {
+        return std::optional<Interval>(Interval{x - 0.05, 0.1});
+      },
       [&](double, double, double t1, double t2) {
         timeSpans.emplace_back(t1, t2);
         // The first trace starts late; the later ones cover the reference.
         return ++calls == 1 ? Trace{{0.9, 8}, {1.3, 1}} : Trace{{0.4, 2}, {0.6, 10}, {0.8, 20}, {1.0, 10}, {1.2, 2}};
       }};
-  Expected<ChromatographicPeakMatch> match =
-      chromatographicPeakMatchOfSpectrum(*built.spectra[20], reference, source);
+  Expected<ChromatographicPeakMatch> match = chromatographicPeakMatchOfSpectrum(*built.spectra[20], reference, source);
   ASSERT_TRUE(match.has_value()) << match.error().message();
   ASSERT_GE(calls, 2);
   for (const auto& span : timeSpans) EXPECT_EQ(span, std::make_pair(0.4, 1.2));
@@ -135,7 +136,8 @@ TEST_F(SpectrumPeakMatchTest, WithoutParallelFragmentationOnlyFragmentSpectraRep
   ASSERT_NE(built.run, nullptr);
   const Trace reference{{0.4, 0}, {0.8, 10}, {1.2, 0}};
   EXPECT_FALSE(built.spectra[20]->chromatographicPeakMatchValueForData(reference).has_value());
-  const ChromatographicPeakMatchAnswer answer = built.fragmentSpectra[20]->chromatographicPeakMatchValueForData(reference);
+  const ChromatographicPeakMatchAnswer answer =
+      built.fragmentSpectra[20]->chromatographicPeakMatchValueForData(reference);
   ASSERT_TRUE(answer.has_value());
   ASSERT_FALSE(answer->has_value());
   EXPECT_EQ(answer->error().domain(), "Tessivane_Error");
