@@ -18,9 +18,9 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
-#include "stored/runs/MzMLSpectrumElements.h"
 #include "stored/extraction/ExtractionLaunch.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/runs/MzMLSpectrumElements.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {

@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/extraction/SummingLimits.h"
 
 namespace tessivane {
 namespace {
@@ -42,10 +43,10 @@ Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<Spectrum
   const SpectrumSingle& first = *spectra.front();
   const double uncertainty = first.xUncertaintyAtX((first.startX().value_or(0.0) + first.endX().value_or(0.0)) / 2);
   const std::uint64_t gridEnd = model->indexForX(extent.highest);
-  if (gridEnd >= maximumSummedSpectrumCells)
+  if (gridEnd >= maximumSummingCells)
     return std::unexpected(Error::limitExceeded(
         fmt::format("A summed spectrum up to m/z {} would span {} grid points, more than the {} allowed.",
-                    extent.highest, gridEnd + 1, maximumSummedSpectrumCells)));
+                    extent.highest, gridEnd + 1, maximumSummingCells)));
   std::vector<double> sums(gridEnd + 1, 0.0);
   for (SpectrumSingle* spectrum : spectra) {
     spectrum->addDataToSpectra(sums);

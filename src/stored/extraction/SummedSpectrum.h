@@ -3,7 +3,6 @@
 // Runs on the queue of the context the spectra belong to.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +17,6 @@ class ManagedObjectContext;
 class SpectrumModel;
 class SpectrumSingle;
 
-// The most grid cells a summed spectrum may span: a far grid index would exhaust memory.
-inline constexpr std::uint64_t maximumSummedSpectrumCells = 10'000'000;
-
 struct SummedSpectrum {
   std::string name;
   std::vector<double> mzValues;
@@ -33,7 +29,7 @@ struct SummedSpectrum {
 // model without axis coefficients: the smallest startX plus the index times the first spectrum's
 // m/z uncertainty at the middle of its range), named "<namePrefix>-<(t1 + t2) x 50, rounded>".
 // nullopt without spectra, without a model or when no cell is positive; an error, and nothing
-// summed, when the grid would exceed maximumSummedSpectrumCells.
+// summed, when the grid would exceed maximumSummingCells (SummingLimits.h).
 [[nodiscard]] Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<SpectrumSingle* const> spectra,
                                                                           const SpectrumModel* model,
                                                                           ManagedObjectContext& context,
