@@ -123,11 +123,13 @@ Chromatogram::fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndComplet
   return startReconstruction(*this, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<SpectrumAddingOperation> Chromatogram::spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+std::shared_ptr<SpectrumAddingOperation>
+Chromatogram::spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(double t1, double t2,
+                                                                                SpectrumDisplayBlock displayBlock,
+                                                                                std::shared_ptr<Operation> completion) {
   if (spectrumWindowFromTimeToTime(t1, t2).size() > atOnceSummingLimit)
     return threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
-                                                                                      std::move(completion));
+                                                                                     std::move(completion));
   singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
                                                                           std::move(completion));
   return nullptr;

@@ -230,9 +230,10 @@ void PrecursorSelection::singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAnd
     double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   std::optional<SummedFragmentSpectrum> summed = summedFragmentSpectrumFromTimeToTime(t1, t2);
   if (!summed) return;
-  auto display = std::make_shared<BlockOperation>([summed = std::move(*summed), displayBlock = std::move(displayBlock)] {
-    if (displayBlock) displayBlock(summed.name, summed.mzValues, summed.intensities);
-  });
+  auto display =
+      std::make_shared<BlockOperation>([summed = std::move(*summed), displayBlock = std::move(displayBlock)] {
+        if (displayBlock) displayBlock(summed.name, summed.mzValues, summed.intensities);
+      });
   MainQueue& mainQueue = MainQueue::shared();
   if (!mainQueue.addOperation(display)) return;
   if (completion && completion->addDependency(display)) (void)mainQueue.addOperation(completion);

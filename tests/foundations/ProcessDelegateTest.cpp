@@ -1,12 +1,11 @@
 // ProcessDelegateProtocol and ProcessAlias: what every program's delegate offers shared code.
-#include "foundations/ProcessDelegateProtocol.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
 #include "foundations/TestProcessDelegate.h"
 #include "platform/ops/OperationQueue.h"

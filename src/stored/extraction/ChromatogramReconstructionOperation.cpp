@@ -20,9 +20,8 @@ namespace tessivane {
 namespace {
 
 Error notFoundError(std::string message) {
-  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain),
-                                               ChromatogramReconstructionOperation::objectNotFoundCode,
-                                               std::move(message));
+  return customErrorWithDomainCodeErrorMessage(
+      std::string(tessivaneErrorDomain), ChromatogramReconstructionOperation::objectNotFoundCode, std::move(message));
 }
 
 // The range value of each spectrum at its start time; each spectrum is turned back into a fault
@@ -79,8 +78,8 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::re
   }
   if (isCancelled()) return std::nullopt;
   if (isFragmentChromatogram_) return fragmentTrace(context, *run);
-  return run->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-      xRanges_, timeRangeValue_.location, timeRangeValue_.end(), 1);
+  return run->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(xRanges_, timeRangeValue_.location,
+                                                                                  timeRangeValue_.end(), 1);
 }
 
 std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fragmentTrace(
@@ -94,8 +93,8 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fr
       addError(notFoundError("The precursor for the fragment chromatogram reconstruction could not be found."));
       return std::nullopt;
     }
-    const std::vector<ManagedObjectID> ids = selection->fragmentSpectrumIDsBetweenTimeAndTime(t1, t2).value_or(
-        std::vector<ManagedObjectID>{});
+    const std::vector<ManagedObjectID> ids =
+        selection->fragmentSpectrumIDsBetweenTimeAndTime(t1, t2).value_or(std::vector<ManagedObjectID>{});
     std::vector<FragmentSpectrum*> spectra;
     for (const ManagedObjectID& id : ids)
       if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(context.objectWithID(id))) spectra.push_back(spectrum);

@@ -9,14 +9,12 @@
 namespace tessivane {
 
 // Receives a summed spectrum: its name, m/z values and intensities (called on the main queue).
-using SpectrumDisplayBlock =
-    std::function<void(const std::string& name, const std::vector<double>& mzValues,
-                       const std::vector<double>& intensities)>;
+using SpectrumDisplayBlock = std::function<void(const std::string& name, const std::vector<double>& mzValues,
+                                                const std::vector<double>& intensities)>;
 
 // Receives an extracted chromatogram: its name, times, intensities and largest intensity (called
 // on the thread of the operation that extracted it).
-using ChromatogramDisplayBlock =
-    std::function<void(const std::string& name, const std::vector<double>& times,
-                       const std::vector<double>& intensities, double yMax)>;
+using ChromatogramDisplayBlock = std::function<void(const std::string& name, const std::vector<double>& times,
+                                                    const std::vector<double>& intensities, double yMax)>;
 
 }  // namespace tessivane

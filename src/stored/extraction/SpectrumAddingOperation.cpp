@@ -51,7 +51,8 @@ std::optional<SummedSpectrum> SpectrumAddingOperation::sum(ManagedObjectContext&
       cancel();
       return std::nullopt;
     }
-    spectra = asSpectra(selection->fragmentSpectraBetweenTimeAndTime(t1, t2).value_or(std::vector<FragmentSpectrum*>{}));
+    spectra =
+        asSpectra(selection->fragmentSpectraBetweenTimeAndTime(t1, t2).value_or(std::vector<FragmentSpectrum*>{}));
     if (Chromatogram* run = selection->chromatogram()) model = run->fragmentSpectrumModel();
   } else {
     auto* run = existingObject<Chromatogram>(context, chromatogramID_);

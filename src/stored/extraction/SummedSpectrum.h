@@ -31,10 +31,10 @@ struct SummedSpectrum {
 // nullopt without spectra, without a model or when no cell is positive; an error, and nothing
 // summed, when the grid would exceed maximumSummingCells (SummingLimits.h).
 [[nodiscard]] Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<SpectrumSingle* const> spectra,
-                                                                          const SpectrumModel* model,
-                                                                          ManagedObjectContext& context,
-                                                                          std::string_view namePrefix, double t1,
-                                                                          double t2);
+                                                                            const SpectrumModel* model,
+                                                                            ManagedObjectContext& context,
+                                                                            std::string_view namePrefix, double t1,
+                                                                            double t2);
 
 // Logs a summing failure and tells the user through the process's report sink.
 void reportSummingFailure(const Error& error);

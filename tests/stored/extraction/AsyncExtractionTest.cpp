@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "foundations/ErrorDomains.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "foundations/ErrorDomains.h"
 #include "stored/extraction/ChromatogramReconstructionOperation.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
 #include "stored/extraction/SyntheticRunStoreTest.h"
@@ -45,9 +45,7 @@ protected:
     testing::SyntheticRunStoreTest::TearDown();
   }
 
-  static bool waitFor(const std::function<bool()>& condition) {
-    return MainQueue::shared().runUntil(condition, 120s);
-  }
+  static bool waitFor(const std::function<bool()>& condition) { return MainQueue::shared().runUntil(condition, 120s); }
 
   // A completion operation that records that it ran, and whether on the main thread.
   std::shared_ptr<BlockOperation> completion() {
@@ -252,7 +250,9 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionsOrTheRunsFragme
     save();
     std::optional<Shown> shown;
     auto block = [&](const std::string& name, const std::vector<double>& times, const std::vector<double>& values,
-                     double yMax) { shown = Shown{name, times, values, yMax, false}; };
+                     double yMax) {
+      shown = Shown{name, times, values, yMax, false};
+    };
     auto done = completion();
     const MzRangeList ranges{{{100.0, 0.1}, 1.0}};
     auto operation =
@@ -338,8 +338,7 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
   testing::SyntheticRun built = smallRun(14, true);
   ASSERT_NE(built.run, nullptr);
   auto done = completion();
-  built.run->singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(12.5, 10.0, spectrumBlock(),
-                                                                                     done);
+  built.run->singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(12.5, 10.0, spectrumBlock(), done);
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
   ASSERT_TRUE(shown_.has_value());
   EXPECT_EQ(shown_->name, "spectrum-1125");
@@ -354,7 +353,7 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
       EXPECT_TRUE(operation->isFragmentSpectrum());
     } else {
       EXPECT_EQ(built.run->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(10.0, 12.5, block,
-                                                                                                    fragmentDone),
+                                                                                                     fragmentDone),
                 nullptr);
     }
     ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
