@@ -12,6 +12,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/RunsTestSupport.h"
+#include "stored/extraction/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {
@@ -292,6 +293,62 @@ TEST_F(FragmentQuantificationTest, MaximumNearATime) {
   EXPECT_EQ(selection_->maximumInFragmentChromatogramOfXNearX2(300.0, 9.8), (XYPoint{9.8, 0.0}))
       << "no intensity: the time with the interpolated value";
   EXPECT_EQ(newSelection(nullptr)->maximumInFragmentChromatogramOfXNearX2(fragmentMz, 9.8), (XYPoint{0.0, 0.0}));
+}
+
+// A saved run whose fragment spectra (every 2 s from 8 to 12 min) all belong to one selection,
+// with a fragment at m/z 150 eluting as a Gaussian of sigma 0.1 min at 10 min.
+class FragmentPeakOfSyntheticRunTest : public testing::SyntheticRunStoreTest {
+protected:
+  void SetUp() override {
+    SyntheticRunStoreTest::SetUp();
+    testing::SyntheticRunSpec spec;
+    spec.startTimes = testing::evenStartTimes(121, 8.0, 1.0 / 30.0);
+    spec.grid = {400.0, 0.01, 100};
+    spec.fragmentGrid = {149.5, 0.01, 100};
+    spec.fragmentSpectra = true;
+    spec.ions = {{.mz = 400.5,
+                  .apexTime = apexTime,
+                  .timeSigma = timeSigma,
+                  .height = 10000.0,
+                  .fragments = {{.mz = fragmentIonMz, .relativeIntensity = 0.5}}}};
+    built_ = savedRun(spec);
+    ASSERT_NE(built_.run, nullptr);
+    selection_ = newSelection(built_.run, 400.5);
+    for (FragmentSpectrum* spectrum : built_.fragmentSpectra)
+      ASSERT_TRUE(spectrum->mutablePrecursorSelections().insert(selection_).has_value());
+    save();
+    built_.run->chromatographicPeakModel()->setPeakWidthParameters({{0.0, 100.0}, {0.25, 0.25}, {0.0, 0.0}});
+  }
+
+  static constexpr double fragmentIonMz = 150.0;
+  static constexpr double apexTime = 10.0;
+  static constexpr double timeSigma = 0.1;
+  testing::SyntheticRun built_;
+  PrecursorSelection* selection_ = nullptr;
+};
+
+TEST_F(FragmentPeakOfSyntheticRunTest, MaximumAndQuantitiesOfTheElutionPeak) {
+  const XYPoint maximum = selection_->maximumInFragmentChromatogramOfXNearX2(fragmentIonMz, 9.8);
+  EXPECT_NEAR(maximum.x, apexTime, 0.02);
+
+  const ChromatographicQuantity integrated =
+      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 2, nullptr);
+  const ChromatographicQuantity modelled =
+      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 1, nullptr);
+  ASSERT_TRUE(integrated.precursorChromatogramData.has_value());
+  const Interval window = integrated.integrationRange;
+  EXPECT_EQ(maximum.y, std::ranges::max(integrated.precursorChromatogramData->yValues));
+  // The apex sum in the m/z window times sigma sqrt(2 pi) is the area of the elution peak.
+  FragmentSpectrum* apexSpectrum = selection_->fragmentSpectrumAtTimePoint(maximum.x);
+  ASSERT_NE(apexSpectrum, nullptr);
+  const double area =
+      apexSpectrum->ySumBetweenXAndX(window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
+  EXPECT_NEAR(integrated.quantity, area, 0.05 * area);
+  ASSERT_TRUE(integrated.quantityDeterminationRange.has_value());
+  EXPECT_LT(integrated.quantityDeterminationRange->location, apexTime - 2 * timeSigma);
+  EXPECT_GT(integrated.quantityDeterminationRange->end(), apexTime + 2 * timeSigma);
+  EXPECT_NEAR(modelled.quantity, area, 0.25 * area);
+  ASSERT_TRUE(modelled.chromatographicPeakModelParameters.has_value());
 }
 
 }  // namespace
