@@ -76,7 +76,7 @@ TEST_F(ChromatogramCentroidedTracesTest, SumsTheCentroidsOnTheMZOfEachSpectrumOf
   // A centroid carries the peak's summed intensity: the apex spectrum's points around the ion.
   double apexSum = 0.0;
   for (std::size_t i = 95; i <= 105; ++i) apexSum += testing::syntheticIntensity(spec_, spec_.grid.mzAt(i), apexTime);
-  EXPECT_NEAR(apex->y, apexSum, 0.05 * apexSum);
+  EXPECT_NEAR(apex->y, apexSum, 0.01 * apexSum);
 
   // The temporary summed spectrum is gone from the run; after the save no file of it remains.
   EXPECT_TRUE(run_->spectrumDerived().empty());

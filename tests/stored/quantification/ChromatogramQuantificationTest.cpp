@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -32,14 +33,23 @@ constexpr double ionMz = 401.0;
 constexpr double referenceMz = 402.0;
 constexpr double apexTime = 4.0;
 constexpr double timeSigma = 0.12;
+constexpr double clusterMz = 400.1;
+constexpr double clusterTime = 6.0;
 
 // A run of 201 spectra over 8 minutes with an ion at 401.0 and a reference ion four times as
-// intense at 402.0, both eluting at 4.0 minutes.
+// intense at 402.0, both eluting at 4.0 minutes, and an ion of three isotopes (charge 3) at 400.1
+// eluting at 6.0 minutes.
 SyntheticRunSpec twoIonRun() {
   SyntheticRunSpec spec;
   spec.startTimes = testing::evenStartTimes(201, 0.0, 0.04);
   spec.ions = {SyntheticIon{.mz = ionMz, .apexTime = apexTime, .timeSigma = timeSigma, .height = 1000.0},
-               SyntheticIon{.mz = referenceMz, .apexTime = apexTime, .timeSigma = timeSigma, .height = 4000.0}};
+               SyntheticIon{.mz = referenceMz, .apexTime = apexTime, .timeSigma = timeSigma, .height = 4000.0},
+               SyntheticIon{.mz = clusterMz,
+                            .charge = 3,
+                            .isotopeIntensities = {1.0, 0.6, 0.3},
+                            .apexTime = clusterTime,
+                            .timeSigma = timeSigma,
+                            .height = 1000.0}};
   return spec;
 }
 
@@ -77,9 +87,8 @@ protected:
   double mzPeakWidth_ = 0.0;
 };
 
-// Both measures recover the known area: the fitted model area within 3 %, the data integral
-// (which stops where the peak falls below 5 % of its height, about 1.5 % of a Gaussian's area
-// lying beyond) within 4 %.
+// Both measures recover the known area within 3 % (the data integral stops where the peak falls
+// below 5 % of its height, with about 1.5 % of a Gaussian's area beyond).
 TEST_F(ChromatogramQuantificationTest, AreaAndIntegralRecoverTheKnownArea) {
   const double area = knownArea(spec_, spec_.ions[0], extractedRange());
   ASSERT_GT(area, 100.0);
@@ -104,7 +113,7 @@ TEST_F(ChromatogramQuantificationTest, AreaAndIntegralRecoverTheKnownArea) {
   // The integrated range holds the peak: at least +-2 sigma around the apex.
   EXPECT_LT(integral.quantityDeterminationRange->location, apexTime - 2.0 * timeSigma);
   EXPECT_GT(integral.quantityDeterminationRange->end(), apexTime + 2.0 * timeSigma);
-  EXPECT_NEAR(integral.quantity, area, 0.04 * area);
+  EXPECT_NEAR(integral.quantity, area, 0.03 * area);
   EXPECT_EQ(integral.quantity, std::round(integral.quantity));
 }
 
@@ -154,15 +163,29 @@ TEST_F(ChromatogramQuantificationTest, RelativeHeightEdgeCases) {
   EXPECT_FALSE(run_->relativePeakHeightOfMZToMZWithinTimeRange(ionMz, -1.0, window).has_value());
 }
 
-TEST_F(ChromatogramQuantificationTest, NoSignalKeepsTheInitialResult) {
-  // No ion at 450 (outside the grid): nothing to fit.
-  const ChromatographicQuantity nothing = quantify(QuantificationType::fittedPeakArea, 0.0, 450.0);
+TEST_F(ChromatogramQuantificationTest, NoDataKeepsTheInitialResult) {
+  Chromatogram* empty = newRun();
+  const ChromatographicQuantity nothing =
+      empty->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          ionMz, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr, nullptr);
   EXPECT_EQ(nothing.quantity, 0.0);
   EXPECT_FALSE(nothing.peakMeasured);
   EXPECT_EQ(nothing.determinedRetentionTime, apexTime);
-  EXPECT_EQ(nothing.integrationRange, (Interval{450.0, 0.0}));
+  EXPECT_EQ(nothing.integrationRange, (Interval{ionMz, 0.0}));
+  EXPECT_EQ(nothing.numberOfIsotopes, 1);
   EXPECT_FALSE(nothing.determinedPrecursorMZ.has_value());
   EXPECT_FALSE(nothing.precursorChromatogramData.has_value());
+
+  // Given data without points: the same.
+  ChromatographicDataPoints noPoints;
+  const ChromatographicQuantity unchanged =
+      run_->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          ionMz, apexTime, 0.0, QuantificationType::dataIntegral, nullptr, &noPoints);
+  EXPECT_FALSE(unchanged.peakMeasured);
+  EXPECT_EQ(unchanged.quantity, 0.0);
+
+  // An m/z without signal gives no quantity.
+  EXPECT_EQ(quantify(QuantificationType::fittedPeakArea, 0.0, 450.0).quantity, 0.0);
 }
 
 TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReferenceWithTheMZ) {
@@ -171,7 +194,7 @@ TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReference
   ASSERT_TRUE(near.determinedPrecursorMZ.has_value());
   EXPECT_NEAR(*near.determinedPrecursorMZ, ionMz, 0.011);
   const double area = knownArea(spec_, spec_.ions[0], near.integrationRange);
-  EXPECT_NEAR(near.quantity, area, 0.05 * area);
+  EXPECT_NEAR(near.quantity, area, 0.03 * area);
 
   const ChromatographicQuantity relative = run_->quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
       ionMz, apexTime + 0.3, referenceMz, QuantificationType::relativePeakHeight, nullptr);
@@ -180,22 +203,29 @@ TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReference
 }
 
 TEST_F(ChromatogramQuantificationTest, GivenChromatogramDataWithThreeIsotopeRanges) {
-  // The ranges of the ion and two neighbours; the given data decides the integration range.
-  const std::vector<IsotopePeakExtension> ranges{{{ionMz - 0.02, 0.04}, 1.0},
-                                                  {{ionMz + 0.98, 0.04}, 1.0},
-                                                  {{ionMz + 1.98, 0.04}, 1.0}};
+  // The ranges of the cluster's isotopes, each scaled by its expected share, so that every range
+  // reads as the first isotope and the chromatogram carries the first isotope's signal.
+  const SyntheticIon& cluster = spec_.ions[2];
+  std::vector<IsotopePeakExtension> ranges;
+  for (std::size_t k = 0; k < 3; ++k)
+    ranges.push_back({{testing::isotopeMz(cluster, k) - 0.02, 0.04}, cluster.isotopeIntensities[k]});
   const std::optional<ChromatographicDataPoints> data =
-      run_->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, apexTime - 2.0,
-                                                                               apexTime + 2.0, 1);
+      run_->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, clusterTime - 2.0,
+                                                                               clusterTime + 2.0, 1);
   ASSERT_TRUE(data.has_value());
   ASSERT_EQ(data->xRanges.size(), 3u);
   const ChromatographicQuantity quantity =
       run_->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-          ionMz, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr, &*data);
+          clusterMz, clusterTime, 0.0, QuantificationType::fittedPeakArea, nullptr, &*data);
   EXPECT_EQ(quantity.numberOfIsotopes, 3);
-  EXPECT_NEAR(quantity.integrationRange.location, ionMz - 0.02, 1e-9);
-  EXPECT_NEAR(quantity.integrationRange.end(), ionMz + 2.02, 1e-9);
-  EXPECT_GT(quantity.quantity, 0.0);
+  EXPECT_NEAR(quantity.integrationRange.location, ranges.front().mzInterval.location, 1e-9);
+  EXPECT_NEAR(quantity.integrationRange.end(), ranges.back().mzInterval.end(), 1e-9);
+  // Each time point takes the smallest scaled range sum; the coarse m/z sampling makes the three
+  // isotopes' sums differ by a few percent, so the smallest known scaled area is the reference.
+  double area = std::numeric_limits<double>::max();
+  for (const IsotopePeakExtension& range : ranges)
+    area = std::min(area, knownArea(spec_, cluster, range.mzInterval) / range.relativeIntensity);
+  EXPECT_NEAR(quantity.quantity, area, 0.03 * area);
 }
 
 TEST_F(ChromatogramQuantificationTest, PeptideVariantsRefuseInvalidInput) {
