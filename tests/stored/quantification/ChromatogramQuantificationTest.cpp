@@ -270,5 +270,19 @@ TEST_F(ChromatogramQuantificationTest, PeptideMassWithItsIsotopes) {
   EXPECT_NEAR(*quantity->determinedPrecursorMZ, ionMz, 1e-9);
 }
 
+TEST_F(ChromatogramQuantificationTest, FirstIsotopeOfAPeptideNearATime) {
+  const double mass = ionMz - PeptideModel::protonMass;
+  const std::optional<ChromatographicQuantity> quantity =
+      run_->quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+          mass, 1, apexTime + 0.3, 0.0, QuantificationType::fittedPeakArea, nullptr);
+  ASSERT_TRUE(quantity.has_value());
+  EXPECT_NEAR(quantity->determinedRetentionTime, apexTime, 0.1);
+  ASSERT_TRUE(quantity->determinedPrecursorMZ.has_value());
+  EXPECT_NEAR(*quantity->determinedPrecursorMZ, ionMz, 0.011);
+  EXPECT_FALSE(quantity->selectionInfo.has_value());
+  const double area = knownArea(spec_, spec_.ions[0], quantity->integrationRange);
+  EXPECT_NEAR(quantity->quantity, area, 0.03 * area);
+}
+
 }  // namespace
 }  // namespace tessivane
