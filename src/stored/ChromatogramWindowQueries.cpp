@@ -48,9 +48,9 @@ public:
     if (cells < 0) return grid;  // no cells
     // Also refuses a grid that cannot be told (a spacing of 0 or a bound that is not finite).
     if (!(cells < static_cast<double>(maximumSummingCells)))
-      return unexpected(Error::limitExceeded(fmt::format(
-          "A summed spectrum from m/z {} to {} would span {} grid cells, more than the {} allowed", xmin, xmax,
-          cells, maximumSummingCells)));
+      return unexpected(Error::limitExceeded(
+          fmt::format("A summed spectrum from m/z {} to {} would span {} grid cells, more than the {} allowed", xmin,
+                      xmax, cells, maximumSummingCells)));
     grid.lastCell_ = static_cast<std::int64_t>(cells);
     return grid;
   }
@@ -81,10 +81,11 @@ private:
 // Loads the window's spectra in one request; a failed fetch leaves them to load one by one.
 void prefetch(ManagedObjectContext& context, const std::vector<Spectrum*>& window) {
   const ObjectList objects(window.begin(), window.end());
-  if (Expected<ObjectList> fetched = fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
+  if (Expected<ObjectList> fetched =
+          fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
       !fetched)
-    logInfo(logCategory, fmt::format("The spectra of a window are read one by one. Reason: {}",
-                                     fetched.error().description()));
+    logInfo(logCategory,
+            fmt::format("The spectra of a window are read one by one. Reason: {}", fetched.error().description()));
 }
 
 // "spectrum-1125" for the times 10.0 and 12.5: the middle time in hundredths of a minute.
@@ -114,8 +115,7 @@ Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& 
   spectrum.setCentroided(properties.centroided);
   if (properties.setsPolarity) spectrum.setPolarity(properties.polarity);
   if (Expected<void> written = write(spectrum, *path); !written) {
-    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted)
-      (void)context.processPendingChanges();
+    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) (void)context.processPendingChanges();
     return unexpected(written.error());
   }
   return &spectrum;
@@ -175,9 +175,9 @@ double Chromatogram::ySumFromXToXBetweenTimeAndTimeForOperation(double x1, doubl
 }
 
 Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromTimeToTimeBetweenXAndX(double t1,
-                                                                                                     double t2,
-                                                                                                     double x1,
-                                                                                                     double x2) {
+                                                                                                      double t2,
+                                                                                                      double x1,
+                                                                                                      double x2) {
   const std::vector<Spectrum*> window = spectrumWindowFromTimeToTime(t1, t2);
   if (window.empty()) return SummedSpectrumData{};
   const double xmin = std::min(x1, x2);
@@ -207,7 +207,7 @@ Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromT
 }
 
 Expected<std::vector<XYPoint>> Chromatogram::spectrumDataFromTimeFromTimeToTimeBetweenXAndX(double t1, double t2,
-                                                                                           double x1, double x2) {
+                                                                                            double x1, double x2) {
   Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
   if (!summed) return unexpected(summed.error());
   std::vector<XYPoint> points;
@@ -241,16 +241,18 @@ Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double 
   return *made;
 }
 
-Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(
-    double t1, double t2, std::span<const XYPoint> data, bool centroided) {
+Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(double t1, double t2,
+                                                                                          std::span<const XYPoint> data,
+                                                                                          bool centroided) {
   if (data.empty()) return nullSpectrum();
   const DerivedSpectrumProperties properties{centroided, std::nullopt, false};
-  Expected<Spectrum*> made = insertDerivedSpectrum(
-      *this, summedSpectrumName(t1, t2), properties, [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
-        Expected<bool> written = spectrum.importDataPointsDataToRelativeFilePath(data, path);
-        if (!written) return unexpected(written.error());
-        return {};
-      });
+  Expected<Spectrum*> made = insertDerivedSpectrum(*this, summedSpectrumName(t1, t2), properties,
+                                                   [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
+                                                     Expected<bool> written =
+                                                         spectrum.importDataPointsDataToRelativeFilePath(data, path);
+                                                     if (!written) return unexpected(written.error());
+                                                     return {};
+                                                   });
   if (!made) return made;
   (*made)->setStartX2(t1);
   (*made)->setEndX2(t2);
