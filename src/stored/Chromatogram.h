@@ -384,6 +384,14 @@ public:
   [[nodiscard]] Expected<Spectrum*> newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(
       double t1, double t2, std::span<const XYPoint> data, bool centroided);
 
+  // ---- Isotope ratios (ChromatogramIsotopeRatios.cpp) ------------------------------------------
+  // The isotope pattern of an ion whose first isotope lies at mz, at charge (below 1 counts as 1),
+  // summed over the spectrum at time and its two neighbours: the most intense isotope found in each
+  // isotope's m/z window, relative to the most intense of them (all 0.0 when none is found).
+  // Empty for an mz not above 0, no time, or a mass that expects no isotope.
+  std::vector<double> isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(double mz, std::int64_t charge,
+                                                                           std::optional<double> time);
+
   // ---- Retention times (ChromatogramRetentionTimes.cpp) ---------------------------------------
   // "Number" results are nullopt where no result is found ("the number 0").
   double determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(double mass, std::int64_t charge,
