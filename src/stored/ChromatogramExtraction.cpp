@@ -3,10 +3,17 @@
 // chromatogram points.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "numerics/chemistry/PeptideModel.h"
+#include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/PrecursorFragmentExtraction.h"
+#include "stored/extraction/RangeListExtraction.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -41,6 +48,46 @@ std::vector<Spectrum*> spectrumWindow(double t1, double t2, std::size_t spectraI
   return walkFromTo(first, last, std::max<std::size_t>(spectraInRun, 1));
 }
 
+// The peak and isotope thresholds of a peptide's extracted isotope peaks.
+constexpr double peptidePeakThreshold = 0.5;
+constexpr double peptideIsotopeThreshold = 0.5;
+constexpr std::int64_t peptideChromatogramErrorCode = 102;
+
+std::uint64_t samplingStep(std::uint64_t steps) {
+  return steps == 0 ? 1 : steps;
+}
+
+bool hasParallelFragmentation(const Chromatogram& run) {
+  return run.parallelFragmentation().value_or(false);
+}
+
+// The range list of a peptide's isotope peaks; nullopt when the model cannot make one (an unlabelled
+// peptide's error is logged).
+std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel) {
+  std::shared_ptr<SpectrumModel> spectrumModel = run.spectrumModel();
+  if (spectrumModel == nullptr) return std::nullopt;
+  const Spectrum* first = run.firstSpectrum();
+  const PeptideModel model(spectrumModel,
+                           first != nullptr ? first->sharedSpectrumAccess() : SpectrumSingle::nullSpectrum());
+  if (degreeOf18OLabel > 0.0) {
+    Expected<MzRangeList> labelled = model.isotopePeakExtensionsForPeptideMassDegreeOf18OLabel(
+        mass, charge, degreeOf18OLabel, peptidePeakThreshold, peptideIsotopeThreshold, nullptr);
+    if (!labelled) return std::nullopt;
+    return std::move(*labelled);
+  }
+  Interval largestIsotope;
+  Expected<MzRangeList> ranges = model.isotopePeakExtensionsForPeptideMass(
+      mass, charge, peptidePeakThreshold, peptideIsotopeThreshold, &largestIsotope);
+  if (!ranges) {
+    const Error error = customErrorWithDomainCodeErrorMessage(ranges.error(), std::string(tessivaneErrorDomain),
+                                                              peptideChromatogramErrorCode,
+                                                              "Error when generating a peptide chromatogram.");
+    logError("Chromatogram", error.description());
+    return std::nullopt;
+  }
+  return std::move(*ranges);
+}
+
 }  // namespace
 
 std::vector<Spectrum*> Chromatogram::spectrumWindowFromTimeToTime(double t1, double t2) {
@@ -50,6 +97,55 @@ std::vector<Spectrum*> Chromatogram::spectrumWindowFromTimeToTime(double t1, dou
 std::vector<Spectrum*> Chromatogram::fragmentSpectrumWindowFromTimeToTime(double t1, double t2) {
   return spectrumWindow(t1, t2, fragmentSpectrumIndex().size(),
                         [this](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(t); });
+}
+
+std::optional<ChromatographicDataPoints> Chromatogram::chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+    std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps) {
+  if (ranges.empty() || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
+  const double tmin = std::max(std::min(t1, t2), 0.0);
+  const double tmax = std::max(std::max(t1, t2), 0.0);
+  const RangeListExtraction extraction(*this, ranges, samplingStep(steps));
+  return extraction.takesLongWindowPath(tmin, tmax) ? extraction.chunkedPath(tmin, tmax)
+                                                    : extraction.directPath(tmin, tmax);
+}
+
+std::optional<ChromatographicDataPoints>
+Chromatogram::peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+    double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2, std::uint64_t steps) {
+  if (!(mass > 0.0) || !std::isfinite(mass) || charge <= 0) return std::nullopt;
+  std::optional<MzRangeList> ranges = peptideRanges(*this, mass, charge, degreeOf18OLabel);
+  if (!ranges) return std::nullopt;
+  return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*ranges, t1, t2, steps);
+}
+
+std::optional<ChromatographicDataPoints>
+Chromatogram::peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
+    double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps) {
+  return peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+      mass, charge, 0.0, t1, t2, steps);
+}
+
+std::optional<ChromatographicDataPoints>
+Chromatogram::chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+    double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2, std::uint64_t steps) {
+  if (!hasParallelFragmentation(*this) || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
+  const PrecursorFragmentExtraction extraction(*this, std::min(x1, x2), std::max(x1, x2), fragmentRanges,
+                                               samplingStep(steps));
+  return extraction.extract(std::min(t1, t2), std::max(t1, t2));
+}
+
+std::vector<XYPoint> Chromatogram::fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+    double x1, double x2, double t1, double t2, std::uint64_t steps) {
+  if (!hasParallelFragmentation(*this)) return {};
+  const std::vector<Spectrum*> window = fragmentSpectrumWindowFromTimeToTime(t1, t2);
+  const std::uint64_t step = samplingStep(steps);
+  std::vector<XYPoint> points;
+  points.reserve(window.size() / step + (window.size() % step != 0 ? 1 : 0));
+  for (std::size_t position = 0; position < window.size(); position += step) {
+    const Spectrum& spectrum = *window[position];
+    points.push_back({spectrum.startX2().value_or(0.0), spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2))});
+  }
+  return points;
 }
 
 }  // namespace tessivane

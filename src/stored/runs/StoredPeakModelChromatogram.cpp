@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "numerics/peaks/PeakModelSpectrum.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -23,6 +24,21 @@ std::optional<double> doubleOf(const FetchedDictionary& row, std::string_view ke
   if (const double* number = std::get_if<double>(property)) return *number;
   return std::nullopt;
 }
+
+// A stored spectrum as the peak model reads it; valid while the spectrum is.
+class StoredPeakModelSpectrum final : public PeakModelSpectrum {
+public:
+  explicit StoredPeakModelSpectrum(const Spectrum& spectrum) : spectrum_(spectrum) {}
+
+  std::optional<double> startX() const override { return spectrum_.startX(); }
+  std::optional<double> endX() const override { return spectrum_.endX(); }
+  std::vector<XYPoint> yExtremaBetweenXAndX(double x1, double x2) const override {
+    return spectrum_.yExtremaBetweenXAndX(x1, x2);
+  }
+
+private:
+  const Spectrum& spectrum_;
+};
 
 }  // namespace
 
@@ -53,13 +69,18 @@ std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatograp
   return operation;
 }
 
-std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double) const { return nullptr; }
+std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double time) const {
+  const Spectrum* spectrum = chromatogram_.spectrumAtTimePoint(time);
+  if (spectrum == nullptr) return nullptr;
+  return std::make_shared<StoredPeakModelSpectrum>(*spectrum);
+}
 
 Interval StoredPeakModelChromatogram::timeSpan() const { return chromatogram_.timeSpan(); }
 
 std::vector<XYPoint> StoredPeakModelChromatogram::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-    double, double, double, double, std::size_t) const {
-  return {};
+    double x1, double x2, double time1, double time2, std::size_t samplingSteps) const {
+  return chromatogram_.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, time1, time2,
+                                                                                     samplingSteps);
 }
 
 std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpectrumTimesAndIntensitySums() const {

@@ -1,12 +1,10 @@
 // StoredPeakModelChromatogram - a stored chromatogram as its chromatographic peak model reads it.
 //
 // Used on the queue of the chromatogram's context; valid while the chromatogram is (until its
-// context is reset or destroyed).
+// context is reset or destroyed). The spectra it answers are valid while their stored spectrum is.
 //
-// The time index of the spectra, the extracted ion chromatograms and the characterisation of the
-// separation are not part of the stored chromatogram yet: until they are, spectrumAtTimePoint
-// answers no spectrum, the extracted points are empty and the characterisation replies with an
-// "unsupported" error.
+// The characterisation of the separation is not part of the stored chromatogram yet: until it is,
+// it replies with an "unsupported" error.
 #pragma once
 
 #include "numerics/peaks/PeakModelChromatogram.h"

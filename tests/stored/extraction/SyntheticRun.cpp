@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundations/DataLibrary.h"
+#include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -171,12 +172,26 @@ std::vector<double> evenStartTimes(std::size_t count, double first, double step)
   return times;
 }
 
+SyntheticIon peptideIon(double mass, int charge, double apexTime, double timeSigma, double height) {
+  SyntheticIon ion{.mz = mass / charge + PeptideModel::protonMass,
+                   .charge = charge,
+                   .isotopeIntensities = {},
+                   .apexTime = apexTime,
+                   .timeSigma = timeSigma,
+                   .height = height,
+                   .isotopeDistance = PeptideModel::isotopeSpacing};
+  const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass(mass);
+  ion.isotopeIntensities.assign(ratios.begin(), ratios.end());
+  while (!ion.isotopeIntensities.empty() && ion.isotopeIntensities.back() < 0.01) ion.isotopeIntensities.pop_back();
+  return ion;
+}
+
 double elutionIntensity(const SyntheticIon& ion, double time) {
   return ion.height * gaussian(time - ion.apexTime, ion.timeSigma);
 }
 
 double isotopeMz(const SyntheticIon& ion, std::size_t isotope) {
-  return ion.mz + static_cast<double>(isotope) * isotopeSpacing / std::max(ion.charge, 1);
+  return ion.mz + static_cast<double>(isotope) * ion.isotopeDistance / std::max(ion.charge, 1);
 }
 
 double syntheticIntensity(const SyntheticRunSpec& spec, double mz, double time) {

@@ -41,6 +41,9 @@ struct MzGrid {
   std::shared_ptr<SpectrumModel> spectrumModel() const;
 };
 
+// The m/z distance of neighbouring isotopes at charge 1 (13C - 12C).
+inline constexpr double isotopeSpacing = 1.00335;
+
 struct SyntheticFragment {
   double mz = 0.0;
   double relativeIntensity = 1.0;  // times the ion's height
@@ -55,6 +58,7 @@ struct SyntheticIon {
   double timeSigma = 0.1;  // the elution profile's standard deviation, in time units
   double height = 1000.0;  // the apex intensity of an isotope of relative intensity 1.0
   std::vector<SyntheticFragment> fragments{};
+  double isotopeDistance = isotopeSpacing;  // at charge 1
 };
 
 struct SyntheticRunSpec {
@@ -78,10 +82,12 @@ struct SyntheticRun {
   std::vector<FragmentSpectrum*> fragmentSpectra;  // in time order
 };
 
-inline constexpr double isotopeSpacing = 1.00335;
-
 // count start times first, first + step, ...
 std::vector<double> evenStartTimes(std::size_t count, double first, double step);
+
+// A peptide ion of mass at charge: the isotopes the peptide model predicts (up to the last of 1%
+// or more), placed at the model's isotope step, the most intense with height at apexTime.
+SyntheticIon peptideIon(double mass, int charge, double apexTime, double timeSigma, double height);
 
 // The ion's height at time (its Gaussian elution profile), before isotope or m/z shape.
 double elutionIntensity(const SyntheticIon& ion, double time);

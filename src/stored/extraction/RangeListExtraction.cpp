@@ -1,0 +1,139 @@
+// RangeListExtraction - the extracted chromatogram of a range list by the direct or the chunked path.
+#include "stored/extraction/RangeListExtraction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+
+namespace tessivane {
+namespace {
+
+// The points of the used spectra, filled in time order into buffers reserved at their final size.
+class ExtractedPoints {
+public:
+  ExtractedPoints(std::span<const IsotopePeakExtension> ranges, std::size_t capacity) : ranges_(ranges) {
+    points_.hasSeparateFirstIsotope = ranges.size() >= 2;
+    points_.xRanges.reserve(ranges.size());
+    for (const IsotopePeakExtension& range : ranges) points_.xRanges.push_back(range.mzInterval);
+    points_.xValues.reserve(capacity);
+    points_.yValues.reserve(capacity);
+    if (points_.hasSeparateFirstIsotope) points_.separateFirstIsotopeYValues.reserve(capacity);
+  }
+
+  void add(const Spectrum& spectrum) {
+    const SpectrumRangeValue value = spectrumRangeValue(spectrum, ranges_);
+    points_.xValues.push_back(spectrum.startX2().value_or(0.0));
+    points_.yValues.push_back(value.value);
+    if (points_.hasSeparateFirstIsotope) points_.separateFirstIsotopeYValues.push_back(value.firstRangeValue);
+    points_.yMax = std::max(points_.yMax, value.value);
+  }
+
+  ChromatographicDataPoints take() { return std::move(points_); }
+
+private:
+  std::span<const IsotopePeakExtension> ranges_;
+  ChromatographicDataPoints points_;
+};
+
+// The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
+// including last (or the end of the chain); limit bounds the walk so that a damaged chain cannot
+// loop.
+std::vector<const Spectrum*> sampledChain(Spectrum* first, const Spectrum* last, std::uint64_t steps,
+                                          std::size_t limit) {
+  std::vector<const Spectrum*> used;
+  std::uint64_t position = 0;
+  for (Spectrum* current = first; current != nullptr && position < limit; current = current->nextSpectrum()) {
+    if (position++ % steps == 0) used.push_back(current);
+    if (current == last) break;
+  }
+  return used;
+}
+
+// The IDs of the run's MS1 spectra starting in [tmin, tmax], by start time; none when the fetch fails.
+std::vector<ManagedObjectID> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+  Expected<Predicate> predicate =
+      Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
+  if (!predicate) return {};
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.predicate = std::move(*predicate);
+  request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
+  request.resultType = FetchRequest::ResultType::managedObjectID;
+  Expected<std::vector<ManagedObjectID>> ids = run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
+  return ids ? std::move(*ids) : std::vector<ManagedObjectID>{};
+}
+
+std::vector<ManagedObjectID> everyStepsTh(std::vector<ManagedObjectID> ids, std::uint64_t steps) {
+  if (steps < 2) return ids;
+  std::vector<ManagedObjectID> kept;
+  kept.reserve(ids.size() / steps + 1);
+  for (std::size_t i = 0; i < ids.size(); i += steps) kept.push_back(ids[i]);
+  return kept;
+}
+
+// The loaded spectra of ids in context, by start time; none when the fetch fails.
+ObjectList spectraWithIDs(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+  Expected<Predicate> predicate =
+      Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())});
+  if (!predicate) return {};
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.predicate = std::move(*predicate);
+  request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
+  request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> spectra = context.executeFetchRequest(request);
+  return spectra ? std::move(*spectra) : ObjectList{};
+}
+
+// The context whose child reads the chunks: the process's main context, else the run's own.
+ManagedObjectContext& chunkParentContext(Chromatogram& run) {
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->managedObjectContext();
+  return *run.managedObjectContext();
+}
+
+}  // namespace
+
+bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
+  const double stored = run_.deltaTimeMin().value_or(0.0);
+  const double deltaTime = stored > 0.0 ? stored : fallbackDeltaTime;
+  return std::round((tmax - tmin) / deltaTime) >= longWindowSpectra;
+}
+
+ChromatographicDataPoints RangeListExtraction::directPath(double tmin, double tmax) const {
+  Spectrum* first = run_.spectrumAtTimePoint(tmin);
+  if (first == nullptr) return ExtractedPoints(ranges_, 0).take();
+  // No stepping back here: the first spectrum at or after tmax ends the walk.
+  const Spectrum* last = run_.spectrumAtTimePoint(tmax);
+  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, run_.spectrumIndex().size());
+  ExtractedPoints points(ranges_, used.size());
+  for (const Spectrum* spectrum : used) points.add(*spectrum);
+  return points.take();
+}
+
+ChromatographicDataPoints RangeListExtraction::chunkedPath(double tmin, double tmax) const {
+  const std::vector<ManagedObjectID> ids = everyStepsTh(spectrumIDsStartingBetween(run_, tmin, tmax), steps_);
+  ExtractedPoints points(ranges_, ids.size());
+  if (ids.empty()) return points.take();
+  ManagedObjectContext chunkContext(ManagedObjectContext::ConcurrencyType::privateQueue);
+  chunkContext.setParentContext(&chunkParentContext(run_));
+  const std::span<const ManagedObjectID> all(ids);
+  for (std::size_t start = 0; start < all.size(); start += chunk_) {
+    const std::span<const ManagedObjectID> chunk = all.subspan(start, std::min(chunk_, all.size() - start));
+    // A chunk that cannot be read adds nothing; the points stay in time order all the same.
+    (void)chunkContext.performAndWait([&] {
+      for (ManagedObject* object : spectraWithIDs(chunkContext, chunk))
+        if (const auto* spectrum = dynamic_cast<const Spectrum*>(object)) points.add(*spectrum);
+      chunkContext.reset();
+    });
+  }
+  return points.take();
+}
+
+}  // namespace tessivane

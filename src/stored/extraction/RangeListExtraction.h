@@ -1,0 +1,55 @@
+// RangeListExtraction - the extracted chromatogram of a range list over the spectra of a run's time
+// window, by one of two paths that give the same points for a window whose bounds are spectrum
+// start times:
+//   - direct: walks the serial links of the run's context from the spectrum at the earlier time to
+//     the first one at or after the later time (the spectra read stay loaded in that context);
+//   - in chunks: fetches the IDs of the spectra starting within the window, then reads them
+//     chunkSize at a time (or as many as given) in a private child context of the process's main
+//     context (of the run's own context without a process delegate), reset after every chunk, so
+//     that memory stays bounded by one chunk.
+// Every steps-th spectrum of the window is used (positions 0, steps, 2 steps, ...).
+//
+// Runs on the queue of the run's context, which must not be blocked by the main thread while a
+// chunk is read (the child context asks its parent for the values it holds).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "stored/extraction/ChromatographicDataPoints.h"
+
+namespace tessivane {
+
+class Chromatogram;
+
+class RangeListExtraction {
+public:
+  static constexpr std::size_t chunkSize = 1000;
+  // Windows expected to hold this many spectra or more are read in chunks.
+  static constexpr double longWindowSpectra = 2001.0;
+  // The time step assumed for a run whose deltaTimeMin is missing or not positive.
+  static constexpr double fallbackDeltaTime = 0.01;
+
+  // Requires: steps >= 1, chunk >= 1.
+  RangeListExtraction(Chromatogram& run, std::span<const IsotopePeakExtension> ranges, std::uint64_t steps,
+                      std::size_t chunk = chunkSize)
+      : run_(run), ranges_(ranges), steps_(steps), chunk_(chunk) {}
+
+  // Whether a window of [tmin, tmax] is read in chunks: its expected number of spectra, the
+  // window's length over the run's smallest time step rounded to the nearest integer, is at least
+  // longWindowSpectra.
+  bool takesLongWindowPath(double tmin, double tmax) const;
+
+  // Requires: 0 <= tmin <= tmax.
+  ChromatographicDataPoints directPath(double tmin, double tmax) const;
+  ChromatographicDataPoints chunkedPath(double tmin, double tmax) const;
+
+private:
+  Chromatogram& run_;
+  std::span<const IsotopePeakExtension> ranges_;
+  std::uint64_t steps_;
+  std::size_t chunk_;
+};
+
+}  // namespace tessivane
