@@ -65,8 +65,8 @@ double peptideMZ(double mass, std::int64_t charge) {
   return mass / static_cast<double>(charge) + PeptideModel::protonMass;
 }
 
-// The spectra from the one at the start of timeRange along the next-spectrum links to the one at its
-// end, that one included.
+// The spectra from first along the next-spectrum links up to last, then last itself (to the end of
+// the links when last does not follow first).
 std::vector<Spectrum*> linkedSpectraOfTimeRange(Spectrum* first, Spectrum* last) {
   std::vector<Spectrum*> spectra;
   for (Spectrum* spectrum = first; spectrum != nullptr && spectrum != last; spectrum = spectrum->nextSpectrum())

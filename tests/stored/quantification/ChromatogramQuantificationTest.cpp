@@ -200,6 +200,12 @@ TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReference
       ionMz, apexTime + 0.3, referenceMz, QuantificationType::relativePeakHeight, nullptr);
   ASSERT_TRUE(relative.relativeQuantity.has_value());
   EXPECT_NEAR(*relative.relativeQuantity, 0.25, 0.02);
+
+  // Without a reference nothing moves it off 0 when the m/z moves: type 3 stays like type 0.
+  const ChromatographicQuantity unreferenced = run_->quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+      ionMz + 0.01, apexTime + 0.3, 0.0, QuantificationType::relativePeakHeight, nullptr);
+  EXPECT_FALSE(unreferenced.relativeQuantity.has_value());
+  EXPECT_TRUE(unreferenced.chromatographicPeakModelParameters.has_value());
 }
 
 TEST_F(ChromatogramQuantificationTest, GivenChromatogramDataWithThreeIsotopeRanges) {
