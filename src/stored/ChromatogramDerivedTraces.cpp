@@ -1,12 +1,8 @@
 // Chromatogram - traces and placeholder spectra derived from a run and stored like spectra.
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -16,6 +12,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsPreparation.h"
+#include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/runs/LinkedSpectraTrace.h"
 
 namespace tessivane {
@@ -47,25 +44,13 @@ SplitPoints split(const std::vector<XYPoint>& points) {
   return values;
 }
 
-// The library-relative path of name in the run's "derived" folder. A run without a data folder
-// gets one from the data library and keeps its path.
+// The library-relative path of name in the run's "derived" folder; nullopt (logged) without one.
 std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) {
-    logError(logCategory, "No data library for the derived data of a chromatogram.");
-    return std::nullopt;
-  }
-  Expected<std::string> folder =
-      library->relativePathForSpectrumFolderOfChromatogram(run.dataFolderRelativePath(), run.chromatogramName(), false);
-  if (!folder) {
-    logError(logCategory,
-             fmt::format("No folder for the derived data of a chromatogram. Reason: {}", folder.error().description()));
-    return std::nullopt;
-  }
-  if (!run.dataFolderRelativePath() || run.dataFolderRelativePath()->empty())
-    run.setDataFolderRelativePath(std::filesystem::path(*folder).parent_path().generic_string());
-  return (std::filesystem::path(*folder) / name).generic_string();
+  Expected<std::string> path = derivedSpectrumRelativePath(run, name);
+  if (path) return *path;
+  logError(logCategory,
+           fmt::format("No folder for the derived data of a chromatogram. Reason: {}", path.error().description()));
+  return std::nullopt;
 }
 
 void logFailedWrite(const Expected<void>& written) {

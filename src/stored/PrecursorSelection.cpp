@@ -23,6 +23,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/extraction/SummingLimits.h"
 #include "stored/runs/MzMLSpectrumElements.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
@@ -82,8 +83,6 @@ namespace {
 
 constexpr double largestFloat = std::numeric_limits<float>::max();
 constexpr std::size_t threadedSummingCount = 11;
-// The most grid points a summed spectrum may span (a far grid index would exhaust memory).
-constexpr std::uint64_t maximumSummingCells = 10'000'000;
 
 NumberFormatter selectionNumberFormatter() {
   NumberFormatter formatter;
