@@ -138,7 +138,7 @@ public:
   std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
       std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::int64_t steps);
   // The quantity of the fragment ion mz's chromatographic peak near time. Types 0 and 3 follow the
-  // "quantifyByPeakMatching" default (set: 1, cleared: 2); 2 integrates the trace over the measured
+  // "quantifyByPeakMatching" default (on or unset: 1, off: 2); 2 integrates the trace over the measured
   // peak's extension, every other type the modelled peak. The work objects are not used.
   ChromatographicQuantity quantifyXAtX2QuantificationTypePeakFittingWorkObjects(double mz, double time,
                                                                                 std::int64_t type,

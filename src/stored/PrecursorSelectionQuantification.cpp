@@ -4,26 +4,17 @@
 #include "numerics/Search.h"
 #include "numerics/Smoothing.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
-#include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/quantification/FragmentPeakWindows.h"
+#include "stored/quantification/QuantificationType.h"
 
 namespace tessivane {
 
 namespace {
 
-constexpr std::int64_t modelledPeakType = 1;
-constexpr std::int64_t integratedTraceType = 2;
 // The trace is extracted over this many peak widths on each side of the time asked for.
 constexpr double extractionPeakWidths = 10.0;
-
-// Types 0 and 3 follow the user's choice between modelled peaks and integrated traces.
-std::int64_t effectiveQuantificationType(std::int64_t type) {
-  if (type == 0 || type == 3)
-    return UserDefaults::standard().boolForKey("quantifyByPeakMatching") ? modelledPeakType : integratedTraceType;
-  return type;
-}
 
 // The time of the greatest smoothed value within one peak width of time; 0 when there is none.
 double peakTimeNear(const ChromatographicDataPoints& data, double time, double width) {
@@ -64,7 +55,8 @@ ChromatographicQuantity PrecursorSelection::quantifyXAtX2QuantificationTypePeakF
   quantity.determinedPrecursorMZ = mz;
   quantity.precursorChromatogramData = std::move(data);
 
-  if (effectiveQuantificationType(type) == integratedTraceType) {
+  // A fragment has no reference ion: types 0 and 3 both take the user's choice.
+  if (resolvedQuantificationType(type, false) == QuantificationType::dataIntegral) {
     if (!peakModel) return quantity;
     Interval integrated;
     const std::optional<double> integral = run->integratePeakFromDataIntegratedRange(

@@ -13,6 +13,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/RunsTestSupport.h"
 #include "stored/extraction/SyntheticRunStoreTest.h"
+#include "stored/quantification/QuantificationType.h"
 
 namespace tessivane {
 namespace {
@@ -208,7 +209,7 @@ protected:
     PrecursorSelectionFragmentTracesTest::SetUp();
     setChromatographicPeakWidth(0.2);
   }
-  void TearDown() override { (void)UserDefaults::standard().removeObjectForKey("quantifyByPeakMatching"); }
+  void TearDown() override { (void)UserDefaults::standard().removeObjectForKey(quantifyByPeakMatchingKey); }
 
   void setChromatographicPeakWidth(double width) {
     run_->chromatographicPeakModel()->setPeakWidthParameters({{0.0, 100.0}, {width, width}, {0.0, 0.0}});
@@ -224,7 +225,7 @@ protected:
   }
 
   static void setQuantifyByPeakMatching(bool value) {
-    ASSERT_TRUE(UserDefaults::standard().setObject("quantifyByPeakMatching", Value(value)).has_value());
+    ASSERT_TRUE(UserDefaults::standard().setObject(quantifyByPeakMatchingKey, Value(value)).has_value());
   }
 };
 
