@@ -1,7 +1,8 @@
 // SpectrumCentroidingBenchmark - centroiding throughput on profile spectra of 100,000 points, by
 // integration (narrow peaks) and by peak fitting (wide peaks on a background), in spectra per
-// second, with one set of work objects reused for every spectrum; the counter
-// "allocationsPerSpectrum" counts the heap allocations that remain per spectrum.
+// second, with one set of work objects reused for every spectrum (and, for comparison, peak fitting
+// with fresh work objects per spectrum); the counter "allocationsPerSpectrum" counts the heap
+// allocations that remain per spectrum.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -124,8 +125,10 @@ private:
   std::shared_ptr<const SpectrumModel> model_;
 };
 
+enum class WorkObjectsUse { reused, freshPerSpectrum };
+
 void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double peakDistance, double background,
-                           double noise) {
+                           double noise, WorkObjectsUse use = WorkObjectsUse::reused) {
   const std::shared_ptr<SpectrumModel> model = gaussModel(peakWidth);
   const BenchSpectrum spectrum(profileSpectrum(*model, peakDistance, background, noise), model);
   const SpectrumCentroiding centroiding(spectrum, 2.0f);
@@ -138,6 +141,10 @@ void centroidWholeSpectrum(benchmark::State& state, double peakWidth, double pea
   (void)centroiding.centroidedDataPointsFromXToX(from, to, {}, workObjects);
   const std::size_t allocationsBefore = allocationCount.load();
   for (auto _ : state) {
+    if (use == WorkObjectsUse::freshPerSpectrum) {
+      workObjects = CentroidingWorkObjects{};
+      workObjects.peakFittingWorkObjects = PeakFittingWorkObjects::allocate().value();
+    }
     Expected<std::optional<std::vector<XYPoint>>> list =
         centroiding.centroidedDataPointsFromXToX(from, to, {}, workObjects);
     if (!list || !*list) {
@@ -162,8 +169,14 @@ void BM_CentroidingByPeakFitting(benchmark::State& state) {
   centroidWholeSpectrum(state, 0.5, 3.0, 50.0, 2.0);
 }
 
+// The same with work objects made for every spectrum, as a caller that keeps none would.
+void BM_CentroidingByPeakFittingFreshWorkObjects(benchmark::State& state) {
+  centroidWholeSpectrum(state, 0.5, 3.0, 50.0, 2.0, WorkObjectsUse::freshPerSpectrum);
+}
+
 BENCHMARK(BM_CentroidingByIntegration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CentroidingByPeakFitting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentroidingByPeakFittingFreshWorkObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -8,9 +8,8 @@
 #include "numerics/NumericalError.h"
 
 namespace tessivane {
-namespace {
 
-Error singularMatrixError(const NumericMatrix& a, std::int64_t n) {
+Error gaussjSingularMatrixError(const NumericMatrix& a, std::int64_t n) {
   std::string message = fmt::format("gaussj: Singular Matrix a , dimension: {}\n", n);
   for (std::int64_t r = 1; r <= n; ++r) {
     for (std::int64_t c = 1; c <= n; ++c) message += fmt::format("a{}{}: {:f},", r, c, a(r, c));
@@ -18,6 +17,8 @@ Error singularMatrixError(const NumericMatrix& a, std::int64_t n) {
   }
   return numericalRoutineError(message);
 }
+
+namespace {
 
 struct Pivot {
   std::int64_t row = 1;
@@ -57,7 +58,7 @@ void eliminateWithPivot(NumericMatrix& a, std::int64_t n, NumericMatrix& b, std:
 
 }  // namespace
 
-Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
+bool gaussJordanSolve(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
   // Fits call this once per iteration step: the bookkeeping lives in per-thread scratch that only
   // ever grows, so a run of fits allocates nothing here after its first step.
   thread_local std::vector<std::int64_t> pivotCount;
@@ -74,7 +75,7 @@ Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
       std::swap(b(pivot.row, 1), b(pivot.column, 1));
     }
     pivots[pass] = pivot;
-    if (a(pivot.column, pivot.column) == 0.0) return unexpected(singularMatrixError(a, n));
+    if (a(pivot.column, pivot.column) == 0.0) return false;
     eliminateWithPivot(a, n, b, pivot.column);
   }
   for (std::int64_t pass = n; pass >= 1; --pass) {
@@ -82,6 +83,11 @@ Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
     if (pivot.row == pivot.column) continue;
     for (std::int64_t r = 1; r <= n; ++r) std::swap(a(r, pivot.row), a(r, pivot.column));
   }
+  return true;
+}
+
+Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b) {
+  if (!gaussJordanSolve(a, n, b)) return unexpected(gaussjSingularMatrixError(a, n));
   return {};
 }
 

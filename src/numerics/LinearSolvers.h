@@ -14,6 +14,12 @@ namespace tessivane {
 // and b the solution. An exactly zero pivot is the routine error "gaussj: Singular Matrix a ,
 // dimension: n" followed by the partly reduced matrix.
 [[nodiscard]] Expected<void> gaussj(NumericMatrix& a, std::int64_t n, NumericMatrix& b);
+// The same without building the error: false for a zero pivot, with a left partly reduced. For
+// fits that try many peaks, where a singular step is common and its text unwanted; allocates
+// nothing once the thread has solved a system of this size.
+[[nodiscard]] bool gaussJordanSolve(NumericMatrix& a, std::int64_t n, NumericMatrix& b);
+// The error of a zero pivot met in a (the partly reduced n x n block).
+Error gaussjSingularMatrixError(const NumericMatrix& a, std::int64_t n);
 
 // Crout's LU decomposition with partial pivoting and implicit row scaling of the n x n matrix
 // (0-based, row-major) in place. A row of zeros is the routine error "Singular matrix in routine

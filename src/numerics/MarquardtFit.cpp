@@ -14,19 +14,31 @@ namespace {
 
 constexpr double startLambda = 0.001;
 
-Expected<void> checkStorage(const MarquardtFit& fit) {
+bool coefficientsFitStorage(const MarquardtFit& fit) {
   const auto ma = static_cast<std::int64_t>(fit.fitCoefficients.size());
-  const std::size_t n = fit.xValues.size();
-  if (ma < 1 || ma > fit.dimension() || fit.covariance.rowHighIndex() < ma || fit.alpha.rowHighIndex() < ma ||
-      fit.beta.highIndex() < ma || fit.increments.highIndex() < ma || fit.rightHandSide.rowHighIndex() < ma ||
-      fit.derivatives.highIndex() < ma)
-    return unexpected(numericalRoutineError(
-        fmt::format("mrqmin: {} coefficients do not fit storage for {}", ma, fit.dimension())));
-  if (static_cast<std::int64_t>(fit.coefficientVariability.size()) < ma)
-    return unexpected(numericalRoutineError("mrqmin: fewer coefficient flags than coefficients"));
-  if (fit.yValues.size() < n || fit.yStandardDeviation.size() < n)
-    return unexpected(numericalRoutineError("mrqmin: fewer y values or standard deviations than x values"));
-  return {};
+  return ma >= 1 && ma <= fit.dimension() && fit.covariance.rowHighIndex() >= ma && fit.alpha.rowHighIndex() >= ma &&
+         fit.beta.highIndex() >= ma && fit.increments.highIndex() >= ma && fit.rightHandSide.rowHighIndex() >= ma &&
+         fit.derivatives.highIndex() >= ma;
+}
+
+bool flagsFitCoefficients(const MarquardtFit& fit) {
+  return fit.coefficientVariability.size() >= fit.fitCoefficients.size();
+}
+
+bool dataFitTogether(const MarquardtFit& fit) {
+  return fit.yValues.size() >= fit.xValues.size() && fit.yStandardDeviation.size() >= fit.xValues.size();
+}
+
+bool storageFits(const MarquardtFit& fit) {
+  return coefficientsFitStorage(fit) && flagsFitCoefficients(fit) && dataFitTogether(fit);
+}
+
+Error storageError(const MarquardtFit& fit) {
+  if (!coefficientsFitStorage(fit))
+    return numericalRoutineError(
+        fmt::format("mrqmin: {} coefficients do not fit storage for {}", fit.fitCoefficients.size(), fit.dimension()));
+  if (!flagsFitCoefficients(fit)) return numericalRoutineError("mrqmin: fewer coefficient flags than coefficients");
+  return numericalRoutineError("mrqmin: fewer y values or standard deviations than x values");
 }
 
 // The curvature matrix alpha (lower triangle mirrored), the gradient beta and chi-square at the
@@ -80,8 +92,8 @@ void sortCovarianceMatrix(NumericMatrix& covariance, std::int64_t ma, const std:
 }
 
 template <typename Evaluate>
-Expected<void> marquardtStep(MarquardtFit& fit, Evaluate evaluate) {
-  if (Expected<void> checked = checkStorage(fit); !checked) return checked;
+MarquardtOutcome marquardtStep(MarquardtFit& fit, Evaluate evaluate) {
+  if (!storageFits(fit)) return std::unexpected(MarquardtFailure::storageMismatch);
   const auto ma = static_cast<std::int64_t>(fit.fitCoefficients.size());
   const std::int64_t mfit = fit.numberOfFittedCoefficients();
   if (fit.lambda < 0.0) {
@@ -97,7 +109,8 @@ Expected<void> marquardtStep(MarquardtFit& fit, Evaluate evaluate) {
     fit.covariance(j, j) = fit.alpha(j, j) * (1.0 + fit.lambda);
     fit.rightHandSide(j, 1) = fit.beta[j];
   }
-  if (Expected<void> solved = gaussj(fit.covariance, mfit, fit.rightHandSide); !solved) return solved;
+  if (!gaussJordanSolve(fit.covariance, mfit, fit.rightHandSide))
+    return std::unexpected(MarquardtFailure::singularMatrix);
   for (std::int64_t j = 1; j <= mfit; ++j) fit.increments[j] = fit.rightHandSide(j, 1);
   if (fit.lambda == 0.0) {
     sortCovarianceMatrix(fit.covariance, ma, fit.coefficientVariability, mfit);
@@ -154,14 +167,37 @@ std::int64_t MarquardtFit::numberOfFittedCoefficients() const {
                        [](std::int64_t flag) { return flag != 0; });
 }
 
-Expected<void> fitDataToFunction(MarquardtFit& fit, ModelFunction model) {
-  return marquardtStep(fit, model);
+Error marquardtFailureError(const MarquardtFit& fit, MarquardtFailure failure) {
+  switch (failure) {
+    case MarquardtFailure::storageMismatch:
+      return storageError(fit);
+    case MarquardtFailure::singularMatrix:
+      return gaussjSingularMatrixError(fit.covariance, fit.numberOfFittedCoefficients());
+  }
+  return storageError(fit);
 }
 
-Expected<void> fitDataToShape(MarquardtFit& fit, ShapeModelFunction model, const PeakModel& peakModel) {
+namespace {
+
+Expected<void> withError(const MarquardtFit& fit, MarquardtOutcome outcome) {
+  if (!outcome) return unexpected(marquardtFailureError(fit, outcome.error()));
+  return {};
+}
+
+}  // namespace
+
+Expected<void> fitDataToFunction(MarquardtFit& fit, ModelFunction model) {
+  return withError(fit, marquardtStep(fit, model));
+}
+
+MarquardtOutcome stepFitDataToShape(MarquardtFit& fit, ShapeModelFunction model, const PeakModel& peakModel) {
   return marquardtStep(fit, [&](double x, const double* a, double* y, double* dyda, std::int64_t na) {
     model(x, a, y, dyda, na, peakModel);
   });
+}
+
+Expected<void> fitDataToShape(MarquardtFit& fit, ShapeModelFunction model, const PeakModel& peakModel) {
+  return withError(fit, stepFitDataToShape(fit, model, peakModel));
 }
 
 void sumOfGaussians(double x, const double* a, double* y, double* dyda, std::int64_t na) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <vector>
 
 #include "numerics/NumericMatrix.h"
@@ -56,6 +57,16 @@ struct MarquardtFit {
   std::int64_t numberOfFittedCoefficients() const;
 };
 
+// Why a step failed: storage or data that do not fit together, or a singular curvature matrix.
+enum class MarquardtFailure { storageMismatch, singularMatrix };
+// A step's outcome without the text of an Error, for fits that are tried on many peaks and fail
+// often: building no message, such a step allocates nothing.
+using MarquardtOutcome = std::expected<void, MarquardtFailure>;
+
+// The error a failed step stands for, read from the fit as the step left it (a singular step: its
+// partly reduced covariance block).
+Error marquardtFailureError(const MarquardtFit& fit, MarquardtFailure failure);
+
 // One step with a model function. Errors: storage or data that do not fit together, and a singular
 // curvature matrix (the gaussj error); then the coefficients, lambda, alpha, beta and the best
 // chi-square are as before the step.
@@ -63,6 +74,8 @@ struct MarquardtFit {
 
 // The same with a shape model function and its peak description, passed to every evaluation.
 [[nodiscard]] Expected<void> fitDataToShape(MarquardtFit& fit, ShapeModelFunction model, const PeakModel& peakModel);
+[[nodiscard]] MarquardtOutcome stepFitDataToShape(MarquardtFit& fit, ShapeModelFunction model,
+                                                  const PeakModel& peakModel);
 
 // A sum of Gaussians a[i] exp(-((x - a[i+1]) / a[i+2])^2) over the triples i = 1, 4, 7, ... that
 // fit in na; each falls to 1/e one width from its centre. A ModelFunction.

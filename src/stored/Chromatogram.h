@@ -423,9 +423,15 @@ public:
   double estimateRetentionTimeOfXNearX2VariXMaximumX(double mz, double time, bool mzMayMove, double* maximumX);
 
   // ---- Quantification (ChromatogramQuantification.cpp) ---------------------------------------
+  // The quantity of mz at time as type asks (QuantificationType.h): the peak model is fitted to
+  // chromatographicData, or, when null, to the chromatogram of mz extracted over 10 peak widths on
+  // either side. referenceMZ 0 stands for none; workObjects (may be null) are the peak model's, for
+  // this thread only. Without data or fit the result keeps its initial values (peakMeasured false).
   ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
       double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
       const ChromatographicDataPoints* chromatographicData);
+  // The same at the retention time estimated near time, with mz moved to the measured m/z (and a
+  // reference moved along).
   ChromatographicQuantity quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
       double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects);
   ChromatographicQuantity quantifyXNearX2(double mz, double time);
@@ -437,17 +443,24 @@ public:
   std::optional<ChromatographicQuantity>
   quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
       double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects);
-  // The median ratio of the peak heights of mz and referenceMZ over the spectra of timeRange;
-  // nullopt where no number comes back.
+  // The median ratio of the peak heights of mz and referenceMZ over the run's own spectra of
+  // timeRange, taking those whose reference height is above 0 (0 when none is); nullopt for a
+  // negative m/z, an m/z without peak extension in the spectrum model or no spectrum at the start.
   std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(double mz, double referenceMZ, Interval timeRange);
-  // The trapezoid integral of data over the peak around timeRange, rounded; integratedRange
-  // receives the time range integrated.
+  // The trapezoid integral of data over the peak around timeRange, rounded (see PeakIntegral.h;
+  // deltaTimeMin for a one-point peak); integratedRange receives the time range integrated.
+  // nullopt (integratedRange untouched) for data without points.
   std::optional<double> integratePeakFromDataIntegratedRange(Interval timeRange, const ChromatographicDataPoints& data,
                                                              Interval* integratedRange);
-  // (start time, summed centroid intensity near mz) of the spectra of a time window of width.
+  // (start time, summed centroid intensity within one peak width of the centroided m/z) of the
+  // spectra of a time window of width around time (limited to the run). The m/z first moves to the
+  // most intense centroid within 1.5 peak widths in the spectra just after time. Empty without
+  // spectra. Errors ("Tessivane_Error" 103): an m/z not above 0, a negative or non-finite width, no
+  // peak extension at mz; the centroiding's errors.
   [[nodiscard]] Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
       double mz, double time, double width, double* centroidedX, Interval* integrationInterval);
-  // A new trace (inserted, not saved) of the centroided m/z, else the null chromatogram.
+  // A new trace (inserted, not saved) of the centroided m/z in the derived data file
+  // "massChromatogram-<m/z x 100>", else (logged) the null chromatogram.
   ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time, double width);
 
   // ---- Asynchronous extraction (ChromatogramAsyncExtraction.cpp) -----------------------------

@@ -14,15 +14,15 @@ bool isSmallChange(double chiSquare, double previousChiSquare) {
   return change < 0.01 || change / chiSquare < 0.001;
 }
 
-}  // namespace
-
-Expected<void> runControlledFit(MarquardtFit& fit, ConvergenceControl control, const MarquardtStep& step) {
+// The loop shared by both kinds of step; Outcome is Expected<void> or MarquardtOutcome.
+template <typename Outcome, typename Step>
+Outcome runSteps(MarquardtFit& fit, ConvergenceControl control, const Step& step) {
   fit.lambda = -1.0;
   double previousLambda = largeStartValue;
   double previousChiSquare = largeStartValue;
   int smallChanges = 0;
   for (int calls = 0; calls < maximumSteps; ++calls) {
-    if (Expected<void> stepped = step(fit); !stepped) return stepped;
+    if (Outcome stepped = step(fit); !stepped) return stepped;
     if (fit.lambda == 0.0) return {};
     if (fit.lambda < previousLambda) {
       const bool small = isSmallChange(fit.chiSquare, previousChiSquare);
@@ -42,6 +42,16 @@ Expected<void> runControlledFit(MarquardtFit& fit, ConvergenceControl control, c
     previousLambda = fit.lambda;
   }
   return {};
+}
+
+}  // namespace
+
+Expected<void> runControlledFit(MarquardtFit& fit, ConvergenceControl control, const MarquardtStep& step) {
+  return runSteps<Expected<void>>(fit, control, step);
+}
+
+MarquardtOutcome runQuietControlledFit(MarquardtFit& fit, ConvergenceControl control, const QuietMarquardtStep& step) {
+  return runSteps<MarquardtOutcome>(fit, control, step);
 }
 
 }  // namespace tessivane

@@ -22,4 +22,9 @@ using MarquardtStep = std::function<Expected<void>(MarquardtFit&)>;
 // with that error.
 [[nodiscard]] Expected<void> runControlledFit(MarquardtFit& fit, ConvergenceControl control, const MarquardtStep& step);
 
+// The same with steps that report failure without an Error (stepFitDataToShape).
+using QuietMarquardtStep = std::function<MarquardtOutcome(MarquardtFit&)>;
+[[nodiscard]] MarquardtOutcome runQuietControlledFit(MarquardtFit& fit, ConvergenceControl control,
+                                                     const QuietMarquardtStep& step);
+
 }  // namespace tessivane

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -176,6 +177,12 @@ public:
                                                              std::span<const XYPoint> gridData, IndexRange range,
                                                              std::optional<double>& background,
                                                              FitWorkObjects* workObjects) const;
+  // The same fit into the caller's work objects, failing without building an Error: for centroiding,
+  // which tries a fit at many points and sees many fail. Allocates nothing once the work objects
+  // have held a peak of this size.
+  [[nodiscard]] std::expected<PeakShapeFitSummary, PeakShapeFitFailure> fitPeakShapeIntoWorkObjects(
+      std::span<const XYPoint> data, std::span<const XYPoint> gridData, IndexRange range,
+      std::optional<double>& background, FitWorkObjects& workObjects) const;
   // The full width at one twentieth of the height of a Gaussian fitted to the points; nullopt for
   // fewer than three points or a failed fit.
   static std::optional<float> peakFitAgainstGaussCurve(std::span<const double> x, std::span<const double> y,

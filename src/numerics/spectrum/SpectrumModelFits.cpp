@@ -38,31 +38,54 @@ void loadFitData(MarquardtFit& fit, std::span<const XYPoint> data) {
   }
 }
 
-bool isCenterShiftError(const Error& error) {
-  return error.is(tessivaneErrorDomain, static_cast<std::int64_t>(SpectrumModelErrorCode::centerShifting));
+PeakShapeFitFailure failureOfStep(MarquardtFailure failure) {
+  return failure == MarquardtFailure::singularMatrix ? PeakShapeFitFailure::singularMatrix
+                                                     : PeakShapeFitFailure::storageMismatch;
 }
 
 // The passes of the peak-shape fit: all coefficients, then with the shift held, then the shift
 // alone when the first pass failed for another reason than a runaway shift.
-Expected<void> fitPeakShapeInPasses(MarquardtFit& fit, const PeakModel& peakModel, double startIntensity,
-                                    double startBackground) {
-  const MarquardtStep step = [&](MarquardtFit& f) { return fitDataToShape(f, peakShapeModelFunction, peakModel); };
-  Expected<void> outcome = runControlledFit(fit, ConvergenceControl::twoStep, step);
+std::expected<void, PeakShapeFitFailure> fitPeakShapeInPasses(MarquardtFit& fit, const PeakModel& peakModel,
+                                                              double startIntensity, double startBackground) {
+  const QuietMarquardtStep step = [&](MarquardtFit& f) {
+    return stepFitDataToShape(f, peakShapeModelFunction, peakModel);
+  };
+  auto run = [&]() -> std::expected<void, PeakShapeFitFailure> {
+    if (MarquardtOutcome outcome = runQuietControlledFit(fit, ConvergenceControl::twoStep, step); !outcome)
+      return std::unexpected(failureOfStep(outcome.error()));
+    return {};
+  };
+  std::expected<void, PeakShapeFitFailure> outcome = run();
   if (std::fabs(fit.fitCoefficients[shiftCoefficient]) > largestShiftInWidths * peakModel.width)
-    outcome =
-        unexpected(spectrumModelError(SpectrumModelErrorCode::centerShifting, spectrumModelMessages::centerShifting));
+    outcome = std::unexpected(PeakShapeFitFailure::centerShifting);
   if (outcome) return outcome;
-  const bool shiftRanAway = isCenterShiftError(outcome.error());
+  const bool shiftRanAway = outcome.error() == PeakShapeFitFailure::centerShifting;
   if (!shiftRanAway) {
     fit.fitCoefficients[intensityCoefficient] = startIntensity;
     fit.fitCoefficients[backgroundCoefficient] = startBackground;
   }
   fit.fitCoefficients[shiftCoefficient] = 0.0;
   fit.coefficientVariability[shiftCoefficient] = 0;
-  outcome = runControlledFit(fit, ConvergenceControl::twoStep, step);
+  outcome = run();
   if (shiftRanAway || !outcome) return outcome;
   fit.coefficientVariability = {0, 0, 1};
-  return runControlledFit(fit, ConvergenceControl::twoStep, step);
+  return run();
+}
+
+Error peakShapeFitError(PeakShapeFitFailure failure, const MarquardtFit& fit) {
+  switch (failure) {
+    case PeakShapeFitFailure::noPeakDescription:
+      return spectrumModelError(SpectrumModelErrorCode::noPeakDescription, spectrumModelMessages::noPeakDescription);
+    case PeakShapeFitFailure::noNonZeroPoints:
+      return spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::noNonZeroPoints);
+    case PeakShapeFitFailure::centerShifting:
+      return spectrumModelError(SpectrumModelErrorCode::centerShifting, spectrumModelMessages::centerShifting);
+    case PeakShapeFitFailure::storageMismatch:
+      return marquardtFailureError(fit, MarquardtFailure::storageMismatch);
+    case PeakShapeFitFailure::singularMatrix:
+      return marquardtFailureError(fit, MarquardtFailure::singularMatrix);
+  }
+  return marquardtFailureError(fit, MarquardtFailure::storageMismatch);
 }
 
 }  // namespace
@@ -71,22 +94,33 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
                                                             std::span<const XYPoint> gridData, IndexRange range,
                                                             std::optional<double>& background,
                                                             FitWorkObjects* workObjects) const {
-  if (!peakDescription_.hasEigenPeak())
-    return unexpected(
-        spectrumModelError(SpectrumModelErrorCode::noPeakDescription, spectrumModelMessages::noPeakDescription));
   std::optional<FitWorkObjects> ownWorkObjects;
   if (!workObjects) {
+    // No storage is made for a fit that cannot start.
+    if (!peakDescription_.hasEigenPeak())
+      return unexpected(
+          spectrumModelError(SpectrumModelErrorCode::noPeakDescription, spectrumModelMessages::noPeakDescription));
     Expected<FitWorkObjects> allocated = FitWorkObjects::allocateWithNumberOfFunctionCoefficients(3);
     if (!allocated) return unexpected(allocated.error());
     ownWorkObjects = std::move(*allocated);
     workObjects = &*ownWorkObjects;
   }
-  MarquardtFit& fit = workObjects->fit;
+  const std::expected<PeakShapeFitSummary, PeakShapeFitFailure> fit =
+      fitPeakShapeIntoWorkObjects(data, gridData, range, background, *workObjects);
+  if (!fit) return unexpected(peakShapeFitError(fit.error(), workObjects->fit));
+  const auto modeled = workObjects->peakShapeData.begin();
+  return PeakShapeFit{std::vector<XYPoint>(modeled, modeled + static_cast<std::ptrdiff_t>(fit->modeledPointCount)),
+                      fit->modeledIntensityValue, fit->modeledXShift};
+}
+
+std::expected<PeakShapeFitSummary, PeakShapeFitFailure> SpectrumModel::fitPeakShapeIntoWorkObjects(
+    std::span<const XYPoint> data, std::span<const XYPoint> gridData, IndexRange range,
+    std::optional<double>& background, FitWorkObjects& workObjects) const {
+  if (!peakDescription_.hasEigenPeak()) return std::unexpected(PeakShapeFitFailure::noPeakDescription);
+  MarquardtFit& fit = workObjects.fit;
   const XYPoint highest = highestPoint(data);
   loadFitData(fit, data);
-  if (fit.xValues.empty())
-    return unexpected(
-        spectrumModelError(SpectrumModelErrorCode::fitAllocation, spectrumModelMessages::noNonZeroPoints));
+  if (fit.xValues.empty()) return std::unexpected(PeakShapeFitFailure::noNonZeroPoints);
 
   const double width = peakWidthAtX(highest.x);
   const PeakDescription& d = peakDescription_;
@@ -102,10 +136,12 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
                                             : (fit.yValues.front() + fit.yValues.back()) / 2.0;
   const double startIntensity = highest.y - startBackground;
   fit.fitCoefficients = {startIntensity, startBackground, 0.0};
-  fit.coefficientVariability = {1, workObjects->fixBackground ? 0 : 1, 1};
+  fit.coefficientVariability = {1, workObjects.fixBackground ? 0 : 1, 1};
 
-  if (Expected<void> fitted = fitPeakShapeInPasses(fit, peakModel, startIntensity, startBackground); !fitted)
-    return unexpected(fitted.error());
+  if (std::expected<void, PeakShapeFitFailure> fitted = fitPeakShapeInPasses(fit, peakModel, startIntensity,
+                                                                             startBackground);
+      !fitted)
+    return std::unexpected(fitted.error());
 
   if (fit.fitCoefficients[backgroundCoefficient] < 1.0) fit.fitCoefficients[backgroundCoefficient] = 1.0;
   const double a1 = fit.fitCoefficients[intensityCoefficient];
@@ -113,7 +149,7 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
   const double a3 = fit.fitCoefficients[shiftCoefficient];
   const std::size_t first = std::min(range.location, gridData.size());
   const std::size_t count = std::min(range.length, gridData.size() - first);
-  std::vector<XYPoint>& output = workObjects->peakShapeData;
+  std::vector<XYPoint>& output = workObjects.peakShapeData;
   if (output.size() < count) output.resize(count);
   const EigenPeakSamples eigenPeak = eigenPeakSamples();
   for (std::size_t i = 0; i < count; ++i) {
@@ -121,8 +157,7 @@ Expected<PeakShapeFit> SpectrumModel::peakShapeFittedToData(std::span<const XYPo
     output[i] = {x, a2 + a1 * modelPeakIntensity(eigenPeak, highest.x, width, x - a3)};
   }
   background = static_cast<double>(static_cast<float>(a2));
-  return PeakShapeFit{std::vector<XYPoint>(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(count)),
-                      static_cast<float>(a1), static_cast<float>(a3)};
+  return PeakShapeFitSummary{count, static_cast<float>(a1), static_cast<float>(a3)};
 }
 
 std::optional<float> SpectrumModel::peakFitAgainstGaussCurve(std::span<const double> x, std::span<const double> y,

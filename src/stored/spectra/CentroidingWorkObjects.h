@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "numerics/XYPoint.h"
 #include "numerics/spectrum/FitWorkObjects.h"
 
 namespace tessivane {
@@ -31,11 +32,24 @@ struct PeakFittingWorkObjects {
   std::optional<float> backgroundEstimation;
 };
 
+// One peak centroided by fitting: its centroid, the fitted background and the number of peak
+// points, whose background share is taken off the area once the background is known.
+struct FittedPeak {
+  XYPoint centroidedPeak;
+  float backgroundLevel = 0.0f;
+  std::int64_t numberOfAddedYValues = 0;
+};
+
 struct CentroidingWorkObjects {
   std::vector<double> yValues;
   std::vector<std::int64_t> indexValues;
   std::vector<std::uint8_t> blankedIndexes;
   std::vector<double> backgroundLevels;
+  // The list being built; the answer is a copy of its final length.
+  std::vector<XYPoint> centroids;
+  std::vector<FittedPeak> fittedPeaks;
+  // (mean m/z, mean background) of each run of fitted peaks.
+  std::vector<XYPoint> backgroundTable;
   // Optional: without it a peak-fitting list allocates its own for the call and drops it after.
   std::optional<PeakFittingWorkObjects> peakFittingWorkObjects;
 };

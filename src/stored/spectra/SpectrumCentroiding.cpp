@@ -69,55 +69,50 @@ void blank(IndexRange range, std::vector<std::uint8_t>& blanked) {
   std::fill_n(blanked.begin() + static_cast<std::ptrdiff_t>(range.location), range.length, std::uint8_t{1});
 }
 
-struct BackgroundEntry {
-  double x = 0.0;
-  double background = 0.0;
-};
-
-// One entry per ten consecutive fitted peaks (in m/z order): their mean m/z and mean background.
-std::vector<BackgroundEntry> backgroundTable(std::span<const FittedPeak> peaks) {
-  std::vector<BackgroundEntry> table;
+// One entry per ten consecutive fitted peaks (in m/z order): their mean m/z (x) and mean
+// background (y).
+void fillBackgroundTable(std::span<const FittedPeak> peaks, std::vector<XYPoint>& table) {
+  table.clear();
   for (std::size_t start = 0; start < peaks.size(); start += peaksPerBackgroundEntry) {
     const std::size_t end = std::min(start + peaksPerBackgroundEntry, peaks.size());
-    BackgroundEntry entry;
+    XYPoint entry{0.0, 0.0};
     for (std::size_t k = start; k < end; ++k) {
       entry.x += peaks[k].centroidedPeak.x;
-      entry.background += static_cast<double>(peaks[k].backgroundLevel);
+      entry.y += static_cast<double>(peaks[k].backgroundLevel);
     }
     const auto count = static_cast<double>(end - start);
-    table.push_back({entry.x / count, entry.background / count});
+    table.push_back({entry.x / count, entry.y / count});
   }
-  return table;
 }
 
 // The background at x of the peak at position j (m/z order), interpolated between the table
 // entries around x: the first entry's value below it, the line through the last two above it.
-double backgroundAt(double x, std::size_t j, std::span<const BackgroundEntry> table) {
+double backgroundAt(double x, std::size_t j, std::span<const XYPoint> table) {
   std::size_t entry = j / peaksPerBackgroundEntry + 1;
   while (entry < table.size() && x > table[entry].x) ++entry;
   while (entry > 0 && entry - 1 < table.size() && table[entry - 1].x > x) --entry;
   const std::size_t right = std::min(entry, table.size() - 1);
   const std::size_t left = right > 0 ? right - 1 : right;
-  const BackgroundEntry& l = table[left];
-  const BackgroundEntry& r = table[right];
-  if (l.background == r.background || l.x == r.x) return l.background;
-  return l.background + (r.background - l.background) * (x - l.x) / (r.x - l.x);
+  const XYPoint& l = table[left];
+  const XYPoint& r = table[right];
+  if (l.y == r.y || l.x == r.x) return l.y;
+  return l.y + (r.y - l.y) * (x - l.x) / (r.x - l.x);
 }
 
 // The centroids in m/z order, each area less the background of its modelled points (from the
-// background table at its m/z), kept when still above the threshold.
-std::vector<XYPoint> backgroundCorrectedCentroids(std::vector<FittedPeak>& peaks, double threshold) {
+// background table at its m/z), kept when still above the threshold; built in the work objects.
+void collectBackgroundCorrectedCentroids(double threshold, CentroidingWorkObjects& workObjects) {
+  std::vector<FittedPeak>& peaks = workObjects.fittedPeaks;
   std::sort(peaks.begin(), peaks.end(),
             [](const FittedPeak& a, const FittedPeak& b) { return a.centroidedPeak.x < b.centroidedPeak.x; });
-  const std::vector<BackgroundEntry> table = backgroundTable(peaks);
-  std::vector<XYPoint> centroids;
+  fillBackgroundTable(peaks, workObjects.backgroundTable);
+  workObjects.centroids.clear();
   for (std::size_t j = 0; j < peaks.size(); ++j) {
     XYPoint centroid = peaks[j].centroidedPeak;
-    const double background = backgroundAt(centroid.x, j, table);
+    const double background = backgroundAt(centroid.x, j, workObjects.backgroundTable);
     centroid.y -= std::min(centroid.y, static_cast<double>(peaks[j].numberOfAddedYValues) * background);
-    if (centroid.y > threshold) centroids.push_back(centroid);
+    if (centroid.y > threshold) workObjects.centroids.push_back(centroid);
   }
-  return centroids;
 }
 
 }  // namespace
@@ -181,9 +176,10 @@ std::vector<XYPoint> SpectrumCentroiding::centroidedDataPointsByIntegrationFromX
 
   const std::int64_t limit = conditions.desiredNumberOfPoints.value_or(-1);
   std::vector<XYPoint> points = widenedRangePoints(lo, hi);
-  std::vector<XYPoint> centroids;
-  if (points.empty()) return centroids;
+  if (points.empty()) return {};
   const double total = sumOfIntensities(points);
+  std::vector<XYPoint>& centroids = workObjects.centroids;
+  centroids.clear();
   sortIndexesByIntensity(points, workObjects);
   workObjects.blankedIndexes.assign(points.size(), 0);
 
@@ -202,7 +198,7 @@ std::vector<XYPoint> SpectrumCentroiding::centroidedDataPointsByIntegrationFromX
     if (lastVisited) break;
   }
   sortAndRescaleToTotal(centroids, total);
-  return centroids;
+  return centroids;  // a copy of its own length; the buffer stays with the work objects
 }
 
 std::optional<IntegratedPeak> SpectrumCentroiding::centroidPeakByIntegrationAtIndexOfSpectrumData(
@@ -261,13 +257,13 @@ Expected<std::vector<XYPoint>> SpectrumCentroiding::centroidedDataPointsByPeakfi
   // with it held: held at another spectrum's level, the noise of this one would be fitted as peaks.
   fitting->fit.fixBackground = false;
   workObjects.backgroundLevels.assign(points.size(), 0.0);
-  std::vector<FittedPeak> peaks;
+  workObjects.fittedPeaks.clear();
 
-  const PeakFittingPass pass{conditions, workObjects, *fitting, peaks};
+  const PeakFittingPass pass{conditions, workObjects, *fitting};
   if (!fitPeaksOfPass(points, pass, true)) (void)fitPeaksOfPass(points, pass, false);
-  std::vector<XYPoint> centroids = backgroundCorrectedCentroids(peaks, threshold);
-  sortAndRescaleToTotal(centroids, total);
-  return centroids;
+  collectBackgroundCorrectedCentroids(threshold, workObjects);
+  sortAndRescaleToTotal(workObjects.centroids, total);
+  return workObjects.centroids;  // a copy of its own length
 }
 
 bool SpectrumCentroiding::fitPeaksOfPass(std::span<XYPoint> points, const PeakFittingPass& pass, bool firstPass) const {
@@ -289,7 +285,7 @@ bool SpectrumCentroiding::fitPeaksOfPass(std::span<XYPoint> points, const PeakFi
         pass.conditions.intensityThreshold && points[index].y < *pass.conditions.intensityThreshold;
     if (const std::optional<FittedPeak> peak =
             centroidPeakByPeakFittingAtIndexOfSpectrumData(index, points, pass.fitting)) {
-      pass.peaks.push_back(*peak);
+      workObjects.fittedPeaks.push_back(*peak);
       const Interval extension = spectrumModel->completeModelPeakExtensionWithMaximumAtX(peak->centroidedPeak.x);
       const IndexRange covered =
           clippedRange(indexRangeForXRangeOfDataIndexHint(points, extension, index), points.size());
@@ -297,7 +293,7 @@ bool SpectrumCentroiding::fitPeaksOfPass(std::span<XYPoint> points, const PeakFi
       if (firstPass)
         std::fill_n(workObjects.backgroundLevels.begin() + static_cast<std::ptrdiff_t>(covered.location),
                     covered.length, static_cast<double>(peak->backgroundLevel));
-      if (limit > 0 && pass.peaks.size() >= static_cast<std::size_t>(limit)) return true;
+      if (limit > 0 && workObjects.fittedPeaks.size() >= static_cast<std::size_t>(limit)) return true;
     }
     if (lastVisited) break;
   }
@@ -328,13 +324,14 @@ std::optional<FittedPeak> SpectrumCentroiding::centroidPeakByPeakFittingAtIndexO
   const IndexRange fitRange = clippedRange(
       indexRangeForXRangeOfDataIndexHint(data, spectrumModel->completeModelPeakExtensionWithMaximumAtX(x), index),
       data.size());
-  const Expected<PeakShapeFit> fit = spectrumModel->peakShapeFittedToData(
-      data.subspan(peakRange.location, peakRange.length), data, fitRange, background, &workObjects.fit);
+  // Fits fail at many of the points visited; the quiet fit builds no error for them.
+  const std::expected<PeakShapeFitSummary, PeakShapeFitFailure> fit = spectrumModel->fitPeakShapeIntoWorkObjects(
+      data.subspan(peakRange.location, peakRange.length), data, fitRange, background, workObjects.fit);
   if (!fit) return std::nullopt;
 
   const double fittedBackground = background.value_or(0.0);
   workObjects.backgroundEstimation = static_cast<float>(fittedBackground);
-  const std::vector<XYPoint>& modeled = fit->modeledPeakData;
+  const std::span<const XYPoint> modeled(workObjects.fit.peakShapeData.data(), fit->modeledPointCount);
   const std::size_t count = std::min(modeled.size(), data.size() - std::min(fitRange.location, data.size()));
   const double peakX = x + static_cast<double>(fit->modeledXShift);
   XYPoint centroid{peakX, 0.0};

@@ -39,14 +39,6 @@ struct IntegratedPeak {
   IndexRange blankedOutPeakIndexRange;
 };
 
-// One peak centroided by fitting: its centroid, the fitted background and the number of peak
-// points, whose background share is taken off the area once the background is known.
-struct FittedPeak {
-  XYPoint centroidedPeak;
-  float backgroundLevel = 0.0f;
-  std::int64_t numberOfAddedYValues = 0;
-};
-
 // The manual centroid over a peak's points above the background.
 struct ManualCentroid {
   std::optional<XYPoint> centroidedPeak;
@@ -98,7 +90,6 @@ private:
     const CentroidingConditions& conditions;
     CentroidingWorkObjects& workObjects;
     PeakFittingWorkObjects& fitting;
-    std::vector<FittedPeak>& peaks;
   };
 
   // Fits the peaks of points from the most intense down; answers whether the desired number is

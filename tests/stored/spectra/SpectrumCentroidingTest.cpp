@@ -331,6 +331,43 @@ TEST_F(WidePeaks, APeakBelowTheFitThresholdLeavesTheBackgroundAndNoArea) {
                    .centroidPeakByPeakFittingAtIndexOfSpectrumData(points.size(), points, fitting));
 }
 
+// Work objects sized and filled by a larger spectrum must give exactly the list that fresh ones
+// give: no stale buffer content may leak into the next spectrum. Fresh fitting work objects get
+// the background estimate that the used ones hand on, the one state that is carried on purpose.
+TEST(ReusedWorkObjects, GiveExactlyTheListsOfFreshOnes) {
+  struct Case {
+    const char* what;
+    double peakWidth;
+    double background;
+    double noise;
+  };
+  for (const Case& c : {Case{"integration", 0.1, 0.0, 0.0}, Case{"peak fitting", 0.5, 50.0, 2.0}}) {
+    const std::shared_ptr<SpectrumModel> model = peaktest::gaussModel(c.peakWidth);
+    const std::vector<ProfilePeak> many{{396.0, 900.0}, {399.0, 5000.0}, {403.0, 700.0},
+                                        {407.0, 2500.0}, {412.0, 1500.0}, {417.0, 4000.0}};
+    const std::vector<ProfilePeak> few{{402.0, 3000.0}, {405.0, 1000.0}, {408.0, 2000.0}};
+    const PeakTestSpectrum large(peaktest::profilePoints(*model, many, 394.0, 420.0, c.background, c.noise), model);
+    const PeakTestSpectrum small(peaktest::profilePoints(*model, few, 399.0, 411.0, c.background, c.noise), model);
+
+    CentroidingWorkObjects used;
+    used.peakFittingWorkObjects = PeakFittingWorkObjects::allocate().value();
+    ASSERT_TRUE(SpectrumCentroiding(large, 2.0f).centroidedDataPointsFromXToX(395.0, 419.0, {}, used).has_value());
+    CentroidingWorkObjects fresh;
+    fresh.peakFittingWorkObjects = PeakFittingWorkObjects::allocate().value();
+    fresh.peakFittingWorkObjects->backgroundEstimation = used.peakFittingWorkObjects->backgroundEstimation;
+
+    const SpectrumCentroiding centroiding(small, 2.0f);
+    const Expected<std::optional<std::vector<XYPoint>>> fromUsed =
+        centroiding.centroidedDataPointsFromXToX(400.0, 410.0, {}, used);
+    const Expected<std::optional<std::vector<XYPoint>>> fromFresh =
+        centroiding.centroidedDataPointsFromXToX(400.0, 410.0, {}, fresh);
+    ASSERT_TRUE(fromUsed.has_value() && fromUsed->has_value()) << c.what;
+    ASSERT_TRUE(fromFresh.has_value() && fromFresh->has_value()) << c.what;
+    EXPECT_EQ(fromUsed->value().size(), few.size()) << c.what;
+    EXPECT_EQ(fromUsed->value(), fromFresh->value()) << c.what;
+  }
+}
+
 TEST(CentroidingThresholds, ComeFromTheDefaultOfTheSpectrumKind) {
   UserDefaults::standard().registerDefaults({{std::string(centroidedPeakIntensityThresholdForMSKey), Value("2.0")},
                                              {std::string(centroidedPeakIntensityThresholdForMSMSKey), Value("7.5")}});

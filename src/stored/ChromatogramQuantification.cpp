@@ -1,0 +1,223 @@
+// Chromatogram - quantities of ions in a run: fitted peak areas, data integrals and relative heights.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numerics/Search.h"
+#include "numerics/Smoothing.h"
+#include "numerics/Sorting.h"
+#include "numerics/chemistry/PeptideModel.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+#include "stored/quantification/PeakIntegral.h"
+#include "stored/quantification/QuantificationType.h"
+
+namespace tessivane {
+namespace {
+
+constexpr double mzHalfRangeInPeakWidths = 0.7;
+constexpr double extractionHalfWindowInPeakWidths = 10.0;
+constexpr double peptideHalfWindowInPeakWidths = 8.0;
+constexpr double peptideHalfWindowFallback = 4.0;
+constexpr double smallestPeakWidth = 0.01;
+constexpr double fallbackPeakWidth = 0.5;
+constexpr double fixedPeakMaxRaise = 1.05;
+constexpr double relativeHeightPeakRatio = 0.4;
+constexpr std::int64_t smoothingBoxWidth = 3;
+
+// The expected time peak width at time; 0.5 where the estimate is not above 0.01.
+double boundedPeakWidth(const ChromatogramPeakModel& peakModel, double time) {
+  const double width = peakModel.peakWidthEstimationAtTime(time);
+  return width > smallestPeakWidth ? width : fallbackPeakWidth;
+}
+
+// The fixed peak maximum for the fit: the smoothed maximum within one peak width of time (of the
+// whole chromatogram when that window holds no more than one point), raised by 5 %.
+std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, double time, double peakWidth) {
+  const std::vector<double> smoothed = boxSmoothingOfFloatX(data.xValues, data.yValues, smoothingBoxWidth);
+  const std::size_t count = std::min(data.xValues.size(), smoothed.size());
+  if (count == 0) return std::nullopt;
+  const std::span<const double> times(data.xValues.data(), count);
+  const std::size_t lo = bisectioningFloatData(times, time - peakWidth, IndexRange{0, count});
+  const std::size_t hi = bisectioningFloatData(times, time + peakWidth, IndexRange{lo, count - lo});
+  const IndexRange range = hi > lo ? IndexRange{lo, hi - lo + 1} : IndexRange{0, count};
+  const std::size_t maxIndex = maxIndexOfCGFloatArray(std::span<const double>(smoothed.data(), count), range);
+  if (maxIndex >= count) return std::nullopt;
+  return XYPoint{times[maxIndex], fixedPeakMaxRaise * smoothed[maxIndex]};
+}
+
+// "%.2f±%.2f" (centre ± half width) of each range, joined by "; ".
+std::string selectionInfoOfRanges(const std::vector<Interval>& ranges) {
+  std::string info;
+  for (const Interval& range : ranges) {
+    if (!info.empty()) info += "; ";
+    info += fmt::format("{:.2f}±{:.2f}", range.location + range.length / 2.0, range.length / 2.0);
+  }
+  return info;
+}
+
+double peptideMZ(double mass, std::int64_t charge) {
+  return mass / static_cast<double>(charge) + PeptideModel::protonMass;
+}
+
+// The spectra from first along the next-spectrum links up to last, then last itself (to the end of
+// the links when last does not follow first).
+std::vector<Spectrum*> linkedSpectraOfTimeRange(Spectrum* first, Spectrum* last) {
+  std::vector<Spectrum*> spectra;
+  for (Spectrum* spectrum = first; spectrum != nullptr && spectrum != last; spectrum = spectrum->nextSpectrum())
+    spectra.push_back(spectrum);
+  if (last != nullptr) spectra.push_back(last);
+  return spectra;
+}
+
+}  // namespace
+
+ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+    double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
+    const ChromatographicDataPoints* chromatographicData) {
+  ChromatographicQuantity result;
+  result.determinedRetentionTime = time;
+  result.integrationRange = Interval{mz, 0.0};
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatographicPeakModel();
+  if (!peakModel) return result;
+
+  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
+  const double peakWidth = boundedPeakWidth(*peakModel, time);
+  Interval mzRange{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
+
+  std::optional<ChromatographicDataPoints> extracted;
+  const ChromatographicDataPoints* data = chromatographicData;
+  if (data != nullptr) {
+    if (!data->xRanges.empty()) {
+      const double start = data->xRanges.front().location;
+      mzRange = Interval{start, data->xRanges.back().end() - start};
+      result.numberOfIsotopes = static_cast<std::int64_t>(data->xRanges.size());
+    }
+  } else {
+    const IsotopePeakExtension range{mzRange, 1.0};
+    const double halfWindow = extractionHalfWindowInPeakWidths * peakWidth;
+    extracted = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+        std::span<const IsotopePeakExtension>(&range, 1), time - halfWindow, time + halfWindow, 1);
+    if (extracted) data = &*extracted;
+  }
+  if (data == nullptr || data->xValues.empty() || data->yValues.empty()) return result;
+
+  const std::optional<ChromPeakModelParameters> parameters =
+      peakModel->modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObjects(
+          data->xValues, data->yValues, fixedPeakMaximum(*data, time, peakWidth), workObjects);
+  if (!parameters) return result;
+
+  result.integrationRange = mzRange;
+  result.peakMeasured = true;
+  result.determinedPrecursorMZ = mz;
+  result.precursorChromatogramData = *data;
+
+  switch (resolvedQuantificationType(type, referenceMZ != 0.0)) {
+    case QuantificationType::relativePeakHeight: {
+      const Interval peakRange = peakModel->peakExtensionForParametersAtPeakHeightRatio(*parameters,
+                                                                                         relativeHeightPeakRatio);
+      if (const std::optional<double> relative = relativePeakHeightOfMZToMZWithinTimeRange(mz, referenceMZ, peakRange)) {
+        result.relativeQuantity = *relative;
+        result.quantityDeterminationRange = peakRange;
+      }
+      break;
+    }
+    case QuantificationType::dataIntegral: {
+      Interval integrated;
+      if (const std::optional<double> integral = integratePeakFromDataIntegratedRange(
+              peakModel->peakExtensionForParameters(*parameters), *data, &integrated)) {
+        result.quantity = *integral;
+        result.quantityDeterminationRange = integrated;
+      }
+      break;
+    }
+    default:
+      result.quantity = peakModel->integrateModeledPeakShapeWithParameters(*parameters);
+      result.chromatographicPeakModelParameters = *parameters;
+      break;
+  }
+  return result;
+}
+
+ChromatographicQuantity Chromatogram::quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+    double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects) {
+  double measuredMZ = mz;
+  const double retentionTime = estimateRetentionTimeOfXNearX2VariXMaximumX(mz, time, true, &measuredMZ);
+  // The reference moves with the m/z; no reference stays none.
+  const double reference = referenceMZ != 0.0 ? referenceMZ - mz + measuredMZ : 0.0;
+  return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+      measuredMZ, retentionTime, reference, type, workObjects, nullptr);
+}
+
+ChromatographicQuantity Chromatogram::quantifyXNearX2(double mz, double time) {
+  return quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(mz, time, 0.0,
+                                                                             QuantificationType::byDefault, nullptr);
+}
+
+std::optional<ChromatographicQuantity>
+Chromatogram::quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects) {
+  if (!(mass > 0.0) || charge < 1) return std::nullopt;
+  double mz = peptideMZ(mass, charge);
+  const double retentionTime = determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(mass, charge, time, &mz);
+  return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+      mz, retentionTime, mz - massShift / static_cast<double>(charge), type, workObjects, nullptr);
+}
+
+std::optional<ChromatographicQuantity>
+Chromatogram::quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects) {
+  if (!(mass > 0.0) || charge < 1 || !(time > 0.0)) return std::nullopt;
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatographicPeakModel();
+  const double estimate = peakModel ? peakModel->peakWidthEstimationAtTime(time) : 0.0;
+  const double halfWindow = estimate > smallestPeakWidth ? peptideHalfWindowInPeakWidths * estimate
+                                                         : peptideHalfWindowFallback;
+  const std::optional<ChromatographicDataPoints> data =
+      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, charge, time - halfWindow,
+                                                                                     time + halfWindow, 1);
+  const double mz = peptideMZ(mass, charge);
+  ChromatographicQuantity result = quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+      mz, time, mz - massShift / static_cast<double>(charge), type, workObjects, data ? &*data : nullptr);
+  result.selectionInfo = data ? selectionInfoOfRanges(data->xRanges) : std::string();
+  return result;
+}
+
+std::optional<double> Chromatogram::relativePeakHeightOfMZToMZWithinTimeRange(double mz, double referenceMZ,
+                                                                              Interval timeRange) {
+  if (mz < 0.0 || referenceMZ < 0.0) return std::nullopt;
+  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  if (!model) return std::nullopt;
+  const std::optional<Interval> peak = model->peakExtensionWithMaximumAtX(mz);
+  const std::optional<Interval> referencePeak = model->peakExtensionWithMaximumAtX(referenceMZ);
+  if (!peak || !referencePeak) return std::nullopt;
+  Spectrum* first = spectrumAtTimePoint(timeRange.location);
+  if (first == nullptr) return std::nullopt;
+  Spectrum* last = spectrumAtTimePoint(timeRange.end());
+
+  std::vector<double> ratios;
+  for (Spectrum* spectrum : linkedSpectraOfTimeRange(first, last)) {
+    if (spectrum->chromatogramNative() != this) continue;
+    const double referenceHeight = spectrum->yMaxBetweenXAndX(referencePeak->location, referencePeak->end());
+    if (referenceHeight > 0.0)
+      ratios.push_back(spectrum->yMaxBetweenXAndX(peak->location, peak->end()) / referenceHeight);
+  }
+  return medianOfCGFloatArray(ratios);
+}
+
+std::optional<double> Chromatogram::integratePeakFromDataIntegratedRange(Interval timeRange,
+                                                                         const ChromatographicDataPoints& data,
+                                                                         Interval* integratedRange) {
+  const std::optional<PeakIntegral> integral =
+      integratePeak(timeRange, data.xValues, data.yValues, deltaTimeMin().value_or(0.0));
+  if (!integral) return std::nullopt;
+  if (integratedRange != nullptr) *integratedRange = integral->integratedRange;
+  return integral->quantity;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,245 @@
+// Chromatogram - where an ion elutes: the retention time of a peptide or an m/z near a time or over
+// the whole run, and the precise m/z of a peak, from the maxima of extracted chromatograms over
+// windows measured in chromatographic peak widths. Nothing is stored and nothing is reported: data
+// that is missing leads to the stated fall-back (the expected time, the given m/z, 0 or nullopt).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "numerics/Binning.h"
+#include "numerics/Search.h"
+#include "numerics/Smoothing.h"
+#include "numerics/chemistry/PeptideModel.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+#include "stored/spectra/SpectrumCentroiding.h"
+
+namespace tessivane {
+namespace {
+
+// Peak width estimates at or below this are taken for a failed estimate by the bounded searches.
+constexpr double smallestTrustedPeakWidth = 0.01;
+constexpr double boundedPeakWidthFallback = 0.5;
+constexpr double deltaTimeMinFallback = 0.1;
+constexpr std::int64_t smoothingBoxWidth = 3;
+constexpr std::int64_t maxPeakSearchPeakWidths = 6;
+
+bool isUsableMZ(double mz) { return std::isfinite(mz) && mz > 0.0; }
+
+// The run's chromatographic peak width at time. A run outside any context has no peak model: its
+// width 0 leaves the precise searches at the time itself and the bounded ones at their fall-back.
+double peakWidthInTime(Chromatogram& run, double time) {
+  const std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
+  return model != nullptr ? model->peakWidthEstimationAtTime(time) : 0.0;
+}
+
+double boundedPeakWidthInTime(Chromatogram& run, double time) {
+  const double width = peakWidthInTime(run, time);
+  return width > smallestTrustedPeakWidth ? width : boundedPeakWidthFallback;
+}
+
+// The m/z peak width of the run's spectrum model at mz; 0 without a model.
+double peakWidthInMZ(const Chromatogram& run, double mz) {
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  return model != nullptr ? model->peakWidthAtX(mz) : 0.0;
+}
+
+double minimalTimeStep(const Chromatogram& run) {
+  const double step = run.deltaTimeMin().value_or(0.0);
+  return step == 0.0 ? deltaTimeMinFallback : step;
+}
+
+std::int64_t atLeastOnePeakWidth(std::int64_t peakWidths) { return peakWidths < 1 ? 1 : peakWidths; }
+
+// The first of the most intense points; nullopt for none.
+std::optional<XYPoint> mostIntensePoint(std::span<const XYPoint> points) {
+  const std::size_t index = maxIndexOfYOfPointArray(points);
+  if (index >= points.size()) return std::nullopt;
+  return points[index];
+}
+
+// The m/z of the most intense point of the run's spectra summed over the time and m/z window;
+// nullopt when the window holds no point.
+std::optional<double> mostIntenseMZOfSummedSpectra(Chromatogram& run, double t1, double t2, double x1, double x2) {
+  const Expected<std::vector<XYPoint>> data = run.spectrumDataFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
+  if (!data) return std::nullopt;
+  const std::optional<XYPoint> point = mostIntensePoint(*data);
+  return point ? std::optional<double>(point->x) : std::nullopt;
+}
+
+// The time of the first greatest of values within range; nullopt for none.
+std::optional<double> timeOfMaximum(std::span<const double> times, std::span<const double> values, IndexRange range) {
+  const std::size_t index = maxIndexOfCGFloatArray(values, range);
+  if (index >= times.size()) return std::nullopt;
+  return times[index];
+}
+
+std::optional<double> timeOfMaximum(std::span<const double> times, std::span<const double> values) {
+  return timeOfMaximum(times, values, IndexRange{0, values.size()});
+}
+
+// The time of the largest first-isotope intensity between `before` ahead of and `after` past time:
+// the window runs from the last point at or below time - before (searched in `lowerSearch`) up to,
+// not including, the last point at or below time + after (searched from the lower end to `upperEnd`).
+// nullopt when the window holds no point.
+struct FirstIsotopeWindow {
+  double before = 0.0;
+  double after = 0.0;
+  IndexRange lowerSearch;
+  std::size_t upperSearchStart = notFound;  // notFound: from the lower end found
+};
+
+std::optional<double> timeOfFirstIsotopeMaximum(const ChromatographicDataPoints& data, double time,
+                                                const FirstIsotopeWindow& window) {
+  const std::span<const double> times = data.xValues;
+  const std::size_t lo = bisectioningFloatData(times, time - window.before, window.lowerSearch);
+  const std::size_t from = window.upperSearchStart == notFound ? lo : window.upperSearchStart;
+  const std::size_t hi = bisectioningFloatData(times, time + window.after, IndexRange{from, times.size() - from});
+  if (hi <= lo) return std::nullopt;
+  return timeOfMaximum(times, data.firstIsotopeYValues(), IndexRange{lo, hi - lo});
+}
+
+bool hasTimePoints(const std::optional<ChromatographicDataPoints>& data) {
+  return data && !data->xValues.empty() && data->xValues.size() == data->yValues.size();
+}
+
+}  // namespace
+
+double Chromatogram::determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(double mass,
+                                                                                      std::int64_t charge,
+                                                                                      double time,
+                                                                                      double* measuredMZ) {
+  if (!(mass > 0.0) || charge <= 0) return 0.0;
+  const double mz = mass / static_cast<double>(charge) + PeptideModel::protonMass;
+  if (measuredMZ != nullptr) *measuredMZ = mz;
+  if (!std::isfinite(time) || !isUsableMZ(mz)) return time;
+
+  const double width = boundedPeakWidthInTime(*this, time);
+  const std::optional<ChromatographicDataPoints> data =
+      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, charge, time - 8.0 * width,
+                                                                                   time + 8.0 * width, 2);
+  if (!hasTimePoints(data)) return time;
+  const XYValues binned = binnedDataWithX(data->xValues, data->yValues, width / 3.0, minimalTimeStep(*this));
+  std::optional<double> retentionTime = timeOfMaximum(binned.xValues, binned.yValues);
+  if (!retentionTime) return time;
+
+  // The bins are coarse: the first isotope's own maximum close to the binned one, looked for
+  // mostly on the rising side of the peak, gives the time.
+  const FirstIsotopeWindow window{0.5 * width, width / 6.0, IndexRange{0, data->xValues.size()}};
+  if (std::optional<double> firstIsotopeTime = timeOfFirstIsotopeMaximum(*data, *retentionTime, window))
+    retentionTime = firstIsotopeTime;
+
+  const double mzWidth = peakWidthInMZ(*this, mz);
+  const std::optional<double> mostIntenseMZ = mostIntenseMZOfSummedSpectra(
+      *this, *retentionTime - 0.25 * width, *retentionTime + 0.25 * width, mz - mzWidth, mz + mzWidth);
+  if (mostIntenseMZ && measuredMZ != nullptr) *measuredMZ = *mostIntenseMZ;
+  return *retentionTime;
+}
+
+std::optional<double> Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
+    double mass, std::int64_t charge, double time, std::int64_t peakWidths) {
+  return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+      mass, charge, 0.0, time, peakWidths);
+}
+
+std::optional<double>
+Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+    double mass, std::int64_t charge, double degreeOf18OLabel, double time, std::int64_t peakWidths) {
+  if (!std::isfinite(time)) return time;
+  const double width = peakWidthInTime(*this, time);
+  const double halfWindow = 0.5 * static_cast<double>(atLeastOnePeakWidth(peakWidths)) * width;
+  const std::optional<ChromatographicDataPoints> data =
+      peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+          mass, charge, degreeOf18OLabel, time - halfWindow, time + halfWindow, 1);
+  if (!hasTimePoints(data)) return time;
+
+  const std::vector<double> smoothed = boxSmoothingOfCGFloatData(data->yValues, smoothingBoxWidth);
+  const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
+  if (maximum == notFound || maximum >= data->xValues.size()) return time;
+  const double smoothedTime = data->xValues[maximum];
+
+  const FirstIsotopeWindow window{0.5 * width, width / 6.0, IndexRange{0, maximum}, maximum};
+  return timeOfFirstIsotopeMaximum(*data, smoothedTime, window).value_or(smoothedTime);
+}
+
+std::optional<double> Chromatogram::retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(
+    double mass, std::int64_t charge, double degreeOf18OLabel) {
+  if (!(mass > 0.0) || charge < 1) return std::nullopt;
+  const Interval span = timeSpan();
+  const std::optional<ChromatographicDataPoints> data =
+      peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+          mass, charge, degreeOf18OLabel, span.location, span.end(), 3);
+  if (!hasTimePoints(data)) return std::nullopt;
+
+  const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, smoothingBoxWidth);
+  const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
+  const double time = maximum < data->xValues.size() ? data->xValues[maximum] : data->xValues.back();
+  return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+      mass, charge, degreeOf18OLabel, time, maxPeakSearchPeakWidths);
+}
+
+std::optional<double> Chromatogram::preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(double mz,
+                                                                                                 double time,
+                                                                                                 std::int64_t peakWidths) {
+  if (!isUsableMZ(mz) || !std::isfinite(time)) return std::nullopt;
+  const double window = static_cast<double>(atLeastOnePeakWidth(peakWidths)) * peakWidthInTime(*this, time);
+  const double mzWidth = peakWidthInMZ(*this, mz);
+  const IsotopePeakExtension range{Interval{mz - 0.5 * mzWidth, mzWidth}, 1.0};
+  const double start = time - 0.5 * window;
+  const std::optional<ChromatographicDataPoints> data = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+      std::span<const IsotopePeakExtension>(&range, 1), start, start + window, 1);
+  if (!hasTimePoints(data)) return std::nullopt;
+  return timeOfMaximum(data->xValues, boxSmoothingOfCGFloatData(data->yValues, smoothingBoxWidth));
+}
+
+double Chromatogram::preciseMZValueOfPeakAtLocalToTime(double mz, double time) {
+  if (!isUsableMZ(mz) || !std::isfinite(time)) return mz;
+  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const std::optional<Interval> extension = model != nullptr ? model->peakExtensionWithMaximumAtX(mz) : std::nullopt;
+  Spectrum* first = firstSpectrum();
+  if (!extension || first == nullptr) return mz;
+
+  const double width = peakWidthInTime(*this, time);
+  const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
+      time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
+      extension->location + 1.2 * extension->length);
+  if (!data) return mz;
+  const std::size_t mostIntense = maxIndexOfYOfPointArray(*data);
+  if (mostIntense >= data->size()) return mz;
+  const std::optional<IntegratedPeak> peak =
+      first->centroiding().centroidPeakByIntegrationAtIndexOfSpectrumData(mostIntense, *data);
+  // A region without intensity gives no m/z to report (its "centroid" would lie at 0).
+  if (!peak || !(peak->centroidedPeak.y > 0.0)) return mz;
+  return peak->centroidedPeak.x;
+}
+
+double Chromatogram::estimateRetentionTimeOfXNearX2VariXMaximumX(double mz, double time, bool mzMayMove,
+                                                                 double* maximumX) {
+  if (maximumX != nullptr) *maximumX = mz;
+  if (!isUsableMZ(mz) || !std::isfinite(time)) return time;
+  const double mzWidth = peakWidthInMZ(*this, mz);
+  const double width = boundedPeakWidthInTime(*this, time);
+
+  double centreMZ = mz;
+  if (mzMayMove) {
+    if (std::optional<double> mostIntenseMZ =
+            mostIntenseMZOfSummedSpectra(*this, time - 2.0 * width, time + 2.0 * width, mz - mzWidth, mz + mzWidth))
+      centreMZ = *mostIntenseMZ;
+    if (maximumX != nullptr) *maximumX = centreMZ;
+  }
+
+  const std::vector<XYPoint> points = chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      centreMZ - mzWidth, centreMZ + mzWidth, time - 4.0 * width, time + 4.0 * width, 2);
+  if (points.empty()) return time;
+  const Expected<std::vector<XYPoint>> binned = binnedXYData(points, width / 3.0, minimalTimeStep(*this));
+  if (!binned) return time;
+  const std::optional<XYPoint> mostIntense = mostIntensePoint(*binned);
+  return mostIntense ? mostIntense->x : time;
+}
+
+}  // namespace tessivane

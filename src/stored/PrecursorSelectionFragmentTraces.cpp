@@ -1,0 +1,141 @@
+// PrecursorSelection fragment traces - chromatograms of m/z windows over a selection's fragment spectra.
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/Interpolation.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/quantification/FragmentPeakWindows.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+
+namespace tessivane {
+
+namespace {
+
+// The largest window read in one piece; longer ones are thinned out by the sampling steps.
+constexpr std::size_t largestUnbatchedWindow = 2000;
+// The fragment spectra held at a time while a long window is read.
+constexpr std::size_t batchSize = 1000;
+
+// The fragment spectra of ids loaded in context by ascending start time; none when the fetch fails.
+std::vector<FragmentSpectrum*> fetchFragmentSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
+                          .value_or(Predicate::falsePredicate());
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.returnsObjectsAsFaults = false;
+  std::vector<FragmentSpectrum*> spectra;
+  if (Expected<ObjectList> objects = context.executeFetchRequest(request))
+    for (ManagedObject* object : *objects)
+      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+  return spectra;
+}
+
+// Writes the values of spectra into data from offset on, following yMax.
+void evaluateFragmentSpectra(std::span<FragmentSpectrum* const> spectra, std::span<const IsotopePeakExtension> ranges,
+                             std::size_t offset, ChromatographicDataPoints& data) {
+  for (std::size_t i = 0; i < spectra.size() && offset + i < data.xValues.size(); ++i) {
+    const FragmentSpectrum& spectrum = *spectra[i];
+    const SpectrumRangeValue value = spectrumRangeValue(spectrum, ranges);
+    data.xValues[offset + i] = spectrum.startX2().value_or(0.0);
+    data.yValues[offset + i] = value.value;
+    if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues[offset + i] = value.firstRangeValue;
+    data.yMax = std::max(data.yMax, value.value);
+  }
+}
+
+// Every steps-th of ids, from the first on.
+std::vector<ManagedObjectID> sampledIDs(std::span<const ManagedObjectID> ids, std::size_t steps) {
+  std::vector<ManagedObjectID> kept;
+  kept.reserve((ids.size() + steps - 1) / steps);
+  for (std::size_t i = 0; i < ids.size(); i += steps) kept.push_back(ids[i]);
+  return kept;
+}
+
+}  // namespace
+
+std::vector<XYPoint> PrecursorSelection::fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+    double x1, double x2, double t1, double t2, std::int64_t steps, std::optional<std::size_t>* maxYIndex,
+    std::optional<ManagedObjectID>* maxYFragSpectrumID) {
+  if (maxYIndex != nullptr) *maxYIndex = std::nullopt;
+  if (maxYFragSpectrumID != nullptr) *maxYFragSpectrumID = std::nullopt;
+  const std::size_t step = static_cast<std::size_t>(std::max<std::int64_t>(steps, 1));
+  const std::vector<FragmentSpectrum*> spectra =
+      fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2)).value_or(std::vector<FragmentSpectrum*>{});
+  std::vector<XYPoint> points;
+  points.reserve((spectra.size() + step - 1) / step);
+  double largest = 0.0;
+  for (std::size_t i = 0; i < spectra.size(); i += step) {
+    const FragmentSpectrum& spectrum = *spectra[i];
+    const double y = spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2));
+    // Strictly greater, so that the first of equal maxima wins.
+    if (y > largest) {
+      largest = y;
+      if (maxYIndex != nullptr) *maxYIndex = points.size();
+      if (maxYFragSpectrumID != nullptr) *maxYFragSpectrumID = spectrum.objectID();
+    }
+    points.push_back({spectrum.startX2().value_or(0.0), y});
+  }
+  return points;
+}
+
+std::optional<ChromatographicDataPoints>
+PrecursorSelection::chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+    std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::int64_t steps) {
+  if (ranges.empty()) return std::nullopt;
+  const double start = std::max(0.0, std::min(t1, t2));
+  const double end = std::max(0.0, std::max(t1, t2));
+  const std::size_t step = static_cast<std::size_t>(std::max<std::int64_t>(steps, 1));
+  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  if (index.empty()) return std::nullopt;
+
+  // The spectrum running at the start time and the one running at the end time both belong to the window.
+  const std::size_t first = index.lastPositionStartingAtOrBefore(start);
+  const std::size_t last = index.lastPositionStartingAtOrBefore(end, first);
+  const std::span<const ManagedObjectID> window(index.spectrumIDs.data() + first, last - first + 1);
+  const bool batched = window.size() > largestUnbatchedWindow;
+  const std::vector<ManagedObjectID> ids =
+      batched ? sampledIDs(window, step) : std::vector<ManagedObjectID>(window.begin(), window.end());
+
+  ChromatographicDataPoints data;
+  for (const IsotopePeakExtension& range : ranges) data.xRanges.push_back(range.mzInterval);
+  data.xValues.assign(ids.size(), 0.0);
+  data.yValues.assign(ids.size(), 0.0);
+  data.hasSeparateFirstIsotope = ranges.size() >= 2;
+  if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(ids.size(), 0.0);
+
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr) return data;
+  if (!batched) {
+    evaluateFragmentSpectra(fetchFragmentSpectra(*context, ids), ranges, 0, data);
+    return data;
+  }
+  // A long window holds one batch of spectra at a time, each in a context of its own.
+  for (std::size_t offset = 0; offset < ids.size(); offset += batchSize) {
+    const std::span<const ManagedObjectID> batch(ids.data() + offset, std::min(batchSize, ids.size() - offset));
+    ManagedObjectContext batchContext(ManagedObjectContext::ConcurrencyType::privateQueue);
+    batchContext.setParentContext(context);
+    (void)batchContext.performAndWait([&] {
+      evaluateFragmentSpectra(fetchFragmentSpectra(batchContext, batch), ranges, offset, data);
+      batchContext.reset();
+    });
+  }
+  return data;
+}
+
+XYPoint PrecursorSelection::maximumInFragmentChromatogramOfXNearX2(double mz, double time) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return {0.0, 0.0};
+  const Interval mzWindow = fragmentPeakMzWindow(*run, mz);
+  const double width = fragmentPeakChromatographicWidth(*run, time);
+  std::optional<std::size_t> maximum;
+  const std::vector<XYPoint> trace = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      mzWindow.location, mzWindow.end(), time - 3 * width, time + 3 * width, 1, &maximum);
+  if (maximum) return trace[*maximum];
+  return {time, interpolatedYValueFromData(trace, time, 0).y};
+}
+
+}  // namespace tessivane

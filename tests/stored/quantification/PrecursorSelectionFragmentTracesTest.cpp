@@ -1,0 +1,356 @@
+// Fragment traces of a precursor selection: one m/z window with its maximum, weighted range lists
+// over the selection's time window (also read in batches), quantities and trace maxima near a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/RunsTestSupport.h"
+#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "stored/quantification/QuantificationType.h"
+
+namespace tessivane {
+namespace {
+
+constexpr double fragmentMz = 200.0;
+constexpr double secondFragmentMz = 210.0;
+
+// A window of 1 around m/z.
+IsotopePeakExtension rangeAround(double mz, double relativeIntensity) {
+  return {{mz - 0.5, 1.0}, relativeIntensity};
+}
+
+class PrecursorSelectionFragmentTracesTest : public testing::RunStoreTest {
+protected:
+  void SetUp() override {
+    RunStoreTest::SetUp();
+    model_ = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+    model_->setXAxisModelCoefficients({100.0, 1.0});  // m/z 100 + grid index
+    run_ = newRun();
+    run_->setFragmentSpectrumModel(model_);
+    selection_ = newSelection(run_);
+  }
+
+  // A fragment spectrum of the selection; points are written to its data file.
+  FragmentSpectrum* fragmentAt(double start, const std::vector<XYPoint>& points) {
+    FragmentSpectrum* spectrum = newFragmentSpectrum(run_, start, {selection_});
+    if (points.empty()) return spectrum;
+    spectrum->setMySpectrumModel(model_);
+    std::vector<double> x, y;
+    for (const XYPoint& point : points) {
+      x.push_back(point.x);
+      y.push_back(point.y);
+    }
+    const std::string path = "/MassSpectrometry Data/test/fragment-" + std::to_string(++written_);
+    Expected<void> done = spectrum->importPointsWithXValuesYValuesToRelativeFilePath(x, y, path);
+    EXPECT_TRUE(done.has_value()) << done.error().description();
+    return spectrum;
+  }
+
+  // Fragment spectra at the times with the given intensity at the fragment m/z (and a point of 1
+  // far away, so that every spectrum has points).
+  std::vector<FragmentSpectrum*> fragmentsWithSums(const std::vector<double>& times, const std::vector<double>& sums) {
+    std::vector<FragmentSpectrum*> spectra;
+    for (std::size_t i = 0; i < times.size(); ++i)
+      spectra.push_back(fragmentAt(times[i], {{fragmentMz, sums[i]}, {400.0, 1.0}}));
+    save();
+    return spectra;
+  }
+
+  std::vector<XYPoint> traceOfFragment(double t1, double t2, std::int64_t steps,
+                                       std::optional<std::size_t>* maxIndex = nullptr,
+                                       std::optional<ManagedObjectID>* maxID = nullptr) {
+    return selection_->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+        fragmentMz + 0.5, fragmentMz - 0.5, t1, t2, steps, maxIndex, maxID);
+  }
+
+  std::shared_ptr<SpectrumModel> model_;
+  Chromatogram* run_ = nullptr;
+  PrecursorSelection* selection_ = nullptr;
+  int written_ = 0;
+};
+
+TEST_F(PrecursorSelectionFragmentTracesTest, TraceOfOneWindowWithTheFirstOfEqualMaxima) {
+  const std::vector<FragmentSpectrum*> spectra = fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {5.0, 9.0, 9.0, 2.0});
+  std::optional<std::size_t> maxIndex;
+  std::optional<ManagedObjectID> maxID;
+  const std::vector<XYPoint> trace = traceOfFragment(3.5, 1.0, 1, &maxIndex, &maxID);
+  EXPECT_EQ(trace, (std::vector<XYPoint>{{1.0, 5.0}, {2.0, 9.0}, {3.0, 9.0}}));
+  EXPECT_EQ(maxIndex, 1u);
+  EXPECT_EQ(maxID, spectra[1]->objectID());
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, TraceWithoutIntensityHasNoMaximum) {
+  fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {0.0, 0.0, 0.0, 0.0});
+  std::optional<std::size_t> maxIndex = 7;
+  std::optional<ManagedObjectID> maxID = selection_->objectID();
+  const std::vector<XYPoint> trace = traceOfFragment(1.0, 3.5, 1, &maxIndex, &maxID);
+  EXPECT_EQ(trace, (std::vector<XYPoint>{{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}));
+  EXPECT_EQ(maxIndex, std::nullopt);
+  EXPECT_EQ(maxID, std::nullopt);
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, SamplingStepsTakeTheFirstAndEveryStepsThFollowing) {
+  fragmentsWithSums({1.0, 2.0, 3.0, 4.0, 5.0}, {1.0, 2.0, 3.0, 4.0, 5.0});
+  EXPECT_EQ(traceOfFragment(0.0, 9.0, 2), (std::vector<XYPoint>{{1.0, 1.0}, {3.0, 3.0}, {5.0, 5.0}}));
+  EXPECT_EQ(traceOfFragment(0.0, 9.0, 0).size(), 5u) << "steps below 1 count as 1";
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, TraceOfASelectionWithoutFragmentSpectraIsEmpty) {
+  save();
+  std::optional<std::size_t> maxIndex = 3;
+  EXPECT_TRUE(traceOfFragment(0.0, 9.0, 1, &maxIndex).empty());
+  EXPECT_EQ(maxIndex, std::nullopt);
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, WeightedRangesTakeTheSmallestNormalisedSum) {
+  // At 1 min: 10 and 4 / 0.5 = 8 -> 8. At 2 min: 0.4 / 0.5 = 0.8 is not above 1 -> 0.
+  fragmentAt(1.0, {{fragmentMz, 10.0}, {secondFragmentMz, 4.0}});
+  fragmentAt(2.0, {{fragmentMz, 10.0}, {secondFragmentMz, 0.4}});
+  save();
+  const std::vector<IsotopePeakExtension> ranges{rangeAround(fragmentMz, 1.0), rangeAround(secondFragmentMz, 0.5)};
+  const std::optional<ChromatographicDataPoints> data =
+      selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, 0.0, 5.0, 1);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(data->xValues, (std::vector<double>{1.0, 2.0}));
+  EXPECT_EQ(data->yValues, (std::vector<double>{8.0, 0.0}));
+  EXPECT_EQ(data->yMax, 8.0);
+  EXPECT_EQ(std::vector<double>(data->firstIsotopeYValues().begin(), data->firstIsotopeYValues().end()),
+            (std::vector<double>{10.0, 10.0}));
+  EXPECT_EQ(data->xRanges, (std::vector<Interval>{ranges[0].mzInterval, ranges[1].mzInterval}));
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, OneRangeIsItsOwnFirstIsotope) {
+  fragmentsWithSums({1.0, 2.0}, {5.0, 7.0});
+  const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
+  const std::optional<ChromatographicDataPoints> data =
+      selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0.0,
+                                                                                             5.0, 0);
+  ASSERT_TRUE(data.has_value());
+  EXPECT_EQ(data->yValues, (std::vector<double>{5.0, 7.0}));
+  EXPECT_EQ(data->firstIsotopeYValues().data(), data->yValues.data());
+}
+
+TEST_F(PrecursorSelectionFragmentTracesTest, WindowHoldsTheSpectraRunningAtBothTimes) {
+  fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {5.0, 5.0, 5.0, 5.0});
+  const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
+  struct Case {
+    const char* what;
+    double t1, t2;
+    std::vector<double> times;
+  };
+  const Case cases[] = {
+      {"between starts", 1.5, 2.5, {1.0, 2.0}},
+      {"a spectrum starting at the end time", 1.5, 3.0, {1.0, 2.0, 3.0}},
+      {"the last spectrum of the index", 3.5, 9.0, {3.0, 4.0}},
+      {"bounds in either order", 9.0, 3.5, {3.0, 4.0}},
+      {"negative times count as 0, before the first start", -5.0, -1.0, {1.0}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ChromatographicDataPoints> data =
+        selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1),
+                                                                                               c.t1, c.t2, 1);
+    ASSERT_TRUE(data.has_value()) << c.what;
+    EXPECT_EQ(data->xValues, c.times) << c.what;
+  }
+  EXPECT_FALSE(selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps({}, 0.0, 9.0, 1))
+      << "no ranges";
+  PrecursorSelection* empty = newSelection(run_, 700.0);
+  EXPECT_FALSE(
+      empty->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0, 9, 1))
+      << "no fragment spectra";
+}
+
+// Above 2000 spectra the window is thinned out by the steps and read in batches; the values land at
+// their own positions across batch boundaries.
+TEST_F(PrecursorSelectionFragmentTracesTest, LongWindowsAreSampledAndReadInBatches) {
+  constexpr int count = 2001;
+  for (int i = 0; i < count; ++i) {
+    if (i == 0 || i == 999 || i == 1000 || i == 2000)
+      fragmentAt(i, {{fragmentMz, 10.0 + i}});
+    else
+      newFragmentSpectrum(run_, i, {selection_});
+  }
+  save();
+  const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
+  auto extract = [&](double end, std::int64_t steps) {
+    return selection_
+        ->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0.0, end,
+                                                                                     steps)
+        .value_or(ChromatographicDataPoints{});
+  };
+  EXPECT_EQ(extract(1999.0, 5).xValues.size(), 2000u) << "2000 spectra are read whole";
+
+  const ChromatographicDataPoints sampled = extract(2000.0, 5);
+  ASSERT_EQ(sampled.xValues.size(), 401u);
+  EXPECT_EQ(sampled.xValues[1], 5.0);
+  EXPECT_EQ(sampled.xValues[400], 2000.0);
+  EXPECT_EQ(sampled.yValues[200], 1010.0) << "the spectrum at 1000 min";
+
+  const ChromatographicDataPoints whole = extract(2000.0, 1);
+  ASSERT_EQ(whole.xValues.size(), 2001u);
+  EXPECT_TRUE(std::is_sorted(whole.xValues.begin(), whole.xValues.end()));
+  EXPECT_EQ(whole.xValues[1500], 1500.0);
+  for (int i : {0, 999, 1000, 2000}) EXPECT_EQ(whole.yValues[i], 10.0 + i) << i;
+  EXPECT_EQ(whole.yValues[1], 0.0);
+  EXPECT_EQ(whole.yMax, 2010.0);
+}
+
+// A fragment ion eluting as a Gaussian around 10 min, sampled every 0.05 min from 8 to 12 min.
+class FragmentQuantificationTest : public PrecursorSelectionFragmentTracesTest {
+protected:
+  void SetUp() override {
+    PrecursorSelectionFragmentTracesTest::SetUp();
+    setChromatographicPeakWidth(0.2);
+  }
+  void TearDown() override { (void)UserDefaults::standard().removeObjectForKey(quantifyByPeakMatchingKey); }
+
+  void setChromatographicPeakWidth(double width) {
+    run_->chromatographicPeakModel()->setPeakWidthParameters({{0.0, 100.0}, {width, width}, {0.0, 0.0}});
+  }
+
+  void addElutionPeak() {
+    for (int i = 0; i <= 80; ++i) {
+      const double time = 8.0 + i / 20.0;
+      const double intensity = 1000.0 * std::exp(-0.5 * std::pow((time - 10.0) / 0.08, 2)) + 2.0;
+      fragmentAt(time, {{fragmentMz, intensity}, {400.0, 1.0}});
+    }
+    save();
+  }
+
+  static void setQuantifyByPeakMatching(bool value) {
+    ASSERT_TRUE(UserDefaults::standard().setObject(quantifyByPeakMatchingKey, Value(value)).has_value());
+  }
+};
+
+TEST_F(FragmentQuantificationTest, StartingValuesWithoutRunOrSpectra) {
+  PrecursorSelection* withoutRun = newSelection(nullptr);
+  save();
+  for (PrecursorSelection* selection : {withoutRun, selection_}) {
+    const ChromatographicQuantity quantity =
+        selection->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.1, 1, nullptr);
+    EXPECT_EQ(quantity.quantity, 0.0);
+    EXPECT_EQ(quantity.determinedRetentionTime, static_cast<double>(10.1f));
+    EXPECT_EQ(quantity.integrationRange, (Interval{fragmentMz, 0.0}));
+    EXPECT_EQ(quantity.numberOfIsotopes, 1);
+    EXPECT_FALSE(quantity.peakMeasured);
+    EXPECT_FALSE(quantity.determinedPrecursorMZ.has_value());
+    EXPECT_FALSE(quantity.precursorChromatogramData.has_value());
+  }
+}
+
+TEST_F(FragmentQuantificationTest, TooNarrowPeakWidthIsReplacedByHalfAMinute) {
+  setChromatographicPeakWidth(0.005);
+  fragmentsWithSums({4.0, 4.9, 5.5, 10.0, 14.5, 15.0, 15.1}, {1, 2, 3, 4, 3, 2, 1});
+  const ChromatographicQuantity quantity =
+      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.0, 1, nullptr);
+  ASSERT_TRUE(quantity.precursorChromatogramData.has_value());
+  EXPECT_EQ(quantity.precursorChromatogramData->xValues, (std::vector<double>{4.9, 5.5, 10.0, 14.5, 15.0}))
+      << "extracted from 5 to 15 min";
+  const Interval window = quantity.integrationRange;
+  EXPECT_NEAR(window.location + window.length / 2, fragmentMz, 1e-9);
+  EXPECT_NEAR(window.length, 1.4 * model_->peakWidthAtX(fragmentMz), 1e-12);
+}
+
+TEST_F(FragmentQuantificationTest, TypesFollowTheUserDefaultForZeroAndThree) {
+  addElutionPeak();
+  struct Case {
+    std::int64_t type;
+    bool quantifyByPeakMatching;
+    bool integratesTrace;
+  };
+  const Case cases[] = {{3, false, true}, {0, false, true}, {2, true, true},  {3, true, false},
+                        {0, true, false}, {1, false, false}, {7, false, false}};
+  for (const Case& c : cases) {
+    setQuantifyByPeakMatching(c.quantifyByPeakMatching);
+    const ChromatographicQuantity quantity =
+        selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.02, c.type, nullptr);
+    const std::string what = "type " + std::to_string(c.type) + (c.quantifyByPeakMatching ? ", set" : ", cleared");
+    EXPECT_TRUE(quantity.peakMeasured) << what;
+    EXPECT_EQ(quantity.determinedRetentionTime, 10.02) << what;
+    EXPECT_EQ(quantity.determinedPrecursorMZ, fragmentMz) << what;
+    EXPECT_GT(quantity.quantity, 0.0) << what;
+    EXPECT_EQ(quantity.quantityDeterminationRange.has_value(), c.integratesTrace) << what;
+    EXPECT_EQ(quantity.chromatographicPeakModelParameters.has_value(), !c.integratesTrace) << what;
+    if (quantity.quantityDeterminationRange) {
+      const Interval range = *quantity.quantityDeterminationRange;
+      EXPECT_LT(range.location, 10.0) << what;
+      EXPECT_GT(range.end(), 10.0) << what;
+    }
+  }
+}
+
+TEST_F(FragmentQuantificationTest, MaximumNearATime) {
+  addElutionPeak();
+  const XYPoint maximum = selection_->maximumInFragmentChromatogramOfXNearX2(fragmentMz, 9.8);
+  EXPECT_EQ(maximum.x, 10.0);
+  EXPECT_NEAR(maximum.y, 1002.0, 1e-9);
+  EXPECT_EQ(selection_->maximumInFragmentChromatogramOfXNearX2(300.0, 9.8), (XYPoint{9.8, 0.0}))
+      << "no intensity: the time with the interpolated value";
+  EXPECT_EQ(newSelection(nullptr)->maximumInFragmentChromatogramOfXNearX2(fragmentMz, 9.8), (XYPoint{0.0, 0.0}));
+}
+
+// A saved run whose fragment spectra (every 2 s from 8 to 12 min) all belong to one selection,
+// with a fragment at m/z 150 eluting as a Gaussian of sigma 0.1 min at 10 min.
+class FragmentPeakOfSyntheticRunTest : public testing::SyntheticRunStoreTest {
+protected:
+  void SetUp() override {
+    SyntheticRunStoreTest::SetUp();
+    testing::SyntheticRunSpec spec;
+    spec.startTimes = testing::evenStartTimes(121, 8.0, 1.0 / 30.0);
+    spec.grid = {400.0, 0.01, 100};
+    spec.fragmentGrid = {149.5, 0.01, 100};
+    spec.fragmentSpectra = true;
+    spec.ions = {{.mz = 400.5,
+                  .apexTime = apexTime,
+                  .timeSigma = timeSigma,
+                  .height = 10000.0,
+                  .fragments = {{.mz = fragmentIonMz, .relativeIntensity = 0.5}}}};
+    built_ = savedRun(spec);
+    ASSERT_NE(built_.run, nullptr);
+    selection_ = newSelection(built_.run, 400.5);
+    for (FragmentSpectrum* spectrum : built_.fragmentSpectra)
+      ASSERT_TRUE(spectrum->mutablePrecursorSelections().insert(selection_).has_value());
+    save();
+    built_.run->chromatographicPeakModel()->setPeakWidthParameters({{0.0, 100.0}, {0.25, 0.25}, {0.0, 0.0}});
+  }
+
+  static constexpr double fragmentIonMz = 150.0;
+  static constexpr double apexTime = 10.0;
+  static constexpr double timeSigma = 0.1;
+  testing::SyntheticRun built_;
+  PrecursorSelection* selection_ = nullptr;
+};
+
+TEST_F(FragmentPeakOfSyntheticRunTest, MaximumAndQuantitiesOfTheElutionPeak) {
+  const XYPoint maximum = selection_->maximumInFragmentChromatogramOfXNearX2(fragmentIonMz, 9.8);
+  EXPECT_NEAR(maximum.x, apexTime, 0.02);
+
+  const ChromatographicQuantity integrated =
+      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 2, nullptr);
+  const ChromatographicQuantity modelled =
+      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 1, nullptr);
+  ASSERT_TRUE(integrated.precursorChromatogramData.has_value());
+  const Interval window = integrated.integrationRange;
+  EXPECT_EQ(maximum.y, std::ranges::max(integrated.precursorChromatogramData->yValues));
+  // The apex sum in the m/z window times sigma sqrt(2 pi) is the area of the elution peak.
+  FragmentSpectrum* apexSpectrum = selection_->fragmentSpectrumAtTimePoint(maximum.x);
+  ASSERT_NE(apexSpectrum, nullptr);
+  const double area =
+      apexSpectrum->ySumBetweenXAndX(window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
+  EXPECT_NEAR(integrated.quantity, area, 0.05 * area);
+  ASSERT_TRUE(integrated.quantityDeterminationRange.has_value());
+  EXPECT_LT(integrated.quantityDeterminationRange->location, apexTime - 2 * timeSigma);
+  EXPECT_GT(integrated.quantityDeterminationRange->end(), apexTime + 2 * timeSigma);
+  EXPECT_NEAR(modelled.quantity, area, 0.25 * area);
+  ASSERT_TRUE(modelled.chromatographicPeakModelParameters.has_value());
+}
+
+}  // namespace
+}  // namespace tessivane
