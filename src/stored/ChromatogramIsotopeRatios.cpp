@@ -51,7 +51,7 @@ std::optional<double> largestIntensityInWindow(std::span<const XYPoint> points, 
 }  // namespace
 
 std::vector<double> Chromatogram::isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(double mz, std::int64_t charge,
-                                                                                      std::optional<double> time) {
+                                                                                       std::optional<double> time) {
   if (!(mz > 0) || !time) return {};
   const double z = static_cast<double>(std::max<std::int64_t>(charge, 1));
   const std::int64_t isotopes = PeptideModel::numberOfIsotopesForPeptideMassAtIntensityRatioThreshold(
@@ -69,8 +69,8 @@ std::vector<double> Chromatogram::isotopeRatiosWithFirstIsotopeAtWithChargeState
   Expected<std::vector<XYPoint>> summed = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
       window.location, window.location + window.length, mz - 2 * halfWidth, lastIsotope + 2 * halfWidth);
   if (!summed)
-    logError("Chromatogram", fmt::format("No isotope pattern is measured at m/z {}. Reason: {}", mz,
-                                         summed.error().description()));
+    logError("Chromatogram",
+             fmt::format("No isotope pattern is measured at m/z {}. Reason: {}", mz, summed.error().description()));
   const std::span<const XYPoint> points = summed ? std::span<const XYPoint>(*summed) : std::span<const XYPoint>();
 
   std::vector<double> ratios(static_cast<std::size_t>(isotopes), 0.0);

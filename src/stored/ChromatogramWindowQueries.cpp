@@ -48,9 +48,9 @@ public:
     if (cells < 0) return grid;  // no cells
     // Also refuses a grid that cannot be told (a spacing of 0 or a bound that is not finite).
     if (!(cells < static_cast<double>(maximumSummingCells)))
-      return unexpected(Error::limitExceeded(fmt::format(
-          "A summed spectrum from m/z {} to {} would span {} grid cells, more than the {} allowed", xmin, xmax,
-          cells, maximumSummingCells)));
+      return unexpected(Error::limitExceeded(
+          fmt::format("A summed spectrum from m/z {} to {} would span {} grid cells, more than the {} allowed", xmin,
+                      xmax, cells, maximumSummingCells)));
     grid.lastCell_ = static_cast<std::int64_t>(cells);
     return grid;
   }
@@ -81,10 +81,11 @@ private:
 // Loads the window's spectra in one request; a failed fetch leaves them to load one by one.
 void prefetch(ManagedObjectContext& context, const std::vector<Spectrum*>& window) {
   const ObjectList objects(window.begin(), window.end());
-  if (Expected<ObjectList> fetched = fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
+  if (Expected<ObjectList> fetched =
+          fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
       !fetched)
-    logInfo(logCategory, fmt::format("The spectra of a window are read one by one. Reason: {}",
-                                     fetched.error().description()));
+    logInfo(logCategory,
+            fmt::format("The spectra of a window are read one by one. Reason: {}", fetched.error().description()));
 }
 
 // "spectrum-1125" for the times 10.0 and 12.5: the middle time in hundredths of a minute.
@@ -92,17 +93,11 @@ std::string summedSpectrumName(double t1, double t2) {
   return fmt::format("spectrum-{}", static_cast<long long>(std::llround((t1 + t2) * 50)));
 }
 
-struct DerivedSpectrumProperties {
-  std::optional<bool> centroided;
-  std::optional<bool> polarity;
-  bool setsPolarity = false;
-};
-
 // A new spectrum of the run's derived spectra whose points write() stores at path; when the
 // write fails the new object is deleted and the write's error answered.
 template <typename Write>
-Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& name,
-                                          const DerivedSpectrumProperties& properties, Write write) {
+Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& name, std::optional<bool> centroided,
+                                          Write write) {
   Expected<std::string> path = derivedSpectrumRelativePath(run, name);
   if (!path) return unexpected(path.error());
   ManagedObjectContext& context = *run.managedObjectContext();
@@ -111,11 +106,9 @@ Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& 
   Spectrum& spectrum = **inserted;
   spectrum.setIsPermanent(false);
   spectrum.setChromatogramDerived(&run);
-  spectrum.setCentroided(properties.centroided);
-  if (properties.setsPolarity) spectrum.setPolarity(properties.polarity);
+  spectrum.setCentroided(centroided);
   if (Expected<void> written = write(spectrum, *path); !written) {
-    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted)
-      (void)context.processPendingChanges();
+    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) (void)context.processPendingChanges();
     return unexpected(written.error());
   }
   return &spectrum;
@@ -175,9 +168,9 @@ double Chromatogram::ySumFromXToXBetweenTimeAndTimeForOperation(double x1, doubl
 }
 
 Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromTimeToTimeBetweenXAndX(double t1,
-                                                                                                     double t2,
-                                                                                                     double x1,
-                                                                                                     double x2) {
+                                                                                                      double t2,
+                                                                                                      double x1,
+                                                                                                      double x2) {
   const std::vector<Spectrum*> window = spectrumWindowFromTimeToTime(t1, t2);
   if (window.empty()) return SummedSpectrumData{};
   const double xmin = std::min(x1, x2);
@@ -207,7 +200,7 @@ Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromT
 }
 
 Expected<std::vector<XYPoint>> Chromatogram::spectrumDataFromTimeFromTimeToTimeBetweenXAndX(double t1, double t2,
-                                                                                           double x1, double x2) {
+                                                                                            double x1, double x2) {
   Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
   if (!summed) return unexpected(summed.error());
   std::vector<XYPoint> points;
@@ -226,31 +219,32 @@ Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double 
   // The new spectrum takes its time and kind from the spectrum at the first time given.
   Spectrum* first = spectrumAtTimePoint(t1);
   if (first == nullptr) return nullSpectrum();
-  const DerivedSpectrumProperties properties{first->centroided(), first->polarity(), true};
   Expected<Spectrum*> made = insertDerivedSpectrum(
-      *this, summedSpectrumName(t1, t2), properties, [&](Spectrum& spectrum, const std::string& path) {
+      *this, summedSpectrumName(t1, t2), first->centroided(), [&](Spectrum& spectrum, const std::string& path) {
         return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(summed->xValues, summed->yValues, path);
       });
   if (!made) {
     logError(logCategory, fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
     return nullSpectrum();
   }
+  (*made)->setPolarity(first->polarity());
   (*made)->setStartX2(first->startX2());
   (*made)->setEndX2(first->endX2());
   (void)managedObjectContext()->processPendingChanges();
   return *made;
 }
 
-Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(
-    double t1, double t2, std::span<const XYPoint> data, bool centroided) {
+Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(double t1, double t2,
+                                                                                          std::span<const XYPoint> data,
+                                                                                          bool centroided) {
   if (data.empty()) return nullSpectrum();
-  const DerivedSpectrumProperties properties{centroided, std::nullopt, false};
-  Expected<Spectrum*> made = insertDerivedSpectrum(
-      *this, summedSpectrumName(t1, t2), properties, [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
-        Expected<bool> written = spectrum.importDataPointsDataToRelativeFilePath(data, path);
-        if (!written) return unexpected(written.error());
-        return {};
-      });
+  Expected<Spectrum*> made = insertDerivedSpectrum(*this, summedSpectrumName(t1, t2), centroided,
+                                                   [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
+                                                     Expected<bool> written =
+                                                         spectrum.importDataPointsDataToRelativeFilePath(data, path);
+                                                     if (!written) return unexpected(written.error());
+                                                     return {};
+                                                   });
   if (!made) return made;
   (*made)->setStartX2(t1);
   (*made)->setEndX2(t2);

@@ -13,7 +13,8 @@ namespace tessivane {
 Expected<std::string> derivedSpectrumRelativePath(Chromatogram& run, std::string_view name) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return unexpected(Error::unsupported("No data library for the derived data of a chromatogram"));
+  if (library == nullptr)
+    return unexpected(Error::unsupported("No data library for the derived data of a chromatogram"));
   Expected<std::string> folder =
       library->relativePathForSpectrumFolderOfChromatogram(run.dataFolderRelativePath(), run.chromatogramName(), false);
   if (!folder) return unexpected(folder.error());
