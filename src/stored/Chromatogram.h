@@ -234,6 +234,8 @@ public:
   std::vector<MolecularMarkerGroup*> molecularMarkerGroups() const;
   RelationshipSet mutableMolecularMarkerGroups();
   MolecularReferenceGroup* molecularReferenceGroup() const;
+  // Deletes the run's normalisations when given a group (see "Precursor lookups and normalisation
+  // links" below).
   void setMolecularReferenceGroup(MolecularReferenceGroup* value);
   Protein* normProtein() const;
   void setNormProtein(Protein* value);
@@ -458,6 +460,43 @@ public:
       double mz, double time, double width, double* centroidedX, Interval* integrationInterval);
   // A new trace (inserted, not saved) of the centroided m/z, else the null chromatogram.
   ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time, double width);
+
+  // ---- Precursor lookups and normalisation links (ChromatogramPrecursorLookup.cpp) -------------
+  // Ties go to the first selection met in precursorSelections(); a candidate replaces the best so
+  // far only when strictly better. Nothing is changed; null or empty when nothing is found.
+
+  // The selection whose mz lies nearest to mz.
+  PrecursorSelection* closestPrecursorTo(double mz) const;
+  // The same among the selections with a fragment spectrum covering fragmentMZ (startX <= fragmentMZ
+  // < endX).
+  PrecursorSelection* closestPrecursorToCoveringFragment(double mz, double fragmentMZ) const;
+  // The selection whose isolation window (mz - lower offset <= m/z < mz + upper offset) holds mz;
+  // of several, the one with the fragment spectrum reaching highest (preferringLargeFragments) or
+  // starting lowest; the closest precursor when no window, or no candidate's spectrum, decides.
+  PrecursorSelection* precursorSelectionCoveringPreferringLargeFragments(double mz,
+                                                                         bool preferringLargeFragments) const;
+  // The selections with exactly this mz and, when given, these offsets; empty without mz or when
+  // the fetch fails.
+  std::vector<PrecursorSelection*> precursorsWithMZUpperOffsetLowerOffset(std::optional<double> mz,
+                                                                          std::optional<double> upperOffset,
+                                                                          std::optional<double> lowerOffset);
+  // Parallel fragmentation: of the precursor selections sharing fragmentSpectrum, the one whose
+  // neighbouring fragment spectra show the most intense peak of xRange (start, length) with the
+  // most similar intensity. One selection answers itself; null without a fragment spectrum, when
+  // the spectrum at its time has no point in xRange, or when no neighbour can be compared.
+  PrecursorSelection* precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(
+      Interval xRange, FragmentSpectrum* fragmentSpectrum, double timePoint);
+  // The IDs of the precursor's fragment spectra between the times; without a precursor those of
+  // the run's only selection (empty when it has none or several).
+  std::vector<ManagedObjectID> fragmentSpectrumIDsFromTimeToTimeForPrecursor(double t1, double t2,
+                                                                             PrecursorSelection* precursor);
+  // A run is normalised through a molecular reference group or through chromatogram
+  // normalisations, never both: setMolecularReferenceGroup with a group deletes the normalisations
+  // from the context (null only clears the group); giving normalisations clears the group. Code
+  // that must not trigger this (imports, undo) uses setValueForKey or
+  // mutableChromatogramNormalizations().
+  void setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations);
+  void addChromatogramNormalizationsObject(ChromatogramNormalization* normalization);
 
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;
