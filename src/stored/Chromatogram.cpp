@@ -464,9 +464,6 @@ RelationshipSet Chromatogram::mutableMolecularMarkerGroups() {
 MolecularReferenceGroup* Chromatogram::molecularReferenceGroup() const {
   return toOneValue<MolecularReferenceGroup>(Keys::molecularReferenceGroup);
 }
-void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
-  setToOneValue(Keys::molecularReferenceGroup, value);
-}
 Protein* Chromatogram::normProtein() const {
   return toOneValue<Protein>(Keys::normProtein);
 }

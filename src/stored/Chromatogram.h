@@ -234,6 +234,8 @@ public:
   std::vector<MolecularMarkerGroup*> molecularMarkerGroups() const;
   RelationshipSet mutableMolecularMarkerGroups();
   MolecularReferenceGroup* molecularReferenceGroup() const;
+  // Deletes the run's normalisations when given a group (see "Precursor lookups and normalisation
+  // links" below).
   void setMolecularReferenceGroup(MolecularReferenceGroup* value);
   Protein* normProtein() const;
   void setNormProtein(Protein* value);
@@ -340,17 +342,26 @@ public:
   // The same among the fragment spectra (FragmentSpectrum objects).
   std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(double t1, double t2);
   // The extracted ion chromatogram of a range list over every steps-th spectrum of a time window
-  // (steps 0 counts as 1). nullopt for an empty range list.
+  // (steps 0 counts as 1; negative times count as 0). Windows expected to hold 2001 spectra or more
+  // (by deltaTimeMin, 0.01 without one) are read in chunks of 1000 in a private child of the
+  // process's main context, so memory stays bounded; shorter ones walk the serial links (see
+  // RangeListExtraction). nullopt for an empty range list or a time that is not a number; empty
+  // points (with xRanges) for a run without spectra.
   std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
       std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps);
   // The chromatogram of the isotope peaks the peptide model predicts for mass at charge (degree of
-  // 18O labelling 0 for none); nullopt for a mass or charge not above 0, or without a model.
+  // 18O labelling 0 for none); nullopt for a mass or charge not above 0, a mass that is not a
+  // number, without a spectrum model, or when the model makes no isotope peaks (for an unlabelled
+  // peptide logged as error 102 "Error when generating a peptide chromatogram.").
   std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
       double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2, std::uint64_t steps);
   std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
       double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps);
   // Runs with parallel fragmentation: the geometric mean of the precursor range's sum and each
-  // fragment range's sum in the fragment spectrum at the same time (xValues, yValues, yMax only).
+  // fragment range's sum in the fragment spectrum at the same time (xValues, yValues, yMax only),
+  // 0 where any sum is 0, over the MS1 spectra starting in the window at positions 0, steps - 1,
+  // 2 steps - 1, ... Used spectra are turned back into faults unless they have unsaved changes.
+  // nullopt without parallel fragmentation or without fragment spectra in the window.
   std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
       double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2, std::uint64_t steps);
   // Runs with parallel fragmentation: (start time, summed intensity between x1 and x2) of every
@@ -448,6 +459,43 @@ public:
   // A new trace (inserted, not saved) of the centroided m/z in the derived data file
   // "massChromatogram-<m/z x 100>", else (logged) the null chromatogram.
   ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time, double width);
+
+  // ---- Precursor lookups and normalisation links (ChromatogramPrecursorLookup.cpp) -------------
+  // Ties go to the first selection met in precursorSelections(); a candidate replaces the best so
+  // far only when strictly better. Nothing is changed; null or empty when nothing is found.
+
+  // The selection whose mz lies nearest to mz.
+  PrecursorSelection* closestPrecursorTo(double mz) const;
+  // The same among the selections with a fragment spectrum covering fragmentMZ (startX <= fragmentMZ
+  // < endX).
+  PrecursorSelection* closestPrecursorToCoveringFragment(double mz, double fragmentMZ) const;
+  // The selection whose isolation window (mz - lower offset <= m/z < mz + upper offset) holds mz;
+  // of several, the one with the fragment spectrum reaching highest (preferringLargeFragments) or
+  // starting lowest; the closest precursor when no window, or no candidate's spectrum, decides.
+  PrecursorSelection* precursorSelectionCoveringPreferringLargeFragments(double mz,
+                                                                         bool preferringLargeFragments) const;
+  // The selections with exactly this mz and, when given, these offsets; empty without mz or when
+  // the fetch fails.
+  std::vector<PrecursorSelection*> precursorsWithMZUpperOffsetLowerOffset(std::optional<double> mz,
+                                                                          std::optional<double> upperOffset,
+                                                                          std::optional<double> lowerOffset);
+  // Parallel fragmentation: of the precursor selections sharing fragmentSpectrum, the one whose
+  // neighbouring fragment spectra show the most intense peak of xRange (start, length) with the
+  // most similar intensity. One selection answers itself; null without a fragment spectrum, when
+  // the spectrum at its time has no point in xRange, or when no neighbour can be compared.
+  PrecursorSelection* precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(
+      Interval xRange, FragmentSpectrum* fragmentSpectrum, double timePoint);
+  // The IDs of the precursor's fragment spectra between the times; without a precursor those of
+  // the run's only selection (empty when it has none or several).
+  std::vector<ManagedObjectID> fragmentSpectrumIDsFromTimeToTimeForPrecursor(double t1, double t2,
+                                                                             PrecursorSelection* precursor);
+  // A run is normalised through a molecular reference group or through chromatogram
+  // normalisations, never both: setMolecularReferenceGroup with a group deletes the normalisations
+  // from the context (null only clears the group); giving normalisations clears the group. Code
+  // that must not trigger this (imports, undo) uses setValueForKey or
+  // mutableChromatogramNormalizations().
+  void setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations);
+  void addChromatogramNormalizationsObject(ChromatogramNormalization* normalization);
 
 private:
   mutable std::shared_ptr<const SpectrumTimeIndex> spectrumIndex_;

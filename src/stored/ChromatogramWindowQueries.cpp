@@ -93,17 +93,11 @@ std::string summedSpectrumName(double t1, double t2) {
   return fmt::format("spectrum-{}", static_cast<long long>(std::llround((t1 + t2) * 50)));
 }
 
-struct DerivedSpectrumProperties {
-  std::optional<bool> centroided;
-  std::optional<bool> polarity;
-  bool setsPolarity = false;
-};
-
 // A new spectrum of the run's derived spectra whose points write() stores at path; when the
 // write fails the new object is deleted and the write's error answered.
 template <typename Write>
-Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& name,
-                                          const DerivedSpectrumProperties& properties, Write write) {
+Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& name, std::optional<bool> centroided,
+                                          Write write) {
   Expected<std::string> path = derivedSpectrumRelativePath(run, name);
   if (!path) return unexpected(path.error());
   ManagedObjectContext& context = *run.managedObjectContext();
@@ -112,8 +106,7 @@ Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& 
   Spectrum& spectrum = **inserted;
   spectrum.setIsPermanent(false);
   spectrum.setChromatogramDerived(&run);
-  spectrum.setCentroided(properties.centroided);
-  if (properties.setsPolarity) spectrum.setPolarity(properties.polarity);
+  spectrum.setCentroided(centroided);
   if (Expected<void> written = write(spectrum, *path); !written) {
     if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) (void)context.processPendingChanges();
     return unexpected(written.error());
@@ -226,15 +219,15 @@ Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double 
   // The new spectrum takes its time and kind from the spectrum at the first time given.
   Spectrum* first = spectrumAtTimePoint(t1);
   if (first == nullptr) return nullSpectrum();
-  const DerivedSpectrumProperties properties{first->centroided(), first->polarity(), true};
   Expected<Spectrum*> made = insertDerivedSpectrum(
-      *this, summedSpectrumName(t1, t2), properties, [&](Spectrum& spectrum, const std::string& path) {
+      *this, summedSpectrumName(t1, t2), first->centroided(), [&](Spectrum& spectrum, const std::string& path) {
         return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(summed->xValues, summed->yValues, path);
       });
   if (!made) {
     logError(logCategory, fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
     return nullSpectrum();
   }
+  (*made)->setPolarity(first->polarity());
   (*made)->setStartX2(first->startX2());
   (*made)->setEndX2(first->endX2());
   (void)managedObjectContext()->processPendingChanges();
@@ -245,8 +238,7 @@ Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsC
                                                                                           std::span<const XYPoint> data,
                                                                                           bool centroided) {
   if (data.empty()) return nullSpectrum();
-  const DerivedSpectrumProperties properties{centroided, std::nullopt, false};
-  Expected<Spectrum*> made = insertDerivedSpectrum(*this, summedSpectrumName(t1, t2), properties,
+  Expected<Spectrum*> made = insertDerivedSpectrum(*this, summedSpectrumName(t1, t2), centroided,
                                                    [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
                                                      Expected<bool> written =
                                                          spectrum.importDataPointsDataToRelativeFilePath(data, path);

@@ -91,6 +91,12 @@ public:
   RelationshipSet mutablePeptideIDs();
   std::vector<MolecularMarker*> molecularMarkers() const;
   RelationshipSet mutableMolecularMarkers();
+  // ---- Chromatographic peak match (quantification/SpectrumPeakMatch.cpp) ----------------------
+  // As for a spectrum, with the traces of the run's fragment spectra and the peak windows of the
+  // model (analysed on demand); a run without parallel fragmentation (or no run) is the error
+  // missingParallelFragmentationErrorCode.
+  ChromatographicPeakMatchAnswer chromatographicPeakMatchValueForData(std::span<const XYPoint> reference) override;
+  // ---- end of chromatographic peak match --------------------------------------------------------
   // ---- mzML elements (FragmentSpectrumMzML.cpp) -----------------------------------------------
   // The spectrum's mzML `spectrum` element (ms level 2) with the given attributes, and a precursor
   // list with one `precursor` element per precursor selection, each with its own copy of

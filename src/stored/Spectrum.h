@@ -17,6 +17,7 @@
 
 #include "foundations/Interval.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/quantification/ChromatographicPeakMatch.h"
 
 namespace tessivane {
 
@@ -72,6 +73,14 @@ public:
   // answering.
   [[nodiscard]] Expected<Spectrum*> attributesCopyUsingRelativeDataPathSaveOperationQueue(
       std::string_view relativeDataPath, OperationQueue* saveOperationQueue);
+
+  // ---- Chromatographic peak match (quantification/SpectrumPeakMatch.cpp) ----------------------
+  // For a run with parallel fragmentation: how well the trace of each centroid's peak window over
+  // the time span of reference ((time, intensity) in ascending time) matches reference, best match
+  // first. nullopt for an empty reference, a spectrum without run or a run without parallel
+  // fragmentation; the centroiding's error. Traces come from the run's MS1 spectra.
+  virtual ChromatographicPeakMatchAnswer chromatographicPeakMatchValueForData(std::span<const XYPoint> reference);
+  // ---- end of chromatographic peak match --------------------------------------------------------
 
   std::string descriptiveName() const override;
   std::string objectDescription() const override;

@@ -1,0 +1,193 @@
+// ExtractedChromatogramBenchmark - the extracted ion chromatogram of a whole run of 10,000 and of
+// 50,000 saved profile spectra (300 points each, one ion eluting mid-run), by the direct walk along
+// the serial links and by the chunked path (chunks of 1000 in a private child context reset after
+// each). The two paths are checked to give identical points before timing. Reports spectra/s and
+// the peak resident memory the case added (the process's high-water mark is reset before each
+// case, after freed memory is given back; where the kernel does not allow that, the growth of
+// ru_maxrss).
+//
+// Each iteration starts from spectra that are faults, as after opening a run.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/StoreStartup.h"
+#include "platform/core/RecordingReportSink.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/TessivaneModel.h"
+#include "stored/extraction/SyntheticRun.h"
+#include "support/BenchFolder.h"
+
+namespace tessivane {
+namespace {
+
+constexpr double cycleTime = 0.01;  // minutes between MS1 spectra
+
+class BenchDelegate final : public ProcessDelegateProtocol {
+public:
+  ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
+  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
+    container_ = std::move(container);
+  }
+  DataLibrary* dataLibrary() override { return library_.get(); }
+  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
+  ReportSink& reportSink() override { return sink_; }
+
+private:
+  std::shared_ptr<ApplicationDataContainer> container_;
+  std::shared_ptr<DataLibrary> library_;
+  RecordingReportSink sink_;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "setup failed: %s\n", what.c_str());
+  std::abort();
+}
+
+BenchDelegate& delegate() {
+  static BenchDelegate* made = [] {
+    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-xic-bench");
+    setenv("TESSIVANE_HOME", folder.c_str(), 1);
+    MainQueue::shared().bindToCurrentThread();
+    auto* installed = new BenchDelegate();
+    ProcessAlias::setDelegate(installed);
+    Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
+    if (!stack) fail(stack.error().message());
+    if (Expected<void> loaded = loadStoreUnlessLoaded(*stack->container); !loaded) fail(loaded.error().message());
+    installed->setPersistentDataContainer(stack->container);
+    installed->setDataLibrary(stack->dataLibrary);
+    return installed;
+  }();
+  return *made;
+}
+
+// A saved run of count spectra, built once per size.
+Chromatogram& savedRun(std::size_t count) {
+  static std::map<std::size_t, Chromatogram*> runs;
+  if (auto found = runs.find(count); found != runs.end()) return *found->second;
+  testing::SyntheticRunSpec spec;
+  spec.startTimes = testing::evenStartTimes(count, 0.0, cycleTime);
+  spec.grid = {400.0, 0.01, 300};
+  const double middle = static_cast<double>(count) * cycleTime / 2;
+  spec.ions = {{.mz = 401.0, .charge = 2, .isotopeIntensities = {1.0, 0.6}, .apexTime = middle, .timeSigma = 0.2}};
+  BenchDelegate& installed = delegate();
+  Expected<testing::SyntheticRun> built =
+      testing::buildSyntheticRun(installed.managedObjectContext(), *installed.dataLibrary(), spec);
+  if (!built) fail(built.error().message());
+  installed.managedObjectContext().refreshAllObjects();
+  runs[count] = built->run;
+  return *built->run;
+}
+
+const std::vector<IsotopePeakExtension>& clusterRanges() {
+  static const std::vector<IsotopePeakExtension> ranges{{Interval{400.98, 0.04}, 1.0}, {Interval{401.48, 0.05}, 0.6}};
+  return ranges;
+}
+
+enum class Path { direct, chunked };
+
+// Makes the run's next whole-run extraction take path, by its expected number of spectra.
+void forcePath(Chromatogram& run, Path path) {
+  run.setDeltaTimeMin(path == Path::direct ? 1.0e6 : 1.0e-6);
+}
+
+std::optional<ChromatographicDataPoints> wholeRun(Chromatogram& run, Path path) {
+  forcePath(run, path);
+  return run.chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(clusterRanges(), 0.0, 1.0e6, 1);
+}
+
+void checkPathsAgree(Chromatogram& run, std::size_t count) {
+  static std::map<std::size_t, bool> checked;
+  if (checked[count]) return;
+  const std::optional<ChromatographicDataPoints> direct = wholeRun(run, Path::direct);
+  delegate().managedObjectContext().refreshAllObjects();
+  const std::optional<ChromatographicDataPoints> chunked = wholeRun(run, Path::chunked);
+  delegate().managedObjectContext().refreshAllObjects();
+  if (!direct || !chunked || direct->xValues.size() != count || direct->xValues != chunked->xValues ||
+      direct->yValues != chunked->yValues || direct->firstIsotopeYValues().size() != count ||
+      !std::equal(direct->firstIsotopeYValues().begin(), direct->firstIsotopeYValues().end(),
+                  chunked->firstIsotopeYValues().begin()) ||
+      direct->yMax != chunked->yMax || !(direct->yMax > 0.0))
+    fail("the direct and the chunked path disagree");
+  checked[count] = true;
+}
+
+// Resident memory in megabytes from /proc/self/status ("VmRSS", "VmHWM"); nullopt without it.
+std::optional<double> statusMegabytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key + ":", 0) == 0) return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
+  return std::nullopt;
+}
+
+double maxResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Resets the kernel's resident high-water mark to the present resident size; false when refused.
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+void BM_WholeRunExtractedChromatogram(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const Path path = state.range(1) == 0 ? Path::direct : Path::chunked;
+  Chromatogram& run = savedRun(count);
+  checkPathsAgree(run, count);
+  ManagedObjectContext& context = delegate().managedObjectContext();
+
+  malloc_trim(0);  // what earlier cases freed goes back, so that it does not hide this case's growth
+  const bool hwmReset = resetPeakResident();
+  const double residentBefore = statusMegabytes("VmRSS").value_or(0.0);
+  const double maxBefore = maxResidentMegabytes();
+  double yMax = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    context.refreshAllObjects();  // every spectrum a fault again, its points dropped
+    state.ResumeTiming();
+    std::optional<ChromatographicDataPoints> points = wholeRun(run, path);
+    yMax = points ? points->yMax : 0.0;
+    benchmark::DoNotOptimize(yMax);
+  }
+  const double peakAdded = hwmReset ? statusMegabytes("VmHWM").value_or(0.0) - residentBefore
+                                    : maxResidentMegabytes() - maxBefore;
+  context.refreshAllObjects();
+  state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                   benchmark::Counter::kIsRate);
+  state.counters["peakAdded_MB"] = peakAdded;
+  state.counters["peakRSS_MB"] = maxResidentMegabytes();
+  state.SetLabel(path == Path::direct ? "direct" : "chunked");
+}
+BENCHMARK(BM_WholeRunExtractedChromatogram)
+    ->ArgNames({"spectra", "chunked"})
+    ->Args({10'000, 1})
+    ->Args({10'000, 0})
+    ->Args({50'000, 1})
+    ->Args({50'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the chunks run on the private context's thread
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace tessivane
