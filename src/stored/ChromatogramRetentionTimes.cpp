@@ -83,22 +83,22 @@ std::optional<double> timeOfMaximum(std::span<const double> times, std::span<con
   return timeOfMaximum(times, values, IndexRange{0, values.size()});
 }
 
-// The time of the largest first-isotope intensity between `before` ahead of and `after` past time:
-// the window runs from the last point at or below time - before (searched in `lowerSearch`) up to,
-// not including, the last point at or below time + after (searched from the lower end to `upperEnd`).
-// nullopt when the window holds no point.
+// Where the first isotope's own maximum is looked for around a time: from the last point at or
+// below time - before (searched within lowerSearch) up to, not including, the last point at or below
+// time + after (searched from upperSearchFrom on, else from the lower end).
 struct FirstIsotopeWindow {
   double before = 0.0;
   double after = 0.0;
   IndexRange lowerSearch;
-  std::size_t upperSearchStart = notFound;  // notFound: from the lower end found
+  std::optional<std::size_t> upperSearchFrom;
 };
 
+// The time of the largest first-isotope intensity in the window; nullopt for an empty window.
 std::optional<double> timeOfFirstIsotopeMaximum(const ChromatographicDataPoints& data, double time,
                                                 const FirstIsotopeWindow& window) {
   const std::span<const double> times = data.xValues;
   const std::size_t lo = bisectioningFloatData(times, time - window.before, window.lowerSearch);
-  const std::size_t from = window.upperSearchStart == notFound ? lo : window.upperSearchStart;
+  const std::size_t from = window.upperSearchFrom.value_or(lo);
   const std::size_t hi = bisectioningFloatData(times, time + window.after, IndexRange{from, times.size() - from});
   if (hi <= lo) return std::nullopt;
   return timeOfMaximum(times, data.firstIsotopeYValues(), IndexRange{lo, hi - lo});
@@ -130,7 +130,7 @@ double Chromatogram::determineRetentionTimeOfPeptideMassAtChargeStateNearX2Measu
 
   // The bins are coarse: the first isotope's own maximum close to the binned one, looked for
   // mostly on the rising side of the peak, gives the time.
-  const FirstIsotopeWindow window{0.5 * width, width / 6.0, IndexRange{0, data->xValues.size()}};
+  const FirstIsotopeWindow window{0.5 * width, width / 6.0, IndexRange{0, data->xValues.size()}, std::nullopt};
   if (std::optional<double> firstIsotopeTime = timeOfFirstIsotopeMaximum(*data, *retentionTime, window))
     retentionTime = firstIsotopeTime;
 

@@ -36,11 +36,13 @@ SyntheticIon peptideIon(double apexTime, double height = 1000.0, double mzShift 
                       .height = height};
 }
 
-// A run from time 0 to 10 over 399.5 ... 404.0 m/z.
+constexpr testing::MzGrid runGrid{400.0, 0.01, 451};
+
+// A run from time 0 to 10 over 400.0 ... 404.5 m/z.
 SyntheticRunSpec runSpec(std::vector<SyntheticIon> ions) {
   SyntheticRunSpec spec;
   spec.startTimes = testing::evenStartTimes(161, 0.0, timeStep);
-  spec.grid = {399.5, 0.01, 451};
+  spec.grid = runGrid;
   spec.ions = std::move(ions);
   return spec;
 }
@@ -158,6 +160,21 @@ TEST_F(ChromatogramRetentionTimesTest, LargestPeakOfAPeptideOverTheWholeRun) {
   EXPECT_NEAR(*time, 7.5, 1e-9);
 }
 
+TEST_F(ChromatogramRetentionTimesTest, LabelledPeptideIsFoundAtItsOwnPeak) {
+  // The labelled form elutes later, its isotope pattern moved up by two isotopes.
+  SyntheticIon labelled = peptideIon(7.5);
+  labelled.isotopeIntensities = {0.0, 0.0, 1.0, 0.45, 0.12, 0.025};
+  Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(2.5), labelled}), 0.5);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 0.0),
+            2.5);
+  EXPECT_EQ(run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 1.0),
+            7.5);
+  EXPECT_EQ(run->preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+                peptideMass, peptideCharge, 1.0, 7.3, 2),
+            7.5);
+}
+
 // ---- precise retention time of an m/z --------------------------------------------------------
 
 TEST_F(ChromatogramRetentionTimesTest, PreciseMzRetentionTimeAndItsPeakWidthCount) {
@@ -232,7 +249,7 @@ TEST_F(ChromatogramRetentionTimesTest, PeptideWithoutMassOrChargeHasNoRetentionT
 
 TEST_F(ChromatogramRetentionTimesTest, SearchesWithoutSpectraFallBack) {
   Chromatogram* empty = newRun();
-  empty->setSpectrumModel(testing::MzGrid{399.5, 0.01, 451}.spectrumModel());
+  empty->setSpectrumModel(runGrid.spectrumModel());
   save();
   double measuredMZ = 0.0;
   EXPECT_EQ(empty->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 3.0,
