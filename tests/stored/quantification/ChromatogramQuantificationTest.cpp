@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numerics/chemistry/PeptideModel.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/extraction/SyntheticRunStoreTest.h"
@@ -186,6 +187,23 @@ TEST_F(ChromatogramQuantificationTest, NoDataKeepsTheInitialResult) {
 
   // An m/z without signal gives no quantity.
   EXPECT_EQ(quantify(QuantificationType::fittedPeakArea, 0.0, 450.0).quantity, 0.0);
+}
+
+TEST_F(ChromatogramQuantificationTest, ExtractionWindowSpansTenBoundedPeakWidths) {
+  // A width estimate not above 0.01 counts as 0.5: +-5 minutes reach over the whole run.
+  struct Case {
+    double widthEstimate;
+    double firstTime;
+    double lastTime;
+  };
+  for (const Case& c : {Case{0.1, apexTime - 1.0, apexTime + 1.0}, Case{0.005, 0.0, 8.0}}) {
+    run_->chromatographicPeakModel()->setPeakWidthParameters(
+        {{0.0, 1000.0}, {c.widthEstimate, c.widthEstimate}, {0.0, 0.0}});
+    const ChromatographicQuantity quantity = quantify(QuantificationType::fittedPeakArea);
+    ASSERT_TRUE(quantity.precursorChromatogramData.has_value()) << c.widthEstimate;
+    EXPECT_NEAR(quantity.precursorChromatogramData->xValues.front(), c.firstTime, 0.041) << c.widthEstimate;
+    EXPECT_NEAR(quantity.precursorChromatogramData->xValues.back(), c.lastTime, 0.041) << c.widthEstimate;
+  }
 }
 
 TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReferenceWithTheMZ) {
