@@ -93,12 +93,7 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fr
       addError(notFoundError("The precursor for the fragment chromatogram reconstruction could not be found."));
       return std::nullopt;
     }
-    const std::vector<ManagedObjectID> ids =
-        selection->fragmentSpectrumIDsBetweenTimeAndTime(t1, t2).value_or(std::vector<ManagedObjectID>{});
-    std::vector<FragmentSpectrum*> spectra;
-    for (const ManagedObjectID& id : ids)
-      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(context.objectWithID(id))) spectra.push_back(spectrum);
-    return rangeTraceOfSpectra(spectra, xRanges_, context);
+    return selection->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(xRanges_, t1, t2, 1);
   }
   if (!run.parallelFragmentation().value_or(false)) return std::nullopt;
   return rangeTraceOfSpectra(run.fragmentSpectrumWindowFromTimeToTime(t1, t2), xRanges_, context);
