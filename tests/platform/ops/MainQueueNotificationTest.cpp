@@ -24,9 +24,9 @@ TEST(MainQueueNotifications, IdlePostsFollowSoonPostsAndCoalesce) {
     trace.add(n.name);
   });
 
-  queue.enqueue({"dataLibraryChanged"}, PostingStyle::whenIdle);
-  queue.enqueue({"dataLibraryChanged"}, PostingStyle::whenIdle);
-  queue.enqueue({"environmentalChange"}, PostingStyle::asSoonAsPossible);
+  queue.enqueue(Notification{"dataLibraryChanged", nullptr, Value{}}, PostingStyle::whenIdle);
+  queue.enqueue(Notification{"dataLibraryChanged", nullptr, Value{}}, PostingStyle::whenIdle);
+  queue.enqueue(Notification{"environmentalChange", nullptr, Value{}}, PostingStyle::asSoonAsPossible);
   ASSERT_TRUE(main.runUntil([&] { return trace.events().size() >= 2; }, std::chrono::seconds(60)));
   main.runPendingTasks();
 
