@@ -21,60 +21,20 @@
 #include <vector>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
-#include "foundations/StoreStartup.h"
-#include "platform/core/RecordingReportSink.h"
-#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
-#include "stored/TessivaneModel.h"
 #include "stored/extraction/SyntheticRun.h"
-#include "support/BenchFolder.h"
+#include "support/BenchProcessDelegate.h"
 
 namespace tessivane {
 namespace {
 
 constexpr double cycleTime = 0.01;  // minutes between MS1 spectra
 
-class BenchDelegate final : public ProcessDelegateProtocol {
-public:
-  ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
-  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
-  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
-    container_ = std::move(container);
-  }
-  DataLibrary* dataLibrary() override { return library_.get(); }
-  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
-  ReportSink& reportSink() override { return sink_; }
+using bench::BenchProcessDelegate;
+using bench::failBenchSetup;
 
-private:
-  std::shared_ptr<ApplicationDataContainer> container_;
-  std::shared_ptr<DataLibrary> library_;
-  RecordingReportSink sink_;
-};
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "setup failed: %s\n", what.c_str());
-  std::abort();
-}
-
-BenchDelegate& delegate() {
-  static BenchDelegate* made = [] {
-    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-xic-bench");
-    setenv("TESSIVANE_HOME", folder.c_str(), 1);
-    MainQueue::shared().bindToCurrentThread();
-    auto* installed = new BenchDelegate();
-    ProcessAlias::setDelegate(installed);
-    Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
-    if (!stack) fail(stack.error().message());
-    if (Expected<void> loaded = loadStoreUnlessLoaded(*stack->container); !loaded) fail(loaded.error().message());
-    installed->setPersistentDataContainer(stack->container);
-    installed->setDataLibrary(stack->dataLibrary);
-    return installed;
-  }();
-  return *made;
-}
+BenchProcessDelegate& delegate() { return bench::installBenchProcessDelegate("tessivane-xic-bench"); }
 
 // A saved run of count spectra, built once per size.
 Chromatogram& savedRun(std::size_t count) {
@@ -85,10 +45,10 @@ Chromatogram& savedRun(std::size_t count) {
   spec.grid = {400.0, 0.01, 300};
   const double middle = static_cast<double>(count) * cycleTime / 2;
   spec.ions = {{.mz = 401.0, .charge = 2, .isotopeIntensities = {1.0, 0.6}, .apexTime = middle, .timeSigma = 0.2}};
-  BenchDelegate& installed = delegate();
+  BenchProcessDelegate& installed = delegate();
   Expected<testing::SyntheticRun> built =
       testing::buildSyntheticRun(installed.managedObjectContext(), *installed.dataLibrary(), spec);
-  if (!built) fail(built.error().message());
+  if (!built) failBenchSetup(built.error().message());
   installed.managedObjectContext().refreshAllObjects();
   runs[count] = built->run;
   return *built->run;
@@ -123,7 +83,7 @@ void checkPathsAgree(Chromatogram& run, std::size_t count) {
       !std::equal(direct->firstIsotopeYValues().begin(), direct->firstIsotopeYValues().end(),
                   chunked->firstIsotopeYValues().begin()) ||
       direct->yMax != chunked->yMax || !(direct->yMax > 0.0))
-    fail("the direct and the chunked path disagree");
+    failBenchSetup("the direct and the chunked path disagree");
   checked[count] = true;
 }
 

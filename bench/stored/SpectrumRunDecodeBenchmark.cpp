@@ -12,17 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "platform/core/RecordingReportSink.h"
-#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/TessivaneModel.h"
-#include "support/BenchFolder.h"
+#include "support/BenchProcessDelegate.h"
 
 namespace tessivane {
 namespace {
@@ -31,52 +25,19 @@ constexpr int spectraInRun = 10000;
 constexpr int pointsPerSpectrum = 4000;
 constexpr int spectraBetweenRefreshes = 1000;
 
-class BenchDelegate final : public ProcessDelegateProtocol {
-public:
-  ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
-  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
-  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
-    container_ = std::move(container);
-  }
-  DataLibrary* dataLibrary() override { return library_.get(); }
-  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
-  ReportSink& reportSink() override { return sink_; }
-
-private:
-  std::shared_ptr<ApplicationDataContainer> container_;
-  std::shared_ptr<DataLibrary> library_;
-  RecordingReportSink sink_;
-};
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "setup failed: %s\n", what.c_str());
-  std::abort();
-}
+using bench::BenchProcessDelegate;
+using bench::failBenchSetup;
 
 // A store in a fresh folder holding a run of saved spectra with their files.
-BenchDelegate& run() {
-  static BenchDelegate* delegate = [] {
-    const std::filesystem::path folder = bench::makeBenchFolder("tessivane-spectrum-run-bench");
-    setenv("TESSIVANE_HOME", folder.c_str(), 1);
-    MainQueue::shared().bindToCurrentThread();
-    auto* made = new BenchDelegate();
-    ProcessAlias::setDelegate(made);
-    if (!ApplicationDataContainer::defaultDirectoryURL()) fail("no store folder");
-    if (!ApplicationDataContainer::prepareStoreFile(ApplicationDataContainer::defaultStoreURL())) fail("no store file");
-    auto container = std::make_shared<ApplicationDataContainer>("Tessivane", tessivaneModel(),
-                                                                ApplicationDataContainer::defaultLockWait);
-    if (!container->loadPersistentStores()) fail("store not loaded");
-    made->setPersistentDataContainer(container);
-    Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
-    if (!library) fail(library.error().message());
-    made->setDataLibrary(*library);
-
+BenchProcessDelegate& run() {
+  static BenchProcessDelegate* delegate = [] {
+    BenchProcessDelegate* made = &bench::installBenchProcessDelegate("tessivane-spectrum-run-bench");
     ManagedObjectContext& context = made->managedObjectContext();
     std::mt19937_64 random(17);
     std::vector<double> x(pointsPerSpectrum), y(pointsPerSpectrum);
     for (int s = 0; s < spectraInRun; ++s) {
       Expected<SpectrumSingle*> spectrum = context.insertNewObject<SpectrumSingle>(SpectrumSingle::entityName);
-      if (!spectrum) fail(spectrum.error().message());
+      if (!spectrum) failBenchSetup(spectrum.error().message());
       auto model = std::make_shared<SpectrumModel>();
       model->setXAxisModelCoefficients({300.0, 0.005});
       (*spectrum)->setMySpectrumModel(model);
@@ -88,9 +49,9 @@ BenchDelegate& run() {
       }
       Expected<void> written = (*spectrum)->importPointsWithXValuesYValuesToRelativeFilePath(
           x, y, fmt::format("MassSpectrometry Data/Spectra/run.specData/scan{}", s));
-      if (!written) fail(written.error().message());
+      if (!written) failBenchSetup(written.error().message());
       if ((s + 1) % spectraBetweenRefreshes == 0) {
-        if (!context.save()) fail("save");
+        if (!context.save()) failBenchSetup("save");
         context.reset();
       }
     }
@@ -108,7 +69,7 @@ double peakResidentMegabytes() {
 void BM_DecodeWholeRun(benchmark::State& state) {
   ManagedObjectContext& context = run().managedObjectContext();
   Expected<ObjectList> spectra = context.executeFetchRequest(SpectrumSingle::fetchRequest());
-  if (!spectra || spectra->size() != spectraInRun) fail("fetch");
+  if (!spectra || spectra->size() != spectraInRun) failBenchSetup("fetch");
   const double peakBeforeDecoding = peakResidentMegabytes();
   std::uint64_t points = 0;
   for (auto _ : state) {

@@ -1,0 +1,40 @@
+// BenchProcessDelegate - the process delegate of a benchmark that works on a store: the system's
+// model and a data library in a fresh folder, with the main queue bound to the benchmark's thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/RecordingReportSink.h"
+
+namespace tessivane::bench {
+
+class BenchProcessDelegate final : public ProcessDelegateProtocol {
+public:
+  ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
+  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
+    container_ = std::move(container);
+  }
+  DataLibrary* dataLibrary() override { return library_.get(); }
+  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
+  ReportSink& reportSink() override { return sink_; }
+
+private:
+  std::shared_ptr<ApplicationDataContainer> container_;
+  std::shared_ptr<DataLibrary> library_;
+  RecordingReportSink sink_;
+};
+
+// Installs the benchmark's delegate once per process, its store and library in a new folder named
+// after folderPrefix (removed at exit), and answers it. Later calls answer the same delegate.
+BenchProcessDelegate& installBenchProcessDelegate(std::string_view folderPrefix);
+
+// Ends a benchmark whose setup failed, naming what failed.
+[[noreturn]] void failBenchSetup(const std::string& what);
+
+}  // namespace tessivane::bench
