@@ -15,6 +15,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/quantification/PeakIntegral.h"
+#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/QuantificationType.h"
 
 namespace tessivane {
@@ -25,16 +26,9 @@ constexpr double extractionHalfWindowInPeakWidths = 10.0;
 constexpr double peptideHalfWindowInPeakWidths = 8.0;
 constexpr double peptideHalfWindowFallback = 4.0;
 constexpr double smallestPeakWidth = 0.01;
-constexpr double fallbackPeakWidth = 0.5;
 constexpr double fixedPeakMaxRaise = 1.05;
 constexpr double relativeHeightPeakRatio = 0.4;
 constexpr std::int64_t smoothingBoxWidth = 3;
-
-// The expected time peak width at time; 0.5 where the estimate is not above 0.01.
-double boundedPeakWidth(const ChromatogramPeakModel& peakModel, double time) {
-  const double width = peakModel.peakWidthEstimationAtTime(time);
-  return width > smallestPeakWidth ? width : fallbackPeakWidth;
-}
 
 // The fixed peak maximum for the fit: the smoothed maximum within one peak width of time (of the
 // whole chromatogram when that window holds no more than one point), raised by 5 %.
@@ -88,7 +82,7 @@ ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationType
 
   const std::shared_ptr<SpectrumModel> model = spectrumModel();
   const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
-  const double peakWidth = boundedPeakWidth(*peakModel, time);
+  const double peakWidth = boundedChromatographicPeakWidth(*this, time);
   Interval mzRange{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
 
   std::optional<ChromatographicDataPoints> extracted;

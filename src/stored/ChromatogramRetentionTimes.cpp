@@ -16,6 +16,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
+#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/Spectrum.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 
@@ -23,8 +24,6 @@ namespace tessivane {
 namespace {
 
 // Peak width estimates at or below this are taken for a failed estimate by the bounded searches.
-constexpr double smallestTrustedPeakWidth = 0.01;
-constexpr double boundedPeakWidthFallback = 0.5;
 constexpr double deltaTimeMinFallback = 0.1;
 constexpr std::int64_t smoothingBoxWidth = 3;
 constexpr std::int64_t maxPeakSearchPeakWidths = 6;
@@ -36,11 +35,6 @@ bool isUsableMZ(double mz) { return std::isfinite(mz) && mz > 0.0; }
 double peakWidthInTime(Chromatogram& run, double time) {
   const std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
   return model != nullptr ? model->peakWidthEstimationAtTime(time) : 0.0;
-}
-
-double boundedPeakWidthInTime(Chromatogram& run, double time) {
-  const double width = peakWidthInTime(run, time);
-  return width > smallestTrustedPeakWidth ? width : boundedPeakWidthFallback;
 }
 
 // The m/z peak width of the run's spectrum model at mz; 0 without a model.
@@ -119,7 +113,7 @@ double Chromatogram::determineRetentionTimeOfPeptideMassAtChargeStateNearX2Measu
   if (measuredMZ != nullptr) *measuredMZ = mz;
   if (!std::isfinite(time) || !isUsableMZ(mz)) return time;
 
-  const double width = boundedPeakWidthInTime(*this, time);
+  const double width = boundedChromatographicPeakWidth(*this, time);
   const std::optional<ChromatographicDataPoints> data =
       peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, charge, time - 8.0 * width,
                                                                                    time + 8.0 * width, 2);
@@ -223,7 +217,7 @@ double Chromatogram::estimateRetentionTimeOfXNearX2VariXMaximumX(double mz, doub
   if (maximumX != nullptr) *maximumX = mz;
   if (!isUsableMZ(mz) || !std::isfinite(time)) return time;
   const double mzWidth = peakWidthInMZ(*this, mz);
-  const double width = boundedPeakWidthInTime(*this, time);
+  const double width = boundedChromatographicPeakWidth(*this, time);
 
   double centreMZ = mz;
   if (mzMayMove) {

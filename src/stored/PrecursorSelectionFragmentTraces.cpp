@@ -7,6 +7,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
@@ -130,7 +131,7 @@ XYPoint PrecursorSelection::maximumInFragmentChromatogramOfXNearX2(double mz, do
   Chromatogram* run = chromatogram();
   if (run == nullptr) return {0.0, 0.0};
   const Interval mzWindow = fragmentPeakMzWindow(*run, mz);
-  const double width = fragmentPeakChromatographicWidth(*run, time);
+  const double width = boundedChromatographicPeakWidth(*run, time);
   std::optional<std::size_t> maximum;
   const std::vector<XYPoint> trace = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
       mzWindow.location, mzWindow.end(), time - 3 * width, time + 3 * width, 1, &maximum);

@@ -6,6 +6,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/quantification/QuantificationType.h"
 
@@ -38,7 +39,7 @@ ChromatographicQuantity PrecursorSelection::quantifyXAtX2QuantificationTypePeakF
   if (run == nullptr) return quantity;
 
   const Interval mzWindow = fragmentPeakMzWindow(*run, mz);
-  const double width = fragmentPeakChromatographicWidth(*run, time);
+  const double width = boundedChromatographicPeakWidth(*run, time);
   const IsotopePeakExtension range{mzWindow, 1.0};
   std::optional<ChromatographicDataPoints> data = chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
       std::span(&range, 1), time - extractionPeakWidths * width, time + extractionPeakWidths * width, 1);
