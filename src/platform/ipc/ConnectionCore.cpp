@@ -17,7 +17,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "ipc";
+constexpr std::string_view connectionLogCategory = "ipc";
 constexpr std::string_view cleanEndReason = "the peer closed the connection";
 
 Error refusal(const Error& cause) { return connectionError(ConnectionErrorCode::refused, cause.message()); }
@@ -111,7 +111,7 @@ void ConnectionCore::peerLost(std::string_view reason) {
     state_ = State::invalidated;
   }
   // The peer closing its end is how a connection normally ends for a service.
-  logLine(reason == cleanEndReason ? LogLevel::info : LogLevel::warning, logCategory,
+  logLine(reason == cleanEndReason ? LogLevel::info : LogLevel::warning, connectionLogCategory,
           fmt::format("Connection to {} ended: {}", configuration_.remoteInterface.name(), reason));
   ::shutdown(descriptor_, SHUT_RDWR);
   finish(connectionError(ConnectionErrorCode::interrupted,
@@ -203,10 +203,10 @@ void ConnectionCore::sendReply(std::uint64_t callIdentifier, const Expected<Valu
   Data frame = ConnectionMessage::reply(callIdentifier, reply).encode();
   Expected<void> written = writer_.write(frame);
   if (!written && isConnectionError(written.error(), ConnectionErrorCode::tooLarge)) {
-    logError(logCategory, written.error().message());
+    logError(connectionLogCategory, written.error().message());
     written = writer_.write(ConnectionMessage::reply(callIdentifier, unexpected(written.error())).encode());
   }
-  if (!written) logInfo(logCategory, fmt::format("A reply was not delivered: {}", written.error().message()));
+  if (!written) logInfo(connectionLogCategory, fmt::format("A reply was not delivered: {}", written.error().message()));
 }
 
 void ConnectionCore::readLoop() {
@@ -220,7 +220,7 @@ void ConnectionCore::readLoop() {
     }
     if (frame->outcome == FrameReader::Outcome::endOfStream) break;
     if (frame->outcome == FrameReader::Outcome::oversized) {
-      logError(logCategory, fmt::format("Refused a message of {} bytes from {} (the limit is {} bytes)", frame->length,
+      logError(connectionLogCategory, fmt::format("Refused a message of {} bytes from {} (the limit is {} bytes)", frame->length,
                                         configuration_.remoteInterface.name(), configuration_.maxMessageBytes));
       continue;
     }
@@ -232,7 +232,7 @@ void ConnectionCore::readLoop() {
 void ConnectionCore::handleFrame(const Data& payload) {
   DecodedMessage decoded = decodeConnectionMessage(payload, limits_);
   if (!decoded.message) {
-    logError(logCategory, fmt::format("Refused a malformed message: {}", decoded.message.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a malformed message: {}", decoded.message.error().message()));
     if (decoded.callIdentifier) sendReply(*decoded.callIdentifier, unexpected(refusal(decoded.message.error())));
     return;
   }
@@ -244,13 +244,13 @@ void ConnectionCore::handleFrame(const Data& payload) {
 void ConnectionCore::handleReply(ConnectionMessage message) {
   std::optional<PendingReply> pending = pending_.take(message.identifier);
   if (!pending) {
-    logWarning(logCategory, fmt::format("Dropped a reply to no pending call (id {})", message.identifier));
+    logWarning(connectionLogCategory, fmt::format("Dropped a reply to no pending call (id {})", message.identifier));
     return;
   }
   if (message.error) return completeLater(std::move(pending->handler), pending->executor, unexpected(*message.error));
   Expected<void> checked = InterfaceDescription::checkReply(pending->method, message.values);
   if (!checked) {
-    logError(logCategory, fmt::format("Refused a reply: {}", checked.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a reply: {}", checked.error().message()));
     return completeLater(std::move(pending->handler), pending->executor, unexpected(refusal(checked.error())));
   }
   completeLater(std::move(pending->handler), pending->executor, std::move(message.values));
@@ -292,7 +292,7 @@ void ConnectionCore::deliverCall(const ConnectionMessage& message) {
     method = unexpected(Error::unsupported(fmt::format("{} is not implemented", message.method)));
   }
   if (!method) {
-    logError(logCategory, fmt::format("Refused a call: {}", method.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a call: {}", method.error().message()));
     sendReply(message.identifier, unexpected(refusal(method.error())));
     return;
   }
@@ -304,11 +304,11 @@ void ConnectionCore::deliverOneWay(const ConnectionMessage& message) {
   const ExportedObject::OneWayHandler* handler =
       method ? configuration_.exportedObject->oneWayHandler(message.method) : nullptr;
   if (!method) {
-    logError(logCategory, fmt::format("Refused a message: {}", method.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a message: {}", method.error().message()));
     return;
   }
   if (handler == nullptr) {
-    logError(logCategory, fmt::format("Refused a message: {} is not implemented", message.method));
+    logError(connectionLogCategory, fmt::format("Refused a message: {} is not implemented", message.method));
     return;
   }
   (*handler)(message.values);

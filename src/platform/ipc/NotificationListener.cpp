@@ -18,7 +18,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "notifications";
+constexpr std::string_view listenerLogCategory = "notifications";
 
 Error systemError(std::string_view what) { return Error::io(fmt::format("{}: {}", what, std::strerror(errno))); }
 
@@ -93,7 +93,7 @@ void NotificationListener::run() {
     pollfd entries[2] = {{listening_, POLLIN, 0}, {wake_, POLLIN, 0}};
     if (::poll(entries, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      logError(logCategory, fmt::format("Listening for notifications failed: {}", std::strerror(errno)));
+      logError(listenerLogCategory, fmt::format("Listening for notifications failed: {}", std::strerror(errno)));
       return;
     }
     if (entries[1].revents != 0) return;
@@ -107,18 +107,18 @@ void NotificationListener::run() {
 void NotificationListener::receiveFrom(int connection) {
   Expected<PeerCredentials> peer = checkPeer(connection, PeerRequirement::sameUser());
   if (!peer) {
-    logError(logCategory, fmt::format("Refused a notification: {}", peer.error().message()));
+    logError(listenerLogCategory, fmt::format("Refused a notification: {}", peer.error().message()));
     return;
   }
   if (!waitReadable(connection, options_.receiveTimeout)) {
-    logWarning(logCategory, fmt::format("Process {} connected but posted nothing", peer->processIdentifier));
+    logWarning(listenerLogCategory, fmt::format("Process {} connected but posted nothing", peer->processIdentifier));
     return;
   }
   Data packet(options_.maxPacketBytes);
   ssize_t length = ::recv(connection, packet.data(), packet.size(), MSG_TRUNC);
   if (length <= 0) return;
   if (static_cast<std::size_t>(length) > packet.size()) {
-    logError(logCategory, fmt::format("Refused a notification of {} bytes (the limit is {} bytes)", length,
+    logError(listenerLogCategory, fmt::format("Refused a notification of {} bytes (the limit is {} bytes)", length,
                                       options_.maxPacketBytes));
     return;
   }
@@ -126,7 +126,7 @@ void NotificationListener::receiveFrom(int connection) {
   Expected<DistributedNotification> notification =
       DistributedNotification::decode(packet, DecodeLimits{options_.maxPacketBytes, 32, 4096});
   if (!notification) {
-    logError(logCategory, fmt::format("Refused a notification: {}", notification.error().message()));
+    logError(listenerLogCategory, fmt::format("Refused a notification: {}", notification.error().message()));
     return;
   }
   callback_(*notification);

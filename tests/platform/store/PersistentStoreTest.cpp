@@ -13,7 +13,7 @@
 #include <set>
 
 #include "platform/core/ApplicationPaths.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

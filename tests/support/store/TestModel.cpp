@@ -1,5 +1,5 @@
 // A small model for the store's tests: every attribute type, inheritance and each kind of relationship.
-#include "platform/store/TestModel.h"
+#include "support/store/TestModel.h"
 
 #include <cstring>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/progress/RecordingProgressManager.h"
-#include "stored/RunsTestSupport.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -1,5 +1,5 @@
 // Helpers of the stored-entity tests: stores made with the system's model, comparing property values.
-#include "stored/StoredTestSupport.h"
+#include "support/stored/StoredTestSupport.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
-#include "stored/GroupStoreFixture.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/GroupDisplayServices.h"
+#include "support/stored/GroupStoreFixture.h"
 
 namespace tessivane {
 namespace {

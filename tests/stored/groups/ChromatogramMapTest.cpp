@@ -6,7 +6,7 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
-#include "stored/GroupStoreFixture.h"
+#include "support/stored/GroupStoreFixture.h"
 
 namespace tessivane {
 namespace {

@@ -7,9 +7,9 @@
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
-#include "stored/SpectrumStoreFixture.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
+#include "support/stored/SpectrumStoreFixture.h"
 
 namespace tessivane {
 namespace {

@@ -7,8 +7,8 @@
 #include "foundations/ErrorDomains.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
-#include "stored/SpectrumStoreFixture.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "support/stored/SpectrumStoreFixture.h"
 
 namespace tessivane {
 namespace {

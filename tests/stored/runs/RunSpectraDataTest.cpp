@@ -12,8 +12,8 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/progress/RecordingProgressManager.h"
-#include "stored/RunsTestSupport.h"
 #include "stored/runs/SpectrumMzMLElement.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

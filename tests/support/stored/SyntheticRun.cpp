@@ -1,5 +1,5 @@
 // SyntheticRun - builds a saved, linked run of synthetic profile spectra.
-#include "stored/extraction/SyntheticRun.h"
+#include "support/stored/SyntheticRun.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-// RunsTestSupport - a store with the system's model for the tests of runs in time, with helpers
+// RunStoreTest - a store with the system's model for the tests of runs in time, with helpers
 // that insert runs, spectra and precursor selections into its main context.
 #pragma once
 
@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/TestProcessDelegate.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane::testing {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/TestProcessDelegate.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/store/PersistentContainer.h"
-#include "platform/store/TestModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/store/TestModel.h"
 
 struct sqlite3;
 

@@ -1,5 +1,5 @@
 // Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file.
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "stored/RunsTestSupport.h"
-#include "stored/extraction/SyntheticRun.h"
+#include "support/stored/RunStoreTest.h"
+#include "support/stored/SyntheticRun.h"
 
 namespace tessivane::testing {
 

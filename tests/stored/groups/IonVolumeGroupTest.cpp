@@ -9,11 +9,11 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
-#include "stored/GroupStoreFixture.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/NormIonGroup.h"
 #include "stored/PeptideID.h"
+#include "support/stored/GroupStoreFixture.h"
 
 namespace tessivane {
 namespace {

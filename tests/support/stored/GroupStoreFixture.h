@@ -7,8 +7,8 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
-#include "stored/StoredTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
 
 namespace tessivane::testing {
 

@@ -12,7 +12,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/Spectrum.h"
-#include "stored/GroupStoreFixture.h"
+#include "support/stored/GroupStoreFixture.h"
 
 namespace tessivane {
 namespace {

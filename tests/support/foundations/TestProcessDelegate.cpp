@@ -1,5 +1,5 @@
 // TestProcessDelegate - a process delegate for tests.
-#include "foundations/TestProcessDelegate.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramSpectrum.h"
-#include "stored/RunsTestSupport.h"
 #include "stored/Spectrum.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {
