@@ -140,7 +140,11 @@ BENCHMARK(BM_LargeDataFrameDecoded)->Iterations(1);
 void BM_NestedLongKeysChecked(benchmark::State& state) {
   std::string key(160 << 10, 'k');
   Value nested(1);
-  for (int level = 0; level < 100; ++level) nested = Value(Value::Dictionary{{key, std::move(nested)}});
+  for (int level = 0; level < 100; ++level) {
+    Value::Dictionary outer;
+    outer.emplace(key, std::move(nested));
+    nested = Value(std::move(outer));
+  }
   Data frame = ConnectionMessage::call(1, "nested", {std::move(nested)}).encode();
   MethodDescription method = MethodDescription::call("nested", {ValueSchema::of({Value::Type::dictionary})}, {});
   std::size_t peak = 0;

@@ -15,8 +15,10 @@ bool isTriggerOrView(const StoreSchema::SchemaObject& object) {
   return object.type == "trigger" || object.type == "view";
 }
 
+// "table \"Sample\"": the name as the file has it, quoted and cut short.
 std::string describe(const StoreSchema::SchemaObject& object) {
-  return fmt::format("{} {}", quotedPeerText(object.type), quotedPeerText(object.name));
+  bool knownType = object.type == "table" || object.type == "index" || isTriggerOrView(object);
+  return fmt::format("{} {}", knownType ? object.type : quotedPeerText(object.type), quotedPeerText(object.name));
 }
 
 }  // namespace

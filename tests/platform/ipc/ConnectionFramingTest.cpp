@@ -209,8 +209,8 @@ TEST_F(RawPeerTest, RepliesRunWhereTheCallerAsksAndAnswerTheirOwnCall) {
   callerQueue.join();
 }
 
-// Frames of up to 1 MiB, decoded memory and queued memory bounded by a few of them, and a "note"
-// handler that the test holds busy.
+// Frames of up to 1 MiB, decoded memory bounded by two of them and queued memory by one, and a
+// "note" handler that the test holds busy.
 class LargeFramePeerTest : public RawPeerTest {
 protected:
   static constexpr std::size_t largeCap = 1 << 20;
@@ -219,7 +219,7 @@ protected:
     return ConnectionConfiguration{.exportedObject = exported,
                                    .remoteInterface = echoInterface(),
                                    .maxMessageBytes = largeCap,
-                                   .dispatchQueueBytes = 4 * largeCap,
+                                   .dispatchQueueBytes = largeCap,
                                    .maxDecodedMessageBytes = 2 * largeCap};
   }
   void noted(Value::Array arguments) override {
@@ -276,14 +276,14 @@ TEST_F(LargeFramePeerTest, AFrameThatWouldDecodeFarBeyondItsSizeIsRefusedBeforeD
 }
 
 // While the handler is busy, the connection stops reading once the messages it holds reach the
-// byte bound (four of the 512 KiB notes plus the one being handled), so the peer's writes stall
-// long before all forty are sent; released, the handler gets every one, in order.
+// byte bound (some sixteen of the 64 KiB notes), so the peer's writes stall long before all hundred
+// are sent; released, the handler gets every one, in order.
 TEST_F(LargeFramePeerTest, MessagesWaitingForABusyHandlerAreBoundedInBytes) {
-  constexpr int count = 40;
+  constexpr int count = 100;
+  constexpr std::size_t noteBytes = 64 << 10;
   std::vector<Data> frames;
   for (int i = 0; i < count; ++i)
-    frames.push_back(
-        ConnectionMessage::oneWay("note", {Value(Data(512 << 10, static_cast<std::uint8_t>(i)))}).encode());
+    frames.push_back(ConnectionMessage::oneWay("note", {Value(Data(noteBytes, static_cast<std::uint8_t>(i)))}).encode());
   FrameWriter writer(peer_, largeCap);
   auto sendAll = std::async(std::launch::async, [&] {
     for (const Data& frame : frames)
@@ -297,7 +297,7 @@ TEST_F(LargeFramePeerTest, MessagesWaitingForABusyHandlerAreBoundedInBytes) {
   EXPECT_TRUE(sendAll.get());
   writeFrame(ConnectionMessage::call(60, "echo", {Value("after the notes")}).encode());
   EXPECT_EQ(readMessage().values, Value::Array{Value("after the notes")});
-  EXPECT_EQ(notes(), std::vector<std::size_t>(count, 512 << 10));
+  EXPECT_EQ(notes(), std::vector<std::size_t>(count, noteBytes));
 }
 
 // Bytes count from the post until the task has run; a task of any size is taken when nothing is held.

@@ -51,8 +51,15 @@ TEST(ValueSchema, NamesWhereTheWrongTypeWas) {
 TEST(ValueSchema, APathOfLongNestedKeysStaysShortInTheError) {
   constexpr int depth = 100;
   const std::string longKey = "\x1b[31m" + std::string(100'000, 'k');
-  Value nested(3);
-  for (int level = 0; level < depth; ++level) nested = Value(Value::Dictionary{{longKey, std::move(nested)}});
+  auto nestedUnder = [&](Value bottom) {
+    for (int level = 0; level < depth; ++level) {
+      Value::Dictionary outer;
+      outer.emplace(longKey, std::move(bottom));  // a braced list would copy every level below
+      bottom = Value(std::move(outer));
+    }
+    return bottom;
+  };
+  Value nested = nestedUnder(Value(3));
   ValueSchema dictionaries = ValueSchema::of({T::dictionary}, {T::dictionary});
   Expected<void> checked = dictionaries.check(nested, "argument 1");
   ASSERT_FALSE(checked.has_value());
@@ -63,8 +70,6 @@ TEST(ValueSchema, APathOfLongNestedKeysStaysShortInTheError) {
   EXPECT_THAT(message, ::testing::HasSubstr("is of type integer"));
   EXPECT_EQ(message.find('\x1b'), std::string::npos);
 
-  nested = Value(3);
-  for (int level = 0; level < depth; ++level) nested = Value(Value::Dictionary{{longKey, std::move(nested)}});
   EXPECT_TRUE(ValueSchema::of({T::dictionary}, {T::dictionary, T::integer}).check(nested, "argument 1").has_value());
 }
 

@@ -256,22 +256,22 @@ TEST_F(StoreFileTest, TablesIndexesTriggersAndViewsTheModelDoesNotMakeAreRefused
        fmt::format(
            R"(CREATE TRIGGER "forever" BEFORE INSERT ON "Sample" BEGIN SELECT count(*) FROM ({} SELECT x FROM c); END)",
            endless),
-       Error::Code::malformedInput, R"(holds the "trigger" "forever"; a store holds no triggers or views)"},
+       Error::Code::malformedInput, R"(holds the trigger "forever"; a store holds no triggers or views)"},
       {"a view that never ends", fmt::format(R"(CREATE VIEW "endless" AS {} SELECT x FROM c)", endless),
-       Error::Code::malformedInput, R"(holds the "view" "endless")"},
+       Error::Code::malformedInput, R"(holds the view "endless")"},
       {"a view in place of an entity's table",
        fmt::format(R"(DROP TABLE "Tag"; CREATE VIEW "Tag" ("_pk", "_entity", "_version", "name") AS {} )"
                    R"(SELECT x, 'Tag', 1, 'tag' FROM c)",
                    endless),
-       Error::Code::malformedInput, R"(holds the "view" "Tag")"},
+       Error::Code::malformedInput, R"(holds the view "Tag")"},
       {"a column added to a table", R"(ALTER TABLE "Sample" ADD COLUMN "extra" TEXT)", Error::Code::unsupported,
-       R"(tables do not match model version 5.0: the "table" "Sample" is made differently)"},
+       R"(tables do not match model version 5.0: the table "Sample" is made differently)"},
       {"an index the model does not make", R"(CREATE INDEX "mine" ON "Sample" ("label"))", Error::Code::unsupported,
-       R"(the model makes no "index" "mine")"},
+       R"(the model makes no index "mine")"},
       {"an index of the model dropped", R"(DROP INDEX "Sample._entity")", Error::Code::unsupported,
-       R"(the "index" "Sample._entity" is missing)"},
+       R"(the index "Sample._entity" is missing)"},
       {"a table of another program", "CREATE TABLE notes (text TEXT)", Error::Code::unsupported,
-       R"(the model makes no "table" "notes")"},
+       R"(the model makes no table "notes")"},
   };
   int number = 0;
   for (const Case& c : cases) {
