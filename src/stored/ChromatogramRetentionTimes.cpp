@@ -199,9 +199,14 @@ double Chromatogram::preciseMZValueOfPeakAtLocalToTime(double mz, double time) {
   if (!extension || first == nullptr) return mz;
 
   const double width = peakWidthInTime(*this, time);
+// GCC 12 at -O2 and above does not see that the extension was checked above and reports its
+// fields as maybe uninitialised (-Wmaybe-uninitialized): a false positive with std::optional.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
       time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
       extension->location + 1.2 * extension->length);
+#pragma GCC diagnostic pop
   if (!data) return mz;
   const std::size_t mostIntense = maxIndexOfYOfPointArray(*data);
   if (mostIntense >= data->size()) return mz;
