@@ -9,6 +9,7 @@
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/io/LinkResolution.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
 
@@ -103,17 +104,6 @@ Expected<ManagedObject*> chromatogramOfSpectrum(ManagedObject& spectrum) {
 
 bool hasParentComponent(const fs::path& path) {
   return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
-}
-
-// Whether path, with its symbolic links resolved, lies inside folder.
-bool staysInside(const fs::path& path, const fs::path& folder) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(path, error);
-  if (error) return false;
-  fs::path root = fs::weakly_canonical(folder, error);
-  if (error) return false;
-  fs::path relative = resolved.lexically_relative(root);
-  return !relative.empty() && !hasParentComponent(relative) && relative != ".";
 }
 
 }  // namespace
@@ -305,7 +295,9 @@ Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath
   if (!relative.empty() && relative.filename().empty()) relative = relative.parent_path();  // "a/b/"
   if (relative.empty() || relative == ".") return rejected("it names no item inside the library");
   fs::path location = (libraryFolder() / relative).lexically_normal();
-  if (!staysInside(location, libraryFolder())) return rejected("it leads out of the library");
+  // Links are followed one by one, dangling ones included: a link to a name outside that does not
+  // exist yet would otherwise pass, and whatever is made through it would land outside.
+  if (!leadsInside(location, libraryFolder())) return rejected("it leads out of the library");
   return location;
 }
 

@@ -93,7 +93,7 @@ public:
 
   // The absolute location of a library-relative path, with or without the leading "/". Rejected
   // with an error naming the path: an empty path, a ".." component, a NUL byte, or a path that
-  // leaves the library through a symbolic link.
+  // leaves the library through a symbolic link (also one whose target does not exist yet).
   [[nodiscard]] Expected<std::filesystem::path> URLForRelativePath(std::string_view relativePath) const;
   // The library-relative path ("/...") of a location inside the library; an error for the
   // library folder itself or a location outside it.

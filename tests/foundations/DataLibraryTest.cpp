@@ -132,6 +132,43 @@ TEST_F(DataLibraryTest, RelativePathsAreConfinedToTheLibrary) {
   EXPECT_FALSE(library->relativePathForURL(root.parent_path() / "other").has_value());
 }
 
+// Links are followed one by one, dangling ones included: a link to a name outside that does not
+// exist yet leads out all the same, since whatever is made through it lands at its target.
+TEST_F(DataLibraryTest, LinksLeadingOutAreRefusedEvenWhereTheirTargetIsNotYetMade) {
+  const fs::path outside = root.parent_path() / "outside";
+  fs::create_directories(root / "MassSpectrometry Data");
+  fs::create_symlink(outside / "later", root / "dangling");
+  fs::create_symlink("../outside", root / "up");
+  fs::create_symlink("dangling", root / "chain");
+  fs::create_symlink("loop", root / "loop");
+  fs::create_symlink("MassSpectrometry Data/new", root / "inner");
+  fs::create_symlink(root / "MassSpectrometry Data", root / "data");
+  struct Case {
+    const char* what;
+    const char* path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"dangling link out", "/dangling", false},
+      {"below a dangling link out", "/dangling/Run.chromData", false},
+      {"relative link out", "/up/x", false},
+      {"link to a dangling link out", "/chain", false},
+      {"a loop", "/loop", false},
+      {"dangling link inside", "/inner", true},
+      {"link to a folder inside", "/data/Chromatograms", true},
+  };
+  for (const Case& c : cases) {
+    Expected<fs::path> location = library->URLForRelativePath(c.path);
+    EXPECT_EQ(location.has_value(), c.inside) << c.what;
+    if (!location) {
+      EXPECT_THAT(location.error().message(), HasSubstr(c.path)) << c.what;
+    }
+  }
+  EXPECT_FALSE(library->ensureAvailabilityOfLibraryFolder("/dangling/sub").has_value());
+  EXPECT_FALSE(library->relativePathForSpectrumFolderOfChromatogram("/dangling", "R", true).has_value());
+  EXPECT_FALSE(fs::exists(outside)) << "nothing is made outside the library";
+}
+
 TEST_F(DataLibraryTest, CallersWithTheSameBaseNameEachGetAFolder) {
   constexpr int threads = 4;
   constexpr int foldersEach = 10;
