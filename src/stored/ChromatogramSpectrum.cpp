@@ -10,6 +10,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
@@ -95,7 +96,7 @@ std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
   if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
   Chromatogram* run = chromatogram();
   if (run == nullptr) return std::make_shared<SpectrumModel>();
-  Spectrum* first = run->firstSpectrum();
+  Spectrum* first = firstSpectrum(*run);
   const double x0 = std::max(0.0, (first != nullptr ? first->startX2().value_or(0.0) : 0.0) - gridLeadTime);
   auto model = std::make_shared<SpectrumModel>();
   (void)model->setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
@@ -145,9 +146,9 @@ std::vector<XYPoint> ChromatogramSpectrum::nullSpectrumDataPoints() const {
   double t0 = 0.0;
   double t1 = 1.0;
   if (Chromatogram* run = chromatogram()) {
-    if (Spectrum* first = run->firstSpectrum()) {
+    if (Spectrum* first = firstSpectrum(*run)) {
       Spectrum* last = first;
-      const std::size_t limit = run->spectrumIndex().size();  // a damaged chain must not loop forever
+      const std::size_t limit = spectrumIndex(*run).size();  // a damaged chain must not loop forever
       for (std::size_t i = 0; i < limit && last->nextSpectrum() != nullptr; ++i) last = last->nextSpectrum();
       t0 = first->startX2().value_or(0.0);
       t1 = last->endX2().value_or(0.0);

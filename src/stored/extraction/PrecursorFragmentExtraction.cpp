@@ -11,6 +11,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -117,7 +118,7 @@ double PrecursorFragmentExtraction::valueOf(const Spectrum& spectrum, FragmentSp
   if (!(precursorSum > 0.0)) return 0.0;
   double logSum = std::log(precursorSum);
   if (!fragmentRanges_.empty()) {
-    fragment = run_.fragmentSpectrumAtTimePoint(spectrum.startX2().value_or(0.0));
+    fragment = fragmentSpectrumAtTimePoint(run_, spectrum.startX2().value_or(0.0));
     if (fragment == nullptr) return 0.0;
     for (const Interval& range : fragmentRanges_) {
       const double fragmentSum = fragment->ySumBetweenXAndX(range.location, range.end());
