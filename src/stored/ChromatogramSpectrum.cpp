@@ -13,6 +13,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 
@@ -111,10 +112,10 @@ Expected<void> ChromatogramSpectrum::importPointsWithXValuesYValuesToRelativeFil
   if (xValues.empty() || yValues.empty()) {
     const std::vector<XYPoint> placeholder = nullSpectrumDataPoints();
     return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-        xValuesOf(placeholder), yValuesOf(placeholder), ZeroIntensityPoints::kept, relativeFilePath, nullptr);
+        *this, xValuesOf(placeholder), yValuesOf(placeholder), ZeroIntensityPoints::kept, relativeFilePath, nullptr);
   }
   return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      xValues, yValues, ZeroIntensityPoints::kept, relativeFilePath, nullptr);
+      *this, xValues, yValues, ZeroIntensityPoints::kept, relativeFilePath, nullptr);
 }
 
 Expected<void> ChromatogramSpectrum::importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,

@@ -19,6 +19,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -146,7 +147,8 @@ std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSam
   points.reserve(window.size() / step + (window.size() % step != 0 ? 1 : 0));
   for (std::size_t position = 0; position < window.size(); position += step) {
     const Spectrum& spectrum = *window[position];
-    points.push_back({spectrum.startX2().value_or(0.0), spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2))});
+    points.push_back(
+        {spectrum.startX2().value_or(0.0), ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
   }
   return points;
 }

@@ -24,6 +24,7 @@
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/DerivedSpectrumPath.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -125,7 +126,7 @@ ChromatographicDataPoint intensityMaxfromXToXBetweenTimeAndTime(Chromatogram& ru
   std::optional<ChromatographicDataPoint> best;
   double bestY = -std::numeric_limits<float>::max();
   for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2)) {
-    const std::vector<XYPoint> extrema = spectrum->yExtremaBetweenXAndX(xmin, xmax);
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*spectrum, xmin, xmax);
     if (extrema.size() < 2) continue;
     const XYPoint& most = extrema[1];
     if (!(most.y > bestY)) continue;  // the earlier spectrum keeps a tie
@@ -140,7 +141,7 @@ double yMaxFromXToXBetweenTimeAndTime(Chromatogram& run, double x1, double x2, d
   const double xmax = std::max(x1, x2);
   double largest = 0.0;
   for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2))
-    largest = std::max(largest, spectrum->yMaxBetweenXAndX(xmin, xmax));
+    largest = std::max(largest, yMaxBetweenXAndX(*spectrum, xmin, xmax));
   return largest;
 }
 
@@ -158,7 +159,7 @@ double ySumFromXToXBetweenTimeAndTimeForOperation(Chromatogram& run, double x1, 
     const std::size_t batchEnd = std::min(batchStart + summingBatchSize, window.size());
     for (std::size_t i = batchStart; i < batchEnd; ++i) {
       auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(window[i]));
-      const double value = spectrum != nullptr ? spectrum->ySumBetweenXAndX(xmin, xmax) : 0.0;
+      const double value = spectrum != nullptr ? ySumBetweenXAndX(*spectrum, xmin, xmax) : 0.0;
       if (operation != nullptr && operation->isCancelled()) return 0.0;
       sum += value;
     }
@@ -184,7 +185,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   ManagedObjectContext& context = *run.managedObjectContext();
   prefetch(context, window);
   for (Spectrum* spectrum : window) {
-    for (const XYPoint& point : spectrum->dataArrayBetweenXAndX(xmin, xmax))
+    for (const XYPoint& point : dataArrayBetweenXAndX(*spectrum, xmin, xmax))
       if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) sums[*cell] += point.y;
     // Releases the points read; a spectrum with unsaved changes keeps them.
     if (!spectrum->hasChanges()) (void)context.refreshObject(spectrum);

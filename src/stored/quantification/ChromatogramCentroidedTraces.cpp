@@ -22,6 +22,7 @@
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 namespace {
@@ -123,7 +124,7 @@ Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2With
         run, clampedTime, clampedTime + correctionSpanInTimeSteps * timeStep, windowStart, windowEnd));
     if (summed.get() != nullptr) {
       Expected<std::optional<std::vector<XYPoint>>> centroids =
-          summed.get()->centroidedDataPointsFromXToX(windowStart, windowEnd, conditions, workObjects);
+          centroidedDataPointsFromXToX(*summed.get(), windowStart, windowEnd, conditions, workObjects);
       if (!centroids) return unexpected(centroids.error());
       if (*centroids) {
         const double reach = correctionReachInPeakWidths * peakWidth;
@@ -139,7 +140,7 @@ Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2With
   answerOut();
   for (Spectrum* spectrum : spectra) {
     Expected<std::optional<std::vector<XYPoint>>> centroids =
-        spectrum->centroidedDataPointsFromXToX(windowStart, windowEnd, conditions, workObjects);
+        centroidedDataPointsFromXToX(*spectrum, windowStart, windowEnd, conditions, workObjects);
     if (!centroids || !*centroids || (*centroids)->empty()) continue;
     points.push_back(XYPoint{spectrum->startX2().value_or(0.0),
                              summedIntensityWithin(**centroids, interval.location, interval.end())});

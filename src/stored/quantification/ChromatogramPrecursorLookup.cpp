@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -91,7 +92,7 @@ struct ReferencePeak {
   // The intensity of the peak in a neighbouring spectrum: its most intense point of the search
   // window when that lies within the tolerance of x; largestFloat (no match) otherwise.
   double intensityIn(const FragmentSpectrum& neighbour) const {
-    const std::vector<XYPoint> extrema = neighbour.yExtremaBetweenXAndX(searchWindow.location, searchWindow.end());
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(neighbour, searchWindow.location, searchWindow.end());
     if (extrema.empty()) return largestFloat;
     const XYPoint& highest = extrema.back();
     return std::fabs(highest.x - x) < tolerance ? highest.y : largestFloat;
@@ -102,7 +103,7 @@ struct ReferencePeak {
 // spectrum has no point there.
 std::optional<ReferencePeak> referencePeakIn(const FragmentSpectrum& spectrum, Interval xRange,
                                              const SpectrumModel& model) {
-  const std::vector<XYPoint> extrema = spectrum.yExtremaBetweenXAndX(xRange.location, xRange.end());
+  const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(spectrum, xRange.location, xRange.end());
   if (extrema.empty()) return std::nullopt;
   ReferencePeak peak;
   peak.x = extrema.back().x;

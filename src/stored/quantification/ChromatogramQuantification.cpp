@@ -21,6 +21,7 @@
 #include "stored/quantification/PeakIntegral.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/quantification/TraceSmoothing.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -205,9 +206,9 @@ std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& ru
   std::vector<double> ratios;
   for (Spectrum* spectrum : linkedSpectraOfTimeRange(first, last)) {
     if (spectrum->chromatogramNative() != &run) continue;
-    const double referenceHeight = spectrum->yMaxBetweenXAndX(referencePeak->location, referencePeak->end());
+    const double referenceHeight = yMaxBetweenXAndX(*spectrum, referencePeak->location, referencePeak->end());
     if (referenceHeight > 0.0)
-      ratios.push_back(spectrum->yMaxBetweenXAndX(peak->location, peak->end()) / referenceHeight);
+      ratios.push_back(yMaxBetweenXAndX(*spectrum, peak->location, peak->end()) / referenceHeight);
   }
   return medianOfCGFloatArray(ratios);
 }

@@ -24,6 +24,7 @@
 #include "stored/quantification/TraceSmoothing.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 namespace {
@@ -215,7 +216,7 @@ double preciseMZValueOfPeakAtLocalToTime(Chromatogram& run, double mz, double ti
   const std::size_t mostIntense = maxIndexOfYOfPointArray(*data);
   if (mostIntense >= data->size()) return mz;
   const std::optional<IntegratedPeak> peak =
-      first->centroiding().centroidPeakByIntegrationAtIndexOfSpectrumData(mostIntense, *data);
+      centroiding(*first).centroidPeakByIntegrationAtIndexOfSpectrumData(mostIntense, *data);
   // A region without intensity gives no m/z to report (its "centroid" would lie at 0).
   if (!peak || !(peak->centroidedPeak.y > 0.0)) return mz;
   return peak->centroidedPeak.x;

@@ -12,6 +12,7 @@
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -75,7 +76,7 @@ std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSam
   double largest = 0.0;
   for (std::size_t i = 0; i < spectra.size(); i += step) {
     const FragmentSpectrum& spectrum = *spectra[i];
-    const double y = spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2));
+    const double y = ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2));
     // Strictly greater, so that the first of equal maxima wins.
     if (y > largest) {
       largest = y;

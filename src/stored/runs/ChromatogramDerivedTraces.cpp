@@ -18,6 +18,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -87,8 +88,8 @@ void writePlaceholder(Chromatogram& run, SpectrumSingle& spectrum, const std::ve
                       std::string_view fileName) {
   if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
     const SplitPoints values = split(points);
-    logFailedWrite(spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-        values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
+    logFailedWrite(importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+        spectrum, values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
   }
   spectrum.setYMax(0.0);
   spectrum.setYMin(0.0);

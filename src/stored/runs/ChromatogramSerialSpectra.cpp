@@ -23,6 +23,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -199,7 +200,7 @@ std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSte
   std::vector<XYPoint> trace;
   Spectrum* current = low;
   for (std::size_t position = 0; position < count && current != nullptr; position += steps) {
-    trace.push_back({spectrumStartTime(*current), current->ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2))});
+    trace.push_back({spectrumStartTime(*current), ySumBetweenXAndX(*current, std::min(x1, x2), std::max(x1, x2))});
     for (std::uint64_t step = 0; step < steps && current != nullptr; ++step) current = current->nextSpectrum();
   }
   return trace;

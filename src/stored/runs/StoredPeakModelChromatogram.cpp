@@ -14,6 +14,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -35,7 +36,7 @@ public:
   std::optional<double> startX() const override { return spectrum_.startX(); }
   std::optional<double> endX() const override { return spectrum_.endX(); }
   std::vector<XYPoint> yExtremaBetweenXAndX(double x1, double x2) const override {
-    return spectrum_.yExtremaBetweenXAndX(x1, x2);
+    return tessivane::yExtremaBetweenXAndX(spectrum_, x1, x2);
   }
 
 private:

@@ -15,6 +15,8 @@
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -76,7 +78,7 @@ protected:
   static std::map<long long, double> summedByHand(const std::vector<Spectrum*>& window, double xmin, double xmax) {
     std::map<long long, double> sums;
     for (const Spectrum* spectrum : window)
-      for (const XYPoint& point : spectrum->dataArrayBetweenXAndX(xmin, xmax))
+      for (const XYPoint& point : dataArrayBetweenXAndX(*spectrum, xmin, xmax))
         sums[std::llround(point.x * 1e6)] += point.y;
     return sums;
   }
@@ -164,7 +166,7 @@ TEST_F(WindowQueriesTest, SumOfTheRectangleAndItsCancellation) {
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
   double expected = 0.0;
-  for (std::size_t i = 2; i <= 6; ++i) expected += built.spectra[i]->ySumBetweenXAndX(400.95, 401.05);
+  for (std::size_t i = 2; i <= 6; ++i) expected += ySumBetweenXAndX(*built.spectra[i], 400.95, 401.05);
 
   EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 401.05, 400.95, 6.0, 2.0, nullptr), expected,
               1e-9);
@@ -176,7 +178,7 @@ TEST_F(WindowQueriesTest, SumOfTheRectangleAndItsCancellation) {
   EXPECT_EQ(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.95, 401.05, 2.0, 6.0, &cancelled), 0.0);
   // Times beyond the run give the window of its last spectrum.
   EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.95, 401.05, 50.0, 60.0, nullptr),
-              built.spectra[9]->ySumBetweenXAndX(400.95, 401.05), 1e-9);
+              ySumBetweenXAndX(*built.spectra[9], 400.95, 401.05), 1e-9);
 }
 
 TEST_F(WindowQueriesTest, SumWithAnOperationReleasesTheSpectraReadEveryTwentySpectra) {
@@ -354,7 +356,7 @@ TEST_F(WindowQueriesTest, NewSpectrumFromGivenPoints) {
   EXPECT_EQ((*made)->polarity(), std::nullopt);
   EXPECT_EQ((*made)->chromatogramDerived(), built.run);
   EXPECT_TRUE((*made)->dataFileRelativePath().value_or("").ends_with("/derived/spectrum-1125"));
-  EXPECT_EQ((*made)->numberOfPoints(), 2u);
+  EXPECT_EQ(numberOfPoints(*(*made)), 2u);
 
   Expected<Spectrum*> none = newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(*built.run, 10.0, 12.5, {}, false);
   ASSERT_TRUE(none.has_value());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -43,9 +44,9 @@ protected:
 
   // The geometric mean of the precursor sum and the fragment sums at spectrum i, read directly.
   double expectedValue(std::size_t i, const std::vector<Interval>& fragments) const {
-    double logSum = std::log(built_.spectra[i]->ySumBetweenXAndX(precursorFrom, precursorTo));
+    double logSum = std::log(ySumBetweenXAndX(*built_.spectra[i], precursorFrom, precursorTo));
     for (const Interval& range : fragments)
-      logSum += std::log(built_.fragmentSpectra[i]->ySumBetweenXAndX(range.location, range.end()));
+      logSum += std::log(ySumBetweenXAndX(*built_.fragmentSpectra[i], range.location, range.end()));
     return std::exp(logSum / static_cast<double>(fragments.size() + 1));
   }
 
@@ -137,7 +138,7 @@ TEST_F(PrecursorFragmentChromatogramTest, FragmentPointsSampleTheFragmentSpectru
   for (std::size_t k = 0; k < points.size(); ++k) {
     const FragmentSpectrum& fragment = *built_.fragmentSpectra[2 * k];
     EXPECT_EQ(points[k].x, fragment.startX2().value_or(-1.0)) << k;
-    EXPECT_EQ(points[k].y, fragment.ySumBetweenXAndX(149.98, 150.02)) << k;
+    EXPECT_EQ(points[k].y, ySumBetweenXAndX(fragment, 149.98, 150.02)) << k;
   }
   EXPECT_EQ(
       fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 149.98, 150.02, 1.0, 2.0, 0)

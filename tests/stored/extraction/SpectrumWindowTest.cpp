@@ -7,6 +7,7 @@
 
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -35,13 +36,13 @@ TEST_F(SpectrumWindowTest, SyntheticRunIsLinkedAndCarriesItsIons) {
   const Spectrum& apex = *built.spectra[10];
   double expectedSum = 0.0;  // the grid points 400.98 ... 401.02
   for (std::size_t i = 98; i <= 102; ++i) expectedSum += testing::syntheticIntensity(spec, spec.grid.mzAt(i), 2.0);
-  EXPECT_NEAR(apex.ySumBetweenXAndX(400.975, 401.025), expectedSum, 1e-3);
+  EXPECT_NEAR(ySumBetweenXAndX(apex, 400.975, 401.025), expectedSum, 1e-3);
   EXPECT_NEAR(expectedSum, 1000.0 * (1 + 2 * std::exp(-2.0) + 2 * std::exp(-8.0)), 0.1);
   const double secondIsotope = testing::isotopeMz(spec.ions[0], 1);
-  EXPECT_NEAR(apex.yMaxBetweenXAndX(secondIsotope - 0.01, secondIsotope + 0.01),
+  EXPECT_NEAR(yMaxBetweenXAndX(apex, secondIsotope - 0.01, secondIsotope + 0.01),
               testing::syntheticIntensity(spec, 401.50, 2.0), 1e-3)
       << "the grid point nearest the second isotope";
-  EXPECT_LT(built.spectra[0]->ySumBetweenXAndX(400.98, 401.02), 1.0) << "five sigmas from the apex";
+  EXPECT_LT(ySumBetweenXAndX(*built.spectra[0], 400.98, 401.02), 1.0) << "five sigmas from the apex";
 }
 
 TEST_F(SpectrumWindowTest, WindowRunsFromTheSpectrumAtTheEarlierTimeToTheLastStartingByTheLater) {

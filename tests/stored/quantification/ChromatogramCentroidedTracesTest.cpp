@@ -8,6 +8,7 @@
 
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/quantification/ChromatogramCentroidedTraces.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -149,7 +150,7 @@ TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromato
   EXPECT_EQ(made->endX2(), expected.interval.end());
   ASSERT_TRUE(made->dataFileRelativePath().has_value());
   EXPECT_EQ(std::filesystem::path(*made->dataFileRelativePath()).filename(), "massChromatogram-40100");
-  const std::vector<XYPoint> stored = made->dataArrayBetweenXAndX(0.0, 100.0);
+  const std::vector<XYPoint> stored = dataArrayBetweenXAndX(*made, 0.0, 100.0);
   ASSERT_EQ(stored.size(), expected.points->size());
   for (std::size_t k = 0; k < stored.size(); ++k) {
     EXPECT_NEAR(stored[k].x, (*expected.points)[k].x, 1e-4);

@@ -14,6 +14,7 @@
 #include "stored/quantification/PrecursorSelectionFragmentTraces.h"
 #include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -345,7 +346,7 @@ TEST_F(FragmentPeakOfSyntheticRunTest, MaximumAndQuantitiesOfTheElutionPeak) {
   FragmentSpectrum* apexSpectrum = selection_->fragmentSpectrumAtTimePoint(maximum.x);
   ASSERT_NE(apexSpectrum, nullptr);
   const double area =
-      apexSpectrum->ySumBetweenXAndX(window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
+      ySumBetweenXAndX(*apexSpectrum, window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
   EXPECT_NEAR(integrated.quantity, area, 0.05 * area);
   ASSERT_TRUE(integrated.quantityDeterminationRange.has_value());
   EXPECT_LT(integrated.quantityDeterminationRange->location, apexTime - 2 * timeSigma);

@@ -11,6 +11,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -73,8 +74,8 @@ TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWith
   ChromatogramSpectrum* second = totalIonChromatogram(*run);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->fileName(), "totalIonChromatogram");
-  EXPECT_EQ(second->fileName(), "totalIonChromatogram-0");
+  EXPECT_EQ(fileName(*first), "totalIonChromatogram");
+  EXPECT_EQ(fileName(*second), "totalIonChromatogram-0");
   EXPECT_EQ(first->dataArray(), (std::vector<XYPoint>{{1.0, 101.0}, {1.5, 101.5}, {2.0, 102.0}}));
   save();
   const std::filesystem::path firstFile = *first->dataFileURL();
@@ -157,7 +158,7 @@ TEST_F(ChromatogramDerivedTracesTest, FragmentTracesOnlyForParallelFragmentation
   FragmentSpectrum* placeholder = nullFragmentSpectrumForPrecursors(*run, {selection});
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->precursorSelections(), (std::vector<PrecursorSelection*>{selection}));
-  EXPECT_EQ(placeholder->fileName(), "nullFragmentSpectrum");
+  EXPECT_EQ(fileName(*placeholder), "nullFragmentSpectrum");
 }
 
 TEST_F(ChromatogramDerivedTracesTest, RunWithoutSpectraGivesPlaceholderTraces) {
