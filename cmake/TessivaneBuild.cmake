@@ -12,23 +12,30 @@ if(TESSIVANE_SANITIZE AND TESSIVANE_THREAD_SANITIZE)
   message(FATAL_ERROR "TESSIVANE_SANITIZE and TESSIVANE_THREAD_SANITIZE exclude each other")
 endif()
 
+# mold links the large sanitizer executables in a fraction of the time of the default linker.
+find_program(TESSIVANE_MOLD mold)
+if(TESSIVANE_MOLD AND (TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE))
+  add_link_options(-fuse-ld=mold)
+endif()
+
+set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
   # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
   set(tessivane_sanitizers -fsanitize=address,undefined,float-cast-overflow)
   add_compile_options(${tessivane_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(${tessivane_sanitizers} -Wl,-z,pack-relative-relocs)
+  add_link_options(${tessivane_sanitizers})
   target_compile_options(tessivane_warnings INTERFACE -Werror)
+  # Every test is a process of its own. The sanitizers give each executable some tens of megabytes
+  # of writable data (check sites, global descriptors) full of pointers; in a position-independent
+  # executable or a shared library the loader relocates all of it at every start, page by page,
+  # which cost about a second per test. A fixed-address executable linked from static modules
+  # starts with none of that work.
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
 elseif(TESSIVANE_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-endif()
-
-# The sanitizer trees link the modules as shared libraries: a test executable then holds only its
-# tests, links in a moment and starts fast. Release programs link them statically.
-if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
   set(tessivane_module_kind SHARED)
-else()
-  set(tessivane_module_kind STATIC)
 endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in
@@ -40,7 +47,8 @@ if(TESSIVANE_UNITY_BUILD)
 endif()
 
 # tessivane_module(<name> SOURCES <files...> [DEPENDS <targets...>])
-# A library tessivane_<name>; its headers are included by their path under src/.
+# A library tessivane_<name> (static; shared in the ThreadSanitizer tree); its headers are included
+# by their path under src/.
 function(tessivane_module name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(tessivane_${name} ${tessivane_module_kind} ${arg_SOURCES})

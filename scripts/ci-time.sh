@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures what CI does: a clean clone of the current commit runs .ci/run on two cores with the
 # compiler cache off. Prints the wall time of the whole run, of the build and of the tests, the sum
-# of the test-seconds and the size of the test executables and of the libraries they load.
+# of the test-seconds and the size of the test executables and of the module libraries.
 #
 #   scripts/ci-time.sh [--cores LIST] [--keep]
 #     --cores LIST   the CPUs to run on, as taskset takes them (default 0,1)
@@ -40,8 +40,8 @@ test_seconds=$(grep -oE 'Passed +[0-9.]+ sec|Failed +[0-9.]+ sec|\*\*\*[A-Za-z]+
 build_dir="$clone/build/debug-asan"
 binaries=$(find "$build_dir/tests" -type f -name '*_tests' -perm -u+x -printf '%s\n' 2>/dev/null |
   awk '{ n++; sum += $1 } END { printf "%d executables, %.1f MB", n, sum / 1e6 }')
-libraries=$(find "$build_dir/src" -type f -name 'libtessivane_*.so' -printf '%s\n' 2>/dev/null |
-  awk '{ n++; sum += $1 } END { printf "%d shared libraries, %.1f MB", n, sum / 1e6 }')
+libraries=$(find "$build_dir/src" -type f -name 'libtessivane_*' -printf '%s\n' 2>/dev/null |
+  awk '{ n++; sum += $1 } END { printf "%d module libraries, %.1f MB", n, sum / 1e6 }')
 
 echo "Exit status of .ci/run: $status (log: $log)"
 awk -v total="$total" -v tests="$tests" 'BEGIN {
