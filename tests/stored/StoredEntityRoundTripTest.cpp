@@ -8,7 +8,9 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/text/AttributedText.h"
 #include "stored/ArchivedBytes.h"
+#include "stored/AttributedTextTransformer.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/Spectrum.h"
@@ -50,9 +52,17 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
     case AttributeType::uri:
       return Url{"file:///library/" + text};
     case AttributeType::transformable:
+      if (attribute.valueTransformerName() == AttributedTextTransformer::name) return std::any(AttributedText(text));
       return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};
+}
+
+// The member counts that an entity brings up to date whenever it is saved; they read back as
+// counts, not as what was set.
+bool isCountedOnSave(const EntityDescription& entity, const AttributeDescription& attribute) {
+  return entity.name() == "ProteinGroup" &&
+         (attribute.name() == "numberOfProteins" || attribute.name() == "numberOfPeptides");
 }
 
 // What one saved object should read back as, key by key; objects are remembered by URI.
@@ -74,7 +84,7 @@ protected:
     ManagedObject& object = **inserted;
     Expectation expectation{object.objectID().uriRepresentation(), {}, {}};
     for (const AttributeDescription* attribute : entity.attributes()) {
-      if (attribute->isTransient()) continue;
+      if (attribute->isTransient() || isCountedOnSave(entity, *attribute)) continue;
       PropertyValue value = sampleValue(*attribute, ++serial_);
       Expected<void> set = object.setValueForKey(attribute->name(), value);
       EXPECT_TRUE(set.has_value()) << entity.name() << "." << attribute->name() << ": " << set.error().description();
