@@ -65,6 +65,13 @@ bool isCountedOnSave(const EntityDescription& entity, const AttributeDescription
          (attribute.name() == "numberOfProteins" || attribute.name() == "numberOfPeptides");
 }
 
+// The related objects that an entity's deletion hook deletes along with it although the delete
+// rule only nullifies: a protein identification's peptides that belong to it alone.
+bool isDeletedByDeletionHook(const EntityDescription& entity, std::string_view key) {
+  const EntityDescription* protein = tessivaneModel()->entity("ProteinID");
+  return protein != nullptr && entity.isKindOfEntity(*protein) && key == "peptideID";
+}
+
 // What one saved object should read back as, key by key; objects are remembered by URI.
 struct Expectation {
   std::string uri;
@@ -213,6 +220,10 @@ TEST_F(StoredEntityRoundTrip, DeletingAnObjectOfEveryEntityAppliesItsDeleteRules
       std::string what = entity.name() + "." + key;
       if (entity.relationship(key)->deleteRule() == DeleteRule::cascade) {
         EXPECT_FALSE(stillStored(memberURI)) << what << " cascades";
+        continue;
+      }
+      if (isDeletedByDeletionHook(entity, key)) {
+        EXPECT_FALSE(stillStored(memberURI)) << what << " goes with the deletion hook";
         continue;
       }
       ASSERT_TRUE(stillStored(memberURI)) << what << " nullifies";
