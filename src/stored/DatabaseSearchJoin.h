@@ -1,14 +1,18 @@
 // DatabaseSearchJoin - a join of several database search results (a search group) that answers like one result.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel) and the texts and property rows the
+// library shows; joining and its counters come with the join's own operations. Objects belong to
+// their context and are used on its queue.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/PropertyDescriptor.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
@@ -41,6 +45,19 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // Texts and rows of the library. The descriptions read the stored counters.
+  std::string kindOfObject() const { return "Database Search Group"; }
+  std::string objectName() const { return name().value_or(std::string()); }
+  void setObjectName(std::string name) { setName(std::move(name)); }
+  std::string objectDescription() const;
+  std::string shortObjectDescription() const;
+  // The short description, after the name and a blank when there is a name.
+  std::string contentName() const;
+  // Name (editable), live counts of the joined proteins and peptides, the member results, the
+  // chromatogram group and its chromatograms. Built anew on each call; the rows answer nothing once
+  // the join is gone.
+  std::vector<PropertyDescriptor> propertiesDescription();
+
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
   std::optional<Uuid> idTag() const;
@@ -68,6 +85,9 @@ public:
   void setChromatogramGroup(ChromatogramGroup* value);
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

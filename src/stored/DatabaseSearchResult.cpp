@@ -1,20 +1,32 @@
 // DatabaseSearchResult - one imported database search with its protein and peptide identifications.
 #include "stored/DatabaseSearchResult.h"
 
+#include <fmt/format.h>
+
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
+#include "stored/DataLibraryChanged.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
+#include "stored/identifications/StoredCopies.h"
 
 namespace tessivane {
 
-std::optional<std::string> DatabaseSearchResult::databaseSearchResultName() const {
-  return primitiveValue<std::optional<std::string>>(Keys::databaseSearchResultName);
+FetchRequest DatabaseSearchResult::fetchRequest() {
+  FetchRequest request;
+  request.entityName = entityName;
+  return request;
+}
+
+std::string DatabaseSearchResult::databaseSearchResultName() const {
+  return primitiveValue<std::optional<std::string>>(Keys::databaseSearchResultName).value_or(std::string());
 }
 void DatabaseSearchResult::setDatabaseSearchResultName(std::optional<std::string> value) {
+  std::optional<std::string> stored = primitiveValue<std::optional<std::string>>(Keys::databaseSearchResultName);
+  if (stored && value && *stored == *value) return;
   setPrimitiveValue(Keys::databaseSearchResultName, std::move(value));
 }
 std::optional<std::string> DatabaseSearchResult::typeOfSearchEngine() const {
@@ -59,6 +71,52 @@ bool DatabaseSearchResult::destinedForDeletion() const {
 void DatabaseSearchResult::setDestinedForDeletion(bool value) {
   setPrimitiveValue(Keys::destinedForDeletion, value);
 }
+
+// ---- lifecycle, name and counters
+
+void DatabaseSearchResult::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  setIdTag(Uuid::random());
+}
+
+std::span<const std::string_view> DatabaseSearchResult::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::peptideID, Keys::proteinID};
+  static constexpr std::string_view name[] = {Keys::databaseSearchResultName};
+  if (key == "shortObjectDescription" || key == "objectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+std::string DatabaseSearchResult::name() const {
+  const std::string counts = fmt::format("({} proteins, {} peptides)", proteinID().size(), peptideID().size());
+  const std::string stored = databaseSearchResultName();
+  return stored.empty() ? counts : stored + " " + counts;
+}
+
+void DatabaseSearchResult::refreshMembersCount() {
+  setNumberOfProteins(static_cast<std::int64_t>(proteinID().size()));
+  setNumberOfPeptides(static_cast<std::int64_t>(peptideID().size()));
+}
+
+Expected<DatabaseSearchResult*> DatabaseSearchResult::objectStoreCopy() {
+  Expected<DatabaseSearchResult*> copy = attributesCopyOf(*this);
+  if (!copy) return copy;
+  DatabaseSearchResult& result = **copy;
+  result.setDatabaseSearchResultName(databaseSearchResultName() + " copy");
+  for (ProteinID* protein : proteinID()) {
+    Expected<ProteinID*> proteinCopy = protein->objectStoreCopy();
+    if (!proteinCopy) {
+      discardUnsavedCopy(result);  // takes the proteins and peptides copied so far along
+      return unexpected(proteinCopy.error());
+    }
+    (*proteinCopy)->setDatabaseSearchResult(&result);
+    for (PeptideID* peptide : (*proteinCopy)->peptideID()) peptide->setDatabaseSearchResult(&result);
+  }
+  postDataLibraryChanged({result.objectID()}, PostingStyle::whenIdle);
+  return copy;
+}
+
+// ---- relationships
 
 std::vector<ProteinID*> DatabaseSearchResult::proteinID() const {
   return toManyValue<ProteinID>(Keys::proteinID);

@@ -1,15 +1,24 @@
 // DatabaseSearchResult - one imported database search with its protein and peptide identifications.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the name and member counters, the
+// copy and the texts and property rows shown in the library. Merging results lies in
+// identifications/SearchResultMerging.h. Objects belong to their context and are used on its queue.
+//
+// The stored counters numberOfProteins and numberOfPeptides are what refreshMembersCount last
+// counted; the descriptions show them, while name() counts the members live.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/PropertyDescriptor.h"
+#include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
@@ -44,7 +53,13 @@ public:
   };
   using StoredObject::StoredObject;
 
-  std::optional<std::string> databaseSearchResultName() const;
+  static constexpr std::string_view entityName = "DatabaseSearchResult";
+  static FetchRequest fetchRequest();
+
+  // The stored name; the empty string when none is stored.
+  std::string databaseSearchResultName() const;
+  // Stores value only when it differs from the stored name (a stored none always differs), so
+  // setting the same name again changes nothing and tells no observer.
   void setDatabaseSearchResultName(std::optional<std::string> value);
   std::optional<std::string> typeOfSearchEngine() const;
   void setTypeOfSearchEngine(std::optional<std::string> value);
@@ -61,6 +76,31 @@ public:
   bool destinedForDeletion() const;
   void setDestinedForDeletion(bool value);
 
+  // "<name> (<p> proteins, <q> peptides)" with the live member counts; the parenthesis alone
+  // while the name is empty.
+  std::string name() const;
+  // Sets numberOfProteins and then numberOfPeptides to the member counts.
+  void refreshMembersCount();
+  // A new result in the same context with the attributes (and idTag) of this one, named "<name>
+  // copy", and copies of its proteins with their peptides (a peptide shared by k proteins is copied
+  // k times; peptides of no protein are not copied). Links to runs, groups, joins, collections and
+  // quantities are not copied; the counters are this result's. "dataLibraryChanged" is posted for
+  // the copy once the main queue is idle.
+  [[nodiscard]] Expected<DatabaseSearchResult*> objectStoreCopy();
+
+  // Texts and rows of the library.
+  std::string kindOfObject() const { return "Database Search Result"; }
+  std::string objectName() const { return databaseSearchResultName(); }
+  void setObjectName(std::string name) { setDatabaseSearchResultName(std::move(name)); }
+  std::string objectDescription() const;
+  std::string shortObjectDescription() const;
+  // Name (editable), counts, raw file name (editable), search engine, chromatogram, chromatogram
+  // group and its chromatograms, as far as there is something to show. Built anew on each call;
+  // the rows find the result again by its ID and answer nothing once it is gone.
+  std::vector<PropertyDescriptor> propertiesDescription();
+  bool dataDependentSelectorIsVisible() const { return false; }
+  bool parallelFragmentation() const { return false; }
+
   std::vector<ProteinID*> proteinID() const;
   RelationshipSet mutableProteinID();
   std::vector<PeptideID*> peptideID() const;
@@ -75,6 +115,10 @@ public:
   RelationshipSet mutableDataCollections();
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
   RelationshipSet mutableIonVolumeGroups();
+
+protected:
+  void awakeFromInsert() override;
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

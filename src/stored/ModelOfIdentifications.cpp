@@ -1,4 +1,5 @@
 // The model description of the entities of identifications: search results, joins, protein groups, sequences.
+#include "stored/AttributedTextTransformer.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/ModelDeclarations.h"
@@ -171,7 +172,8 @@ EntityDescription describePeptide() {
   EntityDescription entity("Peptide");
   entity.setManagedObjectClass<Peptide>("Peptide")
       .addAttribute("sequence", AttributeType::string)
-      .addAttribute("formattedSequence", AttributeType::transformable, archivedAttribute())  // attributed text
+      .addAttribute("formattedSequence", AttributeType::transformable,
+                    {.valueTransformerName = std::string(AttributedTextTransformer::name)})
       .addAttribute("chargeState", AttributeType::integer32)
       .addAttribute("elutionTime", AttributeType::doubleNumber)
       .addAttribute("elutionTimeMeasured", AttributeType::doubleNumber)

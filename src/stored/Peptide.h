@@ -1,6 +1,13 @@
 // Peptide - a peptide of a protein of a protein group.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the formatted sequence and the
+// masses derived from it, the m/z arithmetic, the editing of the sequence's residue codes and the
+// copy. Objects belong to their context and are used on its queue.
+//
+// The formatted sequence and the two masses are derived from the sequence with the process
+// delegate's residue library (its snapshot) on first use after every insertion, fetch, refresh and
+// sequence change, and stored; the stored values are the last derived ones. Deriving writes a value
+// only where it differs from the stored one.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
-#include "stored/ArchivedBytes.h"
+#include "platform/text/AttributedText.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -34,27 +43,79 @@ public:
   };
   using StoredObject::StoredObject;
 
+  static constexpr std::string_view entityName = "Peptide";
+  static FetchRequest fetchRequest();
+
   std::optional<std::string> sequence() const;
+  // Stores the sequence; the formatted sequence and the masses are to be derived again.
   void setSequence(std::optional<std::string> value);
-  std::optional<ArchivedBytes> formattedSequence() const;
-  void setFormattedSequence(std::optional<ArchivedBytes> value);
+  // The sequence as text in which the codes the residue library does not know are red; derived
+  // (with the masses and massTextColor) when required, else the stored value. An empty sequence
+  // gives empty text and leaves the masses as they are.
+  AttributedText formattedSequence();
+  // Stores text; when its plain string differs from the sequence, the sequence becomes that string.
+  void setFormattedSequence(std::optional<AttributedText> value);
   std::optional<std::int32_t> chargeState() const;
   void setChargeState(std::optional<std::int32_t> value);
   std::optional<double> elutionTime() const;
   void setElutionTime(std::optional<double> value);
   std::optional<double> elutionTimeMeasured() const;
   void setElutionTimeMeasured(std::optional<double> value);
-  std::optional<double> monoisotopicMass() const;
+  // The masses of the known residues of the sequence plus water (0 when none is known); derived
+  // first when required.
+  double monoisotopicMass();
   void setMonoisotopicMass(std::optional<double> value);
-  std::optional<double> averageMass() const;
+  double averageMass();
   void setAverageMass(std::optional<double> value);
   std::optional<std::string> info() const;
   void setInfo(std::optional<std::string> value);
+
+  // In memory: whether the formatted sequence and the masses are to be derived again (true after
+  // insertion and fetching), and the colour in which the masses are shown (none: the text colour;
+  // red when the sequence has unknown codes).
+  bool requiresFormatting() const { return requiresFormatting_; }
+  void setRequiresFormatting(bool value) { requiresFormatting_ = value; }
+  const std::optional<TextColor>& massTextColor() const { return massTextColor_; }
+  void setMassTextColor(std::optional<TextColor> value) { massTextColor_ = value; }
+
+  // monoisotopicMass / chargeState + proton mass; 0 unless the charge state is above 0.
+  double mzValue();
+  // monoisotopicMass minus the identification's mass from its m/z value.
+  double deltaMassToPeptide(const PeptideID& identification);
+  // The 18O labelling degree of the protein group of the peptide's protein; 0 without either.
+  double o18LabellingDegree() const;
+
+  // Sequence editing, as PeptideID's (the masses are derived again on next use).
+  [[nodiscard]] Expected<void> replaceCodeInSequencesByCode(std::string_view code, std::string_view replacement);
+  void addCodeToNTerminiOfSequences(std::string_view code);
+  void addCodeToCTerminiOfSequences(std::string_view code);
+  std::string sequenceWithoutModifiedAA() const;
+
+  // A new peptide in the same context with this one's attributes, in no protein and related to no
+  // identification.
+  [[nodiscard]] Expected<Peptide*> objectStoreCopy();
 
   Protein* protein() const;
   void setProtein(Protein* value);
   std::vector<PeptideID*> peptideIDs() const;
   RelationshipSet mutablePeptideIDs();
+
+protected:
+  void awakeFromInsert() override;
+  void awakeFromFetch() override;
+  void didTurnIntoFault() override;
+
+private:
+  // Derives the formatted sequence (and, for a sequence that is not empty, the masses and the
+  // mass colour), stores it and answers it.
+  AttributedText deriveFormattedSequence();
+  bool needsFormatting() const { return isFault() || requiresFormatting_; }
+  // Sets the attribute only when value differs from what it holds, so that deriving what is
+  // already stored leaves the object unchanged.
+  template <typename T> void storeIfDifferent(std::string_view key, const T& value);
+
+  bool requiresFormatting_ = true;
+  std::optional<TextColor> massTextColor_;
 };
 
 }  // namespace tessivane

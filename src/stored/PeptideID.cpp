@@ -1,12 +1,122 @@
 // PeptideID - a peptide identification: query, rank, scores, thresholds, masses and fragment ion data.
 #include "stored/PeptideID.h"
 
+#include <fmt/format.h>
+
+#include "numerics/chemistry/ResidueLibrarySnapshot.h"
+#include "platform/core/Log.h"
+
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Peptide.h"
 #include "stored/ProteinID.h"
+#include "stored/identifications/FragmentIonData.h"
+#include "stored/identifications/PeptideMassConstants.h"
+#include "stored/identifications/PeptideSequenceEditing.h"
+#include "stored/identifications/ProcessResidueLibrary.h"
+#include "stored/identifications/StoredCopies.h"
+#include "stored/runs/StoredValueValidation.h"
 
 namespace tessivane {
+
+FetchRequest PeptideID::fetchRequest() {
+  FetchRequest request;
+  request.entityName = entityName;
+  return request;
+}
+
+// ---- lifecycle
+
+void PeptideID::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  massDeviation_.reset();
+}
+
+void PeptideID::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  massDeviation_.reset();
+}
+
+// ---- m/z and masses
+
+std::optional<double> PeptideID::mz() const {
+  const double measured = mzMeasured().value_or(0.0);
+  return measured != 0.0 ? std::optional(measured) : mzValue();
+}
+
+// Worked out on every call from the values stored now; a kept copy would miss a later link.
+std::optional<double> PeptideID::massDeviation() const {
+  if (massDeviation_) return massDeviation_;
+  const std::int32_t z = charge().value_or(0);
+  const std::optional<double> m = mz();
+  const std::optional<double> calculated = calculatedMass();
+  if (z <= 0 || !m || !calculated) return std::nullopt;
+  return (*m - peptideProtonMass) * z - *calculated;
+}
+
+void PeptideID::setMassDeviation(std::optional<double> value) { massDeviation_ = value; }
+
+double PeptideID::monoIsotopicMassFromSequence() const {
+  return monoisotopicPeptideMass(sequence().value_or(std::string()), *processResidueLibrary());
+}
+
+double PeptideID::monoIsotopicMassFromMZValue() const {
+  const std::int32_t z = charge().value_or(0);
+  if (z < 1) return 0.0;
+  return z * (mzValue().value_or(0.0) - peptideProtonMass);
+}
+
+double PeptideID::massFromMZAndCharge() const {
+  return (mz().value_or(0.0) - peptideProtonMass) * charge().value_or(0);
+}
+
+// ---- sequence editing
+
+void PeptideID::setSequenceAndRecalculate(std::string newSequence) {
+  setSequence(std::move(newSequence));
+  setCalculatedMass(monoIsotopicMassFromSequence());
+  setMassDeviation(std::nullopt);
+}
+
+Expected<void> PeptideID::replaceCodeInSequencesByCode(std::string_view code, std::string_view replacement) {
+  Expected<std::optional<std::string>> replaced =
+      sequenceReplacingCode(sequence().value_or(std::string()), code, replacement, *processResidueLibrary());
+  if (!replaced) return unexpected(replaced.error());
+  if (*replaced) setSequenceAndRecalculate(std::move(**replaced));
+  return {};
+}
+
+void PeptideID::addCodeToNTerminiOfSequences(std::string_view code) {
+  if (code.empty()) return;
+  setSequenceAndRecalculate(sequenceAddingCode(sequence().value_or(std::string()), code, PeptideTerminus::n));
+}
+
+void PeptideID::addCodeToCTerminiOfSequences(std::string_view code) {
+  if (code.empty()) return;
+  setSequenceAndRecalculate(sequenceAddingCode(sequence().value_or(std::string()), code, PeptideTerminus::c));
+}
+
+std::string PeptideID::sequenceWithoutModifiedAA() const {
+  return sequenceWithoutModifiedResidues(sequence().value_or(std::string()), *processResidueLibrary());
+}
+
+// ---- ion data, validation, copy
+
+void PeptideID::swapBytesOfIonData() {
+  std::optional<Data> data = ionData();
+  if (!data || data->empty()) return;
+  setIonData(byteSwappedWords(*data));
+}
+
+Expected<void> PeptideID::validateValue(std::string_view key, const PropertyValue& value) const {
+  Expected<void> valid = validateStoredValue(*this, key, value);
+  if (!valid) logError("PeptideID", fmt::format("Validation error in PeptideID, {}", valid.error().message()));
+  return valid;
+}
+
+Expected<PeptideID*> PeptideID::objectStoreCopy() { return attributesCopyOf(*this); }
+
+// ---- accessors
 
 std::optional<std::int32_t> PeptideID::queryNumber() const {
   return primitiveValue<std::optional<std::int32_t>>(Keys::queryNumber);

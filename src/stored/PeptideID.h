@@ -1,6 +1,10 @@
 // PeptideID - a peptide identification: query, rank, scores, thresholds, masses and fragment ion data.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the m/z and mass arithmetic, the
+// editing of the sequence's residue codes, validation and the copy. ionData holds the fragment
+// ions as packed records (identifications/FragmentIonData.h). Objects belong to their context and
+// are used on its queue. The residue library is the process delegate's, read through its snapshot;
+// a process without one knows no residue code.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
@@ -46,6 +53,50 @@ public:
     static constexpr std::string_view referencePeptide = "referencePeptide";
   };
   using StoredObject::StoredObject;
+
+  static constexpr std::string_view entityName = "PeptideID";
+  static FetchRequest fetchRequest();
+
+  // mzMeasured once the peptide is linked (a value other than 0), else mzValue.
+  std::optional<double> mz() const;
+  // How far the neutral mass measured at mz lies from calculatedMass: (mz - proton mass) x charge
+  // - calculatedMass, in double precision. None for a charge of 0 or less and without mz or
+  // calculatedMass. A value given with setMassDeviation is answered instead until none is set.
+  std::optional<double> massDeviation() const;
+  void setMassDeviation(std::optional<double> value);
+  // The search result importer's record of the query while it reads a file (in memory only).
+  const std::optional<Value::Dictionary>& query() const { return query_; }
+  void setQuery(std::optional<Value::Dictionary> value) { query_ = std::move(value); }
+  // Reverses the bytes of each whole 8-byte word of ionData (a shorter rest is dropped): for data
+  // written in the other byte order. Nothing without ion data.
+  void swapBytesOfIonData();
+
+  // As ProteinID::validateValue; a refused value is logged as "Validation error in PeptideID, ...".
+  [[nodiscard]] virtual Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+  // A new peptide identification in the same context with this one's attributes, in no result,
+  // protein, fragment spectrum or protein group peptide.
+  [[nodiscard]] Expected<PeptideID*> objectStoreCopy();
+
+  // Sequence editing; each rewrites calculatedMass from the new sequence and clears massDeviation.
+  // Replaces every residue of code by the residue of replacement (nothing for an empty code or
+  // replacement, or a sequence without the code). Error 84 when the sequence holds a code the
+  // residue library does not know, 85 when no residue has the replacement code; the sequence is
+  // unchanged then.
+  [[nodiscard]] Expected<void> replaceCodeInSequencesByCode(std::string_view code, std::string_view replacement);
+  // Puts code (in parentheses when longer than one character) before or after the sequence;
+  // nothing for an empty code. The code is not looked up.
+  void addCodeToNTerminiOfSequences(std::string_view code);
+  void addCodeToCTerminiOfSequences(std::string_view code);
+  // The sequence with each modified residue written as the residue it modifies and without the
+  // terminal groups.
+  std::string sequenceWithoutModifiedAA() const;
+
+  // The monoisotopic mass of the sequence's known residues plus water (0 without residues).
+  double monoIsotopicMassFromSequence() const;
+  // charge x (mzValue - proton mass); 0 for a charge below 1.
+  double monoIsotopicMassFromMZValue() const;
+  // (mz - proton mass) x charge, whatever the charge.
+  double massFromMZAndCharge() const;
 
   std::optional<std::int32_t> queryNumber() const;
   void setQueryNumber(std::optional<std::int32_t> value);
@@ -90,6 +141,16 @@ public:
   RelationshipSet mutableFragmentSpectrum();
   Peptide* referencePeptide() const;
   void setReferencePeptide(Peptide* value);
+
+protected:
+  void awakeFromInsert() override;
+  void awakeFromFetch() override;
+
+private:
+  void setSequenceAndRecalculate(std::string sequence);
+
+  std::optional<double> massDeviation_;
+  std::optional<Value::Dictionary> query_;
 };
 
 }  // namespace tessivane

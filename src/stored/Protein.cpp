@@ -5,8 +5,24 @@
 #include "stored/IonGroup.h"
 #include "stored/Peptide.h"
 #include "stored/ProteinGroup.h"
+#include "stored/identifications/StoredCopies.h"
 
 namespace tessivane {
+
+Expected<Protein*> Protein::objectStoreCopy() {
+  Expected<Protein*> copy = attributesCopyOf(*this);
+  if (!copy) return copy;
+  for (Peptide* peptide : peptides()) {
+    Expected<Peptide*> peptideCopy = peptide->objectStoreCopy();
+    Expected<void> added = peptideCopy ? (*copy)->mutablePeptides().insert(*peptideCopy) : Expected<void>();
+    if (!peptideCopy || !added) {
+      if (peptideCopy) discardUnsavedCopy(**peptideCopy);
+      discardUnsavedCopy(**copy);  // takes the peptides copied so far along
+      return unexpected(peptideCopy ? added.error() : peptideCopy.error());
+    }
+  }
+  return copy;
+}
 
 std::optional<std::string> Protein::name() const {
   return primitiveValue<std::optional<std::string>>(Keys::name);

@@ -1,6 +1,7 @@
 // Protein - a protein of a protein group.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the copy and the texts the library
+// shows. Objects belong to their context and are used on its queue.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -35,6 +37,19 @@ public:
     static constexpr std::string_view ionGroup = "ionGroup";
   };
   using StoredObject::StoredObject;
+
+  // The number of the protein's peptides.
+  std::int64_t numberOfPeptides() const { return static_cast<std::int64_t>(peptides().size()); }
+  // A new protein in the same context with this one's attributes (its quantities too) and copies
+  // of its peptides; it belongs to no group.
+  [[nodiscard]] Expected<Protein*> objectStoreCopy();
+
+  // Texts of the library.
+  std::string kindOfObject() const { return "Protein"; }
+  std::string objectName() const { return name().value_or(std::string()); }
+  void setObjectName(std::string name) { setName(std::move(name)); }
+  // "<n> peptides".
+  std::string objectDescription() const;
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);

@@ -6,8 +6,87 @@
 #include "stored/DataCollection.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/Protein.h"
+#include "stored/identifications/StoredCopies.h"
 
 namespace tessivane {
+
+FetchRequest ProteinGroup::fetchRequest() {
+  FetchRequest request;
+  request.entityName = entityName;
+  return request;
+}
+
+// ---- lifecycle and member counts
+
+void ProteinGroup::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  requiresMembersCount_ = false;
+}
+
+void ProteinGroup::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  requiresMembersCount_ = false;
+}
+
+void ProteinGroup::willSave() {
+  StoredObject::willSave();
+  if (!isDeleted()) refreshMembersCount();
+}
+
+void ProteinGroup::refreshMembersCount() {
+  const std::vector<Protein*> members = proteins();
+  const auto proteinCount = static_cast<std::int64_t>(members.size());
+  std::int64_t peptideCount = 0;
+  for (const Protein* protein : members) peptideCount += protein->numberOfPeptides();
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfProteins).value_or(0) != proteinCount)
+    setNumberOfProteins(proteinCount);
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfPeptides).value_or(0) != peptideCount)
+    setNumberOfPeptides(peptideCount);
+  requiresMembersCount_ = false;
+}
+
+// A count of 0 is never stored, so a group without members counts again at the next call.
+std::int64_t ProteinGroup::storedCountOrCount(std::string_view key, std::int64_t count) {
+  const std::int64_t stored = primitiveValue<std::optional<std::int64_t>>(key).value_or(0);
+  if (stored != 0) return stored;
+  if (count != 0) setPrimitiveValue(key, std::optional<std::int64_t>(count));
+  return count;
+}
+
+std::vector<Peptide*> ProteinGroup::peptides() const {
+  std::vector<Peptide*> all;
+  for (const Protein* protein : proteins()) {
+    std::vector<Peptide*> own = protein->peptides();
+    all.insert(all.end(), own.begin(), own.end());
+  }
+  return all;
+}
+
+Expected<ProteinGroup*> ProteinGroup::objectStoreCopy() {
+  Expected<ProteinGroup*> copy = attributesCopyOf(*this);
+  if (!copy) return copy;
+  if (std::optional<std::string> groupName = name()) (*copy)->setName(*groupName + " copy");
+  for (Protein* protein : proteins()) {
+    Expected<Protein*> proteinCopy = protein->objectStoreCopy();
+    Expected<void> added = proteinCopy ? (*copy)->mutableProteins().insert(*proteinCopy) : Expected<void>();
+    if (!proteinCopy || !added) {
+      if (proteinCopy) discardUnsavedCopy(**proteinCopy);
+      discardUnsavedCopy(**copy);  // takes the proteins copied so far along
+      return unexpected(proteinCopy ? added.error() : proteinCopy.error());
+    }
+  }
+  return copy;
+}
+
+std::span<const std::string_view> ProteinGroup::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::proteins};
+  static constexpr std::string_view name[] = {Keys::name};
+  if (key == "shortObjectDescription" || key == "objectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+// ---- accessors
 
 std::optional<std::string> ProteinGroup::name() const {
   return primitiveValue<std::optional<std::string>>(Keys::name);
@@ -15,14 +94,14 @@ std::optional<std::string> ProteinGroup::name() const {
 void ProteinGroup::setName(std::optional<std::string> value) {
   setPrimitiveValue(Keys::name, std::move(value));
 }
-std::optional<std::int64_t> ProteinGroup::numberOfProteins() const {
-  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfProteins);
+std::int64_t ProteinGroup::numberOfProteins() {
+  return storedCountOrCount(Keys::numberOfProteins, static_cast<std::int64_t>(proteins().size()));
 }
 void ProteinGroup::setNumberOfProteins(std::optional<std::int64_t> value) {
   setPrimitiveValue(Keys::numberOfProteins, value);
 }
-std::optional<std::int64_t> ProteinGroup::numberOfPeptides() const {
-  return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfPeptides);
+std::int64_t ProteinGroup::numberOfPeptides() {
+  return storedCountOrCount(Keys::numberOfPeptides, static_cast<std::int64_t>(peptides().size()));
 }
 void ProteinGroup::setNumberOfPeptides(std::optional<std::int64_t> value) {
   setPrimitiveValue(Keys::numberOfPeptides, value);

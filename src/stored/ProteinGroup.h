@@ -1,14 +1,23 @@
 // ProteinGroup - a user's protein group for quantification, with its proteins and peptides.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the member counts, the copy and the
+// texts and property rows shown in the library. Objects belong to their context and are used on its
+// queue.
+//
+// The stored counts numberOfProteins and numberOfPeptides are brought up to date by every save of
+// the group (willSave); a count that reads 0 is counted on first use.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/PropertyDescriptor.h"
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
@@ -18,6 +27,7 @@ class Chromatogram;
 class ChromatogramGroup;
 class DataCollection;
 class IonVolumeGroup;
+class Peptide;
 class Protein;
 
 class ProteinGroup : public StoredObject {
@@ -37,12 +47,43 @@ public:
   };
   using StoredObject::StoredObject;
 
+  static constexpr std::string_view entityName = "ProteinGroup";
+  static FetchRequest fetchRequest();
+
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
-  std::optional<std::int64_t> numberOfProteins() const;
+  // The stored count; when it is 0 or none, the count of the proteins, stored unless it is 0.
+  std::int64_t numberOfProteins();
   void setNumberOfProteins(std::optional<std::int64_t> value);
-  std::optional<std::int64_t> numberOfPeptides() const;
+  // The stored count; when it is 0 or none, the count of all proteins' peptides, stored unless 0.
+  std::int64_t numberOfPeptides();
   void setNumberOfPeptides(std::optional<std::int64_t> value);
+  // Stores the count of the proteins and the sum of their peptide counts where they differ from
+  // the stored counts.
+  void refreshMembersCount();
+  // In memory: whether the counts are to be refreshed. False after insertion, fetching and every
+  // recount.
+  bool requiresMembersCount() const { return requiresMembersCount_; }
+  void setRequiresMembersCount(bool value) { requiresMembersCount_ = value; }
+  // The peptides of all proteins, gathered anew on every call.
+  std::vector<Peptide*> peptides() const;
+
+  // A new group in the same context with this one's attributes, named "<name> copy" (none stays
+  // none), and copies of all its proteins with their peptides; links to runs, the data collection
+  // and quantities are not copied.
+  [[nodiscard]] Expected<ProteinGroup*> objectStoreCopy();
+
+  // Texts and rows of the library.
+  std::string kindOfObject() const { return "Protein Group"; }
+  std::string objectName() const { return name().value_or(std::string()); }
+  void setObjectName(std::string name) { setName(std::move(name)); }
+  std::string objectDescription();
+  std::string shortObjectDescription();
+  // "(<p> proteins, <q> peptides)", after the name and a blank when there is a name.
+  std::string contentName();
+  // Name (editable), counts, 18O labelling degree (editable), chromatogram, chromatogram group and
+  // its chromatograms. Built anew on each call; the rows answer nothing once the group is gone.
+  std::vector<PropertyDescriptor> propertiesDescription();
   std::optional<double> o18LabellingDegree() const;
   void setO18LabellingDegree(std::optional<double> value);
   bool objectStoreMember() const;
@@ -60,6 +101,17 @@ public:
   void setDataCollection(DataCollection* value);
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
   RelationshipSet mutableIonVolumeGroups();
+
+protected:
+  void awakeFromInsert() override;
+  void awakeFromFetch() override;
+  void willSave() override;
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  std::int64_t storedCountOrCount(std::string_view key, std::int64_t count);
+
+  bool requiresMembersCount_ = false;
 };
 
 }  // namespace tessivane

@@ -1,11 +1,60 @@
 // ProteinID - a protein identification of a database search result.
 #include "stored/ProteinID.h"
 
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
+#include "stored/identifications/StoredCopies.h"
+#include "stored/runs/StoredValueValidation.h"
 
 namespace tessivane {
+
+FetchRequest ProteinID::fetchRequest() {
+  FetchRequest request;
+  request.entityName = entityName;
+  return request;
+}
+
+std::int64_t ProteinID::numberOfPeptides() const { return static_cast<std::int64_t>(peptideID().size()); }
+
+Expected<void> ProteinID::validateValue(std::string_view key, const PropertyValue& value) const {
+  Expected<void> valid = validateStoredValue(*this, key, value);
+  if (!valid) logError("ProteinID", fmt::format("Validation error in ProteinID, {}", valid.error().message()));
+  return valid;
+}
+
+Expected<ProteinID*> ProteinID::objectStoreCopy() {
+  Expected<ProteinID*> copy = attributesCopyOf(*this);
+  if (!copy) return copy;
+  std::vector<ManagedObject*> made{*copy};
+  for (PeptideID* peptide : peptideID()) {
+    Expected<PeptideID*> peptideCopy = peptide->objectStoreCopy();
+    Expected<void> added = peptideCopy ? (*copy)->mutablePeptideID().insert(*peptideCopy) : Expected<void>();
+    if (peptideCopy) made.push_back(*peptideCopy);
+    if (!peptideCopy || !added) {
+      discardUnsavedCopies(made);
+      return unexpected(peptideCopy ? added.error() : peptideCopy.error());
+    }
+  }
+  return copy;
+}
+
+// A peptide held by this protein only goes with it; the deletion is processed with this one's.
+void ProteinID::prepareForDeletion() {
+  StoredObject::prepareForDeletion();
+  ManagedObjectContext* context = managedObjectContext();
+  for (PeptideID* peptide : peptideID()) {
+    if (peptide->isDeleted() || peptide->proteinID().size() > 1) continue;
+    if (Expected<void> deleted = context->deleteObject(peptide); !deleted)
+      logError("ProteinID", fmt::format("A peptide identification of a deleted protein identification could not be "
+                                        "deleted: {}", deleted.error().description()));
+  }
+}
 
 std::optional<std::string> ProteinID::proteinAccession() const {
   return primitiveValue<std::optional<std::string>>(Keys::proteinAccession);

@@ -1,6 +1,10 @@
 // ProteinID - a protein identification of a database search result.
 //
-// Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Typed accessors over the model description (TessivaneModel), the validation of values, the copy
+// and the deletion hook. Objects belong to their context and are used on its queue.
+//
+// Deleting a protein identification takes along the peptide identifications that belong to it
+// alone; peptides that another protein holds too survive.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -39,6 +46,21 @@ public:
   };
   using StoredObject::StoredObject;
 
+  static constexpr std::string_view entityName = "ProteinID";
+  static FetchRequest fetchRequest();
+
+  // The number of peptide identifications of the protein, counted on every call.
+  virtual std::int64_t numberOfPeptides() const;
+
+  // Checks a value for a property before it is set: everything passes while the context is
+  // importing; otherwise the value must suit the property (kind, required, destination). A refused
+  // value is logged ("Validation error in ProteinID, ...") and answered as the error.
+  [[nodiscard]] virtual Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+
+  // A new protein identification in the same context with this one's attributes and copies of its
+  // peptide identifications (each copy belonging to the new protein only); it belongs to no result.
+  [[nodiscard]] Expected<ProteinID*> objectStoreCopy();
+
   std::optional<std::string> proteinAccession() const;
   void setProteinAccession(std::optional<std::string> value);
   std::optional<std::string> proteinIDName() const;
@@ -68,6 +90,10 @@ public:
   RelationshipSet mutablePeptideID();
   std::vector<Chromatogram*> normalizedChromatograms() const;
   RelationshipSet mutableNormalizedChromatograms();
+
+protected:
+  // Deletes the peptide identifications that belong to this protein alone.
+  void prepareForDeletion() override;
 };
 
 }  // namespace tessivane

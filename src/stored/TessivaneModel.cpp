@@ -50,12 +50,14 @@
 // ion volume sets, marker fragments, correlated precursors, attributed text, dictionaries of
 // quantities and transformations, colours, residues) are held as ArchivedBytes through the
 // ArchivedBytesTransformer until then. Map data is to move to "ChromatogramMapDataTransformer".
+// A peptide's formatted sequence is an AttributedText through the AttributedTextTransformer.
 // Transient model objects (SpectrumModel) are held by shared pointer and never stored.
 #include "stored/TessivaneModel.h"
 
 #include <vector>
 
 #include "platform/core/Fatal.h"
+#include "stored/AttributedTextTransformer.h"
 #include "stored/ModelDeclarations.h"
 #include "stored/StoredDataLibraryObjects.h"
 
@@ -64,6 +66,7 @@ namespace {
 
 std::shared_ptr<const ManagedObjectModel> makeModel() {
   ArchivedBytesTransformer::registerShared();
+  AttributedTextTransformer::registerShared();
   StoredDataLibraryObjects::registerShared();
   std::vector<EntityDescription> entities;
   addEntitiesOfRuns(entities);

@@ -8,7 +8,9 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/text/AttributedText.h"
 #include "stored/ArchivedBytes.h"
+#include "stored/AttributedTextTransformer.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/Spectrum.h"
@@ -50,9 +52,24 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
     case AttributeType::uri:
       return Url{"file:///library/" + text};
     case AttributeType::transformable:
+      if (attribute.valueTransformerName() == AttributedTextTransformer::name) return std::any(AttributedText(text));
       return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};
+}
+
+// The member counts that an entity brings up to date whenever it is saved; they read back as
+// counts, not as what was set.
+bool isCountedOnSave(const EntityDescription& entity, const AttributeDescription& attribute) {
+  return entity.name() == "ProteinGroup" &&
+         (attribute.name() == "numberOfProteins" || attribute.name() == "numberOfPeptides");
+}
+
+// The related objects that an entity's deletion hook deletes along with it although the delete
+// rule only nullifies: a protein identification's peptides that belong to it alone.
+bool isDeletedByDeletionHook(const EntityDescription& entity, std::string_view key) {
+  const EntityDescription* protein = tessivaneModel()->entity("ProteinID");
+  return protein != nullptr && entity.isKindOfEntity(*protein) && key == "peptideID";
 }
 
 // What one saved object should read back as, key by key; objects are remembered by URI.
@@ -74,7 +91,7 @@ protected:
     ManagedObject& object = **inserted;
     Expectation expectation{object.objectID().uriRepresentation(), {}, {}};
     for (const AttributeDescription* attribute : entity.attributes()) {
-      if (attribute->isTransient()) continue;
+      if (attribute->isTransient() || isCountedOnSave(entity, *attribute)) continue;
       PropertyValue value = sampleValue(*attribute, ++serial_);
       Expected<void> set = object.setValueForKey(attribute->name(), value);
       EXPECT_TRUE(set.has_value()) << entity.name() << "." << attribute->name() << ": " << set.error().description();
@@ -203,6 +220,10 @@ TEST_F(StoredEntityRoundTrip, DeletingAnObjectOfEveryEntityAppliesItsDeleteRules
       std::string what = entity.name() + "." + key;
       if (entity.relationship(key)->deleteRule() == DeleteRule::cascade) {
         EXPECT_FALSE(stillStored(memberURI)) << what << " cascades";
+        continue;
+      }
+      if (isDeletedByDeletionHook(entity, key)) {
+        EXPECT_FALSE(stillStored(memberURI)) << what << " goes with the deletion hook";
         continue;
       }
       ASSERT_TRUE(stillStored(memberURI)) << what << " nullifies";

@@ -104,6 +104,20 @@ void ModifiedResidue::setBasedUpon(std::shared_ptr<Residue> base) {
   didChangeValueForKey(basedUponKey);
 }
 
+std::shared_ptr<Residue> ModifiedResidue::detachedCopy() const {
+  auto copy = std::make_shared<ModifiedResidue>();
+  copyValuesInto(*copy);
+  std::shared_ptr<Residue> base;
+  {
+    std::lock_guard lock(valuesMutex());
+    copy->deltaMasses_ = deltaMasses_;
+    copy->descriptor_ = descriptor_;
+    base = basedUpon_;
+  }
+  if (base) copy->basedUpon_ = base->detachedCopy();
+  return copy;
+}
+
 std::optional<std::string> ModifiedResidue::descriptor() const {
   std::lock_guard lock(valuesMutex());
   return descriptor_;

@@ -56,6 +56,8 @@ public:
   std::optional<std::string> descriptor() const;
   void setDescriptor(std::optional<std::string> descriptor);
 
+  std::shared_ptr<Residue> detachedCopy() const override;
+
   std::string_view archiveTypeName() const override { return typeName; }
   void encodeWithCoder(KeyedArchiver& archiver) const override;
   static Expected<std::shared_ptr<Archivable>> decode(KeyedUnarchiver& unarchiver);

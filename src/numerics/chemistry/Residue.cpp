@@ -114,6 +114,21 @@ void Residue::storeMass(MassKind kind, double mass) {
   (kind == MassKind::monoisotopic ? monoisotopicMass_ : averageMass_) = mass;
 }
 
+std::shared_ptr<Residue> Residue::detachedCopy() const {
+  auto copy = std::make_shared<Residue>();
+  copyValuesInto(*copy);
+  return copy;
+}
+
+void Residue::copyValuesInto(Residue& copy) const {
+  std::lock_guard lock(mutex_);
+  copy.name_ = name_;
+  copy.code_ = code_;
+  copy.monoisotopicMass_ = monoisotopicMass_;
+  copy.averageMass_ = averageMass_;
+  copy.active_ = active_;
+}
+
 Value::Dictionary Residue::allValues() const {
   Value::Dictionary values;
   if (std::optional<std::string> residueName = name()) values.emplace(nameKey, *residueName);

@@ -71,6 +71,10 @@ public:
   // is ignored.
   void setValuesFromDictionary(const Value::Dictionary& values);
 
+  // A new residue with the same values (a modified residue also with a copy of its base), observed
+  // by no one and shared with no list: what a library snapshot holds.
+  virtual std::shared_ptr<Residue> detachedCopy() const;
+
   // Residues are equal when their codes are; a residue without a code equals nothing.
   bool isEqual(const Residue& other) const;
   std::size_t hash() const;
@@ -85,6 +89,9 @@ protected:
   // The masses as stored, without notification (a modified residue with a base derives its own).
   double storedMass(MassKind kind) const;
   void storeMass(MassKind kind, double mass);
+
+  // Copies the five values straight into the fields of copy, which nobody else holds yet.
+  void copyValuesInto(Residue& copy) const;
 
   // Reads the five values of an archive straight into the fields.
   [[nodiscard]] Expected<void> decodeStoredValues(KeyedUnarchiver& unarchiver);

@@ -2,7 +2,6 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include <fmt/core.h>
@@ -28,8 +27,6 @@ struct ResidueLibrary::Watch {
 namespace {
 
 constexpr std::string_view libraryLogCategory = "ResidueLibrary";
-constexpr double monoisotopicWaterMass = 18.010565;
-constexpr double averageWaterMass = 18.015;
 
 void tellUser(const ResidueLibrary::UserNotification& notification, std::string_view message) {
   if (notification) notification(std::string(message));
@@ -40,44 +37,9 @@ bool hasCode(const Residue& residue, std::string_view code) {
   return residueCode && *residueCode == code;
 }
 
-bool hasNonEmptyCode(const Residue& residue) {
-  std::optional<std::string> code = residue.code();
-  return code && !code->empty();
-}
-
 template <typename T>
 Residues asResidues(const std::vector<std::shared_ptr<T>>& list) {
   return Residues(list.begin(), list.end());
-}
-
-ModifiedResidues withCodes(const ModifiedResidues& groups) {
-  ModifiedResidues result;
-  std::ranges::copy_if(groups, std::back_inserter(result), [](const auto& group) { return hasNonEmptyCode(*group); });
-  return result;
-}
-
-ResidueLibrary::DescriptorTable descriptorsOf(const ModifiedResidues& residues) {
-  ResidueLibrary::DescriptorTable table;
-  for (const std::shared_ptr<ModifiedResidue>& residue : residues) {
-    std::optional<std::string> descriptor = residue->descriptor();
-    if (descriptor && !descriptor->empty()) table[*descriptor].push_back(residue);
-  }
-  return table;
-}
-
-MassValue firstActiveMass(const ModifiedResidues& groups) {
-  auto active = std::ranges::find_if(groups, [](const auto& group) { return group->active(); });
-  if (active == groups.end()) return {};
-  return {singlePrecision((*active)->monoisotopicMass()), singlePrecision((*active)->averageMass())};
-}
-
-void appendCode(ActiveCodes& codes, const Residue& residue) {
-  std::optional<std::string> code = residue.code();
-  if (!code || code->empty()) return;
-  if (isShortCode(*code))
-    codes.shortCodes.push_back(*code);
-  else
-    codes.longCodes.push_back(fmt::format("({})", *code));
 }
 
 Value::Dictionary standardLibraryContents() {
@@ -224,6 +186,7 @@ void ResidueLibrary::replaceList(std::vector<std::shared_ptr<T>>& list, std::str
   std::vector<std::shared_ptr<T>> old = std::exchange(list, std::move(replacement));
   didChangeValueForKey(key);
   elementsEnteredAndLeft(kind, asResidues(list), asResidues(old));
+  refreshSnapshot();
 }
 
 template <typename T>
@@ -235,6 +198,7 @@ void ResidueLibrary::insertIntoList(std::vector<std::shared_ptr<T>>& list, std::
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), residue);
   didChangeValueForKey(key, ChangeKind::insertion, indexes);
   elementsEnteredAndLeft(kind, {residue}, {});
+  refreshSnapshot();
 }
 
 template <typename T>
@@ -246,6 +210,7 @@ void ResidueLibrary::removeFromList(std::vector<std::shared_ptr<T>>& list, std::
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
   didChangeValueForKey(key, ChangeKind::removal, indexes);
   elementsEnteredAndLeft(ListKind::plain, {}, {removed});
+  refreshSnapshot();
 }
 
 void ResidueLibrary::setResidues(Residues residues) {
@@ -315,7 +280,10 @@ void ResidueLibrary::watch(const std::shared_ptr<Residue>& residue, ListKind kin
   Watch entry{residue.get(), {}};
   std::weak_ptr<Residue> weakResidue = residue;
   entry.subscriptions.push_back(
-      residue->observe(std::string(Residue::hasChangedKey), [this](const Change&) { setHasChanges(true); }));
+      residue->observe(std::string(Residue::hasChangedKey), [this](const Change&) {
+        refreshSnapshot();
+        setHasChanges(true);
+      }));
   entry.subscriptions.push_back(residue->observe(std::string(Residue::codeKey), [this, weakResidue](const Change& change) {
     std::shared_ptr<Residue> changed = weakResidue.lock();
     if (changed && change.kind == ChangeKind::setting) codeChanged(*changed);
@@ -359,7 +327,10 @@ void ResidueLibrary::activeChanged(const Residue& residue) {
 
 // Counting goes on past 99 until a code is free, so that no two residues share a code.
 std::string ResidueLibrary::confirmUniquenessOfCodeOfResidue(std::string_view code, const Residue& residue) const {
-  Residues others = allResiduesWithCodes();
+  Residues others = residues_;
+  others.insert(others.end(), modifiedResidues_.begin(), modifiedResidues_.end());
+  others.insert(others.end(), nTerminalResidues_.begin(), nTerminalResidues_.end());
+  others.insert(others.end(), cTerminalResidues_.begin(), cTerminalResidues_.end());
   std::erase_if(others, [&](const auto& other) { return other.get() == &residue; });
   auto isTaken = [&](std::string_view candidate) {
     return std::ranges::any_of(others, [&](const auto& other) { return hasCode(*other, candidate); });
@@ -394,41 +365,34 @@ StandardTermini ResidueLibrary::listOfStandardTermini() { return standardTermini
 
 // Queries
 
-ActiveCodes ResidueLibrary::activeCodes() const {
-  ActiveCodes codes;
-  for (const auto& residue : residues_)
-    if (residue->active()) appendCode(codes, *residue);
-  for (const auto& residue : modifiedResidues_)
-    if (residue->active()) appendCode(codes, *residue);
-  for (const auto& group : nTerminalResidues_) appendCode(codes, *group);
-  for (const auto& group : cTerminalResidues_) appendCode(codes, *group);
-  return codes;
+std::shared_ptr<const ResidueLibrarySnapshot> ResidueLibrary::snapshot() const {
+  std::lock_guard lock(snapshotMutex_);
+  return snapshot_;
 }
 
-Residues ResidueLibrary::allResiduesWithCodes() const {
-  Residues all = residues_;
-  all.insert(all.end(), modifiedResidues_.begin(), modifiedResidues_.end());
-  for (const ModifiedResidues* groups : {&nTerminalResidues_, &cTerminalResidues_}) {
-    for (const auto& group : *groups)
-      if (hasNonEmptyCode(*group)) all.push_back(group);
-  }
-  return all;
+void ResidueLibrary::refreshSnapshot() {
+  auto fresh = std::make_shared<const ResidueLibrarySnapshot>(residues_, modifiedResidues_, nTerminalResidues_,
+                                                              cTerminalResidues_);
+  std::lock_guard lock(snapshotMutex_);
+  snapshot_ = std::move(fresh);
 }
 
-ModifiedResidues ResidueLibrary::nTerminalResiduesWithCodes() const { return withCodes(nTerminalResidues_); }
-ModifiedResidues ResidueLibrary::cTerminalResiduesWithCodes() const { return withCodes(cTerminalResidues_); }
-ResidueLibrary::DescriptorTable ResidueLibrary::nTerminalDescriptors() const { return descriptorsOf(nTerminalResidues_); }
-ResidueLibrary::DescriptorTable ResidueLibrary::cTerminalDescriptors() const { return descriptorsOf(cTerminalResidues_); }
+ActiveCodes ResidueLibrary::activeCodes() const { return snapshot()->activeCodes(); }
+Residues ResidueLibrary::allResiduesWithCodes() const { return snapshot()->allResiduesWithCodes(); }
+ModifiedResidues ResidueLibrary::nTerminalResiduesWithCodes() const { return snapshot()->nTerminalResiduesWithCodes(); }
+ModifiedResidues ResidueLibrary::cTerminalResiduesWithCodes() const { return snapshot()->cTerminalResiduesWithCodes(); }
+ResidueLibrary::DescriptorTable ResidueLibrary::nTerminalDescriptors() const { return snapshot()->nTerminalDescriptors(); }
+ResidueLibrary::DescriptorTable ResidueLibrary::cTerminalDescriptors() const { return snapshot()->cTerminalDescriptors(); }
 ResidueLibrary::DescriptorTable ResidueLibrary::modifiedResiduesDescriptors() const {
-  return descriptorsOf(modifiedResidues_);
+  return snapshot()->modifiedResiduesDescriptors();
 }
-MassValue ResidueLibrary::activeNTerminalMass() const { return firstActiveMass(nTerminalResidues_); }
-MassValue ResidueLibrary::activeCTerminalMass() const { return firstActiveMass(cTerminalResidues_); }
+MassValue ResidueLibrary::activeNTerminalMass() const { return snapshot()->activeNTerminalMass(); }
+MassValue ResidueLibrary::activeCTerminalMass() const { return snapshot()->activeCTerminalMass(); }
 
 // Sequences
 
 ParsedSequence ResidueLibrary::residuesFromSequence(std::string_view sequence) const {
-  return parseResidueSequence(sequence, activeCodes(), allResiduesWithCodes());
+  return snapshot()->residuesFromSequence(sequence);
 }
 
 std::string ResidueLibrary::sequenceFromResidues(const Residues& residues) {
@@ -436,18 +400,11 @@ std::string ResidueLibrary::sequenceFromResidues(const Residues& residues) {
 }
 
 SequenceMass ResidueLibrary::monoIsotopicMassFromSequence(std::string_view sequence) const {
-  return massFromSequence(sequence, MassKind::monoisotopic, monoisotopicWaterMass);
+  return snapshot()->monoIsotopicMassFromSequence(sequence);
 }
 
 SequenceMass ResidueLibrary::averageMassFromSequence(std::string_view sequence) const {
-  return massFromSequence(sequence, MassKind::average, averageWaterMass);
-}
-
-SequenceMass ResidueLibrary::massFromSequence(std::string_view sequence, MassKind kind, double waterMass) const {
-  ParsedSequence parsed = residuesFromSequence(sequence);
-  const double residueSum = std::accumulate(parsed.residues.begin(), parsed.residues.end(), 0.0,
-                                            [&](double sum, const auto& residue) { return sum + residue->mass(kind); });
-  return SequenceMass{residueSum + waterMass, std::move(parsed.error)};
+  return snapshot()->averageMassFromSequence(sequence);
 }
 
 }  // namespace tessivane

@@ -7,15 +7,21 @@
 // already in use is replaced by a free one (with a warning to the report sink), and one terminal
 // group per end stays active. It parses sequences into residues and computes their masses.
 //
-// The library belongs to the main thread (its observer reports alerts); it takes no locks. The
-// four lists are observable under "_residues", "_modifiedResidues", "_nTerminalResidues" and
-// "_cTerminalResidues" (setting, insertion and removal with indexes), besides "hasChanges" and
-// "libraryFileURL". Not copyable or movable: the residues' observers refer to it.
+// The library is edited on the main thread (its observer reports alerts): the lists, the residues
+// in them, opening and saving. Every edit replaces an immutable snapshot of the lists
+// (ResidueLibrarySnapshot), which snapshot() hands to any thread; the queries on codes, sequences
+// and masses read the current snapshot, so they too may be called from any thread and each sees
+// the library whole, as it stood before or after an edit. The four lists are observable under
+// "_residues", "_modifiedResidues", "_nTerminalResidues" and "_cTerminalResidues" (setting,
+// insertion and removal with indexes), besides "hasChanges" and "libraryFileURL". Not copyable or
+// movable: the residues' observers refer to it.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +31,7 @@
 #include "numerics/chemistry/MassValue.h"
 #include "numerics/chemistry/ModifiedResidue.h"
 #include "numerics/chemistry/ParsedSequence.h"
+#include "numerics/chemistry/ResidueLibrarySnapshot.h"
 #include "numerics/chemistry/SequenceMass.h"
 #include "numerics/chemistry/StandardResidues.h"
 #include "platform/core/Value.h"
@@ -39,7 +46,7 @@ class ResidueLibrary : public Observable {
 public:
   // Shows a message to the user; may be empty.
   using UserNotification = std::function<void(const std::string& message)>;
-  using DescriptorTable = std::map<std::string, ModifiedResidues, std::less<>>;
+  using DescriptorTable = ResidueLibrarySnapshot::DescriptorTable;
 
   static constexpr std::string_view residuesKey = "_residues";
   static constexpr std::string_view modifiedResiduesKey = "_modifiedResidues";
@@ -86,6 +93,10 @@ public:
   // The user's folder of libraries, created when missing; nothing (and a log line) when it cannot be.
   std::optional<std::filesystem::path> residueLibraryFolder() const;
 
+  // The library as it stands now; callable from any thread. Never null.
+  std::shared_ptr<const ResidueLibrarySnapshot> snapshot() const;
+
+  // The lists themselves, with the residues the library watches. Requires: the main thread.
   const Residues& residues() const { return residues_; }
   void setResidues(Residues residues);
   void insertObjectInResiduesAtIndex(std::shared_ptr<Residue> residue, std::size_t index);
@@ -118,6 +129,8 @@ public:
   ModifiedResidues standardModifiedAA() const;
   static StandardTermini listOfStandardTermini();
 
+  // The queries below read the current snapshot (callable from any thread); the residues they
+  // answer are the snapshot's copies, never to be edited.
   // Codes of the active residues and modified residues, then of every terminal group.
   ActiveCodes activeCodes() const;
   // The residues, the modified residues, then the terminal groups whose code is not empty.
@@ -160,7 +173,8 @@ private:
   void loadLists(const Value::Dictionary& contents);
   void installLibraryFile(std::span<const std::uint8_t> bytes, const std::filesystem::path& fileName,
                           const std::filesystem::path* source, const UserNotification& notification);
-  SequenceMass massFromSequence(std::string_view sequence, MassKind kind, double waterMass) const;
+  // Makes the snapshot of the lists as they are now; called after every edit.
+  void refreshSnapshot();
 
   std::filesystem::path dataLibraryFolder_;
   UserDefaults& defaults_;
@@ -171,6 +185,8 @@ private:
   ModifiedResidues cTerminalResidues_;
   std::optional<std::filesystem::path> libraryFileURL_;
   bool hasChanges_ = false;
+  mutable std::mutex snapshotMutex_;
+  std::shared_ptr<const ResidueLibrarySnapshot> snapshot_ = std::make_shared<const ResidueLibrarySnapshot>();
   // Declared last: the residues' observers end before the lists are released.
   std::vector<Watch> watches_;
 };

@@ -5,6 +5,8 @@
 
 #include <fmt/core.h>
 
+#include "foundations/CharacterStrings.h"
+
 namespace tessivane {
 namespace {
 
@@ -17,20 +19,6 @@ Error undefinedSymbolError() {
 bool isWhiteSpace(char character) {
   return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\v' ||
          character == '\f';
-}
-
-// The length in bytes of the UTF-8 character that starts with lead (1 for a stray byte).
-std::size_t characterLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF7) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); at += characterLength(static_cast<unsigned char>(text[at]))) ++count;
-  return count;
 }
 
 class SequenceScanner {
@@ -54,7 +42,7 @@ public:
 private:
   void readShortCodes(std::string_view stretch) {
     for (std::size_t at = 0; at < stretch.size();) {
-      const std::size_t length = std::min(characterLength(static_cast<unsigned char>(stretch[at])), stretch.size() - at);
+      const std::size_t length = utf8CharacterLength(stretch, at);
       const std::string_view code = stretch.substr(at, length);
       appendResidue(code, std::ranges::find(knownCodes_.shortCodes, code) != knownCodes_.shortCodes.end());
       at += length;

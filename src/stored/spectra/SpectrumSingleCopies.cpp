@@ -14,9 +14,8 @@
 #include "numerics/chemistry/NullSpectrum.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
-#include "platform/observe/NotificationCenter.h"
-#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/DataLibraryChanged.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
@@ -42,15 +41,6 @@ void copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& source, std::s
   if (source.entity().attribute(key) == nullptr || target.entity().attribute(key) == nullptr) return;
   Expected<PropertyValue> value = source.valueForKey(key);
   if (value) (void)target.setValueForKey(key, std::move(*value));
-}
-
-void postDataLibraryChanged(const ManagedObjectID& inserted) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const void* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  Value::Dictionary userInfo{{"insertedObjectIDs", Value(Value::Array{Value(inserted.uriRepresentation())})}};
-  Notification notification{"dataLibraryChanged", library, Value(std::move(userInfo))};
-  MainQueue::shared().post(
-      [notification = std::move(notification)] { NotificationCenter::defaultCenter().post(notification); });
 }
 
 }  // namespace
@@ -110,7 +100,7 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
     copy->noteUnsavedDataFile(*path);
   else
     logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
-  postDataLibraryChanged(copy->objectID());
+  postDataLibraryChanged({copy->objectID()}, PostingStyle::asSoonAsPossible);
   return copy;
 }
 

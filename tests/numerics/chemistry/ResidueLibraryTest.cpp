@@ -2,7 +2,9 @@
 // terminal groups, changes), the standard tables and sequences.
 #include "numerics/chemistry/ResidueLibrary.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -350,6 +352,74 @@ TEST_F(ResidueLibrarySequenceTest, CodesDescriptorsAndSequenceStrings) {
 
   const Residues residues{library.residues()[0], library.modifiedResidues()[1], library.cTerminalResidues()[0]};
   EXPECT_EQ(ResidueLibrary::sequenceFromResidues(residues), "G(Mox)");
+}
+
+// A snapshot is the library as it stood when taken; later edits make new snapshots.
+TEST_F(ResidueLibrarySequenceTest, SnapshotsKeepTheLibraryAsItStood) {
+  const std::shared_ptr<const ResidueLibrarySnapshot> before = library.snapshot();
+  const double glycine = before->monoIsotopicMassFromSequence("G").mass;
+
+  library.residues()[0]->setMonoisotopicMass(100.0);  // glycine
+  auto added = std::make_shared<ModifiedResidue>();
+  added->setCode("Gx");
+  added->setBasedUpon(library.residues()[0]);
+  added->setDeltaMassMonoisotopic(1.0);
+  library.insertObjectInModifiedResiduesAtIndex(added, 0);
+
+  EXPECT_EQ(before->monoIsotopicMassFromSequence("G").mass, glycine);
+  EXPECT_TRUE(before->residuesFromSequence("(Gx)").error) << "the old snapshot does not know the new code";
+  const std::shared_ptr<const ResidueLibrarySnapshot> after = library.snapshot();
+  EXPECT_EQ(after->monoIsotopicMassFromSequence("G").mass, 100.0 + 18.010565);
+  ParsedSequence parsed = after->residuesFromSequence("(Gx)");
+  ASSERT_FALSE(parsed.error);
+  ASSERT_EQ(parsed.residues.size(), 1u);
+  EXPECT_EQ(parsed.residues[0]->monoisotopicMass(), 101.0);
+  auto* copy = dynamic_cast<ModifiedResidue*>(parsed.residues[0].get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, added.get()) << "a snapshot answers copies";
+  EXPECT_EQ(copy->basedUpon()->code(), "G");
+
+  library.residues()[0]->setMonoisotopicMass(57.02146);
+  EXPECT_EQ(after->monoIsotopicMassFromSequence("G").mass, 100.0 + 18.010565) << "copies do not follow the library";
+  EXPECT_EQ(library.monoIsotopicMassFromSequence("G").mass, static_cast<double>(57.02146) + 18.010565);
+}
+
+// Eight threads compute masses while the main thread edits residues and lists: every answer is
+// that of a whole library before or after some edit.
+TEST_F(ResidueLibrarySequenceTest, ReadersOnOtherThreadsSeeWholeLibraries) {
+  const std::shared_ptr<Residue> glycine = library.residues()[0];
+  const double water = 18.010565;
+  const double light = 50.0;
+  const double heavy = 60.0;
+  glycine->setMonoisotopicMass(light);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> inconsistent{0};
+  std::atomic<long> computed{0};
+  std::vector<std::thread> readers;
+  for (int reader = 0; reader < 8; ++reader) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        const double mass = library.monoIsotopicMassFromSequence("GGGG").mass;
+        if (mass != 4 * light + water && mass != 4 * heavy + water) ++inconsistent;
+        const ParsedSequence parsed = library.residuesFromSequence("G(Mox)G");
+        const std::size_t count = parsed.residues.size();
+        if (!(count == 3 && !parsed.error) && !(count == 2 && parsed.error)) ++inconsistent;
+        ++computed;
+      }
+    });
+  }
+  for (int edit = 0; edit < 2000 || computed.load() < 1000; ++edit) {
+    glycine->setMonoisotopicMass(edit % 2 == 0 ? heavy : light);
+    if (edit % 10 == 0) {
+      const ModifiedResidues modified = library.modifiedResidues();
+      library.setModifiedResidues({});
+      library.setModifiedResidues(modified);
+    }
+  }
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(inconsistent.load(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/store/ManagedObject.h"
+#include "platform/text/AttributedText.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/TessivaneModel.h"
 
@@ -47,6 +48,10 @@ bool samePropertyValue(const PropertyValue& a, const PropertyValue& b) {
         using T = std::decay_t<decltype(left)>;
         const T& right = std::get<T>(b);
         if constexpr (std::is_same_v<T, std::any>) {
+          if (const auto* leftText = std::any_cast<AttributedText>(&left)) {
+            const auto* rightText = std::any_cast<AttributedText>(&right);
+            return rightText != nullptr && *leftText == *rightText;
+          }
           const ArchivedBytes* leftBytes = archivedBytes(a);
           const ArchivedBytes* rightBytes = archivedBytes(b);
           return leftBytes != nullptr && rightBytes != nullptr && *leftBytes == *rightBytes;
