@@ -1,0 +1,23 @@
+// GuiTestSupport - what widget tests share: the fixed font of the test application and screenshots
+// kept in the build tree for people to look at.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <QtGui/QFont>
+
+class QImage;
+
+namespace tessivane::testing {
+
+inline constexpr int testFontPixelSize = 12;
+
+// DejaVu Sans at testFontPixelSize: the application font of every widget test.
+QFont testFont();
+
+// Writes image as <name>.png into the screenshots folder of the build tree (TESSIVANE_SCREENSHOTS)
+// and answers its path; fails the calling test when it cannot.
+std::filesystem::path saveScreenshot(const QImage& image, std::string_view name);
+
+}  // namespace tessivane::testing
