@@ -1,0 +1,32 @@
+// Tests of SIGTERM turned into a call on the main thread by the event loop.
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+#include "tessivane/ui/TerminationSignalNotifier.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
+
+TEST(TerminationSignalNotifier, SigtermCallsTheHandlerOnTheMainThreadOnce) {
+  int calls = 0;
+  std::thread::id caller;
+  TerminationSignalNotifier notifier([&] {
+    ++calls;
+    caller = std::this_thread::get_id();
+  });
+  std::thread sender([] { ::kill(::getpid(), SIGTERM); });
+  sender.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, waitLimitMs));
+  QTest::qWait(10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(caller, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace tessivane
