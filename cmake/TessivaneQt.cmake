@@ -2,15 +2,15 @@
 #
 # A GUI module is a Qt library (tessivane_qt_module) beside a Qt-free library of its rules/ folder
 # (tessivane_rules_module), which holds the arithmetic the module's windows and panes follow and
-# is tested without a display. Every Qt library compiles with one precompiled header of the Qt
-# headers most files use.
+# is tested without a display. Every Qt target compiles with one shared precompiled header of the
+# Qt headers most files use.
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Test)
 
 set(TESSIVANE_QT_FREE_GUARD "${CMAKE_CURRENT_LIST_DIR}/QtFreeGuard.h")
 
-# The headers nearly every GUI file includes; all of them together compile in seconds once per
-# target, where each file would otherwise parse them again.
+# The headers nearly every GUI file includes, parsed once for the whole build instead of once per
+# file.
 set(TESSIVANE_QT_PRECOMPILED_HEADERS
   <algorithm>
   <functional>
@@ -34,14 +34,28 @@ set(TESSIVANE_QT_PRECOMPILED_HEADERS
   <QtWidgets/QWidget>
 )
 
-# Compiles target with the Qt precompiled header. ccache caches such compilations only when told
-# to accept the header's macros and time stamps.
-function(tessivane_use_qt_precompiled_headers target)
-  target_precompile_headers(${target} PRIVATE ${TESSIVANE_QT_PRECOMPILED_HEADERS})
+# ccache caches compilations with a precompiled header only when told to accept the header's
+# macros and time stamps.
+function(tessivane_cache_precompiled_compilations target)
   if(TESSIVANE_CCACHE)
     set_target_properties(${target} PROPERTIES
       CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${TESSIVANE_CCACHE}")
   endif()
+endfunction()
+
+# One precompiled header of the Qt headers serves every Qt target: a target of its own builds it
+# once, and the others reuse it (their Qt definitions beyond Widgets, such as QT_DBUS_LIB, appear
+# in none of its headers). A header per target would cost more than it saves, since the GUI
+# modules have few files each.
+add_library(tessivane_qt_precompiled_headers OBJECT "${CMAKE_CURRENT_LIST_DIR}/QtPrecompiledHeaders.cpp")
+target_link_libraries(tessivane_qt_precompiled_headers PRIVATE Qt6::Widgets tessivane_warnings)
+target_precompile_headers(tessivane_qt_precompiled_headers PRIVATE ${TESSIVANE_QT_PRECOMPILED_HEADERS})
+tessivane_cache_precompiled_compilations(tessivane_qt_precompiled_headers)
+
+# Compiles target with the Qt precompiled header.
+function(tessivane_use_qt_precompiled_headers target)
+  target_precompile_headers(${target} REUSE_FROM tessivane_qt_precompiled_headers)
+  tessivane_cache_precompiled_compilations(${target})
 endfunction()
 
 # tessivane_qt_module(<name> SOURCES <files...> [DEPENDS <targets...>])
