@@ -96,9 +96,11 @@ void Appearance::start(UserDefaults& defaults) {
     changed.portalColorScheme = scheme;
     apply(changed);
   });
-  defaultsSubscription_ = defaults.observe({}, [this, &defaults](std::string_view key) {
+  const std::uint64_t run = ++runs_;
+  defaultsSubscription_ = defaults.observe({}, [this, &defaults, run](std::string_view key) {
     if (key != fixDisplayModeKey && key != fixLightModeKey) return;
-    MainQueue::shared().post([this, &defaults] {
+    MainQueue::shared().post([this, &defaults, run] {
+      if (run != runs_) return;  // stopped (or started anew) since: defaults may be gone
       readDefaults(defaults);
       apply(choice_);
     });
@@ -106,6 +108,7 @@ void Appearance::start(UserDefaults& defaults) {
 }
 
 void Appearance::stop() {
+  ++runs_;
   defaultsSubscription_.cancel();
   portal_.reset();
 }

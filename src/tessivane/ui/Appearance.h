@@ -8,6 +8,7 @@
 // after the palette has changed. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -59,6 +60,7 @@ private:
   bool dark_ = false;
   std::unique_ptr<PortalColorScheme> portal_;
   Subscription defaultsSubscription_;
+  std::uint64_t runs_ = 0;  // counts starts and stops, so that late tasks of a past run do nothing
 };
 
 }  // namespace tessivane

@@ -30,12 +30,17 @@ QString nameOf(const FetchedDictionary& row, std::string_view key, std::string_v
 
 }  // namespace
 
+struct LibraryWindowController::Liveness {
+  LibraryWindowController* controller;
+};
+
 LibraryWindowController::LibraryWindowController(ManagedObjectContext& context, const MainMenu& menu)
     : context_(context),
       window_(std::make_unique<QMainWindow>()),
       tableOfContent_(new QTreeWidget),
       chromatograms_(new QTreeWidgetItem(tableOfContent_)),
-      collections_(new QTreeWidgetItem(tableOfContent_)) {
+      collections_(new QTreeWidgetItem(tableOfContent_)),
+      liveness_(std::make_shared<Liveness>(Liveness{this})) {
   window_->setObjectName(QString::fromLatin1(nibName.data(), static_cast<qsizetype>(nibName.size())));
   window_->setWindowTitle(QStringLiteral("Tessivane"));
   window_->setGeometry(initialFrame);
@@ -52,18 +57,22 @@ LibraryWindowController::LibraryWindowController(ManagedObjectContext& context, 
   }
   window_->setCentralWidget(tableOfContent_);
   libraryChanges_ = NotificationCenter::defaultCenter().addObserver(
-      std::string(dataLibraryChangedNotification), nullptr, [this](const Notification&) { scheduleReload(); });
+      std::string(dataLibraryChangedNotification), nullptr,
+      [liveness = std::weak_ptr<Liveness>(liveness_)](const Notification&) { scheduleReload(liveness); });
   reloadTableOfContent();
 }
 
 LibraryWindowController::~LibraryWindowController() { libraryChanges_.cancel(); }
 
 // The notification may come from any thread, and often in bursts: one reload on the main queue.
-void LibraryWindowController::scheduleReload() {
-  MainQueue::shared().post([this] {
-    if (reloadScheduled_) return;
-    reloadScheduled_ = true;
-    MainQueue::shared().post([this] { reloadTableOfContent(); });
+void LibraryWindowController::scheduleReload(const std::weak_ptr<Liveness>& liveness) {
+  MainQueue::shared().post([liveness] {
+    std::shared_ptr<Liveness> live = liveness.lock();
+    if (!live || live->controller->reloadScheduled_) return;
+    live->controller->reloadScheduled_ = true;
+    MainQueue::shared().post([liveness] {
+      if (std::shared_ptr<Liveness> stillLive = liveness.lock()) stillLive->controller->reloadTableOfContent();
+    });
   });
 }
 

@@ -40,9 +40,11 @@ public:
   void reloadTableOfContent();
 
 private:
+  struct Liveness;
+
   void fillNode(QTreeWidgetItem& node, std::string_view entity, std::string_view nameKey,
                 std::string_view unnamedTitle);
-  void scheduleReload();
+  static void scheduleReload(const std::weak_ptr<Liveness>& liveness);
 
   ManagedObjectContext& context_;
   std::unique_ptr<QMainWindow> window_;
@@ -50,6 +52,8 @@ private:
   QTreeWidgetItem* chromatograms_;
   QTreeWidgetItem* collections_;
   bool reloadScheduled_ = false;
+  // Tasks queued for the main thread hold this weakly: they do nothing once the controller is gone.
+  std::shared_ptr<Liveness> liveness_;
   Subscription libraryChanges_;
 };
 

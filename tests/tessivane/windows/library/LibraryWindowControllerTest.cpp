@@ -14,6 +14,7 @@
 
 #include "foundations/StoreStartup.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
@@ -93,6 +94,15 @@ TEST_F(LibraryWindowControllerTest, ADataLibraryChangeFromAWorkerReloadsTheList)
   worker.join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return collections->childCount() == 1; }, waitLimitMs));
   EXPECT_THAT(namesUnder(*collections), ElementsAre("New"));
+}
+
+TEST_F(LibraryWindowControllerTest, AReloadQueuedForAControllerThatIsGoneDoesNothing) {
+  auto controller = std::make_unique<LibraryWindowController>(context(), menu);
+  NotificationCenter::defaultCenter().post(std::string(LibraryWindowController::dataLibraryChangedNotification));
+  controller.reset();
+  bool drained = false;
+  MainQueue::shared().post([&] { MainQueue::shared().post([&] { drained = true; }); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, waitLimitMs));
 }
 
 }  // namespace
