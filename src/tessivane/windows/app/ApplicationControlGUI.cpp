@@ -11,6 +11,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QTextBrowser>
 
@@ -57,6 +58,7 @@ QWidget* accessoryTextView(const AttributedText& text) {
   palette.setColor(QPalette::Base, Qt::transparent);
   view->setPalette(palette);
   view->setOpenLinks(false);
+  view->document()->setDocumentMargin(0);  // two lines fill the 30 points
   view->setHtml(attributedTextToHtml(text));
   QObject::connect(view, &QTextBrowser::anchorClicked, [](const QUrl& url) {
     if (OnlineSite::isWebAddress(url.toString().toStdString())) QDesktopServices::openUrl(url);
