@@ -8,31 +8,81 @@ endif()
 add_library(tessivane_warnings INTERFACE)
 target_compile_options(tessivane_warnings INTERFACE -Wall -Wextra)
 
+if(TESSIVANE_SANITIZE AND TESSIVANE_THREAD_SANITIZE)
+  message(FATAL_ERROR "TESSIVANE_SANITIZE and TESSIVANE_THREAD_SANITIZE exclude each other")
+endif()
+
+# mold links the large sanitizer executables in a fraction of the time of the default linker.
+find_program(TESSIVANE_MOLD mold)
+if(TESSIVANE_MOLD AND (TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE))
+  add_link_options(-fuse-ld=mold)
+endif()
+
+set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
-  set(tessivane_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(${tessivane_sanitizers})
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
+  set(tessivane_sanitizers -fsanitize=address,undefined,float-cast-overflow)
+  add_compile_options(${tessivane_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(${tessivane_sanitizers})
+  target_compile_options(tessivane_warnings INTERFACE -Werror)
+  # Every test is a process of its own. The sanitizers give each executable some tens of megabytes
+  # of writable data (check sites, global descriptors) full of pointers; in a position-independent
+  # executable or a shared library the loader relocates all of it at every start, page by page,
+  # which cost about a second per test. A fixed-address executable linked from static modules
+  # starts with none of that work.
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
+elseif(TESSIVANE_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  set(tessivane_module_kind SHARED)
+endif()
+
+# Clean builds are dominated by parsing the same headers and generating the same inline code in
+# every file; compiling each target's files in batches does that once per batch.
+option(TESSIVANE_UNITY_BUILD "Compile the files of each target in batches" ON)
+if(TESSIVANE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
 # tessivane_module(<name> SOURCES <files...> [DEPENDS <targets...>])
-# A static library tessivane_<name>; its headers are included by their path under src/.
+# A library tessivane_<name> (static; shared in the ThreadSanitizer tree); its headers are included
+# by their path under src/.
 function(tessivane_module name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(tessivane_${name} STATIC ${arg_SOURCES})
+  add_library(tessivane_${name} ${tessivane_module_kind} ${arg_SOURCES})
   target_include_directories(tessivane_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(tessivane_${name} PUBLIC ${arg_DEPENDS} PRIVATE tessivane_warnings)
 endfunction()
 
-# tessivane_test(<name> SOURCES <files...> [DEPENDS <targets...>])
-# A GoogleTest executable with our own test main; each test runs as its own CTest entry.
-function(tessivane_test name)
+# tessivane_tests(SOURCES <files...> [DEPENDS <targets...>])
+# The GoogleTest executable of one test folder, named after the folder: tests/stored/runs gives
+# stored_runs_tests. It uses our own test main; each test runs as its own CTest entry, labelled
+# with the executable's name (ctest -L stored_runs_tests runs the folder's tests).
+function(tessivane_tests)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" name "${folder}_tests")
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_main tessivane_warnings)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TESSIVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+    PROPERTIES
+      LABELS ${name}
+      ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TESSIVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  set(tessivane_tests_target ${name} PARENT_SCOPE)
+endfunction()
+
+# tessivane_test_support(<name> SOURCES <files...> [DEPENDS <targets...>])
+# A library of what several test folders share, compiled once: tessivane_test_support_<name>.
+function(tessivane_test_support name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(tessivane_test_support_${name} STATIC ${arg_SOURCES})
+  target_include_directories(tessivane_test_support_${name} PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(tessivane_test_support_${name} PUBLIC ${arg_DEPENDS} GTest::gtest
+                        PRIVATE tessivane_warnings)
 endfunction()
 
 # tessivane_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>])

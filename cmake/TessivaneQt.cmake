@@ -88,7 +88,7 @@ function(tessivane_xvfb_test name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;CASES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_gui_test_support tessivane_test_main
+  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
                                         tessivane_warnings)
   tessivane_use_qt_precompiled_headers(${name})
   set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots" ${arg_ENVIRONMENT})
@@ -97,7 +97,7 @@ function(tessivane_xvfb_test name)
              COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -br -nolisten tcp" $<TARGET_FILE:${name}>
                      --gtest_filter=${case})
     set_tests_properties(${case} PROPERTIES
-      LABELS xvfb
+      LABELS "xvfb;${name}"
       RESOURCE_LOCK xvfb
       ENVIRONMENT "${environment}")
   endforeach()

@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer tree and runs every test through CTest.
+#   scripts/test.sh [ctest arguments...]   AddressSanitizer and UndefinedBehaviorSanitizer tree,
+#                                          build/debug-asan, every test
+#   scripts/test.sh --tsan [ctest arguments...]
+#                                          ThreadSanitizer tree, build/tsan: the tests of the
+#                                          operation queues, the store, extraction and quantification
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 tessivane_install_packages
+if [ "${1:-}" = "--tsan" ]; then
+  shift
+  build_dir="$tessivane_root/build/tsan"
+  # Without batching, so that this tree also shows a file that compiles only beside others.
+  tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_THREAD_SANITIZE=ON -DTESSIVANE_UNITY_BUILD=OFF
+  cd "$build_dir"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 \
+    -L '^(platform_ops|platform_store|stored_extraction|stored_quantification)_tests$' "$@"
+  exit
+fi
 build_dir="$tessivane_root/build/debug-asan"
 tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON
 cd "$build_dir"

@@ -23,8 +23,8 @@
 #include "foundations/DataLibrary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
-#include "stored/extraction/SyntheticRun.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/stored/SyntheticRun.h"
 
 namespace tessivane {
 namespace {

@@ -18,7 +18,12 @@ namespace {
 template <typename Work>
 auto onContextQueue(ManagedObjectContext& context, Work work) -> decltype(work()) {
   std::optional<decltype(work())> result;
+// GCC 12 at -O2 and above takes the destruction of the moved-from value of work() for a free of an
+// object that was never allocated (-Wfree-nonheap-object): a false positive of its flow analysis.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
   Expected<void> ran = context.performAndWait([&] { result.emplace(work()); });
+#pragma GCC diagnostic pop
   if (!ran) return unexpected(ran.error());
   return std::move(*result);
 }

@@ -43,7 +43,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "chromatogram";
 constexpr std::int64_t folderRemovalErrorCode = 106;
 
 }  // namespace
@@ -108,7 +107,7 @@ void Chromatogram::didSave() {
       fmt::format("The data of the chromatogram \"{}\" could not be removed from the data library. Please remove "
                   "the folder \"{}\" manually.",
                   name(), *folder));
-  logError(logCategory, error.message());
+  logError(Chromatogram::logCategory, error.message());
   if (delegate != nullptr) presentErrorWithMessage(error, std::nullopt, delegate->reportSink());
 }
 
@@ -122,7 +121,7 @@ std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::st
 
 Expected<void> Chromatogram::validateValue(std::string_view key, const PropertyValue& value) const {
   Expected<void> valid = validateStoredValue(*this, key, value);
-  if (!valid) logError(logCategory, fmt::format("Validation error in chromatogram, {}", valid.error().message()));
+  if (!valid) logError(Chromatogram::logCategory, fmt::format("Validation error in chromatogram, {}", valid.error().message()));
   return valid;
 }
 
@@ -135,7 +134,7 @@ std::shared_ptr<SpectrumModel> Chromatogram::heldModel(HeldModel& held, std::str
   if (!data || data->empty()) return held.model;
   Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*data);
   if (!decoded) {
-    logError(logCategory, fmt::format("{}: the archived spectrum model in \"{}\" cannot be read: {}",
+    logError(Chromatogram::logCategory, fmt::format("{}: the archived spectrum model in \"{}\" cannot be read: {}",
                                       objectID().uriRepresentation(), dataKey, decoded.error().message()));
     return held.model;
   }
@@ -202,12 +201,12 @@ std::optional<std::filesystem::path> Chromatogram::dataFolderURL() const {
   const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? const_cast<ProcessDelegateProtocol*>(delegate)->dataLibrary() : nullptr;
   if (library == nullptr) {
-    logError(logCategory, "The data folder of a chromatogram cannot be found without a data library");
+    logError(Chromatogram::logCategory, "The data folder of a chromatogram cannot be found without a data library");
     return std::nullopt;
   }
   Expected<std::filesystem::path> url = library->URLForRelativePath(*relativePath);
   if (!url) {
-    logError(logCategory, fmt::format("{}: {}", objectID().uriRepresentation(), url.error().message()));
+    logError(Chromatogram::logCategory, fmt::format("{}: {}", objectID().uriRepresentation(), url.error().message()));
     return std::nullopt;
   }
   dataFolderURL_ = std::move(*url);

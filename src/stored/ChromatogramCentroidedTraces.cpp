@@ -23,7 +23,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "Chromatogram";
 constexpr std::int32_t desiredCentroidsPerSpectrum = 10;
 constexpr double smallestMzWindow = 6.0;
 constexpr double mzWindowInPeakWidths = 12.0;
@@ -65,7 +64,7 @@ public:
     ManagedObjectContext* context = spectrum_->managedObjectContext();
     if (context == nullptr) return;
     if (Expected<void> deleted = context->deleteObject(spectrum_); !deleted)
-      logError(logCategory, fmt::format("A temporary spectrum could not be deleted. Reason: {}",
+      logError(Chromatogram::logCategory, fmt::format("A temporary spectrum could not be deleted. Reason: {}",
                                         deleted.error().description()));
   }
   Spectrum* get() const { return spectrum_; }
@@ -156,7 +155,7 @@ ChromatogramSpectrum* Chromatogram::newChromatogramForCentroidedXNearXAtX2WithX2
   if (!points) {
     const Error error = customErrorWithDomainCodeErrorMessage(points.error(), std::string(tessivaneErrorDomain),
                                                               traceErrorCode, "Error when generating a chromatogram.");
-    logError(logCategory, error.description());
+    logError(Chromatogram::logCategory, error.description());
     return nullChromatogram();
   }
   if (points->empty()) return nullChromatogram();
@@ -164,13 +163,13 @@ ChromatogramSpectrum* Chromatogram::newChromatogramForCentroidedXNearXAtX2WithX2
   Expected<std::string> path =
       derivedSpectrumRelativePath(*this, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)));
   if (!path) {
-    logError(logCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
+    logError(Chromatogram::logCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
     return nullChromatogram();
   }
   Expected<ChromatogramSpectrum*> inserted =
       managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!inserted) {
-    logError(logCategory, fmt::format("A mass chromatogram could not be made. Reason: {}", inserted.error().description()));
+    logError(Chromatogram::logCategory, fmt::format("A mass chromatogram could not be made. Reason: {}", inserted.error().description()));
     return nullChromatogram();
   }
   ChromatogramSpectrum* trace = *inserted;
@@ -183,7 +182,7 @@ ChromatogramSpectrum* Chromatogram::newChromatogramForCentroidedXNearXAtX2WithX2
   Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(*points, *path);
   if (!written) {
     // Nothing half-made stays behind: the trace goes with the failed file.
-    logError(logCategory, fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
+    logError(Chromatogram::logCategory, fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
     (void)managedObjectContext()->deleteObject(trace);
     (void)managedObjectContext()->processPendingChanges();
     return nullChromatogram();

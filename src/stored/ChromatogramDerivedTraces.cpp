@@ -28,7 +28,6 @@ std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<SpectrumModel>& mo
   return {{x0, 1.0}, {x0 + 0.01 * w, 0.001}, {x1 - 0.001 * w, 0.001}, {x1, 1.0}};
 }
 
-constexpr std::string_view logCategory = "Chromatogram";
 
 struct SplitPoints {
   std::vector<double> x;
@@ -48,14 +47,14 @@ SplitPoints split(const std::vector<XYPoint>& points) {
 std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name) {
   Expected<std::string> path = derivedSpectrumRelativePath(run, name);
   if (path) return *path;
-  logError(logCategory,
+  logError(Chromatogram::logCategory,
            fmt::format("No folder for the derived data of a chromatogram. Reason: {}", path.error().description()));
   return std::nullopt;
 }
 
 void logFailedWrite(const Expected<void>& written) {
   if (!written)
-    logError(logCategory,
+    logError(Chromatogram::logCategory,
              fmt::format("Failure to store a derived spectrum. Reason: {}", written.error().description()));
 }
 
@@ -63,7 +62,7 @@ template <typename T>
 T* insertDerived(Chromatogram& run, std::string_view entity) {
   Expected<T*> inserted = run.managedObjectContext()->insertNewObject<T>(entity);
   if (!inserted) {
-    logError(logCategory,
+    logError(Chromatogram::logCategory,
              fmt::format("A derived spectrum could not be made. Reason: {}", inserted.error().description()));
     return nullptr;
   }
@@ -173,7 +172,7 @@ FragmentSpectrum* Chromatogram::nullFragmentSpectrumForPrecursors(const std::vec
   spectrum->setPolarity(true);
   for (PrecursorSelection* precursor : precursors)
     if (Expected<void> linked = spectrum->mutablePrecursorSelections().insert(precursor); !linked)
-      logError(logCategory, linked.error().description());
+      logError(Chromatogram::logCategory, linked.error().description());
   writePlaceholder(*this, *spectrum, points, "nullFragmentSpectrum");
   return spectrum;
 }

@@ -17,7 +17,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "Chromatogram";
 constexpr std::string_view generatingMapReason = "Generating a chromatographic map";
 constexpr std::string_view mapFinishedReason = "Chromatographic map generation finished";
 constexpr std::size_t widenedSpectra = 10;
@@ -53,7 +52,7 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
     if (run == nullptr || run->firstSpectrum() == nullptr) {
-      logInfo(logCategory, "No spectra found for generating the chromatogram map.");
+      logInfo(Chromatogram::logCategory, "No spectra found for generating the chromatogram map.");
       return;
     }
     const std::optional<MapRect> range = firstMapRange(*run);
@@ -64,7 +63,7 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
     fill->setMapSizeOfInterest(mapSize);
     fill->setMapDatas({{*range, mapSize}});
     if (!delegate->defaultOperationQueue().addOperation(fill) || !fill->waitUntilFinished()) return;
-    for (const Error& error : fill->errors()) logError(logCategory, error.description());
+    for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) return;
     run->setMapData(ArchivedBytes{fill->filledMapData()->archivedData()});
     changed = context.save().has_value();
@@ -77,7 +76,7 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
 std::shared_ptr<BlockOperation> Chromatogram::generateFirstMapWithImportManager(ProgressManager* importManager,
                                                                                 MapSize mapSize) {
   if (Expected<void> saved = managedObjectContext()->save(); !saved)
-    logError(logCategory,
+    logError(Chromatogram::logCategory,
              fmt::format("Failure in saving changes to the store before generating a chromatographic map. Reason: {}",
                          saved.error().description()));
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
@@ -20,7 +21,6 @@ namespace tessivane {
 namespace {
 
 // The start of every "smallest so far" search, and the intensity that stands for a missing peak.
-constexpr double largestFloat = std::numeric_limits<float>::max();
 
 // The selection among selections whose mz lies nearest to mz; selections without mz take no part.
 template <typename Accepts>

@@ -14,9 +14,10 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
-#include "stored/quantification/PeakIntegral.h"
 #include "stored/quantification/BoundedPeakWidth.h"
+#include "stored/quantification/PeakIntegral.h"
 #include "stored/quantification/QuantificationType.h"
+#include "stored/quantification/TraceSmoothing.h"
 
 namespace tessivane {
 namespace {
@@ -28,12 +29,11 @@ constexpr double peptideHalfWindowFallback = 4.0;
 constexpr double smallestPeakWidth = 0.01;
 constexpr double fixedPeakMaxRaise = 1.05;
 constexpr double relativeHeightPeakRatio = 0.4;
-constexpr std::int64_t smoothingBoxWidth = 3;
 
 // The fixed peak maximum for the fit: the smoothed maximum within one peak width of time (of the
 // whole chromatogram when that window holds no more than one point), raised by 5 %.
 std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, double time, double peakWidth) {
-  const std::vector<double> smoothed = boxSmoothingOfFloatX(data.xValues, data.yValues, smoothingBoxWidth);
+  const std::vector<double> smoothed = boxSmoothingOfFloatX(data.xValues, data.yValues, traceSmoothingBoxWidth);
   const std::size_t count = std::min(data.xValues.size(), smoothed.size());
   if (count == 0) return std::nullopt;
   const std::span<const double> times(data.xValues.data(), count);

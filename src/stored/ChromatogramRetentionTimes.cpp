@@ -16,8 +16,9 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
-#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/Spectrum.h"
+#include "stored/quantification/BoundedPeakWidth.h"
+#include "stored/quantification/TraceSmoothing.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 
 namespace tessivane {
@@ -25,7 +26,6 @@ namespace {
 
 // Peak width estimates at or below this are taken for a failed estimate by the bounded searches.
 constexpr double deltaTimeMinFallback = 0.1;
-constexpr std::int64_t smoothingBoxWidth = 3;
 constexpr std::int64_t maxPeakSearchPeakWidths = 6;
 
 bool isUsableMZ(double mz) { return std::isfinite(mz) && mz > 0.0; }
@@ -152,7 +152,7 @@ Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLoca
           mass, charge, degreeOf18OLabel, time - halfWindow, time + halfWindow, 1);
   if (!hasTimePoints(data)) return time;
 
-  const std::vector<double> smoothed = boxSmoothingOfCGFloatData(data->yValues, smoothingBoxWidth);
+  const std::vector<double> smoothed = boxSmoothingOfCGFloatData(data->yValues, traceSmoothingBoxWidth);
   const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
   if (maximum == notFound || maximum >= data->xValues.size()) return time;
   const double smoothedTime = data->xValues[maximum];
@@ -170,7 +170,7 @@ std::optional<double> Chromatogram::retentionTimeForMaxPeakOfPeptideMassAtCharge
           mass, charge, degreeOf18OLabel, span.location, span.end(), 3);
   if (!hasTimePoints(data)) return std::nullopt;
 
-  const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, smoothingBoxWidth);
+  const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, traceSmoothingBoxWidth);
   const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
   const double time = maximum < data->xValues.size() ? data->xValues[maximum] : data->xValues.back();
   return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
@@ -188,7 +188,7 @@ std::optional<double> Chromatogram::preciseRetentionTimeOfMZLocalToTimeWithinPea
   const std::optional<ChromatographicDataPoints> data = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
       std::span<const IsotopePeakExtension>(&range, 1), start, start + window, 1);
   if (!hasTimePoints(data)) return std::nullopt;
-  return timeOfMaximum(data->xValues, boxSmoothingOfCGFloatData(data->yValues, smoothingBoxWidth));
+  return timeOfMaximum(data->xValues, boxSmoothingOfCGFloatData(data->yValues, traceSmoothingBoxWidth));
 }
 
 double Chromatogram::preciseMZValueOfPeakAtLocalToTime(double mz, double time) {
@@ -199,9 +199,14 @@ double Chromatogram::preciseMZValueOfPeakAtLocalToTime(double mz, double time) {
   if (!extension || first == nullptr) return mz;
 
   const double width = peakWidthInTime(*this, time);
+// GCC 12 at -O2 and above does not see that the extension was checked above and reports its
+// fields as maybe uninitialised (-Wmaybe-uninitialized): a false positive with std::optional.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
       time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
       extension->location + 1.2 * extension->length);
+#pragma GCC diagnostic pop
   if (!data) return mz;
   const std::size_t mostIntense = maxIndexOfYOfPointArray(*data);
   if (mostIntense >= data->size()) return mz;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -24,7 +25,6 @@ namespace tessivane {
 namespace {
 
 constexpr std::size_t progressStep = 50;
-constexpr double largestFloat = std::numeric_limits<float>::max();
 constexpr double oneSecond = 1.0 / 60.0;  // in minutes
 
 // The spectra of entity whose relationship key points at the run, by ascending start time, loaded;

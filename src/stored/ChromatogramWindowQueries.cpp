@@ -25,7 +25,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "Chromatogram";
 // The cancellable sum lets its context release the spectra it has read after this many.
 constexpr std::size_t summingBatchSize = 20;
 
@@ -84,7 +83,7 @@ void prefetch(ManagedObjectContext& context, const std::vector<Spectrum*>& windo
   if (Expected<ObjectList> fetched =
           fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
       !fetched)
-    logInfo(logCategory,
+    logInfo(Chromatogram::logCategory,
             fmt::format("The spectra of a window are read one by one. Reason: {}", fetched.error().description()));
 }
 
@@ -212,7 +211,7 @@ Expected<std::vector<XYPoint>> Chromatogram::spectrumDataFromTimeFromTimeToTimeB
 Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double t2, double x1, double x2) {
   Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
   if (!summed) {
-    logError(logCategory, fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
+    logError(Chromatogram::logCategory, fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
     return nullSpectrum();
   }
   if (summed->xValues.empty()) return nullSpectrum();
@@ -224,7 +223,7 @@ Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double 
         return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(summed->xValues, summed->yValues, path);
       });
   if (!made) {
-    logError(logCategory, fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
+    logError(Chromatogram::logCategory, fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
     return nullSpectrum();
   }
   (*made)->setPolarity(first->polarity());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -77,7 +78,6 @@ RelationshipSet PrecursorSelection::mutableChromatogramSpectra() {
 
 namespace {
 
-constexpr double largestFloat = std::numeric_limits<float>::max();
 constexpr std::size_t threadedSummingCount = 11;
 
 NumberFormatter selectionNumberFormatter() {

@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view logCategory = "spectrum";
+constexpr std::string_view spectrumLogCategory = "spectrum";
 
 void logCopyFailure(const Error& error) {
-  logError(logCategory, fmt::format("Failure to store a spectrum during copy. Reason: {}", error.message()));
+  logError(spectrumLogCategory, fmt::format("Failure to store a spectrum during copy. Reason: {}", error.message()));
 }
 
 // Copies the bytes of one data points file to another; both locations are fixed by the caller.

@@ -11,11 +11,11 @@
 
 #include "foundations/DataLibrary.h"
 #include "foundations/StoreStartup.h"
-#include "foundations/TestProcessDelegate.h"
 #include "platform/core/ApplicationPaths.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

@@ -11,8 +11,8 @@
 #include "foundations/ImportObjectContext.h"
 #include "foundations/ObjectContextEnvironment.h"
 #include "foundations/Sorting.h"
-#include "foundations/TestProcessDelegate.h"
-#include "platform/store/TestModel.h"
+#include "support/foundations/TestProcessDelegate.h"
+#include "support/store/TestModel.h"
 
 namespace tessivane {
 namespace {

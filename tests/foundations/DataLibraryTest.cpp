@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "foundations/ApplicationDataContainer.h"
-#include "foundations/TestProcessDelegate.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

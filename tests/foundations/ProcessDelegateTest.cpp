@@ -7,9 +7,9 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
-#include "foundations/TestProcessDelegate.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

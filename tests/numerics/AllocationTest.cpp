@@ -1,8 +1,8 @@
 // Tests of the 1-based vectors and matrices and of the collection's errors.
 #include <gtest/gtest.h>
 
-#include "NumericTestSupport.h"
 #include "numerics/NumericMatrix.h"
+#include "numerics/NumericTestSupport.h"
 #include "numerics/NumericVector.h"
 #include "numerics/NumericalError.h"
 

@@ -4,15 +4,10 @@
 #include <cmath>
 
 #include "numerics/Binning.h"
+#include "numerics/NumericTestSupport.h"
 
 namespace tessivane {
 namespace {
-
-std::vector<double> range(int count, double step = 1.0) {
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) values.push_back(step * i);
-  return values;
-}
 
 TEST(BoxMedian, OnePointPerIntervalFramedByTheEnds) {
   const std::vector<double> x = range(10);

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "NumericTestSupport.h"
 #include "numerics/LinearSolvers.h"
 #include "numerics/MarquardtFit.h"
+#include "numerics/NumericTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "NumericTestSupport.h"
 #include "numerics/Minimization.h"
+#include "numerics/NumericTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -3,17 +3,11 @@
 
 #include <cmath>
 
-#include "NumericTestSupport.h"
+#include "numerics/NumericTestSupport.h"
 #include "numerics/Smoothing.h"
 
 namespace tessivane {
 namespace {
-
-std::vector<double> range(int count, double step = 1.0) {
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) values.push_back(step * i);
-  return values;
-}
 
 TEST(SavitzkyGolay, KeepsAStraightLineAwayFromTheEnds) {
   const std::vector<double> x = range(11);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "NumericTestSupport.h"
+#include "numerics/NumericTestSupport.h"
 #include "numerics/Sorting.h"
 
 namespace tessivane {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "NumericTestSupport.h"
+#include "numerics/NumericTestSupport.h"
 #include "numerics/Splines.h"
 
 namespace tessivane {

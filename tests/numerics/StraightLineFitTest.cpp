@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "NumericTestSupport.h"
 #include "numerics/IncompleteGamma.h"
+#include "numerics/NumericTestSupport.h"
 #include "numerics/StraightLineFit.h"
 
 namespace tessivane {

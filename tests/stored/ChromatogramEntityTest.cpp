@@ -10,7 +10,6 @@
 #include <string>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/TestProcessDelegate.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -24,6 +23,7 @@
 #include "stored/TessivaneModel.h"
 #include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramSpectrum.h"
-#include "stored/RunsTestSupport.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/TestProcessDelegate.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -17,6 +16,7 @@
 #include "stored/PeptideID.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/TessivaneModel.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

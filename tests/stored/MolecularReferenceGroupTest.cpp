@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundations/TestProcessDelegate.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/core/RecordingReportSink.h"
@@ -11,6 +10,7 @@
 #include "stored/MolecularReference.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
-#include "stored/RunsTestSupport.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

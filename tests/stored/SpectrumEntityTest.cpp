@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/TestProcessDelegate.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -19,6 +18,7 @@
 #include "stored/TessivaneModel.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/runs/ChromatogramPeakShapeSample.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane {
 namespace {

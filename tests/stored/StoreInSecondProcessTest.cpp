@@ -16,8 +16,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
-#include "stored/StoredTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
 
 extern char** environ;
 

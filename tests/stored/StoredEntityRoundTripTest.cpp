@@ -13,9 +13,9 @@
 #include "stored/DataCollection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/StoredTestSupport.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -40,9 +40,9 @@
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
-#include "stored/StoredTestSupport.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
 
 namespace tessivane {
 namespace {

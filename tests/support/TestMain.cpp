@@ -1,11 +1,13 @@
 // The main of every test executable: each run gets a fresh, empty TESSIVANE_HOME, so that no
 // test touches the user's folders or sees another run's files, and the thread that runs the tests
-// is the main queue's thread, so that tests can run the main queue.
+// is the main queue's thread, so that tests can run the main queue. Written files are not synced to
+// the disk: the suites check what files contain, and the tests of durable writes turn syncing on.
 #include <cstdlib>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/io/FileSync.h"
 #include "platform/ops/MainQueue.h"
 #include "support/TemporaryFolder.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   tessivane::testing::TemporaryFolder home("tessivane-home");
   ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
+  tessivane::setFileSyncEnabled(false);
   tessivane::MainQueue::shared().bindToCurrentThread();
   return RUN_ALL_TESTS();
 }

@@ -27,7 +27,7 @@ struct ResidueLibrary::Watch {
 
 namespace {
 
-constexpr std::string_view logCategory = "ResidueLibrary";
+constexpr std::string_view libraryLogCategory = "ResidueLibrary";
 constexpr double monoisotopicWaterMass = 18.010565;
 constexpr double averageWaterMass = 18.015;
 
@@ -156,14 +156,14 @@ void ResidueLibrary::installLibraryFile(std::span<const std::uint8_t> bytes, con
   const std::filesystem::path destination = *folder / fileName;
   if (source == nullptr || !isSameFile(destination, *source)) {
     if (Expected<void> written = writeFileAtomically(destination, bytes); !written) {
-      logError(logCategory, written.error().description());
+      logError(libraryLogCategory, written.error().description());
       tellUser(notification, copyFailureMessage);
       return;
     }
   }
   if (Expected<FileReference> reference = FileReference::toFile(destination)) {
     if (Expected<void> stored = defaults_.setObject(userDefaultsKey, reference->toValue()); !stored)
-      logWarning(logCategory, stored.error().description());
+      logWarning(libraryLogCategory, stored.error().description());
   }
   setLibraryFileURL(destination);
   setHasChanges(false);
@@ -208,7 +208,7 @@ std::optional<std::filesystem::path> ResidueLibrary::residueLibraryFolder() cons
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder)) {
     const std::string reason = error ? error.message() : "a file of that name is in the way";
-    logError(logCategory,
+    logError(libraryLogCategory,
              fmt::format("Failure to create the default location for residue libraries. Reason: {}", reason));
     return std::nullopt;
   }

@@ -14,7 +14,7 @@
 namespace tessivane::residue_library_file {
 namespace {
 
-constexpr std::string_view logCategory = "ResidueLibrary";
+constexpr std::string_view libraryFileLogCategory = "ResidueLibrary";
 
 DecodeLimits fileLimits() { return DecodeLimits{.maxBytes = maxFileBytes, .maxDepth = 8, .maxElements = 64}; }
 
@@ -49,13 +49,13 @@ std::vector<std::shared_ptr<T>> listFromEntry(const Value* entry) {
   if (entry == nullptr) return {};
   const Data* bytes = entry->dataValue();
   if (bytes == nullptr) {
-    logWarning(logCategory, "a residue list entry of the library file is not data; it is read as empty");
+    logWarning(libraryFileLogCategory, "a residue list entry of the library file is not data; it is read as empty");
     return {};
   }
   if (bytes->empty()) return {};
   Expected<std::vector<std::shared_ptr<T>>> residues = decodeList<T>(*bytes);
   if (residues) return std::move(*residues);
-  logWarning(logCategory, fmt::format("unreadable residue list, read as empty: {}", residues.error().description()));
+  logWarning(libraryFileLogCategory, fmt::format("unreadable residue list, read as empty: {}", residues.error().description()));
   return {};
 }
 

@@ -2,12 +2,12 @@
 #include "numerics/peaks/ChromatographicPeakFunction.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace tessivane {
 namespace {
 
-constexpr double squareRootOfTwo = 1.4142135623730951;
-constexpr double c = peakFunctionPe / squareRootOfTwo;
+constexpr double c = peakFunctionPe / std::numbers::sqrt2;
 
 double polynomial(double t) {
   return t * (peakFunctionA1 + t * (peakFunctionA2 + t * peakFunctionA3));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/MarquardtFit.h"
 #include "numerics/NumericalError.h"
 #include "numerics/TextDump.h"
@@ -11,11 +12,10 @@
 namespace tessivane {
 namespace {
 
-constexpr double largestFloat = 3.4028234663852886e38;
 constexpr double startGrowthRate = 4.0;
 constexpr int maximumSteps = 100;
 
-double standardDeviation(double y) {
+double logisticFitDeviation(double y) {
   const double deviation = static_cast<float>(std::max(1.0, 0.02 * y));
   return std::isnan(deviation) ? 1.0 : deviation;
 }
@@ -108,7 +108,7 @@ Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std:
   MarquardtFit& fit = *allocated;
   fit.xValues.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
   fit.yValues.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-  for (double value : fit.yValues) fit.yStandardDeviation.push_back(standardDeviation(value));
+  for (double value : fit.yValues) fit.yStandardDeviation.push_back(logisticFitDeviation(value));
   const double amplitude = amplitudeEstimate(fit.yValues);
   const double location = locationEstimate(fit.xValues, fit.yValues, amplitude);
   setStage(fit, amplitude, startGrowthRate, location, true, true);

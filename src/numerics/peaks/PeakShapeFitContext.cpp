@@ -13,7 +13,7 @@ constexpr double maximumRmsResidual = 30.0;
 constexpr double smallRelativeChange = 0.001;
 constexpr int smallChangesToConverge = 2;
 
-double standardDeviation(double y) {
+double peakShapeFitDeviation(double y) {
   if (std::isnan(y)) return 1.0;
   return std::max(0.01 * y, 1.0);
 }
@@ -38,7 +38,7 @@ Expected<PeakShapeFitContext> PeakShapeFitContext::makePeakShapeFitContext(std::
   fit.xValues.assign(xValues.begin(), xValues.end());
   fit.yValues.assign(yValues.begin(), yValues.end());
   fit.yStandardDeviation.resize(yValues.size());
-  for (std::size_t i = 0; i < yValues.size(); ++i) fit.yStandardDeviation[i] = standardDeviation(yValues[i]);
+  for (std::size_t i = 0; i < yValues.size(); ++i) fit.yStandardDeviation[i] = peakShapeFitDeviation(yValues[i]);
   fit.fitCoefficients.assign(numberOfCoefficients, 0.0);
   fit.coefficientVariability.assign(numberOfCoefficients, 0);
   fit.chiSquare = 0.0;

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Binning.h"
+#include "numerics/FloatLimits.h"
 #include "numerics/Interpolation.h"
 #include "numerics/Search.h"
 #include "numerics/peaks/PeakShapeFitContext.h"
@@ -18,9 +19,8 @@ namespace {
 
 constexpr std::int64_t modellingErrorCode = 92;
 constexpr double fittedTauThreshold = 1e-6;
-constexpr double lowestFloat = -3.4028234663852886e38;
 
-Error tooFewPointsError() {
+Error tooFewPointsToModelError() {
   return customErrorWithDomainCodeErrorMessage(
       std::string(tessivaneErrorDomain), modellingErrorCode,
       "Error in peak shape modelling. The data contains too few points to allow modelling.");
@@ -112,7 +112,7 @@ Expected<ChromPeakModelParameters> executePeakShapeModelling(std::span<const dou
                                                              std::span<const double> yValues,
                                                              const PeakShapeModellingSetting& setting,
                                                              MarquardtFit* workObjects) {
-  if (xValues.size() < 3 || yValues.size() < 3) return unexpected(tooFewPointsError());
+  if (xValues.size() < 3 || yValues.size() < 3) return unexpected(tooFewPointsToModelError());
   const std::size_t n = std::min(xValues.size(), yValues.size());
   const std::span<const double> x = xValues.first(n);
   const std::span<const double> y = yValues.first(n);

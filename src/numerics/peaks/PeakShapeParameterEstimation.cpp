@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "numerics/Search.h"
 #include "numerics/peaks/ChromatographicPeakFunction.h"
@@ -11,7 +12,6 @@
 namespace tessivane {
 namespace {
 
-constexpr double squareRootOfTwo = 1.4142135623730951;
 constexpr double centroidHeightRatio = 0.2;
 constexpr double sigmaHeightRatio = 0.3678;
 constexpr double fallbackSigma = 0.1;
@@ -39,14 +39,14 @@ double sigmaOf(std::span<const XYPoint> points, double apexX) {
   if (!measured) return fallbackSigma;
   const double left = apexX - measured->peakRange.location;
   const double right = measured->peakRange.end() - apexX;
-  return right > left ? (left + right) / 2.0 / squareRootOfTwo : left / squareRootOfTwo;
+  return right > left ? (left + right) / 2.0 / std::numbers::sqrt2 : left / std::numbers::sqrt2;
 }
 
 // The area that makes the modified peak with tau = r pass through the apex (apexX, apexY).
 double tailedAmplitude(double center, double sigma, double r, double apexX, double apexY) {
   const double u = (apexX - center) / sigma;
   const double z = u - sigma / r;
-  const double t = 1.0 / (1.0 - peakFunctionPe * z / squareRootOfTwo);
+  const double t = 1.0 / (1.0 - peakFunctionPe * z / std::numbers::sqrt2);
   const double polynomial = peakFunctionA1 * t + peakFunctionA2 * t * t + peakFunctionA3 * t * t * t;
   if (polynomial == 0.0) return 0.0;
   return apexY * r * std::exp(u * u / 2.0) / (0.5 * polynomial);

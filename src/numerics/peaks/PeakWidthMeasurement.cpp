@@ -20,7 +20,7 @@ constexpr std::int64_t peakWidthErrorCode = 171;
 constexpr std::size_t minimumPointCount = 10;
 constexpr std::size_t apexWindowLength = 6;
 
-Error tooFewPointsError() {
+Error tooFewPointsForWidthError() {
   return customErrorWithDomainCodeErrorMessage(
       std::string(tessivaneErrorDomain), peakWidthErrorCode,
       "The peak width could not be determined. Too few points in the chromatographic spectrum.");
@@ -104,7 +104,7 @@ std::optional<PeakCrossings> peakBoundaries(std::span<const XYPoint> points, std
 
 Expected<PeakWidthMeasurement> measurePeakWidthIn(std::span<const XYPoint> points, double position,
                                                   double heightRatio) {
-  if (points.size() < minimumPointCount) return unexpected(tooFewPointsError());
+  if (points.size() < minimumPointCount) return unexpected(tooFewPointsForWidthError());
   const ResamplingGrid grid = resamplingGrid(points);
   if (!isUsable(grid)) return unexpected(noReasonablePeakError(position));
   Expected<std::vector<XYPoint>> resampled =

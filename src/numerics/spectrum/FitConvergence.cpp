@@ -3,10 +3,11 @@
 
 #include <cmath>
 
+#include "numerics/FloatLimits.h"
+
 namespace tessivane {
 namespace {
 
-constexpr double largeStartValue = 3.4028234663852886e38;
 constexpr int maximumSteps = 100;
 
 bool isSmallChange(double chiSquare, double previousChiSquare) {
@@ -18,8 +19,8 @@ bool isSmallChange(double chiSquare, double previousChiSquare) {
 template <typename Outcome, typename Step>
 Outcome runSteps(MarquardtFit& fit, ConvergenceControl control, const Step& step) {
   fit.lambda = -1.0;
-  double previousLambda = largeStartValue;
-  double previousChiSquare = largeStartValue;
+  double previousLambda = largestFloat;
+  double previousChiSquare = largestFloat;
   int smallChanges = 0;
   for (int calls = 0; calls < maximumSteps; ++calls) {
     if (Outcome stepped = step(fit); !stepped) return stepped;

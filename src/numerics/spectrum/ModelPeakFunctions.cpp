@@ -10,7 +10,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "numerics";
+constexpr std::string_view modelPeakLogCategory = "numerics";
 
 // The spline segment k of the grid holding u and the weights A (of node k) and B (of node k + 1).
 struct SplineSegment {
@@ -32,7 +32,7 @@ bool findSegment(const EigenPeakSamples& eigenPeak, double u, SplineSegment& seg
 
 bool isUsableWidth(double width) {
   if (width > 0.0) return true;
-  logError(logCategory,
+  logError(modelPeakLogCategory,
            nrErrorWithMessage("Error in calculating the model peak intensity value. The peak width of the peak must "
                               "be larger than zero.")
                .message());
@@ -86,7 +86,7 @@ EigenPeakSamples eigenPeakOf(const PeakModel& peakModel) {
 
 void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na, PeakModel peakModel) {
   if (na != 3)
-    logError(logCategory, nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
+    logError(modelPeakLogCategory, nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
                                              "parameters to fit, the peak intensity, the background and the shift "
                                              "of the x-axis maximum. ")
                               .message());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/NumericalError.h"
 #include "numerics/Sorting.h"
 #include "numerics/Statistics.h"
@@ -13,7 +14,6 @@
 namespace tessivane {
 namespace {
 
-constexpr double largeStartValue = 3.4028234663852886e38;
 constexpr std::size_t enoughSpacingPoints = 200;
 constexpr std::size_t fewestSpacingPointsForAFit = 11;
 
@@ -62,7 +62,7 @@ template <typename Spectra, typename Split>
 std::optional<XSpacingStructure> spacingStructure(const Spectra& spectra, double deviations, Split split) {
   if (spectra.empty()) return std::nullopt;
   XSpacingStructure s;
-  double xMin = largeStartValue;
+  double xMin = largestFloat;
   for (std::size_t k = 0; k < spectra.size(); ++k) {
     const std::vector<double> x = split(k).xValues;
     if (!x.empty()) xMin = std::min(xMin, x.front());
@@ -139,7 +139,7 @@ Expected<void> SpectrumModel::determineXAxisFunctionPrototype(std::span<const st
     return {};
   }
   const std::optional<XSpacingStructure> s = extractXDataStructure(xData, yData);
-  const double xMin = s ? static_cast<double>(s->xMin) : largeStartValue;
+  const double xMin = s ? static_cast<double>(s->xMin) : largestFloat;
   const double x0 = std::max(1.0, xMin - 10.0);
   Expected<void> outcome;
   if (!peakDescription_.hasEntries()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/Smoothing.h"
 #include "numerics/spectrum/FitConvergence.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -11,7 +12,6 @@
 namespace tessivane {
 namespace {
 
-constexpr double lowestStartValue = -3.4028234663852886e38;
 constexpr double largestShiftInWidths = 0.25;
 // sqrt(ln 20) in single precision: the half width of a Gaussian exp(-(x/a)^2) at 1/20 of its height.
 constexpr double halfWidthAtOneTwentieth = 1.7308183908462524;
@@ -19,7 +19,7 @@ constexpr double halfWidthAtOneTwentieth = 1.7308183908462524;
 enum Coefficient : std::size_t { intensityCoefficient = 0, backgroundCoefficient = 1, shiftCoefficient = 2 };
 
 XYPoint highestPoint(std::span<const XYPoint> data) {
-  XYPoint highest{0.0, lowestStartValue};
+  XYPoint highest{0.0, lowestFloat};
   for (const XYPoint& point : data)
     if (point.y > highest.y) highest = point;
   return highest;

@@ -5,19 +5,29 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/Value.h"
+
 namespace tessivane {
 namespace {
 
-// One open container: how many items it still expects, or open-ended until a break byte.
+// What a decoded map entry costs beyond the Values of its key and value: its node in the
+// dictionary's tree.
+constexpr std::size_t mapEntryOverhead = 4 * sizeof(void*);
+
+// One open container: how many items it still expects, or open-ended until a break byte, and
+// what each of its items costs beyond its Value once decoded.
 struct OpenContainer {
   std::uint64_t remainingItems = 0;
   bool indefinite = false;
+  std::size_t overheadPerItem = 0;
 };
 
 class CborWalker {
 public:
   CborWalker(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
       : bytes_(bytes), limits_(limits) {}
+
+  std::size_t decodedBytes() const { return decodedBytes_; }
 
   Expected<void> walk() {
     if (bytes_.size() > limits_.maxBytes) {
@@ -70,7 +80,8 @@ private:
     return value;
   }
 
-  Expected<void> openContainer(std::uint64_t items, bool indefinite, std::size_t itemStart) {
+  Expected<void> openContainer(std::uint64_t items, bool indefinite, std::size_t itemStart,
+                               std::size_t overheadPerItem = 0) {
     if (open_.size() >= limits_.maxDepth) {
       return fail(fmt::format("CBOR data is nested deeper than {} levels at byte {}", limits_.maxDepth, itemStart));
     }
@@ -79,7 +90,18 @@ private:
       return fail(fmt::format("CBOR container at byte {} declares {} items but only {} bytes follow", itemStart,
                               items, remainingBytes()));
     }
-    open_.push_back({items, indefinite});
+    open_.push_back({items, indefinite, overheadPerItem});
+    return {};
+  }
+
+  // Counted before the bytes are skipped or the container opened, so that nothing beyond the
+  // limit is ever walked.
+  Expected<void> addDecodedBytes(std::uint64_t bytes, std::size_t itemStart) {
+    if (bytes > limits_.maxDecodedBytes - decodedBytes_) {
+      return fail(
+          fmt::format("CBOR data would decode to more than {} bytes at byte {}", limits_.maxDecodedBytes, itemStart));
+    }
+    decodedBytes_ += static_cast<std::size_t>(bytes);
     return {};
   }
 
@@ -87,6 +109,9 @@ private:
     std::size_t itemStart = position_;
     if (++elements_ > limits_.maxElements) {
       return fail(fmt::format("CBOR data holds more than {} elements at byte {}", limits_.maxElements, itemStart));
+    }
+    if (auto counted = addDecodedBytes(sizeof(Value) + open_.back().overheadPerItem, itemStart); !counted) {
+      return counted;
     }
     std::uint8_t initial = bytes_[position_++];
     std::uint8_t major = initial >> 5;
@@ -111,6 +136,7 @@ private:
         if (argument > remainingBytes()) {
           return fail(fmt::format("CBOR string at byte {} runs past the end of the data", itemStart));
         }
+        if (auto counted = addDecodedBytes(argument, itemStart); !counted) return counted;
         position_ += argument;
         return {};
       case 4:
@@ -119,7 +145,7 @@ private:
         if (!indefinite && argument > remainingBytes() / 2) {
           return fail(fmt::format("CBOR map at byte {} declares more pairs than the data holds", itemStart));
         }
-        return openContainer(indefinite ? 0 : argument * 2, indefinite, itemStart);
+        return openContainer(indefinite ? 0 : argument * 2, indefinite, itemStart, mapEntryOverhead / 2);
       case 6:
         return openContainer(1, false, itemStart);
       default:
@@ -132,12 +158,19 @@ private:
   std::vector<OpenContainer> open_;
   std::size_t position_ = 0;
   std::size_t elements_ = 0;
+  std::size_t decodedBytes_ = 0;
 };
 
 }  // namespace
 
 Expected<void> checkCborBounds(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   return CborWalker(bytes, limits).walk();
+}
+
+Expected<std::size_t> estimateDecodedCborBytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  CborWalker walker(bytes, limits);
+  if (Expected<void> walked = walker.walk(); !walked) return unexpected(walked.error());
+  return walker.decodedBytes();
 }
 
 Expected<void> checkJsonTextBounds(std::string_view text, const DecodeLimits& limits) {

@@ -12,6 +12,8 @@
 
 #include <fmt/core.h>
 
+#include "platform/io/FileSync.h"
+
 namespace tessivane {
 namespace {
 
@@ -82,13 +84,13 @@ public:
   }
 
   Expected<void> commit() {
-    if (::fsync(descriptor_) != 0) return unexpected(systemError(destination_, "fsync", errno));
+    if (fileSyncEnabled() && ::fsync(descriptor_) != 0) return unexpected(systemError(destination_, "fsync", errno));
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) return unexpected(systemError(destination_, "close", errno));
     if (::rename(path_.c_str(), destination_.c_str()) != 0) return unexpected(systemError(destination_, "rename", errno));
     path_.clear();
-    syncFolder();
+    if (fileSyncEnabled()) syncFolder();
     return {};
   }
 

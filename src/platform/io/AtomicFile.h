@@ -11,8 +11,8 @@
 
 namespace tessivane {
 
-// Writes bytes to a temporary file in the destination's folder, flushes it to the disk and
-// renames it over the destination. An existing destination keeps its permissions; a new one gets
+// Writes bytes to a temporary file in the destination's folder, flushes it to the disk (unless
+// file syncing is off, see FileSync.h) and renames it over the destination. An existing destination keeps its permissions; a new one gets
 // 0666 less the umask. On any failure the destination is untouched, the temporary file is removed
 // and the error names the destination and the cause.
 [[nodiscard]] Expected<void> writeFileAtomically(const std::filesystem::path& destination,

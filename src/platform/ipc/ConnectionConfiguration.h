@@ -26,9 +26,15 @@ struct ConnectionConfiguration {
   InterfaceDescription remoteInterface;
   // Frames larger than this are refused in both directions. At most 4 GiB - 1.
   std::size_t maxMessageBytes = std::size_t{64} << 20;
-  // Incoming messages waiting for the dispatch thread; when full, reading pauses, so a fast
-  // sender is slowed down rather than filling memory.
+  // Incoming messages waiting for the dispatch thread, by count and by decoded memory (the one
+  // being handled included); when either is reached, reading pauses, so a fast sender is slowed
+  // down rather than filling memory. A single message is always taken when nothing is held.
   std::size_t dispatchQueueCapacity = 1024;
+  std::size_t dispatchQueueBytes = std::size_t{64} << 20;
+  // A frame that would decode to more memory than this is refused in both directions: an
+  // outgoing one is not sent, an incoming one is not decoded (a byte of CBOR can stand for a whole
+  // value).
+  std::size_t maxDecodedMessageBytes = std::size_t{64} << 20;
 };
 
 }  // namespace tessivane

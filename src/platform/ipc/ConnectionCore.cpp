@@ -8,8 +8,10 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/CborBounds.h"
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/ipc/ConnectionError.h"
 #include "platform/ipc/FrameReader.h"
 #include "platform/ipc/ReplyBlock.h"
@@ -17,7 +19,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "ipc";
+constexpr std::string_view connectionLogCategory = "ipc";
 constexpr std::string_view cleanEndReason = "the peer closed the connection";
 
 Error refusal(const Error& cause) { return connectionError(ConnectionErrorCode::refused, cause.message()); }
@@ -33,9 +35,10 @@ std::shared_ptr<ConnectionCore> ConnectionCore::make(int descriptor, ConnectionC
 ConnectionCore::ConnectionCore(int descriptor, ConnectionConfiguration configuration)
     : descriptor_(descriptor),
       configuration_(std::move(configuration)),
-      limits_{configuration_.maxMessageBytes, DecodeLimits{}.maxDepth, DecodeLimits{}.maxElements},
+      limits_{configuration_.maxMessageBytes, DecodeLimits{}.maxDepth, DecodeLimits{}.maxElements,
+              configuration_.maxDecodedMessageBytes},
       writer_(descriptor, configuration_.maxMessageBytes),
-      dispatch_(configuration_.dispatchQueueCapacity) {
+      dispatch_(configuration_.dispatchQueueCapacity, configuration_.dispatchQueueBytes) {
   if (configuration_.maxMessageBytes > 0xFFFFFFFFu) fatalError("A message cap must fit a 32-bit frame length");
 }
 
@@ -111,7 +114,7 @@ void ConnectionCore::peerLost(std::string_view reason) {
     state_ = State::invalidated;
   }
   // The peer closing its end is how a connection normally ends for a service.
-  logLine(reason == cleanEndReason ? LogLevel::info : LogLevel::warning, logCategory,
+  logLine(reason == cleanEndReason ? LogLevel::info : LogLevel::warning, connectionLogCategory,
           fmt::format("Connection to {} ended: {}", configuration_.remoteInterface.name(), reason));
   ::shutdown(descriptor_, SHUT_RDWR);
   finish(connectionError(ConnectionErrorCode::interrupted,
@@ -180,7 +183,7 @@ void ConnectionCore::call(std::string_view methodName, Value::Array arguments, R
   if (!identifier) return completeLater(std::move(handler), executor, unexpected(identifier.error()));
 
   Data frame = ConnectionMessage::call(*identifier, std::string(methodName), std::move(arguments)).encode();
-  Expected<void> written = writer_.write(frame);
+  Expected<void> written = writeMessage(frame);
   if (written) return;
   if (std::optional<PendingReply> taken = pending_.take(*identifier)) {
     completeLater(std::move(taken->handler), taken->executor, unexpected(written.error()));
@@ -192,7 +195,8 @@ Expected<void> ConnectionCore::send(std::string_view methodName, Value::Array ar
   Expected<const MethodDescription*> method = remoteMethod(methodName, true);
   if (!method) return unexpected(method.error());
   if (!isValid()) return unexpected(connectionError(ConnectionErrorCode::invalidated, "The connection is closed"));
-  Expected<void> written = writer_.write(ConnectionMessage::oneWay(std::string(methodName), std::move(arguments)).encode());
+  Expected<void> written =
+      writeMessage(ConnectionMessage::oneWay(std::string(methodName), std::move(arguments)).encode());
   if (!written && isConnectionError(written.error(), ConnectionErrorCode::interrupted)) {
     peerLost(written.error().message());
   }
@@ -201,12 +205,23 @@ Expected<void> ConnectionCore::send(std::string_view methodName, Value::Array ar
 
 void ConnectionCore::sendReply(std::uint64_t callIdentifier, const Expected<Value::Array>& reply) {
   Data frame = ConnectionMessage::reply(callIdentifier, reply).encode();
-  Expected<void> written = writer_.write(frame);
+  Expected<void> written = writeMessage(frame);
   if (!written && isConnectionError(written.error(), ConnectionErrorCode::tooLarge)) {
-    logError(logCategory, written.error().message());
-    written = writer_.write(ConnectionMessage::reply(callIdentifier, unexpected(written.error())).encode());
+    logError(connectionLogCategory, written.error().message());
+    written = writeMessage(ConnectionMessage::reply(callIdentifier, unexpected(written.error())).encode());
   }
-  if (!written) logInfo(logCategory, fmt::format("A reply was not delivered: {}", written.error().message()));
+  if (!written) logInfo(connectionLogCategory, fmt::format("A reply was not delivered: {}", written.error().message()));
+}
+
+// The peer refuses what would decode beyond the same bound, without knowing which call it was:
+// such a message fails here instead, before it is sent.
+Expected<void> ConnectionCore::writeMessage(const Data& frame) {
+  Expected<std::size_t> decodedBytes = estimateDecodedCborBytes(frame, limits_);
+  if (!decodedBytes) {
+    return unexpected(connectionError(ConnectionErrorCode::tooLarge,
+                                      fmt::format("A message cannot be sent: {}", decodedBytes.error().message())));
+  }
+  return writer_.write(frame);
 }
 
 void ConnectionCore::readLoop() {
@@ -220,98 +235,103 @@ void ConnectionCore::readLoop() {
     }
     if (frame->outcome == FrameReader::Outcome::endOfStream) break;
     if (frame->outcome == FrameReader::Outcome::oversized) {
-      logError(logCategory, fmt::format("Refused a message of {} bytes from {} (the limit is {} bytes)", frame->length,
+      logError(connectionLogCategory, fmt::format("Refused a message of {} bytes from {} (the limit is {} bytes)", frame->length,
                                         configuration_.remoteInterface.name(), configuration_.maxMessageBytes));
       continue;
     }
-    handleFrame(frame->payload);
+    handleFrame(std::move(frame->payload));
   }
   peerLost(reason);
 }
 
-void ConnectionCore::handleFrame(const Data& payload) {
+void ConnectionCore::handleFrame(Data payload) {
   DecodedMessage decoded = decodeConnectionMessage(payload, limits_);
+  payload = Data();  // not held while waiting for room below
   if (!decoded.message) {
-    logError(logCategory, fmt::format("Refused a malformed message: {}", decoded.message.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a malformed message: {}", decoded.message.error().message()));
     if (decoded.callIdentifier) sendReply(*decoded.callIdentifier, unexpected(refusal(decoded.message.error())));
     return;
   }
   if (decoded.message->kind == ConnectionMessage::Kind::reply) return handleReply(std::move(*decoded.message));
   auto self = shared_from_this();
-  dispatch_.postWaitingForRoom([self, message = std::move(*decoded.message)] { self->deliver(message); });
+  dispatch_.postWaitingForRoom(
+      [self, message = std::move(*decoded.message)]() mutable { self->deliver(std::move(message)); },
+      decoded.decodedBytes);
 }
 
 void ConnectionCore::handleReply(ConnectionMessage message) {
   std::optional<PendingReply> pending = pending_.take(message.identifier);
   if (!pending) {
-    logWarning(logCategory, fmt::format("Dropped a reply to no pending call (id {})", message.identifier));
+    logWarning(connectionLogCategory, fmt::format("Dropped a reply to no pending call (id {})", message.identifier));
     return;
   }
   if (message.error) return completeLater(std::move(pending->handler), pending->executor, unexpected(*message.error));
   Expected<void> checked = InterfaceDescription::checkReply(pending->method, message.values);
   if (!checked) {
-    logError(logCategory, fmt::format("Refused a reply: {}", checked.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a reply: {}", checked.error().message()));
     return completeLater(std::move(pending->handler), pending->executor, unexpected(refusal(checked.error())));
   }
   completeLater(std::move(pending->handler), pending->executor, std::move(message.values));
 }
 
-void ConnectionCore::deliver(const ConnectionMessage& message) {
+void ConnectionCore::deliver(ConnectionMessage message) {
   if (deliveryStopped_) return;
   if (message.kind == ConnectionMessage::Kind::call) {
-    deliverCall(message);
+    deliverCall(std::move(message));
   } else {
-    deliverOneWay(message);
+    deliverOneWay(std::move(message));
   }
 }
 
 Expected<const MethodDescription*> ConnectionCore::resolveIncoming(const ConnectionMessage& message) const {
   if (!configuration_.exportedObject) {
-    return unexpected(Error::unsupported(fmt::format("Nothing is exported to answer {}", message.method)));
+    return unexpected(
+        Error::unsupported(fmt::format("Nothing is exported to answer {}", quotedPeerText(message.method))));
   }
   const InterfaceDescription& exported = configuration_.exportedObject->interface();
   const MethodDescription* method = exported.method(message.method);
   if (method == nullptr) {
-    return unexpected(Error::unsupported(fmt::format("{} has no method {}", exported.name(), message.method)));
+    return unexpected(
+        Error::unsupported(fmt::format("{} has no method {}", exported.name(), quotedPeerText(message.method))));
   }
   bool oneWay = message.kind == ConnectionMessage::Kind::oneWay;
   if (method->isOneWay() != oneWay) {
-    return unexpected(Error::malformedInput(fmt::format("{}.{} was sent {}", exported.name(), message.method,
-                                                        oneWay ? "one way" : "with a reply block")));
+    return unexpected(Error::malformedInput(
+        fmt::format("{}.{} was sent {}", exported.name(), method->name, oneWay ? "one way" : "with a reply block")));
   }
   Expected<void> checked = InterfaceDescription::checkArguments(*method, message.values);
   if (!checked) return unexpected(checked.error());
   return method;
 }
 
-void ConnectionCore::deliverCall(const ConnectionMessage& message) {
+void ConnectionCore::deliverCall(ConnectionMessage message) {
   Expected<const MethodDescription*> method = resolveIncoming(message);
   const ExportedObject::CallHandler* handler =
       method ? configuration_.exportedObject->callHandler(message.method) : nullptr;
   if (method && handler == nullptr) {
-    method = unexpected(Error::unsupported(fmt::format("{} is not implemented", message.method)));
+    method = unexpected(Error::unsupported(fmt::format("{} is not implemented", (*method)->name)));
   }
   if (!method) {
-    logError(logCategory, fmt::format("Refused a call: {}", method.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a call: {}", method.error().message()));
     sendReply(message.identifier, unexpected(refusal(method.error())));
     return;
   }
-  (*handler)(message.values, ReplyBlock(weak_from_this(), message.identifier, message.method));
+  (*handler)(std::move(message.values), ReplyBlock(weak_from_this(), message.identifier, message.method));
 }
 
-void ConnectionCore::deliverOneWay(const ConnectionMessage& message) {
+void ConnectionCore::deliverOneWay(ConnectionMessage message) {
   Expected<const MethodDescription*> method = resolveIncoming(message);
   const ExportedObject::OneWayHandler* handler =
       method ? configuration_.exportedObject->oneWayHandler(message.method) : nullptr;
   if (!method) {
-    logError(logCategory, fmt::format("Refused a message: {}", method.error().message()));
+    logError(connectionLogCategory, fmt::format("Refused a message: {}", method.error().message()));
     return;
   }
   if (handler == nullptr) {
-    logError(logCategory, fmt::format("Refused a message: {} is not implemented", message.method));
+    logError(connectionLogCategory, fmt::format("Refused a message: {} is not implemented", (*method)->name));
     return;
   }
-  (*handler)(message.values);
+  (*handler)(std::move(message.values));
 }
 
 }  // namespace tessivane

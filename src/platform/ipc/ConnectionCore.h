@@ -65,13 +65,15 @@ private:
   Expected<const MethodDescription*> remoteMethod(std::string_view methodName, bool oneWay) const;
   void completeLater(ReplyHandler handler, const ReplyExecutor& executor, Expected<Value::Array> reply);
 
+  [[nodiscard]] Expected<void> writeMessage(const Data& frame);
   void readLoop();
-  void handleFrame(const Data& payload);
+  void handleFrame(Data payload);
   void handleReply(ConnectionMessage message);
-  void deliver(const ConnectionMessage& message);
+  // The values are moved to the handler: a message may be as large as the caps allow.
+  void deliver(ConnectionMessage message);
   Expected<const MethodDescription*> resolveIncoming(const ConnectionMessage& message) const;
-  void deliverCall(const ConnectionMessage& message);
-  void deliverOneWay(const ConnectionMessage& message);
+  void deliverCall(ConnectionMessage message);
+  void deliverOneWay(ConnectionMessage message);
 
   void peerLost(std::string_view reason);
   void finish(const Error& reason, bool interrupted);

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/core/CborBounds.h"
+#include "platform/core/PeerText.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/ipc/ErrorValue.h"
 
@@ -39,38 +41,42 @@ std::optional<std::uint64_t> identifierIn(const Value& map) {
   return static_cast<std::uint64_t>(number);
 }
 
-Expected<Value::Array> valuesIn(const Value& map) {
-  const Value* values = map.find("values");
-  if (values == nullptr || values->arrayValue() == nullptr) {
+// Moves the values out of the decoded map: a message may hold as much as the frame cap allows.
+Expected<Value::Array> takeValues(Value& map) {
+  Value::Dictionary& entries = *map.dictionaryValue();
+  auto values = entries.find("values");
+  if (values == entries.end() || values->second.arrayValue() == nullptr) {
     return unexpected(Error::malformedInput("The message has no array of values"));
   }
-  return *values->arrayValue();
+  return std::move(*values->second.arrayValue());
 }
 
-Expected<ConnectionMessage> replyFrom(const Value& map, std::uint64_t identifier) {
+Expected<ConnectionMessage> replyFrom(Value& map, std::uint64_t identifier) {
   if (const Value* error = map.find("error")) {
     Expected<Error> decoded = errorFromValue(*error);
     if (!decoded) return unexpected(decoded.error().withContext("The error of a reply"));
     return ConnectionMessage::reply(identifier, unexpected(std::move(*decoded)));
   }
-  Expected<Value::Array> values = valuesIn(map);
+  Expected<Value::Array> values = takeValues(map);
   if (!values) return unexpected(values.error());
   return ConnectionMessage::reply(identifier, std::move(*values));
 }
 
-Expected<ConnectionMessage> requestFrom(const Value& map, ConnectionMessage::Kind kind,
+Expected<ConnectionMessage> requestFrom(Value& map, ConnectionMessage::Kind kind,
                                         std::optional<std::uint64_t> identifier) {
   const Value* method = map.find("method");
   if (method == nullptr || method->stringValue() == nullptr || method->stringValue()->empty()) {
     return unexpected(Error::malformedInput("The message names no method"));
   }
-  Expected<Value::Array> values = valuesIn(map);
-  if (!values) return unexpected(values.error().withContext(*method->stringValue()));
-  if (kind == ConnectionMessage::Kind::oneWay) return ConnectionMessage::oneWay(*method->stringValue(), std::move(*values));
-  return ConnectionMessage::call(*identifier, *method->stringValue(), std::move(*values));
+  std::string methodName = *method->stringValue();
+  Expected<Value::Array> values = takeValues(map);
+  if (!values) return unexpected(values.error().withContext(quotedPeerText(methodName)));
+  if (kind == ConnectionMessage::Kind::oneWay)
+    return ConnectionMessage::oneWay(std::move(methodName), std::move(*values));
+  return ConnectionMessage::call(*identifier, std::move(methodName), std::move(*values));
 }
 
-Expected<ConnectionMessage> messageFrom(const Value& map, std::optional<std::uint64_t> identifier) {
+Expected<ConnectionMessage> messageFrom(Value& map, std::optional<std::uint64_t> identifier) {
   if (map.dictionaryValue() == nullptr) return unexpected(Error::malformedInput("The message is not a map"));
   std::optional<ConnectionMessage::Kind> kind = kindNamed(map.find("kind"));
   if (!kind) return unexpected(Error::malformedInput("The message has no known kind"));
@@ -109,12 +115,17 @@ Data ConnectionMessage::encode() const {
 }
 
 DecodedMessage decodeConnectionMessage(std::span<const std::uint8_t> payload, const DecodeLimits& limits) {
+  auto undecodable = [](const Error& error) {
+    return DecodedMessage{unexpected(error.withContext("Undecodable message")), std::nullopt, 0};
+  };
+  Expected<std::size_t> decodedBytes = estimateDecodedCborBytes(payload, limits);
+  if (!decodedBytes) return undecodable(decodedBytes.error());
   Expected<Value> map = decodeCbor(payload, limits);
-  if (!map) return DecodedMessage{unexpected(map.error().withContext("Undecodable message")), std::nullopt};
+  if (!map) return undecodable(map.error());
   std::optional<std::uint64_t> identifier = identifierIn(*map);
-  Expected<ConnectionMessage> message = messageFrom(*map, identifier);
   bool namesCall = kindNamed(map->find("kind")) == ConnectionMessage::Kind::call;
-  return DecodedMessage{std::move(message), namesCall ? identifier : std::nullopt};
+  Expected<ConnectionMessage> message = messageFrom(*map, identifier);
+  return DecodedMessage{std::move(message), namesCall ? identifier : std::nullopt, *decodedBytes};
 }
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 //         or {"kind": "reply",  "id": <id of the call>, "error": {"domain", "code", "message"}}
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,12 +36,15 @@ struct ConnectionMessage {
 };
 
 // The outcome of decoding a frame. When the frame is refused but names a call, `callIdentifier`
-// holds that call's id, so that the refusal can be answered.
+// holds that call's id, so that the refusal can be answered. `decodedBytes` estimates the memory
+// the decoded message holds (see estimateDecodedCborBytes).
 struct DecodedMessage {
   Expected<ConnectionMessage> message;
   std::optional<std::uint64_t> callIdentifier;
+  std::size_t decodedBytes = 0;
 };
 
+// Refuses a frame beyond `limits` before decoding it, maxDecodedBytes included.
 DecodedMessage decodeConnectionMessage(std::span<const std::uint8_t> payload, const DecodeLimits& limits);
 
 }  // namespace tessivane

@@ -3,6 +3,8 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/PeerText.h"
+
 namespace tessivane {
 namespace {
 
@@ -39,35 +41,49 @@ std::uint32_t ValueSchema::maskOf(std::initializer_list<Value::Type> types) {
 
 std::string ValueSchema::describeTypes() const { return describeMask(types_); }
 
-Expected<void> ValueSchema::check(const Value& value, const std::string& where) const {
+Expected<void> ValueSchema::check(const Value& value, std::string_view where) const {
   if ((types_ & bitOf(value.type())) == 0) {
     return unexpected(Error::malformedInput(fmt::format("{} is of type {} where only {} is allowed", where,
                                                         Value::typeName(value.type()), describeMask(types_))));
   }
-  return checkNested(value, where);
+  std::vector<PathStep> path;
+  return checkNested(value, where, path);
 }
 
 // Depth is bounded by the decoder's limits, so recursion is safe here.
-Expected<void> ValueSchema::checkNested(const Value& value, const std::string& where) const {
-  auto checkElement = [&](const Value& element, const std::string& elementWhere) -> Expected<void> {
-    if ((nestedTypes_ & bitOf(element.type())) == 0) {
-      return unexpected(Error::malformedInput(fmt::format("{} is of type {} where only {} is allowed", elementWhere,
-                                                          Value::typeName(element.type()), describeMask(nestedTypes_))));
-    }
-    return checkNested(element, elementWhere);
-  };
+Expected<void> ValueSchema::checkNested(const Value& value, std::string_view where, std::vector<PathStep>& path) const {
   if (const Value::Array* array = value.arrayValue()) {
     for (std::size_t index = 0; index < array->size(); ++index) {
-      Expected<void> checked = checkElement((*array)[index], fmt::format("{}[{}]", where, index));
-      if (!checked) return checked;
+      path.push_back({nullptr, index});
+      if (Expected<void> checked = checkElement((*array)[index], where, path); !checked) return checked;
+      path.pop_back();
     }
   } else if (const Value::Dictionary* dictionary = value.dictionaryValue()) {
     for (const auto& [key, element] : *dictionary) {
-      Expected<void> checked = checkElement(element, fmt::format("{}[\"{}\"]", where, key));
-      if (!checked) return checked;
+      path.push_back({&key, 0});
+      if (Expected<void> checked = checkElement(element, where, path); !checked) return checked;
+      path.pop_back();
     }
   }
   return {};
+}
+
+Expected<void> ValueSchema::checkElement(const Value& element, std::string_view where,
+                                         std::vector<PathStep>& path) const {
+  if ((nestedTypes_ & bitOf(element.type())) == 0) {
+    return unexpected(
+        Error::malformedInput(fmt::format("{} is of type {} where only {} is allowed", describePath(where, path),
+                                          Value::typeName(element.type()), describeMask(nestedTypes_))));
+  }
+  return checkNested(element, where, path);
+}
+
+std::string ValueSchema::describePath(std::string_view where, const std::vector<PathStep>& path) {
+  std::string text(where);
+  for (const PathStep& step : path) {
+    text += step.key != nullptr ? fmt::format("[{}]", quotedPeerText(*step.key)) : fmt::format("[{}]", step.index);
+  }
+  return text;
 }
 
 }  // namespace tessivane

@@ -7,9 +7,8 @@
 #include <vector>
 
 namespace tessivane {
-namespace {
 
-struct Observer {
+struct NotificationCenter::Observer {
   std::string name;
   const void* object;
   NotificationCenter::Handler handler;
@@ -19,8 +18,6 @@ struct Observer {
     return (name.empty() || name == notification.name) && (object == nullptr || object == notification.object);
   }
 };
-
-}  // namespace
 
 struct NotificationCenter::Registry {
   std::mutex mutex;

@@ -36,6 +36,7 @@ public:
   void post(std::string name, const void* object = nullptr, Value userInfo = {});
 
 private:
+  struct Observer;
   struct Registry;
   std::shared_ptr<Registry> registry_;
 };

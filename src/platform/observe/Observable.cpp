@@ -12,14 +12,14 @@ namespace {
 // Dependency chains longer than this are cycles or mistakes.
 constexpr int maxDependencyDepth = 8;
 
-struct KeyObserver {
+}  // namespace
+
+struct Observable::KeyObserver {
   std::string key;
   Observable::Handler handler;
   bool notifyBeforeChange = false;
   std::atomic<bool> active{true};
 };
-
-}  // namespace
 
 struct Observable::Registry {
   std::mutex mutex;

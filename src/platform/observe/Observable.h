@@ -57,6 +57,7 @@ protected:
   virtual std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const;
 
 private:
+  struct KeyObserver;
   struct Registry;
 
   void notify(const Change& change);

@@ -78,6 +78,7 @@ protected:
 
 private:
   friend class OperationScheduler;
+  friend class WorkCancellation;
 
   enum class State { created, waiting, ready, executing, finished };
 

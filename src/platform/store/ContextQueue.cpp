@@ -7,6 +7,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/ops/WorkCancellation.h"
 
 namespace tessivane {
 namespace {
@@ -68,6 +69,11 @@ Expected<void> ContextQueue::performAndWait(Block block) {
     block();
     return {};
   }
+  // The caller waits, so the block's work is the caller's: cancelling the caller cancels it.
+  block = [cancellation = WorkCancellation::ofCallingThread(), block = std::move(block)] {
+    WorkCancellation::Scope scope(cancellation);
+    block();
+  };
   if (isMain()) return mainQueue_->performAndWait(std::move(block));
   auto operation = std::make_shared<BlockOperation>(markedCurrent(std::move(block)));
   if (Expected<void> added = serial_->addOperation(operation); !added) return added;

@@ -10,6 +10,7 @@
 //     running the main queue's tasks, so a block that itself calls performAndWait on a main-queue
 //     context cannot deadlock.
 //   - Destruction waits until every block given has run. Requires: not destroyed from its own block.
+//   - A block given to performAndWait() is cancelled with its caller (WorkCancellation).
 #pragma once
 
 #include <functional>

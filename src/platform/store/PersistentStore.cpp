@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -12,17 +13,21 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreFile.h"
 #include "platform/store/StoreMetadataTable.h"
+#include "platform/store/StoredSchema.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::int64_t firstKeyBlockSize = 100;
 constexpr std::int64_t largestKeyBlockSize = 12'800;
+// Far more saves than any row sees, with room left to count on without overflow.
+constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -116,15 +121,19 @@ bool PersistentStore::isOpenInThisProcess(const std::filesystem::path& path) {
   return identity && OpenStoreFiles::shared().contains(*identity);
 }
 
-
-// A file that is neither a store nor empty is refused before anything is written to it (switching
-// to the write-ahead log would change its header).
+// A file that is neither a store of this model nor empty is refused before anything is written to
+// it (switching to the write-ahead log would change its header).
 Expected<void> PersistentStore::openForWriting() {
   Expected<std::unique_ptr<SqliteConnection>> writer =
       SqliteConnection::open(description_.url, SqliteConnection::Mode::readWriteCreate, busyPolicyOf(description_));
   if (!writer) return unexpected(writer.error());
   writer_ = std::move(*writer);
   if (Expected<void> kind = checkIsStoreOrEmpty(*writer_); !kind) return kind;
+  Expected<bool> isStore = hasStoreMetadataTable(*writer_);
+  if (!isStore) return unexpected(isStore.error());
+  if (*isStore) {
+    if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
+  }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
     return pragmas;
@@ -154,29 +163,22 @@ Expected<void> PersistentStore::openForReading() {
   if (!isStore) return unexpected(isStore.error());
   if (!*isStore)
     return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
-  Expected<StoreMetadata> stored = readStoreMetadata(*reader_);
-  if (!stored) return unexpected(stored.error());
-  metadata_ = *stored;
-  return checkMetadata(metadata_);
+  return checkExistingStore(*reader_);
 }
 
-// Runs inside the opening transaction: a new file gets the schema, an existing store is checked.
+// Runs inside the opening transaction: a new file gets the schema, an existing store is checked
+// (again: another process may have made it since the first look).
 Expected<void> PersistentStore::prepareSchema() {
   Expected<bool> isStore = hasStoreMetadataTable(*writer_);
   if (!isStore) return unexpected(isStore.error());
-  if (*isStore) {
-    Expected<StoreMetadata> stored = readStoreMetadata(*writer_);
-    if (!stored) return unexpected(stored.error());
-    metadata_ = *stored;
-    return checkMetadata(metadata_);
-  }
+  if (*isStore) return checkExistingStore(*writer_);
   if (Expected<void> kind = checkIsStoreOrEmpty(*writer_); !kind) return kind;  // another process may have begun
   return createSchema();
 }
 
 Expected<void> PersistentStore::createSchema() {
-  for (const std::string& statement : schema_.createStatements())
-    if (Expected<void> created = writer_->execute(statement); !created) return created;
+  for (const StoreSchema::SchemaObject& object : schema_.objects())
+    if (Expected<void> created = writer_->execute(object.sql); !created) return created;
   metadata_ = StoreMetadata{Uuid::random(), model_->versionIdentifier(), schema_.signature()};
   if (Expected<void> written = writeStoreMetadata(*writer_, metadata_); !written) return written;
   for (const EntityDescription* entity : model_->entities()) {
@@ -189,8 +191,18 @@ Expected<void> PersistentStore::createSchema() {
   return {};
 }
 
-Expected<void> PersistentStore::checkMetadata(const StoreMetadata& stored) const {
-  return StoreFile::checkCompatibility(description_.url, stored, *model_);
+// The model version first, for its plainer message; then every table and index the file holds.
+Expected<void> PersistentStore::checkExistingStore(SqliteConnection& connection) {
+  Expected<StoreMetadata> stored = readStoreMetadata(connection);
+  if (!stored) return unexpected(stored.error());
+  metadata_ = *stored;
+  if (metadata_.modelVersion == model_->versionIdentifier()) {
+    Expected<StoredSchema> schema = StoredSchema::read(connection);
+    if (!schema) return unexpected(schema.error());
+    if (Expected<void> matches = schema->checkMatches(schema_, path(), model_->versionIdentifier()); !matches)
+      return matches;
+  }
+  return StoreFile::checkCompatibility(description_.url, metadata_, *model_);
 }
 
 Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescription& entity) {
@@ -212,21 +224,35 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
 Expected<PersistentStore::KeyBlock> PersistentStore::reserveKeyBlock(const EntityDescription& root, std::int64_t size) {
   KeyBlock block;
   Expected<void> reserved = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    Expected<SqliteStatement> update = writer_->statement(
-        R"(UPDATE "_keys" SET "nextKey" = "nextKey" + ?1 WHERE "rootEntity" = ?2 RETURNING "nextKey")");
+    Expected<std::int64_t> next = readKeyCounter(root, size);
+    if (!next) return unexpected(next.error());
+    Expected<SqliteStatement> update =
+        writer_->statement(R"(UPDATE "_keys" SET "nextKey" = ?1 WHERE "rootEntity" = ?2)");
     if (!update) return unexpected(update.error());
-    update->bindInteger(1, size);
+    block = KeyBlock{*next, *next + size, size};
+    update->bindInteger(1, block.end);
     update->bindText(2, root.name());
-    Expected<bool> row = update->step();
-    if (!row) return unexpected(row.error());
-    if (!*row) return unexpected(Error::malformedInput(fmt::format("{}: no key counter for {}", path().string(), root.name())));
-    block.end = update->integerColumn(0);
-    block.next = block.end - size;
-    block.size = size;
     return update->run();
   });
   if (!reserved) return unexpected(reserved.error());
   return block;
+}
+
+// The counter is checked before it is used: a block of size keys must follow it without overflow.
+Expected<std::int64_t> PersistentStore::readKeyCounter(const EntityDescription& root, std::int64_t size) {
+  Expected<SqliteStatement> select = writer_->statement(R"(SELECT "nextKey" FROM "_keys" WHERE "rootEntity" = ?1)");
+  if (!select) return unexpected(select.error());
+  select->bindText(1, root.name());
+  Expected<bool> row = select->step();
+  if (!row) return unexpected(row.error());
+  if (!*row)
+    return unexpected(Error::malformedInput(fmt::format("{}: no key counter for {}", path().string(), root.name())));
+  std::int64_t next = select->integerColumn(0);
+  if (!select->isInteger(0) || next < 1 || next > std::numeric_limits<std::int64_t>::max() - size)
+    return unexpected(Error::malformedInput(fmt::format(
+        "{}: not a store or damaged: the key counter of {} holds {}, not a key from 1 to {}", path().string(),
+        root.name(), quotedPeerText(select->textColumn(0)), std::numeric_limits<std::int64_t>::max() - size)));
+  return next;
 }
 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
@@ -244,17 +270,24 @@ Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(Sqlite
   Expected<bool> found = select->step();
   if (!found) return unexpected(found.error());
   if (!*found || select->textColumn(0) != entity.name()) return std::optional<Row>();
-  Expected<Row> row = readRow(entity, *select);
+  Expected<Row> row = readRow(entity, primaryKey, *select);
   if (!row) return unexpected(row.error());
   return std::optional<Row>(std::move(*row));
 }
 
-// Reads the columns of selectSql. An attribute whose column cannot be read is logged and read as nil.
-Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription& entity, const SqliteStatement& statement) {
+// Reads the columns of selectSql. An attribute whose column cannot be read is logged and read as nil;
+// a row version out of range is an error, since saves count on from it.
+Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription& entity, std::int64_t primaryKey,
+                                                        const SqliteStatement& statement) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
   Row row;
   row.entity = &entity;
   row.version = statement.integerColumn(1);
+  if (!statement.isInteger(1) || row.version < 1 || row.version > largestRowVersion)
+    return unexpected(Error::malformedInput(
+        fmt::format("{}: not a store or damaged: the row of {} has the version {}, not one from 1 to {}",
+                    path().string(), ManagedObjectID(identifier(), entity, primaryKey).uriRepresentation(),
+                    quotedPeerText(statement.textColumn(1)), largestRowVersion)));
   row.attributes.resize(entity.attributes().size());
   row.toOneKeys.resize(entity.relationships().size());
   int column = 2;

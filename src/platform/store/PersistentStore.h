@@ -87,8 +87,8 @@ public:
 
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
   // read-only, a folder, a file that is no SQLite database, truncated or no store of ours, a store
-  // of another model version or schema, a store busy beyond the busy policy. A refused file is
-  // left as it was.
+  // of another model version or schema (tables, indexes, any trigger or view), a store busy beyond
+  // the busy policy. A refused file is left as it was.
   [[nodiscard]] static Expected<std::unique_ptr<PersistentStore>> open(std::shared_ptr<const ManagedObjectModel> model,
                                                                          const PersistentStoreDescription& description);
   // True while a PersistentStore of this process has the file at path open.
@@ -142,8 +142,10 @@ private:
   [[nodiscard]] Expected<void> openForReading();
   [[nodiscard]] Expected<void> prepareSchema();
   [[nodiscard]] Expected<void> createSchema();
-  [[nodiscard]] Expected<void> checkMetadata(const StoreMetadata& stored) const;
+  // Reads the metadata of a file that is a store, and refuses it unless it matches the model.
+  [[nodiscard]] Expected<void> checkExistingStore(SqliteConnection& connection);
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
+  [[nodiscard]] Expected<std::int64_t> readKeyCounter(const EntityDescription& root, std::int64_t size);
   [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                          const ConflictResolver& resolver);
   [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
@@ -152,7 +154,8 @@ private:
   [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,
                                                         std::int64_t primaryKey);
   [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
-  [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, const SqliteStatement& statement);
+  [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
+                                      const SqliteStatement& statement);
   // Within batchDelete's transaction: deletes the rows of keys in root's table, recording each
   // deleted row's entity in deleted.
   [[nodiscard]] Expected<void> deleteRowsOfTree(

@@ -5,9 +5,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/ops/WorkCancellation.h"
 
 namespace tessivane {
 namespace {
@@ -35,8 +37,29 @@ Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::fi
     return unexpected(connection->errorFor(result, "opening the store"));
   }
   sqlite3_extended_result_codes(database, 1);
+  if (Expected<void> distrusted = connection->distrustFile(); !distrusted) return unexpected(distrusted.error());
   sqlite3_busy_handler(database, &SqliteConnection::retryWhenBusy, connection.get());
+  if (mode == Mode::readOnly)
+    sqlite3_progress_handler(database, progressSteps, &SqliteConnection::stopWhenCancelled, nullptr);
   return connection;
+}
+
+Expected<void> SqliteConnection::distrustFile() {
+  const std::pair<int, int> settings[] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1}, {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, {SQLITE_DBCONFIG_ENABLE_VIEW, 0}};
+  for (const auto& [setting, value] : settings) {
+    int applied = -1;
+    int result = sqlite3_db_config(database_, setting, value, &applied);
+    if (result != SQLITE_OK) return unexpected(errorFor(result, "configuring the connection"));
+    if (applied != value)
+      return unexpected(Error::unsupported(
+          fmt::format("{}: this SQLite cannot switch setting {} to {}", path_.string(), setting, value)));
+  }
+  return {};
+}
+
+int SqliteConnection::stopWhenCancelled(void*) {
+  return WorkCancellation::isCallingThreadCancelled() ? 1 : 0;
 }
 
 SqliteConnection::SqliteConnection(std::filesystem::path path, sqlite3* database, BusyPolicy busyPolicy)
@@ -101,6 +124,9 @@ Error SqliteConnection::errorFor(int resultCode, std::string_view doing) const {
       return Error::io(fmt::format("{}: cannot open the store: {}", path_.string(), detail));
     case SQLITE_CONSTRAINT:
       return Error::invalidArgument(message);
+    case SQLITE_INTERRUPT:
+      return Error::cancelled(
+          fmt::format("{}: the read was stopped because its work was cancelled ({})", path_.string(), doing));
     default:
       return Error::io(message);
   }

@@ -3,6 +3,12 @@
 // Not thread-safe: its owner serialises use. Errors name the file. A database that another connection
 // (of this or another process) holds is retried with growing pauses, within the busy policy's time
 // and number of retries, then the call answers a timedOut error.
+//
+// The file is not trusted: SQLite's defensive mode is on (the schema cannot be written around
+// SQLite), and triggers and views stored in the file neither fire nor answer. On a read-only
+// connection, a long statement (past progressSteps steps of SQLite's machine) stops when the work
+// that runs it is cancelled (WorkCancellation) and answers a cancelled error; writes are never
+// stopped this way, so that cancelled work can still save what it has done.
 #pragma once
 
 #include <chrono>
@@ -23,6 +29,8 @@ namespace tessivane {
 class SqliteConnection {
 public:
   enum class Mode { readOnly, readWrite, readWriteCreate };
+  // How often a read asks whether its work was cancelled; short reads never ask.
+  static constexpr int progressSteps = 100'000;
   // How long, and how many times, a call retries a database that another connection holds.
   struct BusyPolicy {
     std::chrono::milliseconds timeout{10'000};
@@ -54,6 +62,9 @@ private:
   SqliteConnection(std::filesystem::path path, sqlite3* database, BusyPolicy busyPolicy);
   // SQLite's busy handler: 1 to retry after a pause, 0 to give up.
   static int retryWhenBusy(void* connection, int retriesSoFar);
+  // SQLite's progress handler: 1 to stop the statement.
+  static int stopWhenCancelled(void* unused);
+  [[nodiscard]] Expected<void> distrustFile();
 
   std::filesystem::path path_;
   sqlite3* database_;

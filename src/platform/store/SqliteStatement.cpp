@@ -50,6 +50,12 @@ Expected<void> SqliteStatement::run() {
 std::int64_t SqliteStatement::changes() const { return sqlite3_changes64(sqlite3_db_handle(statement_)); }
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool SqliteStatement::isInteger(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_INTEGER;
+}
+bool SqliteStatement::isText(int column) const {
+  return sqlite3_column_type(statement_, column) == SQLITE_TEXT;
+}
 std::int64_t SqliteStatement::integerColumn(int column) const { return sqlite3_column_int64(statement_, column); }
 double SqliteStatement::doubleColumn(int column) const { return sqlite3_column_double(statement_, column); }
 

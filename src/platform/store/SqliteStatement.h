@@ -39,8 +39,11 @@ public:
   // Rows changed by the last run.
   std::int64_t changes() const;
 
-  // Columns are numbered from 0.
+  // Columns are numbered from 0. The is... calls tell the type the value is stored with; the
+  // reads convert whatever is stored (a stored text reads as 0, a real is cut to an integer).
   bool isNull(int column) const;
+  bool isInteger(int column) const;
+  bool isText(int column) const;
   std::int64_t integerColumn(int column) const;
   double doubleColumn(int column) const;
   std::string_view textColumn(int column) const;

@@ -53,10 +53,22 @@ Expected<FileHeader> readFileHeader(const fs::path& path) {
   return FileHeader{pageSize, bigEndian(&bytes[28], 4), changeCounter == versionValidFor};
 }
 
-bool hasWriteAheadLog(const fs::path& store) {
+// The pages the store's write-ahead log can hold: a 32-byte header that begins with the log's magic
+// number, then frames of a 24-byte header and a page each. A log too short for one frame holds none.
+std::uintmax_t pagesInWriteAheadLog(const fs::path& store, std::uint32_t pageSize) {
+  constexpr std::uintmax_t logHeaderBytes = 32;
+  constexpr std::uintmax_t frameHeaderBytes = 24;
   std::error_code error;
   fs::path log = StoreFile::companionPaths(store).front();
-  return fs::is_regular_file(log, error) && fs::file_size(log, error) > 0;
+  if (!fs::is_regular_file(log, error)) return 0;
+  std::uintmax_t size = fs::file_size(log, error);
+  if (error || size < logHeaderBytes) return 0;
+  std::array<unsigned char, 4> magic{};
+  std::ifstream file(log, std::ios::binary);
+  file.read(reinterpret_cast<char*>(magic.data()), magic.size());
+  std::uint32_t number = bigEndian(magic.data(), 4);
+  if (!file || (number != 0x377F0682 && number != 0x377F0683)) return 0;
+  return (size - logHeaderBytes) / (frameHeaderBytes + pageSize);
 }
 
 bool existsAsAnything(const fs::path& path) {
@@ -105,7 +117,9 @@ Expected<void> StoreFile::checkHeader(const fs::path& path) {
   Expected<FileHeader> header = readFileHeader(path);
   if (!header) return unexpected(header.error());
   std::uintmax_t expected = std::uintmax_t{header->pageCount} * header->pageSize;
-  if (header->pageCountIsValid && size < expected && !hasWriteAheadLog(path))
+  if (!header->pageCountIsValid || size >= expected) return {};
+  std::uintmax_t missingPages = (expected - size + header->pageSize - 1) / header->pageSize;
+  if (missingPages > pagesInWriteAheadLog(path, header->pageSize))
     return unexpected(damaged(path, fmt::format("the file is truncated ({} of {} bytes)", size, expected)));
   return {};
 }

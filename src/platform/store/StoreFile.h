@@ -23,8 +23,9 @@ public:
   static std::vector<std::filesystem::path> companionPaths(const std::filesystem::path& store);
 
   // An error naming the file when a file at path is no SQLite database, or is shorter than its
-  // header says while no write-ahead log holds the rest (a truncated copy). A missing or empty file
-  // passes: a new store is made there. A folder is an error.
+  // header says while no write-ahead log could hold the missing pages (a truncated copy, beside no
+  // log or a log too short for them). A missing or empty file passes: a new store is made there.
+  // A folder is an error.
   [[nodiscard]] static Expected<void> checkHeader(const std::filesystem::path& path);
 
   // The store's metadata, read without opening the store (one read-only connection, no schema

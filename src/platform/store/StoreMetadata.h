@@ -10,7 +10,9 @@ namespace tessivane {
 struct StoreMetadata {
   Uuid storeUUID;
   std::string modelVersion;     // the model's version identifier, e.g. "5.0"
-  std::string schemaSignature;  // a hash of the tables and columns the model maps to
+  // A hash of the tables and indexes: read from a file, of those the file holds; made for a model,
+  // of those the model maps to.
+  std::string schemaSignature;
 };
 
 }  // namespace tessivane

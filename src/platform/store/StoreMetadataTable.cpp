@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/PeerText.h"
 #include "platform/store/SqliteConnection.h"
+#include "platform/store/StoredSchema.h"
 
 namespace tessivane {
 namespace {
@@ -21,14 +23,19 @@ Expected<std::int64_t> countOf(SqliteConnection& connection, std::string_view sq
   return statement->integerColumn(0);
 }
 
+// Longer than any entry this program writes (a UUID, a version such as "5.0", a signature).
+constexpr std::size_t maxEntryLength = 256;
+
 Error notAStore(const SqliteConnection& connection) {
   return Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", connection.path().string()));
 }
 
 }  // namespace
 
+// The entries are checked before they are trusted: text, and short.
 Expected<StoreMetadata> readStoreMetadata(SqliteConnection& connection) {
-  Expected<SqliteStatement> statement = connection.statement(R"(SELECT "key", "value" FROM "_metadata")");
+  Expected<SqliteStatement> statement =
+      connection.statement(R"(SELECT "key", "value" FROM "_metadata" WHERE "key" IN ('storeUUID', 'modelVersion'))");
   if (!statement) return unexpected(statement.error());
   StoreMetadata metadata;
   std::optional<Uuid> uuid;
@@ -38,14 +45,19 @@ Expected<StoreMetadata> readStoreMetadata(SqliteConnection& connection) {
     if (!*row) break;
     std::string_view key = statement->textColumn(0);
     std::string_view value = statement->textColumn(1);
+    if (!statement->isText(1) || value.size() > maxEntryLength)
+      return unexpected(Error::malformedInput(fmt::format("{}: not a store or damaged: the metadata entry {} holds {}",
+                                                          connection.path().string(), key, quotedPeerText(value))));
     if (key == "storeUUID") uuid = Uuid::fromString(value);
     if (key == "modelVersion") metadata.modelVersion = value;
-    if (key == "schemaSignature") metadata.schemaSignature = value;
   }
   if (!uuid || metadata.modelVersion.empty())
     return unexpected(
         Error::malformedInput(fmt::format("{}: the store's metadata is incomplete", connection.path().string())));
   metadata.storeUUID = *uuid;
+  Expected<StoredSchema> schema = StoredSchema::read(connection);
+  if (!schema) return unexpected(schema.error());
+  metadata.schemaSignature = schema->signature();
   return metadata;
 }
 

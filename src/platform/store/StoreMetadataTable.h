@@ -11,8 +11,9 @@ namespace tessivane {
 
 class SqliteConnection;
 
-// The storeUUID, modelVersion and schemaSignature entries; an error naming the file when one is
-// missing or unreadable.
+// The storeUUID and modelVersion entries, and the signature of the tables the file holds (computed,
+// not read: the "schemaSignature" entry is written for people only). An error naming the file when
+// an entry is missing, not text or longer than any this program writes.
 [[nodiscard]] Expected<StoreMetadata> readStoreMetadata(SqliteConnection& connection);
 [[nodiscard]] Expected<void> writeStoreMetadata(SqliteConnection& connection, const StoreMetadata& metadata);
 // True when the database holds a "_metadata" table.

@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tessivane {
 namespace {
@@ -40,8 +42,10 @@ bool isDeclaredBy(const EntityDescription& entity, const AttributeDescription& a
 
 std::string fnv1aHex(const std::vector<std::string>& texts) {
   std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const std::string& text : texts)
-    for (unsigned char c : text + ";") hash = (hash ^ c) * 0x100000001B3ull;
+  for (const std::string& text : texts) {
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001B3ull;
+    hash = (hash ^ static_cast<unsigned char>(';')) * 0x100000001B3ull;
+  }
   return fmt::format("{:016x}", hash);
 }
 
@@ -65,9 +69,18 @@ const RelationshipDescription& StoreSchema::joinOwnerSide(const RelationshipDesc
   return key(relationship) <= key(inverse) ? relationship : inverse;
 }
 
+std::string StoreSchema::signatureOf(std::vector<std::string> statements) {
+  std::sort(statements.begin(), statements.end());
+  return fnv1aHex(statements);
+}
+
+void StoreSchema::addObject(std::string_view type, std::string name, std::string sql) {
+  objects_.push_back({std::string(type), std::move(name), std::move(sql)});
+}
+
 StoreSchema::StoreSchema(const ManagedObjectModel& model) {
-  createStatements_.push_back(R"(CREATE TABLE "_metadata" ("key" TEXT PRIMARY KEY, "value" TEXT NOT NULL))");
-  createStatements_.push_back(R"(CREATE TABLE "_keys" ("rootEntity" TEXT PRIMARY KEY, "nextKey" INTEGER NOT NULL))");
+  addObject("table", "_metadata", R"(CREATE TABLE "_metadata" ("key" TEXT PRIMARY KEY, "value" TEXT NOT NULL))");
+  addObject("table", "_keys", R"(CREATE TABLE "_keys" ("rootEntity" TEXT PRIMARY KEY, "nextKey" INTEGER NOT NULL))");
   for (const EntityDescription* entity : model.entities())
     if (entity->parentEntity() == nullptr) mapRoot(*entity);
   for (const EntityDescription* entity : model.entities())
@@ -81,7 +94,9 @@ StoreSchema::StoreSchema(const ManagedObjectModel& model) {
   for (const EntityDescription* entity : model.entities())
     if (entity->parentEntity() == nullptr) mapBatchDeletion(*entity);
   referenceClearing_.clear();
-  signature_ = fnv1aHex(createStatements_);
+  std::vector<std::string> statements;
+  for (const SchemaObject& object : objects_) statements.push_back(object.sql);
+  signature_ = signatureOf(std::move(statements));
 }
 
 // One table for the tree; a property declared by two entities of the tree is prefixed by its entity.
@@ -102,7 +117,11 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
   std::string table = quoted(root.name());
   std::string definition = fmt::format(
       "CREATE TABLE {} (\"_pk\" INTEGER PRIMARY KEY, \"_entity\" TEXT NOT NULL, \"_version\" INTEGER NOT NULL", table);
-  std::vector<std::string> indexes{fmt::format("CREATE INDEX {} ON {} (\"_entity\")", quoted(root.name() + "._entity"), table)};
+  std::vector<std::pair<std::string, std::string>> indexes;  // name, statement
+  auto addIndex = [&](const std::string& name, const std::string& column) {
+    indexes.emplace_back(name, fmt::format("CREATE INDEX {} ON {} ({})", quoted(name), table, column));
+  };
+  addIndex(root.name() + "._entity", "\"_entity\"");
   for (const EntityDescription* entity : tree) {
     for (const AttributeDescription* attribute : entity->attributes()) {
       if (!isDeclaredBy(*entity, *attribute) || attribute->isTransient()) continue;
@@ -115,16 +134,15 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       std::string column = columnName(*entity, relationship->name());
       definition += fmt::format(", {} INTEGER REFERENCES {} (\"_pk\") ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED",
                                 column, quoted(relationship->destinationEntity().rootEntity().name()));
-      indexes.push_back(fmt::format("CREATE INDEX {} ON {} ({})",
-                                    quoted(root.name() + "." + column.substr(1, column.size() - 2)), table, column));
+      addIndex(root.name() + "." + column.substr(1, column.size() - 2), column);
       columns.emplace(relationship, column);
       referenceClearing_[&relationship->destinationEntity().rootEntity()].push_back(
           fmt::format("UPDATE {table} SET {column} = NULL, \"_version\" = \"_version\" + 1 WHERE {column} IN {keys}",
                       fmt::arg("table", table), fmt::arg("column", column), fmt::arg("keys", keysFromJson)));
     }
   }
-  createStatements_.push_back(definition + ")");
-  createStatements_.insert(createStatements_.end(), indexes.begin(), indexes.end());
+  addObject("table", root.name(), definition + ")");
+  for (auto& [name, statement] : indexes) addObject("index", std::move(name), std::move(statement));
   for (const EntityDescription* entity : tree) mapEntity(*entity, columns);
 }
 
@@ -170,16 +188,20 @@ void StoreSchema::mapEntity(const EntityDescription& entity, const std::unordere
 void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
   const RelationshipDescription& owner = joinOwnerSide(relationship);
   if (&owner != &relationship) return;  // mapped from the owner side, for both sides
-  std::string table = quoted("_join." + owner.entity().name() + "." + owner.name());
+  std::string tableName = "_join." + owner.entity().name() + "." + owner.name();
+  std::string table = quoted(tableName);
   std::string ownerRoot = quoted(owner.entity().rootEntity().name());
   std::string memberRoot = quoted(owner.destinationEntity().rootEntity().name());
-  createStatements_.push_back(fmt::format(
-      "CREATE TABLE {} (\"_owner\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY "
-      "DEFERRED, \"_member\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, "
-      "PRIMARY KEY (\"_owner\", \"_member\")) WITHOUT ROWID",
-      table, ownerRoot, memberRoot));
-  createStatements_.push_back(fmt::format("CREATE INDEX {} ON {} (\"_member\")",
-                                          quoted("_join." + owner.entity().name() + "." + owner.name() + "._member"), table));
+  addObject(
+      "table", tableName,
+      fmt::format(
+          "CREATE TABLE {} (\"_owner\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY "
+          "DEFERRED, \"_member\" INTEGER NOT NULL REFERENCES {} (\"_pk\") ON DELETE CASCADE DEFERRABLE INITIALLY "
+          "DEFERRED, "
+          "PRIMARY KEY (\"_owner\", \"_member\")) WITHOUT ROWID",
+          table, ownerRoot, memberRoot));
+  addObject("index", tableName + "._member",
+            fmt::format("CREATE INDEX {} ON {} (\"_member\")", quoted(tableName + "._member"), table));
   joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
   for (const auto& [side, column] : {std::pair(&owner.entity().rootEntity(), "\"_owner\""),
                                      std::pair(&owner.destinationEntity().rootEntity(), "\"_member\"")})

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     std::string memberColumn;  // holds the primary key of the destination
   };
 
+  // A table or index of the schema as "sqlite_master" lists it: the name unquoted, the statement
+  // as SQLite keeps it.
+  struct SchemaObject {
+    std::string type;  // "table" or "index"
+    std::string name;
+    std::string sql;
+  };
+
   // The SQL that deletes rows of one inheritance tree by key, for ?1 = a JSON array of keys.
   struct BatchDeletion {
     std::string selectSql;  // SELECT _pk, _entity of the rows that exist
@@ -65,10 +74,12 @@ public:
   // Requires: root is an inheritance root of the model.
   const BatchDeletion& batchDeletion(const EntityDescription& root) const { return batchDeletions_.at(&root); }
 
-  // CREATE statements of every table and index, in order.
-  const std::vector<std::string>& createStatements() const { return createStatements_; }
+  // Every table and index, in the order they are made.
+  const std::vector<SchemaObject>& objects() const { return objects_; }
   // A hash of the schema text: equal signatures mean the same tables and columns.
   const std::string& signature() const { return signature_; }
+  // The signature of a schema made of these statements, in whatever order.
+  static std::string signatureOf(std::vector<std::string> statements);
 
   // Of a many-to-many pair, the relationship whose object's key goes into "_owner".
   static const RelationshipDescription& joinOwnerSide(const RelationshipDescription& relationship);
@@ -81,6 +92,7 @@ private:
   void mapJoin(const RelationshipDescription& relationship);
   void mapToMany(const RelationshipDescription& relationship);
   void mapBatchDeletion(const EntityDescription& root);
+  void addObject(std::string_view type, std::string name, std::string sql);
 
   std::unordered_map<const EntityDescription*, EntityMapping> entities_;
   std::unordered_map<const RelationshipDescription*, JoinMapping> joins_;
@@ -88,7 +100,7 @@ private:
   std::unordered_map<const EntityDescription*, BatchDeletion> batchDeletions_;
   // SQL that clears references to a root's rows, gathered while the tables are mapped.
   std::unordered_map<const EntityDescription*, std::vector<std::string>> referenceClearing_;
-  std::vector<std::string> createStatements_;
+  std::vector<SchemaObject> objects_;
   std::string signature_;
 };
 

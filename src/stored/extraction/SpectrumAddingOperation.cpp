@@ -17,7 +17,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "SpectrumAddingOperation";
+constexpr std::string_view addingLogCategory = "SpectrumAddingOperation";
 
 template <typename SpectrumType>
 std::vector<SpectrumSingle*> asSpectra(const std::vector<SpectrumType*>& spectra) {
@@ -46,7 +46,7 @@ std::optional<SummedSpectrum> SpectrumAddingOperation::sum(ManagedObjectContext&
   if (isFragmentSpectrum_ && precursorID_) {
     auto* selection = existingObject<PrecursorSelection>(context, precursorID_);
     if (selection == nullptr) {
-      logInfo(logCategory,
+      logInfo(addingLogCategory,
               "Spectrum reconstruction canceled because the precursor for a fragment spectrum could not be found.");
       cancel();
       return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<SummedSpectrum> SpectrumAddingOperation::sum(ManagedObjectContext&
   } else {
     auto* run = existingObject<Chromatogram>(context, chromatogramID_);
     if (run == nullptr) {
-      logInfo(logCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
+      logInfo(addingLogCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
       cancel();
       return std::nullopt;
     }

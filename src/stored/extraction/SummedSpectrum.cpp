@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundations/ErrorSupport.h"
+#include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -17,7 +18,6 @@
 namespace tessivane {
 namespace {
 
-constexpr double largestFloat = std::numeric_limits<float>::max();
 
 struct MzExtent {
   double lowest = largestFloat;

@@ -18,8 +18,11 @@ namespace fs = std::filesystem;
 bool isChromatogramFolderLocation(const DataLibrary& library, const fs::path& folder) {
   constexpr DataStorageTypeInfo info = dataStorageTypeInfo(DataStorageType::chromatogram);
   const fs::path parent = (library.URLForMassSpectrometryDataFolder() / info.parentFolder).lexically_normal();
-  return folder.parent_path() == parent && folder.extension() == "." + std::string(info.extension) &&
-         folder.stem() != "";
+  // Appended rather than written "." + std::string(...): GCC 12 at -O2 and above reports that
+  // concatenation as an overlapping copy (-Wrestrict), a known false positive.
+  std::string extension = ".";
+  extension += info.extension;
+  return folder.parent_path() == parent && folder.extension() == extension && folder.stem() != "";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/Search.h"
 #include "numerics/Sorting.h"
 #include "numerics/spectrum/SpectrumAccess.h"
@@ -16,7 +17,6 @@
 namespace tessivane {
 namespace {
 
-constexpr double lowestFloat = -3.4028234663852886e38;
 constexpr double widestPeakForIntegration = 0.333333;
 constexpr double widthFactorOfMethodChoice = 1.1;
 constexpr Interval extensionWithoutModel{-0.05, 0.1};  // around the peak's x

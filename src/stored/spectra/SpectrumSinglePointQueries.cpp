@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundations/DataPoint.h"
+#include "numerics/FloatLimits.h"
 #include "numerics/Search.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
@@ -13,7 +14,6 @@ namespace tessivane {
 namespace {
 
 // The start value of maxima: the lowest single-precision number.
-constexpr double lowestFloat = -3.4028234663852886e38;
 // The proton mass that turns a mass into the m/z of a charge state.
 constexpr double protonMass = 1.007276466812;
 // More charge states than any protein carries; bounds the charge series of a range near 0.

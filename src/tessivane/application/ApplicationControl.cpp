@@ -33,7 +33,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "ApplicationControl";
+constexpr std::string_view controlLogCategory = "ApplicationControl";
 constexpr std::string_view storeOpeningFailure =
     "Fatal error when starting the application. The store could not be opened.";
 
@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> userResidueLibraryFile(const UserDefaults& 
   if (!stored) return std::nullopt;
   Expected<FileReference> reference = FileReference::fromValue(*stored);
   if (!reference) {
-    logWarning(logCategory, fmt::format("The user default \"{}\" names no file: {}", ResidueLibrary::userDefaultsKey,
+    logWarning(controlLogCategory, fmt::format("The user default \"{}\" names no file: {}", ResidueLibrary::userDefaultsKey,
                                         reference.error().description()));
     return std::nullopt;
   }
@@ -113,7 +113,7 @@ Expected<void> ApplicationControl::makeStoreStack() {
     return unexpected(directory.error());
   Expected<StoreStack> stack = tessivane::makeStoreStack(model_);
   if (!stack) {
-    logError(logCategory, stack.error().description());
+    logError(controlLogCategory, stack.error().description());
     presentErrorWithMessage(stack.error(), std::string(storeOpeningFailure), reportSink());
     return unexpected(stack.error());
   }
@@ -124,7 +124,7 @@ Expected<void> ApplicationControl::makeStoreStack() {
 
 void ApplicationControl::registerDefaults() {
   if (Expected<void> loaded = defaults_.load(); !loaded) {
-    logWarning(logCategory, fmt::format("{}; the user's settings start afresh", loaded.error().description()));
+    logWarning(controlLogCategory, fmt::format("{}; the user's settings start afresh", loaded.error().description()));
   }
   defaults_.registerDefaults(RegisteredDefaults::dictionary());
 }
@@ -134,16 +134,16 @@ void ApplicationControl::registerDefaults() {
 void ApplicationControl::observeRemoteDeletions() {
   Expected<std::filesystem::path> folder = DistributedNotificationCenter::defaultSocketFolder();
   if (!folder) {
-    logWarning(logCategory, fmt::format("Remote deletions will not be heard of: {}", folder.error().description()));
+    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", folder.error().description()));
     return;
   }
   distributedCenter_ = std::make_unique<DistributedNotificationCenter>(*folder);
   Expected<std::uint64_t> observer = distributedCenter_->addObserver(
       std::string(remoteObjectsDeleteNotification), std::string(tidekeeperName), [](const DistributedNotification&) {
-        logInfo(logCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
+        logInfo(controlLogCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
       });
   if (!observer) {
-    logWarning(logCategory, fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
+    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
   }
 }
 
@@ -227,7 +227,7 @@ void ApplicationControl::openResidueLibrary() {
 // by dependency, never by a wait on the main thread.
 void ApplicationControl::queueTidekeeperLaunch() {
   auto launchOperation = std::make_shared<BlockOperation>([] {
-    logInfo(logCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
+    logInfo(controlLogCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
   });
   if (storeOperation_) {
     if (Expected<void> chained = launchOperation->addDependency(storeOperation_); !chained)

@@ -11,7 +11,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "ApplicationControl";
+constexpr std::string_view storeTestLogCategory = "ApplicationControl";
 constexpr std::string_view unmigratableModelVersion = "3.1";
 
 void show(ReportSink& sink, ReportStyle style, std::string message, std::string informative) {
@@ -33,19 +33,19 @@ StoreTestStandIn::StoreTestStandIn(std::filesystem::path store, std::filesystem:
 
 StoreTestStandIn::Outcome StoreTestStandIn::testStore() {
   if (model_ == nullptr) {
-    logError(logCategory, "ApplicationControl:testStore No model to generate a store from");
+    logError(storeTestLogCategory, "ApplicationControl:testStore No model to generate a store from");
     return Outcome::loadStore;
   }
   if (Outcome outcome = testForStoreVersion3_1(); outcome != Outcome::loadStore) return outcome;
   Expected<StoreMetadata> metadata = StoreFile::readMetadata(store_);
   if (!metadata) {
-    logInfo(logCategory, "Store meta data could not be read. Trying to open the store nevertheless.");
+    logInfo(storeTestLogCategory, "Store meta data could not be read. Trying to open the store nevertheless.");
     return Outcome::loadStore;
   }
   if (StoreFile::isCompatible(*model_, *metadata)) return Outcome::loadStore;
   // Until stores can be migrated, the progress of a migration is a log line and every migration
   // ends as cancelled: loading the untouched store then fails with the fatal alert.
-  logInfo(logCategory, "Migrating the application store");
+  logInfo(storeTestLogCategory, "Migrating the application store");
   reportMigrationCancelled(metadata->modelVersion);
   return Outcome::loadStore;
 }
@@ -57,7 +57,7 @@ StoreTestStandIn::Outcome StoreTestStandIn::testForStoreVersion3_1() {
   Expected<std::filesystem::path> folder = IncompatibleDataRemoval::moveAside(store_, massSpectrometryDataFolder_);
   host_.showStoreFolder();
   if (!folder) {
-    logError(logCategory, folder.error().description());
+    logError(storeTestLogCategory, folder.error().description());
     show(*host_.reports, ReportStyle::warning, "Error when trying to remove incompatible data",
          "You have to remove the \"TessivaneStore\" files and the \"MassSpectrometry Data\" folder manually.");
     return Outcome::failed;

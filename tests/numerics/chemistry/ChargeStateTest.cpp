@@ -14,7 +14,7 @@
 namespace tessivane {
 namespace {
 
-constexpr double p = PeptideModel::protonMass;
+constexpr double proton = PeptideModel::protonMass;
 
 // A spectrum of sticks: the in-memory spectrum's answers, marked centroided.
 class CentroidedSpectrum final : public SpectrumAccess {
@@ -77,7 +77,7 @@ protected:
 
   // Isotope sticks between two weak sticks far away.
   static std::vector<XYPoint> stickCluster(double firstX, std::int64_t charge) {
-    const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass((firstX - p) * charge);
+    const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass((firstX - proton) * charge);
     std::vector<XYPoint> sticks{{firstX - 3.1, 40.0}};
     for (std::size_t k = 0; k < ratios.size(); ++k)
       if (ratios[k] > 0.02) sticks.push_back({firstX + static_cast<double>(k) / static_cast<double>(charge), 1000.0 * ratios[k]});
@@ -158,7 +158,7 @@ TEST_F(ChargeStateTest, IsotopeDistanceNeedsTheSecondAndForHighChargesTheThirdIs
   PeptideModel model(spectrumModel, std::make_shared<CentroidedSpectrum>(spectrumModel));
   const double firstX = 900.0;
   std::vector<XYPoint> full;
-  const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass((firstX - p) * 3);
+  const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass((firstX - proton) * 3);
   for (std::size_t k = 0; k < 5; ++k) full.push_back({firstX + static_cast<double>(k) / 3.0, 1000.0 * ratios[k]});
   const double matching = model.isotopeDistanceForChargeStateFirstIsotopeMZWithCentroidedPeakData(3, firstX, full, workObjects);
   EXPECT_LT(matching, PeptideModel::noMatch);

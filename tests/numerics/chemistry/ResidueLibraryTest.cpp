@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -218,7 +219,9 @@ TEST_F(ResidueLibraryTest, ChangedCodesAreMadeUnique) {
 
 TEST_F(ResidueLibraryTest, CountingGoesOnWhenK0ToK99AreTaken) {
   Residues residues{residueWithCode("K")};
-  for (int counter = 0; counter < 100; ++counter) residues.push_back(residueWithCode("K" + std::to_string(counter)));
+  // fmt rather than "K" + std::to_string(...): GCC 12 at -O2 and above reports that concatenation as
+  // an overlapping copy (-Wrestrict), a known false positive.
+  for (int counter = 0; counter < 100; ++counter) residues.push_back(residueWithCode(fmt::format("K{}", counter)));
   residues.push_back(residueWithCode("X"));
   library.setResidues(residues);
   residues.back()->setCode("K");

@@ -11,12 +11,9 @@ namespace {
 
 using testing::FakeChromatogram;
 using testing::FakeContext;
+using testing::peak;
 
 constexpr double step120 = 1.0 / 120.0;
-
-ChromPeakModelParameters peak(double center, double sigma, double amplitude, double tau) {
-  return {center, sigma, amplitude, tau, true};
-}
 
 ChromatogramPeakModel modelWithoutChromatogram() {
   return ChromatogramPeakModel(nullptr, "tessivane-store://S/Chromatogram/p1", {});

@@ -7,13 +7,12 @@
 #include <limits>
 
 #include "numerics/peaks/ChromatographicPeakFunction.h"
+#include "numerics/peaks/PeakTestSupport.h"
 
 namespace tessivane {
 namespace {
 
-ChromPeakModelParameters peak(double center, double sigma, double amplitude, double tau) {
-  return {center, sigma, amplitude, tau, true};
-}
+using testing::peak;
 
 TEST(ChromatographicPeakFunction, ValuesAndPenaltiesAtTheEdgesOfTheRanges) {
   struct Case {

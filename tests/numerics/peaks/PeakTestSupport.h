@@ -84,6 +84,10 @@ public:
   std::atomic<int> lookups{0};
 };
 
+inline ChromPeakModelParameters peak(double center, double sigma, double amplitude, double tau) {
+  return {center, sigma, amplitude, tau, true};
+}
+
 // Points of a peak function sampled every step from start to end, plus baseline and Gaussian noise
 // of the given standard deviation (seeded).
 inline std::vector<XYPoint> sampledPeak(const ChromPeakModelParameters& peak, double start, double end, double step,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Base64.h"
+#include "platform/core/CborBounds.h"
 #include "platform/core/ValueCodec.h"
 
 namespace tessivane {
@@ -99,6 +100,30 @@ TEST(ValueCodec, LimitsAreEnforced) {
   EXPECT_FALSE(decodeCbor(bytes, {.maxBytes = 1 << 20, .maxDepth = 8, .maxElements = 50}).has_value());
   EXPECT_FALSE(decodeCbor(bytes, {.maxBytes = 10, .maxDepth = 8, .maxElements = 1000}).has_value());
   EXPECT_TRUE(decodeCbor(bytes, {.maxBytes = 1 << 20, .maxDepth = 8, .maxElements = 1000}).has_value());
+}
+
+// One byte of CBOR can stand for a whole Value: a small input must not decode into a large memory.
+TEST(ValueCodec, DecodedMemoryIsBoundedBeforeDecoding) {
+  constexpr std::size_t count = 1 << 20;
+  Data zeros{0x9A, 0x00, 0x10, 0x00, 0x00};  // an array of 2^20 items, each the integer 0
+  zeros.resize(zeros.size() + count, 0x00);
+  Expected<std::size_t> estimate = estimateDecodedCborBytes(zeros);
+  ASSERT_TRUE(estimate.has_value()) << estimate.error().message();
+  EXPECT_GE(*estimate, count * sizeof(Value));
+
+  Expected<Value> refused = decodeCbor(zeros, {.maxDecodedBytes = 8 << 20});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is(Error::Code::malformedInput));
+  EXPECT_THAT(refused.error().message(), HasSubstr("would decode to more than 8388608 bytes"));
+  EXPECT_TRUE(decodeCbor(zeros, {.maxDecodedBytes = *estimate}).has_value());
+
+  // Strings count their bytes, maps their entries' nodes as well.
+  Value text(std::string(100'000, 't'));
+  EXPECT_GE(estimateDecodedCborBytes(encodeCbor(text)).value(), 100'000 + sizeof(Value));
+  Value::Dictionary entries;
+  for (int i = 0; i < 1000; ++i) entries.emplace(std::to_string(i), i);
+  EXPECT_GE(estimateDecodedCborBytes(encodeCbor(Value(entries))).value(),
+            1000 * (2 * sizeof(Value) + 4 * sizeof(void*)));
 }
 
 TEST(ValueCodec, RejectsMalformedJsonText) {

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/io/FileSync.h"
 #include "support/TemporaryFolder.h"
 
 namespace tessivane {
@@ -31,7 +32,14 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
   return names;
 }
 
-TEST(AtomicFile, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile) {
+// These tests write as the programs do, with each file synced to the disk (the test main turns
+// syncing off for the suites that only check what files contain).
+class AtomicFile : public ::testing::Test {
+private:
+  FileSyncScope durable_{true};
+};
+
+TEST_F(AtomicFile, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "library.json";
   ASSERT_TRUE(writeFileAtomically(file, std::string_view("first")).has_value());
@@ -46,14 +54,14 @@ TEST(AtomicFile, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile) {
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
-TEST(AtomicFile, WritesFilesWithTheLongestNamesAllowed) {
+TEST_F(AtomicFile, WritesFilesWithTheLongestNamesAllowed) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / std::string(255, 'n');
   ASSERT_TRUE(writeFileAtomically(file, std::string_view("x")).has_value());
   EXPECT_EQ(contentsOf(file), "x");
 }
 
-TEST(AtomicFile, KeepsPermissionsOfReplacedFile) {
+TEST_F(AtomicFile, KeepsPermissionsOfReplacedFile) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "report.txt";
   ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).has_value());
@@ -64,7 +72,7 @@ TEST(AtomicFile, KeepsPermissionsOfReplacedFile) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST(AtomicFile, UnwritableDestinationsAreErrorsNamingThePath) {
+TEST_F(AtomicFile, UnwritableDestinationsAreErrorsNamingThePath) {
   testing::TemporaryFolder folder;
   std::filesystem::path plainFile = folder.path() / "plain";
   ASSERT_TRUE(writeFileAtomically(plainFile, std::string_view("x")).has_value());
@@ -86,7 +94,7 @@ TEST(AtomicFile, UnwritableDestinationsAreErrorsNamingThePath) {
   EXPECT_FALSE(writeFileAtomically("", std::string_view("data")).has_value());
 }
 
-TEST(AtomicFile, FolderWithoutWritePermissionIsAnError) {
+TEST_F(AtomicFile, FolderWithoutWritePermissionIsAnError) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   testing::TemporaryFolder folder;
   ASSERT_EQ(::chmod(folder.path().c_str(), 0500), 0);
@@ -97,7 +105,7 @@ TEST(AtomicFile, FolderWithoutWritePermissionIsAnError) {
 }
 
 // A write that fails part way (here: the file size limit) leaves the old contents in place.
-TEST(AtomicFile, FailedWriteKeepsOldContentsAndRemovesTemporaryFile) {
+TEST_F(AtomicFile, FailedWriteKeepsOldContentsAndRemovesTemporaryFile) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "data.bin";
   ASSERT_TRUE(writeFileAtomically(file, std::string_view("old contents")).has_value());

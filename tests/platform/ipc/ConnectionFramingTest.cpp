@@ -3,11 +3,13 @@
 #include "platform/ipc/ServiceConnection.h"
 
 #include <future>
+#include <mutex>
 #include <string>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ConnectionTestSupport.h"
@@ -21,6 +23,8 @@
 
 namespace tessivane::testing {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr std::size_t cap = 1024;
 
@@ -37,6 +41,12 @@ InterfaceDescription echoInterface() {
 // A connection exporting "echo" on one end of a socket pair; the test is the raw peer.
 class RawPeerTest : public ::testing::Test {
 protected:
+  virtual ConnectionConfiguration configuration(std::shared_ptr<ExportedObject> exported) {
+    return ConnectionConfiguration{exported, echoInterface(), cap, 16};
+  }
+  // Runs on the connection's dispatch thread for each "note".
+  virtual void noted(Value::Array) {}
+
   void SetUp() override {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
@@ -46,8 +56,8 @@ protected:
     exported->setCallHandler("twice", [](Value::Array arguments, ReplyBlock reply) {
       reply({Value(*arguments[0].stringValue() + *arguments[0].stringValue())});
     });
-    exported->setOneWayHandler("note", [](Value::Array) {});
-    ConnectionConfiguration configuration{exported, echoInterface(), cap, 16};
+    exported->setOneWayHandler("note", [this](Value::Array arguments) { noted(std::move(arguments)); });
+    ConnectionConfiguration configuration = this->configuration(exported);
     Expected<std::shared_ptr<ServiceConnection>> adopted =
         ServiceConnection::adopt(pair[0], PeerRequirement::sameUser(), configuration);
     ASSERT_TRUE(adopted.has_value()) << adopted.error().message();
@@ -61,7 +71,7 @@ protected:
 
   void writeRaw(const Data& bytes) { ASSERT_EQ(::write(peer_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void writeFrame(const Data& payload) {
-    FrameWriter writer(peer_, 1 << 20);
+    FrameWriter writer(peer_, 16 << 20);
     ASSERT_TRUE(writer.write(payload).has_value());
   }
   ConnectionMessage readMessage() {
@@ -113,6 +123,27 @@ TEST_F(RawPeerTest, BadFramesAreRefusedAndTheConnectionAnswersLaterCalls) {
   EXPECT_EQ(reply.identifier, 20u);
   EXPECT_EQ(reply.values, Value::Array{Value("after the bad frames")});
   EXPECT_TRUE(connection_->isValid());
+}
+
+// A peer's method name reaches the log and the refusal cut short, with its control bytes escaped.
+TEST_F(RawPeerTest, RefusalsQuoteAPeersMethodNameShortAndEscaped) {
+  std::string method = "\x1b]0;owned\x07" + std::string(800, 'm') + "\ntessivane[ipc] error: forged";
+  ::testing::internal::CaptureStderr();
+  writeFrame(ConnectionMessage::call(40, method, {Value("a")}).encode());
+  writeFrame(ConnectionMessage::oneWay(method, {Value("a")}).encode());
+  writeFrame(ConnectionMessage::call(41, "echo", {Value("after")}).encode());
+  ConnectionMessage refused = readMessage();
+  ConnectionMessage answered = readMessage();
+  std::string log = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(refused.error.has_value());
+  EXPECT_THAT(refused.error->message(), HasSubstr("has no method \"\\x1b]0;owned\\x07mmm"));
+  EXPECT_THAT(refused.error->message(), HasSubstr("...\" (839 bytes)"));
+  EXPECT_LT(refused.error->message().size(), 200u);
+  EXPECT_EQ(answered.values, Value::Array{Value("after")});
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("\ntessivane[ipc] error: forged"), std::string::npos) << log;
+  EXPECT_LT(log.size(), 1000u) << log;
 }
 
 TEST_F(RawPeerTest, AnOversizedFrameIsSkippedWithoutBreakingTheStream) {
@@ -176,6 +207,116 @@ TEST_F(RawPeerTest, RepliesRunWhereTheCallerAsksAndAnswerTheirOwnCall) {
   EXPECT_TRUE(ranOnCallerQueue.get_future().get());
   callerQueue.close();
   callerQueue.join();
+}
+
+// Frames of up to 1 MiB, decoded memory bounded by two of them and queued memory by one, and a
+// "note" handler that the test holds busy.
+class LargeFramePeerTest : public RawPeerTest {
+protected:
+  static constexpr std::size_t largeCap = 1 << 20;
+
+  ConnectionConfiguration configuration(std::shared_ptr<ExportedObject> exported) override {
+    return ConnectionConfiguration{.exportedObject = exported,
+                                   .remoteInterface = echoInterface(),
+                                   .maxMessageBytes = largeCap,
+                                   .dispatchQueueBytes = largeCap,
+                                   .maxDecodedMessageBytes = 2 * largeCap};
+  }
+  void noted(Value::Array arguments) override {
+    handlerRuns_.wait();
+    std::lock_guard lock(mutex_);
+    notes_.push_back(arguments.at(0).dataValue()->size());
+  }
+  void TearDown() override {
+    release();
+    RawPeerTest::TearDown();
+  }
+  void release() {
+    if (!released_) releaseHandler_.set_value();
+    released_ = true;
+  }
+  std::vector<std::size_t> notes() {
+    std::lock_guard lock(mutex_);
+    return notes_;
+  }
+
+  std::promise<void> releaseHandler_;
+  std::shared_future<void> handlerRuns_ = releaseHandler_.get_future().share();
+  bool released_ = false;
+  std::mutex mutex_;
+  std::vector<std::size_t> notes_;
+};
+
+// 512 KiB of CBOR zeros are an array of 512 Ki values, some 28 MiB once decoded: refused both
+// ways, like a frame over the cap. The refused frame names no call that could be answered.
+TEST_F(LargeFramePeerTest, AFrameThatWouldDecodeFarBeyondItsSizeIsRefusedBeforeDecoding) {
+  release();
+  Data zeros{0x9A, 0x00, 0x08, 0x00, 0x00};
+  zeros.resize(zeros.size() + (512 << 10), 0x00);
+  Data frame = cborOf({{"kind", "call"}, {"id", 50}, {"method", "echo"}, {"values", Value::Array{}}});
+  ASSERT_EQ(frame.back(), 0x80);  // the empty array of values, last in the map, becomes the zeros
+  frame.pop_back();
+  frame.insert(frame.end(), zeros.begin(), zeros.end());
+  ASSERT_LT(frame.size(), largeCap);
+
+  ::testing::internal::CaptureStderr();
+  writeFrame(frame);
+  writeFrame(ConnectionMessage::call(51, "echo", {Value("still here")}).encode());
+  ConnectionMessage reply = readMessage();
+  EXPECT_EQ(reply.identifier, 51u);
+  EXPECT_EQ(reply.values, Value::Array{Value("still here")});
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("would decode to more than 2097152 bytes"));
+
+  ReplyWaiter waiter;
+  connection_->call("echo", {Value(Value::Array(512 << 10, Value(0)))}, waiter.handler());
+  Expected<Value::Array> refused = waiter.wait();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(isConnectionError(refused.error(), ConnectionErrorCode::tooLarge)) << refused.error().message();
+  EXPECT_THAT(refused.error().message(), HasSubstr("would decode to more than 2097152 bytes"));
+}
+
+// While the handler is busy, the connection stops reading once the messages it holds reach the
+// byte bound (some sixteen of the 64 KiB notes), so the peer's writes stall long before all hundred
+// are sent; released, the handler gets every one, in order.
+TEST_F(LargeFramePeerTest, MessagesWaitingForABusyHandlerAreBoundedInBytes) {
+  constexpr int count = 100;
+  constexpr std::size_t noteBytes = 64 << 10;
+  std::vector<Data> frames;
+  for (int i = 0; i < count; ++i)
+    frames.push_back(ConnectionMessage::oneWay("note", {Value(Data(noteBytes, static_cast<std::uint8_t>(i)))}).encode());
+  FrameWriter writer(peer_, largeCap);
+  auto sendAll = std::async(std::launch::async, [&] {
+    for (const Data& frame : frames)
+      if (!writer.write(frame)) return false;
+    return true;
+  });
+  EXPECT_EQ(sendAll.wait_for(std::chrono::seconds(2)), std::future_status::timeout)
+      << "the connection read every frame while its handler was busy";
+  release();
+  ASSERT_EQ(sendAll.wait_for(patience), std::future_status::ready);
+  EXPECT_TRUE(sendAll.get());
+  writeFrame(ConnectionMessage::call(60, "echo", {Value("after the notes")}).encode());
+  EXPECT_EQ(readMessage().values, Value::Array{Value("after the notes")});
+  EXPECT_EQ(notes(), std::vector<std::size_t>(count, noteBytes));
+}
+
+// Bytes count from the post until the task has run; a task of any size is taken when nothing is held.
+TEST(SerialDispatchQueue, WaitsForRoomByTheBytesItsTasksHold) {
+  SerialDispatchQueue queue(0, 100);
+  queue.start();
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  ASSERT_TRUE(queue.postWaitingForRoom([opened] { opened.wait(); }, 60));
+  ASSERT_TRUE(queue.postWaitingForRoom([] {}, 40));
+  EXPECT_EQ(queue.heldBytes(), 100u);
+  auto oneMore = std::async(std::launch::async, [&] { return queue.postWaitingForRoom([] {}, 1); });
+  EXPECT_EQ(oneMore.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  gate.set_value();
+  EXPECT_TRUE(oneMore.get());
+  EXPECT_TRUE(queue.postWaitingForRoom([] {}, 500)) << "larger than the capacity, taken once nothing is held";
+  queue.close();
+  queue.join();
+  EXPECT_EQ(queue.heldBytes(), 0u);
 }
 
 TEST(ConnectionSet, AConnectionHeldOnlyByTheSetLeavesItWhenThePeerGoes) {

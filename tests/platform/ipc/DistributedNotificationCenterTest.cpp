@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -161,6 +162,64 @@ TEST(DistributedNotificationCenter, RefusesOversizedAndMalformedPostsAndKeepsLis
   std::vector<DistributedNotification> all = received.all();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_TRUE(all[0].userInfo.empty());
+}
+
+// A connection to the listening socket of `folder` that posts nothing.
+int silentConnection(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    Expected<sockaddr_un> address = unixSocketAddress(entry.path());
+    EXPECT_TRUE(address.has_value());
+    EXPECT_EQ(::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
+    return descriptor;
+  }
+  ADD_FAILURE() << "no listening socket in " << folder;
+  return -1;
+}
+
+// True once the listener has closed the connection.
+bool closedByListener(int descriptor) {
+  pollfd entry{descriptor, POLLIN, 0};
+  if (::poll(&entry, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) != 1) return false;
+  char byte = 0;
+  return ::recv(descriptor, &byte, 1, 0) == 0;
+}
+
+// Connections that post nothing wait side by side with the others: a poster is served at once
+// although each silent one may wait an hour.
+TEST(DistributedNotificationCenter, SilentConnectionsHoldNoPosterUp) {
+  SocketFolder folder;
+  NotificationListenerOptions options;
+  options.receiveTimeout = std::chrono::hours(1);
+  options.maxWaitingConnections = 8;
+  DistributedNotificationCenter center(folder.path(), options);
+  Received received;
+  std::string name = uniqueName("pastTheSilentOnes");
+  ASSERT_TRUE(center.addObserver(name, std::nullopt, received.observer()).has_value());
+
+  std::vector<int> silent;  // fewer than the listening backlog holds, so none waits to connect
+  for (int i = 0; i < 12; ++i) silent.push_back(silentConnection(folder.path()));
+  ASSERT_TRUE(center.post({name, "Test", {}}).has_value());
+  ASSERT_TRUE(received.waitForFirst());
+  EXPECT_EQ(received.all().size(), 1u);
+  EXPECT_TRUE(closedByListener(silent.front())) << "beyond eight waiting, the longest waiting goes";
+  for (int descriptor : silent) ::close(descriptor);
+}
+
+TEST(DistributedNotificationCenter, AConnectionThatPostsNothingIsClosedAfterTheReceiveTimeout) {
+  SocketFolder folder;
+  NotificationListenerOptions options;
+  options.receiveTimeout = std::chrono::milliseconds(50);
+  DistributedNotificationCenter center(folder.path(), options);
+  Received received;
+  std::string name = uniqueName("afterTheTimeout");
+  ASSERT_TRUE(center.addObserver(name, std::nullopt, received.observer()).has_value());
+
+  int silent = silentConnection(folder.path());
+  EXPECT_TRUE(closedByListener(silent));
+  ::close(silent);
+  ASSERT_TRUE(center.post({name, "Test", {}}).has_value());
+  EXPECT_TRUE(received.waitForFirst());
 }
 
 TEST(DistributedNotificationCenter, RefusesASocketPathLongerThanAnAddressHolds) {

@@ -1,6 +1,7 @@
 // Tests of the type checks that every argument and reply passes on decode.
 #include "platform/ipc/ValueSchema.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/ipc/InterfaceDescription.h"
@@ -43,6 +44,33 @@ TEST(ValueSchema, NamesWhereTheWrongTypeWas) {
   ASSERT_FALSE(checked.has_value());
   EXPECT_NE(checked.error().message().find("argument 1[1]"), std::string::npos) << checked.error().message();
   EXPECT_NE(checked.error().message().find("integer"), std::string::npos) << checked.error().message();
+}
+
+// A peer's keys may be long and nested deep: the path in the error is made only on failure, and
+// each key in it is cut short and escaped.
+TEST(ValueSchema, APathOfLongNestedKeysStaysShortInTheError) {
+  constexpr int depth = 100;
+  const std::string longKey = "\x1b[31m" + std::string(100'000, 'k');
+  auto nestedUnder = [&](Value bottom) {
+    for (int level = 0; level < depth; ++level) {
+      Value::Dictionary outer;
+      outer.emplace(longKey, std::move(bottom));  // a braced list would copy every level below
+      bottom = Value(std::move(outer));
+    }
+    return bottom;
+  };
+  Value nested = nestedUnder(Value(3));
+  ValueSchema dictionaries = ValueSchema::of({T::dictionary}, {T::dictionary});
+  Expected<void> checked = dictionaries.check(nested, "argument 1");
+  ASSERT_FALSE(checked.has_value());
+  const std::string& message = checked.error().message();
+  EXPECT_LT(message.size(), std::size_t{depth} * 128) << "every key is cut to a short length";
+  EXPECT_THAT(message, ::testing::StartsWith("argument 1[\"\\x1b[31mkkk"));
+  EXPECT_THAT(message, ::testing::HasSubstr("...\" (100005 bytes)]"));
+  EXPECT_THAT(message, ::testing::HasSubstr("is of type integer"));
+  EXPECT_EQ(message.find('\x1b'), std::string::npos);
+
+  EXPECT_TRUE(ValueSchema::of({T::dictionary}, {T::dictionary, T::integer}).check(nested, "argument 1").has_value());
 }
 
 TEST(InterfaceDescription, ChecksTheCountOfArgumentsAndReplies) {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

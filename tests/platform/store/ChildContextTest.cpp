@@ -9,7 +9,7 @@
 
 #include "platform/observe/NotificationCenter.h"
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

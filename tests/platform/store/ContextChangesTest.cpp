@@ -6,7 +6,7 @@
 
 #include "platform/core/Fatal.h"
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

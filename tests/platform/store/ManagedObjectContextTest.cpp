@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {
@@ -312,29 +312,34 @@ TEST_F(ManagedObjectContextTest, MissingRequiredValuesFailTheSaveNamingObjectAnd
   EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 2);
 }
 
-// A trigger refuses the third row: the rows written before it must be rolled back, and the context
-// must keep its changes so that the save can be retried.
+// A row written behind the store's back holds the third sample's key, so that row's insert fails:
+// the rows written before it must be rolled back, and the context must keep its changes so that
+// the save can be retried.
 TEST_F(ManagedObjectContextTest, SaveThatFailsMidwayLeavesNothingAndCanBeRetried) {
   auto container = open();
   testing::RawDatabase raw(storePath());
-  raw.execute(R"(CREATE TRIGGER refuse BEFORE INSERT ON "Sample" WHEN NEW."label" = 'third'
-                 BEGIN SELECT RAISE(ABORT, 'refused by test'); END)");
   ManagedObjectContext& context = container->viewContext();
   Tag* tag = insert<Tag>(context, "Tag");
+  std::int64_t thirdKey = 0;
   for (const char* label : {"first", "second", "third", "fourth"}) {
     Sample* sample = insert(context);
     sample->setLabel(label);
     ASSERT_TRUE(sample->mutableTags().insert(tag).has_value());
+    if (std::string_view(label) == "third") thirdKey = sample->objectID().primaryKey();
   }
+  raw.execute(fmt::format(R"(INSERT INTO "Sample" ("_pk", "_entity", "_version") VALUES ({}, 'Sample', 1))", thirdKey));
   Expected<void> saved = context.save();
   ASSERT_FALSE(saved.has_value());
-  EXPECT_THAT(saved.error().message(), HasSubstr("refused by test"));
-  EXPECT_THAT(saved.error().message(), HasSubstr("tessivane-store://"));
-  for (const char* table : {"Sample", "Tag", "_join.Sample.tags"})
+  EXPECT_THAT(saved.error().message(), HasSubstr("UNIQUE constraint failed"));
+  EXPECT_THAT(saved.error().message(),
+              HasSubstr(fmt::format("tessivane-store://{}/Sample/p{}",
+                                    container->persistentStoreCoordinator()->storeIdentifier().string(), thirdKey)));
+  EXPECT_EQ(raw.count(fmt::format(R"(SELECT count(*) FROM "Sample" WHERE "_pk" <> {})", thirdKey)), 0);
+  for (const char* table : {"Tag", "_join.Sample.tags"})
     EXPECT_EQ(raw.count(fmt::format(R"(SELECT count(*) FROM "{}")", table)), 0) << table;
   EXPECT_EQ(context.insertedObjects().size(), 5u);
 
-  raw.execute("DROP TRIGGER refuse");
+  raw.execute(fmt::format(R"(DELETE FROM "Sample" WHERE "_pk" = {})", thirdKey));
   ASSERT_TRUE(context.save().has_value());
   EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample")"), 4);
   EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 4);

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/store/TestModel.h"
+#include "support/store/TestModel.h"
 
 namespace tessivane {
 namespace {

@@ -10,10 +10,15 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <set>
 
 #include "platform/core/ApplicationPaths.h"
-#include "platform/store/StoreTestSupport.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/SqliteConnection.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {
@@ -187,6 +192,129 @@ TEST_F(PersistentStoreTest, KeysAreUniqueAcrossCoordinatorsOnOneFile) {
   EXPECT_EQ(keys.size(), 500u);
   ASSERT_TRUE(first->viewContext().save().has_value());
   ASSERT_TRUE(second->viewContext().save().has_value());
+}
+
+// Values of the store's bookkeeping are checked before they are counted on: a key counter that no
+// block of keys can follow, a row version that a save cannot raise. Each is an error naming the
+// file, and the store is left as it was.
+TEST_F(PersistentStoreTest, BookkeepingValuesOutOfRangeAreErrorsNotOverflows) {
+  enum class Action { insert, load };
+  struct Case {
+    const char* what;
+    const char* sql;
+    Action action;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a key counter far below any key", R"(UPDATE "_keys" SET "nextKey" = -1e19)", Action::insert,
+       "the key counter of Sample holds \"-1.0e+19\""},
+      {"a key counter of zero", R"(UPDATE "_keys" SET "nextKey" = 0)", Action::insert,
+       "key counter of Sample holds \"0\""},
+      {"a key counter at the largest key", R"(UPDATE "_keys" SET "nextKey" = 9223372036854775807)", Action::insert,
+       "key counter of Sample holds \"9223372036854775807\""},
+      {"a key counter that is text", R"(UPDATE "_keys" SET "nextKey" = 'many')", Action::insert,
+       "key counter of Sample holds \"many\""},
+      {"a row version at the largest integer", R"(UPDATE "Sample" SET "_version" = 9223372036854775807)", Action::load,
+       "has the version \"9223372036854775807\""},
+      {"a row version of zero", R"(UPDATE "Sample" SET "_version" = 0)", Action::load, "has the version \"0\""},
+      {"a row version that is a real", R"(UPDATE "Sample" SET "_version" = 2.5)", Action::load,
+       "has the version \"2.5\""},
+  };
+  ManagedObjectID id = [&] {
+    auto writer = testing::openContainer(storePath());
+    return savedSample(*writer, "stored");
+  }();
+  for (const Case& c : cases) {
+    const std::filesystem::path store = folder_.path() / "damaged.sqlite";
+    std::filesystem::copy_file(storePath(), store, std::filesystem::copy_options::overwrite_existing);
+    testing::RawDatabase(store).execute(c.sql);
+    const std::string before = testing::fileContents(store);
+    {
+      auto container = testing::openContainer(store);
+      ASSERT_NE(container, nullptr) << c.what;
+      ManagedObjectContext& context = container->viewContext();
+      std::optional<Error> error;
+      if (c.action == Action::insert) {
+        Expected<ManagedObject*> inserted = context.insertNewObjectForEntityForName("Sample");
+        if (!inserted) error = inserted.error();
+      } else {
+        Expected<ManagedObject*> loaded = context.existingObjectWithID(
+            *container->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(id.uriRepresentation()));
+        if (!loaded) error = loaded.error();
+      }
+      ASSERT_TRUE(error.has_value()) << c.what;
+      EXPECT_TRUE(error->is(Error::Code::malformedInput)) << c.what << ": " << error->message();
+      EXPECT_THAT(error->message(), HasSubstr(store.string())) << c.what;
+      EXPECT_THAT(error->message(), HasSubstr(c.says)) << c.what << ": " << error->message();
+    }
+    EXPECT_EQ(testing::fileContents(store), before) << c.what << ": the store is left as it was";
+  }
+}
+
+// Behind the schema check, SQLite itself runs nothing a file brings: no trigger fires, no view
+// answers, and the schema cannot be written around SQLite.
+TEST_F(PersistentStoreTest, ConnectionsRunNoTriggerOrViewOfTheFileAndKeepItsSchemaClosed) {
+  const std::filesystem::path file = folder_.path() / "foreign.sqlite";
+  testing::RawDatabase raw(file);
+  raw.execute(
+      "CREATE TABLE t (x); CREATE TABLE log (x); "
+      "CREATE TRIGGER logged AFTER INSERT ON t BEGIN INSERT INTO log VALUES (NEW.x); END; "
+      "CREATE VIEW v AS SELECT x FROM t");
+  Expected<std::unique_ptr<SqliteConnection>> connection =
+      SqliteConnection::open(file, SqliteConnection::Mode::readWrite, {});
+  ASSERT_TRUE(connection.has_value()) << connection.error().message();
+  ASSERT_TRUE((*connection)->execute("INSERT INTO t VALUES (1)").has_value());
+  EXPECT_EQ(raw.count("SELECT count(*) FROM t"), 1);
+  EXPECT_EQ(raw.count("SELECT count(*) FROM log"), 0) << "the trigger fired";
+
+  Expected<SqliteStatement> view = (*connection)->statement("SELECT x FROM v");
+  ASSERT_FALSE(view.has_value());
+  EXPECT_THAT(view.error().message(), HasSubstr(file.string()));
+  EXPECT_THAT(view.error().message(), HasSubstr("view"));
+
+  Expected<void> rewritten =
+      (*connection)->execute("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x' WHERE name = 't'");
+  ASSERT_FALSE(rewritten.has_value());
+  EXPECT_THAT(rewritten.error().message(), HasSubstr("may not be modified"));
+}
+
+// A read that runs long stops once the operation it works for is cancelled, also when it runs on a
+// context's queue for that operation; the cancelled operation can still save what it has done.
+TEST_F(PersistentStoreTest, ALongReadStopsWhenItsOperationIsCancelledAndSavesStillWork) {
+  auto container = testing::openContainer(storePath());
+  std::shared_ptr<PersistentStoreCoordinator> coordinator = container->persistentStoreCoordinator();
+  ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+  worker.setPersistentStoreCoordinator(coordinator);
+  const std::string endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+  std::promise<void> started;
+  Expected<void> read;
+  Expected<void> saved = unexpected(Error::internal("the operation did not run"));
+  auto operation = std::make_shared<BlockOperation>([&] {
+    EXPECT_TRUE(worker
+                    .performAndWait([&] {
+                      read = coordinator->persistentStore()->query(
+                          endless, [&](SqliteStatement&) { started.set_value(); },
+                          [](const SqliteStatement&) -> Expected<void> { return {}; });
+                    })
+                    .has_value());
+    EXPECT_TRUE(worker
+                    .performAndWait([&] {
+                      Expected<ManagedObject*> sample = worker.insertNewObjectForEntityForName("Sample");
+                      saved = sample ? worker.save() : unexpected(sample.error());
+                    })
+                    .has_value());
+  });
+  OperationQueue queue;
+  ASSERT_TRUE(queue.addOperation(operation).has_value());
+  started.get_future().wait();
+  operation->cancel();
+  ASSERT_TRUE(operation->waitUntilFinished(std::chrono::seconds(60)).has_value());
+
+  ASSERT_FALSE(read.has_value());
+  EXPECT_TRUE(read.error().is(Error::Code::cancelled)) << read.error().message();
+  EXPECT_THAT(read.error().message(), HasSubstr(storePath().string()));
+  EXPECT_TRUE(saved.has_value()) << saved.error().message();
+  EXPECT_EQ(testing::RawDatabase(storePath()).count(R"(SELECT count(*) FROM "Sample")"), 1);
 }
 
 // The child process opens the file the parent made, checks the parent's object, adds its own and

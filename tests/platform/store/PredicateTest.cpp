@@ -13,7 +13,7 @@
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PredicateEvaluation.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {

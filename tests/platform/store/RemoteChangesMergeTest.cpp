@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(RemoteChangesMergeTest, ChangedObjectPointingAtADeletedOneFollowsThePolic
   }
 }
 
-struct PolicyCase {
+struct RemotePolicyCase {
   MergePolicy policy;
   std::optional<std::string> label;  // in memory after the merge
   double intensity;
@@ -141,11 +141,11 @@ struct PolicyCase {
   bool saves;
 };
 
-class UpdatedObjectMergeTest : public RemoteChangesMergeTest, public ::testing::WithParamInterface<PolicyCase> {};
+class UpdatedObjectMergeTest : public RemoteChangesMergeTest, public ::testing::WithParamInterface<RemotePolicyCase> {};
 
 // This context changed label and ratio; elsewhere label and intensity were saved.
 TEST_P(UpdatedObjectMergeTest, ChangedObjectTakesTheStoredRowUnderThePolicy) {
-  const PolicyCase& expected = GetParam();
+  const RemotePolicyCase& expected = GetParam();
   Sample* sample = newSample("base");
   sample->setIntensity(1.0);
   ASSERT_TRUE(context().save().has_value());
@@ -175,10 +175,10 @@ TEST_P(UpdatedObjectMergeTest, ChangedObjectTakesTheStoredRowUnderThePolicy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, UpdatedObjectMergeTest,
-    ::testing::Values(PolicyCase{MergePolicy::mergeByPropertyObjectTrump, "mine", 5.0, 0.5f, true, true},
-                      PolicyCase{MergePolicy::mergeByPropertyStoreTrump, "theirs", 5.0, 0.5f, true, true},
-                      PolicyCase{MergePolicy::rollback, "theirs", 5.0, std::nullopt, false, true},
-                      PolicyCase{MergePolicy::error, "mine", 1.0, 0.5f, true, false}));
+    ::testing::Values(RemotePolicyCase{MergePolicy::mergeByPropertyObjectTrump, "mine", 5.0, 0.5f, true, true},
+                      RemotePolicyCase{MergePolicy::mergeByPropertyStoreTrump, "theirs", 5.0, 0.5f, true, true},
+                      RemotePolicyCase{MergePolicy::rollback, "theirs", 5.0, std::nullopt, false, true},
+                      RemotePolicyCase{MergePolicy::error, "mine", 1.0, 0.5f, true, false}));
 
 // Unchanged objects: an observed one takes the values and its observers hear what differs, an
 // unobserved one turns into a fault; a loaded to-many reads its members again.

@@ -7,8 +7,10 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/store/StoreTestSupport.h"
+#include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
 namespace {
@@ -198,6 +200,9 @@ TEST_F(StoreFileTest, DamagedForeignOrLockedFilesAreRefusedNamingTheFileAndKeptA
   testing::RawDatabase(path("incomplete.sqlite")).execute(R"(DELETE FROM "_metadata" WHERE "key" = 'storeUUID')");
   testing::RawDatabase(path("foreign.sqlite")).execute("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')");
   write(path("short.sqlite"), "SQLite format 3");
+  makeStore(path("logged.sqlite"), 2000);
+  fs::resize_file(path("logged.sqlite"), fs::file_size(path("logged.sqlite")) / 2 / 4096 * 4096);
+  write(path("logged.sqlite-wal"), "x");  // a log too short to hold a single page
   makeStore(path("locked.sqlite"), 1);
   testing::RawDatabase locker(path("locked.sqlite"));
   locker.execute("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"_keys\" WHERE 0");
@@ -210,7 +215,9 @@ TEST_F(StoreFileTest, DamagedForeignOrLockedFilesAreRefusedNamingTheFileAndKeptA
   };
   const Case cases[] = {
       {"truncated", path("truncated.sqlite"), Error::Code::malformedInput, "truncated"},
-      {"metadata without its store UUID", path("incomplete.sqlite"), Error::Code::malformedInput, "metadata is incomplete"},
+      {"truncated beside a one-byte log", path("logged.sqlite"), Error::Code::malformedInput, "truncated"},
+      {"metadata without its store UUID", path("incomplete.sqlite"), Error::Code::malformedInput,
+       "metadata is incomplete"},
       {"another program's SQLite file", path("foreign.sqlite"), Error::Code::malformedInput, "not a store"},
       {"shorter than a header", path("short.sqlite"), Error::Code::malformedInput, "SQLite header"},
       {"locked by another connection", path("locked.sqlite"), Error::Code::timedOut, "busy"},
@@ -229,6 +236,63 @@ TEST_F(StoreFileTest, DamagedForeignOrLockedFilesAreRefusedNamingTheFileAndKeptA
     EXPECT_EQ(testing::fileContents(c.path), before) << c.what << ": a refused file is left as it was";
   }
   EXPECT_THAT(StoreFile::readMetadata(folder_.path()).error().message(), HasSubstr(folder_.path().string()));
+  EXPECT_EQ(testing::fileContents(path("logged.sqlite-wal")), "x");
+}
+
+// A file is not trusted for being SQLite: whatever it holds beyond the model's own tables and
+// indexes is refused, never run. Its metadata still reads, but it is not compatible (the stored
+// signature is not believed), and opening it, for writing or read-only, names the file and what
+// differs, and leaves its bytes as they were.
+TEST_F(StoreFileTest, TablesIndexesTriggersAndViewsTheModelDoesNotMakeAreRefused) {
+  constexpr std::string_view endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)";
+  struct Case {
+    const char* what;
+    std::string sql;
+    Error::Code code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a trigger that never ends",
+       fmt::format(
+           R"(CREATE TRIGGER "forever" BEFORE INSERT ON "Sample" BEGIN SELECT count(*) FROM ({} SELECT x FROM c); END)",
+           endless),
+       Error::Code::malformedInput, R"(holds the trigger "forever"; a store holds no triggers or views)"},
+      {"a view that never ends", fmt::format(R"(CREATE VIEW "endless" AS {} SELECT x FROM c)", endless),
+       Error::Code::malformedInput, R"(holds the view "endless")"},
+      {"a view in place of an entity's table",
+       fmt::format(R"(DROP TABLE "Tag"; CREATE VIEW "Tag" ("_pk", "_entity", "_version", "name") AS {} )"
+                   R"(SELECT x, 'Tag', 1, 'tag' FROM c)",
+                   endless),
+       Error::Code::malformedInput, R"(holds the view "Tag")"},
+      {"a column added to a table", R"(ALTER TABLE "Sample" ADD COLUMN "extra" TEXT)", Error::Code::unsupported,
+       R"(tables do not match model version 5.0: the table "Sample" is made differently)"},
+      {"an index the model does not make", R"(CREATE INDEX "mine" ON "Sample" ("label"))", Error::Code::unsupported,
+       R"(the model makes no index "mine")"},
+      {"an index of the model dropped", R"(DROP INDEX "Sample._entity")", Error::Code::unsupported,
+       R"(the index "Sample._entity" is missing)"},
+      {"a table of another program", "CREATE TABLE notes (text TEXT)", Error::Code::unsupported,
+       R"(the model makes no table "notes")"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const fs::path store = path(fmt::format("store{}.sqlite", number++));
+    makeStore(store, 1);
+    testing::RawDatabase(store).execute(c.sql);
+    const std::string before = testing::fileContents(store);
+
+    Expected<StoreMetadata> metadata = StoreFile::readMetadata(store);
+    ASSERT_TRUE(metadata.has_value()) << c.what << ": " << metadata.error().message();
+    EXPECT_FALSE(StoreFile::isCompatible(*testing::testModel(), *metadata)) << c.what;
+    for (bool readOnly : {false, true}) {
+      auto container = testing::makeContainer(store, readOnly);
+      Expected<void> opened = container->loadPersistentStores();
+      ASSERT_FALSE(opened.has_value()) << c.what;
+      EXPECT_TRUE(opened.error().is(c.code)) << c.what << ": " << opened.error().message();
+      EXPECT_THAT(opened.error().message(), HasSubstr(store.string())) << c.what;
+      EXPECT_THAT(opened.error().message(), HasSubstr(c.says)) << c.what;
+    }
+    EXPECT_EQ(testing::fileContents(store), before) << c.what << ": a refused file is left as it was";
+  }
 }
 
 // Damage inside the file shows when the damaged pages are read: the error names the file.

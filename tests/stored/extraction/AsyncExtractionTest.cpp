@@ -21,7 +21,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "stored/extraction/ChromatogramReconstructionOperation.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "numerics/chemistry/PeptideModel.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/extraction/SummingLimits.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

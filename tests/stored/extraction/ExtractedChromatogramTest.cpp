@@ -9,9 +9,9 @@
 
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "stored/SpectrumStoreFixture.h"
 #include "stored/extraction/RangeListExtraction.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SpectrumStoreFixture.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

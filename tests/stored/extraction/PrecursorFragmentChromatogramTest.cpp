@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakModelSpectrum.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

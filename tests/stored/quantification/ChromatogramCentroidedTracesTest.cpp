@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stored/ChromatogramSpectrum.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {
@@ -15,15 +15,15 @@ namespace {
 using testing::SyntheticIon;
 using testing::SyntheticRunSpec;
 
-constexpr double ionMz = 401.0;
-constexpr double apexTime = 2.0;
+constexpr double tracedIonMz = 401.0;
+constexpr double tracedApexTime = 2.0;
 
 class ChromatogramCentroidedTracesTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
     spec_.startTimes = testing::evenStartTimes(41, 1.0, 0.05);
-    spec_.ions = {SyntheticIon{.mz = ionMz, .apexTime = apexTime, .timeSigma = 0.15, .height = 2000.0}};
+    spec_.ions = {SyntheticIon{.mz = tracedIonMz, .apexTime = tracedApexTime, .timeSigma = 0.15, .height = 2000.0}};
     run_ = savedRun(spec_).run;
     ASSERT_NE(run_, nullptr);
   }
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(ChromatogramCentroidedTracesTest, SumsTheCentroidsOnTheMZOfEachSpectrumOfTheWindow) {
   // Asked a little off the ion: the m/z moves onto its centroid.
-  const Trace found = trace(ionMz + 0.01, apexTime, 0.5);
+  const Trace found = trace(tracedIonMz + 0.01, tracedApexTime, 0.5);
   ASSERT_TRUE(found.points.has_value()) << found.points.error().description();
-  EXPECT_NEAR(found.centroidedX, ionMz, 0.002);
+  EXPECT_NEAR(found.centroidedX, tracedIonMz, 0.002);
   const double peakWidth = found.interval.length / 2.0;
   EXPECT_GT(peakWidth, 0.0);
   EXPECT_NEAR(found.interval.location, found.centroidedX - peakWidth, 1e-12);
@@ -72,10 +72,10 @@ TEST_F(ChromatogramCentroidedTracesTest, SumsTheCentroidsOnTheMZOfEachSpectrumOf
     EXPECT_NEAR((*found.points)[k].x, 1.75 + 0.05 * static_cast<double>(k), 1e-9);
   const auto apex = std::max_element(found.points->begin(), found.points->end(),
                                      [](const XYPoint& a, const XYPoint& b) { return a.y < b.y; });
-  EXPECT_NEAR(apex->x, apexTime, 1e-9);
+  EXPECT_NEAR(apex->x, tracedApexTime, 1e-9);
   // A centroid carries the peak's summed intensity: the apex spectrum's points around the ion.
   double apexSum = 0.0;
-  for (std::size_t i = 95; i <= 105; ++i) apexSum += testing::syntheticIntensity(spec_, spec_.grid.mzAt(i), apexTime);
+  for (std::size_t i = 95; i <= 105; ++i) apexSum += testing::syntheticIntensity(spec_, spec_.grid.mzAt(i), tracedApexTime);
   EXPECT_NEAR(apex->y, apexSum, 0.01 * apexSum);
 
   // The temporary summed spectrum is gone from the run; after the save no file of it remains.
@@ -85,18 +85,18 @@ TEST_F(ChromatogramCentroidedTracesTest, SumsTheCentroidsOnTheMZOfEachSpectrumOf
 }
 
 TEST_F(ChromatogramCentroidedTracesTest, MZStaysWhenTheNearbyCentroidsLieFurtherThanOneAndAHalfWidthsBelow) {
-  const Trace onIon = trace(ionMz, apexTime, 0.2);
+  const Trace onIon = trace(tracedIonMz, tracedApexTime, 0.2);
   ASSERT_TRUE(onIon.points.has_value());
   const double peakWidth = onIon.interval.length / 2.0;
-  const double asked = ionMz + 1.6 * peakWidth;
-  const Trace above = trace(asked, apexTime, 0.2);
+  const double asked = tracedIonMz + 1.6 * peakWidth;
+  const Trace above = trace(asked, tracedApexTime, 0.2);
   ASSERT_TRUE(above.points.has_value());
   EXPECT_EQ(above.centroidedX, asked);
   EXPECT_NEAR(above.interval.location, asked - above.interval.length / 2.0, 1e-12);
 }
 
 TEST_F(ChromatogramCentroidedTracesTest, TimeOutsideTheRunIsLimitedToIt) {
-  const Trace late = trace(ionMz, 50.0, 0.2);
+  const Trace late = trace(tracedIonMz, 50.0, 0.2);
   ASSERT_TRUE(late.points.has_value());
   ASSERT_FALSE(late.points->empty());
   EXPECT_NEAR(late.points->back().x, spec_.startTimes.back(), 1e-9);
@@ -104,15 +104,15 @@ TEST_F(ChromatogramCentroidedTracesTest, TimeOutsideTheRunIsLimitedToIt) {
 
 TEST_F(ChromatogramCentroidedTracesTest, BadRequestsAreErrorsAndLeaveNothingBehind) {
   for (const double mz : {-1.0, 0.0}) {
-    const Trace bad = trace(mz, apexTime, 0.2);
+    const Trace bad = trace(mz, tracedApexTime, 0.2);
     ASSERT_FALSE(bad.points.has_value()) << mz;
     EXPECT_EQ(bad.points.error().code(), 103);
     EXPECT_EQ(bad.centroidedX, mz);
     EXPECT_EQ(bad.interval, (Interval{mz, 0.0}));
   }
-  EXPECT_FALSE(trace(ionMz, apexTime, -0.1).points.has_value());
+  EXPECT_FALSE(trace(tracedIonMz, tracedApexTime, -0.1).points.has_value());
 
-  ChromatogramSpectrum* none = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(-1.0, apexTime, 0.2);
+  ChromatogramSpectrum* none = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(-1.0, tracedApexTime, 0.2);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->selectionInfo(), "null chromatogram");
 }
@@ -123,20 +123,20 @@ TEST_F(ChromatogramCentroidedTracesTest, RunWithoutSpectraGivesNoPoints) {
   Interval interval;
   const Expected<std::vector<XYPoint>> points =
       empty->chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
-          ionMz, apexTime, 0.2, &centroidedX, &interval);
+          tracedIonMz, tracedApexTime, 0.2, &centroidedX, &interval);
   ASSERT_TRUE(points.has_value());
   EXPECT_TRUE(points->empty());
-  EXPECT_EQ(centroidedX, ionMz);
-  EXPECT_EQ(interval, (Interval{ionMz, 0.0}));
-  ChromatogramSpectrum* trace = empty->newChromatogramForCentroidedXNearXAtX2WithX2Width(ionMz, apexTime, 0.2);
+  EXPECT_EQ(centroidedX, tracedIonMz);
+  EXPECT_EQ(interval, (Interval{tracedIonMz, 0.0}));
+  ChromatogramSpectrum* trace = empty->newChromatogramForCentroidedXNearXAtX2WithX2Width(tracedIonMz, tracedApexTime, 0.2);
   ASSERT_NE(trace, nullptr);
   EXPECT_EQ(trace->selectionInfo(), "null chromatogram");
 }
 
 TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromatogramFile) {
-  const Trace expected = trace(ionMz, apexTime, 0.5);
+  const Trace expected = trace(tracedIonMz, tracedApexTime, 0.5);
   ASSERT_TRUE(expected.points.has_value());
-  ChromatogramSpectrum* made = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(ionMz, apexTime, 0.5);
+  ChromatogramSpectrum* made = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(tracedIonMz, tracedApexTime, 0.5);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->chromatogramDerived(), run_);
   EXPECT_EQ(made->polarity(), run_->spectrumPolarity());

@@ -10,7 +10,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/MolecularReferenceGroup.h"
-#include "stored/RunsTestSupport.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

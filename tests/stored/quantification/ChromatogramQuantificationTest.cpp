@@ -12,8 +12,8 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
 #include "stored/quantification/QuantificationType.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

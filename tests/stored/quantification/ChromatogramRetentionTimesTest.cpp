@@ -11,7 +11,7 @@
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

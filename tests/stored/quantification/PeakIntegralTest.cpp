@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "stored/RunsTestSupport.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -11,9 +11,9 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
-#include "stored/RunsTestSupport.h"
-#include "stored/extraction/SyntheticRunStoreTest.h"
 #include "stored/quantification/QuantificationType.h"
+#include "support/stored/RunStoreTest.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "stored/extraction/SyntheticRunStoreTest.h"
 #include "stored/quantification/ChromatographicPeakMatch.h"
+#include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
 namespace {

@@ -10,9 +10,7 @@
 namespace tessivane {
 namespace {
 
-double sumOfY(std::span<const XYPoint> points) {
-  return std::accumulate(points.begin(), points.end(), 0.0, [](double s, const XYPoint& p) { return s + p.y; });
-}
+using peaktest::sumOfY;
 
 double sumOf(const std::vector<double>& values) {
   return std::accumulate(values.begin(), values.end(), 0.0);

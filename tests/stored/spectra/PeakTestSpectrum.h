@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -107,5 +108,10 @@ private:
   std::shared_ptr<const SpectrumModel> model_;
   bool centroided_;
 };
+
+// The summed intensity of the points.
+inline double sumOfY(std::span<const XYPoint> points) {
+  return std::accumulate(points.begin(), points.end(), 0.0, [](double s, const XYPoint& p) { return s + p.y; });
+}
 
 }  // namespace tessivane::peaktest

@@ -8,7 +8,7 @@
 namespace tessivane {
 namespace {
 
-const std::vector<XYPoint> fourPoints{{100.0, 1.0}, {100.1, 2.0}, {100.2, 3.0}, {100.4, 4.0}};
+const std::vector<XYPoint> fourPointList{{100.0, 1.0}, {100.1, 2.0}, {100.2, 3.0}, {100.4, 4.0}};
 
 TEST(PointIndexSearch, ClosestPointPrefersTheLowerIndexOnATie) {
   struct Case {
@@ -20,7 +20,7 @@ TEST(PointIndexSearch, ClosestPointPrefersTheLowerIndexOnATie) {
       {"below every point", 99.0, 0}, {"halfway is a tie", 100.05, 0}, {"nearer the right one", 100.07, 1},
       {"on a point", 100.2, 2},       {"beyond the last", 120.0, 3},   {"in a wide gap", 100.31, 3},
   };
-  for (const Case& c : cases) EXPECT_EQ(indexOfClosestPointToXOfData(fourPoints, c.x), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(indexOfClosestPointToXOfData(fourPointList, c.x), c.expected) << c.what;
   EXPECT_EQ(indexOfClosestPointToXOfData(std::vector<XYPoint>{}, 100.0), notFound);
 }
 
@@ -37,7 +37,7 @@ TEST(PointIndexSearch, RangeStartsAtTheLastPointAtOrBelowItsStartWhateverTheHint
   };
   for (const Case& c : cases)
     for (std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{99}})
-      EXPECT_EQ(indexRangeForXRangeOfDataIndexHint(fourPoints, c.range, hint), c.expected)
+      EXPECT_EQ(indexRangeForXRangeOfDataIndexHint(fourPointList, c.range, hint), c.expected)
           << c.what << ", hint " << hint;
   EXPECT_EQ(indexRangeForXRangeOfDataIndexHint(std::vector<XYPoint>{}, {100.0, 1.0}, 0),
             (IndexRange{notFound, notFound}));

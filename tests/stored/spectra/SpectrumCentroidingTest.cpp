@@ -16,10 +16,7 @@ namespace {
 
 using peaktest::PeakTestSpectrum;
 using peaktest::ProfilePeak;
-
-double sumOfY(std::span<const XYPoint> points) {
-  return std::accumulate(points.begin(), points.end(), 0.0, [](double s, const XYPoint& p) { return s + p.y; });
-}
+using peaktest::sumOfY;
 
 // The intensity of the range widened by the peak width at either end, which a profile list carries.
 double widenedTotal(const PeakTestSpectrum& spectrum, double lo, double hi) {

@@ -6,10 +6,10 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/StoredTestSupport.h"
 #include "stored/spectra/PeakTestSpectrum.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 #include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -11,14 +11,13 @@
 #include "platform/observe/Observable.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/ui/PortalColorScheme.h"
 
 namespace tessivane {
 namespace {
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 AppearanceChoice fixed(bool light) { return AppearanceChoice{.fixDisplayMode = true, .fixLightMode = light}; }
 
@@ -63,7 +62,7 @@ TEST_F(AppearanceTest, TheFixedSettingsAreReadAtStartAndFollowedAfter) {
   Appearance::shared().start(defaults);
   EXPECT_TRUE(Appearance::shared().isDark());
   ASSERT_TRUE(defaults.setObject("fixLightMode", true));
-  EXPECT_TRUE(QTest::qWaitFor([] { return !Appearance::shared().isDark(); }, waitLimitMs));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !Appearance::shared().isDark(); }, testing::guiWaitLimitMs));
 }
 
 TEST_F(AppearanceTest, WithoutASessionBusThePlatformPaletteDecides) {

@@ -13,14 +13,13 @@
 #include <QtTest/QTest>
 
 #include "platform/ops/MainQueue.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/MainQueueDriver.h"
 
 namespace tessivane {
 namespace {
 
 using ::testing::ElementsAre;
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 class MainQueueDriverTest : public ::testing::Test {
 protected:
@@ -43,7 +42,7 @@ TEST_F(MainQueueDriverTest, TasksFromWorkersRunOnTheGuiThreadInOrder) {
     }
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 100; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 100; }, testing::guiWaitLimitMs));
   EXPECT_EQ(wrongThread.load(), 0);
   for (int index = 0; index < 100; ++index) EXPECT_EQ(ran[index], std::to_string(index));
 }
@@ -52,7 +51,7 @@ TEST_F(MainQueueDriverTest, ARunPastItsBudgetLetsWaitingEventsThrough) {
   MainQueueDriver driver(queue, std::chrono::nanoseconds(0));
   for (const char* name : {"a", "b", "c"}) queue.post([this, name] { ran.push_back(name); });
   QMetaObject::invokeMethod(&driver, [this] { ran.push_back("event"); }, Qt::QueuedConnection);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, testing::guiWaitLimitMs));
   EXPECT_THAT(ran, ElementsAre("a", "event", "b", "c"));
 }
 
@@ -63,7 +62,7 @@ TEST_F(MainQueueDriverTest, IdleTasksWaitForOrdinaryTasks) {
     ran.push_back("first");
     queue.post([this] { ran.push_back("posted by first"); });
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, testing::guiWaitLimitMs));
   EXPECT_THAT(ran, ElementsAre("first", "posted by first", "idle"));
 }
 
@@ -71,7 +70,7 @@ TEST_F(MainQueueDriverTest, IdleTasksRunWhenNothingElseArrives) {
   MainQueueDriver driver(queue);
   std::thread worker([&] { queue.postWhenIdle([this] { ran.push_back("idle"); }); });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, testing::guiWaitLimitMs));
   EXPECT_THAT(ran, ElementsAre("idle"));
 }
 
@@ -82,7 +81,7 @@ TEST_F(MainQueueDriverTest, AWorkerWaitingForTheGuiThreadIsServed) {
     Expected<void> waited = queue.performAndWait([this] { ran.push_back("on the gui thread"); });
     answered = waited.has_value();
   });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, testing::guiWaitLimitMs));
   worker.join();
   EXPECT_THAT(ran, ElementsAre("on the gui thread"));
 }
@@ -90,7 +89,7 @@ TEST_F(MainQueueDriverTest, AWorkerWaitingForTheGuiThreadIsServed) {
 TEST_F(MainQueueDriverTest, TasksPostedBeforeTheDriverRunOnceItExists) {
   queue.post([this] { ran.push_back("early"); });
   MainQueueDriver driver(queue);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ran.empty(); }, testing::guiWaitLimitMs));
   EXPECT_THAT(ran, ElementsAre("early"));
 }
 

@@ -6,12 +6,11 @@
 
 #include <QtTest/QTest>
 
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/TerminationSignalNotifier.h"
 
 namespace tessivane {
 namespace {
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 TEST(TerminationSignalNotifier, SigtermCallsTheHandlerOnTheMainThreadOnce) {
   int calls = 0;
@@ -22,7 +21,7 @@ TEST(TerminationSignalNotifier, SigtermCallsTheHandlerOnTheMainThreadOnce) {
   });
   std::thread sender([] { ::kill(::getpid(), SIGTERM); });
   sender.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testing::guiWaitLimitMs));
   QTest::qWait(10);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(caller, std::this_thread::get_id());

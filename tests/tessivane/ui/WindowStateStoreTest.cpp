@@ -8,14 +8,13 @@
 
 #include "platform/core/ValueCodec.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/WindowStateStore.h"
 
 namespace tessivane {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 RestorableWindow viewerAt(QRect frame) {
   return RestorableWindow{.identifier = "Viewer", .frame = frame, .state = {{"tableHeaders", Value::Array{"a"}}}};
@@ -82,7 +81,7 @@ TEST(WindowStateStore, InvalidationsBeforeTheDelayWriteOnce) {
   store.invalidateRestorableState();
   EXPECT_TRUE(store.isWritePending());
   EXPECT_FALSE(fs::exists(store.file()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(store.file()); }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(store.file()); }, testing::guiWaitLimitMs));
   EXPECT_FALSE(store.isWritePending());
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(store.read().size(), 1u);

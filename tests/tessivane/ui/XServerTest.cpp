@@ -13,12 +13,10 @@
 #include <QtWidgets/QWidget>
 
 #include "platform/ops/MainQueue.h"
-#include "tessivane/support/GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 namespace tessivane {
 namespace {
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 TEST(XServer, AWindowRecolouredByAWorkerTaskShowsOnTheScreen) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -26,7 +24,7 @@ TEST(XServer, AWindowRecolouredByAWorkerTaskShowsOnTheScreen) {
   window.setGeometry(40, 40, 200, 120);
   window.setAutoFillBackground(true);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testing::guiWaitLimitMs));
 
   std::atomic<bool> recoloured{false};
   std::thread worker([&] {
@@ -38,7 +36,7 @@ TEST(XServer, AWindowRecolouredByAWorkerTaskShowsOnTheScreen) {
     });
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recoloured.load(); }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recoloured.load(); }, testing::guiWaitLimitMs));
 
   QImage screen;
   const QPoint centre = window.geometry().center();
@@ -47,7 +45,7 @@ TEST(XServer, AWindowRecolouredByAWorkerTaskShowsOnTheScreen) {
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return screen.pixelColor(centre) == QColor(200, 30, 30);
       },
-      waitLimitMs))
+      testing::guiWaitLimitMs))
       << "the screen shows " << screen.pixelColor(centre).name().toStdString() << " at the window's centre";
   testing::saveScreenshot(screen, "xserver-window");
 }

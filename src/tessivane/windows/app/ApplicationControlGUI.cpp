@@ -32,7 +32,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "ApplicationControl";
+constexpr std::string_view guiLogCategory = "ApplicationControl";
 constexpr QSize accessorySize(300, 30);
 
 Alert::Style alertStyle(ReportStyle style) {
@@ -174,9 +174,9 @@ void ApplicationControlGUI::showTessivaneViewer() {
 
 void ApplicationControlGUI::quit() {
   Expected<void> saved = control_ != nullptr ? control_->saveMainContext() : Expected<void>();
-  if (!saved) logError(logCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
+  if (!saved) logError(guiLogCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
   if (Expected<void> written = windowState_->writeNow(); !written)
-    logError(logCategory, written.error().description());
+    logError(guiLogCategory, written.error().description());
   services_.exit(saved ? 0 : 1);
 }
 
@@ -198,7 +198,7 @@ void ApplicationControlGUI::restoreWindows() {
     restoreWindowWithIdentifier(saved.identifier, saved.state, [frame = saved.frame](QWidget* window,
                                                                                      std::optional<Error> error) {
       if (error) {
-        logWarning(logCategory, error->description());
+        logWarning(guiLogCategory, error->description());
         return;
       }
       if (liesOnAScreen(frame)) window->setGeometry(frame);

@@ -25,6 +25,7 @@
 #include "stored/DataCollection.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/ui/Alert.h"
@@ -39,8 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-constexpr int waitLimitMs = 120'000;  // a failure deadline for slow sanitizer runs
 
 class ApplicationControlGUITest : public ::testing::Test {
 protected:
@@ -70,7 +69,7 @@ protected:
     control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
     gui->setApplicationControl(control.get());
     control->init();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer() != nullptr && viewer()->isVisible(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer() != nullptr && viewer()->isVisible(); }, testing::guiWaitLimitMs));
   }
 
   QMainWindow* viewer() const {

@@ -19,7 +19,7 @@
 
 #include "platform/store/StoreFile.h"
 #include "support/TemporaryFolder.h"
-#include "tessivane/support/GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 namespace tessivane {
 namespace {

@@ -20,6 +20,7 @@
 #include "stored/DataCollection.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 
@@ -27,8 +28,6 @@ namespace tessivane {
 namespace {
 
 using ::testing::ElementsAre;
-
-constexpr int waitLimitMs = 10'000;  // a failure deadline, not a timing expectation
 
 std::vector<std::string> namesUnder(const QTreeWidgetItem& node) {
   std::vector<std::string> names;
@@ -92,7 +91,7 @@ TEST_F(LibraryWindowControllerTest, ADataLibraryChangeFromAWorkerReloadsTheList)
     }
   });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return collections->childCount() == 1; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return collections->childCount() == 1; }, testing::guiWaitLimitMs));
   EXPECT_THAT(namesUnder(*collections), ElementsAre("New"));
 }
 
@@ -102,7 +101,7 @@ TEST_F(LibraryWindowControllerTest, AReloadQueuedForAControllerThatIsGoneDoesNot
   controller.reset();
   bool drained = false;
   MainQueue::shared().post([&] { MainQueue::shared().post([&] { drained = true; }); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, waitLimitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, testing::guiWaitLimitMs));
 }
 
 }  // namespace

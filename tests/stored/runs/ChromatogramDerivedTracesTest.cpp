@@ -1,0 +1,186 @@
+// Traces and placeholders derived from a run: the flat null chromatogram over the run's time,
+// the flat null spectra over its m/z range, and the recount of its members.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/Spectrum.h"
+#include "support/stored/RunStoreTest.h"
+
+namespace tessivane {
+namespace {
+
+class ChromatogramDerivedTracesTest : public testing::RunStoreTest {
+protected:
+  void save() { RunStoreTest::save(); }
+
+  Spectrum* addSpectrum(Chromatogram* run, double endX) {
+    auto* spectrum = *context().insertNewObject<Spectrum>("Spectrum");
+    spectrum->setEndX(endX);
+    spectrum->setChromatogramNative(run);
+    return spectrum;
+  }
+};
+
+TEST_F(ChromatogramDerivedTracesTest, NullChromatogramSpansTheRun) {
+  Chromatogram* run = newRun();
+  run->setDuration(20.0);
+  EXPECT_EQ(run->nullChromatogramData(),
+            (std::vector<XYPoint>{{0.0, 1e-10}, {0.001 * 20.0, 0.0}, {0.999 * 20.0, 0.0}, {20.0, 1e-10}}));
+  run->setDuration(0.0);
+  EXPECT_EQ(run->nullChromatogramData().back(), (XYPoint{1.0, 1e-10})) << "a run of duration 0 spans 0 to 1";
+  const Chromatogram::NullChromatogramDataPoints points = run->nullChromatogramDataPoints();
+  EXPECT_EQ(points.xValues, (std::vector<double>{0.0, 0.001, 0.999, 1.0}));
+  EXPECT_EQ(points.yValues, (std::vector<double>{1e-10, 0.0, 0.0, 1e-10}));
+  EXPECT_EQ(points.yMax, 0.0);
+}
+
+TEST_F(ChromatogramDerivedTracesTest, NullSpectrumRunsFromGridZeroToTheSpectraEnd) {
+  Chromatogram* run = newRun();
+  EXPECT_EQ(run->nullSpectrumDataPoints(),
+            (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.001}, {99.9, 0.001}, {100.0, 1.0}}))
+      << "no model, no spectra: 0 to 100";
+  auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+  model->setXAxisModelCoefficients({100.0, 0.01});
+  run->setSpectrumModel(model);
+  for (int i = 0; i < 3; ++i) addSpectrum(run, 1100.0);
+  const std::vector<XYPoint> points = run->nullSpectrumDataPoints();
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_DOUBLE_EQ(points[0].x, 100.0);
+  EXPECT_DOUBLE_EQ(points[1].x, 110.0);
+  EXPECT_DOUBLE_EQ(points[2].x, 1099.0);
+  EXPECT_DOUBLE_EQ(points[3].x, 1100.0);
+  EXPECT_EQ(run->nullFragmentSpectrumDataPoints().back().x, 1100.0) << "too few fragment spectra: the MS1 ones";
+}
+
+TEST_F(ChromatogramDerivedTracesTest, SpectraEndingBelowOneEndAtOneHundred) {
+  Chromatogram* run = newRun();
+  addSpectrum(run, 0.5);
+  EXPECT_EQ(run->nullSpectrumDataPoints().back().x, 100.0);
+}
+
+TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWithIt) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 1.5, 2.0});
+  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  run->analyzeForDeltaTimeMin();
+  ChromatogramSpectrum* first = run->totalIonChromatogram();
+  ChromatogramSpectrum* second = run->totalIonChromatogram();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->fileName(), "totalIonChromatogram");
+  EXPECT_EQ(second->fileName(), "totalIonChromatogram-0");
+  EXPECT_EQ(first->dataArray(), (std::vector<XYPoint>{{1.0, 101.0}, {1.5, 101.5}, {2.0, 102.0}}));
+  save();
+  const std::filesystem::path firstFile = *first->dataFileURL();
+  const std::filesystem::path secondFile = *second->dataFileURL();
+  ASSERT_TRUE(std::filesystem::exists(firstFile));
+  ASSERT_TRUE(context().deleteObject(first).has_value());
+  save();
+  EXPECT_FALSE(std::filesystem::exists(firstFile));
+  EXPECT_TRUE(std::filesystem::exists(secondFile)) << "another trace's file stays";
+}
+
+TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 1.5, 2.0});
+  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  run->analyzeForDeltaTimeMin();
+  ChromatogramSpectrum* trace = run->totalIonChromatogram();
+  ASSERT_NE(trace, nullptr);
+  trace->setDeltaXMin(7.0);
+  const SpectrumSingle& base = *trace;
+  EXPECT_EQ(base.xUncertaintyAtX(1.5), 7.0);
+  EXPECT_EQ(base.nullSpectrumDataPoints(), trace->nullSpectrumDataPoints());
+}
+
+TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarity) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 2.0});  // negative scans
+  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  run->analyzeForDeltaTimeMin();
+  struct Case {
+    const char* what;
+    ChromatogramSpectrum* trace;
+    std::optional<double> marker;
+    std::string selectionInfo;
+    std::optional<bool> isFragment;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"base peak", run->basePeakChromatogram(), ChromatogramSpectrum::basePeakMarker, "base peak chromatogram",
+       std::nullopt, "Base Peak Chromatogram"},
+      {"total ion", run->totalIonChromatogram(), ChromatogramSpectrum::totalIonMarker, "total ion chromatogram",
+       std::nullopt, "Total Ion Chromatogram"},
+      {"null", run->nullChromatogram(), std::nullopt, "null chromatogram", false, ""},
+      {"null fragment", run->nullFragmentChromatogram(), std::nullopt, "null fragment chromatogram", true,
+       "Multiple Ion Frag. Chrom."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.trace, nullptr) << c.what;
+    EXPECT_EQ(c.trace->startX2(), c.marker) << c.what;
+    EXPECT_EQ(c.trace->endX2(), c.marker) << c.what;
+    EXPECT_EQ(c.trace->selectionInfo(), c.selectionInfo) << c.what;
+    EXPECT_EQ(c.trace->isFragmentChromatogram(), c.isFragment) << c.what;
+    EXPECT_EQ(c.trace->descriptiveName(), c.name) << c.what;
+    EXPECT_EQ(c.trace->polarity(), false) << c.what << ": the run's polarity";
+    EXPECT_EQ(c.trace->chromatogram(), run) << c.what;
+  }
+  EXPECT_EQ(cases[0].trace->dataArray(), (std::vector<XYPoint>{{1.0, 50.5}, {2.0, 51.0}}));
+  EXPECT_EQ(cases[2].trace->ySum(), 0.0) << "a placeholder reads as empty";
+  EXPECT_FALSE(cases[2].trace->dataArray().empty());
+  Spectrum* placeholder = run->nullSpectrum();
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->polarity(), true) << "a null spectrum is positive whatever the run";
+  EXPECT_FALSE(placeholder->isPermanent());
+  EXPECT_EQ(placeholder->yMax(), 0.0);
+}
+
+TEST_F(ChromatogramDerivedTracesTest, FragmentTracesOnlyForParallelFragmentation) {
+  Chromatogram* run = newRun();
+  newFragmentSpectrum(run, 1.0, {});
+  const std::size_t derivedBefore = run->spectrumDerived().size();
+  EXPECT_EQ(run->basePeakFragmentChromatogram(), nullptr);
+  EXPECT_EQ(run->totalFragmentIonChromatogram(), nullptr);
+  EXPECT_EQ(run->spectrumDerived().size(), derivedBefore) << "nothing is made";
+  run->setParallelFragmentation(true);
+  ChromatogramSpectrum* trace = run->basePeakFragmentChromatogram();
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->isFragmentChromatogram(), true);
+  EXPECT_EQ(trace->descriptiveName(), "Base Peak Frag. Chrom.");
+  PrecursorSelection* selection = newSelection(run);
+  FragmentSpectrum* placeholder = run->nullFragmentSpectrumForPrecursors({selection});
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->precursorSelections(), (std::vector<PrecursorSelection*>{selection}));
+  EXPECT_EQ(placeholder->fileName(), "nullFragmentSpectrum");
+}
+
+TEST_F(ChromatogramDerivedTracesTest, RunWithoutSpectraGivesPlaceholderTraces) {
+  Chromatogram* run = newRun();
+  run->analyzeForDeltaTimeMin();
+  ChromatogramSpectrum* total = run->totalIonChromatogram();
+  ASSERT_NE(total, nullptr);
+  const std::vector<XYPoint> points = total->dataArray();
+  ASSERT_EQ(points.size(), 4u) << "the trace's placeholder points";
+  EXPECT_EQ(points.front().x, 0.0);
+  ChromatogramSpectrum* basePeak = run->basePeakChromatogram();
+  ASSERT_NE(basePeak, nullptr);
+  EXPECT_EQ(basePeak->dataFileRelativePath(), std::nullopt) << "no pairs, no file";
+}
+
+TEST_F(ChromatogramDerivedTracesTest, RefreshMembersCount) {
+  Chromatogram* run = newRun();
+  addSpectrum(run, 500.0);
+  addSpectrum(run, 500.0);
+  newFragmentSpectrum(run, 1.0, {});
+  run->refreshMembersCount();
+  EXPECT_EQ(run->numberOfSpectra(), 2);
+  EXPECT_EQ(run->numberOfFragmentSpectra(), 1);
+}
+
+}  // namespace
+}  // namespace tessivane

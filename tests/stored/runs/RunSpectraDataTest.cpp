@@ -1,0 +1,160 @@
+// Behaviour over the stored points of a run's spectra: summed intensity traces, summed fragment
+// spectra of a precursor selection, the import-time peak shape sample and the first map.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "platform/progress/RecordingProgressManager.h"
+#include "stored/runs/SpectrumMzMLElement.h"
+#include "support/stored/RunStoreTest.h"
+
+namespace tessivane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RunSpectraDataTest : public testing::RunStoreTest {
+protected:
+  void SetUp() override {
+    RunStoreTest::SetUp();
+    model_ = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+    model_->setXAxisModelCoefficients({100.0, 1.0});  // m/z 100 + grid index
+  }
+
+  // Writes points as the spectrum's data on the shared m/z grid.
+  void writePoints(SpectrumSingle* spectrum, const std::vector<XYPoint>& points) {
+    spectrum->setMySpectrumModel(model_);
+    std::vector<double> x, y;
+    for (const XYPoint& point : points) {
+      x.push_back(point.x);
+      y.push_back(point.y);
+    }
+    const std::string path = "/MassSpectrometry Data/test/spectrum-" + std::to_string(++written_);
+    Expected<void> done = spectrum->importPointsWithXValuesYValuesToRelativeFilePath(x, y, path);
+    ASSERT_TRUE(done.has_value()) << done.error().description();
+  }
+
+  // A linked run whose spectra start at 1, 2, 3, ... min, the i-th with intensity i at m/z 110
+  // between points of intensity 1 at m/z 100 and 150.
+  Chromatogram* linkedRun(int count) {
+    Chromatogram* run = newRun();
+    run->setSpectrumModel(model_);
+    std::vector<double> starts;
+    for (int i = 1; i <= count; ++i) starts.push_back(i);
+    int i = 0;
+    for (Spectrum* spectrum : addSpectraAt(run, starts))
+      writePoints(spectrum, {{100.0, 1.0}, {110.0, ++i * 1.0}, {150.0, 1.0}});
+    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+    run->analyzeForDeltaTimeMin();
+    return run;
+  }
+
+  std::shared_ptr<SpectrumModel> model_;
+  int written_ = 0;
+};
+
+TEST_F(RunSpectraDataTest, SummedIntensityTraceSamplesEveryStepsThSpectrum) {
+  Chromatogram* run = linkedRun(5);
+  const std::vector<XYPoint> expected{{1.0, 1.0}, {3.0, 3.0}, {5.0, 5.0}};
+  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(105, 115, 1.0, 5.0, 2), expected);
+  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(115, 105, 5.0, 1.0, 2), expected)
+      << "bounds in either order";
+  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(105, 115, 1.5, 3.5, 0),
+            (std::vector<XYPoint>{{2.0, 2.0}, {3.0, 3.0}}))
+      << "steps 0 counts as 1; the spectrum after the later time is left out";
+  EXPECT_TRUE(newRun()->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(0, 1, 0, 1, 1).empty());
+}
+
+TEST_F(RunSpectraDataTest, SummedFragmentSpectrumAddsIntensitiesOnTheGrid) {
+  Chromatogram* run = newRun();
+  run->setFragmentSpectrumModel(model_);
+  PrecursorSelection* selection = newSelection(run);
+  writePoints(newFragmentSpectrum(run, 1.0, {selection}), {{105.0, 10.0}, {107.0, 20.0}});
+  writePoints(newFragmentSpectrum(run, 2.0, {selection}), {{107.0, 5.0}, {109.0, 1.0}});
+  const std::optional<PrecursorSelection::SummedFragmentSpectrum> summed =
+      selection->summedFragmentSpectrumFromTimeToTime(2.5, 0.5);
+  ASSERT_TRUE(summed.has_value());
+  EXPECT_EQ(summed->name, "fragmentSpectrum-150");
+  EXPECT_EQ(summed->mzValues, (std::vector<double>{105.0, 107.0, 109.0}));
+  EXPECT_EQ(summed->intensities, (std::vector<double>{10.0, 25.0, 1.0}));
+  EXPECT_EQ(newSelection(run)->summedFragmentSpectrumFromTimeToTime(0.5, 2.5), std::nullopt) << "no fragment spectra";
+  run->setFragmentSpectrumModel(nullptr);
+  EXPECT_EQ(selection->summedFragmentSpectrumFromTimeToTime(0.5, 2.5), std::nullopt) << "no fragment model";
+}
+
+TEST_F(RunSpectraDataTest, LargeWindowsAreSummedByAnOperation) {
+  Chromatogram* run = newRun();
+  run->setFragmentSpectrumModel(model_);
+  PrecursorSelection* selection = newSelection(run);
+  for (int i = 0; i < 12; ++i) writePoints(newFragmentSpectrum(run, 1.0 + i, {selection}), {{120.0, 1.0}});
+  save();
+  struct Case {
+    double to;
+    bool threaded;
+    double sum;
+  };
+  for (const Case& c : {Case{10.5, false, 10.0}, Case{11.5, true, 11.0}}) {
+    std::optional<double> shown;
+    bool completed = false;
+    std::shared_ptr<Operation> operation =
+        selection->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+            0.5, c.to,
+            [&](const std::string&, const std::vector<double>&, const std::vector<double>& intensities) {
+              shown = intensities.empty() ? 0.0 : intensities.front();
+            },
+            std::make_shared<BlockOperation>([&] { completed = true; }));
+    EXPECT_EQ(operation != nullptr, c.threaded) << "window to " << c.to;
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return completed; }, 120s)) << "window to " << c.to;
+    EXPECT_EQ(shown, c.sum) << "shown before the completion ran";
+    EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+  }
+}
+
+TEST_F(RunSpectraDataTest, PeakShapeAnalysisStoresTheCharacterisedModel) {
+  Chromatogram* run = linkedRun(8);
+  auto fresh = std::make_shared<SpectrumModel>();
+  fresh->setXAxisModelCoefficients({100.0, 1.0});
+  run->setSpectrumModel(fresh);
+  const std::optional<Data> before = run->spectrumModelData();
+  run->analyzeSpectrumPeaks();
+  EXPECT_FALSE(fresh->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
+  EXPECT_NE(run->spectrumModelData(), before) << "the changed model is archived";
+}
+
+TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
+  Chromatogram* run = linkedRun(2);
+  Spectrum* spectrum = run->firstSpectrum();
+  const XMLElement element = spectrumMzMLElementWithAttributes(*spectrum, {{"index", "0"}, {"id", "scan=0"}});
+  EXPECT_EQ(element.attribute("defaultArrayLength"), "3");
+  EXPECT_EQ(element.children()[0].attribute("accession"), "MS:1000579");
+  EXPECT_EQ(element.children()[2].attribute("name"), "negative scan");
+  EXPECT_EQ(element.children()[4].attribute("value"), "100.000000000000") << "base peak m/z: the first of equal maxima";
+  FragmentSpectrum* fragment = newFragmentSpectrum(run, 1.5, {newSelection(run)});
+  writePoints(fragment, {{120.0, 3.0}});
+  const XMLElement fragmentElement = spectrumMzMLElementWithAttributes(*fragment, {});
+  EXPECT_EQ(fragmentElement.children()[0].attribute("accession"), "MS:1000580");
+  ASSERT_NE(fragmentElement.firstChild("precursorList"), nullptr);
+  EXPECT_TRUE(fragmentElement.firstChild("precursorList")->children()[0].attributes().empty());
+}
+
+TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
+  Chromatogram* run = linkedRun(6);
+  RecordingProgressManager progress;
+  std::shared_ptr<BlockOperation> operation = run->generateFirstMapWithImportManager(&progress, {8, 4});
+  ASSERT_NE(operation, nullptr);
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 120s));
+  EXPECT_TRUE(run->mapData().has_value());
+  ASSERT_FALSE(progress.updates().empty());
+  EXPECT_EQ(progress.updates().front().text, "Generating a chromatogram map");
+}
+
+}  // namespace
+}  // namespace tessivane

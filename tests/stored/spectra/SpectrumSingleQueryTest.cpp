@@ -1,0 +1,197 @@
+// Tests of a spectrum's point queries, texts, copies, pasteboard and null spectrum.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundations/DataPoint.h"
+#include "numerics/spectrum/SpectrumAccess.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/spectra/StoredObjectPasteboard.h"
+#include "support/stored/SpectrumStoreFixture.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SpectrumStoreFixture;
+
+using SpectrumQueries = SpectrumStoreFixture;
+
+// Points 1 apart.
+std::vector<XYPoint> fourPoints() {
+  return {{10, 1}, {11, 3}, {12, 2}, {13, 4}};
+}
+
+TEST_F(SpectrumQueries, NeighboursAnswerTheEnclosingPairAndMoveTheHint) {
+  SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
+  struct Case {
+    const char* what;
+    double x;
+    XYPoint left, right;
+    std::int64_t hint;
+  };
+  const Case cases[] = {
+      {"inside, by bisection", 11.5, {11, 3}, {12, 2}, 1},        {"same interval again", 11.7, {11, 3}, {12, 2}, 1},
+      {"just below the hint's point", 11.0, {10, 1}, {11, 3}, 0}, {"jump up", 12.5, {12, 2}, {13, 4}, 2},
+      {"below the first point", 9.0, {10, 1}, {11, 3}, 0},        {"beyond the last point", 14.0, {13, 4}, {13, 4}, 3},
+  };
+  for (const Case& c : cases) {
+    const auto [left, right] = spectrum.adjacentPoints(c.x);
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(right, c.right) << c.what;
+    EXPECT_EQ(spectrum.lastAccessedPointIndex(), c.hint) << c.what;
+  }
+  EXPECT_EQ(spectrum.interpolatedPointForXValue(9.0), (XYPoint{9.0, -1.0})) << "extrapolates the first segment";
+  EXPECT_EQ(spectrum.closestPointToXValue(11.5), (XYPoint{12, 2})) << "the right one on a tie";
+  EXPECT_EQ(spectrum.closestPointToXValue(11.2), (XYPoint{11, 3}));
+}
+
+TEST_F(SpectrumQueries, SparseArraysAnswerWithoutReadingPastThem) {
+  SpectrumSingle& empty = spectrumWithPoints({});
+  EXPECT_EQ(empty.adjacentPoints(5.0), SpectrumSingle::PointPair{});
+  EXPECT_EQ(empty.closestPointToXValue(5.0), XYPoint{});
+  EXPECT_TRUE(empty.dataArrayBetweenXAndX(0, 10).empty());
+  EXPECT_EQ(empty.yMaxBetweenXAndX(0, 10), 0.0);
+  EXPECT_EQ(empty.ySumBetweenXAndX(0, 10), 0.0);
+  EXPECT_TRUE(empty.yExtremaBetweenXAndX(0, 10).empty());
+
+  SpectrumSingle& lone = spectrumWithPoints({{5, 2}});
+  for (double x : {4.0, 5.0, 6.0}) {
+    const auto [left, right] = lone.adjacentPoints(x);
+    EXPECT_EQ(left, (XYPoint{5, 2})) << x;
+    EXPECT_EQ(right, (XYPoint{5, 2})) << x;
+  }
+}
+
+TEST_F(SpectrumQueries, RangesAnswerTheirPointsOrAnInterpolatedMiddle) {
+  SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
+  struct Case {
+    const char* what;
+    double a, b;
+    std::vector<XYPoint> points;
+  };
+  const Case cases[] = {
+      {"inner points, bounds in either order", 12.5, 10.5, {{11, 3}, {12, 2}}},
+      {"covers the spectrum within the uncertainty", 10.04, 12.97, fourPoints()},
+      {"the last point alone", 12.9, 13.0, {{13, 4}}},
+      {"the first point alone, the range reaching below it", 9.9, 10.2, {{10, 1}}},
+      {"beyond the spectrum", 13.5, 14.0, {}},
+      {"narrower than points farther apart than the uncertainty", 11.2, 11.4, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spectrum.dataArrayBetweenXAndX(c.a, c.b), c.points) << c.what;
+
+  SpectrumSingle& dense = spectrumWithPoints({{10.0, 1}, {10.04, 3}, {11.0, 5}});
+  EXPECT_EQ(dense.dataArrayBetweenXAndX(10.01, 10.03), (std::vector<XYPoint>{{10.02, 2}}))
+      << "points within the uncertainty give one point at the middle";
+
+  EXPECT_EQ(spectrum.yMaxBetweenXAndX(10.5, 12.5), 3.0);
+  EXPECT_EQ(spectrum.ySumBetweenXAndX(10.5, 12.5), 5.0);
+  EXPECT_EQ(spectrum.yExtremaBetweenXAndX(9, 14), (std::vector<XYPoint>{{10, 1}, {13, 4}}));
+}
+
+TEST_F(SpectrumQueries, WeightedAverageAndChargeSeries) {
+  SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
+  EXPECT_DOUBLE_EQ(spectrum.weightedAverageBetweenAndX(12.5, 10.5), (11 * 3 + 12 * 2) / 5.0);
+  SpectrumSingle& flat = spectrumWithPoints({{10, 0}, {11, 0}, {12, 0}, {13, 0}});
+  EXPECT_DOUBLE_EQ(flat.weightedAverageBetweenAndX(10.5, 12.5), 11.5) << "no intensity: the mean x";
+
+  const double proton = 1.007276466812;
+  SpectrumSingle& charges = spectrumWithPoints({{500 + proton, 7}, {1000 + proton, 4}, {2000 + proton, 9}});
+  // The range is cut to the spectrum (501 ... 1500): z = 3 ... 7, each taking its closest point,
+  // those of m/z 1334, 1001 and 801 the point at 1001, those of 668 and 572 the point at 501.
+  EXPECT_DOUBLE_EQ(charges.yReconstructionForProteinMassConsideringDataBetweenXAndX(4000, 400, 1500), 3 * 4 + 2 * 7);
+  EXPECT_EQ(charges.yReconstructionForProteinMassConsideringDataBetweenXAndX(300, 400, 1500), 0.0)
+      << "no member of the series in the range";
+}
+
+TEST_F(SpectrumQueries, DescriptiveNamesAndTexts) {
+  SpectrumSingle& wide = spectrumWithPoints({{300, 1}, {2000, 1}});
+  wide.setPolarity(true);
+  EXPECT_EQ(wide.descriptiveName(), "Spectrum (+) - m/z: 300 - 2 000");
+  SpectrumSingle& narrow = spectrumWithPoints({{500.01, 1}, {500.02, 1}});
+  EXPECT_EQ(narrow.descriptiveName(), "Spectrum (neutral) - m/z: 500.0") << "bounds that format alike show once";
+  narrow.setSpectrumName("My spectrum");
+  EXPECT_EQ(narrow.descriptiveName(), "My spectrum");
+  EXPECT_EQ(wide.objectDescription(), "m/z range: 300.00 - 2000.00");
+  EXPECT_EQ(wide.shortObjectDescription(), "(300.00 - 2000.00)");
+
+  const std::vector<PropertyDescriptor> properties = wide.propertiesDescription();
+  ASSERT_EQ(properties.size(), 8u);
+  EXPECT_EQ(properties[2].propertyName(), "Mass Range: ");
+  EXPECT_EQ(std::any_cast<std::string>(properties[5].attributeContent()), "2");
+  EXPECT_EQ(std::any_cast<std::string>(properties[7].attributeContent()), "No");
+}
+
+TEST_F(SpectrumQueries, PartialSpectrumNamesItsFileOnce) {
+  SpectrumSingle& spectrum = newSpectrum();
+  const std::vector<double> x = {100.0, 100.5, 101.0, 101.5}, y = {1, 2, 3, 4};
+  ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(
+      x, y, "MassSpectrometry Data/Spectra/s.specData/scan.dat"));
+  Expected<SpectrumSingle*> partial = spectrum.partialSpectrumFromXToX(100.4, 101.1);
+  ASSERT_TRUE(partial.has_value()) << partial.error().message();
+  EXPECT_EQ((*partial)->dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/derived/scan-p.dat");
+  ASSERT_EQ((*partial)->numberOfPoints(), 2u);
+  EXPECT_EQ((*partial)->dataArray().front().y, 2.0);
+
+  Expected<SpectrumSingle*> again = (*partial)->partialSpectrumFromXToX(100.4, 101.1);
+  ASSERT_TRUE(again.has_value()) << again.error().message();
+  EXPECT_EQ((*again)->dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/derived/derived/scan-p.dat")
+      << "one -p, in the derived folder beside the source's file";
+}
+
+TEST_F(SpectrumQueries, StoredCopyCopiesTheFileAndAnnouncesIt) {
+  SpectrumSingle& spectrum = newSpectrum();
+  spectrum.setSpectrumName("Scan");
+  const std::vector<double> x = {100.0, 100.5}, y = {1, 2};
+  ASSERT_TRUE(
+      spectrum.importPointsWithXValuesYValuesToRelativeFilePath(x, y, "MassSpectrometry Data/Spectra/s.specData/scan"));
+  int announcements = 0;
+  auto subscription = NotificationCenter::defaultCenter().addObserver("dataLibraryChanged", nullptr,
+                                                                      [&](const Notification&) { ++announcements; });
+
+  Expected<SpectrumSingle*> copy = spectrum.objectStoreCopy();
+  ASSERT_TRUE(copy.has_value()) << copy.error().message();
+  EXPECT_EQ((*copy)->spectrumName(), "Scan copy");
+  EXPECT_NE((*copy)->dataFileRelativePath(), spectrum.dataFileRelativePath());
+  EXPECT_EQ(DataPointsFile::read(*(*copy)->dataFileURL()), DataPointsFile::read(*spectrum.dataFileURL()));
+  EXPECT_EQ((*copy)->dataArray(), spectrum.dataArray());
+  MainQueue::shared().runPendingTasks();
+  EXPECT_EQ(announcements, 1);
+}
+
+TEST_F(SpectrumQueries, PasteboardCarriesAReference) {
+  SpectrumSingle& spectrum = newSpectrum();
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_EQ(spectrum.writableTypesForPasteboard("general"), std::vector<std::string>{});
+  ASSERT_EQ(SpectrumSingle::readableTypesForPasteboard(StoredObjectPasteboard::dragPasteboardName).size(), 1u);
+
+  const std::string type(StoredObjectPasteboard::libraryDataObjectsType);
+  const Data archived = spectrum.pasteboardPropertyListForType(type);
+  EXPECT_EQ(SpectrumSingle::initWithPasteboardPropertyListOfType(archived, type, context()), &spectrum);
+  EXPECT_TRUE(spectrum.pasteboardPropertyListForType("text/plain").empty());
+  EXPECT_EQ(SpectrumSingle::initWithPasteboardPropertyListOfType(archived, "text/plain", context()), nullptr);
+  EXPECT_EQ(SpectrumSingle::initWithPasteboardPropertyListOfType(Data{1, 2, 3}, type, context()), nullptr);
+}
+
+TEST_F(SpectrumQueries, NullSpectrumIsAnInMemoryPlaceholder) {
+  const std::shared_ptr<const SpectrumAccess> placeholder = SpectrumSingle::nullSpectrum();
+  EXPECT_EQ(placeholder, SpectrumSingle::nullSpectrum());
+  EXPECT_EQ(placeholder->startX(), 0.0);
+  EXPECT_EQ(placeholder->endX(), 1000.0);
+  EXPECT_FALSE(context().hasChanges()) << "nothing is inserted";
+}
+
+TEST_F(SpectrumQueries, SavingAChangedModelNeedsTheSpectrumsOwnModel) {
+  SpectrumSingle& spectrum = newSpectrum();
+  std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
+  EXPECT_EQ(model, spectrum.spectrumModel()) << "the same model object on every call";
+  spectrum.saveChangedSpectrumModel(std::make_shared<SpectrumModel>(*model));
+  EXPECT_EQ(spectrum.mySpectrumModelData(), std::nullopt) << "another model object is not saved";
+  spectrum.saveChangedSpectrumModel(model);
+  EXPECT_TRUE(spectrum.mySpectrumModelData().has_value());
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,59 @@
+// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file.
+#include "support/store/StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace tessivane::testing {
+
+std::unique_ptr<PersistentContainer> makeContainer(const std::filesystem::path& path, bool readOnly,
+                                                   std::chrono::milliseconds busyTimeout) {
+  auto container = std::make_unique<PersistentContainer>("TestStore", testModel());
+  container->setPersistentStoreDescription({.url = path, .readOnly = readOnly, .busyTimeout = busyTimeout});
+  return container;
+}
+
+std::unique_ptr<PersistentContainer> openContainer(const std::filesystem::path& path, bool readOnly,
+                                                   std::chrono::milliseconds busyTimeout) {
+  auto container = makeContainer(path, readOnly, busyTimeout);
+  Expected<void> loaded = container->loadPersistentStores();
+  EXPECT_TRUE(loaded.has_value()) << loaded.error().description();
+  return loaded ? std::move(container) : nullptr;
+}
+
+RawDatabase::RawDatabase(const std::filesystem::path& path) {
+  EXPECT_EQ(sqlite3_open(path.c_str(), &database_), SQLITE_OK);
+}
+
+RawDatabase::~RawDatabase() { sqlite3_close(database_); }
+
+void RawDatabase::execute(const std::string& sql) {
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(database_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << sql << ": " << message;
+  sqlite3_free(message);
+}
+
+std::int64_t RawDatabase::count(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(database_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+  std::int64_t value = -1;
+  if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return value;
+}
+
+void RawDatabase::keepWriteAheadLogOnClose() {
+  EXPECT_EQ(sqlite3_db_config(database_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return {};
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace tessivane::testing
