@@ -96,5 +96,23 @@ void BM_XMLParser(benchmark::State& state) {
 }
 BENCHMARK(BM_XMLParser)->Unit(benchmark::kMillisecond);
 
+// A 16 MiB attribute value handed over in 4 KiB pieces, as a reader of a window of a file may do.
+// Expat reads an unfinished token again with every call; the parser holds small pieces back, so
+// this should take about as long as one big piece (state.range(0) = 0).
+void BM_XMLParserUnfinishedTokenInPieces(benchmark::State& state) {
+  static const std::string text = "<r a=\"" + std::string(std::size_t{16} << 20, 'x') + "\"/>";
+  const auto piece = static_cast<std::size_t>(state.range(0) > 0 ? state.range(0) : text.size());
+  for (auto _ : state) {
+    TallyHandler handler;
+    XMLParser parser(handler);
+    for (std::size_t offset = 0; offset < text.size(); offset += piece)
+      if (!parser.parseChunk(std::string_view(text).substr(offset, piece))) state.SkipWithError("parse failed");
+    if (!parser.finish()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(handler.tally);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_XMLParserUnfinishedTokenInPieces)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tessivane

@@ -23,6 +23,7 @@
 #include "foundations/DataLibrary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/SyntheticRun.h"
 
@@ -68,7 +69,7 @@ void forcePath(Chromatogram& run, Path path) {
 
 std::optional<ChromatographicDataPoints> wholeRun(Chromatogram& run, Path path) {
   forcePath(run, path);
-  return run.chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(clusterRanges(), 0.0, 1.0e6, 1);
+  return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(run, clusterRanges(), 0.0, 1.0e6, 1);
 }
 
 void checkPathsAgree(Chromatogram& run, std::size_t count) {

@@ -16,6 +16,8 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchFolder.h"
 
@@ -77,9 +79,9 @@ void BM_LinkAndIndexRun(benchmark::State& state) {
   ManagedObjectContext& context = runStore().viewContext();
   for (auto _ : state) {
     Chromatogram* run = fetchRun(context);
-    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-    run->analyzeForDeltaTimeMin();
-    benchmark::DoNotOptimize(run->spectrumIndex().size());
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
+    benchmark::DoNotOptimize(spectrumIndex(*run).size());
     state.PauseTiming();
     context.reset();  // the next round links a fresh instance again
     state.ResumeTiming();
@@ -91,7 +93,7 @@ BENCHMARK(BM_LinkAndIndexRun)->Unit(benchmark::kMillisecond);
 void BM_BuildIndex(benchmark::State& state) {
   ManagedObjectContext& context = runStore().viewContext();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fetchRun(context)->spectrumIndex().size());
+    benchmark::DoNotOptimize(spectrumIndex(*fetchRun(context)).size());
     state.PauseTiming();
     context.reset();
     state.ResumeTiming();
@@ -137,10 +139,10 @@ BENCHMARK(BM_IndexLookup)->Arg(ascendingSweep)->Arg(randomJumps)->Arg(jumpsBack)
 void BM_RunSpectrumAtTimePoint(benchmark::State& state) {
   ManagedObjectContext& context = runStore().viewContext();
   Chromatogram* run = fetchRun(context);
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
   const std::vector<double> ts = queries(static_cast<Order>(state.range(0)));
   for (auto _ : state)
-    for (double t : ts) benchmark::DoNotOptimize(run->spectrumAtTimePoint(t));
+    for (double t : ts) benchmark::DoNotOptimize(spectrumAtTimePoint(*run, t));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ts.size()));
   context.reset();
 }

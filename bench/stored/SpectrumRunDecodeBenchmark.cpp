@@ -16,6 +16,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/BenchProcessDelegate.h"
 
 namespace tessivane {
@@ -75,7 +76,7 @@ void BM_DecodeWholeRun(benchmark::State& state) {
   for (auto _ : state) {
     context.refreshAllObjects();
     for (std::size_t i = 0; i < spectra->size(); ++i) {
-      points += static_cast<SpectrumSingle*>((*spectra)[i])->numberOfPoints();
+      points += numberOfPoints(*static_cast<SpectrumSingle*>((*spectra)[i]));
       if ((i + 1) % spectraBetweenRefreshes == 0) context.refreshAllObjects();
     }
   }

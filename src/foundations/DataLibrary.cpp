@@ -7,9 +7,10 @@
 #include <system_error>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "foundations/DataLibraryObjects.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
-#include "platform/store/EntityDescription.h"
+#include "platform/io/LinkResolution.h"
 #include "platform/store/ManagedObject.h"
 
 namespace tessivane {
@@ -74,46 +75,43 @@ std::string candidateName(const std::string& base, std::optional<std::string_vie
 // The library folder without making sure that it exists.
 fs::path libraryFolder() { return ApplicationDataContainer::storeDirectory(); }
 
-bool isKindOfEntityNamed(const EntityDescription& entity, std::string_view name) {
-  for (const EntityDescription* kind = &entity; kind != nullptr; kind = kind->parentEntity())
-    if (kind->name() == name) return true;
-  return false;
+bool isRun(const ManagedObject& object) {
+  const DataLibraryObjects* objects = DataLibraryObjects::registered();
+  return objects != nullptr && objects->isRun(object);
 }
 
-// The text of a string attribute; nullopt when it is nil or empty.
-Expected<std::optional<std::string>> stringAttribute(ManagedObject& object, std::string_view key) {
-  Expected<PropertyValue> value = object.valueForKey(key);
-  if (!value) return unexpected(value.error());
-  const std::string* text = std::get_if<std::string>(&*value);
-  if (text == nullptr || text->empty()) return std::nullopt;
-  return *text;
+bool isSpectrum(const ManagedObject& object) {
+  const DataLibraryObjects* objects = DataLibraryObjects::registered();
+  return objects != nullptr && objects->isSpectrum(object);
 }
 
-// The chromatogram a spectrum belongs to: as an MS1 spectrum, as a fragment spectrum, or as a
-// spectrum derived from it; nullptr for none.
-Expected<ManagedObject*> chromatogramOfSpectrum(ManagedObject& spectrum) {
-  for (std::string_view key : {"chromatogramNative", "precursorChromatogram", "chromatogramDerived"}) {
-    Expected<PropertyValue> value = spectrum.valueForKey(key);
-    if (!value) return unexpected(value.error());
-    if (ManagedObject* const* chromatogram = std::get_if<ManagedObject*>(&*value); chromatogram && *chromatogram)
-      return *chromatogram;
-  }
-  return nullptr;
+Error noStoredObjects() {
+  return Error::unsupported("No stored objects are registered with the data library");
+}
+
+// Requires: isRun(run).
+Expected<DataLibraryObjects::RunFolder> runFolderOf(ManagedObject& run) {
+  const DataLibraryObjects* objects = DataLibraryObjects::registered();
+  if (objects == nullptr) return unexpected(noStoredObjects());
+  return objects->runFolder(run);
+}
+
+// Requires: isSpectrum(spectrum).
+Expected<ManagedObject*> runOfSpectrum(ManagedObject& spectrum) {
+  const DataLibraryObjects* objects = DataLibraryObjects::registered();
+  if (objects == nullptr) return unexpected(noStoredObjects());
+  return objects->runOfSpectrum(spectrum);
+}
+
+// Requires: isSpectrum(spectrum).
+Expected<std::optional<std::string>> dataFileOf(ManagedObject& spectrum) {
+  const DataLibraryObjects* objects = DataLibraryObjects::registered();
+  if (objects == nullptr) return unexpected(noStoredObjects());
+  return objects->dataFileRelativePath(spectrum);
 }
 
 bool hasParentComponent(const fs::path& path) {
   return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
-}
-
-// Whether path, with its symbolic links resolved, lies inside folder.
-bool staysInside(const fs::path& path, const fs::path& folder) {
-  std::error_code error;
-  fs::path resolved = fs::weakly_canonical(path, error);
-  if (error) return false;
-  fs::path root = fs::weakly_canonical(folder, error);
-  if (error) return false;
-  fs::path relative = resolved.lexically_relative(root);
-  return !relative.empty() && !hasParentComponent(relative) && relative != ".";
 }
 
 }  // namespace
@@ -242,34 +240,29 @@ Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(
 
 Expected<std::string> DataLibrary::relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
                                                                              bool acquired) {
-  if (!isKindOfEntityNamed(chromatogram.entity(), "Chromatogram"))
+  if (!isRun(chromatogram))
     return unexpected(Error::invalidArgument(
         fmt::format("An object of the entity \"{}\" is no chromatogram", chromatogram.entity().name())));
-  Expected<std::optional<std::string>> folderPath = stringAttribute(chromatogram, "dataFolderRelativePath");
-  if (!folderPath) return unexpected(folderPath.error());
-  Expected<std::optional<std::string>> name = stringAttribute(chromatogram, "chromatogramName");
-  if (!name) return unexpected(name.error());
-  return relativePathForSpectrumFolderOfChromatogram(*folderPath, *name, acquired);
+  Expected<DataLibraryObjects::RunFolder> run = runFolderOf(chromatogram);
+  if (!run) return unexpected(run.error());
+  return relativePathForSpectrumFolderOfChromatogram(run->dataFolderRelativePath, run->runName, acquired);
 }
 
 Expected<std::string> DataLibrary::relativePathForDerivedDataFolderOfDataObject(ManagedObject& object) const {
-  const EntityDescription& entity = object.entity();
-  if (isKindOfEntityNamed(entity, "Chromatogram")) return derivedFolderOfChromatogram(object);
-  if (!isKindOfEntityNamed(entity, "SpectrumSingle"))
+  if (isRun(object)) return derivedFolderOfChromatogram(object);
+  if (!isSpectrum(object))
     return unexpected(Error::invalidArgument(
-        fmt::format("An object of the entity \"{}\" has no folder for derived data", entity.name())));
-  Expected<ManagedObject*> chromatogram = chromatogramOfSpectrum(object);
+        fmt::format("An object of the entity \"{}\" has no folder for derived data", object.entity().name())));
+  Expected<ManagedObject*> chromatogram = runOfSpectrum(object);
   if (!chromatogram) return unexpected(chromatogram.error());
   if (*chromatogram != nullptr) return derivedFolderOfChromatogram(**chromatogram);
   return derivedFolderOfSpectrumFile(object);
 }
 
 Expected<std::string> DataLibrary::derivedFolderOfChromatogram(ManagedObject& chromatogram) const {
-  Expected<std::optional<std::string>> folderPath = stringAttribute(chromatogram, "dataFolderRelativePath");
-  if (!folderPath) return unexpected(folderPath.error());
-  Expected<std::optional<std::string>> name = stringAttribute(chromatogram, "chromatogramName");
-  if (!name) return unexpected(name.error());
-  Expected<std::string> folder = chromatogramFolderPath(*folderPath, *name);
+  Expected<DataLibraryObjects::RunFolder> run = runFolderOf(chromatogram);
+  if (!run) return unexpected(run.error());
+  Expected<std::string> folder = chromatogramFolderPath(run->dataFolderRelativePath, run->runName);
   if (!folder) return folder;
   Expected<fs::path> location = URLForRelativePath(*folder);
   if (!location) return unexpected(location.error());
@@ -277,7 +270,7 @@ Expected<std::string> DataLibrary::derivedFolderOfChromatogram(ManagedObject& ch
 }
 
 Expected<std::string> DataLibrary::derivedFolderOfSpectrumFile(ManagedObject& spectrum) const {
-  Expected<std::optional<std::string>> filePath = stringAttribute(spectrum, "dataFileRelativePath");
+  Expected<std::optional<std::string>> filePath = dataFileOf(spectrum);
   if (!filePath) return unexpected(filePath.error());
   if (!*filePath)
     return unexpected(Error::invalidArgument(fmt::format("The spectrum {} has no data file, so no folder for "
@@ -305,7 +298,9 @@ Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath
   if (!relative.empty() && relative.filename().empty()) relative = relative.parent_path();  // "a/b/"
   if (relative.empty() || relative == ".") return rejected("it names no item inside the library");
   fs::path location = (libraryFolder() / relative).lexically_normal();
-  if (!staysInside(location, libraryFolder())) return rejected("it leads out of the library");
+  // Links are followed one by one, dangling ones included: a link to a name outside that does not
+  // exist yet would otherwise pass, and whatever is made through it would land outside.
+  if (!leadsInside(location, libraryFolder())) return rejected("it leads out of the library");
   return location;
 }
 

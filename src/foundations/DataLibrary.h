@@ -73,27 +73,25 @@ public:
   [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(
       const std::optional<std::string>& dataFolderRelativePath, const std::optional<std::string>& chromatogramName,
       bool acquired);
-  // The same for a stored chromatogram ("Chromatogram" or a sub-entity), from its
-  // dataFolderRelativePath and chromatogramName; an error for an object of another entity. Call on
-  // the object's context queue.
+  // The same for a stored run (DataLibraryObjects), from its stored folder path and name; an error
+  // for any other object. Call on the object's context queue.
   [[nodiscard]] Expected<std::string> relativePathForSpectrumFolderOfChromatogram(ManagedObject& chromatogram,
                                                                                 bool acquired);
 
-  // The library-relative path of the folder for data derived from a stored object, without
-  // "derived" being made for a chromatogram:
-  //   - a chromatogram ("Chromatogram" or a sub-entity): its folder + "/derived"; without a stored
-  //     folder a new chromatogram folder is made as in relativePathForSpectrumFolderOfChromatogram;
-  //   - a spectrum ("SpectrumSingle" or a sub-entity) with a chromatogram (chromatogramNative, else
-  //     precursorChromatogram, else chromatogramDerived): that chromatogram's derived folder;
-  //   - a spectrum without one: the folder of its dataFileRelativePath + "/derived", made sure to be
-  //     a directory.
-  // An error for objects of other entities, a spectrum without a data file path, a path refused by
+  // The library-relative path of the folder for data derived from a stored object (as
+  // DataLibraryObjects tells runs and spectra), without "derived" being made for a run:
+  //   - a run: its folder + "/derived"; without a stored folder a new chromatogram folder is made
+  //     as in relativePathForSpectrumFolderOfChromatogram;
+  //   - a spectrum that belongs to a run: that run's derived folder;
+  //   - a spectrum without one: the folder of its data file + "/derived", made sure to be a
+  //     directory.
+  // An error for any other object, a spectrum without a data file path, a path refused by
   // URLForRelativePath or a folder that cannot be made. Call on the object's context queue.
   [[nodiscard]] Expected<std::string> relativePathForDerivedDataFolderOfDataObject(ManagedObject& object) const;
 
   // The absolute location of a library-relative path, with or without the leading "/". Rejected
   // with an error naming the path: an empty path, a ".." component, a NUL byte, or a path that
-  // leaves the library through a symbolic link.
+  // leaves the library through a symbolic link (also one whose target does not exist yet).
   [[nodiscard]] Expected<std::filesystem::path> URLForRelativePath(std::string_view relativePath) const;
   // The library-relative path ("/...") of a location inside the library; an error for the
   // library folder itself or a location outside it.

@@ -61,16 +61,16 @@ void Chromatogram::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   setInfo(archivedInfoText(infoTextWithHeading(infoHeading)));
   date_.reset();
-  lastAccessedSpectrumIndex_ = 0;
-  lastAccessedFragmentSpectrumIndex_ = 0;
+  caches_.lastAccessedSpectrumIndex = 0;
+  caches_.lastAccessedFragmentSpectrumIndex = 0;
   setIdTag(Uuid::random());
 }
 
 void Chromatogram::awakeFromFetch() {
   StoredObject::awakeFromFetch();
   date_.reset();
-  lastAccessedSpectrumIndex_ = 0;
-  lastAccessedFragmentSpectrumIndex_ = 0;
+  caches_.lastAccessedSpectrumIndex = 0;
+  caches_.lastAccessedFragmentSpectrumIndex = 0;
 }
 
 // A refresh drops the row's values: the models are read again from their archives at the next
@@ -275,6 +275,30 @@ ChromatogramNormalization* Chromatogram::chromatogramNormalizationInGroup(const 
   std::vector<ChromatogramGroup*> groups = chromatogramGroup();
   if (std::find(groups.begin(), groups.end(), group) == groups.end()) return nullptr;
   return chromatogramNormalizationForChromatogramInGroup(group->normIonGroup(), *this, *group);
+}
+
+// ---- normalisation links: a run is normalised one way only
+
+void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
+  if (value != nullptr)
+    for (ChromatogramNormalization* normalization : chromatogramNormalizations())
+      if (Expected<void> deleted = managedObjectContext()->deleteObject(normalization); !deleted)
+        logError("Chromatogram", fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
+  setToOneValue(Keys::molecularReferenceGroup, value);
+}
+
+void Chromatogram::setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations) {
+  if (!normalizations.empty()) setMolecularReferenceGroup(nullptr);
+  ObjectList members(normalizations.begin(), normalizations.end());
+  if (Expected<void> set = setValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
+    logError("Chromatogram", fmt::format("The normalizations could not be set: {}", set.error().message()));
+}
+
+void Chromatogram::addChromatogramNormalizationsObject(ChromatogramNormalization* normalization) {
+  if (normalization == nullptr) return;
+  setMolecularReferenceGroup(nullptr);
+  if (Expected<void> added = mutableChromatogramNormalizations().insert(normalization); !added)
+    logError("Chromatogram", fmt::format("A normalization could not be added: {}", added.error().message()));
 }
 
 // ---- typed accessors

@@ -10,8 +10,10 @@
 #include "stored/Chromatogram.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 
@@ -95,7 +97,7 @@ std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
   if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
   Chromatogram* run = chromatogram();
   if (run == nullptr) return std::make_shared<SpectrumModel>();
-  Spectrum* first = run->firstSpectrum();
+  Spectrum* first = firstSpectrum(*run);
   const double x0 = std::max(0.0, (first != nullptr ? first->startX2().value_or(0.0) : 0.0) - gridLeadTime);
   auto model = std::make_shared<SpectrumModel>();
   (void)model->setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
@@ -110,10 +112,10 @@ Expected<void> ChromatogramSpectrum::importPointsWithXValuesYValuesToRelativeFil
   if (xValues.empty() || yValues.empty()) {
     const std::vector<XYPoint> placeholder = nullSpectrumDataPoints();
     return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-        xValuesOf(placeholder), yValuesOf(placeholder), ZeroIntensityPoints::kept, relativeFilePath, nullptr);
+        *this, xValuesOf(placeholder), yValuesOf(placeholder), ZeroIntensityPoints::kept, relativeFilePath, nullptr);
   }
   return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      xValues, yValues, ZeroIntensityPoints::kept, relativeFilePath, nullptr);
+      *this, xValues, yValues, ZeroIntensityPoints::kept, relativeFilePath, nullptr);
 }
 
 Expected<void> ChromatogramSpectrum::importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
@@ -145,9 +147,9 @@ std::vector<XYPoint> ChromatogramSpectrum::nullSpectrumDataPoints() const {
   double t0 = 0.0;
   double t1 = 1.0;
   if (Chromatogram* run = chromatogram()) {
-    if (Spectrum* first = run->firstSpectrum()) {
+    if (Spectrum* first = firstSpectrum(*run)) {
       Spectrum* last = first;
-      const std::size_t limit = run->spectrumIndex().size();  // a damaged chain must not loop forever
+      const std::size_t limit = spectrumIndex(*run).size();  // a damaged chain must not loop forever
       for (std::size_t i = 0; i < limit && last->nextSpectrum() != nullptr; ++i) last = last->nextSpectrum();
       t0 = first->startX2().value_or(0.0);
       t1 = last->endX2().value_or(0.0);

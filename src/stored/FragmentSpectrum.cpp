@@ -11,6 +11,7 @@
 #include "stored/PeptideID.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramPeakShapeSample.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -103,7 +104,7 @@ bool FragmentSpectrum::intensityBeyondPrecursorIsSmallerThan(double threshold) c
   std::vector<PrecursorSelection*> selections = precursorSelections();
   if (selections.size() != 1) return false;
   const double from = static_cast<float>(selections.front()->mz().value_or(0.0)) + precursorMZMargin;
-  const double sum = ySumBetweenXAndX(from, endX().value_or(0.0));
+  const double sum = ySumBetweenXAndX(*this, from, endX().value_or(0.0));
   return static_cast<float>(threshold) > sum;
 }
 

@@ -97,7 +97,7 @@ public:
   // missingParallelFragmentationErrorCode.
   ChromatographicPeakMatchAnswer chromatographicPeakMatchValueForData(std::span<const XYPoint> reference) override;
   // ---- end of chromatographic peak match --------------------------------------------------------
-  // ---- mzML elements (FragmentSpectrumMzML.cpp) -----------------------------------------------
+  // ---- mzML elements (runs/FragmentSpectrumMzML.cpp) ------------------------------------------
   // The spectrum's mzML `spectrum` element (ms level 2) with the given attributes, and a precursor
   // list with one `precursor` element per precursor selection, each with its own copy of
   // precursorAttributes and this spectrum's collision energy.

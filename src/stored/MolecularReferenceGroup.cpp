@@ -20,6 +20,9 @@
 namespace tessivane {
 namespace {
 
+// One residue of a few named values; a modified residue nests the residue it is based upon.
+constexpr DecodeLimits residueLimits{.maxBytes = std::size_t{1} << 20, .maxDepth = 16, .maxElements = 4096};
+
 // The residue type a reference applies to; nullptr when it has none or its archive cannot be read
 // (logged).
 std::shared_ptr<Residue> residueTypeOf(const MolecularReference& reference) {
@@ -27,7 +30,7 @@ std::shared_ptr<Residue> residueTypeOf(const MolecularReference& reference) {
   if (!archived) return nullptr;
   registerChemistryArchiveTypes();
   Expected<std::shared_ptr<Residue>> residue = KeyedUnarchiver::unarchivedObject<Residue>(
-      archived->bytes, {Residue::typeName, ModifiedResidue::typeName});
+      archived->bytes, {Residue::typeName, ModifiedResidue::typeName}, ArchiveRegistry::shared(), residueLimits);
   if (residue) return *residue;
   logWarning("store", fmt::format("The residue of the molecular reference {} cannot be read: {}",
                                   reference.objectID().uriRepresentation(), residue.error().message()));

@@ -14,15 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/XYPoint.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RelationshipSet.h"
-#include "numerics/XYPoint.h"
 #include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
-#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 #include "stored/extraction/SummedSpectrum.h"
-#include "stored/quantification/ChromatographicQuantity.h"
 
 namespace tessivane {
 
@@ -32,7 +30,6 @@ class FragmentSpectrum;
 class KeyedArchiver;
 class KeyedUnarchiver;
 class ManagedObjectContext;
-struct MarquardtFit;
 class Operation;
 struct SpectrumTimeIndex;
 
@@ -118,36 +115,6 @@ public:
   // Null, with nothing started, without a process delegate or a chromatogram.
   std::shared_ptr<Operation> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
       double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
-
-  // ---- Fragment traces and quantities (PrecursorSelectionFragmentTraces.cpp,
-  // PrecursorSelectionQuantification.cpp) ------------------------------------------------------
-  // Each reads only this selection's fragment spectra, found through its fragment spectrum index,
-  // on the thread of its context.
-
-  // (start time, summed intensity between x1 and x2) of the first and every steps-th following
-  // fragment spectrum of fragmentSpectraBetweenTimeAndTime (bounds in either order; steps below 1
-  // count as 1). maxYIndex receives the position of the first greatest point when that is above 0,
-  // maxYFragSpectrumID its spectrum's ID; both nullopt otherwise. Either may be null.
-  std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-      double x1, double x2, double t1, double t2, std::int64_t steps, std::optional<std::size_t>* maxYIndex = nullptr,
-      std::optional<ManagedObjectID>* maxYFragSpectrumID = nullptr);
-  // The extracted chromatogram of a range list over the fragment spectra from the one running at
-  // the earlier time to the one running at the later time, both included (negative times count as
-  // 0). Steps (0 counts as 1) thin out only windows of more than 2000 spectra, which are read in
-  // batches of 1000 in private child contexts reset after each batch. nullopt for an empty range
-  // list or a selection without fragment spectra.
-  std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-      std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::int64_t steps);
-  // The quantity of the fragment ion mz's chromatographic peak near time. Types 0 and 3 follow the
-  // "quantifyByPeakMatching" default (on or unset: 1, off: 2); 2 integrates the trace over the measured
-  // peak's extension, every other type the modelled peak. The work objects are not used.
-  ChromatographicQuantity quantifyXAtX2QuantificationTypePeakFittingWorkObjects(double mz, double time,
-                                                                                std::int64_t type,
-                                                                                MarquardtFit* workObjects);
-  // The greatest point of mz's fragment trace within 3 peak widths of time; without one, time with
-  // the trace's value interpolated there. (0, 0) without chromatogram.
-  XYPoint maximumInFragmentChromatogramOfXNearX2(double mz, double time);
-  // ---- end of fragment traces and quantities ---------------------------------------------------
 
   // "m/z", then "-lower+upper," when the isolation offsets differ, or "±offset" when they are equal
   // and not 0; numbers grouped by a space, up to 2 fraction digits.

@@ -15,6 +15,8 @@
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/runs/ChromatogramPeakShapeSample.h"
 #include "stored/runs/StoredValueValidation.h"
+#include "stored/spectra/SpectrumSingleCopies.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -86,7 +88,7 @@ Expected<void> Spectrum::validateValue(std::string_view key, const PropertyValue
 // ---- copies
 
 Expected<SpectrumSingle*> Spectrum::partialSpectrumFromXToX(double a, double b) {
-  Expected<SpectrumSingle*> partial = SpectrumSingle::partialSpectrumFromXToX(a, b);
+  Expected<SpectrumSingle*> partial = tessivane::partialSpectrumFromXToX(*this, a, b);
   if (!partial) return partial;
   if (Chromatogram* run = chromatogram()) {
     (*partial)->setMySpectrumModel(nullptr);
@@ -111,7 +113,7 @@ Expected<SpectrumSingle*> Spectrum::objectStoreCopy() {
   if (!copy) return unexpected(copy.error());
   (*copy)->setIsPermanent(false);
   (*copy)->setChromatogramDerived(chromatogram());
-  Expected<std::string> path = derivedSpectrumRelativeDataPath();
+  Expected<std::string> path = derivedSpectrumRelativeDataPath(*this);
   if (!path) {
     (*copy)->setDataFileRelativePath(std::nullopt);
     logCopyFailure(path.error());

@@ -21,6 +21,8 @@
 
 namespace tessivane {
 
+class OperationQueue;
+
 class Spectrum : public SpectrumSingle {
 public:
   struct Keys : SpectrumSingle::Keys {

@@ -14,8 +14,25 @@
 #include "stored/SpectrumView.h"
 #include "stored/spectra/SpectrumDataFileRemoval.h"
 #include "stored/spectra/SpectrumSingleAccess.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
+namespace {
+
+// The process's data library; nullptr without one.
+DataLibrary* dataLibraryOfProcess() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  return delegate != nullptr ? delegate->dataLibrary() : nullptr;
+}
+
+void removeDataFiles(std::span<const std::string> relativePaths, bool keepFolder) {
+  DataLibrary* library = dataLibraryOfProcess();
+  if (library == nullptr) return;
+  for (const std::string& path : relativePaths) removeSpectrumDataFile(*library, path, keepFolder);
+}
+
+}  // namespace
 
 SpectrumSingle::SpectrumSingle(const ManagedObjectInit& init)
     : StoredObject(init), access_(std::make_unique<Access>(*this)) {}
@@ -175,7 +192,7 @@ Expected<void> SpectrumSingle::analyzePeaks() {
 Expected<void> SpectrumSingle::checkSpectrumModelIntegrity() {
   std::shared_ptr<SpectrumModel> model = spectrumModel();
   if (model->xAxisModelCoefficients().empty()) {
-    const XYValues values = xYValues();
+    const XYValues values = xYValues(*this);
     model->modelXAxisForXValues(values.xValues, values.yValues, typeOfSpectrum());
   }
   if (!model->peakDescription().hasEigenPeak()) return analyzePeaks();
@@ -199,14 +216,54 @@ std::shared_ptr<const SpectrumAccess> SpectrumSingle::sharedSpectrumAccess() con
   return std::shared_ptr<const SpectrumAccess>(std::shared_ptr<const SpectrumAccess>(), access_.get());
 }
 
+// ---- cached points and file location
+
+const std::vector<XYPoint>& SpectrumSingle::dataArray() const {
+  if (caches_.dataArray.empty()) caches_.dataArray = decompressedStoredData(*this);
+  return caches_.dataArray;
+}
+
+void SpectrumSingle::setDataArray(std::vector<XYPoint> points) {
+  caches_.dataArray = std::move(points);
+}
+
+std::optional<std::filesystem::path> SpectrumSingle::dataFileURL() const {
+  std::error_code error;
+  std::optional<std::filesystem::path>& cached = caches_.dataFileURL;
+  if (cached && std::filesystem::exists(*cached, error)) return cached;
+  const std::optional<std::string> relative = dataFileRelativePath();
+  if (!relative || relative->empty()) return cached;
+  DataLibrary* library = dataLibraryOfProcess();
+  if (library == nullptr) return std::nullopt;
+  Expected<std::filesystem::path> location = library->URLForRelativePath(*relative);
+  if (!location) {
+    logWarning("spectrum", fmt::format("{}: {}", objectID().uriRepresentation(), location.error().message()));
+    return std::nullopt;
+  }
+  cached = *location;
+  return cached;
+}
+
+void SpectrumSingle::setDataFileURL(std::optional<std::filesystem::path> url) {
+  caches_.dataFileURL = std::move(url);
+}
+
+void SpectrumSingle::noteUnsavedDataFile(std::string relativePath) {
+  unsavedFiles_.push_back(std::move(relativePath));
+}
+
+void SpectrumSingle::forgetUnsavedDataFile(const std::string& relativePath) {
+  std::erase(unsavedFiles_, relativePath);
+}
+
 // ---- lifecycle
 
 void SpectrumSingle::awakeFromInsert() {
-  lastAccessedPointIndex_ = 0;
+  caches_.lastAccessedPointIndex = 0;
 }
 
 void SpectrumSingle::awakeFromFetch() {
-  lastAccessedPointIndex_ = 0;
+  caches_.lastAccessedPointIndex = 0;
 }
 
 void SpectrumSingle::willSave() {
@@ -221,23 +278,12 @@ void SpectrumSingle::prepareForDeletion() {
 }
 
 void SpectrumSingle::didTurnIntoFault() {
-  dataArray_ = std::vector<XYPoint>();
-  modeledDataArray_ = std::vector<XYPoint>();
-  dataFileURL_.reset();
+  caches_.dataArray = std::vector<XYPoint>();
+  caches_.modeledDataArray = std::vector<XYPoint>();
+  caches_.dataFileURL.reset();
   mySpectrumModel_.reset();
   pendingFileRemoval_.reset();
 }
-
-namespace {
-
-void removeDataFiles(std::span<const std::string> relativePaths, bool keepFolder) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return;
-  for (const std::string& path : relativePaths) removeSpectrumDataFile(*library, path, keepFolder);
-}
-
-}  // namespace
 
 void SpectrumSingle::didSave() {
   if (!isDeleted()) {
@@ -252,8 +298,8 @@ void SpectrumSingle::didSave() {
   if (pendingFileRemoval_ && context != nullptr && context->parentContext() == nullptr) {
     const std::string paths[] = {pendingFileRemoval_->relativePath};
     removeDataFiles(paths, pendingFileRemoval_->isPermanent);
-    dataArray_ = std::vector<XYPoint>();
-    dataFileURL_.reset();
+    caches_.dataArray = std::vector<XYPoint>();
+    caches_.dataFileURL.reset();
   }
   pendingFileRemoval_.reset();
 }

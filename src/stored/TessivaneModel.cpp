@@ -57,12 +57,14 @@
 
 #include "platform/core/Fatal.h"
 #include "stored/ModelDeclarations.h"
+#include "stored/StoredDataLibraryObjects.h"
 
 namespace tessivane {
 namespace {
 
 std::shared_ptr<const ManagedObjectModel> makeModel() {
   ArchivedBytesTransformer::registerShared();
+  StoredDataLibraryObjects::registerShared();
   std::vector<EntityDescription> entities;
   addEntitiesOfRuns(entities);
   addEntitiesOfIdentifications(entities);

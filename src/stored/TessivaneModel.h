@@ -12,7 +12,8 @@ inline constexpr std::string_view tessivaneModelVersion = "5.0";
 
 // The model, built once and shared; thread-safe. Registers the value transformers that the
 // model's transformable attributes name before it answers, so a store opened with it can read
-// and write every attribute.
+// and write every attribute, and its runs and spectra with the data library
+// (StoredDataLibraryObjects).
 std::shared_ptr<const ManagedObjectModel> tessivaneModel();
 
 }  // namespace tessivane

@@ -1,21 +1,19 @@
 // ApplicationDataContainer: the store in the store directory, the place of the store file, and the
 // pool of read-only coordinators (last in, first out; a lock wait that fails cleanly).
-#include "foundations/ApplicationDataContainer.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <fstream>
 #include <thread>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
+#include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/StoreStartup.h"
 #include "platform/core/ApplicationPaths.h"
-#include "stored/ManagedCachedData.h"
-#include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"
+#include "support/store/TestModel.h"
 
 namespace tessivane {
 namespace {
@@ -33,37 +31,9 @@ void writeText(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST(ApplicationDataContainer, KeepsItsStoreInTheLibraryFolderAndStoresCachedData) {
-  TestProcessDelegate delegate;
-  delegate.openStore(tessivaneModel());
-  ApplicationDataContainer& container = *delegate.persistentDataContainer();
-  EXPECT_EQ(container.URLForStore(), applicationDataFolder() / "Tessivane Data Library" / "TessivaneStore.tessivane");
-  EXPECT_EQ(container.temporaryFolderURL(), applicationDataFolder() / "Tessivane Data Library" / "temporaryFiles");
-  EXPECT_FALSE(fs::exists(container.temporaryFolderURL())) << "the container does not make the temporary folder";
-  EXPECT_EQ(delegate.persistentStore(), container.persistentStore());
-
-  Expected<ManagedCachedData*> cached = container.viewContext().insertNewObject<ManagedCachedData>("ManagedCachedData");
-  ASSERT_TRUE(cached.has_value()) << cached.error().message();
-  (*cached)->setContent(Data{1, 2, 3});
-  ASSERT_TRUE(container.viewContext().save().has_value());
-
-  // A reader sees the saved row through a coordinator of the pool.
-  Expected<std::shared_ptr<PersistentStoreCoordinator>> coordinator = container.activateReadOnlyStoreCoordinator();
-  ASSERT_TRUE(coordinator.has_value()) << coordinator.error().message();
-  {
-    ManagedObjectContext reader;
-    reader.setPersistentStoreCoordinator(*coordinator);
-    Expected<ObjectList> found = reader.executeFetchRequest(ManagedCachedData::fetchRequest());
-    ASSERT_TRUE(found.has_value()) << found.error().message();
-    ASSERT_EQ(found->size(), 1u);
-    EXPECT_EQ(dynamic_cast<ManagedCachedData&>(*found->front()).content(), (Data{1, 2, 3}));
-  }
-  EXPECT_TRUE(container.deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(*coordinator).has_value());
-}
-
 TEST(ApplicationDataContainer, PoolHandsOutTheCoordinatorGivenBackLast) {
   TestProcessDelegate delegate;
-  delegate.openStore(tessivaneModel());
+  delegate.openStore(testing::testModel());
   ApplicationDataContainer& container = *delegate.persistentDataContainer();
 
   auto first = container.activateReadOnlyStoreCoordinator();
@@ -84,7 +54,7 @@ TEST(ApplicationDataContainer, PoolHandsOutTheCoordinatorGivenBackLast) {
 }
 
 TEST(ApplicationDataContainer, CoordinatorWithoutAStoreIsAnErrorAndNotPooled) {
-  ApplicationDataContainer container("Tessivane", tessivaneModel());
+  ApplicationDataContainer container("Tessivane", testing::testModel());
   container.setPersistentStoreDescription({.url = ApplicationDataContainer::storeDirectory() / "missing.tessivane"});
   Expected<std::shared_ptr<PersistentStoreCoordinator>> coordinator = container.activateReadOnlyStoreCoordinator();
   ASSERT_FALSE(coordinator.has_value());
@@ -125,7 +95,7 @@ private:
 
 TEST(ApplicationDataContainer, LockTimeoutAnswersAnErrorAndLeavesThePoolAlone) {
   TestProcessDelegate delegate;
-  delegate.openStore(tessivaneModel(), std::chrono::milliseconds(20));
+  delegate.openStore(testing::testModel(), std::chrono::milliseconds(20));
   ApplicationDataContainer& container = *delegate.persistentDataContainer();
   auto pooled = container.activateReadOnlyStoreCoordinator();
   ASSERT_TRUE(pooled.has_value());
@@ -169,7 +139,7 @@ TEST(ApplicationDataContainer, PreparesTheStoreFileWithoutLosingAnything) {
 
 TEST(StoreStartup, ReadiesTheStackAndLoadsTheStoreOnce) {
   TestProcessDelegate delegate;  // receives the reports
-  Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
+  Expected<StoreStack> stack = makeStoreStack(testing::testModel());
   ASSERT_TRUE(stack.has_value()) << stack.error().message();
   ApplicationDataContainer& container = *stack->container;
   EXPECT_EQ(container.name(), "Tessivane");
@@ -190,7 +160,7 @@ TEST(StoreStartup, StoreThatCannotBeOpenedIsReportedAndAnswered) {
   TestProcessDelegate delegate;
   ASSERT_TRUE(ApplicationDataContainer::defaultDirectoryURL().has_value());
   writeText(ApplicationDataContainer::defaultStoreURL(), std::string(4096, 'x'));  // not a database
-  Expected<StoreStack> stack = makeStoreStack(tessivaneModel());
+  Expected<StoreStack> stack = makeStoreStack(testing::testModel());
   ASSERT_TRUE(stack.has_value()) << stack.error().message();
   EXPECT_FALSE(loadStoreUnlessLoaded(*stack->container).has_value());
   std::vector<Report> reports = delegate.recordingSink().reports();

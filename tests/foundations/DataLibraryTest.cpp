@@ -1,21 +1,17 @@
-// DataLibrary: the folders of the data library, free names, the folders for derived data of stored
-// objects, and library-relative paths confined to the library.
-#include "foundations/DataLibrary.h"
+// DataLibrary: the folders of the data library, free names, the folders for derived data of the
+// stored objects registered as runs and spectra, and library-relative paths confined to the library.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <thread>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "foundations/ApplicationDataContainer.h"
-#include "stored/Chromatogram.h"
-#include "stored/DataCollection.h"
-#include "stored/FragmentSpectrum.h"
-#include "stored/Spectrum.h"
-#include "stored/TessivaneModel.h"
+#include "foundations/DataLibrary.h"
+#include "foundations/DataLibraryObjects.h"
 #include "support/foundations/TestProcessDelegate.h"
+#include "support/store/TestModel.h"
 
 namespace tessivane {
 namespace {
@@ -132,6 +128,43 @@ TEST_F(DataLibraryTest, RelativePathsAreConfinedToTheLibrary) {
   EXPECT_FALSE(library->relativePathForURL(root.parent_path() / "other").has_value());
 }
 
+// Links are followed one by one, dangling ones included: a link to a name outside that does not
+// exist yet leads out all the same, since whatever is made through it lands at its target.
+TEST_F(DataLibraryTest, LinksLeadingOutAreRefusedEvenWhereTheirTargetIsNotYetMade) {
+  const fs::path outside = root.parent_path() / "outside";
+  fs::create_directories(root / "MassSpectrometry Data");
+  fs::create_symlink(outside / "later", root / "dangling");
+  fs::create_symlink("../outside", root / "up");
+  fs::create_symlink("dangling", root / "chain");
+  fs::create_symlink("loop", root / "loop");
+  fs::create_symlink("MassSpectrometry Data/new", root / "inner");
+  fs::create_symlink(root / "MassSpectrometry Data", root / "data");
+  struct Case {
+    const char* what;
+    const char* path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"dangling link out", "/dangling", false},
+      {"below a dangling link out", "/dangling/Run.chromData", false},
+      {"relative link out", "/up/x", false},
+      {"link to a dangling link out", "/chain", false},
+      {"a loop", "/loop", false},
+      {"dangling link inside", "/inner", true},
+      {"link to a folder inside", "/data/Chromatograms", true},
+  };
+  for (const Case& c : cases) {
+    Expected<fs::path> location = library->URLForRelativePath(c.path);
+    EXPECT_EQ(location.has_value(), c.inside) << c.what;
+    if (!location) {
+      EXPECT_THAT(location.error().message(), HasSubstr(c.path)) << c.what;
+    }
+  }
+  EXPECT_FALSE(library->ensureAvailabilityOfLibraryFolder("/dangling/sub").has_value());
+  EXPECT_FALSE(library->relativePathForSpectrumFolderOfChromatogram("/dangling", "R", true).has_value());
+  EXPECT_FALSE(fs::exists(outside)) << "nothing is made outside the library";
+}
+
 TEST_F(DataLibraryTest, CallersWithTheSameBaseNameEachGetAFolder) {
   constexpr int threads = 4;
   constexpr int foldersEach = 10;
@@ -150,13 +183,31 @@ TEST_F(DataLibraryTest, CallersWithTheSameBaseNameEachGetAFolder) {
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(threads * foldersEach));
 }
 
-class DerivedDataFolderTest : public ::testing::Test {
+// The data library knows runs and spectra only through the registered DataLibraryObjects; here a
+// batch of the test model stands for a run and a sample of it for a spectrum.
+class BatchesAsRuns final : public DataLibraryObjects {
+public:
+  bool isRun(const ManagedObject& object) const override { return object.entity().name() == "Batch"; }
+  bool isSpectrum(const ManagedObject& object) const override { return object.entity().name() == "Sample"; }
+  Expected<RunFolder> runFolder(ManagedObject& run) const override {
+    return RunFolder{std::nullopt, dynamic_cast<testing::Batch&>(run).name()};
+  }
+  Expected<ManagedObject*> runOfSpectrum(ManagedObject& spectrum) const override {
+    return dynamic_cast<testing::Sample&>(spectrum).batch();
+  }
+  Expected<std::optional<std::string>> dataFileRelativePath(ManagedObject& spectrum) const override {
+    return dynamic_cast<testing::Sample&>(spectrum).label();
+  }
+};
+
+class RegisteredObjectsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    delegate.openStore(tessivaneModel());
+    testing::registerTestTransformers();
+    delegate.openStore(testing::testModel());
     library = delegate.dataLibrary();
-    root = library->URLforLibraryFolder();
   }
+  void TearDown() override { DataLibraryObjects::setRegistered(nullptr); }
   template <typename T> T* insert(std::string_view entity) {
     Expected<T*> made = delegate.managedObjectContext().insertNewObject<T>(entity);
     EXPECT_TRUE(made.has_value()) << made.error().message();
@@ -165,74 +216,38 @@ protected:
 
   testing::TestProcessDelegate delegate;
   DataLibrary* library = nullptr;
-  fs::path root;
 };
 
-TEST_F(DerivedDataFolderTest, ChromatogramsAndTheirSpectraShareTheDerivedFolder) {
-  auto* run = insert<Chromatogram>("Chromatogram");
-  run->setDataFolderRelativePath("/MassSpectrometry Data/Chromatograms/Run.chromData");
-  auto* ms1 = insert<Spectrum>("Spectrum");
-  ms1->setChromatogramNative(run);
-  auto* fragment = insert<FragmentSpectrum>("FragmentSpectrum");
-  fragment->setPrecursorChromatogram(run);
-  auto* copy = insert<Spectrum>("Spectrum");
-  copy->setChromatogramDerived(run);
-  for (ManagedObject* object : std::initializer_list<ManagedObject*>{run, ms1, fragment, copy})
-    EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*object),
-              "/MassSpectrometry Data/Chromatograms/Run.chromData/derived")
-        << object->entity().name();
-  EXPECT_EQ(library->relativePathForSpectrumFolderOfChromatogram(*run, true),
+TEST_F(RegisteredObjectsTest, WithoutRegisteredObjectsNothingHasADataFolder) {
+  ASSERT_EQ(DataLibraryObjects::registered(), nullptr);
+  auto* batch = insert<testing::Batch>("Batch");
+  batch->setName("Run");
+  Expected<std::string> derived = library->relativePathForDerivedDataFolderOfDataObject(*batch);
+  ASSERT_FALSE(derived.has_value());
+  EXPECT_THAT(derived.error().message(), HasSubstr("has no folder for derived data"));
+  Expected<std::string> acquired = library->relativePathForSpectrumFolderOfChromatogram(*batch, true);
+  ASSERT_FALSE(acquired.has_value());
+  EXPECT_THAT(acquired.error().message(), HasSubstr("is no chromatogram"));
+}
+
+TEST_F(RegisteredObjectsTest, RunsAndSpectraAreTheRegisteredOnes) {
+  BatchesAsRuns objects;
+  DataLibraryObjects::setRegistered(&objects);
+  auto* batch = insert<testing::Batch>("Batch");
+  batch->setName("Run");
+  auto* inBatch = insert<testing::Sample>("Sample");
+  inBatch->setBatch(batch);
+  auto* alone = insert<testing::Sample>("Sample");
+  alone->setLabel("MassSpectrometry Data/Spectra/Scan.specData/Scan");
+
+  EXPECT_EQ(library->relativePathForSpectrumFolderOfChromatogram(*batch, true),
             "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired");
-  EXPECT_FALSE(library->relativePathForSpectrumFolderOfChromatogram(*ms1, true).has_value()) << "not a chromatogram";
-}
-
-TEST_F(DerivedDataFolderTest, ChromatogramWithoutAFolderGetsANewOneAtEveryCall) {
-  auto* run = insert<Chromatogram>("Chromatogram");
-  run->setChromatogramName("Run 1");
-  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*run),
-            "/MassSpectrometry Data/Chromatograms/Run 1.chromData/derived");
-  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*run),
-            "/MassSpectrometry Data/Chromatograms/Run 1-0.chromData/derived");
-  EXPECT_TRUE(fs::is_directory(root / "MassSpectrometry Data/Chromatograms/Run 1-0.chromData/derived"));
-  EXPECT_EQ(run->dataFolderRelativePath(), std::nullopt) << "the caller stores the path";
-  auto* unnamed = insert<Chromatogram>("Chromatogram");
-  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*unnamed),
-            "/MassSpectrometry Data/Chromatograms/Chromatogram.chromData/derived");
-}
-
-TEST_F(DerivedDataFolderTest, SpectrumWithoutChromatogramUsesTheFolderOfItsFile) {
-  fs::create_directories(root / "MassSpectrometry Data/Spectra/Scan.specData");
-  std::ofstream(root / "MassSpectrometry Data/Spectra/Scan.specData/derived") << "a file in the folder's place";
-  auto* spectrum = insert<Spectrum>("Spectrum");
-  spectrum->setDataFileRelativePath("MassSpectrometry Data/Spectra/Scan.specData/Scan");
-  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*spectrum),
+  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*inBatch),
+            "/MassSpectrometry Data/Chromatograms/Run-0.chromData/derived")
+      << "a run without a stored folder gets a new one at every call";
+  EXPECT_EQ(library->relativePathForDerivedDataFolderOfDataObject(*alone),
             "/MassSpectrometry Data/Spectra/Scan.specData/derived");
-  EXPECT_TRUE(fs::is_directory(root / "MassSpectrometry Data/Spectra/Scan.specData/derived"));
-}
-
-TEST_F(DerivedDataFolderTest, ObjectsWithoutADerivedFolderAreErrors) {
-  struct Case {
-    const char* what;
-    ManagedObject* object;
-    const char* message;
-  };
-  auto* withoutFile = insert<Spectrum>("Spectrum");
-  auto* escaping = insert<Spectrum>("Spectrum");
-  escaping->setDataFileRelativePath("/../../outside/Scan");
-  auto* escapingRun = insert<Chromatogram>("Chromatogram");
-  escapingRun->setDataFolderRelativePath("/MassSpectrometry Data/../../outside.chromData");
-  const Case cases[] = {
-      {"another entity", insert<DataCollection>("DataCollection"), "DataCollection"},
-      {"a spectrum without data file", withoutFile, "has no data file"},
-      {"a spectrum file outside the library", escaping, "refused"},
-      {"a chromatogram folder outside the library", escapingRun, "refused"},
-  };
-  for (const Case& c : cases) {
-    Expected<std::string> path = library->relativePathForDerivedDataFolderOfDataObject(*c.object);
-    ASSERT_FALSE(path.has_value()) << c.what;
-    EXPECT_THAT(path.error().message(), HasSubstr(c.message)) << c.what;
-  }
-  EXPECT_FALSE(fs::exists(root.parent_path().parent_path() / "outside"));
+  EXPECT_FALSE(library->relativePathForDerivedDataFolderOfDataObject(*insert<testing::Tag>("Tag")).has_value());
 }
 
 }  // namespace

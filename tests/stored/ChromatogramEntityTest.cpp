@@ -12,6 +12,7 @@
 #include "foundations/DataLibrary.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
@@ -68,6 +69,39 @@ protected:
 
   testing::TestProcessDelegate delegate_;
 };
+
+// The info text is read from the store as outside input, within what a text can hold: every
+// look a run may have reads back, while a value of more items or deeper nesting is refused before
+// it is decoded.
+TEST(ChromatogramInfoText, ValuesBeyondWhatATextHoldsAreErrors) {
+  AttributedText text = infoTextWithHeading("Run 1");
+  text.append("details", TextAttributes{.fontFamily = "Menlo",
+                                        .fontSize = 11,
+                                        .bold = true,
+                                        .color = TextColor{0.1, 0.2, 0.3, 1},
+                                        .baselineOffset = 2,
+                                        .link = "https://x"});
+  Expected<AttributedText> read = infoTextFromArchive(archivedInfoText(text));
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->runs(), text.runs());
+
+  struct Case {
+    const char* what;
+    Value value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a hundred thousand runs", Value(Value::Array(100'000, Value(Value::Dictionary{{"text", Value("x")}}))),
+       "info text: CBOR data holds more than 65536 elements"},
+      {"lists in lists", Value(Value::Array{Value(Value::Array{Value(Value::Array{Value(Value::Array{})})})}),
+       "info text: CBOR data is nested deeper than 4 levels"},
+  };
+  for (const Case& c : cases) {
+    Expected<AttributedText> refused = infoTextFromArchive(ArchivedBytes{encodeCbor(c.value)});
+    ASSERT_FALSE(refused.has_value()) << c.what;
+    EXPECT_THAT(refused.error().message(), ::testing::HasSubstr(c.message)) << c.what;
+  }
+}
 
 TEST_F(ChromatogramEntity, StartsWithIdentityInfoTextAndNoModel) {
   Chromatogram* first = newChromatogram();

@@ -7,6 +7,7 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -25,8 +26,8 @@ TEST_F(ChromatogramSpectrumTest, TimeGridStartsTenMinutesBeforeTheRunNotBelowZer
   for (auto [firstStart, x0] : {std::pair{5.0, 0.0}, std::pair{25.0, 15.0}}) {
     Chromatogram* run = newRun();
     addSpectraAt(run, {firstStart, firstStart + 0.02});
-    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-    run->analyzeForDeltaTimeMin();
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
     const std::shared_ptr<SpectrumModel> model = newTrace(run)->spectrumModel();
     ASSERT_NE(model, nullptr);
     EXPECT_DOUBLE_EQ(model->xForIndex(0), x0) << "first start " << firstStart;
@@ -46,8 +47,8 @@ TEST_F(ChromatogramSpectrumTest, TraceWithoutRunHasADefaultModelAndPlaceholderFr
 TEST_F(ChromatogramSpectrumTest, UncertaintyNeverFallsBelowTheSmallestStep) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 1.01});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
   ChromatogramSpectrum* trace = newTrace(run);
   EXPECT_NEAR(trace->xUncertaintyAtX(1.0), 0.01, 1e-9);
   trace->setDeltaXMin(0.5);
@@ -57,8 +58,8 @@ TEST_F(ChromatogramSpectrumTest, UncertaintyNeverFallsBelowTheSmallestStep) {
 TEST_F(ChromatogramSpectrumTest, ZeroIntensitiesAreKept) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 1.1, 1.2});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
   ChromatogramSpectrum* trace = newTrace(run);
   const std::vector<XYPoint> points{{1.0, 0.0}, {1.1, 5.0}, {1.2, 0.0}};
   ASSERT_EQ(trace->importDataPointsDataToRelativeFilePath(points, "/MassSpectrometry Data/trace"), true);

@@ -6,6 +6,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/core/RecordingReportSink.h"
+#include "platform/core/ValueCodec.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/MolecularReference.h"
 #include "stored/TessivaneModel.h"
@@ -19,6 +20,15 @@ ArchivedBytes archivedResidue(std::string code) {
   Residue residue;
   residue.setCode(std::move(code));
   return ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(residue)};
+}
+
+// A residue archive whose object carries ten thousand numbers under a key its decoder ignores:
+// more than one residue can hold.
+ArchivedBytes paddedResidue(std::string code) {
+  Value archive = decodeCbor(archivedResidue(std::move(code)).bytes).value();
+  Value& root = archive.dictionaryValue()->at("$root");
+  root.dictionaryValue()->emplace("padding", Value(Value::Array(10'000, Value(0))));
+  return ArchivedBytes{encodeCbor(archive)};
 }
 
 class MolecularReferenceGroupTest : public ::testing::Test {
@@ -71,6 +81,10 @@ TEST_F(MolecularReferenceGroupTest, IncompleteReferencesAddNothingWhileOthersCou
   unreadable->setResidueBasedUpon(ArchivedBytes{Data{1, 2, 3}});
   unreadable->setDeltaMass(1000.0);
   unreadable->setMolecularReferenceGroup(group);
+  auto* oversized = insert<MolecularReference>("MolecularReference");
+  oversized->setResidueBasedUpon(paddedResidue("K"));
+  oversized->setDeltaMass(1000.0);
+  oversized->setMolecularReferenceGroup(group);
   EXPECT_DOUBLE_EQ(group->deltaMassForPeptideSequence("KRKE"), 2 * 4.0 + 2 * 2.0 + 6.0);
 }
 

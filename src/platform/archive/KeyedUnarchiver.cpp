@@ -37,6 +37,12 @@ std::string_view jsonKindName(const Json& json) {
   return "an unknown value";
 }
 
+// Requires: json is an integer.
+std::string integerText(const Json& json) {
+  return json.is_number_unsigned() ? fmt::format("{}", json.get<std::uint64_t>())
+                                   : fmt::format("{}", json.get<std::int64_t>());
+}
+
 const Json* member(const Json& map, std::string_view key) {
   auto entry = map.find(key);
   return entry == map.end() ? nullptr : &*entry;
@@ -257,8 +263,14 @@ Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> 
   }
   const Json* version = member(impl->root, format::versionKey);
   if (!version) return unexpected(Error::malformedInput("archive: not a keyed archive (no version)"));
-  if (!version->is_number_integer() || version->get<std::int64_t>() != format::currentVersion) {
-    return unexpected(Error::unsupported(fmt::format("archive: version {} is not supported", version->dump())));
+  // Values from outside are described by their kind, never dumped: dump() throws on a string that
+  // is no valid UTF-8.
+  if (!version->is_number_integer()) {
+    return unexpected(
+        Error::malformedInput(fmt::format("archive: the version is {}, not an integer", jsonKindName(*version))));
+  }
+  if (version->get<std::int64_t>() != format::currentVersion) {
+    return unexpected(Error::unsupported(fmt::format("archive: version {} is not supported", integerText(*version))));
   }
   impl->registry = &registry;
   impl->open.push_back(&impl->root);

@@ -4,6 +4,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
+#include "platform/store/Predicate.h"
+
 namespace tessivane {
 
 Expression Expression::constant(PredicateValue value) {
@@ -50,6 +54,8 @@ Expression Expression::variable(std::string name) {
 Expression Expression::aggregate(std::vector<Expression> elements) {
   Expression expression;
   expression.kind_ = Kind::aggregate;
+  for (const Expression& element : elements) expression.depth_ = std::max(expression.depth_, element.depth_);
+  ++expression.depth_;
   expression.elements_ = std::move(elements);
   return expression;
 }
@@ -61,6 +67,7 @@ std::string Expression::description() const {
     case Kind::keyPath: return fmt::format("{}{}", fmt::join(keys_, "."), counted_ ? ".@count" : "");
     case Kind::variable: return "$" + keys_.front();
     case Kind::aggregate: {
+      if (depth_ > Predicate::maxNestingDepth) return fmt::format("{{a list nested {} levels deep}}", depth_);
       std::vector<std::string> parts;
       for (const Expression& element : elements_) parts.push_back(element.description());
       return fmt::format("{{{}}}", fmt::join(parts, ", "));

@@ -29,6 +29,8 @@ public:
   bool isCounted() const { return counted_; }
   const std::string& variableName() const { return keys_.front(); }
   const std::vector<Expression>& elements() const { return elements_; }
+  // 0 for a single value or key path; one more than its deepest element for an aggregate.
+  std::size_t depth() const { return depth_; }
 
   // The expression as a format string would write it ("batch.name", "tags.@count", "SELF").
   std::string description() const;
@@ -39,6 +41,7 @@ private:
   std::vector<std::string> keys_;
   bool counted_ = false;
   std::vector<Expression> elements_;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace tessivane

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/core/Fatal.h"
 
 namespace tessivane {
@@ -13,6 +15,7 @@ struct Predicate::Node {
   Expression left;
   Expression right;
   std::vector<Predicate> subpredicates;
+  std::size_t depth = 1;
 };
 
 namespace {
@@ -20,6 +23,7 @@ namespace {
 std::shared_ptr<Predicate::Node> node(Predicate::Kind kind, std::vector<Predicate> subpredicates = {}) {
   auto made = std::make_shared<Predicate::Node>();
   made->kind = kind;
+  for (const Predicate& subpredicate : subpredicates) made->depth = std::max(made->depth, subpredicate.depth() + 1);
   made->subpredicates = std::move(subpredicates);
   return made;
 }
@@ -64,6 +68,7 @@ Predicate Predicate::falsePredicate() { return Predicate(node(Kind::falsePredica
 Predicate Predicate::comparison(Expression left, PredicateOperator op, Expression right) {
   std::shared_ptr<Node> made = node(Kind::comparison);
   made->op = op;
+  made->depth = 1 + std::max(left.depth(), right.depth());
   made->left = std::move(left);
   made->right = std::move(right);
   return Predicate(std::move(made));
@@ -92,7 +97,16 @@ const Expression& Predicate::leftExpression() const { return node_->left; }
 const Expression& Predicate::rightExpression() const { return node_->right; }
 const std::vector<Predicate>& Predicate::subpredicates() const { return node_->subpredicates; }
 
+std::size_t Predicate::depth() const { return node_->depth; }
+
+Expected<void> Predicate::checkNestingDepth() const {
+  if (node_->depth <= maxNestingDepth) return {};
+  return unexpected(Error::limitExceeded(
+      fmt::format("a predicate nested {} levels deep is refused (at most {})", node_->depth, maxNestingDepth)));
+}
+
 Expected<Predicate> Predicate::withSubstitutionVariables(const Variables& variables) const {
+  if (Expected<void> bounded = checkNestingDepth(); !bounded) return unexpected(bounded.error());
   switch (node_->kind) {
     case Kind::truePredicate:
     case Kind::falsePredicate: return *this;
@@ -119,6 +133,7 @@ Expected<Predicate> Predicate::withSubstitutionVariables(const Variables& variab
 }
 
 std::string Predicate::description() const {
+  if (node_->depth > maxNestingDepth) return fmt::format("<a predicate nested {} levels deep>", node_->depth);
   switch (node_->kind) {
     case Kind::truePredicate: return "TRUEPREDICATE";
     case Kind::falsePredicate: return "FALSEPREDICATE";

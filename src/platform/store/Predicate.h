@@ -39,6 +39,11 @@ public:
   enum class Kind { truePredicate, falsePredicate, comparison, andPredicate, orPredicate, notPredicate };
   using Variables = std::map<std::string, PredicateValue, std::less<>>;
 
+  // The deepest nesting accepted: the format parser refuses more (naming the offset), and every
+  // walk over a predicate (validation, evaluation, SQL, substitution) refuses a deeper tree built
+  // in code, so none of them can exhaust the stack.
+  static constexpr std::size_t maxNestingDepth = 256;
+
   static Predicate truePredicate();
   static Predicate falsePredicate();
   static Predicate comparison(Expression left, PredicateOperator op, Expression right);
@@ -65,6 +70,13 @@ public:
   // AND, OR (any number) and NOT (one).
   const std::vector<Predicate>& subpredicates() const;
 
+  // The levels of the tree: a comparison is one level plus the nesting of its lists; each AND, OR
+  // and NOT adds one.
+  std::size_t depth() const;
+  // An error when the tree is deeper than maxNestingDepth.
+  [[nodiscard]] Expected<void> checkNestingDepth() const;
+
+  // The predicate as text; a tree deeper than maxNestingDepth is summarised by its depth.
   std::string description() const;
 
   struct Node;

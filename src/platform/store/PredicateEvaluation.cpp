@@ -237,6 +237,7 @@ Evaluator evaluatorOn(ManagedObject& object) {
 }  // namespace
 
 Expected<bool> evaluateValidatedPredicate(const Predicate& predicate, ManagedObject& object) {
+  if (Expected<void> bounded = predicate.checkNestingDepth(); !bounded) return unexpected(bounded.error());
   return evaluatorOn(object).evaluate(predicate);
 }
 
@@ -250,6 +251,7 @@ Expected<bool> evaluatePredicate(const Predicate& predicate, ManagedObject& obje
 }
 
 Expected<bool> evaluatePredicate(const Predicate& predicate, const KeyValueCoding& object) {
+  if (Expected<void> bounded = predicate.checkNestingDepth(); !bounded) return unexpected(bounded.error());
   Evaluator evaluator([&](std::string_view key) { return object.valueForKey(key); }, nullptr);
   return evaluator.evaluate(predicate);
 }

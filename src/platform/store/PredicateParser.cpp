@@ -33,9 +33,28 @@ Expected<Predicate> Predicate::withFormat(std::string_view format, std::vector<P
 }
 
 Error PredicateParser::failure(std::string_view expected) const {
+  // A format from outside may be of any length: the message quotes its beginning only.
+  constexpr std::size_t quotedLength = 100;
+  std::string_view quoted = format_.substr(0, quotedLength);
   std::string_view rest = format_.substr(position_, 20);
-  return Error::malformedInput(fmt::format("predicate \"{}\": {} at offset {}{}", format_, expected, position_,
+  return Error::malformedInput(fmt::format("predicate \"{}{}\": {} at offset {}{}", quoted,
+                                           format_.size() > quotedLength ? "..." : "", expected, position_,
                                            rest.empty() ? " (end of text)" : fmt::format(" (\"{}\")", rest)));
+}
+
+Expected<void> PredicateParser::enterLevel(std::size_t at) {
+  if (nesting_ == Predicate::maxNestingDepth) {
+    position_ = at;
+    return unexpected(failure(fmt::format("nested deeper than {} levels", Predicate::maxNestingDepth)));
+  }
+  ++nesting_;
+  return {};
+}
+
+Expected<Predicate> PredicateParser::withinDepth(Predicate predicate) const {
+  if (predicate.depth() > Predicate::maxNestingDepth)
+    return unexpected(failure(fmt::format("nested deeper than {} levels", Predicate::maxNestingDepth)));
+  return predicate;
 }
 
 void PredicateParser::skipSpace() {
@@ -92,7 +111,7 @@ Expected<Predicate> PredicateParser::parseOr() {
     if (!term) return term;
     terms.push_back(std::move(*term));
   } while (acceptKeyword("OR") || accept("||"));
-  return terms.size() == 1 ? terms.front() : Predicate::orPredicate(std::move(terms));
+  return terms.size() == 1 ? terms.front() : withinDepth(Predicate::orPredicate(std::move(terms)));
 }
 
 Expected<Predicate> PredicateParser::parseAnd() {
@@ -102,27 +121,35 @@ Expected<Predicate> PredicateParser::parseAnd() {
     if (!term) return term;
     terms.push_back(std::move(*term));
   } while (acceptKeyword("AND") || accept("&&"));
-  return terms.size() == 1 ? terms.front() : Predicate::andPredicate(std::move(terms));
+  return terms.size() == 1 ? terms.front() : withinDepth(Predicate::andPredicate(std::move(terms)));
 }
 
 Expected<Predicate> PredicateParser::parseNot() {
   skipSpace();
+  std::size_t start = position_;
   bool bang = format_.substr(position_, 1) == "!" && format_.substr(position_, 2) != "!=";
   if (bang) ++position_;
   if (bang || acceptKeyword("NOT")) {
+    if (Expected<void> entered = enterLevel(start); !entered) return unexpected(entered.error());
     Expected<Predicate> negated = parseNot();
     if (!negated) return negated;
-    return Predicate::notPredicate(std::move(*negated));
+    leaveLevel();
+    return withinDepth(Predicate::notPredicate(std::move(*negated)));
   }
   return parsePrimary();
 }
 
 // Parentheses always group predicates: lists of values use braces.
 Expected<Predicate> PredicateParser::parsePrimary() {
+  skipSpace();
+  std::size_t start = position_;
   if (accept("(")) {
+    if (Expected<void> entered = enterLevel(start); !entered) return unexpected(entered.error());
     Expected<Predicate> inner = parseOr();
-    if (inner && accept(")")) return inner;
-    return inner ? unexpected(failure("expected \")\"")) : inner;
+    if (!inner) return inner;
+    if (!accept(")")) return unexpected(failure("expected \")\""));
+    leaveLevel();
+    return inner;
   }
   if (acceptKeyword("TRUEPREDICATE")) return Predicate::truePredicate();
   if (acceptKeyword("FALSEPREDICATE")) return Predicate::falsePredicate();
@@ -151,7 +178,7 @@ Expected<Predicate> PredicateParser::parseComparison() {
   if (!op) return unexpected(failure("expected a comparison operator"));
   Expected<Expression> right = parseExpression();
   if (!right) return unexpected(right.error());
-  return Predicate::comparison(std::move(*left), *op, std::move(*right));
+  return withinDepth(Predicate::comparison(std::move(*left), *op, std::move(*right)));
 }
 
 Expected<PredicateValue> PredicateParser::nextArgument() {
@@ -224,15 +251,18 @@ Expected<Expression> PredicateParser::parseKeyPath(std::string first) {
 }
 
 Expected<Expression> PredicateParser::parseAggregate() {
+  if (Expected<void> entered = enterLevel(position_); !entered) return unexpected(entered.error());
   accept("{");
   std::vector<Expression> elements;
-  if (accept("}")) return Expression::aggregate(std::move(elements));
-  do {
-    Expected<Expression> element = parseExpression();
-    if (!element) return element;
-    elements.push_back(std::move(*element));
-  } while (accept(","));
-  if (!accept("}")) return unexpected(failure("expected \"}\""));
+  if (!accept("}")) {
+    do {
+      Expected<Expression> element = parseExpression();
+      if (!element) return element;
+      elements.push_back(std::move(*element));
+    } while (accept(","));
+    if (!accept("}")) return unexpected(failure("expected \"}\""));
+  }
+  leaveLevel();
   return Expression::aggregate(std::move(elements));
 }
 

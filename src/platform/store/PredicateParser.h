@@ -43,11 +43,18 @@ private:
   std::string peekWord();
   std::string takeWord();
   Error failure(std::string_view expected) const;
+  // Opens one level of nesting ("(", NOT, "{") that begins at offset at; an error there beyond
+  // Predicate::maxNestingDepth, before the parser recurses further.
+  [[nodiscard]] Expected<void> enterLevel(std::size_t at);
+  void leaveLevel() { --nesting_; }
+  // The predicate, or an error at the current offset when its tree is nested too deeply.
+  [[nodiscard]] Expected<Predicate> withinDepth(Predicate predicate) const;
 
   std::string_view format_;
   std::vector<PredicateValue> arguments_;
   std::size_t position_ = 0;
   std::size_t nextArgument_ = 0;
+  std::size_t nesting_ = 0;
 };
 
 }  // namespace tessivane

@@ -115,6 +115,7 @@ std::optional<std::int64_t> PredicateSql::keyOf(const PredicateValue& value) con
 }
 
 Expected<std::string> PredicateSql::condition(const Predicate& predicate) {
+  if (Expected<void> bounded = predicate.checkNestingDepth(); !bounded) return unexpected(bounded.error());
   switch (predicate.kind()) {
     case Predicate::Kind::truePredicate: return std::string("1");
     case Predicate::Kind::falsePredicate: return std::string("0");

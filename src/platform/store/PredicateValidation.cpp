@@ -182,6 +182,7 @@ Expected<PredicateValue::List> listOf(const Expression& expression) {
 }
 
 Expected<void> validatePredicate(const Predicate& predicate, const EntityDescription& entity, bool forStore) {
+  if (Expected<void> bounded = predicate.checkNestingDepth(); !bounded) return bounded;
   return Validator(entity, forStore).check(predicate);
 }
 

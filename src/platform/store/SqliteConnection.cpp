@@ -19,18 +19,30 @@ std::chrono::milliseconds pauseBeforeRetry(int retriesSoFar) {
   return std::min(std::chrono::milliseconds(1 << std::min(retriesSoFar, 6)), std::chrono::milliseconds(100));
 }
 
+// The path SQLite opens: the folder with its links resolved, then the file's own name. SQLite is
+// told not to follow links, and it refuses one anywhere in the path; links above the store are the
+// user's own arrangement, while a link in place of the store file (or of its "-wal" or "-shm",
+// which SQLite names after it) could put the store anywhere.
+std::filesystem::path pathToOpen(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  std::filesystem::path folder = std::filesystem::canonical(absolute.parent_path(), error);
+  return error ? path : folder / absolute.filename();
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::filesystem::path& path, Mode mode,
                                                                    BusyPolicy busyPolicy) {
-  int flags = SQLITE_OPEN_NOMUTEX;
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   switch (mode) {
     case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::readWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::readWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
   }
   sqlite3* database = nullptr;
-  int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+  int result = sqlite3_open_v2(pathToOpen(path).c_str(), &database, flags, nullptr);
   std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, database, busyPolicy));
   if (result != SQLITE_OK) {
     if (database == nullptr) return unexpected(Error::io(fmt::format("{}: cannot open the store (out of memory)", path.string())));
@@ -113,6 +125,9 @@ Error SqliteConnection::errorFor(int resultCode, std::string_view doing) const {
   int primary = resultCode & 0xFF;
   std::string detail = database_ != nullptr ? sqlite3_errmsg(database_) : sqlite3_errstr(resultCode);
   std::string message = fmt::format("{}: {} ({})", path_.string(), detail, doing);
+  if (database_ != nullptr && sqlite3_extended_errcode(database_) == SQLITE_CANTOPEN_SYMLINK)
+    return Error::io(
+        fmt::format("{}: cannot open the store: it is a symbolic link, which is not followed", path_.string()));
   switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

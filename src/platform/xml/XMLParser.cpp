@@ -9,9 +9,15 @@
 #include <exception>
 #include <istream>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+// The system's expat is built with DTD support; its header declares the amplification settings only
+// when XML_DTD is defined.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 #include <fmt/core.h>
 
@@ -19,6 +25,15 @@
 #include "platform/xml/XMLParserHandler.h"
 
 namespace tessivane {
+namespace {
+
+// Entity expansion is refused beyond this many bytes of output per byte of input, once the output
+// passes the activation size; expat's own defaults (100 and 8 MiB) let a 4 MiB document of
+// attribute values full of entity references take hundreds of megabytes.
+constexpr float maximumAmplification = 10.0f;
+constexpr unsigned long long amplificationActivationBytes = 1ull << 20;
+
+}  // namespace
 
 class XMLParser::Implementation {
 public:
@@ -31,7 +46,12 @@ public:
     XML_SetCharacterDataHandler(parser_, &Implementation::onCharacters);
     XML_SetExternalEntityRefHandler(parser_, &Implementation::onExternalEntity);
     XML_SetSkippedEntityHandler(parser_, &Implementation::onSkippedEntity);
+    XML_SetStartDoctypeDeclHandler(parser_, &Implementation::onDoctype);
+    XML_SetEntityDeclHandler(parser_, &Implementation::onEntityDeclaration);
+    XML_SetNotStandaloneHandler(parser_, &Implementation::onNotStandalone);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, maximumAmplification);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, amplificationActivationBytes);
     options_.readChunkBytes = std::clamp<std::size_t>(options_.readChunkBytes, 1, INT_MAX / 2);
   }
   ~Implementation() { XML_ParserFree(parser_); }
@@ -57,6 +77,13 @@ private:
   static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char* context, const XML_Char* base,
                                       const XML_Char* systemId, const XML_Char* publicId);
   static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int isParameterEntity);
+  static void XMLCALL onDoctype(void* data, const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                                int hasInternalSubset);
+  static void XMLCALL onEntityDeclaration(void* data, const XML_Char* name, int isParameterEntity,
+                                          const XML_Char* value, int valueLength, const XML_Char* base,
+                                          const XML_Char* systemId, const XML_Char* publicId,
+                                          const XML_Char* notationName);
+  static int XMLCALL onNotStandalone(void* data);
 
   template <typename Event>
   void dispatch(Event event);
@@ -66,6 +93,8 @@ private:
   std::string position() const { return fmt::format("line {}, column {}", lineNumber(), columnNumber()); }
   Expected<void> checkPendingBytes();
   Expected<void> failedResult();
+  std::uint64_t heldBytes() const;
+  std::size_t pieceBytes() const;
 
   XML_Parser parser_ = nullptr;
   XMLParser& owner_;
@@ -73,6 +102,8 @@ private:
   Options options_;
   std::size_t depth_ = 0;
   std::uint64_t bytesFed_ = 0;
+  // Input too small to be worth a call of expat yet (see pieceBytes).
+  std::string waiting_;
   bool insideParse_ = false;
   bool finished_ = false;
   bool aborted_ = false;
@@ -118,6 +149,31 @@ void XMLParser::Implementation::onSkippedEntity(void* data, const XML_Char* name
   self.fail(Error::malformedInput(fmt::format("the entity \"{}\" is not declared in the document", name)));
 }
 
+// The external DTD subset, like external parameter entities, is never read: parameter entity
+// parsing is off, so expat would skip it without a word. (A document that is not standalone meets
+// onNotStandalone first.)
+void XMLParser::Implementation::onDoctype(void* data, const XML_Char*, const XML_Char* systemId, const XML_Char*, int) {
+  if (systemId == nullptr) return;
+  static_cast<Implementation*>(data)->fail(
+      Error::malformedInput(fmt::format("the external DTD \"{}\" is not read", systemId)));
+}
+
+void XMLParser::Implementation::onEntityDeclaration(void* data, const XML_Char* name, int isParameterEntity,
+                                                    const XML_Char*, int, const XML_Char*, const XML_Char* systemId,
+                                                    const XML_Char*, const XML_Char*) {
+  if (!isParameterEntity || systemId == nullptr) return;
+  static_cast<Implementation*>(data)->fail(
+      Error::malformedInput(fmt::format("the external parameter entity \"%{}\" (\"{}\") is not read", name, systemId)));
+}
+
+// Called where a document that is not standalone names an external DTD or refers to a parameter
+// entity: neither is read, and expat would then ignore the declarations after it.
+int XMLParser::Implementation::onNotStandalone(void* data) {
+  static_cast<Implementation*>(data)->fail(
+      Error::malformedInput("the document refers to an external DTD or a parameter entity; neither is read"));
+  return XML_STATUS_ERROR;
+}
+
 // Handlers are C++ called from C: an exception is held and rethrown once expat has returned.
 template <typename Event>
 void XMLParser::Implementation::dispatch(Event event) {
@@ -146,9 +202,23 @@ void XMLParser::Implementation::abort(std::optional<Error> reason) {
 Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFinal) {
   if (finished_) return unexpected(Error::invalidArgument("the XML parser has already read its document"));
   if (stopped()) return failedResult();
-  do {
-    std::size_t piece = std::min(bytes.size(), options_.readChunkBytes);
+  if (!isFinal && waiting_.size() + bytes.size() < pieceBytes()) {
+    waiting_.append(bytes);
+    return {};
+  }
+  std::string joined;
+  if (!waiting_.empty()) {
+    waiting_.append(bytes);
+    joined = std::exchange(waiting_, {});
+    bytes = joined;
+  }
+  for (;;) {
+    std::size_t piece = std::min(bytes.size(), pieceBytes());
     bool last = isFinal && piece == bytes.size();
+    if (!last && piece < pieceBytes()) {
+      waiting_.assign(bytes);
+      return {};
+    }
     insideParse_ = true;
     XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(piece), last ? XML_TRUE : XML_FALSE);
     insideParse_ = false;
@@ -160,16 +230,30 @@ Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFi
     }
     if (status != XML_STATUS_OK || stopped()) return failedResult();
     if (Expected<void> bounded = checkPendingBytes(); !bounded) return bounded;
-  } while (!bytes.empty());
-  if (isFinal) finished_ = true;
-  return {};
+    if (last) {
+      finished_ = true;
+      return {};
+    }
+  }
 }
 
 // Bytes that expat holds because the markup they start is not complete yet.
+std::uint64_t XMLParser::Implementation::heldBytes() const {
+  return bytesFed_ - static_cast<std::uint64_t>(std::max<std::int64_t>(XML_GetCurrentByteIndex(parser_), 0));
+}
+
+// Expat reads an unfinished token again from its start with every piece it is given, so a huge
+// token fed in small pieces costs time quadratic in its length. Pieces are therefore at least
+// readChunkBytes and at least as large as what expat holds: the reading again then costs no more
+// than the reading. Smaller input waits in waiting_.
+std::size_t XMLParser::Implementation::pieceBytes() const {
+  std::uint64_t held = heldBytes();
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(std::max<std::uint64_t>(options_.readChunkBytes, held), 1, INT_MAX / 2));
+}
+
 Expected<void> XMLParser::Implementation::checkPendingBytes() {
-  std::int64_t processed = std::max<std::int64_t>(XML_GetCurrentByteIndex(parser_), 0);
-  std::uint64_t pending = bytesFed_ - static_cast<std::uint64_t>(processed);
-  if (pending <= options_.maxPendingBytes) return {};
+  if (heldBytes() <= options_.maxPendingBytes) return {};
   finished_ = true;
   return unexpected(Error::limitExceeded(
       fmt::format("{}: a piece of markup is longer than {} bytes", position(), options_.maxPendingBytes)));

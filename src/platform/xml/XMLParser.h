@@ -1,8 +1,10 @@
 // XMLParser - an event-driven XML reader for outside files, on expat.
 //
-// Safe for untrusted input: no DTD or external entity is ever loaded, a reference to an external
-// or undeclared entity is an error, entity expansion is bounded by expat's amplification limit,
-// and element depth and the size of any piece of markup held in memory are bounded by Options.
+// Safe for untrusted input: no DTD or external entity is ever loaded; an external DTD, an external
+// parameter entity, a parameter entity reference (in a document that is not standalone) and a
+// reference to an external or undeclared entity are errors; entity expansion is bounded by expat's
+// amplification limit, set well below its default; element depth and the size of any piece of
+// markup held in memory are bounded by Options.
 // Names are compared raw (prefix included) unless namespace processing is asked for.
 //
 // One parser reads one document, from one thread. Handlers are not owned and must outlive their
@@ -32,6 +34,8 @@ public:
     // The largest piece of markup (a start tag with its attributes, a comment...) held while
     // waiting for its end; text is handed on as it arrives and does not count.
     std::size_t maxPendingBytes = std::size_t{64} << 20;
+    // The size of each read from a file or stream, and the least that expat is handed at a time:
+    // smaller pieces given to parseChunk wait until enough have come (or the document ends).
     std::size_t readChunkBytes = std::size_t{1} << 20;
   };
 
@@ -46,7 +50,8 @@ public:
   [[nodiscard]] Expected<void> parseStream(std::istream& stream);
   [[nodiscard]] Expected<void> parseFile(const std::filesystem::path& path);
 
-  // One document in pieces, e.g. a prefix, a window of a file and a suffix, without joining them.
+  // One document in pieces, e.g. a prefix, a window of a file and a suffix. Events of a piece may
+  // come with a later call, when pieces are smaller than Options::readChunkBytes.
   [[nodiscard]] Expected<void> parseChunk(std::string_view bytes);
   [[nodiscard]] Expected<void> finish();
 

@@ -14,7 +14,9 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
 
 namespace tessivane {
 namespace {
@@ -78,8 +80,8 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::re
   }
   if (isCancelled()) return std::nullopt;
   if (isFragmentChromatogram_) return fragmentTrace(context, *run);
-  return run->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(xRanges_, timeRangeValue_.location,
-                                                                                  timeRangeValue_.end(), 1);
+  return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*run, xRanges_, timeRangeValue_.location,
+                                                                             timeRangeValue_.end(), 1);
 }
 
 std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fragmentTrace(
@@ -93,10 +95,10 @@ std::optional<ChromatographicDataPoints> ChromatogramReconstructionOperation::fr
       addError(notFoundError("The precursor for the fragment chromatogram reconstruction could not be found."));
       return std::nullopt;
     }
-    return selection->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(xRanges_, t1, t2, 1);
+    return chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection, xRanges_, t1, t2, 1);
   }
   if (!run.parallelFragmentation().value_or(false)) return std::nullopt;
-  return rangeTraceOfSpectra(run.fragmentSpectrumWindowFromTimeToTime(t1, t2), xRanges_, context);
+  return rangeTraceOfSpectra(fragmentSpectrumWindowFromTimeToTime(run, t1, t2), xRanges_, context);
 }
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -12,7 +13,7 @@ SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<
   double smallest = std::numeric_limits<double>::max();
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const IsotopePeakExtension& range = ranges[i];
-    double sum = spectrum.ySumBetweenXAndX(range.mzInterval.location, range.mzInterval.end());
+    double sum = ySumBetweenXAndX(spectrum, range.mzInterval.location, range.mzInterval.end());
     if (range.relativeIntensity > 0.0) sum /= range.relativeIntensity;
     if (i == 0) result.firstRangeValue = sum;
     // One range without more than its expected share silences the whole cluster.

@@ -11,7 +11,9 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -113,14 +115,14 @@ std::optional<ChromatographicDataPoints> PrecursorFragmentExtraction::extract(do
 }
 
 double PrecursorFragmentExtraction::valueOf(const Spectrum& spectrum, FragmentSpectrum*& fragment) const {
-  const double precursorSum = spectrum.ySumBetweenXAndX(xmin_, xmax_);
+  const double precursorSum = ySumBetweenXAndX(spectrum, xmin_, xmax_);
   if (!(precursorSum > 0.0)) return 0.0;
   double logSum = std::log(precursorSum);
   if (!fragmentRanges_.empty()) {
-    fragment = run_.fragmentSpectrumAtTimePoint(spectrum.startX2().value_or(0.0));
+    fragment = fragmentSpectrumAtTimePoint(run_, spectrum.startX2().value_or(0.0));
     if (fragment == nullptr) return 0.0;
     for (const Interval& range : fragmentRanges_) {
-      const double fragmentSum = fragment->ySumBetweenXAndX(range.location, range.end());
+      const double fragmentSum = ySumBetweenXAndX(*fragment, range.location, range.end());
       if (!(fragmentSum > 0.0)) return 0.0;  // a missing fragment silences the point
       logSum += std::log(fragmentSum);
     }

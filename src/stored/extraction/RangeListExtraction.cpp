@@ -10,6 +10,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -107,11 +108,11 @@ bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
 }
 
 ChromatographicDataPoints RangeListExtraction::directPath(double tmin, double tmax) const {
-  Spectrum* first = run_.spectrumAtTimePoint(tmin);
+  Spectrum* first = spectrumAtTimePoint(run_, tmin);
   if (first == nullptr) return ExtractedPoints(ranges_, 0).take();
   // No stepping back here: the first spectrum at or after tmax ends the walk.
-  const Spectrum* last = run_.spectrumAtTimePoint(tmax);
-  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, run_.spectrumIndex().size());
+  const Spectrum* last = spectrumAtTimePoint(run_, tmax);
+  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_).size());
   ExtractedPoints points(ranges_, used.size());
   for (const Spectrum* spectrum : used) points.add(*spectrum);
   return points.take();

@@ -12,6 +12,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ExistingObject.h"
 
 namespace tessivane {
@@ -61,8 +62,8 @@ std::optional<SummedSpectrum> SpectrumAddingOperation::sum(ManagedObjectContext&
       cancel();
       return std::nullopt;
     }
-    spectra = asSpectra(isFragmentSpectrum_ ? run->fragmentSpectrumWindowFromTimeToTime(t1, t2)
-                                            : run->spectrumWindowFromTimeToTime(t1, t2));
+    spectra = asSpectra(isFragmentSpectrum_ ? fragmentSpectrumWindowFromTimeToTime(*run, t1, t2)
+                                            : spectrumWindowFromTimeToTime(*run, t1, t2));
     model = isFragmentSpectrum_ ? run->fragmentSpectrumModel() : run->spectrumModel();
   }
   if (isCancelled()) return std::nullopt;

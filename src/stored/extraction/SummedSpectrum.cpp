@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/extraction/SummingLimits.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -49,7 +50,7 @@ Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<Spectrum
                     extent.highest, gridEnd + 1, maximumSummingCells)));
   std::vector<double> sums(gridEnd + 1, 0.0);
   for (SpectrumSingle* spectrum : spectra) {
-    spectrum->addDataToSpectra(sums);
+    addDataToSpectra(*spectrum, sums);
     (void)context.refreshObject(spectrum);  // releases its points
   }
   SummedSpectrum summed;

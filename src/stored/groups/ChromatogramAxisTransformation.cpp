@@ -19,6 +19,13 @@ constexpr std::string_view abcissaKey = "abcissa";
 constexpr std::string_view abcissaUncertaintyKey = "abcissaUncertainty";
 constexpr std::string_view slopeUncertaintyKey = "slopeUncertainty";
 
+// Two lists of segments (each a dictionary of five numbers: thirteen items four levels down) and
+// two tables held as bytes. A segment spans a window of twenty minutes, so 4096 segments a list
+// cover far more than any run.
+constexpr std::size_t maximumSegments = 4096;
+constexpr DecodeLimits transformationLimits{
+    .maxBytes = std::size_t{256} << 20, .maxDepth = 5, .maxElements = 2 * 13 * maximumSegments + 64};
+
 double clampedTime(double value) { return value < 0 ? 0 : value; }
 
 double convert(const std::optional<std::vector<AxisSegment>>& segments, const std::optional<SplineData>& table,
@@ -151,7 +158,8 @@ ArchivedBytes ChromatogramAxisTransformation::archived() const {
 }
 
 Expected<ChromatogramAxisTransformation> ChromatogramAxisTransformation::fromArchive(const ArchivedBytes& archive) {
-  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(archive.bytes);
+  Expected<KeyedUnarchiver> unarchiver =
+      KeyedUnarchiver::create(archive.bytes, ArchiveRegistry::shared(), transformationLimits);
   if (!unarchiver) return unexpected(unarchiver.error());
   ChromatogramAxisTransformation transformation;
   for (auto [key, segments] : {std::pair{normToEigenTimeLinearKey, &transformation.normToEigenTimeLinear},

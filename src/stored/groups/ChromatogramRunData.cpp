@@ -5,6 +5,7 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 
 namespace tessivane {
 namespace {
@@ -28,7 +29,7 @@ public:
   Interval timeSpan(Chromatogram& chromatogram) const override { return chromatogram.timeSpan(); }
 
   std::optional<Interval> firstSpectrumMZRange(Chromatogram& chromatogram) const override {
-    Spectrum* first = chromatogram.firstSpectrum();
+    Spectrum* first = firstSpectrum(chromatogram);
     if (first == nullptr) return std::nullopt;
     const double startX = first->startX().value_or(0);
     return Interval{startX, first->endX().value_or(0) - startX};

@@ -10,6 +10,10 @@
 namespace tessivane {
 namespace {
 
+// "mapData", "mapSize" and "xyRange" hold bytes: a flat archive of a few items, whatever the size
+// of the map.
+constexpr DecodeLimits mapDataLimits{.maxBytes = std::size_t{256} << 20, .maxDepth = 2, .maxElements = 32};
+
 // The entry's bytes; empty when the archive has none.
 Expected<Data> entryBytes(const KeyedUnarchiver& unarchiver, std::string_view key) {
   if (!unarchiver.containsValueForKey(key)) return Data{};
@@ -37,7 +41,8 @@ MapIntensityRange mapIntensityRange(std::span<const float> cells) {
 
 Expected<std::optional<ChromatogramMapData>> chromatogramMapDataFromArchive(const ArchivedBytes& archive) {
   if (archive.bytes.empty()) return std::optional<ChromatogramMapData>();
-  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(archive.bytes);
+  Expected<KeyedUnarchiver> unarchiver =
+      KeyedUnarchiver::create(archive.bytes, ArchiveRegistry::shared(), mapDataLimits);
   if (!unarchiver) return unexpected(unarchiver.error());
   ChromatogramMapData data;
 

@@ -10,6 +10,9 @@ namespace {
 constexpr std::string_view xValuesKey = "xValues";
 constexpr std::string_view yValuesKey = "yValues";
 constexpr std::string_view secondDerivativeKey = "secondDerivative";
+
+// Three keys whose values are bytes: a flat archive of a few items, whatever the table's length.
+constexpr DecodeLimits splineTableLimits{.maxBytes = std::size_t{256} << 20, .maxDepth = 2, .maxElements = 32};
 }  // namespace
 
 ArchivedBytes archivedSplineTable(const SplineData& table) {
@@ -21,7 +24,8 @@ ArchivedBytes archivedSplineTable(const SplineData& table) {
 }
 
 Expected<SplineData> splineTableFromArchive(const ArchivedBytes& archive) {
-  Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(archive.bytes);
+  Expected<KeyedUnarchiver> unarchiver =
+      KeyedUnarchiver::create(archive.bytes, ArchiveRegistry::shared(), splineTableLimits);
   if (!unarchiver) return unexpected(unarchiver.error());
   SplineData table;
   std::pair<std::string_view, std::vector<double>*> columns[] = {

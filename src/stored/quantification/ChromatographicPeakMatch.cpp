@@ -11,6 +11,7 @@
 #include "numerics/Sorting.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 namespace {
@@ -72,8 +73,8 @@ Expected<ChromatographicPeakMatch> chromatographicPeakMatchOfSpectrum(const Spec
                                                                       std::span<const XYPoint> reference,
                                                                       const PeakTraceSource& source) {
   CentroidingWorkObjects workObjects;
-  const Expected<std::optional<std::vector<XYPoint>>> centroids = spectrum.centroidedDataPointsFromXToX(
-      spectrum.startX().value_or(0.0), spectrum.endX().value_or(0.0), CentroidingConditions{}, workObjects);
+  const Expected<std::optional<std::vector<XYPoint>>> centroids = centroidedDataPointsFromXToX(
+      spectrum, spectrum.startX().value_or(0.0), spectrum.endX().value_or(0.0), CentroidingConditions{}, workObjects);
   if (!centroids) return unexpected(centroids.error());
   const double startTime = reference.front().x;
   const double endTime = reference.back().x;

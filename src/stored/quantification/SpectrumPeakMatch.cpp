@@ -4,7 +4,9 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/quantification/ChromatographicPeakMatch.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 
 namespace tessivane {
 namespace {
@@ -20,8 +22,8 @@ ChromatographicPeakMatchAnswer Spectrum::chromatographicPeakMatchValueForData(st
   if (reference.empty() || !fragmentsInParallel(run)) return std::nullopt;
   const PeakTraceSource source{[this](double x) { return peakExtensionWithCentroidAtX(x); },
                                [run](double x1, double x2, double t1, double t2) {
-                                 return run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, t1,
-                                                                                                           t2, 1);
+                                 return chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, x1, x2, t1,
+                                                                                                      t2, 1);
                                }};
   return chromatographicPeakMatchOfSpectrum(*this, reference, source);
 }
@@ -33,8 +35,8 @@ ChromatographicPeakMatchAnswer FragmentSpectrum::chromatographicPeakMatchValueFo
   if (!fragmentsInParallel(run)) return unexpected(missingParallelFragmentationError());
   const PeakTraceSource source{[this](double x) { return peakExtensionWithMaximumAtX(x); },
                                [run](double x1, double x2, double t1, double t2) {
-                                 return run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-                                     x1, x2, t1, t2, 1);
+                                 return fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                                     *run, x1, x2, t1, t2, 1);
                                }};
   return chromatographicPeakMatchOfSpectrum(*this, reference, source);
 }

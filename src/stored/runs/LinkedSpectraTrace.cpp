@@ -5,12 +5,16 @@
 
 namespace tessivane {
 
+double spectrumStartTime(const Spectrum& spectrum) {
+  return spectrum.startX2().value_or(0.0);
+}
+
 std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value) {
   std::vector<XYPoint> trace(count);
   std::size_t written = 0;
   for (Spectrum* current = first; current != nullptr && written < count; current = current->nextSpectrum()) {
     const std::optional<double> y = value == LinkedSpectraValue::ySum ? current->ySum() : current->yMax();
-    trace[written++] = {current->startX2().value_or(0.0), y.value_or(0.0)};
+    trace[written++] = {spectrumStartTime(*current), y.value_or(0.0)};
   }
   return trace;
 }

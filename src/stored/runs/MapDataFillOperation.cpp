@@ -10,6 +10,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -60,7 +61,7 @@ void MapDataFillOperation::fill(ManagedObjectContext& context, const MapDataRequ
   const MapSize size = request.mapSize;
   ChromatogramMapData map{range, size, std::vector<float>(size.width * size.height, 0.0f)};
 
-  const SpectrumTimeIndex& index = run->spectrumIndex();
+  const SpectrumTimeIndex& index = spectrumIndex(*run);
   const auto& times = index.timeIndex;
   const std::size_t first =
       static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), range.y) - times.begin());

@@ -5,13 +5,16 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/peaks/PeakModelSpectrum.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
-#include "numerics/peaks/PeakModelSpectrum.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -33,7 +36,7 @@ public:
   std::optional<double> startX() const override { return spectrum_.startX(); }
   std::optional<double> endX() const override { return spectrum_.endX(); }
   std::vector<XYPoint> yExtremaBetweenXAndX(double x1, double x2) const override {
-    return spectrum_.yExtremaBetweenXAndX(x1, x2);
+    return tessivane::yExtremaBetweenXAndX(spectrum_, x1, x2);
   }
 
 private:
@@ -70,7 +73,7 @@ std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatograp
 }
 
 std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double time) const {
-  const Spectrum* spectrum = chromatogram_.spectrumAtTimePoint(time);
+  const Spectrum* spectrum = tessivane::spectrumAtTimePoint(chromatogram_, time);
   if (spectrum == nullptr) return nullptr;
   return std::make_shared<StoredPeakModelSpectrum>(*spectrum);
 }
@@ -79,8 +82,8 @@ Interval StoredPeakModelChromatogram::timeSpan() const { return chromatogram_.ti
 
 std::vector<XYPoint> StoredPeakModelChromatogram::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
     double x1, double x2, double time1, double time2, std::size_t samplingSteps) const {
-  return chromatogram_.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(x1, x2, time1, time2,
-                                                                                     samplingSteps);
+  return tessivane::chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(chromatogram_, x1, x2, time1, time2,
+                                                                                  samplingSteps);
 }
 
 std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpectrumTimesAndIntensitySums() const {

@@ -7,6 +7,7 @@
 
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -17,12 +18,14 @@ public:
   std::optional<double> startX() const override { return spectrum_.startX(); }
   std::optional<double> endX() const override { return spectrum_.endX(); }
   bool centroided() const override { return spectrum_.centroided().value_or(false); }
-  double yMaxWithContext(std::string_view purpose) const override { return spectrum_.yMaxWithContext(purpose); }
+  double yMaxWithContext(std::string_view purpose) const override {
+    return tessivane::yMaxWithContext(spectrum_, purpose);
+  }
   std::vector<XYPoint> yExtremaBetweenXAndX(double a, double b) const override {
-    return spectrum_.yExtremaBetweenXAndX(a, b);
+    return tessivane::yExtremaBetweenXAndX(spectrum_, a, b);
   }
   std::vector<XYPoint> dataArrayBetweenXAndX(double a, double b) const override {
-    return spectrum_.dataArrayBetweenXAndX(a, b);
+    return tessivane::dataArrayBetweenXAndX(spectrum_, a, b);
   }
   std::optional<Interval> measurePeakExtensionWithMaximumAtX(double x) const override {
     return spectrum_.measurePeakExtensionWithMaximumAtX(x);
@@ -36,7 +39,7 @@ public:
   std::size_t indexOfClosestPointToXOfData(double x, std::span<const XYPoint> data) const override;
   std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
                                                                        IndexRange range) const override {
-    return SpectrumSingle::bisectioningSpectralDataSearchingXValueInPointIndexRange(data, x, range);
+    return tessivane::bisectioningSpectralDataSearchingXValueInPointIndexRange(data, x, range);
   }
   std::shared_ptr<const SpectrumModel> spectrumModel() const override { return spectrum_.spectrumModel(); }
 

@@ -1,4 +1,7 @@
-// SpectrumSingle - partial spectra, stored copies, the null spectrum and the drag pasteboard.
+// SpectrumSingleCopies - partial spectra of a spectrum; with the entity's stored copies, null spectrum
+// and drag pasteboard.
+#include "stored/spectra/SpectrumSingleCopies.h"
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -16,6 +19,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 
 namespace tessivane {
@@ -50,25 +55,25 @@ void postDataLibraryChanged(const ManagedObjectID& inserted) {
 
 }  // namespace
 
-Expected<SpectrumSingle*> SpectrumSingle::partialSpectrumFromXToX(double a, double b) {
+Expected<SpectrumSingle*> partialSpectrumFromXToX(SpectrumSingle& source, double a, double b) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
-  Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(*this);
+  Expected<std::string> folder = library->relativePathForDerivedDataFolderOfDataObject(source);
   if (!folder) return unexpected(folder.error());
-  const std::string path = (fs::path(*folder) / partialFileName(fileName())).generic_string();
+  const std::string path = (fs::path(*folder) / partialFileName(fileName(source))).generic_string();
 
-  ManagedObjectContext& context = *managedObjectContext();
-  Expected<SpectrumSingle*> partial = context.insertNewObject<SpectrumSingle>(entity().name());
+  ManagedObjectContext& context = *source.managedObjectContext();
+  Expected<SpectrumSingle*> partial = context.insertNewObject<SpectrumSingle>(source.entity().name());
   if (!partial) return partial;
   SpectrumSingle& spectrum = **partial;
-  spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>(*spectrumModel()));
+  spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>(*source.spectrumModel()));
   spectrum.setIsPermanent(false);
-  copyPrimitiveIfPresent(spectrum, *this, "startX2");
-  copyPrimitiveIfPresent(spectrum, *this, "endX2");
-  spectrum.setPolarity(polarity());
-  spectrum.setCentroided(centroided());
-  const std::vector<DataPoint> points = dataPointsBetweenXAndX(a, b);
+  copyPrimitiveIfPresent(spectrum, source, "startX2");
+  copyPrimitiveIfPresent(spectrum, source, "endX2");
+  spectrum.setPolarity(source.polarity());
+  spectrum.setCentroided(source.centroided());
+  const std::vector<DataPoint> points = dataPointsBetweenXAndX(source, a, b);
   if (Expected<void> written = spectrum.importDataPointsToRelativeFilePath(points, path); !written) {
     (void)context.deleteObject(&spectrum);
     return unexpected(written.error());
@@ -87,7 +92,7 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
     copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
 
   // The copy never shares its source's file: without a folder of its own it has no points.
-  Expected<std::string> path = associatedSpectrumRelativeDataPath();
+  Expected<std::string> path = associatedSpectrumRelativeDataPath(*this);
   copy->setDataFileRelativePath(path ? std::optional<std::string>(*path) : std::nullopt);
   if (!path)
     logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
@@ -102,7 +107,7 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
                            : !target        ? unexpected(Error::invalidArgument("The copy has no data file location"))
                                             : DataPointsFile::write(*target, *bytes);
   if (written)
-    copy->unsavedFiles_.push_back(*path);
+    copy->noteUnsavedDataFile(*path);
   else
     logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
   postDataLibraryChanged(copy->objectID());

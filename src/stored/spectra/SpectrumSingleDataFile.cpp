@@ -1,4 +1,6 @@
-// SpectrumSingle - the data points file: writers, readers, paths and removal.
+// SpectrumSingleDataFile - the data points file of a spectrum: writers, readers, paths and removal.
+#include "stored/spectra/SpectrumSingleDataFile.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -73,64 +75,8 @@ Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
   return written;
 }
 
-}  // namespace
-
-// ---- writers
-
-Expected<void>
-SpectrumSingle::importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-    std::span<const double> xValues, std::span<const double> yValues, ZeroIntensityPoints zeroIntensityPoints,
-    std::string_view relativeFilePath, OperationQueue* saveOperationQueue, WriteCompletion completion) {
-  if (relativeFilePath.empty())
-    return unexpected(customErrorWithDomainCodeErrorMessage(
-        std::string(tessivaneErrorDomain), missingDataPathErrorCode,
-        "Error in importing data points - no path to the data folder has been specified"));
-  const std::vector<XYPoint> placeholder = nullSpectrumDataPoints();
-  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
-  return writePreparedPoints(std::move(points), relativeFilePath, saveOperationQueue, std::move(completion));
-}
-
-Expected<void> SpectrumSingle::importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-    std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath,
-    OperationQueue* saveOperationQueue, WriteCompletion completion) {
-  const XYValues values = valuesOf(pointsOf(dataPoints));
-  return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      values.xValues, values.yValues, zeroIntensityPoints, relativeFilePath, saveOperationQueue, std::move(completion));
-}
-
-Expected<void> SpectrumSingle::importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
-                                                                  std::string_view relativeFilePath) {
-  return importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      dataPoints, ZeroIntensityPoints::dropped, relativeFilePath, nullptr);
-}
-
-Expected<void> SpectrumSingle::importPointsWithXValuesYValuesToRelativeFilePath(std::span<const double> xValues,
-                                                                                std::span<const double> yValues,
-                                                                                std::string_view relativeFilePath) {
-  return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-      xValues, yValues, ZeroIntensityPoints::dropped, relativeFilePath, nullptr);
-}
-
-Expected<bool> SpectrumSingle::importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
-                                                                      std::string_view relativeFilePath) {
-  if (points.empty()) return false;
-  const XYValues values = valuesOf(points);
-  Expected<void> written =
-      importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues, relativeFilePath);
-  if (!written) return unexpected(written.error());
-  return true;
-}
-
-Expected<void> SpectrumSingle::replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(
-    std::span<const double> xValues, std::span<const double> yValues, std::string_view newDataFileName) {
-  if (xValues.empty()) return {};
-  deleteDataFile();
-  fs::path path(dataFileRelativePath().value_or(std::string()));
-  if (path.filename() != newDataFileName) path.replace_filename(newDataFileName);
-  return importPointsWithXValuesYValuesToRelativeFilePath(xValues, yValues, path.generic_string());
-}
-
-Expected<fs::path> SpectrumSingle::takeFreeDataFilePath(std::string_view relativeFilePath) {
+// Sets the spectrum's data file path to a free name at relativeFilePath ("-n" appended while taken).
+Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_view relativeFilePath) {
   Expected<DataLibrary*> library = processDataLibrary();
   if (!library) return unexpected(library.error());
   const std::string requested = withoutLeadingSlashes(relativeFilePath);
@@ -142,36 +88,37 @@ Expected<fs::path> SpectrumSingle::takeFreeDataFilePath(std::string_view relativ
   }
   Expected<fs::path> location = (*library)->URLForRelativePath(chosen);
   if (!location) return unexpected(location.error());
-  setDataFileRelativePath(chosen);
-  dataFileURL_ = *location;
+  spectrum.setDataFileRelativePath(chosen);
+  spectrum.caches().dataFileURL = *location;
   return *location;
 }
 
-Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, std::string_view relativeFilePath,
-                                                   OperationQueue* saveOperationQueue, WriteCompletion completion) {
-  std::shared_ptr<SpectrumModel> model = spectrumModel();
+Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint> points,
+                                   std::string_view relativeFilePath, OperationQueue* saveOperationQueue,
+                                   SpectrumSingle::WriteCompletion completion) {
+  std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
   if (model->xAxisModelCoefficients().empty()) {
     const XYValues values = valuesOf(points);
-    model->modelXAxisForXValues(values.xValues, values.yValues, typeOfSpectrum());
+    model->modelXAxisForXValues(values.xValues, values.yValues, spectrum.typeOfSpectrum());
   }
   // A spectrum whose model nobody else keeps keeps the one its points are written on.
-  if (mySpectrumModel() == nullptr && chromatogram() == nullptr) setMySpectrumModel(model);
+  if (spectrum.mySpectrumModel() == nullptr && spectrum.chromatogram() == nullptr) spectrum.setMySpectrumModel(model);
 
   const DataPointsSummary summary = DataPointsSummary::of(points);
   Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model);
   if (!bytes) return unexpected(bytes.error());
-  Expected<fs::path> file = takeFreeDataFilePath(relativeFilePath);
+  Expected<fs::path> file = takeFreeDataFilePath(spectrum, relativeFilePath);
   if (!file) return unexpected(file.error());
 
-  clearModeledDataArray();
-  dataArray_ = std::vector<XYPoint>();
-  setStartX(summary.startX);
-  setEndX(summary.endX);
-  setYSum(summary.ySum);
-  setYMax(summary.yMax);
-  setYMin(summary.yMin);
-  setStoredYMax(summary.storedYMax);
-  if (isInserted()) unsavedFiles_.push_back(*dataFileRelativePath());
+  spectrum.caches().modeledDataArray = std::vector<XYPoint>();
+  spectrum.caches().dataArray = std::vector<XYPoint>();
+  spectrum.setStartX(summary.startX);
+  spectrum.setEndX(summary.endX);
+  spectrum.setYSum(summary.ySum);
+  spectrum.setYMax(summary.yMax);
+  spectrum.setYMin(summary.yMin);
+  spectrum.setStoredYMax(summary.storedYMax);
+  if (spectrum.isInserted()) spectrum.noteUnsavedDataFile(*spectrum.dataFileRelativePath());
 
   if (saveOperationQueue == nullptr) {
     Expected<void> written = writeDataPointsFile(*file, *bytes);
@@ -186,23 +133,74 @@ Expected<void> SpectrumSingle::writePreparedPoints(std::vector<XYPoint> points, 
   return saveOperationQueue->addOperation(std::move(write));
 }
 
+}  // namespace
+
+// ---- writers
+
+Expected<void> importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+    SpectrumSingle& spectrum, std::span<const double> xValues, std::span<const double> yValues,
+    ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath, OperationQueue* saveOperationQueue,
+    SpectrumSingle::WriteCompletion completion) {
+  if (relativeFilePath.empty())
+    return unexpected(customErrorWithDomainCodeErrorMessage(
+        std::string(tessivaneErrorDomain), SpectrumSingle::missingDataPathErrorCode,
+        "Error in importing data points - no path to the data folder has been specified"));
+  const std::vector<XYPoint> placeholder = spectrum.nullSpectrumDataPoints();
+  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
+  return writePreparedPoints(spectrum, std::move(points), relativeFilePath, saveOperationQueue, std::move(completion));
+}
+
+Expected<void> importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+    SpectrumSingle& spectrum, std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints,
+    std::string_view relativeFilePath, OperationQueue* saveOperationQueue, SpectrumSingle::WriteCompletion completion) {
+  const XYValues values = valuesOf(pointsOf(dataPoints));
+  return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+      spectrum, values.xValues, values.yValues, zeroIntensityPoints, relativeFilePath, saveOperationQueue,
+      std::move(completion));
+}
+
+Expected<void> SpectrumSingle::importDataPointsToRelativeFilePath(std::span<const DataPoint> dataPoints,
+                                                                  std::string_view relativeFilePath) {
+  return importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+      *this, dataPoints, ZeroIntensityPoints::dropped, relativeFilePath, nullptr);
+}
+
+Expected<void> SpectrumSingle::importPointsWithXValuesYValuesToRelativeFilePath(std::span<const double> xValues,
+                                                                                std::span<const double> yValues,
+                                                                                std::string_view relativeFilePath) {
+  return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+      *this, xValues, yValues, ZeroIntensityPoints::dropped, relativeFilePath, nullptr);
+}
+
+Expected<bool> SpectrumSingle::importDataPointsDataToRelativeFilePath(std::span<const XYPoint> points,
+                                                                      std::string_view relativeFilePath) {
+  if (points.empty()) return false;
+  const XYValues values = valuesOf(points);
+  Expected<void> written =
+      importPointsWithXValuesYValuesToRelativeFilePath(values.xValues, values.yValues, relativeFilePath);
+  if (!written) return unexpected(written.error());
+  return true;
+}
+
+Expected<void> replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(SpectrumSingle& spectrum,
+                                                                         std::span<const double> xValues,
+                                                                         std::span<const double> yValues,
+                                                                         std::string_view newDataFileName) {
+  if (xValues.empty()) return {};
+  deleteDataFile(spectrum);
+  fs::path path(spectrum.dataFileRelativePath().value_or(std::string()));
+  if (path.filename() != newDataFileName) path.replace_filename(newDataFileName);
+  return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(xValues, yValues, path.generic_string());
+}
+
 // ---- readers
 
-const std::vector<XYPoint>& SpectrumSingle::dataArray() const {
-  if (dataArray_.empty()) dataArray_ = decompressedStoredData();
-  return dataArray_;
+void readData(const SpectrumSingle& spectrum) {
+  (void)spectrum.dataArray();
 }
 
-void SpectrumSingle::setDataArray(std::vector<XYPoint> points) {
-  dataArray_ = std::move(points);
-}
-
-void SpectrumSingle::readData() const {
-  (void)dataArray();
-}
-
-std::uint64_t SpectrumSingle::numberOfPoints() const {
-  return dataArray().size();
+std::uint64_t numberOfPoints(const SpectrumSingle& spectrum) {
+  return spectrum.dataArray().size();
 }
 
 namespace {
@@ -221,47 +219,47 @@ std::optional<Data> storedBytes(const std::optional<fs::path>& file) {
 
 }  // namespace
 
-std::vector<XYPoint> SpectrumSingle::decompressedStoredData() const {
-  std::optional<Data> bytes = storedBytes(dataFileURL());
+std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum) {
+  std::optional<Data> bytes = storedBytes(spectrum.dataFileURL());
   if (!bytes || bytes->empty()) return {};
-  const std::optional<float> threshold = thresholdOfStoredSpectrum(storedYMax(), yMax());
+  const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
-  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(*bytes, *threshold, *spectrumModel());
+  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(*bytes, *threshold, *spectrum.spectrumModel());
   if (!points) {
-    logWarning("spectrum", fmt::format("{}: {}", objectID().uriRepresentation(), points.error().message()));
+    logWarning("spectrum", fmt::format("{}: {}", spectrum.objectID().uriRepresentation(), points.error().message()));
     return {};
   }
   return std::move(*points);
 }
 
-std::vector<IndexedDataPoint> SpectrumSingle::indexedDataFromStoredData() const {
-  std::optional<Data> bytes = storedBytes(dataFileURL());
+std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum) {
+  std::optional<Data> bytes = storedBytes(spectrum.dataFileURL());
   if (!bytes || bytes->empty()) return {};
-  const std::optional<float> threshold = thresholdOfStoredSpectrum(storedYMax(), yMax());
+  const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
   Expected<std::vector<IndexedDataPoint>> points = DataPointsCodec::decodeIndexed(*bytes, *threshold);
   if (!points) {
-    logWarning("spectrum", fmt::format("{}: {}", objectID().uriRepresentation(), points.error().message()));
+    logWarning("spectrum", fmt::format("{}: {}", spectrum.objectID().uriRepresentation(), points.error().message()));
     return {};
   }
   return std::move(*points);
 }
 
-void SpectrumSingle::addDataToSpectra(std::span<double> summingBuffer) const {
-  for (const IndexedDataPoint& point : indexedDataFromStoredData())
+void addDataToSpectra(const SpectrumSingle& spectrum, std::span<double> summingBuffer) {
+  for (const IndexedDataPoint& point : indexedDataFromStoredData(spectrum))
     if (point.gridIndex < summingBuffer.size()) summingBuffer[point.gridIndex] += point.y;
 }
 
-Expected<Data> SpectrumSingle::compressedDataFromXValuesAndYValues(std::span<const double> xValues,
-                                                                   std::span<const double> yValues) {
+Expected<Data> compressedDataFromXValuesAndYValues(SpectrumSingle& spectrum, std::span<const double> xValues,
+                                                   std::span<const double> yValues) {
   const std::size_t count = std::min(xValues.size(), yValues.size());
   if (count == 0) return Data{};
-  if (!storedYMax() && yMax()) setStoredYMax(static_cast<float>(*yMax()));
-  const std::optional<float> threshold = storedYMax();
+  if (!spectrum.storedYMax() && spectrum.yMax()) spectrum.setStoredYMax(static_cast<float>(*spectrum.yMax()));
+  const std::optional<float> threshold = spectrum.storedYMax();
   if (!threshold) return unexpected(Error::invalidArgument("The spectrum has no intensity threshold for its points"));
   std::vector<XYPoint> points(count);
   for (std::size_t i = 0; i < count; ++i) points[i] = {xValues[i], yValues[i]};
-  return DataPointsCodec::encode(points, *threshold, *spectrumModel());
+  return DataPointsCodec::encode(points, *threshold, *spectrum.spectrumModel());
 }
 
 std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {
@@ -272,34 +270,14 @@ std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {
 
 // ---- paths and removal
 
-std::optional<fs::path> SpectrumSingle::dataFileURL() const {
-  std::error_code error;
-  if (dataFileURL_ && fs::exists(*dataFileURL_, error)) return dataFileURL_;
-  const std::optional<std::string> relative = dataFileRelativePath();
-  if (!relative || relative->empty()) return dataFileURL_;
-  Expected<DataLibrary*> library = processDataLibrary();
-  if (!library) return std::nullopt;
-  Expected<fs::path> location = (*library)->URLForRelativePath(*relative);
-  if (!location) {
-    logWarning("spectrum", fmt::format("{}: {}", objectID().uriRepresentation(), location.error().message()));
-    return std::nullopt;
-  }
-  dataFileURL_ = *location;
-  return dataFileURL_;
-}
-
-void SpectrumSingle::setDataFileURL(std::optional<fs::path> url) {
-  dataFileURL_ = std::move(url);
-}
-
-Expected<std::string> SpectrumSingle::derivedSpectrumRelativeDataPath() const {
+Expected<std::string> derivedSpectrumRelativeDataPath(const SpectrumSingle& spectrum) {
   Expected<DataLibrary*> library = processDataLibrary();
   if (!library) return unexpected(library.error());
   // Reading the spectrum only; the library takes any stored object.
   Expected<std::string> folder =
-      (*library)->relativePathForDerivedDataFolderOfDataObject(const_cast<SpectrumSingle&>(*this));
+      (*library)->relativePathForDerivedDataFolderOfDataObject(const_cast<SpectrumSingle&>(spectrum));
   if (!folder) return unexpected(folder.error());
-  const fs::path file(fileName());
+  const fs::path file(fileName(spectrum));
   const std::string stem = file.stem().string();
   const std::string extension = file.extension().string();
   for (int counter = 0; counter < maximumFreeNameAttempts; ++counter) {
@@ -309,29 +287,29 @@ Expected<std::string> SpectrumSingle::derivedSpectrumRelativeDataPath() const {
   return unexpected(Error::limitExceeded(fmt::format("No free name for data derived from \"{}\"", file.string())));
 }
 
-Expected<std::string> SpectrumSingle::associatedSpectrumRelativeDataPath() const {
+Expected<std::string> associatedSpectrumRelativeDataPath(const SpectrumSingle& spectrum) {
   Expected<DataLibrary*> library = processDataLibrary();
   if (!library) return unexpected(library.error());
-  const std::string name = fileName();
+  const std::string name = fileName(spectrum);
   if (name.empty()) return unexpected(Error::invalidArgument("The spectrum has no data file to name a folder after"));
   Expected<std::string> folder = (*library)->createDataFolderForSpectrumWithBaseName(name);
   if (!folder) return unexpected(folder.error());
   return withoutLeadingSlashes((fs::path(*folder) / name).generic_string());
 }
 
-void SpectrumSingle::deleteDataFile() {
-  const std::optional<std::string> relative = dataFileRelativePath();
+void deleteDataFile(SpectrumSingle& spectrum) {
+  const std::optional<std::string> relative = spectrum.dataFileRelativePath();
   Expected<DataLibrary*> library = processDataLibrary();
   if (relative && !relative->empty() && library) {
-    removeSpectrumDataFile(**library, *relative, isPermanent());
-    std::erase(unsavedFiles_, *relative);
+    removeSpectrumDataFile(**library, *relative, spectrum.isPermanent());
+    spectrum.forgetUnsavedDataFile(*relative);
   }
-  dataFileURL_.reset();
-  dataArray_ = std::vector<XYPoint>();
+  spectrum.caches().dataFileURL.reset();
+  spectrum.caches().dataArray = std::vector<XYPoint>();
 }
 
-std::string SpectrumSingle::fileName() const {
-  return fs::path(dataFileRelativePath().value_or(std::string())).filename().string();
+std::string fileName(const SpectrumSingle& spectrum) {
+  return fs::path(spectrum.dataFileRelativePath().value_or(std::string())).filename().string();
 }
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/SpectrumView.h"
 #include "stored/runs/ProcessValueFormatters.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -90,7 +91,7 @@ std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() const {
     return currentYValueFormatter().stringFromNumber(spectrum.ySum().value_or(0.0));
   }));
   properties.push_back(describedProperty(*this, "No. of Points: ", [](const SpectrumSingle& spectrum) {
-    return currentYValueFormatter().stringFromNumber(static_cast<double>(spectrum.numberOfPoints()));
+    return currentYValueFormatter().stringFromNumber(static_cast<double>(numberOfPoints(spectrum)));
   }));
   properties.push_back(describedProperty(
       *this, "Is permanent: ", [](const SpectrumSingle& spectrum) { return yesOrNo(spectrum.isPermanent()); }));

@@ -4,6 +4,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/PeakExtensionMeasurement.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 
@@ -11,11 +12,11 @@ const std::vector<XYPoint>& SpectrumSingle::modeledDataArray() const {
   static const std::vector<XYPoint> noProfile;
   if (!centroided().value_or(false)) return noProfile;
   if (!UserDefaults::standard().boolForKey("modelSpectrum")) {
-    clearModeledDataArray();
+    caches_.modeledDataArray = std::vector<XYPoint>();
     return noProfile;
   }
-  if (modeledDataArray_.empty()) modeledDataArray_ = generateModeledDataArray();
-  return modeledDataArray_;
+  if (caches_.modeledDataArray.empty()) caches_.modeledDataArray = generateModeledDataArray(*this);
+  return caches_.modeledDataArray;
 }
 
 std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(double x) const {

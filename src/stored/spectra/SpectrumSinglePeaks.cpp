@@ -1,5 +1,7 @@
-// SpectrumSingle - manual peak extensions, the modelled profile of centroids, centroiding and
-// integration of the spectrum's points.
+// SpectrumSinglePeaks - manual peak extensions, the modelled profile of centroids, centroiding and
+// integration of a spectrum's points.
+#include "stored/spectra/SpectrumSinglePeaks.h"
+
 #include <string_view>
 
 #include "foundations/Interval.h"
@@ -12,31 +14,33 @@
 
 namespace tessivane {
 
-Interval SpectrumSingle::manuallyMeasurePeakExtensionWithMaximumAtX(double x) const {
-  return PeakExtensionMeasurement(spectrumAccess()).manuallyMeasurePeakExtensionWithMaximumAtX(x);
+Interval manuallyMeasurePeakExtensionWithMaximumAtX(const SpectrumSingle& spectrum, double x) {
+  return PeakExtensionMeasurement(spectrum.spectrumAccess()).manuallyMeasurePeakExtensionWithMaximumAtX(x);
 }
 
-std::vector<XYPoint> SpectrumSingle::generateModeledDataArray() const {
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
-  const std::vector<XYPoint>& centroids = dataArray();
+std::vector<XYPoint> generateModeledDataArray(const SpectrumSingle& spectrum) {
+  const std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
+  const std::vector<XYPoint>& centroids = spectrum.dataArray();
   if (centroids.empty()) return {};
-  return ModeledProfile::generate(centroids, model.get(), startX().value_or(centroids.front().x),
-                                  endX().value_or(centroids.back().x));
+  return ModeledProfile::generate(centroids, model.get(), spectrum.startX().value_or(centroids.front().x),
+                                  spectrum.endX().value_or(centroids.back().x));
 }
 
-SpectrumCentroiding SpectrumSingle::centroiding() const {
+SpectrumCentroiding centroiding(const SpectrumSingle& spectrum) {
   constexpr std::string_view fragmentSpectrumEntity = "FragmentSpectrum";
-  return SpectrumCentroiding(spectrumAccess(), SpectrumCentroiding::fitIntensityThresholdFromDefaults(
-                                                   entity().name() == fragmentSpectrumEntity));
+  return SpectrumCentroiding(spectrum.spectrumAccess(), SpectrumCentroiding::fitIntensityThresholdFromDefaults(
+                                                            spectrum.entity().name() == fragmentSpectrumEntity));
 }
 
-Expected<std::optional<std::vector<XYPoint>>> SpectrumSingle::centroidedDataPointsFromXToX(
-    double x1, double x2, const CentroidingConditions& conditions, CentroidingWorkObjects& workObjects) const {
-  return centroiding().centroidedDataPointsFromXToX(x1, x2, conditions, workObjects);
+Expected<std::optional<std::vector<XYPoint>>> centroidedDataPointsFromXToX(const SpectrumSingle& spectrum, double x1,
+                                                                           double x2,
+                                                                           const CentroidingConditions& conditions,
+                                                                           CentroidingWorkObjects& workObjects) {
+  return centroiding(spectrum).centroidedDataPointsFromXToX(x1, x2, conditions, workObjects);
 }
 
-double SpectrumSingle::integrateBetweenXAndX(double x1, double x2, std::string_view purpose) const {
-  return integrateSpectrumPoints(dataArrayBetweenXAndX(x1, x2 + 1e-20, purpose), spectrumAccess());
+double integrateBetweenXAndX(const SpectrumSingle& spectrum, double x1, double x2, std::string_view purpose) {
+  return integrateSpectrumPoints(dataArrayBetweenXAndX(spectrum, x1, x2 + 1e-20, purpose), spectrum.spectrumAccess());
 }
 
 }  // namespace tessivane

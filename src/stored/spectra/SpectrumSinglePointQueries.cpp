@@ -1,4 +1,6 @@
-// SpectrumSingle - point queries on the stored points (or on the modelled profile for drawing).
+// SpectrumSinglePointQueries - point queries on the stored points (or on the modelled profile for drawing).
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,88 +30,18 @@ std::vector<XYPoint> pointsBetween(std::span<const XYPoint> points, std::size_t 
   return {points.begin() + static_cast<std::ptrdiff_t>(first), points.begin() + static_cast<std::ptrdiff_t>(last) + 1};
 }
 
-}  // namespace
-
-bool SpectrumSingle::usesModeledDataFor(std::string_view purpose) const {
-  return purpose == drawingPurpose && centroided().value_or(false) &&
-         UserDefaults::standard().boolForKey("modelSpectrum");
-}
-
-std::size_t SpectrumSingle::bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data,
-                                                                                     double x, IndexRange range) {
-  return bisectioningNSPointData(data, x, range);
-}
-
-SpectrumSingle::PointPair SpectrumSingle::adjacentModeledPoints(double x) const {
-  const std::vector<XYPoint>& profile = modeledDataArray();
+// The neighbours of x in the modelled profile.
+SpectrumPointPair adjacentModeledPoints(const SpectrumSingle& spectrum, double x) {
+  const std::vector<XYPoint>& profile = spectrum.modeledDataArray();
   if (profile.empty()) return {};
   const std::size_t i = bisectioningNSPointData(profile, x, IndexRange{0, profile.size()});
   if (i + 1 < profile.size()) return {profile[i], profile[i + 1]};
   return {profile[i], XYPoint{}};
 }
 
-SpectrumSingle::PointPair SpectrumSingle::adjacentPoints(double x, std::string_view purpose) const {
-  if (usesModeledDataFor(purpose)) return adjacentModeledPoints(x);
-  const std::vector<XYPoint>& p = dataArray();
-  const auto n = static_cast<std::int64_t>(p.size());
-  if (n == 0) return {};
-  if (n == 1) return {p[0], p[0]};
-  const std::int64_t h = lastAccessedPointIndex_;
-  bool belowHint = false;
-  if (h >= 0 && h < n) {
-    if (x > p[h].x && h < n - 1 && p[h + 1].x >= x) return {p[h], p[h + 1]};
-    if (x <= p[h].x && h >= 1 && p[h - 1].x <= x) {
-      lastAccessedPointIndex_ = h - 1;
-      return {p[h - 1], p[h]};
-    }
-    belowHint = x <= p[h].x;
-  } else {
-    lastAccessedPointIndex_ = -1;
-  }
-  if (x < startX().value_or(p.front().x)) {
-    lastAccessedPointIndex_ = 0;
-    return {p[0], p[1]};
-  }
-  if (x > endX().value_or(p.back().x)) {
-    lastAccessedPointIndex_ = n - 1;
-    return {p[n - 1], p[n - 1]};
-  }
-  const auto count = static_cast<std::size_t>(n);
-  IndexRange range{0, count};
-  if (lastAccessedPointIndex_ >= 0) {
-    const auto hint = static_cast<std::size_t>(lastAccessedPointIndex_);
-    range = belowHint ? IndexRange{0, hint} : IndexRange{hint, count - hint};
-  }
-  const std::size_t i = bisectioningNSPointData(p, x, range);
-  lastAccessedPointIndex_ = static_cast<std::int64_t>(i);
-  if (i + 1 < count) return {p[i], p[i + 1]};
-  return {p[count - 1], p[count - 1]};
-}
-
-XYPoint SpectrumSingle::interpolatedPointForXValue(double x, std::string_view purpose) const {
-  const auto [left, right] = adjacentPoints(x, purpose);
-  return {x, interpolatedY(left, right, x)};
-}
-
-XYPoint SpectrumSingle::closestPointToXValue(double x, std::string_view purpose) const {
-  const auto [left, right] = adjacentPoints(x, purpose);
-  return std::fabs(x - left.x) < std::fabs(right.x - x) ? left : right;
-}
-
-XYValues SpectrumSingle::xYValues() const {
-  XYValues values;
-  const std::vector<XYPoint>& points = dataArray();
-  values.xValues.reserve(points.size());
-  values.yValues.reserve(points.size());
-  for (const XYPoint& point : points) {
-    values.xValues.push_back(point.x);
-    values.yValues.push_back(point.y);
-  }
-  return values;
-}
-
-std::vector<XYPoint> SpectrumSingle::modeledDataArrayBetweenXAndX(double a, double b) const {
-  const std::vector<XYPoint>& profile = modeledDataArray();
+// The part of the modelled profile between a and b.
+std::vector<XYPoint> modeledDataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
+  const std::vector<XYPoint>& profile = spectrum.modeledDataArray();
   if (profile.empty()) return {};
   const std::size_t m = profile.size();
   const std::size_t i = bisectioningNSPointData(profile, a, IndexRange{0, m});
@@ -119,16 +51,90 @@ std::vector<XYPoint> SpectrumSingle::modeledDataArrayBetweenXAndX(double a, doub
   return {profile.begin() + static_cast<std::ptrdiff_t>(i), profile.begin() + static_cast<std::ptrdiff_t>(j)};
 }
 
-std::vector<XYPoint> SpectrumSingle::dataArrayBetweenXAndX(double a, double b, std::string_view purpose) const {
-  if (usesModeledDataFor(purpose)) return modeledDataArrayBetweenXAndX(a, b);
+}  // namespace
+
+bool usesModeledDataFor(const SpectrumSingle& spectrum, std::string_view purpose) {
+  return purpose == SpectrumSingle::drawingPurpose && spectrum.centroided().value_or(false) &&
+         UserDefaults::standard().boolForKey("modelSpectrum");
+}
+
+std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
+                                                                     IndexRange range) {
+  return bisectioningNSPointData(data, x, range);
+}
+
+SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
+  if (usesModeledDataFor(spectrum, purpose)) return adjacentModeledPoints(spectrum, x);
+  const std::vector<XYPoint>& p = spectrum.dataArray();
+  const auto n = static_cast<std::int64_t>(p.size());
+  if (n == 0) return {};
+  if (n == 1) return {p[0], p[0]};
+  std::int64_t& lastAccessedPointIndex = spectrum.caches().lastAccessedPointIndex;
+  const std::int64_t h = lastAccessedPointIndex;
+  bool belowHint = false;
+  if (h >= 0 && h < n) {
+    if (x > p[h].x && h < n - 1 && p[h + 1].x >= x) return {p[h], p[h + 1]};
+    if (x <= p[h].x && h >= 1 && p[h - 1].x <= x) {
+      lastAccessedPointIndex = h - 1;
+      return {p[h - 1], p[h]};
+    }
+    belowHint = x <= p[h].x;
+  } else {
+    lastAccessedPointIndex = -1;
+  }
+  if (x < spectrum.startX().value_or(p.front().x)) {
+    lastAccessedPointIndex = 0;
+    return {p[0], p[1]};
+  }
+  if (x > spectrum.endX().value_or(p.back().x)) {
+    lastAccessedPointIndex = n - 1;
+    return {p[n - 1], p[n - 1]};
+  }
+  const auto count = static_cast<std::size_t>(n);
+  IndexRange range{0, count};
+  if (lastAccessedPointIndex >= 0) {
+    const auto hint = static_cast<std::size_t>(lastAccessedPointIndex);
+    range = belowHint ? IndexRange{0, hint} : IndexRange{hint, count - hint};
+  }
+  const std::size_t i = bisectioningNSPointData(p, x, range);
+  lastAccessedPointIndex = static_cast<std::int64_t>(i);
+  if (i + 1 < count) return {p[i], p[i + 1]};
+  return {p[count - 1], p[count - 1]};
+}
+
+XYPoint interpolatedPointForXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
+  const auto [left, right] = adjacentPoints(spectrum, x, purpose);
+  return {x, interpolatedY(left, right, x)};
+}
+
+XYPoint closestPointToXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose) {
+  const auto [left, right] = adjacentPoints(spectrum, x, purpose);
+  return std::fabs(x - left.x) < std::fabs(right.x - x) ? left : right;
+}
+
+XYValues xYValues(const SpectrumSingle& spectrum) {
+  XYValues values;
+  const std::vector<XYPoint>& points = spectrum.dataArray();
+  values.xValues.reserve(points.size());
+  values.yValues.reserve(points.size());
+  for (const XYPoint& point : points) {
+    values.xValues.push_back(point.x);
+    values.yValues.push_back(point.y);
+  }
+  return values;
+}
+
+std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
+                                           std::string_view purpose) {
+  if (usesModeledDataFor(spectrum, purpose)) return modeledDataArrayBetweenXAndX(spectrum, a, b);
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
-  const std::vector<XYPoint>& p = dataArray();
+  const std::vector<XYPoint>& p = spectrum.dataArray();
   const std::size_t n = p.size();
   if (n == 0) return {};
-  const double u = xUncertaintyAtX(hi);
-  const double start = startX().value_or(p.front().x);
-  const double end = endX().value_or(p.back().x);
+  const double u = spectrum.xUncertaintyAtX(hi);
+  const double start = spectrum.startX().value_or(p.front().x);
+  const double end = spectrum.endX().value_or(p.back().x);
   if (start + u > lo && hi > end - u) return p;
   if (start > hi || lo > end) return {};
   const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
@@ -142,28 +148,29 @@ std::vector<XYPoint> SpectrumSingle::dataArrayBetweenXAndX(double a, double b, s
   return {XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
 }
 
-std::vector<DataPoint> SpectrumSingle::dataPointsBetweenXAndX(double a, double b) const {
+std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
   std::vector<DataPoint> points;
-  for (const XYPoint& point : dataArrayBetweenXAndX(a, b)) points.emplace_back(point.x, point.y);
+  for (const XYPoint& point : dataArrayBetweenXAndX(spectrum, a, b)) points.emplace_back(point.x, point.y);
   return points;
 }
 
-double SpectrumSingle::yMaxBetweenXAndX(double a, double b, std::string_view purpose) const {
-  const std::vector<XYPoint> points = dataArrayBetweenXAndX(a, b, purpose);
+double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, a, b, purpose);
   if (points.empty()) return 0.0;
   double maximum = lowestFloat;
   for (const XYPoint& point : points) maximum = std::max(maximum, point.y);
   return maximum;
 }
 
-double SpectrumSingle::ySumBetweenXAndX(double a, double b, std::string_view purpose) const {
+double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {
   double sum = 0.0;
-  for (const XYPoint& point : dataArrayBetweenXAndX(a, b, purpose)) sum += point.y;
+  for (const XYPoint& point : dataArrayBetweenXAndX(spectrum, a, b, purpose)) sum += point.y;
   return sum;
 }
 
-std::vector<XYPoint> SpectrumSingle::yExtremaBetweenXAndX(double a, double b, std::string_view purpose) const {
-  const std::vector<XYPoint> points = dataArrayBetweenXAndX(a, b, purpose);
+std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
+                                          std::string_view purpose) {
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, a, b, purpose);
   if (points.empty()) return {};
   XYPoint lowest = points.front();
   XYPoint highest = points.front();
@@ -174,21 +181,22 @@ std::vector<XYPoint> SpectrumSingle::yExtremaBetweenXAndX(double a, double b, st
   return {lowest, highest};
 }
 
-double SpectrumSingle::yMaxWithContext(std::string_view purpose) const {
-  const double y = yMax().value_or(0.0);
-  if (!usesModeledDataFor(purpose)) return y;
-  const double middle = (startX().value_or(0.0) + endX().value_or(0.0)) / 2.0;
-  const std::optional<CentroidedModelPeak> peak = spectrumModel()->modelPeakForCentroidedDataPoint({middle, y});
+double yMaxWithContext(const SpectrumSingle& spectrum, std::string_view purpose) {
+  const double y = spectrum.yMax().value_or(0.0);
+  if (!usesModeledDataFor(spectrum, purpose)) return y;
+  const double middle = (spectrum.startX().value_or(0.0) + spectrum.endX().value_or(0.0)) / 2.0;
+  const std::optional<CentroidedModelPeak> peak =
+      spectrum.spectrumModel()->modelPeakForCentroidedDataPoint({middle, y});
   double height = lowestFloat;
   if (peak)
     for (double value : peak->yValues) height = std::max(height, value);
   return height;
 }
 
-double SpectrumSingle::weightedAverageBetweenAndX(double a, double b, std::string_view purpose) const {
+double weightedAverageBetweenAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
-  const std::vector<XYPoint> points = dataArrayBetweenXAndX(lo, hi, purpose);
+  const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, lo, hi, purpose);
   if (points.size() >= 2) {
     double weighted = 0.0, sum = 0.0, xSum = 0.0;
     for (const XYPoint& point : points) {
@@ -198,18 +206,19 @@ double SpectrumSingle::weightedAverageBetweenAndX(double a, double b, std::strin
     }
     return sum > 0.0 ? weighted / sum : xSum / static_cast<double>(points.size());
   }
-  const auto [left, right] = adjacentPoints(lo, purpose);
+  const auto [left, right] = adjacentPoints(spectrum, lo, purpose);
   if (hi > right.x) {
-    const XYPoint beyond = adjacentPoints(hi, purpose).second;
+    const XYPoint beyond = adjacentPoints(spectrum, hi, purpose).second;
     const double sum = left.y + beyond.y;
     return sum > 0.0 ? (left.x * left.y + beyond.x * beyond.y) / sum : (left.x + beyond.x) / 2.0;
   }
   return right.y > 0.0 ? right.x : (left.x + right.x) / 2.0;
 }
 
-double SpectrumSingle::yReconstructionForProteinMassConsideringDataBetweenXAndX(double mass, double a, double b) const {
-  const double start = startX().value_or(0.0);
-  const double end = endX().value_or(0.0);
+double yReconstructionForProteinMassConsideringDataBetweenXAndX(const SpectrumSingle& spectrum, double mass, double a,
+                                                                double b) {
+  const double start = spectrum.startX().value_or(0.0);
+  const double end = spectrum.endX().value_or(0.0);
   const double lo = std::clamp(std::min(a, b), std::min(start, end), std::max(start, end));
   const double hi = std::clamp(std::max(a, b), std::min(start, end), std::max(start, end));
   if (!(hi > 0.0) || !std::isfinite(mass)) return 0.0;
@@ -218,7 +227,7 @@ double SpectrumSingle::yReconstructionForProteinMassConsideringDataBetweenXAndX(
       lo > 0.0 ? std::min(std::floor(mass / lo), firstCharge + maximumChargeStates) : firstCharge + maximumChargeStates;
   double sum = 0.0;
   for (double z = firstCharge; z <= lastCharge; z += 1.0) {
-    const XYPoint closest = closestPointToXValue(mass / z + protonMass);
+    const XYPoint closest = closestPointToXValue(spectrum, mass / z + protonMass);
     if (lo <= closest.x && closest.x < hi) sum += closest.y;
   }
   return sum;

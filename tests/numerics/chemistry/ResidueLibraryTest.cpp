@@ -158,6 +158,18 @@ TEST_F(ResidueLibraryTest, UnreadableEntriesGiveEmptyListsAndMissingBasesUnbased
   EXPECT_TRUE(library.cTerminalResidues().empty()) << "a plain residue where groups belong";
 }
 
+// A 66-byte library file whose list of residues is a 12-byte archive with a version of text that
+// is no UTF-8: wording the error once ended the program.
+TEST_F(ResidueLibraryTest, ArchiveWithAVersionOfInvalidTextGivesAnEmptyList) {
+  const Data archive{0xA1, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x61, 0xFF};
+  const std::filesystem::path path = writeLibraryFile(
+      "bad.aaLibrary",
+      {{"Standard Amino Acids", archive}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}});
+  ASSERT_EQ(std::filesystem::file_size(path), 66u);
+  library.openLibraryFileURLWithUserNotification(path, notification);
+  EXPECT_TRUE(library.residues().empty());
+}
+
 TEST_F(ResidueLibraryTest, FileInTheFolderIsUsedWhereItLies) {
   library.openDefaultLibrary(notification);
   const std::filesystem::path inFolder = libraryFolder() / "kept.aaLibrary";

@@ -54,6 +54,11 @@ TEST(HostileArchive, CraftedArchivesAreErrors) {
       {"not a map", cbor(Json::array({1})), "expected a map"},
       {"no version", cbor(Json{{"$root", 1}}), "not a keyed archive"},
       {"future version", cbor(Json{{"$version", 2}, {"$root", 1}}), "version 2 is not supported"},
+      {"version beyond int64", cbor(Json{{"$version", std::uint64_t{1} << 63}, {"$root", 1}}),
+       "version 9223372036854775808 is not supported"},
+      // 12 bytes: {"$version": "\xff"}, a text that is no UTF-8, which nlohmann cannot dump.
+      {"version of invalid UTF-8", Data{0xA1, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x61, 0xFF},
+       "the version is a string, not an integer"},
       {"no root", cbor(Json{{"$version", 1}}), "no root value"},
       {"array claims 2^32 elements", Data{0xA2, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x01, 0x65, '$', 'r',
                                           'o', 'o', 't', 0x9A, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -75,6 +80,28 @@ TEST(HostileArchive, CraftedArchivesAreErrors) {
     Expected<ArchiveValue> decoded = decodeRoot(c.bytes);
     ASSERT_FALSE(decoded) << c.what;
     EXPECT_THAT(decoded.error().message(), HasSubstr(c.message)) << c.what;
+  }
+}
+
+// Text that is no UTF-8 in every place of an archive (type names, keys, labels, the version), and
+// every other single-byte change: each answers a value or an Error, nothing is thrown.
+TEST(HostileArchive, EveryByteChangedGivesAValueOrAnError) {
+  std::shared_ptr<Sample> parent = makeSample("parent", 1, 2);
+  parent->child = makeSample("child", 3, 4);
+  const Data bytes = KeyedArchiver::archivedData(
+      ArchiveValue::Array{parent, ArchiveSet{{"a", Data{1, 2}}}, Url{"file:///x"}, ArchiveValue::Dictionary{{"k", 1}}});
+  ASSERT_TRUE(decodeRoot(bytes));
+  for (std::size_t position = 0; position < bytes.size(); ++position) {
+    for (std::uint8_t replacement : {0x00, 0x61, 0x7F, 0x80, 0xC3, 0xFF}) {
+      Data changed = bytes;
+      changed[position] = replacement;
+      EXPECT_NO_THROW({
+        Expected<ArchiveValue> decoded = decodeRoot(changed);
+        if (!decoded) {
+          EXPECT_FALSE(decoded.error().message().empty());
+        }
+      }) << "byte " << position << " set to " << int(replacement);
+    }
   }
 }
 

@@ -299,6 +299,78 @@ TEST(PredicateFormat, MalformedFormatsAreErrorsNamingThePlace) {
   }
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Nesting beyond the limit would exhaust the stack of the recursive parser and of every walk over
+// the tree; the parser refuses it where the limit is crossed.
+TEST(PredicateFormat, NestingBeyondTheLimitIsAnErrorAtItsOffset) {
+  constexpr std::size_t limit = Predicate::maxNestingDepth;
+  // Each level holds an OR whose second term is an AND, so the tree grows two levels per parenthesis.
+  const std::string alternating = repeated("(a == 1 OR a == 2 AND ", 200) + "a == 3" + repeated(")", 200);
+  struct Bad {
+    const char* what;
+    std::string format;
+    std::string message;
+  };
+  const Bad bad[] = {
+      {"parentheses", repeated("(", 10'000), fmt::format("nested deeper than {} levels at offset {}", limit, limit)},
+      {"lists", "a IN " + repeated("{", 10'000), fmt::format("at offset {}", 5 + limit)},
+      {"!", repeated("!", 50'000) + "a == 1", fmt::format("at offset {}", limit)},
+      {"NOT", repeated("NOT ", 10'000) + "a == 1", fmt::format("at offset {}", 4 * limit)},
+      {"tree deeper than its parentheses", alternating, "nested deeper than"},
+  };
+  for (const Bad& b : bad) {
+    Expected<Predicate> predicate = Predicate::withFormat(b.format);
+    ASSERT_FALSE(predicate.has_value()) << b.what;
+    EXPECT_TRUE(predicate.error().is(Error::Code::malformedInput)) << b.what;
+    EXPECT_THAT(predicate.error().message(), ::testing::HasSubstr(b.message)) << b.what;
+  }
+  Expected<Predicate> atTheLimit = Predicate::withFormat(repeated("!", limit - 1) + "a IN {1}");
+  ASSERT_FALSE(atTheLimit.has_value()) << "the list is one level more";
+  atTheLimit = Predicate::withFormat(repeated("!", limit - 1) + "a == 1");
+  ASSERT_TRUE(atTheLimit.has_value()) << atTheLimit.error().message();
+  EXPECT_EQ(atTheLimit->depth(), limit);
+  EXPECT_THAT(atTheLimit->description(), ::testing::EndsWith("NOT (a == <integer>)" + repeated(")", limit - 2)));
+}
+
+TEST_F(PredicateTest, NestingAtTheLimitIsEvaluatedAndDeeperTreesAreRefused) {
+  constexpr std::size_t limit = Predicate::maxNestingDepth;
+  ManagedObjectContext& context = container_->viewContext();
+  ASSERT_TRUE(context.save().has_value());
+  // An even number of NOTs: the same objects as the comparison alone.
+  Predicate deepest = Predicate::withFormat(repeated("NOT ", limit - 2) + "label == $label").value();
+  ASSERT_EQ(deepest.depth(), limit - 1);
+  deepest = Predicate::andPredicate({deepest, Predicate::truePredicate()});
+  ASSERT_EQ(deepest.depth(), limit);
+  Expected<Predicate> filled = deepest.withSubstitutionVariables({{"label", "a"}});
+  ASSERT_TRUE(filled.has_value()) << filled.error().message();
+  EXPECT_EQ(evaluatePredicate(*filled, *object("s1")), true);
+  EXPECT_EQ(evaluatePredicate(*filled, *object("s2")), false);
+  // SQLite's parser has a depth limit of its own, far below ours ("parser stack overflow"): the
+  // fetch answers the objects or an error naming the store, as for any statement SQLite refuses.
+  Expected<ObjectList> fetched = context.executeFetchRequest({.entityName = "Sample", .predicate = *filled});
+  if (fetched) {
+    EXPECT_EQ(namesOf(*fetched), "s1");
+  } else {
+    EXPECT_THAT(fetched.error().message(), ::testing::HasSubstr("store.sqlite"));
+  }
+
+  // One level more, built in code where no parser stands guard.
+  Predicate tooDeep = Predicate::notPredicate(*filled);
+  auto refused = [](const auto& result) {
+    return !result.has_value() && result.error().is(Error::Code::limitExceeded) &&
+           result.error().message().find("nested 257 levels deep") != std::string::npos;
+  };
+  EXPECT_TRUE(refused(context.executeFetchRequest({.entityName = "Sample", .predicate = tooDeep}))) << "SQL";
+  EXPECT_TRUE(refused(evaluatePredicate(tooDeep, *object("s1")))) << "in memory";
+  EXPECT_TRUE(refused(tooDeep.withSubstitutionVariables({}))) << "substitution";
+  EXPECT_EQ(tooDeep.description(), "<a predicate nested 257 levels deep>");
+}
+
 // A value object (not stored) answering predicates by key, e.g. an ion volume.
 class Volume : public KeyValueCoding {
 public:

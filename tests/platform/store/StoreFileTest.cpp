@@ -295,6 +295,38 @@ TEST_F(StoreFileTest, TablesIndexesTriggersAndViewsTheModelDoesNotMakeAreRefused
   }
 }
 
+// A symbolic link in place of the store file, or of its "-wal" or "-shm", would put the store where
+// it leads, even where nothing is yet: the store is refused and nothing is made there.
+TEST_F(StoreFileTest, LinksInPlaceOfTheStoreOrItsCompanionsAreRefused) {
+  const fs::path elsewhere = path("elsewhere");
+  fs::create_directory(elsewhere);
+  makeStore(path("real.sqlite"), 1);
+  const std::string real = testing::fileContents(path("real.sqlite"));
+  struct Case {
+    const char* what;
+    const char* store;
+    const char* link;
+    fs::path target;
+  };
+  const Case cases[] = {
+      {"dangling link as the store", "a.sqlite", "a.sqlite", elsewhere / "a.sqlite"},
+      {"link to another store", "b.sqlite", "b.sqlite", path("real.sqlite")},
+      {"dangling link as the log", "c.sqlite", "c.sqlite-wal", elsewhere / "c.sqlite-wal"},
+      {"dangling link as the shared memory", "d.sqlite", "d.sqlite-shm", elsewhere / "d.sqlite-shm"},
+  };
+  for (const Case& c : cases) {
+    fs::create_symlink(c.target, path(c.link));
+    Expected<void> opened = open(path(c.store));
+    ASSERT_FALSE(opened.has_value()) << c.what;
+    EXPECT_THAT(opened.error().message(), HasSubstr(path(c.store).string())) << c.what;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+  }
+  EXPECT_EQ(testing::fileContents(path("real.sqlite")), real);
+  Expected<StoreMetadata> metadata = StoreFile::readMetadata(path("b.sqlite"));
+  ASSERT_FALSE(metadata.has_value());
+  EXPECT_THAT(metadata.error().message(), HasSubstr("symbolic link"));
+}
+
 // Damage inside the file shows when the damaged pages are read: the error names the file.
 TEST_F(StoreFileTest, DamagedPagesAnswerAnErrorNamingTheFileWhenRead) {
   const fs::path store = path("damaged.sqlite");

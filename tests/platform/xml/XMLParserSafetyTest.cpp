@@ -42,6 +42,25 @@ TEST(XMLParserSafety, EntityBombIsLimitExceeded) {
   EXPECT_LT(allEvents(handler).size(), std::size_t{64} << 20);
 }
 
+// Each reference of 3 bytes stands for 270: far below expat's default limit of 100-fold, but a
+// 4 MiB document of such attribute values held 380 MB.
+TEST(XMLParserSafety, EntitiesExpandingNinetyFoldInAttributesAreLimitExceeded) {
+  std::string document = "<!DOCTYPE r [<!ENTITY e \"" + std::string(270, 'x') + "\">]>\n<r>";
+  for (int element = 0; element < 100; ++element) {
+    document += "<a v=\"";
+    for (int reference = 0; reference < 100; ++reference) document += "&e;";
+    document += "\"/>";
+  }
+  document += "</r>";
+  RecordingHandler handler;
+  XMLParser parser(handler);
+  Expected<void> parsed = parser.parseBytes(document);
+  ASSERT_FALSE(parsed.has_value());
+  EXPECT_TRUE(parsed.error().is(Error::Code::limitExceeded)) << parsed.error().message();
+  EXPECT_THAT(parsed.error().message(), HasSubstr("entities expand too much"));
+  EXPECT_LT(allEvents(handler).size(), std::size_t{4} << 20);
+}
+
 // Nothing outside the document is ever read: external entities, external DTDs (which could
 // declare entities or default attributes) and external parameter entities.
 TEST(XMLParserSafety, NeverReadsFilesNamedByTheDocument) {
@@ -57,25 +76,39 @@ TEST(XMLParserSafety, NeverReadsFilesNamedByTheDocument) {
   struct Case {
     const char* what;
     std::string document;
-    bool mustFail;
+    std::string message;
   };
   const Case cases[] = {
-      {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secretUrl + "\">]><r>&x;</r>", true},
-      {"external entity by path", "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secretFile.string() + "\">]><r>&x;</r>", true},
-      {"entity from external DTD", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r>&leak;</r>", true},
-      {"default attribute from external DTD", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r/>", false},
-      {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]><r>&leak;</r>", true},
+      {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secretUrl + "\">]><r>&x;</r>", "the external entity"},
+      {"external entity by path", "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + secretFile.string() + "\">]><r>&x;</r>",
+       "the external entity"},
+      {"entity from external DTD", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r>&leak;</r>", "an external DTD"},
+      {"default attribute from external DTD", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r/>", "an external DTD"},
+      {"public external DTD", "<!DOCTYPE r PUBLIC \"-//T//DTD R//EN\" \"" + dtdUrl + "\"><r/>", "an external DTD"},
+      {"external DTD beside an internal subset", "<!DOCTYPE r SYSTEM \"" + dtdUrl + "\" [<!ENTITY a \"b\">]><r/>",
+       "an external DTD"},
+      {"external DTD of a standalone document",
+       "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE r SYSTEM \"" + dtdUrl + "\"><r/>",
+       "the external DTD \"" + dtdUrl + "\" is not read"},
+      {"external parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]><r>&leak;</r>",
+       "the external parameter entity \"%p\""},
+      {"external parameter entity, never referenced", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dtdUrl + "\">]><r/>",
+       "the external parameter entity \"%p\""},
+      {"external parameter entity in a standalone document",
+       "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE r [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]><r/>",
+       "the external parameter entity \"%p\""},
+      {"parameter entity reference", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'b'>\"> %p;]><r/>",
+       "a parameter entity; neither is read"},
   };
   for (const Case& c : cases) {
     RecordingHandler handler;
     XMLParser parser(handler);
     Expected<void> parsed = parser.parseBytes(c.document);
     EXPECT_THAT(allEvents(handler), Not(HasSubstr(secret))) << c.what;
-    if (c.mustFail) {
-      ASSERT_FALSE(parsed.has_value()) << c.what;
-      EXPECT_TRUE(parsed.error().is(Error::Code::malformedInput)) << c.what;
-      EXPECT_THAT(parsed.error().message(), HasSubstr("line 1")) << c.what;
-    }
+    ASSERT_FALSE(parsed.has_value()) << c.what;
+    EXPECT_TRUE(parsed.error().is(Error::Code::malformedInput)) << c.what;
+    EXPECT_THAT(parsed.error().message(), HasSubstr("line 1")) << c.what;
+    EXPECT_THAT(parsed.error().message(), HasSubstr(c.message)) << c.what;
   }
 }
 
@@ -122,6 +155,28 @@ TEST(XMLParserSafety, EndlessMarkupIsLimitExceededButLongTextIsNot) {
   ASSERT_FALSE(parsed.has_value());
   EXPECT_TRUE(parsed.error().is(Error::Code::limitExceeded));
   EXPECT_THAT(parsed.error().message(), HasSubstr("4096"));
+}
+
+// Expat reads an unfinished token again from its start with every call, so a huge token fed in
+// small pieces would cost quadratic time (bench/platform/XMLParserBenchmark.cpp measures it):
+// small pieces wait until they are worth a call. Whatever the pieces, the events are those of one
+// buffer.
+TEST(XMLParserSafety, SmallPiecesGiveTheEventsOfOneBuffer) {
+  const std::string document = "<r><a v=\"" + std::string(300'000, 'x') + "\">text</a><b/></r>";
+  RecordingHandler whole;
+  ASSERT_TRUE(XMLParser(whole).parseBytes(document).has_value());
+  for (std::size_t readChunkBytes : {std::size_t{1024}, std::size_t{1} << 20}) {
+    for (std::size_t pieceBytes : {1, 7, 4096}) {
+      XMLParser::Options options;
+      options.readChunkBytes = readChunkBytes;
+      RecordingHandler handler;
+      XMLParser parser(handler, options);
+      for (std::size_t offset = 0; offset < document.size(); offset += pieceBytes)
+        ASSERT_TRUE(parser.parseChunk(std::string_view(document).substr(offset, pieceBytes)).has_value());
+      ASSERT_TRUE(parser.finish().has_value());
+      EXPECT_EQ(handler.events, whole.events) << "pieces of " << pieceBytes << ", reads of " << readChunkBytes;
+    }
+  }
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
+#include "stored/extraction/ChromatogramAsyncExtraction.h"
 #include "stored/extraction/ChromatogramReconstructionOperation.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/runs/ChromatogramFirstMap.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -110,8 +112,8 @@ TEST_F(AsyncExtractionTest, ChromatogramIsExtractedOffTheMainThreadWhileTerminat
     std::atomic<bool> entered = false;
     Shown shown;
     auto done = completion();
-    auto operation = run->chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-        500.5, 500.0, std::nullopt,
+    auto operation = chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+        *run, 500.5, 500.0, std::nullopt,
         [&](const std::string& name, const std::vector<double>& times, const std::vector<double>& intensities,
             double yMax) {
           shown = Shown{name, times, intensities, yMax, MainQueue::shared().isMainThread()};
@@ -154,8 +156,8 @@ TEST_F(AsyncExtractionTest, RangeListsAndTimeRangesArePassedUnchanged) {
   const MzRangeList ranges{{{400.05, 0.1}, 1.0}, {{400.15, 0.02}, 0.4}};
   std::optional<Shown> shown;
   auto done = completion();
-  auto operation = run->chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-      ranges, Interval{2.0, 2.0},
+  auto operation = chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      *run, ranges, Interval{2.0, 2.0},
       [&](const std::string& name, const std::vector<double>& times, const std::vector<double>&, double) {
         shown = Shown{name, times, {}, 0.0, false};
       },
@@ -199,8 +201,8 @@ TEST_F(AsyncExtractionTest, AMissingChromatogramIsReportedAndTheCompletionStillR
   ASSERT_TRUE(context().deleteObject(run).has_value());  // pending: the operation's context no longer finds it
   bool displayed = false;
   auto done = completion();
-  auto operation = run->chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-      400.0, 400.1, std::nullopt, [&](auto&&...) { displayed = true; }, done);
+  auto operation = chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      *run, 400.0, 400.1, std::nullopt, [&](auto&&...) { displayed = true; }, done);
   ASSERT_NE(operation, nullptr);
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
   EXPECT_FALSE(displayed);
@@ -218,8 +220,8 @@ TEST_F(AsyncExtractionTest, PrecursorVariantWithoutSelectionStartsNothing) {
   Chromatogram* run = smallRun(3, true).run;
   ASSERT_NE(run, nullptr);
   auto done = completion();
-  EXPECT_EQ(run->fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
-                100.0, 100.1, std::nullopt, nullptr, [](auto&&...) {}, done),
+  EXPECT_EQ(fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+                *run, 100.0, 100.1, std::nullopt, nullptr, [](auto&&...) {}, done),
             nullptr);
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
   MainQueue::shared().runPendingTasks();
@@ -257,11 +259,10 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionsOrTheRunsFragme
     const MzRangeList ranges{{{100.0, 0.1}, 1.0}};
     auto operation =
         c.selection != nullptr
-            ? built.run
-                  ->fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
-                      100.0, 100.1, Interval{0.0, 10.0}, c.selection, block, done)
-            : built.run->fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-                  ranges, Interval{0.0, 10.0}, block, done);
+            ? fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+                  *built.run, 100.0, 100.1, Interval{0.0, 10.0}, c.selection, block, done)
+            : fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+                  *built.run, ranges, Interval{0.0, 10.0}, block, done);
     ASSERT_NE(operation, nullptr) << c.what;
     EXPECT_TRUE(operation->isFragmentChromatogram());
     EXPECT_EQ(operation->precursorID().has_value(), c.selection != nullptr) << c.what;
@@ -278,7 +279,7 @@ TEST_F(AsyncExtractionTest, CancelledWorkStillEndsItsChain) {
   ASSERT_NE(run, nullptr);
   auto done = completion();
   auto operation =
-      run->threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(1.0, 12.0, spectrumBlock(), done);
+      threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, 1.0, 12.0, spectrumBlock(), done);
   ASSERT_NE(operation, nullptr);
   operation->cancel();
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
@@ -286,8 +287,8 @@ TEST_F(AsyncExtractionTest, CancelledWorkStillEndsItsChain) {
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 
   auto chromatogramDone = completion();
-  auto reconstruction = run->chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-      400.0, 400.1, std::nullopt, [](auto&&...) {}, chromatogramDone);
+  auto reconstruction = chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      *run, 400.0, 400.1, std::nullopt, [](auto&&...) {}, chromatogramDone);
   ASSERT_NE(reconstruction, nullptr);
   reconstruction->cancel();
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
@@ -308,7 +309,7 @@ TEST_F(AsyncExtractionTest, SmallWindowsAreSummedAtOnceLargerOnesByAnOperation) 
     SCOPED_TRACE(c.name);
     auto done = completion();
     std::shared_ptr<SpectrumAddingOperation> operation =
-        run->spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(c.to, 1.0, spectrumBlock(), done);
+        spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, c.to, 1.0, spectrumBlock(), done);
     EXPECT_EQ(operation != nullptr, c.byOperation) << "10 spectra at once, 11 by an operation";
     if (operation) {
       EXPECT_EQ(operation->timeRange(), (Interval{1.0, c.to - 1.0}));
@@ -338,7 +339,8 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
   testing::SyntheticRun built = smallRun(14, true);
   ASSERT_NE(built.run, nullptr);
   auto done = completion();
-  built.run->singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(12.5, 10.0, spectrumBlock(), done);
+  singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*built.run, 12.5, 10.0, spectrumBlock(),
+                                                                          done);
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
   ASSERT_TRUE(shown_.has_value());
   EXPECT_EQ(shown_->name, "spectrum-1125");
@@ -347,13 +349,13 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
     auto fragmentDone = completion();
     auto block = spectrumBlock();
     if (byOperation) {
-      auto operation = built.run->threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-          10.0, 12.5, block, fragmentDone);
+      auto operation = threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+          *built.run, 10.0, 12.5, block, fragmentDone);
       ASSERT_NE(operation, nullptr);
       EXPECT_TRUE(operation->isFragmentSpectrum());
     } else {
-      EXPECT_EQ(built.run->fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(10.0, 12.5, block,
-                                                                                                     fragmentDone),
+      EXPECT_EQ(fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*built.run, 10.0, 12.5, block,
+                                                                                          fragmentDone),
                 nullptr);
     }
     ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
@@ -373,8 +375,9 @@ TEST_F(AsyncExtractionTest, WindowsOutsideTheRunSumTheNearestSpectrum) {
   };
   for (const Case& c : {Case{100.0, 200.0, 20.0, "spectrum-15000"}, Case{-5.0, -1.0, 1.0, "spectrum--300"}}) {
     auto done = completion();
-    EXPECT_EQ(run->spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(c.t1, c.t2, spectrumBlock(), done),
-              nullptr);
+    EXPECT_EQ(
+        spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, c.t1, c.t2, spectrumBlock(), done),
+        nullptr);
     ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
     ASSERT_TRUE(shown_.has_value()) << c.name;
     EXPECT_EQ(shown_->name, c.name);
@@ -403,11 +406,11 @@ TEST_F(AsyncExtractionTest, NothingIsShownWithoutSpectraOrModelButTheCompletionR
   for (const Case& c : cases) {
     auto done = completion();
     if (c.byOperation) {
-      ASSERT_NE(c.run->threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(1.0, 2.0,
-                                                                                                 spectrumBlock(), done),
+      ASSERT_NE(threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*c.run, 1.0, 2.0,
+                                                                                          spectrumBlock(), done),
                 nullptr);
     } else {
-      c.run->singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(1.0, 2.0, spectrumBlock(), done);
+      singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*c.run, 1.0, 2.0, spectrumBlock(), done);
     }
     ASSERT_TRUE(waitFor([&] { return completed_.load(); })) << c.what;
     EXPECT_FALSE(shown_.has_value()) << c.what;
@@ -424,7 +427,7 @@ TEST_F(AsyncExtractionTest, AGridBeyondTheCapIsReportedAndNothingSummed) {
   for (const double to : {2.0, 12.0}) {  // at once, by operation
     delegate_.recordingSink().clear();
     auto done = completion();
-    (void)run->spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(1.0, to, spectrumBlock(), done);
+    (void)spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, 1.0, to, spectrumBlock(), done);
     ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
     EXPECT_FALSE(shown_.has_value()) << "window to " << to;
     const std::vector<Report> reports = delegate_.recordingSink().reports();
@@ -437,13 +440,13 @@ TEST_F(AsyncExtractionTest, AGridBeyondTheCapIsReportedAndNothingSummed) {
 TEST_F(AsyncExtractionTest, FirstMapHoldsOffTerminationUntilItIsFilled) {
   Chromatogram* run = smallRun(6).run;
   ASSERT_NE(run, nullptr);
-  std::shared_ptr<BlockOperation> operation = run->generateFirstMapWithImportManager(nullptr, {4, 2});
+  std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*run, nullptr, {4, 2});
   ASSERT_NE(operation, nullptr);
   ASSERT_TRUE(waitFor([&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }));
   EXPECT_TRUE(run->mapData().has_value());
   EXPECT_EQ(delegate_.lastTerminationEnablingReason(), "Chromatographic map generation finished");
 
-  std::shared_ptr<BlockOperation> cancelled = run->generateFirstMapWithImportManager(nullptr, {4, 2});
+  std::shared_ptr<BlockOperation> cancelled = generateFirstMapWithImportManager(*run, nullptr, {4, 2});
   ASSERT_NE(cancelled, nullptr);
   cancelled->cancel();
   EXPECT_TRUE(waitFor([&] { return delegate_.terminationActivityCounter().isIdle(); }))

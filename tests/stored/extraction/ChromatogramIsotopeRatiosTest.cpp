@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numerics/chemistry/PeptideModel.h"
+#include "stored/extraction/ChromatogramIsotopeRatios.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -62,8 +63,8 @@ TEST_F(IsotopeRatiosTest, RatiosAreRelativeToTheMostIntenseIsotope) {
   spec.ions = cluster(firstIsotopeMz(spec), 2, {400.0, 1000.0, 300.0}, 5.0);
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(firstIsotopeMz(spec), 2, 5.0), {0.4, 1.0, 0.3},
-               "charge 2");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, firstIsotopeMz(spec), 2, 5.0),
+               {0.4, 1.0, 0.3}, "charge 2");
 }
 
 TEST_F(IsotopeRatiosTest, ChargeZeroCountsAsOne) {
@@ -72,9 +73,9 @@ TEST_F(IsotopeRatiosTest, ChargeZeroCountsAsOne) {
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
   const double mz = firstIsotopeMz(spec);
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, 1, 5.0), {1.0, 0.8, 0.5}, "charge 1");
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, 0, 5.0), {1.0, 0.8, 0.5}, "charge 0");
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, -3, 5.0), {1.0, 0.8, 0.5}, "charge -3");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, 1, 5.0), {1.0, 0.8, 0.5}, "charge 1");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, 0, 5.0), {1.0, 0.8, 0.5}, "charge 0");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, -3, 5.0), {1.0, 0.8, 0.5}, "charge -3");
 }
 
 TEST_F(IsotopeRatiosTest, AMissingIsotopeStaysZeroAndTheNextIsStillFound) {
@@ -82,8 +83,8 @@ TEST_F(IsotopeRatiosTest, AMissingIsotopeStaysZeroAndTheNextIsStillFound) {
   spec.ions = cluster(firstIsotopeMz(spec), 2, {1000.0, 0.0, 600.0}, 5.0);
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(firstIsotopeMz(spec), 2, 5.0), {1.0, 0.0, 0.6},
-               "second isotope missing");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, firstIsotopeMz(spec), 2, 5.0),
+               {1.0, 0.0, 0.6}, "second isotope missing");
 }
 
 TEST_F(IsotopeRatiosTest, NothingFoundLeavesEveryRatioAtZero) {
@@ -93,13 +94,13 @@ TEST_F(IsotopeRatiosTest, NothingFoundLeavesEveryRatioAtZero) {
   ASSERT_NE(run, nullptr);
   // Half an isotope spacing off: every window falls between the ion's peaks.
   const double between = firstIsotopeMz(spec) + protonMass / 4;
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(between, 2, 5.0), {0.0, 0.0, 0.0},
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, between, 2, 5.0), {0.0, 0.0, 0.0},
                "between the peaks");
 
   Chromatogram* empty = newRun();
   empty->setSpectrumModel(spec.grid.spectrumModel());
   save();
-  expectRatios(empty->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(firstIsotopeMz(spec), 2, 5.0),
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*empty, firstIsotopeMz(spec), 2, 5.0),
                {0.0, 0.0, 0.0}, "run without spectra");
 }
 
@@ -120,7 +121,7 @@ TEST_F(IsotopeRatiosTest, UnusableInputGivesNoRatios) {
       {"no mass left after the proton", 0.5, 5.0},
   };
   for (const Case& c : cases)
-    EXPECT_TRUE(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(c.mz, 2, c.time).empty()) << c.what;
+    EXPECT_TRUE(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, c.mz, 2, c.time).empty()) << c.what;
 }
 
 TEST_F(IsotopeRatiosTest, OnlyTheSpectrumAtTheTimeAndItsNeighboursCount) {
@@ -133,10 +134,10 @@ TEST_F(IsotopeRatiosTest, OnlyTheSpectrumAtTheTimeAndItsNeighboursCount) {
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
 
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, 2, 1.0), {1.0, 0.5, 0.25}, "early");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, 2, 1.0), {1.0, 0.5, 0.25}, "early");
   // The last spectrum has no next one: its window ends with it and reaches back to its former one only.
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, 2, 10.0), {0.3, 1.0, 0.6}, "last");
-  expectRatios(run->isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(mz, 2, 0.0), {1.0, 0.5, 0.25}, "first");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, 2, 10.0), {0.3, 1.0, 0.6}, "last");
+  expectRatios(isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(*run, mz, 2, 0.0), {1.0, 0.5, 0.25}, "first");
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "stored/ChromatographicDataPoint.h"
+#include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/SummingLimits.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -65,7 +69,7 @@ protected:
       EXPECT_TRUE(written.has_value()) << written.error().description();
     }
     save();
-    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
     save();
     return run;
   }
@@ -74,12 +78,12 @@ protected:
   static std::map<long long, double> summedByHand(const std::vector<Spectrum*>& window, double xmin, double xmax) {
     std::map<long long, double> sums;
     for (const Spectrum* spectrum : window)
-      for (const XYPoint& point : spectrum->dataArrayBetweenXAndX(xmin, xmax))
+      for (const XYPoint& point : dataArrayBetweenXAndX(*spectrum, xmin, xmax))
         sums[std::llround(point.x * 1e6)] += point.y;
     return sums;
   }
 
-  static std::map<long long, double> keyed(const Chromatogram::SummedSpectrumData& data) {
+  static std::map<long long, double> keyed(const SummedSpectrumData& data) {
     std::map<long long, double> sums;
     for (std::size_t i = 0; i < data.xValues.size(); ++i) sums[std::llround(data.xValues[i] * 1e6)] = data.yValues[i];
     return sums;
@@ -110,13 +114,13 @@ TEST_F(WindowQueriesTest, MostIntensePointOfTheRectangleWithItsSpectrumsTime) {
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
 
-  const ChromatographicDataPoint best = run->intensityMaxfromXToXBetweenTimeAndTime(401.05, 400.95, 6.0, 1.0);
+  const ChromatographicDataPoint best = intensityMaxfromXToXBetweenTimeAndTime(*run, 401.05, 400.95, 6.0, 1.0);
   EXPECT_NEAR(best.xValue(), 401.0, 1e-9);
   EXPECT_NEAR(best.yValue(), testing::syntheticIntensity(spec, 401.0, 4.0), 1e-3);
   EXPECT_EQ(best.timeValue(), 4.0);
 
   // Away from the ion only the baseline is left; beyond the grid there are no points at all.
-  const ChromatographicDataPoint none = run->intensityMaxfromXToXBetweenTimeAndTime(500.0, 510.0, 0.0, 9.0);
+  const ChromatographicDataPoint none = intensityMaxfromXToXBetweenTimeAndTime(*run, 500.0, 510.0, 0.0, 9.0);
   EXPECT_EQ(none.xValue(), 0.0);
   EXPECT_EQ(none.yValue(), 0.0);
   EXPECT_EQ(none.timeValue(), 0.0);
@@ -127,32 +131,32 @@ TEST_F(WindowQueriesTest, EqualMaximaGiveTheEarlierSpectrum) {
   spec.ions[0].apexTime = 4.5;  // halfway between the spectra at 4 and 5
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
-  EXPECT_EQ(run->intensityMaxfromXToXBetweenTimeAndTime(400.9, 401.1, 0.0, 9.0).timeValue(), 4.0);
+  EXPECT_EQ(intensityMaxfromXToXBetweenTimeAndTime(*run, 400.9, 401.1, 0.0, 9.0).timeValue(), 4.0);
 }
 
 TEST_F(WindowQueriesTest, LargestIntensityOfTheRectangle) {
   const SyntheticRunSpec spec = tenSpectraOfOneIon();
   Chromatogram* run = savedRun(spec).run;
   ASSERT_NE(run, nullptr);
-  EXPECT_NEAR(run->yMaxFromXToXBetweenTimeAndTime(400.9, 401.1, 0.0, 9.0),
+  EXPECT_NEAR(yMaxFromXToXBetweenTimeAndTime(*run, 400.9, 401.1, 0.0, 9.0),
               testing::syntheticIntensity(spec, 401.0, 4.0), 1e-3);
   // A time range between two spectra holds the one at or after its lower time.
-  EXPECT_NEAR(run->yMaxFromXToXBetweenTimeAndTime(400.9, 401.1, 6.2, 6.8),
+  EXPECT_NEAR(yMaxFromXToXBetweenTimeAndTime(*run, 400.9, 401.1, 6.2, 6.8),
               testing::syntheticIntensity(spec, 401.0, 7.0), 1e-3);
-  EXPECT_EQ(run->yMaxFromXToXBetweenTimeAndTime(500.0, 510.0, 0.0, 9.0), 0.0) << "no points: never below 0";
+  EXPECT_EQ(yMaxFromXToXBetweenTimeAndTime(*run, 500.0, 510.0, 0.0, 9.0), 0.0) << "no points: never below 0";
 }
 
 TEST_F(WindowQueriesTest, EmptyWindowsGiveEmptyResults) {
   Chromatogram* run = newRun();
   run->setSpectrumModel(testing::MzGrid{}.spectrumModel());
   save();
-  EXPECT_EQ(run->intensityMaxfromXToXBetweenTimeAndTime(400.0, 401.0, 0.0, 9.0).timeValue(), 0.0);
-  EXPECT_EQ(run->yMaxFromXToXBetweenTimeAndTime(400.0, 401.0, 0.0, 9.0), 0.0);
-  EXPECT_EQ(run->ySumFromXToXBetweenTimeAndTimeForOperation(400.0, 401.0, 0.0, 9.0, nullptr), 0.0);
-  Expected<Chromatogram::SummedSpectrumData> summed = run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0, 9, 400, 401);
+  EXPECT_EQ(intensityMaxfromXToXBetweenTimeAndTime(*run, 400.0, 401.0, 0.0, 9.0).timeValue(), 0.0);
+  EXPECT_EQ(yMaxFromXToXBetweenTimeAndTime(*run, 400.0, 401.0, 0.0, 9.0), 0.0);
+  EXPECT_EQ(ySumFromXToXBetweenTimeAndTimeForOperation(*run, 400.0, 401.0, 0.0, 9.0, nullptr), 0.0);
+  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0, 9, 400, 401);
   ASSERT_TRUE(summed.has_value());
   EXPECT_TRUE(summed->xValues.empty());
-  Expected<std::vector<XYPoint>> points = run->spectrumDataFromTimeFromTimeToTimeBetweenXAndX(0, 9, 400, 401);
+  Expected<std::vector<XYPoint>> points = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(*run, 0, 9, 400, 401);
   ASSERT_TRUE(points.has_value());
   EXPECT_TRUE(points->empty());
 }
@@ -162,18 +166,19 @@ TEST_F(WindowQueriesTest, SumOfTheRectangleAndItsCancellation) {
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
   double expected = 0.0;
-  for (std::size_t i = 2; i <= 6; ++i) expected += built.spectra[i]->ySumBetweenXAndX(400.95, 401.05);
+  for (std::size_t i = 2; i <= 6; ++i) expected += ySumBetweenXAndX(*built.spectra[i], 400.95, 401.05);
 
-  EXPECT_NEAR(built.run->ySumFromXToXBetweenTimeAndTimeForOperation(401.05, 400.95, 6.0, 2.0, nullptr), expected, 1e-9);
+  EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 401.05, 400.95, 6.0, 2.0, nullptr), expected,
+              1e-9);
   BlockOperation running;
-  EXPECT_NEAR(built.run->ySumFromXToXBetweenTimeAndTimeForOperation(400.95, 401.05, 2.0, 6.0, &running), expected,
+  EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.95, 401.05, 2.0, 6.0, &running), expected,
               1e-9);
   BlockOperation cancelled;
   cancelled.cancel();
-  EXPECT_EQ(built.run->ySumFromXToXBetweenTimeAndTimeForOperation(400.95, 401.05, 2.0, 6.0, &cancelled), 0.0);
+  EXPECT_EQ(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.95, 401.05, 2.0, 6.0, &cancelled), 0.0);
   // Times beyond the run give the window of its last spectrum.
-  EXPECT_NEAR(built.run->ySumFromXToXBetweenTimeAndTimeForOperation(400.95, 401.05, 50.0, 60.0, nullptr),
-              built.spectra[9]->ySumBetweenXAndX(400.95, 401.05), 1e-9);
+  EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.95, 401.05, 50.0, 60.0, nullptr),
+              ySumBetweenXAndX(*built.spectra[9], 400.95, 401.05), 1e-9);
 }
 
 TEST_F(WindowQueriesTest, SumWithAnOperationReleasesTheSpectraReadEveryTwentySpectra) {
@@ -181,11 +186,11 @@ TEST_F(WindowQueriesTest, SumWithAnOperationReleasesTheSpectraReadEveryTwentySpe
   spec.startTimes = testing::evenStartTimes(25, 0.0, 1.0);
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
-  const double plain = built.run->ySumFromXToXBetweenTimeAndTimeForOperation(400.9, 401.1, 0.0, 24.0, nullptr);
+  const double plain = ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.9, 401.1, 0.0, 24.0, nullptr);
   EXPECT_FALSE(built.spectra.front()->isFault()) << "without an operation nothing is released";
 
   BlockOperation operation;
-  EXPECT_NEAR(built.run->ySumFromXToXBetweenTimeAndTimeForOperation(400.9, 401.1, 0.0, 24.0, &operation), plain, 1e-9);
+  EXPECT_NEAR(ySumFromXToXBetweenTimeAndTimeForOperation(*built.run, 400.9, 401.1, 0.0, 24.0, &operation), plain, 1e-9);
   EXPECT_TRUE(built.spectra.front()->isFault()) << "the first batch is released";
   EXPECT_TRUE(built.spectra[19]->isFault());
   EXPECT_FALSE(built.spectra[20]->isFault()) << "the last batch is read after the release";
@@ -196,8 +201,7 @@ TEST_F(WindowQueriesTest, SummedSpectrumOnTheRunsGrid) {
   Chromatogram* run = handMadeRun({{0.0, {{400.02, 50}, {400.05, 60}}},
                                    {1.0, {{400.01, 5}, {400.02, 7}, {400.05, 1}, {400.07, 2}}},
                                    {2.0, {{400.02, 3}, {400.04, 11}, {400.10, 4}}}});
-  Expected<Chromatogram::SummedSpectrumData> summed =
-      run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(2.0, 1.0, 400.05, 400.015);
+  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 2.0, 1.0, 400.05, 400.015);
   ASSERT_TRUE(summed.has_value()) << summed.error().description();
   const std::vector<double> expectedX = {400.02, 400.04, 400.05};  // 400.03 received nothing
   const std::vector<double> expectedY = {10, 11, 1};
@@ -209,7 +213,7 @@ TEST_F(WindowQueriesTest, SummedSpectrumOnTheRunsGrid) {
   EXPECT_NEAR(summed->xValues.back(), 400.05, 1e-9) << "a point at the upper bound falls into the last cell";
 
   Expected<std::vector<XYPoint>> points =
-      run->spectrumDataFromTimeFromTimeToTimeBetweenXAndX(1.0, 2.0, 400.015, 400.05);
+      spectrumDataFromTimeFromTimeToTimeBetweenXAndX(*run, 1.0, 2.0, 400.015, 400.05);
   ASSERT_TRUE(points.has_value());
   ASSERT_EQ(points->size(), expectedX.size());
   EXPECT_NEAR((*points)[1].x, 400.04, 1e-9);
@@ -220,8 +224,8 @@ TEST_F(WindowQueriesTest, SummedSpectrumOfAWindowMatchesItsSpectra) {
   const SyntheticRunSpec spec = tenSpectraOfOneIon();
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_NE(built.run, nullptr);
-  Expected<Chromatogram::SummedSpectrumData> summed =
-      built.run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(3.0, 5.0, 400.9, 401.1);
+  Expected<SummedSpectrumData> summed =
+      dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 3.0, 5.0, 400.9, 401.1);
   ASSERT_TRUE(summed.has_value());
   const std::map<long long, double> expected =
       summedByHand({built.spectra[3], built.spectra[4], built.spectra[5]}, 400.9, 401.1);
@@ -236,8 +240,8 @@ TEST_F(WindowQueriesTest, SummedSpectrumWithoutAxisModelStepsByTheSpectrumsUncer
                                   /*runModel=*/false);
   ASSERT_EQ(run->spectrumModel(), nullptr);
   // The window's middle, 400.04, lies on the spectra's grid: the uncertainty there is its spacing.
-  Expected<Chromatogram::SummedSpectrumData> summed =
-      run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(1.0, 2.0, 400.0139, 400.0661);
+  Expected<SummedSpectrumData> summed =
+      dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 1.0, 2.0, 400.0139, 400.0661);
   ASSERT_TRUE(summed.has_value()) << summed.error().description();
   const std::vector<double> expectedX = {400.0239, 400.0539};  // xmin + nearest cell * 0.01
   const std::vector<double> expectedY = {10, 1};
@@ -250,40 +254,38 @@ TEST_F(WindowQueriesTest, SummedSpectrumWithoutAxisModelStepsByTheSpectrumsUncer
 
 TEST_F(WindowQueriesTest, NegativeAndOutsideMzBounds) {
   Chromatogram* run = handMadeRun({{1.0, {{400.00, 5}, {400.02, 7}}}});
-  Expected<Chromatogram::SummedSpectrumData> fromNegative =
-      run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, -10.0, 400.03);
+  Expected<SummedSpectrumData> fromNegative =
+      dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, -10.0, 400.03);
   ASSERT_TRUE(fromNegative.has_value());
   ASSERT_EQ(fromNegative->xValues.size(), 2u) << "a negative lower bound starts at the grid's first index";
   EXPECT_NEAR(fromNegative->xValues[0], 400.0, 1e-9);
   EXPECT_NEAR(fromNegative->xValues[1], 400.02, 1e-9);
 
   for (auto [xmin, xmax] : {std::pair{-5.0, -1.0}, std::pair{450.0, 460.0}}) {
-    Expected<Chromatogram::SummedSpectrumData> outside =
-        run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, xmin, xmax);
+    Expected<SummedSpectrumData> outside = dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, xmin, xmax);
     ASSERT_TRUE(outside.has_value());
     EXPECT_TRUE(outside->xValues.empty()) << xmin << " - " << xmax;
   }
-  EXPECT_EQ(run->ySumFromXToXBetweenTimeAndTimeForOperation(-5.0, -1.0, 0.0, 2.0, nullptr), 0.0);
-  EXPECT_EQ(run->intensityMaxfromXToXBetweenTimeAndTime(-5.0, -1.0, 0.0, 2.0).yValue(), 0.0);
+  EXPECT_EQ(ySumFromXToXBetweenTimeAndTimeForOperation(*run, -5.0, -1.0, 0.0, 2.0, nullptr), 0.0);
+  EXPECT_EQ(intensityMaxfromXToXBetweenTimeAndTime(*run, -5.0, -1.0, 0.0, 2.0).yValue(), 0.0);
 }
 
 TEST_F(WindowQueriesTest, GridBeyondTheSummingCapIsAnError) {
   Chromatogram* run = handMadeRun({{1.0, {{400.00, 5}}}});
   // 0.01 wide cells from 400 to 1e6 are about 1e8 cells.
-  Expected<Chromatogram::SummedSpectrumData> summed =
-      run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, 400.0, 1e6);
+  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, 1e6);
   ASSERT_FALSE(summed.has_value());
   EXPECT_EQ(summed.error().code(), Error::limitExceeded("").code());
-  EXPECT_FALSE(run->spectrumDataFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, 400.0, 1e6).has_value());
+  EXPECT_FALSE(spectrumDataFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, 1e6).has_value());
   // A buffer of exactly the cap is made; one cell more is refused.
   const auto xmaxAtLastCell = [](std::uint64_t cell) { return 400.0 + 0.01 * static_cast<double>(cell); };
   EXPECT_TRUE(
-      run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, 400.0, xmaxAtLastCell(maximumSummingCells - 1))
+      dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, xmaxAtLastCell(maximumSummingCells - 1))
           .has_value());
-  EXPECT_FALSE(run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(0.0, 2.0, 400.0, xmaxAtLastCell(maximumSummingCells))
+  EXPECT_FALSE(dataPointsFromTimeFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, xmaxAtLastCell(maximumSummingCells))
                    .has_value());
 
-  Spectrum* answer = run->newSpectrumFromTimeToTimeBetweenXAndX(0.0, 2.0, 400.0, 1e6);
+  Spectrum* answer = newSpectrumFromTimeToTimeBetweenXAndX(*run, 0.0, 2.0, 400.0, 1e6);
   ASSERT_NE(answer, nullptr);
   EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with("nullSpectrum")) << "the null spectrum";
 }
@@ -297,7 +299,7 @@ TEST_F(WindowQueriesTest, NewSpectrumHoldsTheSummedWindow) {
   built.spectra[13]->setPolarity(false);
   save();
 
-  Spectrum* made = built.run->newSpectrumFromTimeToTimeBetweenXAndX(12.5, 10.0, 400.9, 401.1);
+  Spectrum* made = newSpectrumFromTimeToTimeBetweenXAndX(*built.run, 12.5, 10.0, 400.9, 401.1);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->chromatogramDerived(), built.run);
   EXPECT_FALSE(made->isPermanent());
@@ -309,8 +311,8 @@ TEST_F(WindowQueriesTest, NewSpectrumHoldsTheSummedWindow) {
       << made->dataFileRelativePath().value_or("");
   EXPECT_TRUE(made->isInserted()) << "the context is not saved";
 
-  Expected<Chromatogram::SummedSpectrumData> summed =
-      built.run->dataPointsFromTimeFromTimeToTimeBetweenXAndX(10.0, 12.5, 400.9, 401.1);
+  Expected<SummedSpectrumData> summed =
+      dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 10.0, 12.5, 400.9, 401.1);
   ASSERT_TRUE(summed.has_value());
   made->setDataArray({});  // read the file again
   const std::vector<XYPoint>& stored = made->dataArray();
@@ -324,7 +326,7 @@ TEST_F(WindowQueriesTest, NewSpectrumHoldsTheSummedWindow) {
 TEST_F(WindowQueriesTest, NewSpectrumOfAnEmptyRectangleIsTheNullSpectrum) {
   const testing::SyntheticRun built = savedRun(tenSpectraOfOneIon());
   ASSERT_NE(built.run, nullptr);
-  Spectrum* answer = built.run->newSpectrumFromTimeToTimeBetweenXAndX(1.0, 2.0, 500.0, 510.0);
+  Spectrum* answer = newSpectrumFromTimeToTimeBetweenXAndX(*built.run, 1.0, 2.0, 500.0, 510.0);
   ASSERT_NE(answer, nullptr);
   EXPECT_TRUE(answer->dataFileRelativePath().value_or("").ends_with("nullSpectrum"));
   EXPECT_EQ(insertedSpectra(), 1u) << "only the null spectrum";
@@ -334,7 +336,7 @@ TEST_F(WindowQueriesTest, NewSpectrumWhoseFileCannotBeWrittenIsNotKept) {
   const testing::SyntheticRun built = savedRun(tenSpectraOfOneIon());
   ASSERT_NE(built.run, nullptr);
   blockDerivedFolder(*built.run);
-  Spectrum* answer = built.run->newSpectrumFromTimeToTimeBetweenXAndX(1.0, 2.0, 400.9, 401.1);
+  Spectrum* answer = newSpectrumFromTimeToTimeBetweenXAndX(*built.run, 1.0, 2.0, 400.9, 401.1);
   ASSERT_NE(answer, nullptr);
   EXPECT_FALSE(answer->dataFileRelativePath().value_or("").ends_with("spectrum-150"));
   EXPECT_EQ(answer->startX2(), std::nullopt) << "the null spectrum, not the summed one";
@@ -345,7 +347,8 @@ TEST_F(WindowQueriesTest, NewSpectrumFromGivenPoints) {
   const testing::SyntheticRun built = savedRun(tenSpectraOfOneIon());
   ASSERT_NE(built.run, nullptr);
   const std::vector<XYPoint> data = {{400.1, 3.0}, {400.2, 4.0}};
-  Expected<Spectrum*> made = built.run->newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(10.0, 12.5, data, true);
+  Expected<Spectrum*> made =
+      newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(*built.run, 10.0, 12.5, data, true);
   ASSERT_TRUE(made.has_value()) << made.error().description();
   EXPECT_EQ((*made)->startX2(), 10.0);
   EXPECT_EQ((*made)->endX2(), 12.5);
@@ -353,9 +356,9 @@ TEST_F(WindowQueriesTest, NewSpectrumFromGivenPoints) {
   EXPECT_EQ((*made)->polarity(), std::nullopt);
   EXPECT_EQ((*made)->chromatogramDerived(), built.run);
   EXPECT_TRUE((*made)->dataFileRelativePath().value_or("").ends_with("/derived/spectrum-1125"));
-  EXPECT_EQ((*made)->numberOfPoints(), 2u);
+  EXPECT_EQ(numberOfPoints(*(*made)), 2u);
 
-  Expected<Spectrum*> none = built.run->newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(10.0, 12.5, {}, false);
+  Expected<Spectrum*> none = newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(*built.run, 10.0, 12.5, {}, false);
   ASSERT_TRUE(none.has_value());
   ASSERT_NE(*none, nullptr);
   EXPECT_TRUE((*none)->dataFileRelativePath().value_or("").ends_with("nullSpectrum"));
@@ -366,7 +369,7 @@ TEST_F(WindowQueriesTest, NewSpectrumFromGivenPointsAnswersAFailedWrite) {
   ASSERT_NE(built.run, nullptr);
   blockDerivedFolder(*built.run);
   const std::vector<XYPoint> data = {{400.1, 3.0}};
-  Expected<Spectrum*> made = built.run->newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(1.0, 2.0, data, false);
+  Expected<Spectrum*> made = newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(*built.run, 1.0, 2.0, data, false);
   EXPECT_FALSE(made.has_value());
   EXPECT_EQ(insertedSpectra(), 0u);
 }

@@ -9,6 +9,7 @@
 
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/RangeListExtraction.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "support/stored/SyntheticRunStoreTest.h"
@@ -77,7 +78,7 @@ protected:
 
   std::optional<ChromatographicDataPoints> extract(Chromatogram* run, std::span<const IsotopePeakExtension> ranges,
                                                    double t1, double t2, std::uint64_t steps = 1) {
-    return run->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, t1, t2, steps);
+    return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*run, ranges, t1, t2, steps);
   }
 };
 
@@ -251,7 +252,7 @@ TEST_F(ExtractedChromatogramTest, PeptideChromatogramExtractsThePredictedIsotope
   ASSERT_NE(run, nullptr);
 
   const std::optional<ChromatographicDataPoints> points =
-      run->peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, 2, 0.0, 5.0, 1);
+      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(*run, mass, 2, 0.0, 5.0, 1);
   ASSERT_TRUE(points.has_value());
   ASSERT_GE(points->xRanges.size(), 2u);
   EXPECT_NEAR(points->xRanges.front().location + points->xRanges.front().length / 2, spec.ions[0].mz, 0.01)
@@ -261,8 +262,8 @@ TEST_F(ExtractedChromatogramTest, PeptideChromatogramExtractsThePredictedIsotope
   EXPECT_GT(points->yMax, 0.0);
 
   const std::optional<ChromatographicDataPoints> labelled =
-      run->peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-          mass, 2, 1.0, 0.0, 5.0, 1);
+      peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(*run, mass, 2, 1.0,
+                                                                                                     0.0, 5.0, 1);
   ASSERT_TRUE(labelled.has_value());
   EXPECT_NE(labelled->xRanges.size(), 0u);
   EXPECT_NE(labelled->xRanges.front().location, points->xRanges.front().location)
@@ -276,18 +277,18 @@ TEST_F(ExtractedChromatogramTest, PeptideChromatogramExtractsThePredictedIsotope
   const Case refused[] = {{"mass 0", 0.0, 2},         {"negative mass", -5.0, 2}, {"charge 0", mass, 0},
                           {"negative charge", mass, -1}, {"mass no number", std::nan(""), 2}};
   for (const Case& c : refused)
-    EXPECT_EQ(run->peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(c.mass, c.charge,
-                                                                                                  0.0, 5.0, 1),
+    EXPECT_EQ(peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(*run, c.mass, c.charge,
+                                                                                             0.0, 5.0, 1),
               std::nullopt)
         << c.what;
   // An m/z below the start of the run's m/z grid has no model peak: the model answers an error.
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run->peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(50.0, 1, 0.0, 5.0, 1),
+  EXPECT_EQ(peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(*run, 50.0, 1, 0.0, 5.0, 1),
             std::nullopt);
   const std::string logged = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(logged.find("Error when generating a peptide chromatogram."), std::string::npos) << logged;
   run->setSpectrumModel(nullptr);
-  EXPECT_EQ(run->peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, 2, 0.0, 5.0, 1),
+  EXPECT_EQ(peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(*run, mass, 2, 0.0, 5.0, 1),
             std::nullopt)
       << "a run without spectrum model";
 }

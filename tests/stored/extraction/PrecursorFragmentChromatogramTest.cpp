@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -42,16 +44,16 @@ protected:
 
   // The geometric mean of the precursor sum and the fragment sums at spectrum i, read directly.
   double expectedValue(std::size_t i, const std::vector<Interval>& fragments) const {
-    double logSum = std::log(built_.spectra[i]->ySumBetweenXAndX(precursorFrom, precursorTo));
+    double logSum = std::log(ySumBetweenXAndX(*built_.spectra[i], precursorFrom, precursorTo));
     for (const Interval& range : fragments)
-      logSum += std::log(built_.fragmentSpectra[i]->ySumBetweenXAndX(range.location, range.end()));
+      logSum += std::log(ySumBetweenXAndX(*built_.fragmentSpectra[i], range.location, range.end()));
     return std::exp(logSum / static_cast<double>(fragments.size() + 1));
   }
 
   std::optional<ChromatographicDataPoints> extract(const std::vector<Interval>& fragments, double t1, double t2,
                                                    std::uint64_t steps = 1) {
-    return built_.run->chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
-        precursorTo, precursorFrom, fragments, t1, t2, steps);
+    return chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+        *built_.run, precursorTo, precursorFrom, fragments, t1, t2, steps);
   }
 
   testing::SyntheticRun built_;
@@ -91,8 +93,8 @@ TEST_F(PrecursorFragmentChromatogramTest, AnyEmptySumSilencesThePoint) {
   EXPECT_EQ(noFragment->yMax, 0.0);
 
   const std::optional<ChromatographicDataPoints> noPrecursor =
-      built_.run->chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
-          500.0, 501.0, std::vector<Interval>{fragmentA}, 0.0, 10.0, 1);
+      chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+          *built_.run, 500.0, 501.0, std::vector<Interval>{fragmentA}, 0.0, 10.0, 1);
   ASSERT_TRUE(noPrecursor.has_value());
   EXPECT_EQ(noPrecursor->yValues, std::vector<double>(12, 0.0)) << "a precursor range without intensity";
 }
@@ -121,9 +123,9 @@ TEST_F(PrecursorFragmentChromatogramTest, NothingWithoutParallelFragmentationOrF
   EXPECT_EQ(extract({fragmentA}, 0.0, 0.9), std::nullopt) << "no fragment spectra in the window";
   built_.run->setParallelFragmentation(false);
   EXPECT_EQ(extract({fragmentA}, 0.0, 10.0), std::nullopt);
-  EXPECT_TRUE(built_.run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(149.98, 150.02, 0.0,
-                                                                                                10.0, 1)
-                  .empty());
+  EXPECT_TRUE(
+      fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 149.98, 150.02, 0.0, 10.0, 1)
+          .empty());
   built_.run->setParallelFragmentation(std::nullopt);
   EXPECT_EQ(extract({fragmentA}, 0.0, 10.0), std::nullopt) << "unset counts as no parallel fragmentation";
 }
@@ -131,36 +133,36 @@ TEST_F(PrecursorFragmentChromatogramTest, NothingWithoutParallelFragmentationOrF
 TEST_F(PrecursorFragmentChromatogramTest, FragmentPointsSampleTheFragmentSpectrumWindow) {
   // The fragment window 1.0 - 2.0 holds the fragment spectra at 1.001 ... 1.876 (8).
   const std::vector<XYPoint> points =
-      built_.run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(150.02, 149.98, 2.0, 1.0, 2);
+      fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 150.02, 149.98, 2.0, 1.0, 2);
   ASSERT_EQ(points.size(), 4u);
   for (std::size_t k = 0; k < points.size(); ++k) {
     const FragmentSpectrum& fragment = *built_.fragmentSpectra[2 * k];
     EXPECT_EQ(points[k].x, fragment.startX2().value_or(-1.0)) << k;
-    EXPECT_EQ(points[k].y, fragment.ySumBetweenXAndX(149.98, 150.02)) << k;
+    EXPECT_EQ(points[k].y, ySumBetweenXAndX(fragment, 149.98, 150.02)) << k;
   }
-  EXPECT_EQ(built_.run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(149.98, 150.02, 1.0, 2.0,
-                                                                                              0)
-                .size(),
-            8u)
+  EXPECT_EQ(
+      fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 149.98, 150.02, 1.0, 2.0, 0)
+          .size(),
+      8u)
       << "steps 0 counts as 1";
-  EXPECT_EQ(built_.run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(149.98, 150.02, 7.0, 9.0,
-                                                                                              1)
-                .size(),
-            1u)
+  EXPECT_EQ(
+      fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 149.98, 150.02, 7.0, 9.0, 1)
+          .size(),
+      1u)
       << "a window after the run holds the last fragment spectrum";
-  EXPECT_TRUE(
-      built_.run->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(149.98, 150.02, std::nan(""), 9.0, 1)
-          .empty());
+  EXPECT_TRUE(fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built_.run, 149.98, 150.02,
+                                                                                    std::nan(""), 9.0, 1)
+                  .empty());
 }
 
 TEST_F(PrecursorFragmentChromatogramTest, RunWithoutParallelFragmentationAnswersNothing) {
   const testing::SyntheticRun dependent = savedRun(runSpec(false));
   ASSERT_NE(dependent.run, nullptr);
-  EXPECT_EQ(dependent.run->chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
-                precursorFrom, precursorTo, std::vector<Interval>{fragmentA}, 0.0, 10.0, 1),
+  EXPECT_EQ(chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+                *dependent.run, precursorFrom, precursorTo, std::vector<Interval>{fragmentA}, 0.0, 10.0, 1),
             std::nullopt);
-  EXPECT_TRUE(dependent.run
-                  ->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(149.98, 150.02, 0.0, 10.0, 1)
+  EXPECT_TRUE(fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*dependent.run, 149.98, 150.02, 0.0,
+                                                                                    10.0, 1)
                   .empty());
 }
 

@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -27,19 +30,19 @@ TEST_F(SpectrumWindowTest, SyntheticRunIsLinkedAndCarriesItsIons) {
   ASSERT_NE(built.run, nullptr);
   EXPECT_EQ(built.run->numberOfSpectra(), 21);
   EXPECT_NEAR(built.run->deltaTimeMin().value_or(0.0), 0.1, 1e-9);
-  EXPECT_EQ(built.run->firstSpectrum(), built.spectra.front());
+  EXPECT_EQ(firstSpectrum(*built.run), built.spectra.front());
   EXPECT_EQ(built.spectra[3]->nextSpectrum(), built.spectra[4]);
 
   const Spectrum& apex = *built.spectra[10];
   double expectedSum = 0.0;  // the grid points 400.98 ... 401.02
   for (std::size_t i = 98; i <= 102; ++i) expectedSum += testing::syntheticIntensity(spec, spec.grid.mzAt(i), 2.0);
-  EXPECT_NEAR(apex.ySumBetweenXAndX(400.975, 401.025), expectedSum, 1e-3);
+  EXPECT_NEAR(ySumBetweenXAndX(apex, 400.975, 401.025), expectedSum, 1e-3);
   EXPECT_NEAR(expectedSum, 1000.0 * (1 + 2 * std::exp(-2.0) + 2 * std::exp(-8.0)), 0.1);
   const double secondIsotope = testing::isotopeMz(spec.ions[0], 1);
-  EXPECT_NEAR(apex.yMaxBetweenXAndX(secondIsotope - 0.01, secondIsotope + 0.01),
+  EXPECT_NEAR(yMaxBetweenXAndX(apex, secondIsotope - 0.01, secondIsotope + 0.01),
               testing::syntheticIntensity(spec, 401.50, 2.0), 1e-3)
       << "the grid point nearest the second isotope";
-  EXPECT_LT(built.spectra[0]->ySumBetweenXAndX(400.98, 401.02), 1.0) << "five sigmas from the apex";
+  EXPECT_LT(ySumBetweenXAndX(*built.spectra[0], 400.98, 401.02), 1.0) << "five sigmas from the apex";
 }
 
 TEST_F(SpectrumWindowTest, WindowRunsFromTheSpectrumAtTheEarlierTimeToTheLastStartingByTheLater) {
@@ -67,8 +70,8 @@ TEST_F(SpectrumWindowTest, WindowRunsFromTheSpectrumAtTheEarlierTimeToTheLastSta
       {"infinite bounds", -infinity, infinity, {1.0, 2.0, 3.0, 4.0, 5.0}},
       {"not a number", nan, 3.0, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(startsOf(run->spectrumWindowFromTimeToTime(c.t1, c.t2)), c.starts) << c.what;
-  EXPECT_TRUE(newRun()->spectrumWindowFromTimeToTime(0.0, 10.0).empty()) << "a run without spectra";
+  for (const Case& c : cases) EXPECT_EQ(startsOf(spectrumWindowFromTimeToTime(*run, c.t1, c.t2)), c.starts) << c.what;
+  EXPECT_TRUE(spectrumWindowFromTimeToTime(*newRun(), 0.0, 10.0).empty()) << "a run without spectra";
 }
 
 TEST_F(SpectrumWindowTest, FragmentWindowWalksTheFragmentSpectra) {
@@ -81,10 +84,10 @@ TEST_F(SpectrumWindowTest, FragmentWindowWalksTheFragmentSpectra) {
   spec.fragmentTimeOffset = 0.5;
   const testing::SyntheticRun built = savedRun(spec);
   ASSERT_EQ(built.fragmentSpectra.size(), 4u);
-  const std::vector<Spectrum*> window = built.run->fragmentSpectrumWindowFromTimeToTime(2.0, 4.0);
+  const std::vector<Spectrum*> window = fragmentSpectrumWindowFromTimeToTime(*built.run, 2.0, 4.0);
   EXPECT_EQ(startsOf(window), (std::vector<double>{2.5, 3.5}));
   EXPECT_NE(dynamic_cast<FragmentSpectrum*>(window.front()), nullptr);
-  EXPECT_EQ(startsOf(built.run->spectrumWindowFromTimeToTime(2.0, 4.0)), (std::vector<double>{2.0, 3.0, 4.0}))
+  EXPECT_EQ(startsOf(spectrumWindowFromTimeToTime(*built.run, 2.0, 4.0)), (std::vector<double>{2.0, 3.0, 4.0}))
       << "MS1 spectra are unaffected by the fragment spectra";
 }
 

@@ -1,10 +1,12 @@
 // Time conversion through axis transformations, the anchor fits that make them, and their archive.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "foundations/ErrorDomains.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "stored/groups/AlignmentFits.h"
 #include "stored/groups/ChromatogramAxisTransformation.h"
 
@@ -75,6 +77,22 @@ TEST(ChromatogramAxisTransformation, ArchiveKeepsBothForms) {
     EXPECT_TRUE(*read == original);
   }
   EXPECT_TRUE(ChromatogramAxisTransformation::fromArchive(ArchivedBytes{}).has_value() == false);
+}
+
+// A stored value is outside input: its archive may hold no more than a transformation can, so a
+// crafted one cannot take memory out of proportion to it.
+TEST(ChromatogramAxisTransformation, ArchiveBeyondWhatATransformationHoldsIsAnError) {
+  std::vector<AxisSegment> many(4096, line(0, 1, 0));
+  Expected<ChromatogramAxisTransformation> read =
+      ChromatogramAxisTransformation::fromArchive(linear(many, many).archived());
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+
+  KeyedArchiver crafted;
+  crafted.encodeValue(ChromatogramAxisTransformation::normToEigenTimeLinearKey,
+                      ArchiveValue::Array(200'000, ArchiveValue(std::int64_t{0})));
+  read = ChromatogramAxisTransformation::fromArchive(ArchivedBytes{crafted.encodedData()});
+  ASSERT_FALSE(read.has_value());
+  EXPECT_THAT(read.error().message(), ::testing::HasSubstr("archive: CBOR data holds more than"));
 }
 
 TEST(LinearAxisTransformation, WindowsOfTwentyMinutesMakeTheSegments) {

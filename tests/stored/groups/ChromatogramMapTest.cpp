@@ -1,9 +1,13 @@
 // Chromatogram maps: the intensity range of their cells, the archived map data, and what the pane
 // manager and the time transformator receive.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <string>
 
+#include "platform/archive/KeyedArchiver.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "support/stored/GroupStoreFixture.h"
@@ -46,6 +50,34 @@ TEST(ChromatogramMapData, ArchiveIsReadBack) {
   ASSERT_TRUE(read.has_value());
   EXPECT_FALSE(read->has_value()) << "empty data is no map data";
   EXPECT_FALSE(chromatogramMapDataFromArchive(ArchivedBytes{Data{0xff, 0x00, 0x13}}).has_value());
+}
+
+// The map's entries are bytes, so its archive is a few flat items however large the map: a crafted
+// one is refused before it is decoded.
+TEST(ChromatogramMapData, ArchiveOfMoreThanMapDataIsAnError) {
+  struct Case {
+    const char* what;
+    std::function<void(KeyedArchiver&)> fill;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"numbers instead of bytes",
+       [](KeyedArchiver& archiver) { archiver.encodeValue("mapData", ArchiveValue::Array(1000, ArchiveValue(1.0))); },
+       "nested deeper than 2 levels"},
+      {"a hundred keys",
+       [](KeyedArchiver& archiver) {
+         for (int key = 0; key < 100; ++key) archiver.encodeDouble("cell" + std::to_string(key), 1.0);
+       },
+       "more than 32 elements"},
+  };
+  for (const Case& c : cases) {
+    KeyedArchiver crafted;
+    c.fill(crafted);
+    Expected<std::optional<ChromatogramMapData>> read =
+        chromatogramMapDataFromArchive(ArchivedBytes{crafted.encodedData()});
+    ASSERT_FALSE(read.has_value()) << c.what;
+    EXPECT_THAT(read.error().message(), ::testing::HasSubstr(c.message)) << c.what;
+  }
 }
 
 class FakeMapManager : public MapDisplayManager {

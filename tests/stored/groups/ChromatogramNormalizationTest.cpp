@@ -1,11 +1,14 @@
 // Chromatogram normalisations: the factor from the ion count factor and the spline of time, how the
 // spline is built from points, and the graph pane it asks for.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/archive/KeyedArchiver.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/GroupDisplayServices.h"
+#include "stored/groups/SplineTableArchive.h"
 #include "support/stored/GroupStoreFixture.h"
 
 namespace tessivane {
@@ -28,6 +31,27 @@ protected:
   }
   ChromatogramNormalization* normalization = nullptr;
 };
+
+// The table's columns are bytes: its archive is a few flat items however long the table, and a
+// crafted one holding more is refused before it is decoded.
+TEST(SplineTableArchive, ArchiveOfMoreThanATableIsAnError) {
+  const SplineData table{std::vector<double>(10'000, 1.0), std::vector<double>(10'000, 2.0),
+                         std::vector<double>(10'000, 0.0)};
+  Expected<SplineData> read = splineTableFromArchive(archivedSplineTable(table));
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->yValues, table.yValues);
+
+  KeyedArchiver crafted;
+  for (int key = 0; key < 100; ++key) crafted.encodeDouble("xValue" + std::to_string(key), 1.0);
+  read = splineTableFromArchive(ArchivedBytes{crafted.encodedData()});
+  ASSERT_FALSE(read.has_value());
+  EXPECT_THAT(read.error().message(), ::testing::HasSubstr("more than 32 elements"));
+  KeyedArchiver numbers;
+  numbers.encodeValue("xValues", ArchiveValue::Array(1000, ArchiveValue(1.0)));
+  read = splineTableFromArchive(ArchivedBytes{numbers.encodedData()});
+  ASSERT_FALSE(read.has_value());
+  EXPECT_THAT(read.error().message(), ::testing::HasSubstr("nested deeper than 2 levels"));
+}
 
 TEST_F(ChromatogramNormalizationTest, FactorIsOneWithoutAFunction) {
   normalization->setChromatogramIonCountNormalization(0.25);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/quantification/ChromatogramCentroidedTraces.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -35,8 +37,8 @@ protected:
   };
   Trace trace(double mz, double time, double width) {
     Trace result{std::vector<XYPoint>{}, -1.0, Interval{-1.0, -1.0}};
-    result.points = run_->chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
-        mz, time, width, &result.centroidedX, &result.interval);
+    result.points = chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
+        *run_, mz, time, width, &result.centroidedX, &result.interval);
     return result;
   }
 
@@ -112,7 +114,7 @@ TEST_F(ChromatogramCentroidedTracesTest, BadRequestsAreErrorsAndLeaveNothingBehi
   }
   EXPECT_FALSE(trace(tracedIonMz, tracedApexTime, -0.1).points.has_value());
 
-  ChromatogramSpectrum* none = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(-1.0, tracedApexTime, 0.2);
+  ChromatogramSpectrum* none = newChromatogramForCentroidedXNearXAtX2WithX2Width(*run_, -1.0, tracedApexTime, 0.2);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->selectionInfo(), "null chromatogram");
 }
@@ -122,13 +124,14 @@ TEST_F(ChromatogramCentroidedTracesTest, RunWithoutSpectraGivesNoPoints) {
   double centroidedX = 0.0;
   Interval interval;
   const Expected<std::vector<XYPoint>> points =
-      empty->chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
-          tracedIonMz, tracedApexTime, 0.2, &centroidedX, &interval);
+      chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
+          *empty, tracedIonMz, tracedApexTime, 0.2, &centroidedX, &interval);
   ASSERT_TRUE(points.has_value());
   EXPECT_TRUE(points->empty());
   EXPECT_EQ(centroidedX, tracedIonMz);
   EXPECT_EQ(interval, (Interval{tracedIonMz, 0.0}));
-  ChromatogramSpectrum* trace = empty->newChromatogramForCentroidedXNearXAtX2WithX2Width(tracedIonMz, tracedApexTime, 0.2);
+  ChromatogramSpectrum* trace =
+      newChromatogramForCentroidedXNearXAtX2WithX2Width(*empty, tracedIonMz, tracedApexTime, 0.2);
   ASSERT_NE(trace, nullptr);
   EXPECT_EQ(trace->selectionInfo(), "null chromatogram");
 }
@@ -136,7 +139,8 @@ TEST_F(ChromatogramCentroidedTracesTest, RunWithoutSpectraGivesNoPoints) {
 TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromatogramFile) {
   const Trace expected = trace(tracedIonMz, tracedApexTime, 0.5);
   ASSERT_TRUE(expected.points.has_value());
-  ChromatogramSpectrum* made = run_->newChromatogramForCentroidedXNearXAtX2WithX2Width(tracedIonMz, tracedApexTime, 0.5);
+  ChromatogramSpectrum* made =
+      newChromatogramForCentroidedXNearXAtX2WithX2Width(*run_, tracedIonMz, tracedApexTime, 0.5);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->chromatogramDerived(), run_);
   EXPECT_EQ(made->polarity(), run_->spectrumPolarity());
@@ -146,7 +150,7 @@ TEST_F(ChromatogramCentroidedTracesTest, NewTraceHoldsThePointsInItsMassChromato
   EXPECT_EQ(made->endX2(), expected.interval.end());
   ASSERT_TRUE(made->dataFileRelativePath().has_value());
   EXPECT_EQ(std::filesystem::path(*made->dataFileRelativePath()).filename(), "massChromatogram-40100");
-  const std::vector<XYPoint> stored = made->dataArrayBetweenXAndX(0.0, 100.0);
+  const std::vector<XYPoint> stored = dataArrayBetweenXAndX(*made, 0.0, 100.0);
   ASSERT_EQ(stored.size(), expected.points->size());
   for (std::size_t k = 0; k < stored.size(); ++k) {
     EXPECT_NEAR(stored[k].x, (*expected.points)[k].x, 1e-4);

@@ -10,6 +10,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/MolecularReferenceGroup.h"
+#include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -42,15 +43,15 @@ protected:
 };
 
 TEST_F(PrecursorLookupTest, ClosestPrecursorIsTheNearestByMZ) {
-  EXPECT_EQ(run_->closestPrecursorTo(500.0), nullptr) << "a run without selections";
+  EXPECT_EQ(closestPrecursorTo(*run_, 500.0), nullptr) << "a run without selections";
   PrecursorSelection* low = newSelection(run_, 400.0);
   PrecursorSelection* high = newSelection(run_, 600.0);
   PrecursorSelection* unknown = newSelection(run_, 0.0);
   unknown->setMz(std::nullopt);
-  EXPECT_EQ(run_->closestPrecursorTo(450.0), low);
-  EXPECT_EQ(run_->closestPrecursorTo(560.0), high);
-  EXPECT_EQ(run_->closestPrecursorTo(500.0), low) << "a tie goes to the first selection";
-  EXPECT_EQ(run_->closestPrecursorTo(0.0), low) << "a selection without m/z is never the nearest";
+  EXPECT_EQ(closestPrecursorTo(*run_, 450.0), low);
+  EXPECT_EQ(closestPrecursorTo(*run_, 560.0), high);
+  EXPECT_EQ(closestPrecursorTo(*run_, 500.0), low) << "a tie goes to the first selection";
+  EXPECT_EQ(closestPrecursorTo(*run_, 0.0), low) << "a selection without m/z is never the nearest";
 }
 
 TEST_F(PrecursorLookupTest, CoveringFragmentCountsStartButNotEnd) {
@@ -71,7 +72,7 @@ TEST_F(PrecursorLookupTest, CoveringFragmentCountsStartButNotEnd) {
       {"beyond every spectrum", 900.0, nullptr},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(run_->closestPrecursorToCoveringFragment(501.0, c.fragmentMZ), c.expected) << c.what;
+    EXPECT_EQ(closestPrecursorToCoveringFragment(*run_, 501.0, c.fragmentMZ), c.expected) << c.what;
 }
 
 TEST_F(PrecursorLookupTest, IsolationWindowHoldsItsLowerEndOnly) {
@@ -90,19 +91,19 @@ TEST_F(PrecursorLookupTest, IsolationWindowHoldsItsLowerEndOnly) {
       {"below the window: the closest precursor", 498.99, below},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(run_->precursorSelectionCoveringPreferringLargeFragments(c.mz, true), c.expected) << c.what;
+    EXPECT_EQ(precursorSelectionCoveringPreferringLargeFragments(*run_, c.mz, true), c.expected) << c.what;
 }
 
 TEST_F(PrecursorLookupTest, OverlappingWindowsArePickedByTheirFragmentRange) {
   PrecursorSelection* wideUp = selectionWithWindow(500.0, 5.0, 5.0);
   PrecursorSelection* lowStart = selectionWithWindow(502.0, 5.0, 5.0);
   PrecursorSelection* bare = selectionWithWindow(503.0, 5.0, 5.0);
-  EXPECT_EQ(run_->precursorSelectionCoveringPreferringLargeFragments(503.0, true), bare)
+  EXPECT_EQ(precursorSelectionCoveringPreferringLargeFragments(*run_, 503.0, true), bare)
       << "no candidate has fragment spectra: the closest precursor";
   fragmentSpectrumCovering({wideUp}, 150.0, 1200.0);
   fragmentSpectrumCovering({lowStart}, 50.0, 1000.0);
-  EXPECT_EQ(run_->precursorSelectionCoveringPreferringLargeFragments(503.0, true), wideUp);
-  EXPECT_EQ(run_->precursorSelectionCoveringPreferringLargeFragments(503.0, false), lowStart);
+  EXPECT_EQ(precursorSelectionCoveringPreferringLargeFragments(*run_, 503.0, true), wideUp);
+  EXPECT_EQ(precursorSelectionCoveringPreferringLargeFragments(*run_, 503.0, false), lowStart);
 }
 
 TEST_F(PrecursorLookupTest, ExactMatchesCompareEachOffsetWithItsOwnAttribute) {
@@ -113,24 +114,24 @@ TEST_F(PrecursorLookupTest, ExactMatchesCompareEachOffsetWithItsOwnAttribute) {
   newSelection(otherRun, 500.0);
   save();
   using Selections = std::vector<PrecursorSelection*>;
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(500.0, std::nullopt, std::nullopt).size(), 2u)
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, 500.0, std::nullopt, std::nullopt).size(), 2u)
       << "the run's selections of that m/z only";
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(500.0, 1.0, 2.0), Selections{upperOne});
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(500.0, 2.0, 1.0), Selections{upperTwo});
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(500.0, 2.0, std::nullopt), Selections{upperTwo});
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(500.0, 2.0, 2.0), Selections{});
-  EXPECT_EQ(run_->precursorsWithMZUpperOffsetLowerOffset(std::nullopt, 1.0, 2.0), Selections{});
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, 500.0, 1.0, 2.0), Selections{upperOne});
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, 500.0, 2.0, 1.0), Selections{upperTwo});
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, 500.0, 2.0, std::nullopt), Selections{upperTwo});
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, 500.0, 2.0, 2.0), Selections{});
+  EXPECT_EQ(precursorsWithMZUpperOffsetLowerOffset(*run_, std::nullopt, 1.0, 2.0), Selections{});
 }
 
 TEST_F(PrecursorLookupTest, FragmentSpectrumIDsOfTheOnlySelectionWhenNoneIsGiven) {
   PrecursorSelection* only = newSelection(run_, 500.0);
   for (double start : {1.0, 2.0, 3.0}) newFragmentSpectrum(run_, start, {only});
   save();
-  const std::vector<ManagedObjectID> ids = run_->fragmentSpectrumIDsFromTimeToTimeForPrecursor(1.5, 3.5, only);
+  const std::vector<ManagedObjectID> ids = fragmentSpectrumIDsFromTimeToTimeForPrecursor(*run_, 1.5, 3.5, only);
   EXPECT_EQ(ids.size(), 3u);
-  EXPECT_EQ(run_->fragmentSpectrumIDsFromTimeToTimeForPrecursor(3.5, 1.5, nullptr), ids);
+  EXPECT_EQ(fragmentSpectrumIDsFromTimeToTimeForPrecursor(*run_, 3.5, 1.5, nullptr), ids);
   newSelection(run_, 600.0);
-  EXPECT_TRUE(run_->fragmentSpectrumIDsFromTimeToTimeForPrecursor(1.5, 3.5, nullptr).empty()) << "two selections";
+  EXPECT_TRUE(fragmentSpectrumIDsFromTimeToTimeForPrecursor(*run_, 1.5, 3.5, nullptr).empty()) << "two selections";
 }
 
 // Parallel fragmentation: fragment spectra of two overlapping windows A and B, which share the
@@ -166,7 +167,7 @@ protected:
   }
 
   PrecursorSelection* precursorOfPeak(FragmentSpectrum* current) {
-    return run_->precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(Interval{299.9, 0.2}, current, 2.0);
+    return precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(*run_, Interval{299.9, 0.2}, current, 2.0);
   }
 
   PrecursorSelection* a_ = nullptr;
@@ -175,7 +176,7 @@ protected:
 };
 
 TEST_F(FragmentPeakPrecursorTest, NoSpectrumOrOneSelectionNeedsNoData) {
-  EXPECT_EQ(run_->precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(Interval{299.9, 0.2}, nullptr, 2.0),
+  EXPECT_EQ(precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(*run_, Interval{299.9, 0.2}, nullptr, 2.0),
             nullptr);
   FragmentSpectrum* alone = newFragmentSpectrum(run_, 2.0, {a_});  // no points at all
   EXPECT_EQ(precursorOfPeak(alone), a_);
@@ -217,7 +218,7 @@ TEST_F(FragmentPeakPrecursorTest, NoReferencePeakOrNoNeighbourGivesNothing) {
   FragmentSpectrum* current = spectrumWithPeak(2.0, {a_, b_}, 100.0);
   spectrumWithPeak(3.0, {a_}, 90.0);
   save();
-  EXPECT_EQ(run_->precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(Interval{500.0, 1.0}, current, 2.0),
+  EXPECT_EQ(precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(*run_, Interval{500.0, 1.0}, current, 2.0),
             nullptr)
       << "the current spectrum has no point in the range";
   EXPECT_EQ(precursorOfPeak(current), nullptr) << "B has no spectrum but the current one: no side can be compared";

@@ -12,6 +12,8 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/quantification/ChromatogramQuantification.h"
 #include "stored/quantification/QuantificationType.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -77,8 +79,8 @@ protected:
   }
 
   ChromatographicQuantity quantify(std::int64_t type, double reference = 0.0, double mz = ionMz) {
-    return run_->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-        mz, apexTime, reference, type, nullptr, nullptr);
+    return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+        *run_, mz, apexTime, reference, type, nullptr, nullptr);
   }
 
   Interval extractedRange() const { return Interval{ionMz - 0.7 * mzPeakWidth_, 1.4 * mzPeakWidth_}; }
@@ -150,7 +152,7 @@ TEST_F(ChromatogramQuantificationTest, RelativeHeightToAReferenceIon) {
   EXPECT_GT(relative.quantityDeterminationRange->end(), apexTime);
 
   const std::optional<double> inverse =
-      run_->relativePeakHeightOfMZToMZWithinTimeRange(referenceMz, ionMz, Interval{apexTime - 0.1, 0.2});
+      relativePeakHeightOfMZToMZWithinTimeRange(*run_, referenceMz, ionMz, Interval{apexTime - 0.1, 0.2});
   ASSERT_TRUE(inverse.has_value());
   EXPECT_NEAR(*inverse, 4.0, 0.1);
 }
@@ -159,16 +161,16 @@ TEST_F(ChromatogramQuantificationTest, RelativeHeightEdgeCases) {
   // 450.0 lies beyond the spectra's points: a reference of height 0 in every spectrum, so no
   // ratio is taken and the median of none is 0.
   const Interval window{apexTime - 0.2, 0.4};
-  EXPECT_EQ(run_->relativePeakHeightOfMZToMZWithinTimeRange(ionMz, 450.0, window), 0.0);
-  EXPECT_FALSE(run_->relativePeakHeightOfMZToMZWithinTimeRange(-1.0, referenceMz, window).has_value());
-  EXPECT_FALSE(run_->relativePeakHeightOfMZToMZWithinTimeRange(ionMz, -1.0, window).has_value());
+  EXPECT_EQ(relativePeakHeightOfMZToMZWithinTimeRange(*run_, ionMz, 450.0, window), 0.0);
+  EXPECT_FALSE(relativePeakHeightOfMZToMZWithinTimeRange(*run_, -1.0, referenceMz, window).has_value());
+  EXPECT_FALSE(relativePeakHeightOfMZToMZWithinTimeRange(*run_, ionMz, -1.0, window).has_value());
 }
 
 TEST_F(ChromatogramQuantificationTest, NoDataKeepsTheInitialResult) {
   Chromatogram* empty = newRun();
   const ChromatographicQuantity nothing =
-      empty->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-          ionMz, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr, nullptr);
+      quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          *empty, ionMz, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr, nullptr);
   EXPECT_EQ(nothing.quantity, 0.0);
   EXPECT_FALSE(nothing.peakMeasured);
   EXPECT_EQ(nothing.determinedRetentionTime, apexTime);
@@ -180,8 +182,8 @@ TEST_F(ChromatogramQuantificationTest, NoDataKeepsTheInitialResult) {
   // Given data without points: the same.
   ChromatographicDataPoints noPoints;
   const ChromatographicQuantity unchanged =
-      run_->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-          ionMz, apexTime, 0.0, QuantificationType::dataIntegral, nullptr, &noPoints);
+      quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          *run_, ionMz, apexTime, 0.0, QuantificationType::dataIntegral, nullptr, &noPoints);
   EXPECT_FALSE(unchanged.peakMeasured);
   EXPECT_EQ(unchanged.quantity, 0.0);
 
@@ -207,21 +209,21 @@ TEST_F(ChromatogramQuantificationTest, ExtractionWindowSpansTenBoundedPeakWidths
 }
 
 TEST_F(ChromatogramQuantificationTest, NearATimeFindsTheApexAndMovesTheReferenceWithTheMZ) {
-  const ChromatographicQuantity near = run_->quantifyXNearX2(ionMz + 0.01, apexTime + 0.3);
+  const ChromatographicQuantity near = quantifyXNearX2(*run_, ionMz + 0.01, apexTime + 0.3);
   EXPECT_NEAR(near.determinedRetentionTime, apexTime, 0.1);
   ASSERT_TRUE(near.determinedPrecursorMZ.has_value());
   EXPECT_NEAR(*near.determinedPrecursorMZ, ionMz, 0.011);
   const double area = knownArea(spec_, spec_.ions[0], near.integrationRange);
   EXPECT_NEAR(near.quantity, area, 0.03 * area);
 
-  const ChromatographicQuantity relative = run_->quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
-      ionMz, apexTime + 0.3, referenceMz, QuantificationType::relativePeakHeight, nullptr);
+  const ChromatographicQuantity relative = quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+      *run_, ionMz, apexTime + 0.3, referenceMz, QuantificationType::relativePeakHeight, nullptr);
   ASSERT_TRUE(relative.relativeQuantity.has_value());
   EXPECT_NEAR(*relative.relativeQuantity, 0.25, 0.02);
 
   // Without a reference nothing moves it off 0 when the m/z moves: type 3 stays like type 0.
-  const ChromatographicQuantity unreferenced = run_->quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
-      ionMz + 0.01, apexTime + 0.3, 0.0, QuantificationType::relativePeakHeight, nullptr);
+  const ChromatographicQuantity unreferenced = quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+      *run_, ionMz + 0.01, apexTime + 0.3, 0.0, QuantificationType::relativePeakHeight, nullptr);
   EXPECT_FALSE(unreferenced.relativeQuantity.has_value());
   EXPECT_TRUE(unreferenced.chromatographicPeakModelParameters.has_value());
 }
@@ -234,13 +236,13 @@ TEST_F(ChromatogramQuantificationTest, GivenChromatogramDataWithThreeIsotopeRang
   for (std::size_t k = 0; k < 3; ++k)
     ranges.push_back({{testing::isotopeMz(cluster, k) - 0.02, 0.04}, cluster.isotopeIntensities[k]});
   const std::optional<ChromatographicDataPoints> data =
-      run_->chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, clusterTime - 2.0,
-                                                                               clusterTime + 2.0, 1);
+      chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*run_, ranges, clusterTime - 2.0,
+                                                                          clusterTime + 2.0, 1);
   ASSERT_TRUE(data.has_value());
   ASSERT_EQ(data->xRanges.size(), 3u);
   const ChromatographicQuantity quantity =
-      run_->quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-          clusterMz, clusterTime, 0.0, QuantificationType::fittedPeakArea, nullptr, &*data);
+      quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          *run_, clusterMz, clusterTime, 0.0, QuantificationType::fittedPeakArea, nullptr, &*data);
   EXPECT_EQ(quantity.numberOfIsotopes, 3);
   EXPECT_NEAR(quantity.integrationRange.location, ranges.front().mzInterval.location, 1e-9);
   EXPECT_NEAR(quantity.integrationRange.end(), ranges.back().mzInterval.end(), 1e-9);
@@ -260,15 +262,15 @@ TEST_F(ChromatogramQuantificationTest, PeptideVariantsRefuseInvalidInput) {
   };
   for (const Case& c : {Case{0.0, 1, apexTime}, Case{-5.0, 2, apexTime}, Case{800.0, 0, apexTime}}) {
     EXPECT_FALSE(
-        run_->quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-                c.mass, c.charge, c.time, 0.0, 0, nullptr)
+        quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+            *run_, c.mass, c.charge, c.time, 0.0, 0, nullptr)
             .has_value())
         << c.mass << " " << c.charge;
   }
   for (const Case& c : {Case{0.0, 1, apexTime}, Case{800.0, 0, apexTime}, Case{800.0, 1, 0.0}}) {
     EXPECT_FALSE(
-        run_->quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-                c.mass, c.charge, c.time, 0.0, 0, nullptr)
+        quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+            *run_, c.mass, c.charge, c.time, 0.0, 0, nullptr)
             .has_value())
         << c.mass << " " << c.charge << " " << c.time;
   }
@@ -278,8 +280,8 @@ TEST_F(ChromatogramQuantificationTest, PeptideMassWithItsIsotopes) {
   // The peptide whose singly charged first isotope lies at 401.0.
   const double mass = ionMz - PeptideModel::protonMass;
   const std::optional<ChromatographicQuantity> quantity =
-      run_->quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-          mass, 1, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr);
+      quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+          *run_, mass, 1, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr);
   ASSERT_TRUE(quantity.has_value());
   ASSERT_TRUE(quantity->selectionInfo.has_value());
   ASSERT_TRUE(quantity->precursorChromatogramData.has_value());
@@ -297,8 +299,8 @@ TEST_F(ChromatogramQuantificationTest, PeptideMassWithItsIsotopes) {
 TEST_F(ChromatogramQuantificationTest, FirstIsotopeOfAPeptideNearATime) {
   const double mass = ionMz - PeptideModel::protonMass;
   const std::optional<ChromatographicQuantity> quantity =
-      run_->quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-          mass, 1, apexTime + 0.3, 0.0, QuantificationType::fittedPeakArea, nullptr);
+      quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+          *run_, mass, 1, apexTime + 0.3, 0.0, QuantificationType::fittedPeakArea, nullptr);
   ASSERT_TRUE(quantity.has_value());
   EXPECT_NEAR(quantity->determinedRetentionTime, apexTime, 0.1);
   ASSERT_TRUE(quantity->determinedPrecursorMZ.has_value());

@@ -11,6 +11,7 @@
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -69,27 +70,27 @@ TEST_F(ChromatogramRetentionTimesTest, EstimateFindsTheApexOfAnMzAndMovesTheMzTo
   ASSERT_NE(run, nullptr);
 
   double measuredMZ = 0.0;
-  const double time = run->estimateRetentionTimeOfXNearX2VariXMaximumX(401.04, 4.3, true, &measuredMZ);
+  const double time = estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 401.04, 4.3, true, &measuredMZ);
   EXPECT_NEAR(time, 5.0, 0.1) << "within a bin (a third of the peak width)";
   EXPECT_NEAR(measuredMZ, 401.0, 0.006) << "the summed point nearest the ion";
 
   double fixedMZ = 0.0;
-  EXPECT_NEAR(run->estimateRetentionTimeOfXNearX2VariXMaximumX(401.003, 4.3, false, &fixedMZ), 5.0, 0.1);
+  EXPECT_NEAR(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 401.003, 4.3, false, &fixedMZ), 5.0, 0.1);
   EXPECT_EQ(fixedMZ, 401.003) << "an m/z that may not move stays";
-  EXPECT_NEAR(run->estimateRetentionTimeOfXNearX2VariXMaximumX(401.003, 4.3, false, nullptr), 5.0, 0.1);
+  EXPECT_NEAR(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 401.003, 4.3, false, nullptr), 5.0, 0.1);
 }
 
 TEST_F(ChromatogramRetentionTimesTest, EstimateLooksFourBoundedPeakWidthsAround) {
   // With a width estimate of 0.005 the search widens to 0.5: the apex 2.0 away lies within 4 x 0.5.
   Chromatogram* narrow = runWithPeakWidth(runSpec({{.mz = 401.0, .apexTime = 5.0}}), 0.005);
   ASSERT_NE(narrow, nullptr);
-  EXPECT_NEAR(narrow->estimateRetentionTimeOfXNearX2VariXMaximumX(401.0, 3.5, false, nullptr), 5.0, 0.1);
+  EXPECT_NEAR(estimateRetentionTimeOfXNearX2VariXMaximumX(*narrow, 401.0, 3.5, false, nullptr), 5.0, 0.1);
 
   // A width of 0.02 is taken as it is: 1.5 away lies outside, and only the flat baseline is seen
   // within 3.5 +- 0.08.
   Chromatogram* trusted = runWithPeakWidth(runSpec({{.mz = 401.0, .apexTime = 5.0}}), 0.02);
   ASSERT_NE(trusted, nullptr);
-  EXPECT_NEAR(trusted->estimateRetentionTimeOfXNearX2VariXMaximumX(401.0, 3.5, false, nullptr), 3.5, 0.1);
+  EXPECT_NEAR(estimateRetentionTimeOfXNearX2VariXMaximumX(*trusted, 401.0, 3.5, false, nullptr), 3.5, 0.1);
 }
 
 // ---- precise m/z of a peak ---------------------------------------------------------------------
@@ -98,7 +99,7 @@ TEST_F(ChromatogramRetentionTimesTest, PreciseMzIsTheCentroidOfTheSummedPeak) {
   // The ion lies between grid points; the centroid finds it, the most intense point would not.
   Chromatogram* run = runWithPeakWidth(runSpec({{.mz = 401.004, .apexTime = 5.0}}), 0.3);
   ASSERT_NE(run, nullptr);
-  const double mz = run->preciseMZValueOfPeakAtLocalToTime(401.02, 5.0);
+  const double mz = preciseMZValueOfPeakAtLocalToTime(*run, 401.02, 5.0);
   EXPECT_NEAR(mz, 401.004, 0.0015);
   EXPECT_NE(mz, 401.0);
 }
@@ -109,8 +110,8 @@ TEST_F(ChromatogramRetentionTimesTest, PeptideRetentionTimeLiesNearTheApexAndThe
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(5.0, 1000.0, 0.02)}), 0.5);
   ASSERT_NE(run, nullptr);
   double measuredMZ = 0.0;
-  const double time =
-      run->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 4.0, &measuredMZ);
+  const double time = determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*run, peptideMass, peptideCharge,
+                                                                                       4.0, &measuredMZ);
   EXPECT_NEAR(time, 5.0, 0.07);
   EXPECT_TRUE(isSpectrumTime(time)) << time << ": the first isotope's own maximum, not a bin centre";
   EXPECT_NEAR(measuredMZ, peptideMZ + 0.02, 0.006);
@@ -120,32 +121,30 @@ TEST_F(ChromatogramRetentionTimesTest, PeptideSearchNearATimeUsesBoundedWidths) 
   // A width estimate of 0.005 counts as 0.5: the window reaches 8 x 0.5 = 4.0 either side.
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(5.0)}), 0.005);
   ASSERT_NE(run, nullptr);
-  EXPECT_NEAR(run->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 1.5,
-                                                                                  nullptr),
-              5.0, 0.07);
-  EXPECT_EQ(run->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 0.25,
-                                                                                nullptr),
-            0.25)
+  EXPECT_NEAR(
+      determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*run, peptideMass, peptideCharge, 1.5, nullptr),
+      5.0, 0.07);
+  EXPECT_EQ(
+      determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*run, peptideMass, peptideCharge, 0.25, nullptr),
+      0.25)
       << "4.75 away: outside the window";
 }
 
 TEST_F(ChromatogramRetentionTimesTest, PrecisePeptideRetentionTimeStaysWithinItsPeakWidths) {
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(5.0)}), 0.5);
   ASSERT_NE(run, nullptr);
-  const std::optional<double> near =
-      run->preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(peptideMass, peptideCharge,
-                                                                                             4.8, 2);
+  const std::optional<double> near = preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
+      *run, peptideMass, peptideCharge, 4.8, 2);
   ASSERT_TRUE(near.has_value());
   EXPECT_NEAR(*near, 5.0, 1e-9) << "the apex is a spectrum";
-  EXPECT_EQ(run->preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-                peptideMass, peptideCharge, 0.0, 4.8, 2),
+  EXPECT_EQ(preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+                *run, peptideMass, peptideCharge, 0.0, 4.8, 2),
             near)
       << "no label is the unlabelled search";
 
   // 1.5 peak widths away with a window of one: the largest value lies at the window's edge.
-  const std::optional<double> far =
-      run->preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(peptideMass, peptideCharge,
-                                                                                             4.25, 1);
+  const std::optional<double> far = preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
+      *run, peptideMass, peptideCharge, 4.25, 1);
   ASSERT_TRUE(far.has_value());
   EXPECT_GT(*far, 4.25);
   EXPECT_LE(*far, 4.5);
@@ -155,7 +154,7 @@ TEST_F(ChromatogramRetentionTimesTest, LargestPeakOfAPeptideOverTheWholeRun) {
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(2.5, 400.0), peptideIon(7.5, 1000.0)}), 0.5);
   ASSERT_NE(run, nullptr);
   const std::optional<double> time =
-      run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 0.0);
+      retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*run, peptideMass, peptideCharge, 0.0);
   ASSERT_TRUE(time.has_value());
   EXPECT_NEAR(*time, 7.5, 1e-9);
 }
@@ -166,12 +165,12 @@ TEST_F(ChromatogramRetentionTimesTest, LabelledPeptideIsFoundAtItsOwnPeak) {
   labelled.isotopeIntensities = {0.0, 0.0, 1.0, 0.45, 0.12, 0.025};
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(2.5), labelled}), 0.5);
   ASSERT_NE(run, nullptr);
-  EXPECT_EQ(run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 0.0),
+  EXPECT_EQ(retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*run, peptideMass, peptideCharge, 0.0),
             2.5);
-  EXPECT_EQ(run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 1.0),
+  EXPECT_EQ(retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*run, peptideMass, peptideCharge, 1.0),
             7.5);
-  EXPECT_EQ(run->preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-                peptideMass, peptideCharge, 1.0, 7.3, 2),
+  EXPECT_EQ(preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+                *run, peptideMass, peptideCharge, 1.0, 7.3, 2),
             7.5);
 }
 
@@ -181,11 +180,11 @@ TEST_F(ChromatogramRetentionTimesTest, PreciseMzRetentionTimeAndItsPeakWidthCoun
   Chromatogram* run = runWithPeakWidth(runSpec({{.mz = 401.0, .apexTime = 5.0}}), 0.5);
   ASSERT_NE(run, nullptr);
   // 4.8 +- 0.25 holds the apex.
-  const std::optional<double> one = run->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(401.0, 4.8, 1);
+  const std::optional<double> one = preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*run, 401.0, 4.8, 1);
   ASSERT_TRUE(one.has_value());
   EXPECT_NEAR(*one, 5.0, 1e-9);
   for (std::int64_t peakWidths : {0, -3})
-    EXPECT_EQ(run->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(401.0, 4.8, peakWidths), one)
+    EXPECT_EQ(preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*run, 401.0, 4.8, peakWidths), one)
         << peakWidths << " peak widths count as one";
 }
 
@@ -193,12 +192,13 @@ TEST_F(ChromatogramRetentionTimesTest, PreciseSearchesTakeASmallPeakWidthAsItIs)
   // A width of 0.005 leaves a window of one spectrum or two around 4.5, far from the apex at 5.0.
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(5.0)}), 0.005);
   ASSERT_NE(run, nullptr);
-  const std::optional<double> mzTime = run->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(peptideMZ, 4.5, 1);
+  const std::optional<double> mzTime =
+      preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*run, peptideMZ, 4.5, 1);
   ASSERT_TRUE(mzTime.has_value());
   EXPECT_NEAR(*mzTime, 4.5, timeStep);
   const std::optional<double> peptideTime =
-      run->preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(peptideMass, peptideCharge,
-                                                                                             4.5, 1);
+      preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(*run, peptideMass,
+                                                                                        peptideCharge, 4.5, 1);
   ASSERT_TRUE(peptideTime.has_value());
   EXPECT_NEAR(*peptideTime, 4.5, timeStep);
 }
@@ -211,13 +211,14 @@ TEST_F(ChromatogramRetentionTimesTest, EqualMaximaGiveTheEarlierTime) {
   flat.timeSigma = 1e6;
   Chromatogram* run = runWithPeakWidth(runSpec({flat}), 0.5);
   ASSERT_NE(run, nullptr);
-  const std::optional<double> mzTime = run->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(peptideMZ, 5.0, 2);
+  const std::optional<double> mzTime =
+      preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*run, peptideMZ, 5.0, 2);
   ASSERT_TRUE(mzTime.has_value());
   EXPECT_GE(*mzTime, 4.5);
   EXPECT_LE(*mzTime, 4.5 + timeStep);
   const std::optional<double> peptideTime =
-      run->preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(peptideMass, peptideCharge,
-                                                                                             5.0, 2);
+      preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(*run, peptideMass,
+                                                                                        peptideCharge, 5.0, 2);
   ASSERT_TRUE(peptideTime.has_value());
   EXPECT_GE(*peptideTime, 4.5);
   EXPECT_LE(*peptideTime, 4.5 + timeStep);
@@ -237,11 +238,11 @@ TEST_F(ChromatogramRetentionTimesTest, PeptideWithoutMassOrChargeHasNoRetentionT
                         {"negative charge", peptideMass, -1}};
   for (const Case& c : cases) {
     double measuredMZ = -1.0;
-    EXPECT_EQ(run->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(c.mass, c.charge, 5.0, &measuredMZ),
-              0.0)
+    EXPECT_EQ(
+        determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*run, c.mass, c.charge, 5.0, &measuredMZ), 0.0)
         << c.what;
     EXPECT_EQ(measuredMZ, -1.0) << c.what << ": the m/z is left alone";
-    EXPECT_EQ(run->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(c.mass, c.charge, 0.0),
+    EXPECT_EQ(retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*run, c.mass, c.charge, 0.0),
               std::nullopt)
         << c.what;
   }
@@ -252,18 +253,18 @@ TEST_F(ChromatogramRetentionTimesTest, SearchesWithoutSpectraFallBack) {
   empty->setSpectrumModel(runGrid.spectrumModel());
   save();
   double measuredMZ = 0.0;
-  EXPECT_EQ(empty->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 3.0,
-                                                                                  &measuredMZ),
+  EXPECT_EQ(determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*empty, peptideMass, peptideCharge, 3.0,
+                                                                             &measuredMZ),
             3.0);
   EXPECT_NEAR(measuredMZ, peptideMZ, 1e-9) << "the peptide's m/z";
-  EXPECT_EQ(empty->estimateRetentionTimeOfXNearX2VariXMaximumX(401.0, 3.0, true, &measuredMZ), 3.0);
+  EXPECT_EQ(estimateRetentionTimeOfXNearX2VariXMaximumX(*empty, 401.0, 3.0, true, &measuredMZ), 3.0);
   EXPECT_EQ(measuredMZ, 401.0);
-  EXPECT_EQ(empty->preciseMZValueOfPeakAtLocalToTime(401.0, 3.0), 401.0);
-  EXPECT_EQ(empty->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(401.0, 3.0, 1), std::nullopt);
-  EXPECT_EQ(empty->preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
-                peptideMass, peptideCharge, 3.0, 1),
+  EXPECT_EQ(preciseMZValueOfPeakAtLocalToTime(*empty, 401.0, 3.0), 401.0);
+  EXPECT_EQ(preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*empty, 401.0, 3.0, 1), std::nullopt);
+  EXPECT_EQ(preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(*empty, peptideMass,
+                                                                                              peptideCharge, 3.0, 1),
             3.0);
-  EXPECT_EQ(empty->retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(peptideMass, peptideCharge, 0.0),
+  EXPECT_EQ(retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*empty, peptideMass, peptideCharge, 0.0),
             std::nullopt);
 }
 
@@ -271,15 +272,15 @@ TEST_F(ChromatogramRetentionTimesTest, WindowsBeyondTheSpectraGiveTheExpectedTim
   // The spectra end at 10.0; a window around 30 holds at most the last spectrum.
   Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(5.0)}), 0.5);
   ASSERT_NE(run, nullptr);
-  EXPECT_EQ(run->determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(peptideMass, peptideCharge, 30.0,
-                                                                                nullptr),
-            30.0);
-  EXPECT_EQ(run->estimateRetentionTimeOfXNearX2VariXMaximumX(401.0, 30.0, false, nullptr), 30.0);
+  EXPECT_EQ(
+      determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(*run, peptideMass, peptideCharge, 30.0, nullptr),
+      30.0);
+  EXPECT_EQ(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 401.0, 30.0, false, nullptr), 30.0);
   // An m/z outside the spectra: nothing is summed and nothing is extracted.
   double measuredMZ = 0.0;
-  EXPECT_EQ(run->estimateRetentionTimeOfXNearX2VariXMaximumX(600.0, 5.0, true, &measuredMZ), 5.0);
+  EXPECT_EQ(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 600.0, 5.0, true, &measuredMZ), 5.0);
   EXPECT_EQ(measuredMZ, 600.0);
-  EXPECT_EQ(run->preciseMZValueOfPeakAtLocalToTime(600.0, 5.0), 600.0);
+  EXPECT_EQ(preciseMZValueOfPeakAtLocalToTime(*run, 600.0, 5.0), 600.0);
 }
 
 TEST_F(ChromatogramRetentionTimesTest, UnusableMzOrTimeFallsBack) {
@@ -288,13 +289,13 @@ TEST_F(ChromatogramRetentionTimesTest, UnusableMzOrTimeFallsBack) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double mz : {-401.0, 0.0, nan}) {
     double measuredMZ = 1.0;
-    EXPECT_EQ(run->estimateRetentionTimeOfXNearX2VariXMaximumX(mz, 5.0, true, &measuredMZ), 5.0) << mz;
+    EXPECT_EQ(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, mz, 5.0, true, &measuredMZ), 5.0) << mz;
     EXPECT_TRUE(measuredMZ == mz || (std::isnan(mz) && std::isnan(measuredMZ))) << mz;
-    EXPECT_EQ(run->preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(mz, 5.0, 1), std::nullopt) << mz;
+    EXPECT_EQ(preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*run, mz, 5.0, 1), std::nullopt) << mz;
   }
-  EXPECT_EQ(run->preciseMZValueOfPeakAtLocalToTime(-401.0, 5.0), -401.0);
-  EXPECT_TRUE(std::isnan(run->estimateRetentionTimeOfXNearX2VariXMaximumX(401.0, nan, false, nullptr)));
-  EXPECT_EQ(run->preciseMZValueOfPeakAtLocalToTime(401.0, nan), 401.0);
+  EXPECT_EQ(preciseMZValueOfPeakAtLocalToTime(*run, -401.0, 5.0), -401.0);
+  EXPECT_TRUE(std::isnan(estimateRetentionTimeOfXNearX2VariXMaximumX(*run, 401.0, nan, false, nullptr)));
+  EXPECT_EQ(preciseMZValueOfPeakAtLocalToTime(*run, 401.0, nan), 401.0);
 }
 
 }  // namespace

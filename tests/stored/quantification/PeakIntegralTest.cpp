@@ -1,11 +1,11 @@
 // Tests of the peak integral on hand-made chromatograms, directly and through a run.
-#include "stored/quantification/PeakIntegral.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/PeakIntegral.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -94,13 +94,13 @@ TEST_F(RunPeakIntegralTest, UsesTheRunsMinimalTimeStepAndWritesTheRange) {
   data.xValues = {3.0};
   data.yValues = {130};
   Interval range{-1.0, -1.0};
-  EXPECT_EQ(run->integratePeakFromDataIntegratedRange(Interval{3.0, 0.0}, data, &range), 2.0);
+  EXPECT_EQ(integratePeakFromDataIntegratedRange(*run, Interval{3.0, 0.0}, data, &range), 2.0);
   EXPECT_EQ(range, (Interval{3.0, 0.0}));
   run->setDeltaTimeMin(0.5);
-  EXPECT_EQ(run->integratePeakFromDataIntegratedRange(Interval{3.0, 0.0}, data, nullptr), 65.0);
+  EXPECT_EQ(integratePeakFromDataIntegratedRange(*run, Interval{3.0, 0.0}, data, nullptr), 65.0);
 
   Interval untouched{-1.0, -1.0};
-  EXPECT_FALSE(run->integratePeakFromDataIntegratedRange(Interval{3.0, 0.0}, ChromatographicDataPoints{}, &untouched)
+  EXPECT_FALSE(integratePeakFromDataIntegratedRange(*run, Interval{3.0, 0.0}, ChromatographicDataPoints{}, &untouched)
                    .has_value());
   EXPECT_EQ(untouched, (Interval{-1.0, -1.0}));
 }

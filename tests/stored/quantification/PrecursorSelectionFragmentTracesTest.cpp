@@ -11,7 +11,10 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+#include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "support/stored/RunStoreTest.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -66,8 +69,8 @@ protected:
   std::vector<XYPoint> traceOfFragment(double t1, double t2, std::int64_t steps,
                                        std::optional<std::size_t>* maxIndex = nullptr,
                                        std::optional<ManagedObjectID>* maxID = nullptr) {
-    return selection_->fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-        fragmentMz + 0.5, fragmentMz - 0.5, t1, t2, steps, maxIndex, maxID);
+    return fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+        *selection_, fragmentMz + 0.5, fragmentMz - 0.5, t1, t2, steps, maxIndex, maxID);
   }
 
   std::shared_ptr<SpectrumModel> model_;
@@ -116,7 +119,7 @@ TEST_F(PrecursorSelectionFragmentTracesTest, WeightedRangesTakeTheSmallestNormal
   save();
   const std::vector<IsotopePeakExtension> ranges{rangeAround(fragmentMz, 1.0), rangeAround(secondFragmentMz, 0.5)};
   const std::optional<ChromatographicDataPoints> data =
-      selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(ranges, 0.0, 5.0, 1);
+      chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection_, ranges, 0.0, 5.0, 1);
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(data->xValues, (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(data->yValues, (std::vector<double>{8.0, 0.0}));
@@ -130,8 +133,8 @@ TEST_F(PrecursorSelectionFragmentTracesTest, OneRangeIsItsOwnFirstIsotope) {
   fragmentsWithSums({1.0, 2.0}, {5.0, 7.0});
   const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
   const std::optional<ChromatographicDataPoints> data =
-      selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0.0,
-                                                                                             5.0, 0);
+      chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection_, std::span(&range, 1),
+                                                                                  0.0, 5.0, 0);
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(data->yValues, (std::vector<double>{5.0, 7.0}));
   EXPECT_EQ(data->firstIsotopeYValues().data(), data->yValues.data());
@@ -154,16 +157,17 @@ TEST_F(PrecursorSelectionFragmentTracesTest, WindowHoldsTheSpectraRunningAtBothT
   };
   for (const Case& c : cases) {
     const std::optional<ChromatographicDataPoints> data =
-        selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1),
-                                                                                               c.t1, c.t2, 1);
+        chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection_, std::span(&range, 1),
+                                                                                    c.t1, c.t2, 1);
     ASSERT_TRUE(data.has_value()) << c.what;
     EXPECT_EQ(data->xValues, c.times) << c.what;
   }
-  EXPECT_FALSE(selection_->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps({}, 0.0, 9.0, 1))
+  EXPECT_FALSE(
+      chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection_, {}, 0.0, 9.0, 1))
       << "no ranges";
   PrecursorSelection* empty = newSelection(run_, 700.0);
-  EXPECT_FALSE(
-      empty->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0, 9, 1))
+  EXPECT_FALSE(chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*empty, std::span(&range, 1),
+                                                                                           0, 9, 1))
       << "no fragment spectra";
 }
 
@@ -180,9 +184,8 @@ TEST_F(PrecursorSelectionFragmentTracesTest, LongWindowsAreSampledAndReadInBatch
   save();
   const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
   auto extract = [&](double end, std::int64_t steps) {
-    return selection_
-        ->chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(std::span(&range, 1), 0.0, end,
-                                                                                     steps)
+    return chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+               *selection_, std::span(&range, 1), 0.0, end, steps)
         .value_or(ChromatographicDataPoints{});
   };
   EXPECT_EQ(extract(1999.0, 5).xValues.size(), 2000u) << "2000 spectra are read whole";
@@ -234,7 +237,7 @@ TEST_F(FragmentQuantificationTest, StartingValuesWithoutRunOrSpectra) {
   save();
   for (PrecursorSelection* selection : {withoutRun, selection_}) {
     const ChromatographicQuantity quantity =
-        selection->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.1, 1, nullptr);
+        quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection, fragmentMz, 10.1, 1, nullptr);
     EXPECT_EQ(quantity.quantity, 0.0);
     EXPECT_EQ(quantity.determinedRetentionTime, static_cast<double>(10.1f));
     EXPECT_EQ(quantity.integrationRange, (Interval{fragmentMz, 0.0}));
@@ -249,7 +252,7 @@ TEST_F(FragmentQuantificationTest, TooNarrowPeakWidthIsReplacedByHalfAMinute) {
   setChromatographicPeakWidth(0.005);
   fragmentsWithSums({4.0, 4.9, 5.5, 10.0, 14.5, 15.0, 15.1}, {1, 2, 3, 4, 3, 2, 1});
   const ChromatographicQuantity quantity =
-      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.0, 1, nullptr);
+      quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection_, fragmentMz, 10.0, 1, nullptr);
   ASSERT_TRUE(quantity.precursorChromatogramData.has_value());
   EXPECT_EQ(quantity.precursorChromatogramData->xValues, (std::vector<double>{4.9, 5.5, 10.0, 14.5, 15.0}))
       << "extracted from 5 to 15 min";
@@ -270,7 +273,7 @@ TEST_F(FragmentQuantificationTest, TypesFollowTheUserDefaultForZeroAndThree) {
   for (const Case& c : cases) {
     setQuantifyByPeakMatching(c.quantifyByPeakMatching);
     const ChromatographicQuantity quantity =
-        selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentMz, 10.02, c.type, nullptr);
+        quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection_, fragmentMz, 10.02, c.type, nullptr);
     const std::string what = "type " + std::to_string(c.type) + (c.quantifyByPeakMatching ? ", set" : ", cleared");
     EXPECT_TRUE(quantity.peakMeasured) << what;
     EXPECT_EQ(quantity.determinedRetentionTime, 10.02) << what;
@@ -288,12 +291,12 @@ TEST_F(FragmentQuantificationTest, TypesFollowTheUserDefaultForZeroAndThree) {
 
 TEST_F(FragmentQuantificationTest, MaximumNearATime) {
   addElutionPeak();
-  const XYPoint maximum = selection_->maximumInFragmentChromatogramOfXNearX2(fragmentMz, 9.8);
+  const XYPoint maximum = maximumInFragmentChromatogramOfXNearX2(*selection_, fragmentMz, 9.8);
   EXPECT_EQ(maximum.x, 10.0);
   EXPECT_NEAR(maximum.y, 1002.0, 1e-9);
-  EXPECT_EQ(selection_->maximumInFragmentChromatogramOfXNearX2(300.0, 9.8), (XYPoint{9.8, 0.0}))
+  EXPECT_EQ(maximumInFragmentChromatogramOfXNearX2(*selection_, 300.0, 9.8), (XYPoint{9.8, 0.0}))
       << "no intensity: the time with the interpolated value";
-  EXPECT_EQ(newSelection(nullptr)->maximumInFragmentChromatogramOfXNearX2(fragmentMz, 9.8), (XYPoint{0.0, 0.0}));
+  EXPECT_EQ(maximumInFragmentChromatogramOfXNearX2(*newSelection(nullptr), fragmentMz, 9.8), (XYPoint{0.0, 0.0}));
 }
 
 // A saved run whose fragment spectra (every 2 s from 8 to 12 min) all belong to one selection,
@@ -329,13 +332,13 @@ protected:
 };
 
 TEST_F(FragmentPeakOfSyntheticRunTest, MaximumAndQuantitiesOfTheElutionPeak) {
-  const XYPoint maximum = selection_->maximumInFragmentChromatogramOfXNearX2(fragmentIonMz, 9.8);
+  const XYPoint maximum = maximumInFragmentChromatogramOfXNearX2(*selection_, fragmentIonMz, 9.8);
   EXPECT_NEAR(maximum.x, apexTime, 0.02);
 
   const ChromatographicQuantity integrated =
-      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 2, nullptr);
+      quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection_, fragmentIonMz, 9.9, 2, nullptr);
   const ChromatographicQuantity modelled =
-      selection_->quantifyXAtX2QuantificationTypePeakFittingWorkObjects(fragmentIonMz, 9.9, 1, nullptr);
+      quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection_, fragmentIonMz, 9.9, 1, nullptr);
   ASSERT_TRUE(integrated.precursorChromatogramData.has_value());
   const Interval window = integrated.integrationRange;
   EXPECT_EQ(maximum.y, std::ranges::max(integrated.precursorChromatogramData->yValues));
@@ -343,7 +346,7 @@ TEST_F(FragmentPeakOfSyntheticRunTest, MaximumAndQuantitiesOfTheElutionPeak) {
   FragmentSpectrum* apexSpectrum = selection_->fragmentSpectrumAtTimePoint(maximum.x);
   ASSERT_NE(apexSpectrum, nullptr);
   const double area =
-      apexSpectrum->ySumBetweenXAndX(window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
+      ySumBetweenXAndX(*apexSpectrum, window.location, window.end()) * timeSigma * std::sqrt(2.0 * std::acos(-1.0));
   EXPECT_NEAR(integrated.quantity, area, 0.05 * area);
   ASSERT_TRUE(integrated.quantityDeterminationRange.has_value());
   EXPECT_LT(integrated.quantityDeterminationRange->location, apexTime - 2 * timeSigma);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stored/quantification/ChromatographicPeakMatch.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -78,7 +79,7 @@ protected:
 
   // The MS1 trace of ion A from 0.4 to 1.6 min.
   static Trace referenceOfA(Chromatogram& run) {
-    return run.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(mzA - 0.1, mzA + 0.1, 0.4, 1.6, 1);
+    return chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(run, mzA - 0.1, mzA + 0.1, 0.4, 1.6, 1);
   }
 
   // The reference's own ion matches best, the other ion (eluting later) worst; the baseline's
@@ -100,7 +101,7 @@ protected:
 TEST_F(SpectrumPeakMatchTest, TheIonOfTheReferenceMatchesBest) {
   testing::SyntheticRun built = parallelRun();
   ASSERT_NE(built.run, nullptr);
-  built.run->analyzeSpectrumPeaks();
+  analyzeSpectrumPeaks(*built.run);
   const Trace reference = referenceOfA(*built.run);
   ASSERT_GT(reference.size(), 20u);
   expectBestAndWorstMatch(built.spectra[20]->chromatographicPeakMatchValueForData(reference), mzA, mzB);
@@ -110,7 +111,7 @@ TEST_F(SpectrumPeakMatchTest, TheIonOfTheReferenceMatchesBest) {
 TEST_F(SpectrumPeakMatchTest, EveryPeakIsComparedOverTheReferenceSpan) {
   testing::SyntheticRun built = parallelRun();
   ASSERT_NE(built.run, nullptr);
-  built.run->analyzeSpectrumPeaks();
+  analyzeSpectrumPeaks(*built.run);
   const Trace reference{{0.4, 1}, {0.6, 5}, {0.8, 10}, {1.0, 5}, {1.2, 1}};
   std::vector<std::pair<double, double>> timeSpans;
   int calls = 0;

@@ -9,6 +9,9 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -29,11 +32,11 @@ protected:
 TEST_F(ChromatogramDerivedTracesTest, NullChromatogramSpansTheRun) {
   Chromatogram* run = newRun();
   run->setDuration(20.0);
-  EXPECT_EQ(run->nullChromatogramData(),
+  EXPECT_EQ(nullChromatogramData(*run),
             (std::vector<XYPoint>{{0.0, 1e-10}, {0.001 * 20.0, 0.0}, {0.999 * 20.0, 0.0}, {20.0, 1e-10}}));
   run->setDuration(0.0);
-  EXPECT_EQ(run->nullChromatogramData().back(), (XYPoint{1.0, 1e-10})) << "a run of duration 0 spans 0 to 1";
-  const Chromatogram::NullChromatogramDataPoints points = run->nullChromatogramDataPoints();
+  EXPECT_EQ(nullChromatogramData(*run).back(), (XYPoint{1.0, 1e-10})) << "a run of duration 0 spans 0 to 1";
+  const NullChromatogramDataPoints points = nullChromatogramDataPoints(*run);
   EXPECT_EQ(points.xValues, (std::vector<double>{0.0, 0.001, 0.999, 1.0}));
   EXPECT_EQ(points.yValues, (std::vector<double>{1e-10, 0.0, 0.0, 1e-10}));
   EXPECT_EQ(points.yMax, 0.0);
@@ -41,39 +44,38 @@ TEST_F(ChromatogramDerivedTracesTest, NullChromatogramSpansTheRun) {
 
 TEST_F(ChromatogramDerivedTracesTest, NullSpectrumRunsFromGridZeroToTheSpectraEnd) {
   Chromatogram* run = newRun();
-  EXPECT_EQ(run->nullSpectrumDataPoints(),
-            (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.001}, {99.9, 0.001}, {100.0, 1.0}}))
+  EXPECT_EQ(nullSpectrumDataPoints(*run), (std::vector<XYPoint>{{0.0, 1.0}, {1.0, 0.001}, {99.9, 0.001}, {100.0, 1.0}}))
       << "no model, no spectra: 0 to 100";
   auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
   model->setXAxisModelCoefficients({100.0, 0.01});
   run->setSpectrumModel(model);
   for (int i = 0; i < 3; ++i) addSpectrum(run, 1100.0);
-  const std::vector<XYPoint> points = run->nullSpectrumDataPoints();
+  const std::vector<XYPoint> points = nullSpectrumDataPoints(*run);
   ASSERT_EQ(points.size(), 4u);
   EXPECT_DOUBLE_EQ(points[0].x, 100.0);
   EXPECT_DOUBLE_EQ(points[1].x, 110.0);
   EXPECT_DOUBLE_EQ(points[2].x, 1099.0);
   EXPECT_DOUBLE_EQ(points[3].x, 1100.0);
-  EXPECT_EQ(run->nullFragmentSpectrumDataPoints().back().x, 1100.0) << "too few fragment spectra: the MS1 ones";
+  EXPECT_EQ(nullFragmentSpectrumDataPoints(*run).back().x, 1100.0) << "too few fragment spectra: the MS1 ones";
 }
 
 TEST_F(ChromatogramDerivedTracesTest, SpectraEndingBelowOneEndAtOneHundred) {
   Chromatogram* run = newRun();
   addSpectrum(run, 0.5);
-  EXPECT_EQ(run->nullSpectrumDataPoints().back().x, 100.0);
+  EXPECT_EQ(nullSpectrumDataPoints(*run).back().x, 100.0);
 }
 
 TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWithIt) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 1.5, 2.0});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
-  ChromatogramSpectrum* first = run->totalIonChromatogram();
-  ChromatogramSpectrum* second = run->totalIonChromatogram();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
+  ChromatogramSpectrum* first = totalIonChromatogram(*run);
+  ChromatogramSpectrum* second = totalIonChromatogram(*run);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->fileName(), "totalIonChromatogram");
-  EXPECT_EQ(second->fileName(), "totalIonChromatogram-0");
+  EXPECT_EQ(fileName(*first), "totalIonChromatogram");
+  EXPECT_EQ(fileName(*second), "totalIonChromatogram-0");
   EXPECT_EQ(first->dataArray(), (std::vector<XYPoint>{{1.0, 101.0}, {1.5, 101.5}, {2.0, 102.0}}));
   save();
   const std::filesystem::path firstFile = *first->dataFileURL();
@@ -88,9 +90,9 @@ TEST_F(ChromatogramDerivedTracesTest, EveryTraceHasAFileOfItsOwnThatGoesOnlyWith
 TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 1.5, 2.0});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
-  ChromatogramSpectrum* trace = run->totalIonChromatogram();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
+  ChromatogramSpectrum* trace = totalIonChromatogram(*run);
   ASSERT_NE(trace, nullptr);
   trace->setDeltaXMin(7.0);
   const SpectrumSingle& base = *trace;
@@ -101,8 +103,8 @@ TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase
 TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarity) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {1.0, 2.0});  // negative scans
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
   struct Case {
     const char* what;
     ChromatogramSpectrum* trace;
@@ -112,12 +114,12 @@ TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarit
     std::string name;
   };
   const Case cases[] = {
-      {"base peak", run->basePeakChromatogram(), ChromatogramSpectrum::basePeakMarker, "base peak chromatogram",
+      {"base peak", basePeakChromatogram(*run), ChromatogramSpectrum::basePeakMarker, "base peak chromatogram",
        std::nullopt, "Base Peak Chromatogram"},
-      {"total ion", run->totalIonChromatogram(), ChromatogramSpectrum::totalIonMarker, "total ion chromatogram",
+      {"total ion", totalIonChromatogram(*run), ChromatogramSpectrum::totalIonMarker, "total ion chromatogram",
        std::nullopt, "Total Ion Chromatogram"},
-      {"null", run->nullChromatogram(), std::nullopt, "null chromatogram", false, ""},
-      {"null fragment", run->nullFragmentChromatogram(), std::nullopt, "null fragment chromatogram", true,
+      {"null", nullChromatogram(*run), std::nullopt, "null chromatogram", false, ""},
+      {"null fragment", nullFragmentChromatogram(*run), std::nullopt, "null fragment chromatogram", true,
        "Multiple Ion Frag. Chrom."},
   };
   for (const Case& c : cases) {
@@ -133,7 +135,7 @@ TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarit
   EXPECT_EQ(cases[0].trace->dataArray(), (std::vector<XYPoint>{{1.0, 50.5}, {2.0, 51.0}}));
   EXPECT_EQ(cases[2].trace->ySum(), 0.0) << "a placeholder reads as empty";
   EXPECT_FALSE(cases[2].trace->dataArray().empty());
-  Spectrum* placeholder = run->nullSpectrum();
+  Spectrum* placeholder = nullSpectrum(*run);
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->polarity(), true) << "a null spectrum is positive whatever the run";
   EXPECT_FALSE(placeholder->isPermanent());
@@ -144,30 +146,30 @@ TEST_F(ChromatogramDerivedTracesTest, FragmentTracesOnlyForParallelFragmentation
   Chromatogram* run = newRun();
   newFragmentSpectrum(run, 1.0, {});
   const std::size_t derivedBefore = run->spectrumDerived().size();
-  EXPECT_EQ(run->basePeakFragmentChromatogram(), nullptr);
-  EXPECT_EQ(run->totalFragmentIonChromatogram(), nullptr);
+  EXPECT_EQ(basePeakFragmentChromatogram(*run), nullptr);
+  EXPECT_EQ(totalFragmentIonChromatogram(*run), nullptr);
   EXPECT_EQ(run->spectrumDerived().size(), derivedBefore) << "nothing is made";
   run->setParallelFragmentation(true);
-  ChromatogramSpectrum* trace = run->basePeakFragmentChromatogram();
+  ChromatogramSpectrum* trace = basePeakFragmentChromatogram(*run);
   ASSERT_NE(trace, nullptr);
   EXPECT_EQ(trace->isFragmentChromatogram(), true);
   EXPECT_EQ(trace->descriptiveName(), "Base Peak Frag. Chrom.");
   PrecursorSelection* selection = newSelection(run);
-  FragmentSpectrum* placeholder = run->nullFragmentSpectrumForPrecursors({selection});
+  FragmentSpectrum* placeholder = nullFragmentSpectrumForPrecursors(*run, {selection});
   ASSERT_NE(placeholder, nullptr);
   EXPECT_EQ(placeholder->precursorSelections(), (std::vector<PrecursorSelection*>{selection}));
-  EXPECT_EQ(placeholder->fileName(), "nullFragmentSpectrum");
+  EXPECT_EQ(fileName(*placeholder), "nullFragmentSpectrum");
 }
 
 TEST_F(ChromatogramDerivedTracesTest, RunWithoutSpectraGivesPlaceholderTraces) {
   Chromatogram* run = newRun();
-  run->analyzeForDeltaTimeMin();
-  ChromatogramSpectrum* total = run->totalIonChromatogram();
+  analyzeForDeltaTimeMin(*run);
+  ChromatogramSpectrum* total = totalIonChromatogram(*run);
   ASSERT_NE(total, nullptr);
   const std::vector<XYPoint> points = total->dataArray();
   ASSERT_EQ(points.size(), 4u) << "the trace's placeholder points";
   EXPECT_EQ(points.front().x, 0.0);
-  ChromatogramSpectrum* basePeak = run->basePeakChromatogram();
+  ChromatogramSpectrum* basePeak = basePeakChromatogram(*run);
   ASSERT_NE(basePeak, nullptr);
   EXPECT_EQ(basePeak->dataFileRelativePath(), std::nullopt) << "no pairs, no file";
 }
@@ -177,7 +179,7 @@ TEST_F(ChromatogramDerivedTracesTest, RefreshMembersCount) {
   addSpectrum(run, 500.0);
   addSpectrum(run, 500.0);
   newFragmentSpectrum(run, 1.0, {});
-  run->refreshMembersCount();
+  refreshMembersCount(*run);
   EXPECT_EQ(run->numberOfSpectra(), 2);
   EXPECT_EQ(run->numberOfFragmentSpectra(), 1);
 }

@@ -9,6 +9,8 @@
 
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/stored/RunStoreTest.h"
 
@@ -47,7 +49,7 @@ TEST_F(ChromatogramSerialSpectraTest, LinkingSetsLinksAreaCountAndDuration) {
   Chromatogram* run = newRun();
   std::vector<Spectrum*> spectra = addSpectra(run, {{1.0, 100.0}, {2.0, 300.0}});
   save();
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
   EXPECT_EQ(spectra[0]->formerSpectrum(), nullptr);
   EXPECT_EQ(spectra[0]->nextSpectrum(), spectra[1]);
   EXPECT_EQ(spectra[1]->formerSpectrum(), spectra[0]);
@@ -73,7 +75,7 @@ TEST_F(ChromatogramSerialSpectraTest, DurationAndAreaOfSpecialRuns) {
   for (const Case& c : cases) {
     Chromatogram* run = newRun();
     addSpectra(run, c.acquisitions);
-    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
     EXPECT_DOUBLE_EQ(*run->integratedIonCount(), c.area) << c.what;
     EXPECT_DOUBLE_EQ(*run->duration(), c.duration) << c.what;
   }
@@ -85,7 +87,7 @@ TEST_F(ChromatogramSerialSpectraTest, ProgressEveryFiftySpectraAndTheRemainder) 
   for (int i = 0; i < 120; ++i) acquisitions.push_back({0.1 * i, 1.0});
   addSpectra(run, acquisitions);
   RecordingProgressManager progress;
-  run->generateSerialSpectrumRelationshipWithImportManager(&progress);
+  generateSerialSpectrumRelationshipWithImportManager(*run, &progress);
   using Kind = ProgressUpdate::Kind;
   EXPECT_EQ(progress.updates(), (std::vector<ProgressUpdate>{{Kind::maximumIndicatorValue, 120, {}},
                                                              {Kind::incrementIndicator, 50, {}},
@@ -96,30 +98,30 @@ TEST_F(ChromatogramSerialSpectraTest, ProgressEveryFiftySpectraAndTheRemainder) 
 TEST_F(ChromatogramSerialSpectraTest, EmptyRunGetsTheMaximumOnlyAndKeepsItsValues) {
   Chromatogram* run = newRun();
   RecordingProgressManager progress;
-  run->generateSerialSpectrumRelationshipWithImportManager(&progress);
-  run->generateSerialFragmentSpectrumRelationshipWithImportManager(&progress);
+  generateSerialSpectrumRelationshipWithImportManager(*run, &progress);
+  generateSerialFragmentSpectrumRelationshipWithImportManager(*run, &progress);
   EXPECT_EQ(progress.updates().size(), 2u);
   EXPECT_EQ(run->numberOfSpectra(), std::nullopt);
   EXPECT_EQ(run->duration(), std::nullopt);
-  EXPECT_EQ(run->spectrumAtTimePoint(1.0), nullptr);
-  EXPECT_EQ(run->fragmentSpectrumAtTimePoint(1.0), nullptr);
-  EXPECT_TRUE(run->basePeakChromatogramData().empty());
-  run->analyzeForDeltaTimeMin();
+  EXPECT_EQ(spectrumAtTimePoint(*run, 1.0), nullptr);
+  EXPECT_EQ(fragmentSpectrumAtTimePoint(*run, 1.0), nullptr);
+  EXPECT_TRUE(basePeakChromatogramData(*run).empty());
+  analyzeForDeltaTimeMin(*run);
   EXPECT_EQ(run->deltaTimeMin(), 0.001);
-  EXPECT_EQ(run->determineElutionStartPoint(), 0.0);
+  EXPECT_EQ(determineElutionStartPoint(*run), 0.0);
 }
 
 TEST_F(ChromatogramSerialSpectraTest, SmallestTimeStepSkipsZeroSteps) {
   Chromatogram* run = newRun();
   addSpectra(run, {{1.0}, {1.0}, {1.5}, {1.6}});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  run->analyzeForDeltaTimeMin();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
   EXPECT_NEAR(*run->deltaTimeMin(), 0.1, 1e-12);
 
   Chromatogram* single = newRun();
   addSpectra(single, {{4.0}});
-  single->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  single->analyzeForDeltaTimeMin();
+  generateSerialSpectrumRelationshipWithImportManager(*single, nullptr);
+  analyzeForDeltaTimeMin(*single);
   EXPECT_EQ(single->deltaTimeMin(), 0.001);
 }
 
@@ -127,8 +129,8 @@ TEST_F(ChromatogramSerialSpectraTest, SpectrumAtTimePointFollowsItsRules) {
   Chromatogram* run = newRun();
   std::vector<Spectrum*> s = addSpectra(run, {{1.0}, {1.0}, {2.0}, {3.0}, {3.0}, {3.0}, {4.0}});
   save();
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  const SpectrumTimeIndex& index = run->spectrumIndex();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  const SpectrumTimeIndex& index = spectrumIndex(*run);
   auto positionOf = [&](Spectrum* spectrum) {
     return std::find(index.spectrumIDs.begin(), index.spectrumIDs.end(), spectrum->objectID()) -
            index.spectrumIDs.begin();
@@ -142,7 +144,7 @@ TEST_F(ChromatogramSerialSpectraTest, SpectrumAtTimePointFollowsItsRules) {
       {"before the first", 0.5, 0}, {"the run's first start", 1.0, 0},    {"between two", 1.5, 2},
       {"a start", 2.0, 2},          {"the last of equal starts", 3.0, 5}, {"after the last", 9.0, 6},
   };
-  for (const Case& c : cases) EXPECT_EQ(positionOf(run->spectrumAtTimePoint(c.t)), c.position) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(positionOf(spectrumAtTimePoint(*run, c.t)), c.position) << c.what;
 }
 
 TEST_F(ChromatogramSerialSpectraTest, StoredLookupsEqualBruteForceAfterJumps) {
@@ -151,8 +153,8 @@ TEST_F(ChromatogramSerialSpectraTest, StoredLookupsEqualBruteForceAfterJumps) {
   for (int i = 0; i < 400; ++i) acquisitions.push_back({1.0 + std::floor(i / 3) * 0.05 + (i % 50 == 0 ? 0.01 : 0.0)});
   addSpectra(run, acquisitions);
   save();
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  const SpectrumTimeIndex& index = run->spectrumIndex();
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  const SpectrumTimeIndex& index = spectrumIndex(*run);
   ASSERT_EQ(index.size(), 400u);
   auto bruteForce = [&](double t) -> ManagedObjectID {
     if (t <= index.timeIndex.front()) return index.spectrumIDs.front();
@@ -166,7 +168,7 @@ TEST_F(ChromatogramSerialSpectraTest, StoredLookupsEqualBruteForceAfterJumps) {
   for (double t = 0.9; t < 8.0; t += 0.0173) queries.push_back(t);
   for (double time : index.timeIndex) queries.push_back(time);
   std::shuffle(queries.begin() + 4, queries.end(), random_);
-  for (double t : queries) ASSERT_EQ(run->spectrumAtTimePoint(t)->objectID(), bruteForce(t)) << "t = " << t;
+  for (double t : queries) ASSERT_EQ(spectrumAtTimePoint(*run, t)->objectID(), bruteForce(t)) << "t = " << t;
 }
 
 TEST_F(ChromatogramSerialSpectraTest, FragmentLookupsOfLinkedAndUnlinkedRuns) {
@@ -177,23 +179,23 @@ TEST_F(ChromatogramSerialSpectraTest, FragmentLookupsOfLinkedAndUnlinkedRuns) {
   FragmentSpectrum* f2 = newFragmentSpectrum(run, 2.0, {a});
   FragmentSpectrum* f3 = newFragmentSpectrum(run, 3.0, {a, b});
   save();
-  EXPECT_EQ(run->fragmentSpectrumAtTimePoint(2.5), f1) << "unlinked: always the first";
-  run->generateSerialFragmentSpectrumRelationshipWithImportManager(nullptr);
+  EXPECT_EQ(fragmentSpectrumAtTimePoint(*run, 2.5), f1) << "unlinked: always the first";
+  generateSerialFragmentSpectrumRelationshipWithImportManager(*run, nullptr);
   EXPECT_EQ(f1->nextSpectrum(), f2);
-  EXPECT_EQ(run->fragmentSpectrumAtTimePoint(2.5), f3);
-  EXPECT_EQ(run->fragmentSpectrumAtTimePointForPrecursors(2.0, {a, b}), f1) << "ties go to the earlier";
-  EXPECT_EQ(run->fragmentSpectrumAtTimePointForPrecursors(2.1, {a, b}), f3);
-  EXPECT_EQ(run->fragmentSpectrumAtTimePointForPrecursors(1.9, {a}), f2);
-  EXPECT_EQ(run->fragmentSpectrumAtTimePointForPrecursors(0.0, {}), f1);
+  EXPECT_EQ(fragmentSpectrumAtTimePoint(*run, 2.5), f3);
+  EXPECT_EQ(fragmentSpectrumAtTimePointForPrecursors(*run, 2.0, {a, b}), f1) << "ties go to the earlier";
+  EXPECT_EQ(fragmentSpectrumAtTimePointForPrecursors(*run, 2.1, {a, b}), f3);
+  EXPECT_EQ(fragmentSpectrumAtTimePointForPrecursors(*run, 1.9, {a}), f2);
+  EXPECT_EQ(fragmentSpectrumAtTimePointForPrecursors(*run, 0.0, {}), f1);
   auto* unused = *context().insertNewObject<PrecursorSelection>("PrecursorSelection");
-  EXPECT_EQ(run->fragmentSpectrumAtTimePointForPrecursors(1.0, {unused}), nullptr);
+  EXPECT_EQ(fragmentSpectrumAtTimePointForPrecursors(*run, 1.0, {unused}), nullptr);
 }
 
 TEST_F(ChromatogramSerialSpectraTest, BasePeakDataFollowsTheLinks) {
   Chromatogram* run = newRun();
   addSpectra(run, {{2.0, 8.0}, {1.0, 4.0}, {3.0, 6.0}});
-  run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-  EXPECT_EQ(run->basePeakChromatogramData(), (std::vector<XYPoint>{{1.0, 2.0}, {2.0, 4.0}, {3.0, 3.0}}));
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  EXPECT_EQ(basePeakChromatogramData(*run), (std::vector<XYPoint>{{1.0, 2.0}, {2.0, 4.0}, {3.0, 3.0}}));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "stored/runs/ChromatogramFirstMap.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "support/stored/RunStoreTest.h"
 
@@ -51,8 +54,8 @@ protected:
     int i = 0;
     for (Spectrum* spectrum : addSpectraAt(run, starts))
       writePoints(spectrum, {{100.0, 1.0}, {110.0, ++i * 1.0}, {150.0, 1.0}});
-    run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-    run->analyzeForDeltaTimeMin();
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
     return run;
   }
 
@@ -63,13 +66,13 @@ protected:
 TEST_F(RunSpectraDataTest, SummedIntensityTraceSamplesEveryStepsThSpectrum) {
   Chromatogram* run = linkedRun(5);
   const std::vector<XYPoint> expected{{1.0, 1.0}, {3.0, 3.0}, {5.0, 5.0}};
-  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(105, 115, 1.0, 5.0, 2), expected);
-  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(115, 105, 5.0, 1.0, 2), expected)
+  EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.0, 5.0, 2), expected);
+  EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 115, 105, 5.0, 1.0, 2), expected)
       << "bounds in either order";
-  EXPECT_EQ(run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(105, 115, 1.5, 3.5, 0),
+  EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.5, 3.5, 0),
             (std::vector<XYPoint>{{2.0, 2.0}, {3.0, 3.0}}))
       << "steps 0 counts as 1; the spectrum after the later time is left out";
-  EXPECT_TRUE(newRun()->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(0, 1, 0, 1, 1).empty());
+  EXPECT_TRUE(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*newRun(), 0, 1, 0, 1, 1).empty());
 }
 
 TEST_F(RunSpectraDataTest, SummedFragmentSpectrumAddsIntensitiesOnTheGrid) {
@@ -123,14 +126,14 @@ TEST_F(RunSpectraDataTest, PeakShapeAnalysisStoresTheCharacterisedModel) {
   fresh->setXAxisModelCoefficients({100.0, 1.0});
   run->setSpectrumModel(fresh);
   const std::optional<Data> before = run->spectrumModelData();
-  run->analyzeSpectrumPeaks();
+  analyzeSpectrumPeaks(*run);
   EXPECT_FALSE(fresh->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
   EXPECT_NE(run->spectrumModelData(), before) << "the changed model is archived";
 }
 
 TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
   Chromatogram* run = linkedRun(2);
-  Spectrum* spectrum = run->firstSpectrum();
+  Spectrum* spectrum = firstSpectrum(*run);
   const XMLElement element = spectrumMzMLElementWithAttributes(*spectrum, {{"index", "0"}, {"id", "scan=0"}});
   EXPECT_EQ(element.attribute("defaultArrayLength"), "3");
   EXPECT_EQ(element.children()[0].attribute("accession"), "MS:1000579");
@@ -147,7 +150,7 @@ TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
 TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
   Chromatogram* run = linkedRun(6);
   RecordingProgressManager progress;
-  std::shared_ptr<BlockOperation> operation = run->generateFirstMapWithImportManager(&progress, {8, 4});
+  std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*run, &progress, {8, 4});
   ASSERT_NE(operation, nullptr);
   ASSERT_TRUE(MainQueue::shared().runUntil(
       [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 120s));

@@ -8,6 +8,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/SpectrumStoreFixture.h"
 
 namespace tessivane {
@@ -44,7 +45,7 @@ TEST_F(SpectrumDataFile, WriterStoresSummaryAndReadsBackGridPoints) {
   EXPECT_EQ(spectrum.storedYMax(), 7.0f);
 
   const std::vector<XYPoint> expected = {{100.0, 5}, {100.1, 7}, {100.2, 2}};
-  ASSERT_EQ(spectrum.numberOfPoints(), expected.size());
+  ASSERT_EQ(numberOfPoints(spectrum), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(spectrum.dataArray()[i].x, expected[i].x, 1e-9) << i;
     EXPECT_EQ(spectrum.dataArray()[i].y, expected[i].y) << i;
@@ -91,14 +92,13 @@ TEST_F(SpectrumDataFile, QueuedWriteReportsItsOutcomeToTheCompletion) {
   SpectrumSingle& spectrum = newSpectrum();
   const std::vector<double> x = {10.0, 10.5}, y = {1.0, 3.0};
   std::optional<bool> succeeded;
-  Expected<void> queued =
-      spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-          x, y, ZeroIntensityPoints::dropped, spectrumPath, &saveQueue,
-          [&](const Expected<void>& written) { succeeded = written.has_value(); });
+  Expected<void> queued = importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+      spectrum, x, y, ZeroIntensityPoints::dropped, spectrumPath, &saveQueue,
+      [&](const Expected<void>& written) { succeeded = written.has_value(); });
   ASSERT_TRUE(queued.has_value());
   ASSERT_TRUE(saveQueue.waitUntilAllOperationsAreFinished().has_value());
   EXPECT_EQ(succeeded, true);
-  EXPECT_EQ(spectrum.numberOfPoints(), 2u);
+  EXPECT_EQ(numberOfPoints(spectrum), 2u);
 }
 
 TEST_F(SpectrumDataFile, PathsFromTheStoreStayInsideTheLibrary) {
@@ -109,7 +109,7 @@ TEST_F(SpectrumDataFile, PathsFromTheStoreStayInsideTheLibrary) {
   spectrum.setYMax(1.0);
   EXPECT_EQ(spectrum.dataFileURL(), std::nullopt);
   EXPECT_TRUE(spectrum.dataArray().empty());
-  spectrum.deleteDataFile();
+  deleteDataFile(spectrum);
   EXPECT_TRUE(fs::exists(outside));
 
   const std::vector<double> values = {1.0, 2.0};
@@ -125,21 +125,21 @@ TEST_F(SpectrumDataFile, DamagedOrMissingFilesGiveNoPoints) {
   EXPECT_TRUE(spectrum.dataArray().empty());
   fs::remove(file);
   EXPECT_TRUE(spectrum.dataArray().empty());
-  EXPECT_TRUE(spectrum.indexedDataFromStoredData().empty());
+  EXPECT_TRUE(indexedDataFromStoredData(spectrum).empty());
 }
 
 TEST_F(SpectrumDataFile, SpectrumWithoutThresholdDecodesWithItsMaximum) {
   SpectrumSingle& spectrum = writtenSpectrum();
   spectrum.setStoredYMax(std::nullopt);
   spectrum.setDataArray({});
-  ASSERT_EQ(spectrum.numberOfPoints(), 3u);
+  ASSERT_EQ(numberOfPoints(spectrum), 3u);
   EXPECT_EQ(spectrum.dataArray()[1].y, 7.0);
 }
 
 TEST_F(SpectrumDataFile, SummingAddsIntensitiesOnTheGrid) {
   SpectrumSingle& spectrum = writtenSpectrum({0.01, 0.03, 5.0}, {1, 2, 4});
   std::vector<double> buffer(10, 1.0);
-  spectrum.addDataToSpectra(buffer);
+  addDataToSpectra(spectrum, buffer);
   EXPECT_EQ(buffer[1], 2.0);
   EXPECT_EQ(buffer[3], 3.0);
   EXPECT_EQ(buffer[2], 1.0);  // index 500 lies beyond the buffer and is skipped
@@ -150,12 +150,12 @@ TEST_F(SpectrumDataFile, DerivedAndAssociatedPaths) {
   const std::vector<double> values = {1.0, 2.0};
   ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(
       values, values, "MassSpectrometry Data/Spectra/s.specData/scan.dat"));
-  Expected<std::string> derived = spectrum.derivedSpectrumRelativeDataPath();
+  Expected<std::string> derived = derivedSpectrumRelativeDataPath(spectrum);
   ASSERT_TRUE(derived.has_value()) << derived.error().message();
   EXPECT_EQ(*derived, "MassSpectrometry Data/Spectra/s.specData/derived/scan-0.dat");
   EXPECT_TRUE(fs::is_directory(inLibrary("MassSpectrometry Data/Spectra/s.specData/derived")));
 
-  Expected<std::string> associated = spectrum.associatedSpectrumRelativeDataPath();
+  Expected<std::string> associated = associatedSpectrumRelativeDataPath(spectrum);
   ASSERT_TRUE(associated.has_value()) << associated.error().message();
   EXPECT_EQ(fs::path(*associated).filename(), "scan.dat");
   EXPECT_NE(fs::path(*associated).parent_path(), fs::path("MassSpectrometry Data/Spectra/s.specData"));

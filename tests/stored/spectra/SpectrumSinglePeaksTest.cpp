@@ -8,6 +8,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/PeakTestSpectrum.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/StoredTestSupport.h"
 
@@ -51,17 +52,17 @@ TEST_F(StoredSpectrumPeaks, ProfileSpectrumCentroidsAndIntegratesItsPoints) {
 
   CentroidingWorkObjects workObjects;
   Expected<std::optional<std::vector<XYPoint>>> list =
-      spectrum->centroidedDataPointsFromXToX(400.0, 404.0, {2.0f, std::nullopt}, workObjects);
+      centroidedDataPointsFromXToX(*spectrum, 400.0, 404.0, {2.0f, std::nullopt}, workObjects);
   ASSERT_TRUE(list.has_value() && list->has_value());
   ASSERT_EQ((*list)->size(), 2u);
   EXPECT_NEAR((**list)[1].x, 403.0, 1e-3);
 
   // The area of a model peak of height h is about h times 0.6 widths times 1.064.
-  const double area = spectrum->integrateBetweenXAndX(402.5, 403.5);
+  const double area = integrateBetweenXAndX(*spectrum, 402.5, 403.5);
   EXPECT_NEAR(area, 3000.0 * 0.06 * 1.0645, 5.0);
   EXPECT_GT(total, area);
 
-  const Interval manual = spectrum->manuallyMeasurePeakExtensionWithMaximumAtX(403.0);
+  const Interval manual = manuallyMeasurePeakExtensionWithMaximumAtX(*spectrum, 403.0);
   EXPECT_LT(manual.location, 403.0);
   EXPECT_GT(manual.end(), 403.0);
 }
@@ -69,7 +70,7 @@ TEST_F(StoredSpectrumPeaks, ProfileSpectrumCentroidsAndIntegratesItsPoints) {
 TEST_F(StoredSpectrumPeaks, CentroidedSpectrumModelsItsProfileWithTheCentroidTotal) {
   auto* spectrum =
       spectrumWith<SpectrumSingle>("SpectrumSingle", {{400.0, 100.0}, {400.05, 50.0}, {402.0, 10.0}}, model, true);
-  const std::vector<XYPoint> profile = spectrum->generateModeledDataArray();
+  const std::vector<XYPoint> profile = generateModeledDataArray(*spectrum);
   ASSERT_FALSE(profile.empty());
   const double sum =
       std::accumulate(profile.begin(), profile.end(), 0.0, [](double s, const XYPoint& p) { return s + p.y; });
@@ -87,11 +88,11 @@ TEST_F(StoredSpectrumPeaks, FragmentSpectraFitAgainstTheirOwnThreshold) {
   PeakFittingWorkObjects fitting = PeakFittingWorkObjects::allocate().value();
   std::vector<XYPoint> copy = points;
   const std::optional<FittedPeak> ms1Peak =
-      ms1->centroiding().centroidPeakByPeakFittingAtIndexOfSpectrumData(top, copy, fitting);
+      centroiding(*ms1).centroidPeakByPeakFittingAtIndexOfSpectrumData(top, copy, fitting);
   copy = points;
   fitting.backgroundEstimation.reset();
   const std::optional<FittedPeak> fragmentPeak =
-      fragment->centroiding().centroidPeakByPeakFittingAtIndexOfSpectrumData(top, copy, fitting);
+      centroiding(*fragment).centroidPeakByPeakFittingAtIndexOfSpectrumData(top, copy, fitting);
   ASSERT_TRUE(ms1Peak && fragmentPeak);
   EXPECT_GT(ms1Peak->centroidedPeak.y, 0.0);
   EXPECT_EQ(fragmentPeak->centroidedPeak.y, 0.0);

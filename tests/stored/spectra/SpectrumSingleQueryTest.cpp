@@ -8,6 +8,9 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/spectra/SpectrumSingleCopies.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "stored/spectra/StoredObjectPasteboard.h"
 #include "support/stored/SpectrumStoreFixture.h"
 
@@ -38,28 +41,28 @@ TEST_F(SpectrumQueries, NeighboursAnswerTheEnclosingPairAndMoveTheHint) {
       {"below the first point", 9.0, {10, 1}, {11, 3}, 0},        {"beyond the last point", 14.0, {13, 4}, {13, 4}, 3},
   };
   for (const Case& c : cases) {
-    const auto [left, right] = spectrum.adjacentPoints(c.x);
+    const auto [left, right] = adjacentPoints(spectrum, c.x);
     EXPECT_EQ(left, c.left) << c.what;
     EXPECT_EQ(right, c.right) << c.what;
     EXPECT_EQ(spectrum.lastAccessedPointIndex(), c.hint) << c.what;
   }
-  EXPECT_EQ(spectrum.interpolatedPointForXValue(9.0), (XYPoint{9.0, -1.0})) << "extrapolates the first segment";
-  EXPECT_EQ(spectrum.closestPointToXValue(11.5), (XYPoint{12, 2})) << "the right one on a tie";
-  EXPECT_EQ(spectrum.closestPointToXValue(11.2), (XYPoint{11, 3}));
+  EXPECT_EQ(interpolatedPointForXValue(spectrum, 9.0), (XYPoint{9.0, -1.0})) << "extrapolates the first segment";
+  EXPECT_EQ(closestPointToXValue(spectrum, 11.5), (XYPoint{12, 2})) << "the right one on a tie";
+  EXPECT_EQ(closestPointToXValue(spectrum, 11.2), (XYPoint{11, 3}));
 }
 
 TEST_F(SpectrumQueries, SparseArraysAnswerWithoutReadingPastThem) {
   SpectrumSingle& empty = spectrumWithPoints({});
-  EXPECT_EQ(empty.adjacentPoints(5.0), SpectrumSingle::PointPair{});
-  EXPECT_EQ(empty.closestPointToXValue(5.0), XYPoint{});
-  EXPECT_TRUE(empty.dataArrayBetweenXAndX(0, 10).empty());
-  EXPECT_EQ(empty.yMaxBetweenXAndX(0, 10), 0.0);
-  EXPECT_EQ(empty.ySumBetweenXAndX(0, 10), 0.0);
-  EXPECT_TRUE(empty.yExtremaBetweenXAndX(0, 10).empty());
+  EXPECT_EQ(adjacentPoints(empty, 5.0), SpectrumPointPair{});
+  EXPECT_EQ(closestPointToXValue(empty, 5.0), XYPoint{});
+  EXPECT_TRUE(dataArrayBetweenXAndX(empty, 0, 10).empty());
+  EXPECT_EQ(yMaxBetweenXAndX(empty, 0, 10), 0.0);
+  EXPECT_EQ(ySumBetweenXAndX(empty, 0, 10), 0.0);
+  EXPECT_TRUE(yExtremaBetweenXAndX(empty, 0, 10).empty());
 
   SpectrumSingle& lone = spectrumWithPoints({{5, 2}});
   for (double x : {4.0, 5.0, 6.0}) {
-    const auto [left, right] = lone.adjacentPoints(x);
+    const auto [left, right] = adjacentPoints(lone, x);
     EXPECT_EQ(left, (XYPoint{5, 2})) << x;
     EXPECT_EQ(right, (XYPoint{5, 2})) << x;
   }
@@ -80,29 +83,29 @@ TEST_F(SpectrumQueries, RangesAnswerTheirPointsOrAnInterpolatedMiddle) {
       {"beyond the spectrum", 13.5, 14.0, {}},
       {"narrower than points farther apart than the uncertainty", 11.2, 11.4, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(spectrum.dataArrayBetweenXAndX(c.a, c.b), c.points) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(dataArrayBetweenXAndX(spectrum, c.a, c.b), c.points) << c.what;
 
   SpectrumSingle& dense = spectrumWithPoints({{10.0, 1}, {10.04, 3}, {11.0, 5}});
-  EXPECT_EQ(dense.dataArrayBetweenXAndX(10.01, 10.03), (std::vector<XYPoint>{{10.02, 2}}))
+  EXPECT_EQ(dataArrayBetweenXAndX(dense, 10.01, 10.03), (std::vector<XYPoint>{{10.02, 2}}))
       << "points within the uncertainty give one point at the middle";
 
-  EXPECT_EQ(spectrum.yMaxBetweenXAndX(10.5, 12.5), 3.0);
-  EXPECT_EQ(spectrum.ySumBetweenXAndX(10.5, 12.5), 5.0);
-  EXPECT_EQ(spectrum.yExtremaBetweenXAndX(9, 14), (std::vector<XYPoint>{{10, 1}, {13, 4}}));
+  EXPECT_EQ(yMaxBetweenXAndX(spectrum, 10.5, 12.5), 3.0);
+  EXPECT_EQ(ySumBetweenXAndX(spectrum, 10.5, 12.5), 5.0);
+  EXPECT_EQ(yExtremaBetweenXAndX(spectrum, 9, 14), (std::vector<XYPoint>{{10, 1}, {13, 4}}));
 }
 
 TEST_F(SpectrumQueries, WeightedAverageAndChargeSeries) {
   SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
-  EXPECT_DOUBLE_EQ(spectrum.weightedAverageBetweenAndX(12.5, 10.5), (11 * 3 + 12 * 2) / 5.0);
+  EXPECT_DOUBLE_EQ(weightedAverageBetweenAndX(spectrum, 12.5, 10.5), (11 * 3 + 12 * 2) / 5.0);
   SpectrumSingle& flat = spectrumWithPoints({{10, 0}, {11, 0}, {12, 0}, {13, 0}});
-  EXPECT_DOUBLE_EQ(flat.weightedAverageBetweenAndX(10.5, 12.5), 11.5) << "no intensity: the mean x";
+  EXPECT_DOUBLE_EQ(weightedAverageBetweenAndX(flat, 10.5, 12.5), 11.5) << "no intensity: the mean x";
 
   const double proton = 1.007276466812;
   SpectrumSingle& charges = spectrumWithPoints({{500 + proton, 7}, {1000 + proton, 4}, {2000 + proton, 9}});
   // The range is cut to the spectrum (501 ... 1500): z = 3 ... 7, each taking its closest point,
   // those of m/z 1334, 1001 and 801 the point at 1001, those of 668 and 572 the point at 501.
-  EXPECT_DOUBLE_EQ(charges.yReconstructionForProteinMassConsideringDataBetweenXAndX(4000, 400, 1500), 3 * 4 + 2 * 7);
-  EXPECT_EQ(charges.yReconstructionForProteinMassConsideringDataBetweenXAndX(300, 400, 1500), 0.0)
+  EXPECT_DOUBLE_EQ(yReconstructionForProteinMassConsideringDataBetweenXAndX(charges, 4000, 400, 1500), 3 * 4 + 2 * 7);
+  EXPECT_EQ(yReconstructionForProteinMassConsideringDataBetweenXAndX(charges, 300, 400, 1500), 0.0)
       << "no member of the series in the range";
 }
 
@@ -129,13 +132,13 @@ TEST_F(SpectrumQueries, PartialSpectrumNamesItsFileOnce) {
   const std::vector<double> x = {100.0, 100.5, 101.0, 101.5}, y = {1, 2, 3, 4};
   ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(
       x, y, "MassSpectrometry Data/Spectra/s.specData/scan.dat"));
-  Expected<SpectrumSingle*> partial = spectrum.partialSpectrumFromXToX(100.4, 101.1);
+  Expected<SpectrumSingle*> partial = partialSpectrumFromXToX(spectrum, 100.4, 101.1);
   ASSERT_TRUE(partial.has_value()) << partial.error().message();
   EXPECT_EQ((*partial)->dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/derived/scan-p.dat");
-  ASSERT_EQ((*partial)->numberOfPoints(), 2u);
+  ASSERT_EQ(numberOfPoints(*(*partial)), 2u);
   EXPECT_EQ((*partial)->dataArray().front().y, 2.0);
 
-  Expected<SpectrumSingle*> again = (*partial)->partialSpectrumFromXToX(100.4, 101.1);
+  Expected<SpectrumSingle*> again = partialSpectrumFromXToX(*(*partial), 100.4, 101.1);
   ASSERT_TRUE(again.has_value()) << again.error().message();
   EXPECT_EQ((*again)->dataFileRelativePath(), "MassSpectrometry Data/Spectra/s.specData/derived/derived/scan-p.dat")
       << "one -p, in the derived folder beside the source's file";

@@ -14,6 +14,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 
 namespace tessivane::testing {
 namespace {
@@ -90,9 +91,9 @@ public:
         if (Expected<void> saved = saveAndFault(); !saved) return unexpected(saved.error());
     }
     if (Expected<void> saved = saveAndFault(); !saved) return unexpected(saved.error());
-    result_.run->generateSerialSpectrumRelationshipWithImportManager(nullptr);
-    if (spec_.fragmentSpectra) result_.run->generateSerialFragmentSpectrumRelationshipWithImportManager(nullptr);
-    result_.run->analyzeForDeltaTimeMin();
+    generateSerialSpectrumRelationshipWithImportManager(*result_.run, nullptr);
+    if (spec_.fragmentSpectra) generateSerialFragmentSpectrumRelationshipWithImportManager(*result_.run, nullptr);
+    analyzeForDeltaTimeMin(*result_.run);
     if (Expected<void> saved = saveAndFault(); !saved) return unexpected(saved.error());
     return std::move(result_);
   }

@@ -1,6 +1,8 @@
-// Chromatogram - extracted ion chromatograms of a run: spectrum windows of a time range, the
-// chromatogram of a range list, of a peptide, of a precursor with its fragments, and the fragment
-// chromatogram points.
+// ChromatogramExtraction - extracted ion chromatograms of a run: spectrum windows of a time range,
+// the chromatogram of a range list, of a peptide, of a precursor with its fragments, and the
+// fragment chromatogram points.
+#include "stored/extraction/ChromatogramExtraction.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -14,14 +16,13 @@
 #include "stored/Spectrum.h"
 #include "stored/extraction/PrecursorFragmentExtraction.h"
 #include "stored/extraction/RangeListExtraction.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
-
-double startTime(const Spectrum& spectrum) {
-  return spectrum.startX2().value_or(0.0);
-}
 
 // Walks the serial links from first up to and including last (or the end of the chain); limit
 // bounds the walk so that a damaged chain cannot loop.
@@ -44,7 +45,7 @@ std::vector<Spectrum*> spectrumWindow(double t1, double t2, std::size_t spectraI
   Spectrum* first = spectrumAt(tmin);
   if (first == nullptr) return {};
   Spectrum* last = spectrumAt(tmax);
-  if (last != nullptr && last != first && startTime(*last) > tmax) last = last->formerSpectrum();
+  if (last != nullptr && last != first && spectrumStartTime(*last) > tmax) last = last->formerSpectrum();
   return walkFromTo(first, last, std::max<std::size_t>(spectraInRun, 1));
 }
 
@@ -66,7 +67,7 @@ bool hasParallelFragmentation(const Chromatogram& run) {
 std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel) {
   std::shared_ptr<SpectrumModel> spectrumModel = run.spectrumModel();
   if (spectrumModel == nullptr) return std::nullopt;
-  const Spectrum* first = run.firstSpectrum();
+  const Spectrum* first = firstSpectrum(run);
   const PeptideModel model(spectrumModel,
                            first != nullptr ? first->sharedSpectrumAccess() : SpectrumSingle::nullSpectrum());
   if (degreeOf18OLabel > 0.0) {
@@ -76,8 +77,8 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
     return std::move(*labelled);
   }
   Interval largestIsotope;
-  Expected<MzRangeList> ranges = model.isotopePeakExtensionsForPeptideMass(
-      mass, charge, peptidePeakThreshold, peptideIsotopeThreshold, &largestIsotope);
+  Expected<MzRangeList> ranges = model.isotopePeakExtensionsForPeptideMass(mass, charge, peptidePeakThreshold,
+                                                                           peptideIsotopeThreshold, &largestIsotope);
   if (!ranges) {
     const Error error = customErrorWithDomainCodeErrorMessage(ranges.error(), std::string(tessivaneErrorDomain),
                                                               peptideChromatogramErrorCode,
@@ -90,60 +91,64 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
 
 }  // namespace
 
-std::vector<Spectrum*> Chromatogram::spectrumWindowFromTimeToTime(double t1, double t2) {
-  return spectrumWindow(t1, t2, spectrumIndex().size(), [this](double t) { return spectrumAtTimePoint(t); });
+std::vector<Spectrum*> spectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
+  return spectrumWindow(t1, t2, spectrumIndex(run).size(), [&run](double t) { return spectrumAtTimePoint(run, t); });
 }
 
-std::vector<Spectrum*> Chromatogram::fragmentSpectrumWindowFromTimeToTime(double t1, double t2) {
-  return spectrumWindow(t1, t2, fragmentSpectrumIndex().size(),
-                        [this](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(t); });
+std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
+  return spectrumWindow(t1, t2, fragmentSpectrumIndex(run).size(),
+                        [&run](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(run, t); });
 }
 
-std::optional<ChromatographicDataPoints> Chromatogram::chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-    std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps) {
+std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps) {
   if (ranges.empty() || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
   const double tmin = std::max(std::min(t1, t2), 0.0);
   const double tmax = std::max(std::max(t1, t2), 0.0);
-  const RangeListExtraction extraction(*this, ranges, samplingStep(steps));
+  const RangeListExtraction extraction(run, ranges, samplingStep(steps));
   return extraction.takesLongWindowPath(tmin, tmax) ? extraction.chunkedPath(tmin, tmax)
                                                     : extraction.directPath(tmin, tmax);
 }
 
 std::optional<ChromatographicDataPoints>
-Chromatogram::peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-    double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2, std::uint64_t steps) {
+peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2,
+    std::uint64_t steps) {
   if (!(mass > 0.0) || !std::isfinite(mass) || charge <= 0) return std::nullopt;
-  std::optional<MzRangeList> ranges = peptideRanges(*this, mass, charge, degreeOf18OLabel);
+  std::optional<MzRangeList> ranges = peptideRanges(run, mass, charge, degreeOf18OLabel);
   if (!ranges) return std::nullopt;
-  return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*ranges, t1, t2, steps);
+  return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(run, *ranges, t1, t2, steps);
 }
 
-std::optional<ChromatographicDataPoints>
-Chromatogram::peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
-    double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps) {
+std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps) {
   return peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-      mass, charge, 0.0, t1, t2, steps);
+      run, mass, charge, 0.0, t1, t2, steps);
 }
 
 std::optional<ChromatographicDataPoints>
-Chromatogram::chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
-    double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2, std::uint64_t steps) {
-  if (!hasParallelFragmentation(*this) || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
-  const PrecursorFragmentExtraction extraction(*this, std::min(x1, x2), std::max(x1, x2), fragmentRanges,
+chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2,
+    std::uint64_t steps) {
+  if (!hasParallelFragmentation(run) || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
+  const PrecursorFragmentExtraction extraction(run, std::min(x1, x2), std::max(x1, x2), fragmentRanges,
                                                samplingStep(steps));
   return extraction.extract(std::min(t1, t2), std::max(t1, t2));
 }
 
-std::vector<XYPoint> Chromatogram::fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-    double x1, double x2, double t1, double t2, std::uint64_t steps) {
-  if (!hasParallelFragmentation(*this)) return {};
-  const std::vector<Spectrum*> window = fragmentSpectrumWindowFromTimeToTime(t1, t2);
+std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
+                                                                                           double x2, double t1,
+                                                                                           double t2,
+                                                                                           std::uint64_t steps) {
+  if (!hasParallelFragmentation(run)) return {};
+  const std::vector<Spectrum*> window = fragmentSpectrumWindowFromTimeToTime(run, t1, t2);
   const std::uint64_t step = samplingStep(steps);
   std::vector<XYPoint> points;
   points.reserve(window.size() / step + (window.size() % step != 0 ? 1 : 0));
   for (std::size_t position = 0; position < window.size(); position += step) {
     const Spectrum& spectrum = *window[position];
-    points.push_back({spectrum.startX2().value_or(0.0), spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2))});
+    points.push_back(
+        {spectrum.startX2().value_or(0.0), ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
   }
   return points;
 }

@@ -1,4 +1,6 @@
-// Chromatogram - traces and placeholder spectra derived from a run and stored like spectra.
+// ChromatogramDerivedTraces - traces and placeholder spectra derived from a run and stored like spectra.
+#include "stored/runs/ChromatogramDerivedTraces.h"
+
 #include <fmt/format.h>
 
 #include <vector>
@@ -12,8 +14,11 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsPreparation.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -27,7 +32,6 @@ std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<SpectrumModel>& mo
   const double w = x1 - x0;
   return {{x0, 1.0}, {x0 + 0.01 * w, 0.001}, {x1 - 0.001 * w, 0.001}, {x1, 1.0}};
 }
-
 
 struct SplitPoints {
   std::vector<double> x;
@@ -84,8 +88,8 @@ void writePlaceholder(Chromatogram& run, SpectrumSingle& spectrum, const std::ve
                       std::string_view fileName) {
   if (std::optional<std::string> path = derivedFilePath(run, fileName)) {
     const SplitPoints values = split(points);
-    logFailedWrite(spectrum.importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
-        values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
+    logFailedWrite(importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
+        spectrum, values.x, values.y, ZeroIntensityPoints::kept, *path, nullptr));
   }
   spectrum.setYMax(0.0);
   spectrum.setYMin(0.0);
@@ -112,102 +116,103 @@ ChromatogramSpectrum* traceOfSpectra(Chromatogram& run, Spectrum* first, std::si
 
 }  // namespace
 
-ChromatogramSpectrum* Chromatogram::basePeakChromatogram() {
-  ChromatogramSpectrum* trace = newTrace(*this, "base peak chromatogram", std::nullopt);
+ChromatogramSpectrum* basePeakChromatogram(Chromatogram& run) {
+  ChromatogramSpectrum* trace = newTrace(run, "base peak chromatogram", std::nullopt);
   if (trace == nullptr) return nullptr;
   trace->setStartX2(ChromatogramSpectrum::basePeakMarker);
   trace->setEndX2(ChromatogramSpectrum::basePeakMarker);
-  if (std::optional<std::string> path = derivedFilePath(*this, "basePeakChromatogram")) {
+  if (std::optional<std::string> path = derivedFilePath(run, "basePeakChromatogram")) {
     // A run without spectra gives no pairs, and then no file.
-    Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(basePeakChromatogramData(), *path);
+    Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(basePeakChromatogramData(run), *path);
     if (!written) logFailedWrite(unexpected(written.error()));
   }
-  (void)managedObjectContext()->processPendingChanges();
+  (void)run.managedObjectContext()->processPendingChanges();
   return trace;
 }
 
-ChromatogramSpectrum* Chromatogram::totalIonChromatogram() {
-  return traceOfSpectra(*this, firstSpectrum(), spectrum().size(), LinkedSpectraValue::ySum, "total ion chromatogram",
-                        false, "totalIonChromatogram");
+ChromatogramSpectrum* totalIonChromatogram(Chromatogram& run) {
+  return traceOfSpectra(run, firstSpectrum(run), run.spectrum().size(), LinkedSpectraValue::ySum,
+                        "total ion chromatogram", false, "totalIonChromatogram");
 }
 
-ChromatogramSpectrum* Chromatogram::basePeakFragmentChromatogram() {
-  if (!parallelFragmentation().value_or(false)) return nullptr;
-  return traceOfSpectra(*this, firstFragmentSpectrum(), fragmentSpectrum().size(), LinkedSpectraValue::yMax,
+ChromatogramSpectrum* basePeakFragmentChromatogram(Chromatogram& run) {
+  if (!run.parallelFragmentation().value_or(false)) return nullptr;
+  return traceOfSpectra(run, firstFragmentSpectrum(run), run.fragmentSpectrum().size(), LinkedSpectraValue::yMax,
                         "base peak fragment chromatogram", true, "basePeakFragmentChromatogram");
 }
 
-ChromatogramSpectrum* Chromatogram::totalFragmentIonChromatogram() {
-  if (!parallelFragmentation().value_or(false)) return nullptr;
-  return traceOfSpectra(*this, firstFragmentSpectrum(), fragmentSpectrum().size(), LinkedSpectraValue::ySum,
+ChromatogramSpectrum* totalFragmentIonChromatogram(Chromatogram& run) {
+  if (!run.parallelFragmentation().value_or(false)) return nullptr;
+  return traceOfSpectra(run, firstFragmentSpectrum(run), run.fragmentSpectrum().size(), LinkedSpectraValue::ySum,
                         "total ion fragment chromatogram", true, "totalFragmentIonChromatogram");
 }
 
-ChromatogramSpectrum* Chromatogram::nullChromatogram() {
-  ChromatogramSpectrum* trace = newTrace(*this, "null chromatogram", false);
-  if (trace != nullptr) writePlaceholder(*this, *trace, nullChromatogramData(), "nullChromatogram");
+ChromatogramSpectrum* nullChromatogram(Chromatogram& run) {
+  ChromatogramSpectrum* trace = newTrace(run, "null chromatogram", false);
+  if (trace != nullptr) writePlaceholder(run, *trace, nullChromatogramData(run), "nullChromatogram");
   return trace;
 }
 
-ChromatogramSpectrum* Chromatogram::nullFragmentChromatogram() {
-  ChromatogramSpectrum* trace = newTrace(*this, "null fragment chromatogram", true);
-  if (trace != nullptr) writePlaceholder(*this, *trace, nullChromatogramData(), "nullChromatogram");
+ChromatogramSpectrum* nullFragmentChromatogram(Chromatogram& run) {
+  ChromatogramSpectrum* trace = newTrace(run, "null fragment chromatogram", true);
+  if (trace != nullptr) writePlaceholder(run, *trace, nullChromatogramData(run), "nullChromatogram");
   return trace;
 }
 
-Spectrum* Chromatogram::nullSpectrum() {
-  auto* spectrum = insertDerived<Spectrum>(*this, "Spectrum");
+Spectrum* nullSpectrum(Chromatogram& run) {
+  auto* spectrum = insertDerived<Spectrum>(run, "Spectrum");
   if (spectrum == nullptr) return nullptr;
   spectrum->setIsPermanent(false);
   spectrum->setPolarity(true);
-  writePlaceholder(*this, *spectrum, nullSpectrumDataPoints(), "nullSpectrum");
+  writePlaceholder(run, *spectrum, nullSpectrumDataPoints(run), "nullSpectrum");
   return spectrum;
 }
 
-FragmentSpectrum* Chromatogram::nullFragmentSpectrumForPrecursors(const std::vector<PrecursorSelection*>& precursors) {
-  const std::vector<XYPoint> points = nullFragmentSpectrumDataPoints();
-  auto* spectrum = insertDerived<FragmentSpectrum>(*this, "FragmentSpectrum");
+FragmentSpectrum* nullFragmentSpectrumForPrecursors(Chromatogram& run,
+                                                    const std::vector<PrecursorSelection*>& precursors) {
+  const std::vector<XYPoint> points = nullFragmentSpectrumDataPoints(run);
+  auto* spectrum = insertDerived<FragmentSpectrum>(run, "FragmentSpectrum");
   if (spectrum == nullptr) return nullptr;
   spectrum->setIsPermanent(false);
   spectrum->setPolarity(true);
   for (PrecursorSelection* precursor : precursors)
     if (Expected<void> linked = spectrum->mutablePrecursorSelections().insert(precursor); !linked)
       logError(Chromatogram::logCategory, linked.error().description());
-  writePlaceholder(*this, *spectrum, points, "nullFragmentSpectrum");
+  writePlaceholder(run, *spectrum, points, "nullFragmentSpectrum");
   return spectrum;
 }
 
-std::vector<XYPoint> Chromatogram::nullChromatogramData() const {
-  const Interval span = timeSpan();
+std::vector<XYPoint> nullChromatogramData(const Chromatogram& run) {
+  const Interval span = run.timeSpan();
   const double start = span.location;
   const double length = span.length == 0 ? 1.0 : span.length;
   return {{start, 1e-10}, {start + 0.001 * length, 0.0}, {start + 0.999 * length, 0.0}, {start + length, 1e-10}};
 }
 
-Chromatogram::NullChromatogramDataPoints Chromatogram::nullChromatogramDataPoints() const {
+NullChromatogramDataPoints nullChromatogramDataPoints(const Chromatogram& run) {
   NullChromatogramDataPoints points;
-  for (const XYPoint& point : nullChromatogramData()) {
+  for (const XYPoint& point : nullChromatogramData(run)) {
     points.xValues.push_back(point.x);
     points.yValues.push_back(point.y);
   }
   return points;
 }
 
-std::vector<XYPoint> Chromatogram::nullSpectrumDataPoints() const {
-  std::vector<SpectrumSingle*> reference = spectrum();
-  if (reference.size() < 3) reference = fragmentSpectrum();
-  return flatSpectrumPoints(spectrumModel(), reference);
+std::vector<XYPoint> nullSpectrumDataPoints(const Chromatogram& run) {
+  std::vector<SpectrumSingle*> reference = run.spectrum();
+  if (reference.size() < 3) reference = run.fragmentSpectrum();
+  return flatSpectrumPoints(run.spectrumModel(), reference);
 }
 
-std::vector<XYPoint> Chromatogram::nullFragmentSpectrumDataPoints() const {
-  std::vector<SpectrumSingle*> reference = fragmentSpectrum();
-  if (reference.size() < 3) reference = spectrum();
-  return flatSpectrumPoints(fragmentSpectrumModel(), reference);
+std::vector<XYPoint> nullFragmentSpectrumDataPoints(const Chromatogram& run) {
+  std::vector<SpectrumSingle*> reference = run.fragmentSpectrum();
+  if (reference.size() < 3) reference = run.spectrum();
+  return flatSpectrumPoints(run.fragmentSpectrumModel(), reference);
 }
 
-void Chromatogram::refreshMembersCount() {
-  setNumberOfSpectra(static_cast<std::int64_t>(spectrum().size()));
-  setNumberOfFragmentSpectra(static_cast<std::int64_t>(fragmentSpectrum().size()));
+void refreshMembersCount(Chromatogram& run) {
+  run.setNumberOfSpectra(static_cast<std::int64_t>(run.spectrum().size()));
+  run.setNumberOfFragmentSpectra(static_cast<std::int64_t>(run.fragmentSpectrum().size()));
 }
 
 }  // namespace tessivane

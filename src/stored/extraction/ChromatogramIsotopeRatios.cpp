@@ -1,4 +1,6 @@
-// Chromatogram - the measured isotope pattern of an ion around a time point.
+// ChromatogramIsotopeRatios - the measured isotope pattern of an ion around a time point.
+#include "stored/extraction/ChromatogramIsotopeRatios.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramWindowQueries.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 
 namespace tessivane {
 namespace {
@@ -24,7 +28,7 @@ constexpr double timeWindowMargin = 1e-6;
 // The time window of the spectrum at t and its two neighbours. A spectrum without a former (next)
 // neighbour bounds the window by its own time, so the window never reaches beyond the run's ends.
 Interval neighbourTimeWindow(Chromatogram& run, double t) {
-  Spectrum* spectrum = run.spectrumAtTimePoint(t);
+  Spectrum* spectrum = spectrumAtTimePoint(run, t);
   if (spectrum == nullptr) return {t, 0.0};
   const Spectrum* former = spectrum->formerSpectrum();
   const Spectrum* next = spectrum->nextSpectrum();
@@ -50,8 +54,9 @@ std::optional<double> largestIntensityInWindow(std::span<const XYPoint> points, 
 
 }  // namespace
 
-std::vector<double> Chromatogram::isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(double mz, std::int64_t charge,
-                                                                                       std::optional<double> time) {
+std::vector<double> isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(Chromatogram& run, double mz,
+                                                                         std::int64_t charge,
+                                                                         std::optional<double> time) {
   if (!(mz > 0) || !time) return {};
   const double z = static_cast<double>(std::max<std::int64_t>(charge, 1));
   const std::int64_t isotopes = PeptideModel::numberOfIsotopesForPeptideMassAtIntensityRatioThreshold(
@@ -61,13 +66,13 @@ std::vector<double> Chromatogram::isotopeRatiosWithFirstIsotopeAtWithChargeState
   const double spacing = PeptideModel::protonMass / z;
   // Half the isotope spacing at most; a run without a model has no peak width to bound it by.
   double halfWidth = PeptideModel::protonMass / (3 * z);
-  if (const std::shared_ptr<SpectrumModel> model = spectrumModel())
+  if (const std::shared_ptr<SpectrumModel> model = run.spectrumModel())
     halfWidth = std::min(halfWidth, model->peakWidthAtX(mz));
 
-  const Interval window = neighbourTimeWindow(*this, *time);
+  const Interval window = neighbourTimeWindow(run, *time);
   const double lastIsotope = mz + static_cast<double>(isotopes - 1) * spacing;
   Expected<std::vector<XYPoint>> summed = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
-      window.location, window.location + window.length, mz - 2 * halfWidth, lastIsotope + 2 * halfWidth);
+      run, window.location, window.location + window.length, mz - 2 * halfWidth, lastIsotope + 2 * halfWidth);
   if (!summed)
     logError("Chromatogram",
              fmt::format("No isotope pattern is measured at m/z {}. Reason: {}", mz, summed.error().description()));

@@ -1,5 +1,7 @@
-// Chromatogram - the trace over time of one centroided m/z: the centroids that fall on it, summed
+// ChromatogramCentroidedTraces - the trace over time of one centroided m/z: the centroids that fall on it, summed
 // per spectrum, and the new chromatogram trace holding them.
+#include "stored/quantification/ChromatogramCentroidedTraces.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,9 +18,11 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 namespace {
@@ -64,8 +68,8 @@ public:
     ManagedObjectContext* context = spectrum_->managedObjectContext();
     if (context == nullptr) return;
     if (Expected<void> deleted = context->deleteObject(spectrum_); !deleted)
-      logError(Chromatogram::logCategory, fmt::format("A temporary spectrum could not be deleted. Reason: {}",
-                                        deleted.error().description()));
+      logError(Chromatogram::logCategory,
+               fmt::format("A temporary spectrum could not be deleted. Reason: {}", deleted.error().description()));
   }
   Spectrum* get() const { return spectrum_; }
 
@@ -75,8 +79,8 @@ private:
 
 }  // namespace
 
-Expected<std::vector<XYPoint>> Chromatogram::chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
-    double mz, double time, double width, double* centroidedX, Interval* integrationInterval) {
+Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(
+    Chromatogram& run, double mz, double time, double width, double* centroidedX, Interval* integrationInterval) {
   double centroidMZ = mz;
   Interval interval{mz, 0.0};
   const auto answerOut = [&] {
@@ -89,12 +93,12 @@ Expected<std::vector<XYPoint>> Chromatogram::chromatogramDataPointsForCentroided
   if (!(width >= 0.0) || !std::isfinite(width) || !std::isfinite(time))
     return unexpected(invalidTraceRequest(fmt::format("The time window {} ± {} / 2 is not valid.", time, width)));
 
-  Spectrum* first = firstSpectrum();
-  Spectrum* last = spectrumAtTimePoint(std::numeric_limits<double>::max());
+  Spectrum* first = firstSpectrum(run);
+  Spectrum* last = spectrumAtTimePoint(run, std::numeric_limits<double>::max());
   if (first == nullptr || last == nullptr) return std::vector<XYPoint>();
   const double clampedTime = std::clamp(time, first->startX2().value_or(0.0),
                                         std::max(first->startX2().value_or(0.0), last->endX2().value_or(0.0)));
-  Spectrum* spectrumAtTime = spectrumAtTimePoint(clampedTime);
+  Spectrum* spectrumAtTime = spectrumAtTimePoint(run, clampedTime);
   const std::optional<Interval> extension =
       spectrumAtTime != nullptr ? spectrumAtTime->peakExtensionWithMaximumAtX(mz) : std::nullopt;
   if (!extension || !(extension->length > 0.0))
@@ -115,12 +119,12 @@ Expected<std::vector<XYPoint>> Chromatogram::chromatogramDataPointsForCentroided
 
   {
     // The m/z moves to the most intense centroid near it in the spectra just after the time.
-    const double timeStep = deltaTimeMin().value_or(0.0);
+    const double timeStep = run.deltaTimeMin().value_or(0.0);
     TemporarySpectrum summed(newSpectrumFromTimeToTimeBetweenXAndX(
-        clampedTime, clampedTime + correctionSpanInTimeSteps * timeStep, windowStart, windowEnd));
+        run, clampedTime, clampedTime + correctionSpanInTimeSteps * timeStep, windowStart, windowEnd));
     if (summed.get() != nullptr) {
       Expected<std::optional<std::vector<XYPoint>>> centroids =
-          summed.get()->centroidedDataPointsFromXToX(windowStart, windowEnd, conditions, workObjects);
+          centroidedDataPointsFromXToX(*summed.get(), windowStart, windowEnd, conditions, workObjects);
       if (!centroids) return unexpected(centroids.error());
       if (*centroids) {
         const double reach = correctionReachInPeakWidths * peakWidth;
@@ -130,64 +134,67 @@ Expected<std::vector<XYPoint>> Chromatogram::chromatogramDataPointsForCentroided
   }
 
   std::vector<XYPoint> points;
-  const std::vector<Spectrum*> spectra = spectrumWindowFromTimeToTime(clampedTime - width / 2.0,
-                                                                      clampedTime + width / 2.0);
+  const std::vector<Spectrum*> spectra =
+      spectrumWindowFromTimeToTime(run, clampedTime - width / 2.0, clampedTime + width / 2.0);
   interval = Interval{centroidMZ - peakWidth, 2.0 * peakWidth};
   answerOut();
   for (Spectrum* spectrum : spectra) {
     Expected<std::optional<std::vector<XYPoint>>> centroids =
-        spectrum->centroidedDataPointsFromXToX(windowStart, windowEnd, conditions, workObjects);
+        centroidedDataPointsFromXToX(*spectrum, windowStart, windowEnd, conditions, workObjects);
     if (!centroids || !*centroids || (*centroids)->empty()) continue;
     points.push_back(XYPoint{spectrum->startX2().value_or(0.0),
                              summedIntensityWithin(**centroids, interval.location, interval.end())});
   }
-  (void)managedObjectContext()->processPendingChanges();
+  (void)run.managedObjectContext()->processPendingChanges();
   return points;
 }
 
-ChromatogramSpectrum* Chromatogram::newChromatogramForCentroidedXNearXAtX2WithX2Width(double mz, double time,
-                                                                                     double width) {
+ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromatogram& run, double mz, double time,
+                                                                        double width) {
   double centroidMZ = mz;
   Interval interval{mz, 0.0};
   Expected<std::vector<XYPoint>> points =
-      chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(mz, time, width,
+      chromatogramDataPointsForCentroidedXNearXAtX2WithX2WidthCentroidedXIntegrationInterval(run, mz, time, width,
                                                                                              &centroidMZ, &interval);
   if (!points) {
     const Error error = customErrorWithDomainCodeErrorMessage(points.error(), std::string(tessivaneErrorDomain),
                                                               traceErrorCode, "Error when generating a chromatogram.");
     logError(Chromatogram::logCategory, error.description());
-    return nullChromatogram();
+    return nullChromatogram(run);
   }
-  if (points->empty()) return nullChromatogram();
+  if (points->empty()) return nullChromatogram(run);
 
   Expected<std::string> path =
-      derivedSpectrumRelativePath(*this, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)));
+      derivedSpectrumRelativePath(run, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)));
   if (!path) {
-    logError(Chromatogram::logCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
-    return nullChromatogram();
+    logError(Chromatogram::logCategory,
+             fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
+    return nullChromatogram(run);
   }
   Expected<ChromatogramSpectrum*> inserted =
-      managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
+      run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!inserted) {
-    logError(Chromatogram::logCategory, fmt::format("A mass chromatogram could not be made. Reason: {}", inserted.error().description()));
-    return nullChromatogram();
+    logError(Chromatogram::logCategory,
+             fmt::format("A mass chromatogram could not be made. Reason: {}", inserted.error().description()));
+    return nullChromatogram(run);
   }
   ChromatogramSpectrum* trace = *inserted;
-  trace->setChromatogramDerived(this);
-  trace->setPolarity(spectrumPolarity());
-  trace->setSelectionInfo(fmt::format("{:.2f}±{:.2f}", interval.location + interval.length / 2.0,
-                                      interval.length / 2.0));
+  trace->setChromatogramDerived(&run);
+  trace->setPolarity(run.spectrumPolarity());
+  trace->setSelectionInfo(
+      fmt::format("{:.2f}±{:.2f}", interval.location + interval.length / 2.0, interval.length / 2.0));
   trace->setStartX2(interval.location);
   trace->setEndX2(interval.end());
   Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(*points, *path);
   if (!written) {
     // Nothing half-made stays behind: the trace goes with the failed file.
-    logError(Chromatogram::logCategory, fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
-    (void)managedObjectContext()->deleteObject(trace);
-    (void)managedObjectContext()->processPendingChanges();
-    return nullChromatogram();
+    logError(Chromatogram::logCategory,
+             fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
+    (void)run.managedObjectContext()->deleteObject(trace);
+    (void)run.managedObjectContext()->processPendingChanges();
+    return nullChromatogram(run);
   }
-  (void)managedObjectContext()->processPendingChanges();
+  (void)run.managedObjectContext()->processPendingChanges();
   return trace;
 }
 

@@ -7,6 +7,7 @@
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakModelSpectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
@@ -36,7 +37,7 @@ TEST_F(StoredPeakModelChromatogramTest, AnswersSpectraAndChromatogramsThroughThe
   EXPECT_NEAR(extrema[1].x, 400.1, 1e-9) << "the most intense point is the ion's";
 
   EXPECT_EQ(chromatogram.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(400.08, 400.12, 6.0, 4.0, 2),
-            built.run->chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(400.08, 400.12, 4.0, 6.0, 2));
+            chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*built.run, 400.08, 400.12, 4.0, 6.0, 2));
   EXPECT_EQ(chromatogram.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(400.08, 400.12, 4.0, 6.0, 2)
                 .size(),
             21u);

@@ -1,5 +1,7 @@
-// Chromatogram - extracted chromatograms and summed spectra made for the displays off the main
+// ChromatogramAsyncExtraction - extracted chromatograms and summed spectra made for the displays off the main
 // thread (or, for small windows, at once).
+#include "stored/extraction/ChromatogramAsyncExtraction.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramReconstructionOperation.h"
 #include "stored/extraction/ExtractionLaunch.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
@@ -74,7 +77,7 @@ std::shared_ptr<SpectrumAddingOperation> startSumming(Chromatogram& run, double 
 void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumDisplayBlock displayBlock,
                const std::shared_ptr<Operation>& completion) {
   const std::vector<Spectrum*> window =
-      fragment ? run.fragmentSpectrumWindowFromTimeToTime(t1, t2) : run.spectrumWindowFromTimeToTime(t1, t2);
+      fragment ? fragmentSpectrumWindowFromTimeToTime(run, t1, t2) : spectrumWindowFromTimeToTime(run, t1, t2);
   const std::vector<SpectrumSingle*> spectra(window.begin(), window.end());
   const std::shared_ptr<SpectrumModel> model = fragment ? run.fragmentSpectrumModel() : run.spectrumModel();
   Expected<std::optional<SummedSpectrum>> summed = sumSpectraOnModelGrid(
@@ -94,78 +97,77 @@ void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumD
 }  // namespace
 
 std::shared_ptr<ChromatogramReconstructionOperation>
-Chromatogram::chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-    double x1, double x2, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
-    std::shared_ptr<Operation> completion) {
-  return startReconstruction(*this, {rangeBetween(x1, x2), timeRange}, std::move(displayBlock), completion);
+chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(Chromatogram& run, double x1, double x2,
+                                                                         std::optional<Interval> timeRange,
+                                                                         ChromatogramDisplayBlock displayBlock,
+                                                                         std::shared_ptr<Operation> completion) {
+  return startReconstruction(run, {rangeBetween(x1, x2), timeRange}, std::move(displayBlock), completion);
 }
 
 std::shared_ptr<ChromatogramReconstructionOperation>
-Chromatogram::fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
-    double x1, double x2, std::optional<Interval> timeRange, PrecursorSelection* selection,
+fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double x1, double x2, std::optional<Interval> timeRange, PrecursorSelection* selection,
     ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   if (selection == nullptr) return nullptr;
-  return startReconstruction(*this, {rangeBetween(x1, x2), timeRange, true, selection}, std::move(displayBlock),
+  return startReconstruction(run, {rangeBetween(x1, x2), timeRange, true, selection}, std::move(displayBlock),
                              completion);
 }
 
 std::shared_ptr<ChromatogramReconstructionOperation>
-Chromatogram::chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-    MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
-    std::shared_ptr<Operation> completion) {
-  return startReconstruction(*this, {std::move(ranges), timeRange}, std::move(displayBlock), completion);
+chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(Chromatogram& run, MzRangeList ranges,
+                                                                            std::optional<Interval> timeRange,
+                                                                            ChromatogramDisplayBlock displayBlock,
+                                                                            std::shared_ptr<Operation> completion) {
+  return startReconstruction(run, {std::move(ranges), timeRange}, std::move(displayBlock), completion);
 }
 
 std::shared_ptr<ChromatogramReconstructionOperation>
-Chromatogram::fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
-    MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
     std::shared_ptr<Operation> completion) {
-  return startReconstruction(*this, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
+  return startReconstruction(run, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<SpectrumAddingOperation>
-Chromatogram::spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(double t1, double t2,
-                                                                                SpectrumDisplayBlock displayBlock,
-                                                                                std::shared_ptr<Operation> completion) {
-  if (spectrumWindowFromTimeToTime(t1, t2).size() > atOnceSummingLimit)
-    return threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
-                                                                                     std::move(completion));
-  singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
+std::shared_ptr<SpectrumAddingOperation> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  if (spectrumWindowFromTimeToTime(run, t1, t2).size() > atOnceSummingLimit)
+    return threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+        run, t1, t2, std::move(displayBlock), std::move(completion));
+  singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(run, t1, t2, std::move(displayBlock),
                                                                           std::move(completion));
   return nullptr;
 }
 
-std::shared_ptr<SpectrumAddingOperation>
-Chromatogram::fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  if (fragmentSpectrumWindowFromTimeToTime(t1, t2).size() > atOnceSummingLimit)
+std::shared_ptr<SpectrumAddingOperation> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  if (fragmentSpectrumWindowFromTimeToTime(run, t1, t2).size() > atOnceSummingLimit)
     return threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-        t1, t2, std::move(displayBlock), std::move(completion));
-  singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(t1, t2, std::move(displayBlock),
+        run, t1, t2, std::move(displayBlock), std::move(completion));
+  singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(run, t1, t2, std::move(displayBlock),
                                                                                   std::move(completion));
   return nullptr;
 }
 
-void Chromatogram::singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  sumAtOnce(*this, t1, t2, false, std::move(displayBlock), completion);
+void singleSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(Chromatogram& run, double t1, double t2,
+                                                                             SpectrumDisplayBlock displayBlock,
+                                                                             std::shared_ptr<Operation> completion) {
+  sumAtOnce(run, t1, t2, false, std::move(displayBlock), completion);
 }
 
-void Chromatogram::singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  sumAtOnce(*this, t1, t2, true, std::move(displayBlock), completion);
+void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  sumAtOnce(run, t1, t2, true, std::move(displayBlock), completion);
+}
+
+std::shared_ptr<SpectrumAddingOperation> threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  return startSumming(run, t1, t2, false, std::move(displayBlock), completion);
 }
 
 std::shared_ptr<SpectrumAddingOperation>
-Chromatogram::threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  return startSumming(*this, t1, t2, false, std::move(displayBlock), completion);
-}
-
-std::shared_ptr<SpectrumAddingOperation>
-Chromatogram::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
-    double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
-  return startSumming(*this, t1, t2, true, std::move(displayBlock), completion);
+threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
+  return startSumming(run, t1, t2, true, std::move(displayBlock), completion);
 }
 
 }  // namespace tessivane

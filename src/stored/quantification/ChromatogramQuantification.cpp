@@ -1,4 +1,6 @@
-// Chromatogram - quantities of ions in a run: fitted peak areas, data integrals and relative heights.
+// ChromatogramQuantification - quantities of ions in a run: fitted peak areas, data integrals and relative heights.
+#include "stored/quantification/ChromatogramQuantification.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -15,9 +17,11 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/quantification/BoundedPeakWidth.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "stored/quantification/PeakIntegral.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/quantification/TraceSmoothing.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -71,18 +75,18 @@ std::vector<Spectrum*> linkedSpectraOfTimeRange(Spectrum* first, Spectrum* last)
 
 }  // namespace
 
-ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-    double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
+ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+    Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
     const ChromatographicDataPoints* chromatographicData) {
   ChromatographicQuantity result;
   result.determinedRetentionTime = time;
   result.integrationRange = Interval{mz, 0.0};
-  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatographicPeakModel();
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   if (!peakModel) return result;
 
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
   const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
-  const double peakWidth = boundedChromatographicPeakWidth(*this, time);
+  const double peakWidth = boundedChromatographicPeakWidth(run, time);
   Interval mzRange{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
 
   std::optional<ChromatographicDataPoints> extracted;
@@ -97,7 +101,7 @@ ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationType
     const IsotopePeakExtension range{mzRange, 1.0};
     const double halfWindow = extractionHalfWindowInPeakWidths * peakWidth;
     extracted = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-        std::span<const IsotopePeakExtension>(&range, 1), time - halfWindow, time + halfWindow, 1);
+        run, std::span<const IsotopePeakExtension>(&range, 1), time - halfWindow, time + halfWindow, 1);
     if (extracted) data = &*extracted;
   }
   if (data == nullptr || data->xValues.empty() || data->yValues.empty()) return result;
@@ -114,9 +118,10 @@ ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationType
 
   switch (resolvedQuantificationType(type, referenceMZ != 0.0)) {
     case QuantificationType::relativePeakHeight: {
-      const Interval peakRange = peakModel->peakExtensionForParametersAtPeakHeightRatio(*parameters,
-                                                                                         relativeHeightPeakRatio);
-      if (const std::optional<double> relative = relativePeakHeightOfMZToMZWithinTimeRange(mz, referenceMZ, peakRange)) {
+      const Interval peakRange =
+          peakModel->peakExtensionForParametersAtPeakHeightRatio(*parameters, relativeHeightPeakRatio);
+      if (const std::optional<double> relative =
+              relativePeakHeightOfMZToMZWithinTimeRange(run, mz, referenceMZ, peakRange)) {
         result.relativeQuantity = *relative;
         result.quantityDeterminationRange = peakRange;
       }
@@ -125,7 +130,7 @@ ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationType
     case QuantificationType::dataIntegral: {
       Interval integrated;
       if (const std::optional<double> integral = integratePeakFromDataIntegratedRange(
-              peakModel->peakExtensionForParameters(*parameters), *data, &integrated)) {
+              run, peakModel->peakExtensionForParameters(*parameters), *data, &integrated)) {
         result.quantity = *integral;
         result.quantityDeterminationRange = integrated;
       }
@@ -139,76 +144,80 @@ ChromatographicQuantity Chromatogram::quantifyXAtX2RelativeToXQuantificationType
   return result;
 }
 
-ChromatographicQuantity Chromatogram::quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
-    double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects) {
+ChromatographicQuantity quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects) {
   double measuredMZ = mz;
-  const double retentionTime = estimateRetentionTimeOfXNearX2VariXMaximumX(mz, time, true, &measuredMZ);
+  const double retentionTime = estimateRetentionTimeOfXNearX2VariXMaximumX(run, mz, time, true, &measuredMZ);
   // The reference moves with the m/z; no reference stays none.
   const double reference = referenceMZ != 0.0 ? referenceMZ - mz + measuredMZ : 0.0;
   return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-      measuredMZ, retentionTime, reference, type, workObjects, nullptr);
+      run, measuredMZ, retentionTime, reference, type, workObjects, nullptr);
 }
 
-ChromatographicQuantity Chromatogram::quantifyXNearX2(double mz, double time) {
-  return quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(mz, time, 0.0,
-                                                                             QuantificationType::byDefault, nullptr);
+ChromatographicQuantity quantifyXNearX2(Chromatogram& run, double mz, double time) {
+  return quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(run, mz, time, 0.0,
+                                                                            QuantificationType::byDefault, nullptr);
 }
 
 std::optional<ChromatographicQuantity>
-Chromatogram::quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-    double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects) {
+quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mass, std::int64_t charge, double time, double massShift, std::int64_t type,
+    MarquardtFit* workObjects) {
   if (!(mass > 0.0) || charge < 1) return std::nullopt;
   double mz = peptideMZ(mass, charge);
-  const double retentionTime = determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(mass, charge, time, &mz);
+  const double retentionTime =
+      determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(run, mass, charge, time, &mz);
   return quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-      mz, retentionTime, mz - massShift / static_cast<double>(charge), type, workObjects, nullptr);
+      run, mz, retentionTime, mz - massShift / static_cast<double>(charge), type, workObjects, nullptr);
 }
 
 std::optional<ChromatographicQuantity>
-Chromatogram::quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
-    double mass, std::int64_t charge, double time, double massShift, std::int64_t type, MarquardtFit* workObjects) {
+quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mass, std::int64_t charge, double time, double massShift, std::int64_t type,
+    MarquardtFit* workObjects) {
   if (!(mass > 0.0) || charge < 1 || !(time > 0.0)) return std::nullopt;
-  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatographicPeakModel();
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   const double estimate = peakModel ? peakModel->peakWidthEstimationAtTime(time) : 0.0;
-  const double halfWindow = estimate > smallestPeakWidth ? peptideHalfWindowInPeakWidths * estimate
-                                                         : peptideHalfWindowFallback;
+  const double halfWindow =
+      estimate > smallestPeakWidth ? peptideHalfWindowInPeakWidths * estimate : peptideHalfWindowFallback;
   const std::optional<ChromatographicDataPoints> data =
-      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, charge, time - halfWindow,
-                                                                                     time + halfWindow, 1);
+      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
+          run, mass, charge, time - halfWindow, time + halfWindow, 1);
   const double mz = peptideMZ(mass, charge);
-  ChromatographicQuantity result = quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-      mz, time, mz - massShift / static_cast<double>(charge), type, workObjects, data ? &*data : nullptr);
+  ChromatographicQuantity result =
+      quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          run, mz, time, mz - massShift / static_cast<double>(charge), type, workObjects, data ? &*data : nullptr);
   result.selectionInfo = data ? selectionInfoOfRanges(data->xRanges) : std::string();
   return result;
 }
 
-std::optional<double> Chromatogram::relativePeakHeightOfMZToMZWithinTimeRange(double mz, double referenceMZ,
-                                                                              Interval timeRange) {
+std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& run, double mz, double referenceMZ,
+                                                                Interval timeRange) {
   if (mz < 0.0 || referenceMZ < 0.0) return std::nullopt;
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
   if (!model) return std::nullopt;
   const std::optional<Interval> peak = model->peakExtensionWithMaximumAtX(mz);
   const std::optional<Interval> referencePeak = model->peakExtensionWithMaximumAtX(referenceMZ);
   if (!peak || !referencePeak) return std::nullopt;
-  Spectrum* first = spectrumAtTimePoint(timeRange.location);
+  Spectrum* first = spectrumAtTimePoint(run, timeRange.location);
   if (first == nullptr) return std::nullopt;
-  Spectrum* last = spectrumAtTimePoint(timeRange.end());
+  Spectrum* last = spectrumAtTimePoint(run, timeRange.end());
 
   std::vector<double> ratios;
   for (Spectrum* spectrum : linkedSpectraOfTimeRange(first, last)) {
-    if (spectrum->chromatogramNative() != this) continue;
-    const double referenceHeight = spectrum->yMaxBetweenXAndX(referencePeak->location, referencePeak->end());
+    if (spectrum->chromatogramNative() != &run) continue;
+    const double referenceHeight = yMaxBetweenXAndX(*spectrum, referencePeak->location, referencePeak->end());
     if (referenceHeight > 0.0)
-      ratios.push_back(spectrum->yMaxBetweenXAndX(peak->location, peak->end()) / referenceHeight);
+      ratios.push_back(yMaxBetweenXAndX(*spectrum, peak->location, peak->end()) / referenceHeight);
   }
   return medianOfCGFloatArray(ratios);
 }
 
-std::optional<double> Chromatogram::integratePeakFromDataIntegratedRange(Interval timeRange,
-                                                                         const ChromatographicDataPoints& data,
-                                                                         Interval* integratedRange) {
+std::optional<double> integratePeakFromDataIntegratedRange(Chromatogram& run, Interval timeRange,
+                                                           const ChromatographicDataPoints& data,
+                                                           Interval* integratedRange) {
   const std::optional<PeakIntegral> integral =
-      integratePeak(timeRange, data.xValues, data.yValues, deltaTimeMin().value_or(0.0));
+      integratePeak(timeRange, data.xValues, data.yValues, run.deltaTimeMin().value_or(0.0));
   if (!integral) return std::nullopt;
   if (integratedRange != nullptr) *integratedRange = integral->integratedRange;
   return integral->quantity;

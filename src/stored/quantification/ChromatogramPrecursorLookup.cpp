@@ -1,5 +1,7 @@
-// Chromatogram - which precursor selection an m/z, a fragment or a fragment peak belongs to, and the
-// rule that a run is normalised one way only.
+// ChromatogramPrecursorLookup - which precursor selection of a run an m/z, a fragment or a fragment
+// peak belongs to.
+#include "stored/quantification/ChromatogramPrecursorLookup.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -12,10 +14,9 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
-#include "stored/ChromatogramNormalization.h"
 #include "stored/FragmentSpectrum.h"
-#include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -91,7 +92,7 @@ struct ReferencePeak {
   // The intensity of the peak in a neighbouring spectrum: its most intense point of the search
   // window when that lies within the tolerance of x; largestFloat (no match) otherwise.
   double intensityIn(const FragmentSpectrum& neighbour) const {
-    const std::vector<XYPoint> extrema = neighbour.yExtremaBetweenXAndX(searchWindow.location, searchWindow.end());
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(neighbour, searchWindow.location, searchWindow.end());
     if (extrema.empty()) return largestFloat;
     const XYPoint& highest = extrema.back();
     return std::fabs(highest.x - x) < tolerance ? highest.y : largestFloat;
@@ -102,7 +103,7 @@ struct ReferencePeak {
 // spectrum has no point there.
 std::optional<ReferencePeak> referencePeakIn(const FragmentSpectrum& spectrum, Interval xRange,
                                              const SpectrumModel& model) {
-  const std::vector<XYPoint> extrema = spectrum.yExtremaBetweenXAndX(xRange.location, xRange.end());
+  const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(spectrum, xRange.location, xRange.end());
   if (extrema.empty()) return std::nullopt;
   ReferencePeak peak;
   peak.x = extrema.back().x;
@@ -190,34 +191,35 @@ PrecursorSelection* closestMatch(const std::vector<NeighbourIntensities>& record
 
 }  // namespace
 
-PrecursorSelection* Chromatogram::closestPrecursorTo(double mz) const {
-  return closestAmong(precursorSelections(), mz, [](const PrecursorSelection&) { return true; });
+PrecursorSelection* closestPrecursorTo(const Chromatogram& run, double mz) {
+  return closestAmong(run.precursorSelections(), mz, [](const PrecursorSelection&) { return true; });
 }
 
-PrecursorSelection* Chromatogram::closestPrecursorToCoveringFragment(double mz, double fragmentMZ) const {
-  return closestAmong(precursorSelections(), mz, [fragmentMZ](const PrecursorSelection& selection) {
+PrecursorSelection* closestPrecursorToCoveringFragment(const Chromatogram& run, double mz, double fragmentMZ) {
+  return closestAmong(run.precursorSelections(), mz, [fragmentMZ](const PrecursorSelection& selection) {
     for (const FragmentSpectrum* spectrum : selection.fragmentSpectra())
       if (covers(*spectrum, fragmentMZ)) return true;
     return false;
   });
 }
 
-PrecursorSelection* Chromatogram::precursorSelectionCoveringPreferringLargeFragments(
-    double mz, bool preferringLargeFragments) const {
+PrecursorSelection* precursorSelectionCoveringPreferringLargeFragments(const Chromatogram& run, double mz,
+                                                                       bool preferringLargeFragments) {
   std::vector<PrecursorSelection*> candidates;
-  for (PrecursorSelection* selection : precursorSelections())
+  for (PrecursorSelection* selection : run.precursorSelections())
     if (isolationWindowHolds(*selection, mz)) candidates.push_back(selection);
   if (candidates.size() == 1) return candidates.front();
   PrecursorSelection* preferred =
       candidates.empty() ? nullptr : preferredByFragmentRange(candidates, preferringLargeFragments);
-  return preferred != nullptr ? preferred : closestPrecursorTo(mz);
+  return preferred != nullptr ? preferred : closestPrecursorTo(run, mz);
 }
 
-std::vector<PrecursorSelection*> Chromatogram::precursorsWithMZUpperOffsetLowerOffset(
-    std::optional<double> mz, std::optional<double> upperOffset, std::optional<double> lowerOffset) {
-  if (!mz || managedObjectContext() == nullptr) return {};
+std::vector<PrecursorSelection*> precursorsWithMZUpperOffsetLowerOffset(Chromatogram& run, std::optional<double> mz,
+                                                                        std::optional<double> upperOffset,
+                                                                        std::optional<double> lowerOffset) {
+  if (!mz || run.managedObjectContext() == nullptr) return {};
   std::vector<Predicate> conditions{
-      Predicate::keyPath(PrecursorSelection::Keys::chromatogram, PredicateOperator::equalTo, this),
+      Predicate::keyPath(PrecursorSelection::Keys::chromatogram, PredicateOperator::equalTo, &run),
       Predicate::keyPath(PrecursorSelection::Keys::mz, PredicateOperator::equalTo, *mz)};
   if (upperOffset)
     conditions.push_back(
@@ -228,7 +230,7 @@ std::vector<PrecursorSelection*> Chromatogram::precursorsWithMZUpperOffsetLowerO
   FetchRequest request;
   request.entityName = "PrecursorSelection";
   request.predicate = Predicate::andPredicate(std::move(conditions));
-  Expected<ObjectList> objects = managedObjectContext()->executeFetchRequest(request);
+  Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
   if (!objects) {
     logError("Chromatogram", fmt::format("Precursor selections could not be fetched: {}", objects.error().message()));
     return {};
@@ -241,16 +243,17 @@ std::vector<PrecursorSelection*> Chromatogram::precursorsWithMZUpperOffsetLowerO
 
 // The timePoint only stands for the time of a missing fragment spectrum, which leaves no candidates;
 // the answer is then null whatever the time.
-PrecursorSelection* Chromatogram::precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(
-    Interval xRange, FragmentSpectrum* fragmentSpectrum, [[maybe_unused]] double timePoint) {
+PrecursorSelection* precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePoint(Chromatogram& run, Interval xRange,
+                                                                                    FragmentSpectrum* fragmentSpectrum,
+                                                                                    [[maybe_unused]] double timePoint) {
   if (fragmentSpectrum == nullptr) return nullptr;
   const std::vector<PrecursorSelection*> candidates = fragmentSpectrum->precursorSelections();
   if (candidates.size() <= 1) return candidates.empty() ? nullptr : candidates.front();
   const double startTime = fragmentSpectrum->startX2().value_or(0.0);
   const double middleTime = (startTime + fragmentSpectrum->endX2().value_or(0.0)) * 0.5;
-  const FragmentSpectrum* current = fragmentSpectrumAtTimePointForPrecursors(middleTime, candidates);
+  const FragmentSpectrum* current = fragmentSpectrumAtTimePointForPrecursors(run, middleTime, candidates);
   const std::shared_ptr<SpectrumModel> model = fragmentSpectrum->spectrumModel();
-  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatographicPeakModel();
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   if (current == nullptr || !model || !peakModel) return nullptr;
   const std::optional<ReferencePeak> peak = referencePeakIn(*current, xRange, *model);
   if (!peak) return nullptr;
@@ -265,38 +268,14 @@ PrecursorSelection* Chromatogram::precursorForMaxFragmentInXRangeForFragmentSpec
   return closestMatch(records, sides, peak->intensity);
 }
 
-std::vector<ManagedObjectID> Chromatogram::fragmentSpectrumIDsFromTimeToTimeForPrecursor(
-    double t1, double t2, PrecursorSelection* precursor) {
+std::vector<ManagedObjectID> fragmentSpectrumIDsFromTimeToTimeForPrecursor(Chromatogram& run, double t1, double t2,
+                                                                           PrecursorSelection* precursor) {
   if (precursor == nullptr) {
-    const std::vector<PrecursorSelection*> selections = precursorSelections();
+    const std::vector<PrecursorSelection*> selections = run.precursorSelections();
     if (selections.size() != 1) return {};
     precursor = selections.front();
   }
   return precursor->fragmentSpectrumIDsBetweenTimeAndTime(t1, t2).value_or(std::vector<ManagedObjectID>{});
-}
-
-// ---- normalisation links
-
-void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
-  if (value != nullptr)
-    for (ChromatogramNormalization* normalization : chromatogramNormalizations())
-      if (Expected<void> deleted = managedObjectContext()->deleteObject(normalization); !deleted)
-        logError("Chromatogram", fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
-  setToOneValue(Keys::molecularReferenceGroup, value);
-}
-
-void Chromatogram::setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations) {
-  if (!normalizations.empty()) setMolecularReferenceGroup(nullptr);
-  ObjectList members(normalizations.begin(), normalizations.end());
-  if (Expected<void> set = setValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
-    logError("Chromatogram", fmt::format("The normalizations could not be set: {}", set.error().message()));
-}
-
-void Chromatogram::addChromatogramNormalizationsObject(ChromatogramNormalization* normalization) {
-  if (normalization == nullptr) return;
-  setMolecularReferenceGroup(nullptr);
-  if (Expected<void> added = mutableChromatogramNormalizations().insert(normalization); !added)
-    logError("Chromatogram", fmt::format("A normalization could not be added: {}", added.error().message()));
 }
 
 }  // namespace tessivane

@@ -1,4 +1,6 @@
-// PrecursorSelection quantification - the quantity of a fragment ion's chromatographic peak.
+// PrecursorSelectionQuantification - the quantity of a fragment ion's chromatographic peak.
+#include "stored/quantification/PrecursorSelectionQuantification.h"
+
 #include <memory>
 
 #include "numerics/Search.h"
@@ -7,6 +9,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/quantification/BoundedPeakWidth.h"
+#include "stored/quantification/ChromatogramQuantification.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/quantification/QuantificationType.h"
 
@@ -30,19 +33,21 @@ double peakTimeNear(const ChromatographicDataPoints& data, double time, double w
 
 }  // namespace
 
-ChromatographicQuantity PrecursorSelection::quantifyXAtX2QuantificationTypePeakFittingWorkObjects(
-    double mz, double time, std::int64_t type, MarquardtFit* /*workObjects*/) {
+ChromatographicQuantity quantifyXAtX2QuantificationTypePeakFittingWorkObjects(PrecursorSelection& selection, double mz,
+                                                                              double time, std::int64_t type,
+                                                                              MarquardtFit* /*workObjects*/) {
   ChromatographicQuantity quantity;
   quantity.determinedRetentionTime = static_cast<float>(time);
   quantity.integrationRange = {mz, 0.0};
-  Chromatogram* run = chromatogram();
+  Chromatogram* run = selection.chromatogram();
   if (run == nullptr) return quantity;
 
   const Interval mzWindow = fragmentPeakMzWindow(*run, mz);
   const double width = boundedChromatographicPeakWidth(*run, time);
   const IsotopePeakExtension range{mzWindow, 1.0};
-  std::optional<ChromatographicDataPoints> data = chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-      std::span(&range, 1), time - extractionPeakWidths * width, time + extractionPeakWidths * width, 1);
+  std::optional<ChromatographicDataPoints> data =
+      chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+          selection, std::span(&range, 1), time - extractionPeakWidths * width, time + extractionPeakWidths * width, 1);
   if (!data || data->xValues.empty() || data->yValues.empty()) return quantity;
 
   const std::shared_ptr<ChromatogramPeakModel> peakModel = run->chromatographicPeakModel();
@@ -60,8 +65,8 @@ ChromatographicQuantity PrecursorSelection::quantifyXAtX2QuantificationTypePeakF
   if (resolvedQuantificationType(type, false) == QuantificationType::dataIntegral) {
     if (!peakModel) return quantity;
     Interval integrated;
-    const std::optional<double> integral = run->integratePeakFromDataIntegratedRange(
-        peakModel->peakExtensionForParameters(parameters), *quantity.precursorChromatogramData, &integrated);
+    const std::optional<double> integral = integratePeakFromDataIntegratedRange(
+        *run, peakModel->peakExtensionForParameters(parameters), *quantity.precursorChromatogramData, &integrated);
     if (integral) {
       quantity.quantity = *integral;
       quantity.quantityDeterminationRange = integrated;

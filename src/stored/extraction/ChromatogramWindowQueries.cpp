@@ -1,5 +1,7 @@
-// Chromatogram - queries of a rectangle of a run (a time window crossed with an m/z window) and
+// ChromatogramWindowQueries - queries of a rectangle of a run (a time window crossed with an m/z window) and
 // the summed spectra made from it.
+#include "stored/extraction/ChromatogramWindowQueries.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/SummingLimits.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/DerivedSpectrumPath.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -115,14 +119,14 @@ Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& 
 
 }  // namespace
 
-ChromatographicDataPoint Chromatogram::intensityMaxfromXToXBetweenTimeAndTime(double x1, double x2, double t1,
-                                                                              double t2) {
+ChromatographicDataPoint intensityMaxfromXToXBetweenTimeAndTime(Chromatogram& run, double x1, double x2, double t1,
+                                                                double t2) {
   const double xmin = std::min(x1, x2);
   const double xmax = std::max(x1, x2);
   std::optional<ChromatographicDataPoint> best;
   double bestY = -std::numeric_limits<float>::max();
-  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(t1, t2)) {
-    const std::vector<XYPoint> extrema = spectrum->yExtremaBetweenXAndX(xmin, xmax);
+  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2)) {
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*spectrum, xmin, xmax);
     if (extrema.size() < 2) continue;
     const XYPoint& most = extrema[1];
     if (!(most.y > bestY)) continue;  // the earlier spectrum keeps a tie
@@ -132,30 +136,30 @@ ChromatographicDataPoint Chromatogram::intensityMaxfromXToXBetweenTimeAndTime(do
   return best.value_or(ChromatographicDataPoint(0.0, 0.0, 0.0));
 }
 
-double Chromatogram::yMaxFromXToXBetweenTimeAndTime(double x1, double x2, double t1, double t2) {
+double yMaxFromXToXBetweenTimeAndTime(Chromatogram& run, double x1, double x2, double t1, double t2) {
   const double xmin = std::min(x1, x2);
   const double xmax = std::max(x1, x2);
   double largest = 0.0;
-  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(t1, t2))
-    largest = std::max(largest, spectrum->yMaxBetweenXAndX(xmin, xmax));
+  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2))
+    largest = std::max(largest, yMaxBetweenXAndX(*spectrum, xmin, xmax));
   return largest;
 }
 
 // With an operation the context drops the spectra read after every batch and the sum goes on
 // from the next spectrum's ID, so that a long window never holds all of its points at once.
-double Chromatogram::ySumFromXToXBetweenTimeAndTimeForOperation(double x1, double x2, double t1, double t2,
-                                                                const Operation* operation) {
+double ySumFromXToXBetweenTimeAndTimeForOperation(Chromatogram& run, double x1, double x2, double t1, double t2,
+                                                  const Operation* operation) {
   const double xmin = std::min(x1, x2);
   const double xmax = std::max(x1, x2);
   std::vector<ManagedObjectID> window;
-  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(t1, t2)) window.push_back(spectrum->objectID());
-  ManagedObjectContext& context = *managedObjectContext();
+  for (Spectrum* spectrum : spectrumWindowFromTimeToTime(run, t1, t2)) window.push_back(spectrum->objectID());
+  ManagedObjectContext& context = *run.managedObjectContext();
   double sum = 0.0;
   for (std::size_t batchStart = 0; batchStart < window.size(); batchStart += summingBatchSize) {
     const std::size_t batchEnd = std::min(batchStart + summingBatchSize, window.size());
     for (std::size_t i = batchStart; i < batchEnd; ++i) {
       auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(window[i]));
-      const double value = spectrum != nullptr ? spectrum->ySumBetweenXAndX(xmin, xmax) : 0.0;
+      const double value = spectrum != nullptr ? ySumBetweenXAndX(*spectrum, xmin, xmax) : 0.0;
       if (operation != nullptr && operation->isCancelled()) return 0.0;
       sum += value;
     }
@@ -166,24 +170,22 @@ double Chromatogram::ySumFromXToXBetweenTimeAndTimeForOperation(double x1, doubl
   return sum;
 }
 
-Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromTimeToTimeBetweenXAndX(double t1,
-                                                                                                      double t2,
-                                                                                                      double x1,
-                                                                                                      double x2) {
-  const std::vector<Spectrum*> window = spectrumWindowFromTimeToTime(t1, t2);
+Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, double t2,
+                                                                          double x1, double x2) {
+  const std::vector<Spectrum*> window = spectrumWindowFromTimeToTime(run, t1, t2);
   if (window.empty()) return SummedSpectrumData{};
   const double xmin = std::min(x1, x2);
   const double xmax = std::max(x1, x2);
   const double delta = window.front()->xUncertaintyAtX((xmin + xmax) * 0.5);
-  Expected<SummingGrid> grid = SummingGrid::make(spectrumModel(), xmin, xmax, delta);
+  Expected<SummingGrid> grid = SummingGrid::make(run.spectrumModel(), xmin, xmax, delta);
   if (!grid) return unexpected(grid.error());
   if (grid->size() == 0) return SummedSpectrumData{};
 
   std::vector<double> sums(grid->size(), 0.0);
-  ManagedObjectContext& context = *managedObjectContext();
+  ManagedObjectContext& context = *run.managedObjectContext();
   prefetch(context, window);
   for (Spectrum* spectrum : window) {
-    for (const XYPoint& point : spectrum->dataArrayBetweenXAndX(xmin, xmax))
+    for (const XYPoint& point : dataArrayBetweenXAndX(*spectrum, xmin, xmax))
       if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) sums[*cell] += point.y;
     // Releases the points read; a spectrum with unsaved changes keeps them.
     if (!spectrum->hasChanges()) (void)context.refreshObject(spectrum);
@@ -198,9 +200,9 @@ Expected<Chromatogram::SummedSpectrumData> Chromatogram::dataPointsFromTimeFromT
   return summed;
 }
 
-Expected<std::vector<XYPoint>> Chromatogram::spectrumDataFromTimeFromTimeToTimeBetweenXAndX(double t1, double t2,
-                                                                                            double x1, double x2) {
-  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
+Expected<std::vector<XYPoint>> spectrumDataFromTimeFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, double t2,
+                                                                              double x1, double x2) {
+  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(run, t1, t2, x1, x2);
   if (!summed) return unexpected(summed.error());
   std::vector<XYPoint> points;
   points.reserve(summed->xValues.size());
@@ -208,46 +210,47 @@ Expected<std::vector<XYPoint>> Chromatogram::spectrumDataFromTimeFromTimeToTimeB
   return points;
 }
 
-Spectrum* Chromatogram::newSpectrumFromTimeToTimeBetweenXAndX(double t1, double t2, double x1, double x2) {
-  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
+Spectrum* newSpectrumFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, double t2, double x1, double x2) {
+  Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(run, t1, t2, x1, x2);
   if (!summed) {
-    logError(Chromatogram::logCategory, fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
-    return nullSpectrum();
+    logError(Chromatogram::logCategory,
+             fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
+    return nullSpectrum(run);
   }
-  if (summed->xValues.empty()) return nullSpectrum();
+  if (summed->xValues.empty()) return nullSpectrum(run);
   // The new spectrum takes its time and kind from the spectrum at the first time given.
-  Spectrum* first = spectrumAtTimePoint(t1);
-  if (first == nullptr) return nullSpectrum();
+  Spectrum* first = spectrumAtTimePoint(run, t1);
+  if (first == nullptr) return nullSpectrum(run);
   Expected<Spectrum*> made = insertDerivedSpectrum(
-      *this, summedSpectrumName(t1, t2), first->centroided(), [&](Spectrum& spectrum, const std::string& path) {
+      run, summedSpectrumName(t1, t2), first->centroided(), [&](Spectrum& spectrum, const std::string& path) {
         return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(summed->xValues, summed->yValues, path);
       });
   if (!made) {
-    logError(Chromatogram::logCategory, fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
-    return nullSpectrum();
+    logError(Chromatogram::logCategory,
+             fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
+    return nullSpectrum(run);
   }
   (*made)->setPolarity(first->polarity());
   (*made)->setStartX2(first->startX2());
   (*made)->setEndX2(first->endX2());
-  (void)managedObjectContext()->processPendingChanges();
+  (void)run.managedObjectContext()->processPendingChanges();
   return *made;
 }
 
-Expected<Spectrum*> Chromatogram::newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(double t1, double t2,
-                                                                                          std::span<const XYPoint> data,
-                                                                                          bool centroided) {
-  if (data.empty()) return nullSpectrum();
-  Expected<Spectrum*> made = insertDerivedSpectrum(*this, summedSpectrumName(t1, t2), centroided,
-                                                   [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
-                                                     Expected<bool> written =
-                                                         spectrum.importDataPointsDataToRelativeFilePath(data, path);
-                                                     if (!written) return unexpected(written.error());
-                                                     return {};
-                                                   });
+Expected<Spectrum*> newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(Chromatogram& run, double t1, double t2,
+                                                                            std::span<const XYPoint> data,
+                                                                            bool centroided) {
+  if (data.empty()) return nullSpectrum(run);
+  Expected<Spectrum*> made = insertDerivedSpectrum(
+      run, summedSpectrumName(t1, t2), centroided, [&](Spectrum& spectrum, const std::string& path) -> Expected<void> {
+        Expected<bool> written = spectrum.importDataPointsDataToRelativeFilePath(data, path);
+        if (!written) return unexpected(written.error());
+        return {};
+      });
   if (!made) return made;
   (*made)->setStartX2(t1);
   (*made)->setEndX2(t2);
-  (void)managedObjectContext()->processPendingChanges();
+  (void)run.managedObjectContext()->processPendingChanges();
   return *made;
 }
 

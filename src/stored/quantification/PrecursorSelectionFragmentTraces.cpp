@@ -1,4 +1,6 @@
-// PrecursorSelection fragment traces - chromatograms of m/z windows over a selection's fragment spectra.
+// PrecursorSelectionFragmentTraces - chromatograms of m/z windows over a selection's fragment spectra.
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -21,7 +24,8 @@ constexpr std::size_t largestUnbatchedWindow = 2000;
 constexpr std::size_t batchSize = 1000;
 
 // The fragment spectra of ids loaded in context by ascending start time; none when the fetch fails.
-std::vector<FragmentSpectrum*> fetchFragmentSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+std::vector<FragmentSpectrum*> fetchFragmentSpectra(ManagedObjectContext& context,
+                                                    std::span<const ManagedObjectID> ids) {
   FetchRequest request;
   request.entityName = "FragmentSpectrum";
   request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
@@ -58,20 +62,21 @@ std::vector<ManagedObjectID> sampledIDs(std::span<const ManagedObjectID> ids, st
 
 }  // namespace
 
-std::vector<XYPoint> PrecursorSelection::fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-    double x1, double x2, double t1, double t2, std::int64_t steps, std::optional<std::size_t>* maxYIndex,
-    std::optional<ManagedObjectID>* maxYFragSpectrumID) {
+std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+    PrecursorSelection& selection, double x1, double x2, double t1, double t2, std::int64_t steps,
+    std::optional<std::size_t>* maxYIndex, std::optional<ManagedObjectID>* maxYFragSpectrumID) {
   if (maxYIndex != nullptr) *maxYIndex = std::nullopt;
   if (maxYFragSpectrumID != nullptr) *maxYFragSpectrumID = std::nullopt;
   const std::size_t step = static_cast<std::size_t>(std::max<std::int64_t>(steps, 1));
   const std::vector<FragmentSpectrum*> spectra =
-      fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2)).value_or(std::vector<FragmentSpectrum*>{});
+      selection.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
+          .value_or(std::vector<FragmentSpectrum*>{});
   std::vector<XYPoint> points;
   points.reserve((spectra.size() + step - 1) / step);
   double largest = 0.0;
   for (std::size_t i = 0; i < spectra.size(); i += step) {
     const FragmentSpectrum& spectrum = *spectra[i];
-    const double y = spectrum.ySumBetweenXAndX(std::min(x1, x2), std::max(x1, x2));
+    const double y = ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2));
     // Strictly greater, so that the first of equal maxima wins.
     if (y > largest) {
       largest = y;
@@ -83,14 +88,14 @@ std::vector<XYPoint> PrecursorSelection::fragmentChromatogramPointsFromXToXBetwe
   return points;
 }
 
-std::optional<ChromatographicDataPoints>
-PrecursorSelection::chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-    std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::int64_t steps) {
+std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+    PrecursorSelection& selection, std::span<const IsotopePeakExtension> ranges, double t1, double t2,
+    std::int64_t steps) {
   if (ranges.empty()) return std::nullopt;
   const double start = std::max(0.0, std::min(t1, t2));
   const double end = std::max(0.0, std::max(t1, t2));
   const std::size_t step = static_cast<std::size_t>(std::max<std::int64_t>(steps, 1));
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
+  const SpectrumTimeIndex& index = selection.fragmentSpectrumIndex();
   if (index.empty()) return std::nullopt;
 
   // The spectrum running at the start time and the one running at the end time both belong to the window.
@@ -108,7 +113,7 @@ PrecursorSelection::chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWi
   data.hasSeparateFirstIsotope = ranges.size() >= 2;
   if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(ids.size(), 0.0);
 
-  ManagedObjectContext* context = managedObjectContext();
+  ManagedObjectContext* context = selection.managedObjectContext();
   if (context == nullptr) return data;
   if (!batched) {
     evaluateFragmentSpectra(fetchFragmentSpectra(*context, ids), ranges, 0, data);
@@ -127,14 +132,14 @@ PrecursorSelection::chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWi
   return data;
 }
 
-XYPoint PrecursorSelection::maximumInFragmentChromatogramOfXNearX2(double mz, double time) {
-  Chromatogram* run = chromatogram();
+XYPoint maximumInFragmentChromatogramOfXNearX2(PrecursorSelection& selection, double mz, double time) {
+  Chromatogram* run = selection.chromatogram();
   if (run == nullptr) return {0.0, 0.0};
   const Interval mzWindow = fragmentPeakMzWindow(*run, mz);
   const double width = boundedChromatographicPeakWidth(*run, time);
   std::optional<std::size_t> maximum;
   const std::vector<XYPoint> trace = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-      mzWindow.location, mzWindow.end(), time - 3 * width, time + 3 * width, 1, &maximum);
+      selection, mzWindow.location, mzWindow.end(), time - 3 * width, time + 3 * width, 1, &maximum);
   if (maximum) return trace[*maximum];
   return {time, interpolatedYValueFromData(trace, time, 0).y};
 }

@@ -1,7 +1,9 @@
-// Chromatogram - where an ion elutes: the retention time of a peptide or an m/z near a time or over
+// ChromatogramRetentionTimes - where an ion elutes: the retention time of a peptide or an m/z near a time or over
 // the whole run, and the precise m/z of a peak, from the maxima of extracted chromatograms over
 // windows measured in chromatographic peak widths. Nothing is stored and nothing is reported: data
 // that is missing leads to the stated fall-back (the expected time, the given m/z, 0 or nullopt).
+#include "stored/quantification/ChromatogramRetentionTimes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -17,9 +19,12 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/TraceSmoothing.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/spectra/SpectrumCentroiding.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
 
 namespace tessivane {
 namespace {
@@ -28,7 +33,9 @@ namespace {
 constexpr double deltaTimeMinFallback = 0.1;
 constexpr std::int64_t maxPeakSearchPeakWidths = 6;
 
-bool isUsableMZ(double mz) { return std::isfinite(mz) && mz > 0.0; }
+bool isUsableMZ(double mz) {
+  return std::isfinite(mz) && mz > 0.0;
+}
 
 // The run's chromatographic peak width at time. A run outside any context has no peak model: its
 // width 0 leaves the precise searches at the time itself and the bounded ones at their fall-back.
@@ -48,7 +55,9 @@ double minimalTimeStep(const Chromatogram& run) {
   return step == 0.0 ? deltaTimeMinFallback : step;
 }
 
-std::int64_t atLeastOnePeakWidth(std::int64_t peakWidths) { return peakWidths < 1 ? 1 : peakWidths; }
+std::int64_t atLeastOnePeakWidth(std::int64_t peakWidths) {
+  return peakWidths < 1 ? 1 : peakWidths;
+}
 
 // The first of the most intense points; nullopt for none.
 std::optional<XYPoint> mostIntensePoint(std::span<const XYPoint> points) {
@@ -60,7 +69,7 @@ std::optional<XYPoint> mostIntensePoint(std::span<const XYPoint> points) {
 // The m/z of the most intense point of the run's spectra summed over the time and m/z window;
 // nullopt when the window holds no point.
 std::optional<double> mostIntenseMZOfSummedSpectra(Chromatogram& run, double t1, double t2, double x1, double x2) {
-  const Expected<std::vector<XYPoint>> data = run.spectrumDataFromTimeFromTimeToTimeBetweenXAndX(t1, t2, x1, x2);
+  const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(run, t1, t2, x1, x2);
   if (!data) return std::nullopt;
   const std::optional<XYPoint> point = mostIntensePoint(*data);
   return point ? std::optional<double>(point->x) : std::nullopt;
@@ -104,21 +113,20 @@ bool hasTimePoints(const std::optional<ChromatographicDataPoints>& data) {
 
 }  // namespace
 
-double Chromatogram::determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(double mass,
-                                                                                      std::int64_t charge,
-                                                                                      double time,
-                                                                                      double* measuredMZ) {
+double determineRetentionTimeOfPeptideMassAtChargeStateNearX2MeasuredMZ(Chromatogram& run, double mass,
+                                                                        std::int64_t charge, double time,
+                                                                        double* measuredMZ) {
   if (!(mass > 0.0) || charge <= 0) return 0.0;
   const double mz = mass / static_cast<double>(charge) + PeptideModel::protonMass;
   if (measuredMZ != nullptr) *measuredMZ = mz;
   if (!std::isfinite(time) || !isUsableMZ(mz)) return time;
 
-  const double width = boundedChromatographicPeakWidth(*this, time);
+  const double width = boundedChromatographicPeakWidth(run, time);
   const std::optional<ChromatographicDataPoints> data =
-      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(mass, charge, time - 8.0 * width,
-                                                                                   time + 8.0 * width, 2);
+      peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
+          run, mass, charge, time - 8.0 * width, time + 8.0 * width, 2);
   if (!hasTimePoints(data)) return time;
-  const XYValues binned = binnedDataWithX(data->xValues, data->yValues, width / 3.0, minimalTimeStep(*this));
+  const XYValues binned = binnedDataWithX(data->xValues, data->yValues, width / 3.0, minimalTimeStep(run));
   std::optional<double> retentionTime = timeOfMaximum(binned.xValues, binned.yValues);
   if (!retentionTime) return time;
 
@@ -128,28 +136,28 @@ double Chromatogram::determineRetentionTimeOfPeptideMassAtChargeStateNearX2Measu
   if (std::optional<double> firstIsotopeTime = timeOfFirstIsotopeMaximum(*data, *retentionTime, window))
     retentionTime = firstIsotopeTime;
 
-  const double mzWidth = peakWidthInMZ(*this, mz);
+  const double mzWidth = peakWidthInMZ(run, mz);
   const std::optional<double> mostIntenseMZ = mostIntenseMZOfSummedSpectra(
-      *this, *retentionTime - 0.25 * width, *retentionTime + 0.25 * width, mz - mzWidth, mz + mzWidth);
+      run, *retentionTime - 0.25 * width, *retentionTime + 0.25 * width, mz - mzWidth, mz + mzWidth);
   if (mostIntenseMZ && measuredMZ != nullptr) *measuredMZ = *mostIntenseMZ;
   return *retentionTime;
 }
 
-std::optional<double> Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
-    double mass, std::int64_t charge, double time, std::int64_t peakWidths) {
+std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateLocalToTimeWithinPeakWidthIntervals(
+    Chromatogram& run, double mass, std::int64_t charge, double time, std::int64_t peakWidths) {
   return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-      mass, charge, 0.0, time, peakWidths);
+      run, mass, charge, 0.0, time, peakWidths);
 }
 
-std::optional<double>
-Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-    double mass, std::int64_t charge, double degreeOf18OLabel, double time, std::int64_t peakWidths) {
+std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
+    Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel, double time,
+    std::int64_t peakWidths) {
   if (!std::isfinite(time)) return time;
-  const double width = peakWidthInTime(*this, time);
+  const double width = peakWidthInTime(run, time);
   const double halfWindow = 0.5 * static_cast<double>(atLeastOnePeakWidth(peakWidths)) * width;
   const std::optional<ChromatographicDataPoints> data =
       peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-          mass, charge, degreeOf18OLabel, time - halfWindow, time + halfWindow, 1);
+          run, mass, charge, degreeOf18OLabel, time - halfWindow, time + halfWindow, 1);
   if (!hasTimePoints(data)) return time;
 
   const std::vector<double> smoothed = boxSmoothingOfCGFloatData(data->yValues, traceSmoothingBoxWidth);
@@ -161,81 +169,83 @@ Chromatogram::preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLoca
   return timeOfFirstIsotopeMaximum(*data, smoothedTime, window).value_or(smoothedTime);
 }
 
-std::optional<double> Chromatogram::retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(
-    double mass, std::int64_t charge, double degreeOf18OLabel) {
+std::optional<double> retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(Chromatogram& run, double mass,
+                                                                                        std::int64_t charge,
+                                                                                        double degreeOf18OLabel) {
   if (!(mass > 0.0) || charge < 1) return std::nullopt;
-  const Interval span = timeSpan();
+  const Interval span = run.timeSpan();
   const std::optional<ChromatographicDataPoints> data =
       peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-          mass, charge, degreeOf18OLabel, span.location, span.end(), 3);
+          run, mass, charge, degreeOf18OLabel, span.location, span.end(), 3);
   if (!hasTimePoints(data)) return std::nullopt;
 
   const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, traceSmoothingBoxWidth);
   const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
   const double time = maximum < data->xValues.size() ? data->xValues[maximum] : data->xValues.back();
   return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-      mass, charge, degreeOf18OLabel, time, maxPeakSearchPeakWidths);
+      run, mass, charge, degreeOf18OLabel, time, maxPeakSearchPeakWidths);
 }
 
-std::optional<double> Chromatogram::preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(double mz,
-                                                                                                 double time,
-                                                                                                 std::int64_t peakWidths) {
+std::optional<double> preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(Chromatogram& run, double mz,
+                                                                                  double time,
+                                                                                  std::int64_t peakWidths) {
   if (!isUsableMZ(mz) || !std::isfinite(time)) return std::nullopt;
-  const double window = static_cast<double>(atLeastOnePeakWidth(peakWidths)) * peakWidthInTime(*this, time);
-  const double mzWidth = peakWidthInMZ(*this, mz);
+  const double window = static_cast<double>(atLeastOnePeakWidth(peakWidths)) * peakWidthInTime(run, time);
+  const double mzWidth = peakWidthInMZ(run, mz);
   const IsotopePeakExtension range{Interval{mz - 0.5 * mzWidth, mzWidth}, 1.0};
   const double start = time - 0.5 * window;
-  const std::optional<ChromatographicDataPoints> data = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
-      std::span<const IsotopePeakExtension>(&range, 1), start, start + window, 1);
+  const std::optional<ChromatographicDataPoints> data =
+      chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+          run, std::span<const IsotopePeakExtension>(&range, 1), start, start + window, 1);
   if (!hasTimePoints(data)) return std::nullopt;
   return timeOfMaximum(data->xValues, boxSmoothingOfCGFloatData(data->yValues, traceSmoothingBoxWidth));
 }
 
-double Chromatogram::preciseMZValueOfPeakAtLocalToTime(double mz, double time) {
+double preciseMZValueOfPeakAtLocalToTime(Chromatogram& run, double mz, double time) {
   if (!isUsableMZ(mz) || !std::isfinite(time)) return mz;
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
   const std::optional<Interval> extension = model != nullptr ? model->peakExtensionWithMaximumAtX(mz) : std::nullopt;
-  Spectrum* first = firstSpectrum();
+  Spectrum* first = firstSpectrum(run);
   if (!extension || first == nullptr) return mz;
 
-  const double width = peakWidthInTime(*this, time);
+  const double width = peakWidthInTime(run, time);
 // GCC 12 at -O2 and above does not see that the extension was checked above and reports its
 // fields as maybe uninitialised (-Wmaybe-uninitialized): a false positive with std::optional.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   const Expected<std::vector<XYPoint>> data = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
-      time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
+      run, time - 0.2 * width, time + 0.2 * width, extension->location - 0.2 * extension->length,
       extension->location + 1.2 * extension->length);
 #pragma GCC diagnostic pop
   if (!data) return mz;
   const std::size_t mostIntense = maxIndexOfYOfPointArray(*data);
   if (mostIntense >= data->size()) return mz;
   const std::optional<IntegratedPeak> peak =
-      first->centroiding().centroidPeakByIntegrationAtIndexOfSpectrumData(mostIntense, *data);
+      centroiding(*first).centroidPeakByIntegrationAtIndexOfSpectrumData(mostIntense, *data);
   // A region without intensity gives no m/z to report (its "centroid" would lie at 0).
   if (!peak || !(peak->centroidedPeak.y > 0.0)) return mz;
   return peak->centroidedPeak.x;
 }
 
-double Chromatogram::estimateRetentionTimeOfXNearX2VariXMaximumX(double mz, double time, bool mzMayMove,
-                                                                 double* maximumX) {
+double estimateRetentionTimeOfXNearX2VariXMaximumX(Chromatogram& run, double mz, double time, bool mzMayMove,
+                                                   double* maximumX) {
   if (maximumX != nullptr) *maximumX = mz;
   if (!isUsableMZ(mz) || !std::isfinite(time)) return time;
-  const double mzWidth = peakWidthInMZ(*this, mz);
-  const double width = boundedChromatographicPeakWidth(*this, time);
+  const double mzWidth = peakWidthInMZ(run, mz);
+  const double width = boundedChromatographicPeakWidth(run, time);
 
   double centreMZ = mz;
   if (mzMayMove) {
     if (std::optional<double> mostIntenseMZ =
-            mostIntenseMZOfSummedSpectra(*this, time - 2.0 * width, time + 2.0 * width, mz - mzWidth, mz + mzWidth))
+            mostIntenseMZOfSummedSpectra(run, time - 2.0 * width, time + 2.0 * width, mz - mzWidth, mz + mzWidth))
       centreMZ = *mostIntenseMZ;
     if (maximumX != nullptr) *maximumX = centreMZ;
   }
 
   const std::vector<XYPoint> points = chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-      centreMZ - mzWidth, centreMZ + mzWidth, time - 4.0 * width, time + 4.0 * width, 2);
+      run, centreMZ - mzWidth, centreMZ + mzWidth, time - 4.0 * width, time + 4.0 * width, 2);
   if (points.empty()) return time;
-  const Expected<std::vector<XYPoint>> binned = binnedXYData(points, width / 3.0, minimalTimeStep(*this));
+  const Expected<std::vector<XYPoint>> binned = binnedXYData(points, width / 3.0, minimalTimeStep(run));
   if (!binned) return time;
   const std::optional<XYPoint> mostIntense = mostIntensePoint(*binned);
   return mostIntense ? mostIntense->x : time;

@@ -1,4 +1,6 @@
-// Chromatogram - the first intensity map of a freshly imported run.
+// ChromatogramFirstMap - the first intensity map of a freshly imported run.
+#include "stored/runs/ChromatogramFirstMap.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "stored/ArchivedBytes.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/MapDataFillOperation.h"
 
 namespace tessivane {
@@ -28,7 +31,7 @@ std::optional<MapRect> firstMapRange(Chromatogram& run) {
   const double start = span.location;
   const double length = span.length;
   const double from = start < 1.0 / 30.0 ? 0.0 : start;
-  Spectrum* spectrum = run.spectrumAtTimePoint(from + length / 3);
+  Spectrum* spectrum = spectrumAtTimePoint(run, from + length / 3);
   if (spectrum == nullptr) return std::nullopt;
   double low = spectrum->startX().value_or(0.0);
   double high = spectrum->endX().value_or(0.0);
@@ -51,7 +54,7 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
   (void)context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
-    if (run == nullptr || run->firstSpectrum() == nullptr) {
+    if (run == nullptr || firstSpectrum(*run) == nullptr) {
       logInfo(Chromatogram::logCategory, "No spectra found for generating the chromatogram map.");
       return;
     }
@@ -73,15 +76,15 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
 
 }  // namespace
 
-std::shared_ptr<BlockOperation> Chromatogram::generateFirstMapWithImportManager(ProgressManager* importManager,
-                                                                                MapSize mapSize) {
-  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& run, ProgressManager* importManager,
+                                                                  MapSize mapSize) {
+  if (Expected<void> saved = run.managedObjectContext()->save(); !saved)
     logError(Chromatogram::logCategory,
              fmt::format("Failure in saving changes to the store before generating a chromatographic map. Reason: {}",
                          saved.error().description()));
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return nullptr;
-  const ManagedObjectID runID = objectID();
+  const ManagedObjectID runID = run.objectID();
   auto operation = std::make_shared<BlockOperation>(
       [runID, importManager, mapSize] { fillFirstMap(runID, importManager, mapSize); });
   // Also when the operation is cancelled before it runs.

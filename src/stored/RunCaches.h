@@ -1,0 +1,23 @@
+// RunCaches - what a run (Chromatogram) keeps in memory for the roles that work on it: the time
+// indexes of its MS1 and fragment spectra, fetched on first use (ChromatogramTimeLookups), and the
+// positions where the last lookups by time ended, from which the next ones start.
+//
+// Per run object and unsynchronised, like the object itself; never stored. The positions go back
+// to the start when the object is inserted or fetched; the indexes are kept for the object's life.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace tessivane {
+
+struct SpectrumTimeIndex;
+
+struct RunCaches {
+  std::shared_ptr<const SpectrumTimeIndex> spectrumIndex;
+  std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex;
+  std::int64_t lastAccessedSpectrumIndex = 0;
+  std::int64_t lastAccessedFragmentSpectrumIndex = 0;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,53 @@
+// ChromatogramQuantification - the quantities of ions and peptides in a run, fitted by the run's
+// chromatographic peak model, relative peak heights and peak integrals.
+//
+// Used on the queue of the run's context.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "foundations/Interval.h"
+#include "stored/quantification/ChromatographicQuantity.h"
+
+namespace tessivane {
+
+class Chromatogram;
+struct ChromatographicDataPoints;
+struct MarquardtFit;
+
+// The quantity of mz at time as type asks (QuantificationType.h): the peak model is fitted to
+// chromatographicData, or, when null, to the chromatogram of mz extracted over 10 peak widths on
+// either side. referenceMZ 0 stands for none; workObjects (may be null) are the peak model's, for
+// this thread only. Without data or fit the result keeps its initial values (peakMeasured false).
+ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+    Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
+    const ChromatographicDataPoints* chromatographicData);
+// The same at the retention time estimated near time, with mz moved to the measured m/z (and a
+// reference moved along).
+ChromatographicQuantity quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects);
+ChromatographicQuantity quantifyXNearX2(Chromatogram& run, double mz, double time);
+// nullopt for a mass not above 0 or a charge below 1.
+std::optional<ChromatographicQuantity>
+quantifyFirstIsotopeOfPeptideMassAtChargeStateNearX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mass, std::int64_t charge, double time, double massShift, std::int64_t type,
+    MarquardtFit* workObjects);
+// nullopt for a mass not above 0, a charge below 1 or a time not above 0.
+std::optional<ChromatographicQuantity>
+quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+    Chromatogram& run, double mass, std::int64_t charge, double time, double massShift, std::int64_t type,
+    MarquardtFit* workObjects);
+// The median ratio of the peak heights of mz and referenceMZ over the run's own spectra of
+// timeRange, taking those whose reference height is above 0 (0 when none is); nullopt for a
+// negative m/z, an m/z without peak extension in the spectrum model or no spectrum at the start.
+std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& run, double mz, double referenceMZ,
+                                                                Interval timeRange);
+// The trapezoid integral of data over the peak around timeRange, rounded (see PeakIntegral.h;
+// deltaTimeMin for a one-point peak); integratedRange receives the time range integrated.
+// nullopt (integratedRange untouched) for data without points.
+std::optional<double> integratePeakFromDataIntegratedRange(Chromatogram& run, Interval timeRange,
+                                                           const ChromatographicDataPoints& data,
+                                                           Interval* integratedRange);
+
+}  // namespace tessivane

@@ -1,0 +1,21 @@
+// ChromatogramFirstMap - the first intensity map of a freshly imported run.
+#pragma once
+
+#include <memory>
+
+#include "stored/runs/ChromatogramMapData.h"
+
+namespace tessivane {
+
+class BlockOperation;
+class Chromatogram;
+class ProgressManager;
+
+// Saves the context, then fills the run's first map (mapData) on the default operation queue in
+// a private child of the process's main context, which it saves; answers the started operation
+// (null without a process delegate). Progress goes to importManager (may be null), which must
+// outlive the operation.
+std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& run, ProgressManager* importManager,
+                                                                  MapSize mapSize = defaultFirstMapSize);
+
+}  // namespace tessivane

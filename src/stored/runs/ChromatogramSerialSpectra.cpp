@@ -1,0 +1,220 @@
+// ChromatogramSerialSpectra - the serial links of a run's spectra, the measures taken along them and
+// the traces read along them.
+#include "stored/runs/ChromatogramSerialSpectra.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "numerics/FloatLimits.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumAccess.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::size_t linkingProgressStep = 50;
+constexpr double oneSecond = 1.0 / 60.0;  // in minutes
+
+// The spectra of entity whose relationship key points at the run, by ascending start time, loaded;
+// none when the fetch fails.
+std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view entity, std::string_view key) {
+  FetchRequest request;
+  request.entityName = std::string(entity);
+  request.predicate = Predicate::keyPath(key, PredicateOperator::equalTo, &run);
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
+  std::vector<Spectrum*> spectra;
+  if (!objects) return spectra;
+  spectra.reserve(objects->size());
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<Spectrum*>(object)) spectra.push_back(spectrum);
+  return spectra;
+}
+
+// Sets each spectrum's formerSpectrum to the one before it; calls visit for each with its
+// predecessor, and reports progress every 50 spectra and for the remainder.
+template <typename Visit>
+void linkInOrder(const std::vector<Spectrum*>& spectra, ProgressManager* importManager, Visit visit) {
+  if (importManager != nullptr) importManager->setMaximumIndicatorValue(static_cast<double>(spectra.size()));
+  if (spectra.empty()) return;
+  Spectrum* previous = nullptr;
+  std::size_t count = 0;
+  for (Spectrum* spectrum : spectra) {
+    spectrum->setFormerSpectrum(previous);
+    visit(*spectrum, previous);
+    previous = spectrum;
+    if (++count % linkingProgressStep == 0 && importManager != nullptr)
+      importManager->incrementProgressbarBy(static_cast<double>(linkingProgressStep));
+  }
+  if (count % linkingProgressStep != 0 && importManager != nullptr)
+    importManager->incrementProgressbarBy(static_cast<double>(count % linkingProgressStep));
+}
+
+// The length of the run: from its first start (0 when that is below one second) to the end of its
+// last spectrum, or to one second after the last start when the end lies before it.
+double runDuration(const std::vector<Spectrum*>& spectra) {
+  if (spectra.size() == 1) return static_cast<double>(1.0f / 60.0f);
+  const Spectrum& last = *spectra.back();
+  double end = last.endX2().value_or(0.0);
+  const double lastStart = static_cast<float>(spectrumStartTime(last));
+  if (lastStart > end) end = lastStart + oneSecond;
+  double begin = spectrumStartTime(*spectra.front());
+  if (begin < oneSecond) begin = 0.0;
+  return end - begin;
+}
+
+constexpr std::size_t fragmentCandidateLimit = 1000;
+constexpr std::size_t fragmentSample = 10;
+
+void characterizeAndSave(Chromatogram& run, SpectrumModel& model, const std::vector<const SpectrumAccess*>& sample) {
+  if (Expected<void> characterized = model.characterizePeakShapeOfSpectra(sample); !characterized)
+    logError("Chromatogram",
+             fmt::format("The peak shape could not be characterised. Reason: {}", characterized.error().description()));
+  run.saveChangedSpectrumModel(model);
+}
+
+}  // namespace
+
+void generateSerialSpectrumRelationshipWithImportManager(Chromatogram& run, ProgressManager* importManager) {
+  const std::vector<Spectrum*> spectra = spectraInTimeOrder(run, "Spectrum", SpectrumSingle::Keys::chromatogramNative);
+  double area = 0.0;
+  linkInOrder(spectra, importManager, [&](const Spectrum& spectrum, const Spectrum* previous) {
+    const double previousSum = previous != nullptr ? previous->ySum().value_or(0.0) : 0.0;
+    const double previousStart = previous != nullptr ? spectrumStartTime(*previous) : 0.0;
+    area += 0.5 * (spectrum.ySum().value_or(0.0) + previousSum) * (spectrumStartTime(spectrum) - previousStart);
+  });
+  if (spectra.empty()) return;
+  // The walk counted a first step from time 0; the trapezoids run from the first spectrum on.
+  const Spectrum& first = *spectra.front();
+  if (spectra.size() == 1)
+    area = first.ySum().value_or(0.0) / 60.0;
+  else
+    area -= 0.5 * first.ySum().value_or(0.0) * spectrumStartTime(first);
+  run.setIntegratedIonCount(area);
+  run.setNumberOfSpectra(static_cast<std::int64_t>(spectra.size()));
+  run.setDuration(runDuration(spectra));
+}
+
+void generateSerialFragmentSpectrumRelationshipWithImportManager(Chromatogram& run, ProgressManager* importManager) {
+  const std::vector<Spectrum*> spectra =
+      spectraInTimeOrder(run, "FragmentSpectrum", SpectrumSingle::Keys::precursorChromatogram);
+  linkInOrder(spectra, importManager, [](const Spectrum&, const Spectrum*) {});
+}
+
+void analyzeForDeltaTimeMin(Chromatogram& run) {
+  double smallest = largestFloat;
+  const std::size_t limit = spectrumIndex(run).size();  // a damaged chain must not loop forever
+  std::size_t visited = 0;
+  for (Spectrum* current = firstSpectrum(run); current != nullptr && visited < limit; ++visited) {
+    Spectrum* next = current->nextSpectrum();
+    if (next == nullptr) break;
+    const double step = spectrumStartTime(*next) - spectrumStartTime(*current);
+    if (step > 0 && step < smallest) smallest = step;
+    current = next;
+  }
+  run.setDeltaTimeMin(smallest == largestFloat || smallest == 0 ? 0.001 : smallest);
+}
+
+void analyzeSpectrumPeaks(Chromatogram& run) {
+  std::vector<Spectrum*> spectra;
+  const std::size_t limit = spectrumIndex(run).size();
+  for (Spectrum* current = firstSpectrum(run); current != nullptr && spectra.size() < limit;
+       current = current->nextSpectrum())
+    spectra.push_back(current);
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  if (spectra.empty() || !model) return;
+  const std::size_t segments = spectra.size() < 6 ? 1 : 6;
+  const std::size_t length = spectra.size() / segments;
+  std::vector<const SpectrumAccess*> sample;
+  for (std::size_t segment = 0; segment < segments; ++segment) {
+    std::vector<Spectrum*> part(spectra.begin() + static_cast<std::ptrdiff_t>(segment * length),
+                                spectra.begin() + static_cast<std::ptrdiff_t>((segment + 1) * length));
+    std::stable_sort(part.begin(), part.end(), [](const Spectrum* a, const Spectrum* b) {
+      return a->ySum().value_or(0.0) < b->ySum().value_or(0.0);
+    });
+    for (std::size_t i = part.size() - std::min<std::size_t>(part.size(), 2); i < part.size(); ++i)
+      sample.push_back(&part[i]->spectrumAccess());
+  }
+  characterizeAndSave(run, *model, sample);
+}
+
+void analyzeFragmentSpectrumPeaks(Chromatogram& run) {
+  const std::shared_ptr<SpectrumModel> model = run.fragmentSpectrumModel();
+  std::vector<SpectrumSingle*> candidates = run.fragmentSpectrum();
+  if (!model || candidates.empty()) return;
+  if (candidates.size() > fragmentCandidateLimit) candidates.resize(fragmentCandidateLimit);
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.includesSubentities = false;
+  request.predicate = Predicate::andPredicate(
+      {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, &run),
+       Predicate::withFormat("SELF IN %@", {candidates}).value_or(Predicate::falsePredicate())});
+  request.sortDescriptors = {SortDescriptor{"ySum"}};
+  request.fetchLimit = fragmentCandidateLimit;
+  request.resultType = FetchRequest::ResultType::managedObjectID;
+  Expected<std::vector<ManagedObjectID>> ids = run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
+  if (!ids || ids->empty()) return;
+  std::vector<const SpectrumAccess*> sample;
+  for (std::size_t i = ids->size() - std::min(ids->size(), fragmentSample); i < ids->size(); ++i)
+    if (auto* spectrum = dynamic_cast<SpectrumSingle*>(run.managedObjectContext()->objectWithID((*ids)[i])))
+      sample.push_back(&spectrum->spectrumAccess());
+  characterizeAndSave(run, *model, sample);
+}
+
+std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
+                                                                                   double x2, double t1, double t2,
+                                                                                   std::uint64_t steps) {
+  if (steps == 0) steps = 1;
+  const double earlier = std::min(t1, t2);
+  const double later = std::max(t1, t2);
+  Spectrum* low = spectrumAtTimePoint(run, earlier);
+  Spectrum* high = spectrumAtTimePoint(run, later);
+  if (low == nullptr) return {};
+  Spectrum* last = high;
+  if (high != nullptr && spectrumStartTime(*high) > later) last = high == low ? low : high->formerSpectrum();
+  // The spectra from low to last along the links; none when last lies before low.
+  const std::size_t limit = spectrumIndex(run).size();
+  std::size_t count = 0;
+  for (Spectrum* current = low; current != nullptr && count < limit; current = current->nextSpectrum()) {
+    ++count;
+    if (current == last) break;
+    if (current->nextSpectrum() == nullptr) count = 0;
+  }
+  std::vector<XYPoint> trace;
+  Spectrum* current = low;
+  for (std::size_t position = 0; position < count && current != nullptr; position += steps) {
+    trace.push_back({spectrumStartTime(*current), ySumBetweenXAndX(*current, std::min(x1, x2), std::max(x1, x2))});
+    for (std::uint64_t step = 0; step < steps && current != nullptr; ++step) current = current->nextSpectrum();
+  }
+  return trace;
+}
+
+double determineElutionStartPoint(Chromatogram& run) {
+  std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
+  if (!model) return 0.0;
+  Expected<double> start = model->determineElutionStartTime();
+  return start ? *start : 0.0;
+}
+
+std::vector<XYPoint> basePeakChromatogramData(Chromatogram& run) {
+  return traceOfLinkedSpectra(firstSpectrum(run), run.spectrum().size(), LinkedSpectraValue::yMax);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,44 @@
+// ChromatogramSerialSpectra - the serial links of a run's spectra (formerSpectrum / nextSpectrum),
+// the measures taken along them (integrated ion count, duration, smallest time step, peak shapes)
+// and the traces read along them.
+//
+// Used on the queue of the run's context.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "numerics/XYPoint.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class ProgressManager;
+
+// Links the MS1 spectra in ascending start time (formerSpectrum / nextSpectrum) and sets
+// integratedIonCount, numberOfSpectra and duration. importManager (may be null) gets the number of
+// spectra as its maximum and an increment after every 50 spectra and for the remainder.
+void generateSerialSpectrumRelationshipWithImportManager(Chromatogram& run, ProgressManager* importManager);
+// The same links among the fragment spectra; sets nothing else.
+void generateSerialFragmentSpectrumRelationshipWithImportManager(Chromatogram& run, ProgressManager* importManager);
+// Sets deltaTimeMin: the smallest positive start time step along the linked MS1 spectra, 0.001
+// when there is none.
+void analyzeForDeltaTimeMin(Chromatogram& run);
+
+// (start time, largest intensity) of each MS1 spectrum in time order; as many pairs as MS1 spectra.
+std::vector<XYPoint> basePeakChromatogramData(Chromatogram& run);
+// Characterises the MS1 peak shape from the two most intense spectra of each sixth of the linked
+// run (of all its spectra when it has fewer than 6) and stores the changed model.
+void analyzeSpectrumPeaks(Chromatogram& run);
+// The same for the fragment spectra: the 10 most intense of at most 1000.
+void analyzeFragmentSpectrumPeaks(Chromatogram& run);
+// (start time, summed intensity between x1 and x2) of every steps-th MS1 spectrum from the one at
+// the earlier time to the last one starting at or before the later time (bounds in either
+// order; steps 0 counts as 1).
+std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
+                                                                                   double x2, double t1, double t2,
+                                                                                   std::uint64_t steps);
+// The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
+double determineElutionStartPoint(Chromatogram& run);
+
+}  // namespace tessivane

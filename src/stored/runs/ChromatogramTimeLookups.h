@@ -1,0 +1,36 @@
+// ChromatogramTimeLookups - a run's spectra by time: the time indexes of its MS1 and fragment
+// spectra and the spectrum at a time point.
+//
+// Used on the queue of the run's context. The indexes and the positions where the last lookups
+// ended are the run's caches (RunCaches), per instance.
+#pragma once
+
+#include <vector>
+
+namespace tessivane {
+
+class Chromatogram;
+class FragmentSpectrum;
+class PrecursorSelection;
+class Spectrum;
+struct SpectrumTimeIndex;
+
+// The IDs and start times of the MS1 (fragment) spectra, fetched on first use and then kept for
+// the life of the run object; empty when the fetch fails. Valid as long as the run object.
+const SpectrumTimeIndex& spectrumIndex(const Chromatogram& run);
+const SpectrumTimeIndex& fragmentSpectrumIndex(const Chromatogram& run);
+Spectrum* firstSpectrum(const Chromatogram& run);
+FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run);
+
+// The first spectrum starting at or after t (the last of several starting at t; the first
+// spectrum for t at or before the run's first start; the last beyond the last start); null
+// without spectra. Starts its search at the previous lookup's position.
+Spectrum* spectrumAtTimePoint(Chromatogram& run, double t);
+// The same among the fragment spectra; unlinked fragment spectra always answer the first one.
+FragmentSpectrum* fragmentSpectrumAtTimePoint(Chromatogram& run, double t);
+// The fragment spectrum closest to t of those linked to every given selection (ties: the earlier);
+// with no selections the fragment spectrum at t.
+FragmentSpectrum* fragmentSpectrumAtTimePointForPrecursors(Chromatogram& run, double t,
+                                                           const std::vector<PrecursorSelection*>& precursors);
+
+}  // namespace tessivane

@@ -1,0 +1,61 @@
+// SpectrumSinglePointQueries - queries on the points of a spectrum: neighbours, interpolation,
+// ranges, extrema, sums and weighted averages.
+//
+// Every query works on the decoded points (dataArray). Queries that end in a purpose take the
+// purpose of the caller's context: SpectrumSingle::drawingPurpose makes a centroided spectrum
+// answer from its modelled profile while the user default "modelSpectrum" is on; any other purpose
+// (or none) answers from the stored points. The queries report no errors: what cannot be computed
+// answers an empty result (0, no points, a zero point). Used on the thread of the spectrum's
+// context; the search hint they move is the spectrum's (SpectrumCaches).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "numerics/IndexRange.h"
+#include "numerics/XYPoint.h"
+#include "numerics/XYValues.h"
+
+namespace tessivane {
+
+class DataPoint;
+class SpectrumSingle;
+
+// True when the modelled profile answers the queries for purpose: the drawing purpose asks a
+// centroided spectrum while the user default "modelSpectrum" is on.
+bool usesModeledDataFor(const SpectrumSingle& spectrum, std::string_view purpose);
+// The neighbours of an x: (left, right).
+using SpectrumPointPair = std::pair<XYPoint, XYPoint>;
+
+// The stored points' neighbours of x (left, right), moving the search hint.
+SpectrumPointPair adjacentPoints(const SpectrumSingle& spectrum, double x, std::string_view purpose = {});
+// (x, y) with y interpolated (or extrapolated) linearly between the neighbours.
+XYPoint interpolatedPointForXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose = {});
+// The neighbour nearer in x, the right one on a tie; a zero point without points.
+XYPoint closestPointToXValue(const SpectrumSingle& spectrum, double x, std::string_view purpose = {});
+XYValues xYValues(const SpectrumSingle& spectrum);
+// The points between the bounds (either order); see above for the purpose.
+std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
+                                           std::string_view purpose = {});
+std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
+double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
+double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
+// The first points of smallest and of largest y; empty for an empty range.
+std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
+                                          std::string_view purpose = {});
+// yMax, or for the modelled profile the height of the model peak of (middle x, yMax).
+double yMaxWithContext(const SpectrumSingle& spectrum, std::string_view purpose = {});
+double weightedAverageBetweenAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
+double yReconstructionForProteinMassConsideringDataBetweenXAndX(const SpectrumSingle& spectrum, double mass, double a,
+                                                                double b);
+
+// The largest index of the range whose x is at most x (the range cut to the data); the range's
+// location when none is or the range holds fewer than two points; the last index for a location
+// past the data.
+std::size_t bisectioningSpectralDataSearchingXValueInPointIndexRange(std::span<const XYPoint> data, double x,
+                                                                     IndexRange range);
+
+}  // namespace tessivane
