@@ -47,6 +47,9 @@ LibraryWindowController::LibraryWindowController(ManagedObjectContext& context, 
   menu.addMenusTo(*window_->menuBar());
   tableOfContent_->setHeaderHidden(true);
   tableOfContent_->setRootIsDecorated(true);
+  // Focus comes with a click, so that activating the window does not make the first group heading
+  // the current row, drawn as if chosen.
+  tableOfContent_->setFocusPolicy(Qt::ClickFocus);
   chromatograms_->setText(0, QString::fromLatin1(chromatogramsTitle.data(), static_cast<qsizetype>(chromatogramsTitle.size())));
   collections_->setText(0, QString::fromLatin1(collectionsTitle.data(), static_cast<qsizetype>(collectionsTitle.size())));
   for (QTreeWidgetItem* node : {chromatograms_, collections_}) {
