@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 
 #include "support/gui/GuiTestSupport.h"
@@ -22,7 +23,7 @@ TEST(TerminationSignalNotifier, SigtermCallsTheHandlerOnTheMainThreadOnce) {
   std::thread sender([] { ::kill(::getpid(), SIGTERM); });
   sender.join();
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testing::guiWaitLimitMs));
-  QTest::qWait(10);
+  QCoreApplication::processEvents();  // a second call would already be pending
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(caller, std::this_thread::get_id());
 }
