@@ -17,6 +17,9 @@
 int main(int argc, char** argv) {
   using namespace tessivane;
   MainQueue::shared().bindToCurrentThread();
+  // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
+  // allows; the offscreen platform of the tests is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessivane"));
   QApplication::setQuitOnLastWindowClosed(false);  // closing the viewer quits in order, below
