@@ -67,8 +67,10 @@ function(tessivane_tests)
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_main tessivane_warnings)
+  # Listing the tests of a sanitizer build takes more than the default 5 s on a loaded machine.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES
       LABELS ${name}
       ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TESSIVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")

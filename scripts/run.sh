@@ -6,9 +6,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 tessivane_install_packages
 build_dir="$tessivane_root/build/release"
 tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Release
-application="$build_dir/src/tessivane/tessivane"
-if [ ! -x "$application" ]; then
-  echo "The application tessivane does not exist yet: only its libraries, services and tests are built."
-  exit 1
-fi
-exec "$application" "$@"
+exec "$build_dir/bin/tessivane" "$@"

@@ -1,5 +1,5 @@
 // FoundationsArchiveTypes - registers the archivable types and records of the foundations
-// (DataPoint, Interval, ChromPeakModelParameters) with an archive registry; programs call it at
+// (Color, DataPoint, Interval, ChromPeakModelParameters) with an archive registry; programs call it at
 // start. Registering twice is harmless.
 #pragma once
 

@@ -139,6 +139,44 @@ std::size_t MainQueue::runPendingTasks() {
   return ran;
 }
 
+bool MainQueue::runPendingTasksWithin(std::chrono::nanoseconds budget) {
+  requireMainThread("runPendingTasksWithin");
+  auto deadline = std::chrono::steady_clock::now() + budget;
+  std::size_t soonCount = 0;
+  {
+    std::lock_guard lock(mutex_);
+    soonCount = soonTasks_.size();
+  }
+  for (std::size_t index = 0; index < soonCount; ++index) {
+    Task task = takeTask(Kind::soon);
+    if (!task) return false;  // a task ran the loop itself and took the rest
+    task();
+    if (index + 1 < soonCount && std::chrono::steady_clock::now() >= deadline) return hasSoonTasks();
+  }
+  return false;
+}
+
+std::size_t MainQueue::runPendingIdleTasks() {
+  requireMainThread("runPendingIdleTasks");
+  std::size_t idleCount = 0;
+  {
+    std::lock_guard lock(mutex_);
+    idleCount = idleTasks_.size();
+  }
+  std::size_t ran = 0;
+  for (; ran < idleCount && !hasSoonTasks(); ++ran) {
+    Task task = takeTask(Kind::whenIdle);
+    if (!task) break;
+    task();
+  }
+  return ran;
+}
+
+bool MainQueue::hasPendingIdleTasks() const {
+  std::lock_guard lock(mutex_);
+  return !idleTasks_.empty();
+}
+
 MainQueue::Task MainQueue::takeTask(Kind kind) {
   std::lock_guard lock(mutex_);
   std::deque<Task>& tasks = kind == Kind::soon ? soonTasks_ : idleTasks_;

@@ -70,6 +70,15 @@ public:
   // Requires: the bound thread.
   std::size_t runPendingTasks();
 
+  // For an event loop that also serves input: runs the tasks posted with post() that are pending
+  // now, in order, stopping early once `budget` has passed after a task. Answers whether it
+  // stopped early with some of them still pending. Requires: the bound thread.
+  bool runPendingTasksWithin(std::chrono::nanoseconds budget);
+  // Runs the idle tasks pending now, in order, while no task posted with post() is pending.
+  // Answers how many ran. Requires: the bound thread.
+  std::size_t runPendingIdleTasks();
+  bool hasPendingIdleTasks() const;
+
 protected:
   void scheduleReadyOperation(std::shared_ptr<Operation> operation) override;
   bool runsOnCurrentThread() const override { return isMainThread(); }

@@ -1,0 +1,104 @@
+# Qt for the application's GUI modules, and the helpers those modules and their tests use.
+#
+# A GUI module is a Qt library (tessivane_qt_module) beside a Qt-free library of its rules/ folder
+# (tessivane_rules_module), which holds the arithmetic the module's windows and panes follow and
+# is tested without a display. Every Qt target compiles with one shared precompiled header of the
+# Qt headers most files use.
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Test)
+
+set(TESSIVANE_QT_FREE_GUARD "${CMAKE_CURRENT_LIST_DIR}/QtFreeGuard.h")
+
+# The headers nearly every GUI file includes, parsed once for the whole build instead of once per
+# file.
+set(TESSIVANE_QT_PRECOMPILED_HEADERS
+  <algorithm>
+  <functional>
+  <memory>
+  <optional>
+  <string>
+  <vector>
+  <QtCore/QObject>
+  <QtCore/QPointer>
+  <QtCore/QString>
+  <QtCore/QTimer>
+  <QtCore/QVariant>
+  <QtGui/QColor>
+  <QtGui/QFont>
+  <QtGui/QPainter>
+  <QtGui/QPalette>
+  <QtWidgets/QApplication>
+  <QtWidgets/QDialog>
+  <QtWidgets/QLabel>
+  <QtWidgets/QMainWindow>
+  <QtWidgets/QWidget>
+)
+
+# ccache caches compilations with a precompiled header only when told to accept the header's
+# macros and time stamps.
+function(tessivane_cache_precompiled_compilations target)
+  if(TESSIVANE_CCACHE)
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${TESSIVANE_CCACHE}")
+  endif()
+endfunction()
+
+# One precompiled header of the Qt headers serves every Qt target: a target of its own builds it
+# once, and the others reuse it (their Qt definitions beyond Widgets, such as QT_DBUS_LIB, appear
+# in none of its headers). A header per target would cost more than it saves, since the GUI
+# modules have few files each.
+add_library(tessivane_qt_precompiled_headers OBJECT "${CMAKE_CURRENT_LIST_DIR}/QtPrecompiledHeaders.cpp")
+target_link_libraries(tessivane_qt_precompiled_headers PRIVATE Qt6::Widgets tessivane_warnings)
+target_precompile_headers(tessivane_qt_precompiled_headers PRIVATE ${TESSIVANE_QT_PRECOMPILED_HEADERS})
+tessivane_cache_precompiled_compilations(tessivane_qt_precompiled_headers)
+
+# Compiles target with the Qt precompiled header.
+function(tessivane_use_qt_precompiled_headers target)
+  target_precompile_headers(${target} REUSE_FROM tessivane_qt_precompiled_headers)
+  tessivane_cache_precompiled_compilations(${target})
+endfunction()
+
+# tessivane_qt_module(<name> SOURCES <files...> [DEPENDS <targets...>])
+# A module of the application's GUI: tessivane_<name> with Qt Widgets, moc for the classes that
+# declare Q_OBJECT, and the Qt precompiled header.
+function(tessivane_qt_module name)
+  tessivane_module(${name} ${ARGN})
+  target_link_libraries(tessivane_${name} PUBLIC Qt6::Widgets)
+  set_target_properties(tessivane_${name} PROPERTIES AUTOMOC ON)
+  tessivane_use_qt_precompiled_headers(tessivane_${name})
+endfunction()
+
+# tessivane_rules_module(<name> SOURCES <files...> [DEPENDS <targets...>])
+# The rules/ library of a GUI module: plain C++ in which any Qt header fails to compile.
+function(tessivane_rules_module name)
+  tessivane_module(${name} ${ARGN})
+  tessivane_forbid_qt(tessivane_${name})
+endfunction()
+
+# Makes every Qt header an error in the sources of target (a rules/ library or its tests).
+function(tessivane_forbid_qt target)
+  target_compile_options(${target} PRIVATE -include "${TESSIVANE_QT_FREE_GUARD}")
+endfunction()
+
+# tessivane_xvfb_test(<name> SOURCES <files...> [DEPENDS <targets...>] CASES <Suite.Case...>
+#                     [ENVIRONMENT <NAME=value...>])
+# A widget test on a real X server: each case runs as its own CTest entry under `xvfb-run -a` on
+# the xcb platform, labelled "xvfb", one at a time. Its screenshots go to build/<tree>/screenshots/.
+function(tessivane_xvfb_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;CASES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
+                                        tessivane_warnings)
+  tessivane_use_qt_precompiled_headers(${name})
+  set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots" ${arg_ENVIRONMENT})
+  foreach(case IN LISTS arg_CASES)
+    add_test(NAME ${case}
+             COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -br -nolisten tcp" $<TARGET_FILE:${name}>
+                     --gtest_filter=${case})
+    set_tests_properties(${case} PROPERTIES
+      LABELS "xvfb;${name}"
+      RESOURCE_LOCK xvfb
+      ENVIRONMENT "${environment}")
+  endforeach()
+endfunction()

@@ -1,0 +1,296 @@
+// ApplicationControl - the application's delegate: the store stack and the start-up around it.
+#include "tessivane/application/ApplicationControl.h"
+
+#include <future>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "foundations/DataLibrary.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/StoreStartup.h"
+#include "numerics/chemistry/ChemistryArchiveTypes.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/core/Fatal.h"
+#include "platform/core/Log.h"
+#include "platform/io/FileReference.h"
+#include "platform/ipc/DistributedNotificationCenter.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/StoredArchiveTypes.h"
+#include "tessivane/application/AlertReportSink.h"
+#include "tessivane/application/ApplicationShell.h"
+#include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/application/OnlineSite.h"
+#include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/application/StoreTestStandIn.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view controlLogCategory = "ApplicationControl";
+constexpr std::string_view storeOpeningFailure =
+    "Fatal error when starting the application. The store could not be opened.";
+
+// The user's own residue library file, when the default names one that is still there.
+std::optional<std::filesystem::path> userResidueLibraryFile(const UserDefaults& defaults) {
+  std::optional<Value> stored = defaults.objectForKey(ResidueLibrary::userDefaultsKey);
+  if (!stored) return std::nullopt;
+  Expected<FileReference> reference = FileReference::fromValue(*stored);
+  if (!reference) {
+    logWarning(controlLogCategory, fmt::format("The user default \"{}\" names no file: {}", ResidueLibrary::userDefaultsKey,
+                                        reference.error().description()));
+    return std::nullopt;
+  }
+  Expected<std::filesystem::path> file = reference->resolve();
+  if (!file) return std::nullopt;
+  return *file;
+}
+
+}  // namespace
+
+// Runs tasks on the main queue for a delegate that may be gone by then. Copies may be used from
+// any thread.
+class ApplicationControl::MainThreadRunner {
+public:
+  MainThreadRunner(MainQueue& queue, const std::shared_ptr<ApplicationControl*>& alive)
+      : queue_(&queue), alive_(alive) {}
+
+  void operator()(std::function<void(ApplicationControl&)> task) const {
+    queue_->post([alive = alive_, task = std::move(task)] {
+      if (std::shared_ptr<ApplicationControl*> control = alive.lock()) task(**control);
+    });
+  }
+
+private:
+  MainQueue* queue_;
+  std::weak_ptr<ApplicationControl*> alive_;
+};
+
+ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<const ManagedObjectModel> model,
+                                       UserDefaults& defaults, MainQueue& mainQueue)
+    : shell_(shell),
+      model_(std::move(model)),
+      defaults_(defaults),
+      mainQueue_(mainQueue),
+      reportSink_(std::make_shared<AlertReportSink>(shell, mainQueue)),
+      alive_(std::make_shared<ApplicationControl*>(this)) {
+  ProcessAlias::setDelegate(this);
+}
+
+ApplicationControl::~ApplicationControl() {
+  alive_.reset();
+  reportSink_->disconnect();
+  distributedCenter_.reset();
+  if (ProcessAlias::delegate() == this) ProcessAlias::setDelegate(nullptr);
+}
+
+// ---- Start-up --------------------------------------------------------------------------------------
+
+void ApplicationControl::init() {
+  isLaunching_ = true;
+  if (!makeStoreStack()) {
+    onMainQueue([this] { shell_.terminate(exitCodeFailed); });
+    return;
+  }
+  registerDefaults();
+  // The model registers the value transformers of its attributes; the archived value types are
+  // registered here. Archives name our own type tags only, so no class names need mapping.
+  registerStoredArchiveTypes();
+  registerChemistryArchiveTypes();
+  observeRemoteDeletions();
+  queueStoreBlock();
+}
+
+Expected<void> ApplicationControl::makeStoreStack() {
+  // A folder that cannot be made is reported by the container itself.
+  if (Expected<std::filesystem::path> directory = ApplicationDataContainer::defaultDirectoryURL(); !directory)
+    return unexpected(directory.error());
+  Expected<StoreStack> stack = tessivane::makeStoreStack(model_);
+  if (!stack) {
+    logError(controlLogCategory, stack.error().description());
+    presentErrorWithMessage(stack.error(), std::string(storeOpeningFailure), reportSink());
+    return unexpected(stack.error());
+  }
+  container_ = std::move(stack->container);
+  dataLibrary_ = std::move(stack->dataLibrary);
+  return {};
+}
+
+void ApplicationControl::registerDefaults() {
+  if (Expected<void> loaded = defaults_.load(); !loaded) {
+    logWarning(controlLogCategory, fmt::format("{}; the user's settings start afresh", loaded.error().description()));
+  }
+  defaults_.registerDefaults(RegisteredDefaults::dictionary());
+}
+
+// Merging the deletions of the deletion program comes with that program; until then its
+// notification is only logged.
+void ApplicationControl::observeRemoteDeletions() {
+  Expected<std::filesystem::path> folder = DistributedNotificationCenter::defaultSocketFolder();
+  if (!folder) {
+    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", folder.error().description()));
+    return;
+  }
+  distributedCenter_ = std::make_unique<DistributedNotificationCenter>(*folder);
+  Expected<std::uint64_t> observer = distributedCenter_->addObserver(
+      std::string(remoteObjectsDeleteNotification), std::string(tidekeeperName), [](const DistributedNotification&) {
+        logInfo(controlLogCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
+      });
+  if (!observer) {
+    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
+  }
+}
+
+// The store block runs on the default queue and hands everything it shows or ends to the main
+// queue. It keeps its own references to the store stack and reaches the delegate only through
+// main-queue tasks, so it may outlive the delegate at exit.
+void ApplicationControl::queueStoreBlock() {
+  MainThreadRunner onMain(mainQueue_, alive_);
+  auto askToRemoveOldData = [onMain] {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> future = answer->get_future();
+    onMain([answer](ApplicationControl& control) {
+      control.shell_.presentAlert(IncompatibleStoreQuestion::alert(OnlineSite::address(control.defaults_)),
+                                  [answer](std::int64_t response) {
+                                    answer->set_value(response == IncompatibleStoreQuestion::removeOldDataResponse);
+                                  });
+    });
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      return false;  // the application went away without an answer
+    }
+  };
+  StoreTestStandIn::Host host{
+      .askToRemoveOldData = std::move(askToRemoveOldData),
+      .showStoreFolder = [onMain] { onMain([](ApplicationControl& control) { control.showStoreFolder(); }); },
+      .reports = reportSink_.get(),
+  };
+  auto terminate = [onMain](int exitCode) {
+    onMain([exitCode](ApplicationControl& control) { control.shell_.terminate(exitCode); });
+  };
+  auto block = [onMain, terminate, host = std::move(host), container = container_, library = dataLibrary_,
+                model = model_, sink = reportSink_ /* host.reports points into it */] {
+    StoreTestStandIn test(container->URLForStore(), library->URLForMassSpectrometryDataFolder(), model.get(), host);
+    switch (test.testStore()) {
+      case StoreTestStandIn::Outcome::stop:
+        terminate(exitCodeStopped);
+        return;
+      case StoreTestStandIn::Outcome::failed:
+        terminate(exitCodeFailed);
+        return;
+      case StoreTestStandIn::Outcome::loadStore:
+        break;
+    }
+    if (!loadStoreUnlessLoaded(*container)) {
+      terminate(exitCodeFailed);  // once the fatal alert has been answered
+      return;
+    }
+    onMain([](ApplicationControl& control) { control.launch(); });
+  };
+  storeOperation_ = std::make_shared<BlockOperation>(std::move(block));
+  if (Expected<void> added = defaultOperationQueue().addOperation(storeOperation_); !added)
+    fatalError(added.error().description());
+}
+
+void ApplicationControl::launch() {
+  openResidueLibrary();
+  NotificationCenter::defaultCenter().post(std::string(sequenceLibraryLoadedNotification), this);
+  queueTidekeeperLaunch();
+  shell_.showViewer();
+}
+
+void ApplicationControl::openResidueLibrary() {
+  if (residueLibrary_) return;
+  residueLibrary_ = std::make_unique<ResidueLibrary>(dataLibrary_->URLforLibraryFolder(), defaults_, reportSink());
+  auto notify = [this](const std::string& message) {
+    if (message.empty()) return;
+    onMainQueue([this, message] {
+      shell_.presentAlert(AlertRequest{.style = ReportStyle::warning, .messageText = message, .buttons = {"OK"}},
+                          [](std::int64_t) {});
+    });
+  };
+  if (std::optional<std::filesystem::path> file = userResidueLibraryFile(defaults_)) {
+    residueLibrary_->openLibraryFileURLWithUserNotification(*file, notify);
+  } else {
+    residueLibrary_->openDefaultLibrary(notify);
+  }
+}
+
+// The deletion program is not built yet, so its launch is a log line. It follows the store block
+// by dependency, never by a wait on the main thread.
+void ApplicationControl::queueTidekeeperLaunch() {
+  auto launchOperation = std::make_shared<BlockOperation>([] {
+    logInfo(controlLogCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
+  });
+  if (storeOperation_) {
+    if (Expected<void> chained = launchOperation->addDependency(storeOperation_); !chained)
+      fatalError(chained.error().description());
+  }
+  if (Expected<void> added = defaultOperationQueue().addOperation(launchOperation); !added)
+    fatalError(added.error().description());
+  tidekeeperLaunchOperation_ = std::move(launchOperation);
+}
+
+// The touch-bar customisation item, the introductory window and the registration of the help
+// book have no counterpart yet.
+void ApplicationControl::applicationDidFinishLaunching() { isLaunching_ = false; }
+
+void ApplicationControl::onMainQueue(std::function<void()> task) {
+  MainThreadRunner(mainQueue_, alive_)([task = std::move(task)](ApplicationControl&) { task(); });
+}
+
+// ---- The process delegate ------------------------------------------------------------------------
+
+ManagedObjectContext& ApplicationControl::managedObjectContext() {
+  if (!container_) fatalError("the application's main context is asked for before its store stack exists");
+  return container_->viewContext();
+}
+
+void ApplicationControl::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
+  container_ = std::move(container);
+}
+
+ReportSink& ApplicationControl::reportSink() { return *reportSink_; }
+
+Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationControl::activateReadOnlyStoreCoordinator() {
+  if (!container_) return unexpected(Error::invalidArgument("there is no store stack yet"));
+  return container_->activateReadOnlyStoreCoordinator();
+}
+
+Expected<void> ApplicationControl::deactivateReadOnlyStoreCoordinator(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator) {
+  if (!container_) return unexpected(Error::invalidArgument("there is no store stack yet"));
+  return container_->deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(std::move(coordinator));
+}
+
+std::chrono::system_clock::time_point ApplicationControl::timer() {
+  if (!timer_) timer_ = std::chrono::system_clock::now();
+  return *timer_;
+}
+
+void ApplicationControl::startTimer() {
+  timeMarker_ = 0;
+  timer_ = std::chrono::system_clock::now();
+}
+
+// ---- Actions ------------------------------------------------------------------------------------------
+
+void ApplicationControl::showStoreFolder() {
+  if (dataLibrary_) shell_.openFolder(dataLibrary_->URLforLibraryFolder());
+}
+
+Expected<void> ApplicationControl::saveMainContext() {
+  if (!container_ || container_->persistentStore() == nullptr) return {};
+  ManagedObjectContext& context = managedObjectContext();
+  if (!context.hasChanges()) return {};
+  return context.save();
+}
+
+}  // namespace tessivane

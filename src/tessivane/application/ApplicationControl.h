@@ -1,0 +1,141 @@
+// ApplicationControl - the application's delegate, its Qt-free half: the process delegate through
+// which shared code reaches the store, and the start-up that opens it.
+//
+// Start-up, in this order: init() on the main thread makes the store stack, registers the user
+// defaults and the archive types, and queues the store block on the default operation queue; the
+// store block tests the store (StoreTestStandIn) and loads it; then the launch block on the main
+// queue opens the residue library and shows the viewer through the shell.
+// applicationDidFinishLaunching() is called by the GUI once its event loop runs, before or after
+// the launch block. Alerts and the end of the program always go through the shell on the main
+// thread; the main thread never waits for the store block.
+//
+// The GUI half (menus, windows, restoration) implements ApplicationShell. Made, used and destroyed
+// on the main thread, except for the ProcessDelegateProtocol members that say otherwise. Installs
+// itself as the process's delegate for its lifetime.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class AlertReportSink;
+class ApplicationShell;
+class DistributedNotificationCenter;
+class MainQueue;
+class ManagedObjectModel;
+class Operation;
+class UserDefaults;
+
+class ApplicationControl final : public ProcessDelegateProtocol {
+public:
+  struct Point {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const Point&, const Point&) = default;
+  };
+
+  static constexpr std::string_view sequenceLibraryLoadedNotification = "sequenceLibraryLoaded";
+  static constexpr std::string_view remoteObjectsDeleteNotification = "remoteObjectsDelete";
+  static constexpr std::string_view tidekeeperName = "Tidekeeper";
+  static constexpr Point initialProgressWindowTopLeftPoint{560.0, 880.0};
+  // The exit codes the application ends with when start-up cannot go on.
+  static constexpr int exitCodeStopped = 0;
+  static constexpr int exitCodeFailed = 1;
+
+  // The delegate over model (the system's model unless a test gives another), reading and
+  // writing defaults.
+  ApplicationControl(ApplicationShell& shell, std::shared_ptr<const ManagedObjectModel> model,
+                     UserDefaults& defaults, MainQueue& mainQueue);
+  ~ApplicationControl() override;
+  ApplicationControl(const ApplicationControl&) = delete;
+  ApplicationControl& operator=(const ApplicationControl&) = delete;
+
+  // ---- Start-up (main thread) ------------------------------------------------------------------
+  // Everything up to queueing the store block. When the store stack cannot be made (the
+  // application data folder cannot be written), the user is told and the shell ends the program
+  // with exitCodeFailed.
+  void init();
+  void applicationDidFinishLaunching();
+  bool isLaunching() const { return isLaunching_; }
+  // The store block's operation on the default queue; none before init() queued it.
+  std::shared_ptr<Operation> storeOperation() const { return storeOperation_; }
+  // The deletion program's launch, queued by the launch block after the store block; none before.
+  std::shared_ptr<Operation> tidekeeperLaunchOperation() const { return tidekeeperLaunchOperation_; }
+
+  // ---- The process delegate ---------------------------------------------------------------------
+  ManagedObjectContext& managedObjectContext() override;
+  ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override;
+  DataLibrary* dataLibrary() override { return dataLibrary_.get(); }
+  void setDataLibrary(std::shared_ptr<DataLibrary> library) override { dataLibrary_ = std::move(library); }
+  // The residue library, once the launch block has opened it.
+  ResidueLibrary* residueLibrary() override { return residueLibrary_.get(); }
+  ReportSink& reportSink() override;
+
+  // ---- Other accessors ---------------------------------------------------------------------------
+  const ManagedObjectModel& managedObjectModel() const { return *model_; }
+  // Forwarded to the container (any thread).
+  [[nodiscard]] Expected<std::shared_ptr<PersistentStoreCoordinator>> activateReadOnlyStoreCoordinator();
+  [[nodiscard]] Expected<void> deactivateReadOnlyStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+  Point progressWindowTopLeftPoint() const { return progressWindowTopLeftPoint_; }
+  void setProgressWindowTopLeftPoint(Point point) { progressWindowTopLeftPoint_ = point; }
+  bool debugging() const { return debugging_; }
+  void setDebugging(bool debugging) { debugging_ = debugging; }
+  std::mutex& debuggingLock() { return debuggingLock_; }
+  // The time origin: now on first use; startTimer() sets it to now and the marker to 0.
+  std::chrono::system_clock::time_point timer();
+  void startTimer();
+  std::int64_t timeMarker() const { return timeMarker_; }
+  void setTimeMarker(std::int64_t marker) { timeMarker_ = marker; }
+
+  // ---- Actions ----------------------------------------------------------------------------------
+  // Shows the data library folder in the file browser.
+  void showStoreFolder();
+  // Saves the main context (quitting saves this way until the orderly termination is built). Does
+  // nothing before the store is loaded.
+  [[nodiscard]] Expected<void> saveMainContext();
+
+private:
+  class MainThreadRunner;
+
+  [[nodiscard]] Expected<void> makeStoreStack();
+  void registerDefaults();
+  void observeRemoteDeletions();
+  void queueStoreBlock();
+  void launch();
+  void openResidueLibrary();
+  void queueTidekeeperLaunch();
+  // Runs task on the main queue unless the delegate has gone by then.
+  void onMainQueue(std::function<void()> task);
+
+  ApplicationShell& shell_;
+  std::shared_ptr<const ManagedObjectModel> model_;
+  UserDefaults& defaults_;
+  MainQueue& mainQueue_;
+  std::shared_ptr<AlertReportSink> reportSink_;
+  std::shared_ptr<ApplicationDataContainer> container_;
+  std::shared_ptr<DataLibrary> dataLibrary_;
+  std::unique_ptr<ResidueLibrary> residueLibrary_;
+  std::unique_ptr<DistributedNotificationCenter> distributedCenter_;
+  std::shared_ptr<Operation> storeOperation_;
+  std::shared_ptr<Operation> tidekeeperLaunchOperation_;
+  Point progressWindowTopLeftPoint_ = initialProgressWindowTopLeftPoint;
+  bool isLaunching_ = true;
+  bool debugging_ = false;
+  std::mutex debuggingLock_;
+  std::optional<std::chrono::system_clock::time_point> timer_;
+  std::int64_t timeMarker_ = 0;
+  // Tasks queued for the main thread hold this weakly: they do nothing once the delegate is gone.
+  std::shared_ptr<ApplicationControl*> alive_;
+};
+
+}  // namespace tessivane

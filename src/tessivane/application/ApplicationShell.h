@@ -1,0 +1,32 @@
+// ApplicationShell - what the application's Qt-free half (ApplicationControl) needs of its GUI
+// half: alerts, the file browser, the viewer window and the end of the program.
+//
+// Every call is made on the main thread and returns without waiting for the user.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "tessivane/application/AlertRequest.h"
+
+namespace tessivane {
+
+class ApplicationShell {
+public:
+  using AlertCompletion = std::function<void(std::int64_t response)>;
+
+  virtual ~ApplicationShell() = default;
+
+  // Shows alert (on the viewer window when it is open, else on its own), after the alerts shown
+  // before it, and calls completion with the code of the button chosen.
+  virtual void presentAlert(const AlertRequest& alert, AlertCompletion completion) = 0;
+  // Shows folder in the file browser.
+  virtual void openFolder(const std::filesystem::path& folder) = 0;
+  // Makes the viewer window when there is none and brings it to the front.
+  virtual void showViewer() = 0;
+  // Ends the program with exitCode once the alerts shown or waiting have been answered.
+  virtual void terminate(int exitCode) = 0;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,50 @@
+// MainMenu - menus made once, actions sent by selector.
+#include "tessivane/ui/MainMenu.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QKeySequence>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+namespace tessivane {
+
+MainMenu::MainMenu()
+    : file_(std::make_unique<QMenu>(QStringLiteral("&File"))),
+      window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
+      help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
+  addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
+  addAction(*window_, "Viewer", showTessivaneViewerSelector);
+  addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
+}
+
+MainMenu::~MainMenu() = default;
+
+void MainMenu::addMenusTo(QMenuBar& bar) const {
+  for (QMenu* menu : {file_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
+}
+
+QAction* MainMenu::action(std::string_view selector) const {
+  auto found = actions_.find(selector);
+  return found != actions_.end() ? found->second : nullptr;
+}
+
+void MainMenu::setHandler(std::string_view selector, std::function<void()> handler) {
+  QAction* target = action(selector);
+  if (target == nullptr) return;
+  target->setEnabled(static_cast<bool>(handler));
+  handlers_.insert_or_assign(std::string(selector), std::move(handler));
+}
+
+QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view selector) {
+  QAction* added = menu.addAction(QString::fromUtf8(title));
+  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  added->setEnabled(false);
+  QObject::connect(added, &QAction::triggered, [this, key = std::string(selector)] {
+    auto found = handlers_.find(key);
+    if (found != handlers_.end() && found->second) found->second();
+  });
+  actions_.emplace(std::string(selector), added);
+  return added;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,52 @@
+// MainMenu - the application's menus, made once; they appear in the menu bar of every window.
+// Each action carries the selector of the command it sends ("showTessivaneViewer:") as its
+// property "selector". Triggering an action calls the handler set for its selector; an action
+// without a handler is disabled. Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace tessivane {
+
+class MainMenu {
+public:
+  static constexpr std::string_view terminateSelector = "terminate:";
+  static constexpr std::string_view showTessivaneViewerSelector = "showTessivaneViewer:";
+  static constexpr std::string_view showHelpSelector = "showHelp:";
+
+  MainMenu();
+  ~MainMenu();
+  MainMenu(const MainMenu&) = delete;
+  MainMenu& operator=(const MainMenu&) = delete;
+
+  // Adds the File, Window and Help menus to bar.
+  void addMenusTo(QMenuBar& bar) const;
+
+  // The action of selector, or nullptr.
+  QAction* action(std::string_view selector) const;
+  // Calls handler when the action of selector is triggered, and enables it; none disables it.
+  void setHandler(std::string_view selector, std::function<void()> handler);
+
+  QMenu* fileMenu() const { return file_.get(); }
+  QMenu* windowMenu() const { return window_.get(); }
+  QMenu* helpMenu() const { return help_.get(); }
+
+private:
+  QAction* addAction(QMenu& menu, const char* title, std::string_view selector);
+
+  std::unique_ptr<QMenu> file_;
+  std::unique_ptr<QMenu> window_;
+  std::unique_ptr<QMenu> help_;
+  std::map<std::string, QAction*, std::less<>> actions_;
+  std::map<std::string, std::function<void()>, std::less<>> handlers_;
+};
+
+}  // namespace tessivane

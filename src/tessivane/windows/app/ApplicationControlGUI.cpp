@@ -1,0 +1,236 @@
+// ApplicationControlGUI - menus, the viewer and its restoration, alerts and quitting.
+#include "tessivane/windows/app/ApplicationControlGUI.h"
+
+#include <fmt/core.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtGui/QAction>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QTextBrowser>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "platform/core/Log.h"
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/application/ApplicationControl.h"
+#include "tessivane/application/OnlineSite.h"
+#include "tessivane/drawing/ColorManager.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/AttributedTextHtml.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/WindowStateStore.h"
+#include "tessivane/windows/library/LibraryWindowController.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view guiLogCategory = "ApplicationControl";
+constexpr QSize accessorySize(300, 30);
+
+Alert::Style alertStyle(ReportStyle style) {
+  switch (style) {
+    case ReportStyle::informational:
+      return Alert::Style::informational;
+    case ReportStyle::warning:
+      return Alert::Style::warning;
+    case ReportStyle::critical:
+      return Alert::Style::critical;
+  }
+  return Alert::Style::warning;
+}
+
+// A text view for an alert's accessory text; of its links it opens web addresses only.
+QWidget* accessoryTextView(const AttributedText& text) {
+  auto* view = new QTextBrowser;
+  view->setFixedSize(accessorySize);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  view->setPalette(palette);
+  view->setOpenLinks(false);
+  view->document()->setDocumentMargin(0);  // two lines fill the 30 points
+  view->setHtml(attributedTextToHtml(text));
+  QObject::connect(view, &QTextBrowser::anchorClicked, [](const QUrl& url) {
+    if (OnlineSite::isWebAddress(url.toString().toStdString())) QDesktopServices::openUrl(url);
+  });
+  return view;
+}
+
+void showAlert(const AlertRequest& request, QWidget* window, ApplicationShell::AlertCompletion completion) {
+  auto* alert = new Alert;
+  alert->setAlertStyle(alertStyle(request.style));
+  alert->setMessageText(QString::fromStdString(request.messageText));
+  alert->setInformativeText(QString::fromStdString(request.informativeText));
+  for (const std::string& title : request.buttons) alert->addButtonWithTitle(QString::fromStdString(title));
+  if (request.accessoryText) alert->setAccessoryView(accessoryTextView(*request.accessoryText));
+  alert->beginSheetModalForWindow(window, [completion = std::move(completion)](int response) {
+    if (completion) completion(response);
+  });
+}
+
+// Marks the window state changed whenever the watched window is moved, resized, shown or hidden.
+class FrameWatcher final : public QObject {
+public:
+  explicit FrameWatcher(WindowStateStore& store) : store_(store) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        store_.invalidateRestorableState();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  WindowStateStore& store_;
+};
+
+bool liesOnAScreen(const QRect& frame) {
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen->availableGeometry().intersects(frame)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
+  return Services{
+      .presentAlert = showAlert,
+      .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+      .exit = [](int exitCode) { QCoreApplication::exit(exitCode); },
+  };
+}
+
+ApplicationControlGUI::ApplicationControlGUI(Services services)
+    : services_(std::move(services)),
+      menu_(std::make_unique<MainMenu>()),
+      colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
+      windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())) {
+  menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
+  menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
+  if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
+}
+
+ApplicationControlGUI::~ApplicationControlGUI() {
+  windowState_->removeProvider(std::string(viewerIdentifier));
+  library_.reset();
+}
+
+// ---- ApplicationShell ----
+
+void ApplicationControlGUI::presentAlert(const AlertRequest& alert, AlertCompletion completion) {
+  QWidget* window = mainWindow();
+  services_.presentAlert(alert, window != nullptr && window->isVisible() ? window : nullptr, std::move(completion));
+}
+
+void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
+  services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+void ApplicationControlGUI::showViewer() {
+  if (!windowsRestored_) restoreWindows();
+  showTessivaneViewer();
+}
+
+void ApplicationControlGUI::terminate(int exitCode) {
+  auto exit = [exitCode, end = services_.exit] { end(exitCode); };
+  QPointer<QWidget> viewer = mainWindow();
+  SheetQueue::forWindow(nullptr).whenEmpty([viewer, exit] {
+    if (viewer) {
+      SheetQueue::forWindow(viewer).whenEmpty(exit);
+    } else {
+      exit();
+    }
+  });
+}
+
+// ---- Menu actions ----
+
+void ApplicationControlGUI::showTessivaneViewer() {
+  if (control_ == nullptr || control_->persistentStore() == nullptr) return;
+  if (!library_) makeLibraryWindowController();
+  QMainWindow* window = library_->window();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void ApplicationControlGUI::quit() {
+  Expected<void> saved = control_ != nullptr ? control_->saveMainContext() : Expected<void>();
+  if (!saved) logError(guiLogCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
+  if (Expected<void> written = windowState_->writeNow(); !written)
+    logError(guiLogCategory, written.error().description());
+  services_.exit(saved ? 0 : 1);
+}
+
+void ApplicationControlGUI::showHelp() {
+  std::filesystem::path index = helpIndexFile();
+  if (std::filesystem::exists(index)) services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(index.string())));
+}
+
+std::filesystem::path ApplicationControlGUI::helpIndexFile() {
+  std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+  return programFolder.parent_path() / "share" / "tessivane" / "help" / "index.html";
+}
+
+// ---- Restoration ----
+
+void ApplicationControlGUI::restoreWindows() {
+  windowsRestored_ = true;
+  for (const RestorableWindow& saved : windowState_->read()) {
+    restoreWindowWithIdentifier(saved.identifier, saved.state, [frame = saved.frame](QWidget* window,
+                                                                                     std::optional<Error> error) {
+      if (error) {
+        logWarning(guiLogCategory, error->description());
+        return;
+      }
+      if (liesOnAScreen(frame)) window->setGeometry(frame);
+    });
+  }
+}
+
+void ApplicationControlGUI::restoreWindowWithIdentifier(const std::string& identifier, const Value::Dictionary&,
+                                                        const RestorationCompletion& completion) {
+  if (identifier == viewerIdentifier && control_ != nullptr && control_->persistentStore() != nullptr) {
+    if (!library_) makeLibraryWindowController();
+    if (QWidget* window = mainWindow()) {
+      completion(window, std::nullopt);
+      return;
+    }
+  }
+  completion(nullptr, customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), restorationErrorCode,
+                                                            "Error in restoring the application window."));
+}
+
+QWidget* ApplicationControlGUI::mainWindow() const { return library_ ? library_->window() : nullptr; }
+
+void ApplicationControlGUI::makeLibraryWindowController() {
+  library_ = std::make_unique<LibraryWindowController>(control_->managedObjectContext(), *menu_);
+  QMainWindow* window = library_->window();
+  frameWatcher_ = std::make_unique<FrameWatcher>(*windowState_);
+  window->installEventFilter(frameWatcher_.get());
+  windowState_->setProvider(std::string(viewerIdentifier), [this]() -> std::optional<RestorableWindow> {
+    QWidget* window = mainWindow();
+    if (window == nullptr || !window->isVisible()) return std::nullopt;
+    return RestorableWindow{.identifier = std::string(viewerIdentifier), .frame = window->geometry(), .state = {}};
+  });
+}
+
+}  // namespace tessivane

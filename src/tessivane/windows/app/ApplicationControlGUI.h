@@ -1,0 +1,101 @@
+// ApplicationControlGUI - the GUI half of the application's delegate: the menus, the viewer window
+// and its restoration, alerts, the file browser and the end of the program. It is the shell of the
+// Qt-free ApplicationControl, which it needs for saving and for the store.
+//
+// Quitting (the menu, SIGTERM, the last window closed) saves the main context, writes the window
+// state and ends the program: with 0, or 1 when the save failed. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+#include "tessivane/application/ApplicationShell.h"
+
+class QObject;
+class QUrl;
+class QWidget;
+
+namespace tessivane {
+
+class ApplicationControl;
+class ColorManager;
+class LibraryWindowController;
+class MainMenu;
+class WindowStateStore;
+
+class ApplicationControlGUI final : public ApplicationShell {
+public:
+  // What tests replace: how alerts are shown, how addresses are opened, how the program ends.
+  struct Services {
+    std::function<void(const AlertRequest& alert, QWidget* window, AlertCompletion completion)> presentAlert;
+    std::function<void(const QUrl& url)> openUrl;
+    std::function<void(int exitCode)> exit;
+  };
+  using RestorationCompletion = std::function<void(QWidget* window, std::optional<Error> error)>;
+
+  // The error of a window the restoration cannot make.
+  static constexpr std::int64_t restorationErrorCode = 21;
+  static constexpr std::string_view viewerIdentifier = "Viewer";
+
+  // Alert sheets on the viewer (application-modal without it), the desktop's opener, and the
+  // event loop's exit.
+  static Services defaultServices();
+
+  explicit ApplicationControlGUI(Services services = defaultServices());
+  ~ApplicationControlGUI() override;
+  ApplicationControlGUI(const ApplicationControlGUI&) = delete;
+  ApplicationControlGUI& operator=(const ApplicationControlGUI&) = delete;
+
+  // The Qt-free half; set once, before it starts up.
+  void setApplicationControl(ApplicationControl* control) { control_ = control; }
+
+  // ---- ApplicationShell ----
+  void presentAlert(const AlertRequest& alert, AlertCompletion completion) override;
+  void openFolder(const std::filesystem::path& folder) override;
+  // Restores the saved windows the first time, then shows the viewer.
+  void showViewer() override;
+  void terminate(int exitCode) override;
+
+  // ---- Menu actions ----
+  // Makes the viewer when there is none (once the store is loaded) and brings it to the front.
+  void showTessivaneViewer();
+  // Saves and ends the program (see the class comment).
+  void quit();
+  // Opens the help book's index beside the program; the menu item is disabled without one.
+  void showHelp();
+
+  // ---- Restoration ----
+  // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this
+  // class does not make (error "Tessivane_Error" 21). Calls completion once.
+  void restoreWindowWithIdentifier(const std::string& identifier, const Value::Dictionary& state,
+                                   const RestorationCompletion& completion);
+
+  LibraryWindowController* libraryWindowController() const { return library_.get(); }
+  // The viewer's window, or nullptr.
+  QWidget* mainWindow() const;
+  ColorManager& colorManager() const { return *colorManager_; }
+  MainMenu& mainMenu() const { return *menu_; }
+  WindowStateStore& windowStateStore() const { return *windowState_; }
+  // "share/tessivane/help/index.html" beside the folder of the program.
+  static std::filesystem::path helpIndexFile();
+
+private:
+  void restoreWindows();
+  void makeLibraryWindowController();
+
+  Services services_;
+  ApplicationControl* control_ = nullptr;
+  std::unique_ptr<MainMenu> menu_;
+  std::unique_ptr<ColorManager> colorManager_;
+  std::unique_ptr<WindowStateStore> windowState_;
+  std::unique_ptr<LibraryWindowController> library_;
+  std::unique_ptr<QObject> frameWatcher_;
+  bool windowsRestored_ = false;
+};
+
+}  // namespace tessivane

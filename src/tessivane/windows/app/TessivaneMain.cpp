@@ -1,0 +1,41 @@
+// The program tessivane: the Qt application around the two halves of its delegate.
+#include <clocale>
+#include <memory>
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/TessivaneModel.h"
+#include "tessivane/application/ApplicationControl.h"
+#include "tessivane/ui/Appearance.h"
+#include "tessivane/ui/MainQueueDriver.h"
+#include "tessivane/ui/TerminationSignalNotifier.h"
+#include "tessivane/windows/app/ApplicationControlGUI.h"
+
+int main(int argc, char** argv) {
+  using namespace tessivane;
+  MainQueue::shared().bindToCurrentThread();
+  // Windows are placed by position (cascades, the zoom window), which only X11 (or XWayland)
+  // allows; the offscreen platform of the tests is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tessivane"));
+  QApplication::setQuitOnLastWindowClosed(false);  // closing the viewer quits in order, below
+  std::setlocale(LC_NUMERIC, "C");                  // numbers in files are read and written in the C locale
+
+  MainQueueDriver mainQueueDriver(MainQueue::shared());
+  ApplicationControlGUI gui;
+  ApplicationControl control(gui, tessivaneModel(), UserDefaults::standard(), MainQueue::shared());
+  gui.setApplicationControl(&control);
+  TerminationSignalNotifier terminationSignal([&gui] { gui.quit(); });
+  QObject::connect(&application, &QGuiApplication::lastWindowClosed, [&gui] { gui.quit(); });
+
+  control.init();
+  Appearance::shared().start(UserDefaults::standard());
+  QTimer::singleShot(0, [&control] { control.applicationDidFinishLaunching(); });
+  const int exitCode = QApplication::exec();
+  Appearance::shared().stop();
+  return exitCode;
+}

@@ -1,0 +1,60 @@
+// LibraryWindowController - the viewer window ("Viewer"), as it stands until the library window is
+// built: a main window with the application's menus that lists the stored chromatograms and data
+// collections by name, read again whenever "dataLibraryChanged" is posted.
+//
+// Main thread only. Objects marked for deletion are not listed.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/observe/Subscription.h"
+
+class QMainWindow;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tessivane {
+
+class MainMenu;
+class ManagedObjectContext;
+
+class LibraryWindowController {
+public:
+  static constexpr std::string_view nibName = "Viewer";
+  static constexpr std::string_view dataLibraryChangedNotification = "dataLibraryChanged";
+  static constexpr std::string_view chromatogramsTitle = "CHROMATOGRAMS";
+  static constexpr std::string_view collectionsTitle = "COLLECTIONS";
+
+  // The window, not shown yet, listing what context holds.
+  LibraryWindowController(ManagedObjectContext& context, const MainMenu& menu);
+  ~LibraryWindowController();
+  LibraryWindowController(const LibraryWindowController&) = delete;
+  LibraryWindowController& operator=(const LibraryWindowController&) = delete;
+
+  QMainWindow* window() const { return window_.get(); }
+  // The source list: a node per kind, the names beneath.
+  QTreeWidget* tableOfContentView() const { return tableOfContent_; }
+
+  // Reads the names again (done after each "dataLibraryChanged", once for several in a row).
+  void reloadTableOfContent();
+
+private:
+  struct Liveness;
+
+  void fillNode(QTreeWidgetItem& node, std::string_view entity, std::string_view nameKey,
+                std::string_view unnamedTitle);
+  static void scheduleReload(const std::weak_ptr<Liveness>& liveness);
+
+  ManagedObjectContext& context_;
+  std::unique_ptr<QMainWindow> window_;
+  QTreeWidget* tableOfContent_;
+  QTreeWidgetItem* chromatograms_;
+  QTreeWidgetItem* collections_;
+  bool reloadScheduled_ = false;
+  // Tasks queued for the main thread hold this weakly: they do nothing once the controller is gone.
+  std::shared_ptr<Liveness> liveness_;
+  Subscription libraryChanges_;
+};
+
+}  // namespace tessivane

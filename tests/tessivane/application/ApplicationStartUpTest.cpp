@@ -1,0 +1,268 @@
+// Tests of the application's start-up without a GUI: the store stack, the test of the store before
+// it is loaded (old data set aside, stores this version cannot open left untouched), the launch,
+// and the failures that end the program after their alert.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/core/Value.h"
+#include "platform/io/FileReference.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/PersistentContainer.h"
+#include "platform/store/StoreFile.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "tessivane/application/ApplicationControl.h"
+#include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/application/RecordingShell.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::chrono::seconds startUpLimit{120};  // a failure deadline for slow sanitizer runs
+
+Data readBytes(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return Data((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& file, std::string_view text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// An empty store made with a model of another version.
+void writeStoreOfVersion(const fs::path& file, std::string version) {
+  EntityDescription entity("OldEntity");
+  entity.addAttribute("title", AttributeType::string);
+  std::vector<EntityDescription> entities;
+  entities.push_back(std::move(entity));
+  Expected<std::shared_ptr<const ManagedObjectModel>> model = ManagedObjectModel::create(std::move(version), std::move(entities));
+  ASSERT_TRUE(model) << model.error().description();
+  fs::create_directories(file.parent_path());
+  Expected<StoreMetadata> created = StoreFile::createEmptyStore(*model, file);
+  ASSERT_TRUE(created) << created.error().description();
+}
+
+class ApplicationStartUpTest : public ::testing::Test {
+protected:
+  ApplicationStartUpTest() {
+    if (const char* previous = std::getenv("TESSIVANE_HOME")) previousHome_ = previous;
+    ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
+  }
+
+  ~ApplicationStartUpTest() override {
+    finishOperations();
+    control.reset();
+    if (previousHome_) ::setenv("TESSIVANE_HOME", previousHome_->c_str(), 1);
+  }
+
+  fs::path libraryFolder() const { return home.path() / ApplicationDataContainer::libraryFolderName; }
+  fs::path storeFile() const { return libraryFolder() / ApplicationDataContainer::storeFileName; }
+
+  // Starts the application and runs the main queue until the viewer shows or the program ends.
+  void startUp() {
+    control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+    control->init();
+    ASSERT_TRUE(MainQueue::shared().runUntil([this] { return shell.hasEnded(); }, startUpLimit));
+    finishOperations();
+  }
+
+  void finishOperations() {
+    if (!control) return;
+    for (const std::shared_ptr<Operation>& operation : {control->storeOperation(), control->tidekeeperLaunchOperation()}) {
+      if (operation) {
+        EXPECT_TRUE(operation->waitUntilFinished(startUpLimit));
+      }
+    }
+    (void)MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(0));
+  }
+
+  testing::TemporaryFolder home{"tessivane-app"};
+  UserDefaults defaults{home.path() / "defaults.json"};
+  testing::RecordingShell shell;
+  std::unique_ptr<ApplicationControl> control;
+
+private:
+  std::optional<std::string> previousHome_;
+};
+
+TEST_F(ApplicationStartUpTest, AFreshHomeGetsAnEmptyStoreTheDefaultsAndTheStandardResidueLibrary) {
+  bool libraryLoaded = false;
+  Subscription loaded = NotificationCenter::defaultCenter().addObserver(
+      std::string(ApplicationControl::sequenceLibraryLoadedNotification), nullptr,
+      [&](const Notification&) { libraryLoaded = true; });
+  startUp();
+  EXPECT_EQ(shell.viewerShown, 1);
+  EXPECT_TRUE(shell.exitCodes.empty());
+  EXPECT_TRUE(shell.alerts.empty()) << shell.alertMessages().front();
+  Expected<StoreMetadata> metadata = StoreFile::readMetadata(storeFile());
+  ASSERT_TRUE(metadata) << metadata.error().description();
+  EXPECT_EQ(metadata->modelVersion, tessivaneModelVersion);
+  EXPECT_NE(control->persistentStore(), nullptr);
+  EXPECT_TRUE(libraryLoaded);
+  ASSERT_NE(control->residueLibrary(), nullptr);
+  EXPECT_FALSE(control->residueLibrary()->residues().empty());
+  EXPECT_EQ(defaults.integerForKey("NumberOfXLabelDigits"), 2);
+  EXPECT_TRUE(control->isLaunching());
+  control->applicationDidFinishLaunching();
+  EXPECT_FALSE(control->isLaunching());
+}
+
+TEST_F(ApplicationStartUpTest, TheDeletionProgramsLaunchFollowsTheStoreBlockByDependency) {
+  startUp();
+  ASSERT_NE(control->tidekeeperLaunchOperation(), nullptr);
+  EXPECT_THAT(control->tidekeeperLaunchOperation()->dependencies(), ElementsAre(control->storeOperation()));
+  EXPECT_TRUE(control->tidekeeperLaunchOperation()->isFinished());
+}
+
+TEST_F(ApplicationStartUpTest, AFolderAtTheStorePathIsSetAsideNotRemoved) {
+  writeText(storeFile() / "keep.txt", "user data");
+  startUp();
+  EXPECT_EQ(shell.viewerShown, 1);
+  EXPECT_TRUE(fs::is_regular_file(storeFile()));
+  EXPECT_TRUE(fs::exists(libraryFolder() / "TessivaneStore.tessivane.moved-0" / "keep.txt"));
+}
+
+TEST_F(ApplicationStartUpTest, StopAtTheOldDataQuestionEndsWithTheOldStoreInPlace) {
+  writeStoreOfVersion(storeFile(), "3.1");
+  const Data before = readBytes(storeFile());
+  startUp();
+  ASSERT_EQ(shell.alerts.size(), 1u);
+  const AlertRequest& question = shell.alerts.front();
+  EXPECT_EQ(question.style, ReportStyle::critical);
+  EXPECT_EQ(question.messageText, "The current data can not be migrated to the new version of Tessivane.");
+  EXPECT_THAT(question.buttons, ElementsAre("Stop the new Tessivane", "Remove the old data"));
+  ASSERT_TRUE(question.accessoryText);
+  EXPECT_EQ(question.accessoryText->string(), "The Tessivane version 3.3 can be downloaded from here.");
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+  EXPECT_EQ(shell.viewerShown, 0);
+  EXPECT_EQ(readBytes(storeFile()), before);
+  EXPECT_FALSE(fs::exists(libraryFolder() / "incompatible"));
+}
+
+TEST_F(ApplicationStartUpTest, RemovingTheOldDataMovesItIntoTheFirstFreeIncompatibleFolder) {
+  writeStoreOfVersion(storeFile(), "3.1");
+  writeText(fs::path(storeFile().string() + "-wal"), "log");
+  writeText(libraryFolder() / "MassSpectrometry Data" / "Spectra" / "s.bin", "points");
+  fs::create_directories(libraryFolder() / "incompatible");
+  writeText(libraryFolder() / "incompatible_0", "taken by a file");
+  shell.answer = [](const AlertRequest& alert) -> std::optional<std::int64_t> {
+    if (alert.buttons.size() == 2) return IncompatibleStoreQuestion::removeOldDataResponse;
+    return AlertRequest::firstButtonReturn;
+  };
+  startUp();
+  const fs::path moved = libraryFolder() / "incompatible_1";
+  EXPECT_TRUE(fs::is_regular_file(moved / "TessivaneStore.tessivane"));
+  EXPECT_TRUE(fs::is_regular_file(moved / "TessivaneStore.tessivane-wal"));
+  EXPECT_TRUE(fs::is_regular_file(moved / "MassSpectrometry Data" / "Spectra" / "s.bin"));
+  EXPECT_TRUE(fs::is_empty(libraryFolder() / "incompatible"));
+  EXPECT_THAT(shell.alertMessages(),
+              ElementsAre("The current data can not be migrated to the new version of Tessivane.",
+                          "The data of the Tessivane version 3.3 was moved to a folder labeled \"incompatible\"."));
+  EXPECT_THAT(shell.openedFolders, ElementsAre(libraryFolder()));
+  EXPECT_EQ(shell.viewerShown, 1);
+  Expected<StoreMetadata> metadata = StoreFile::readMetadata(storeFile());
+  ASSERT_TRUE(metadata) << metadata.error().description();
+  EXPECT_EQ(metadata->modelVersion, tessivaneModelVersion);
+}
+
+TEST_F(ApplicationStartUpTest, TheStoreBlockWaitsForTheAnswerWhileTheMainQueueRuns) {
+  writeStoreOfVersion(storeFile(), "3.1");
+  shell.answer = [](const AlertRequest&) -> std::optional<std::int64_t> { return std::nullopt; };
+  control = std::make_unique<ApplicationControl>(shell, tessivaneModel(), defaults, MainQueue::shared());
+  control->init();
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return static_cast<bool>(shell.heldCompletion); }, startUpLimit));
+  bool mainQueueRan = false;
+  MainQueue::shared().post([&] { mainQueueRan = true; });
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return mainQueueRan; }, startUpLimit));
+  EXPECT_FALSE(control->storeOperation()->isFinished());
+  shell.answerHeldAlert(AlertRequest::firstButtonReturn);
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return shell.hasEnded(); }, startUpLimit));
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeStopped));
+}
+
+TEST_F(ApplicationStartUpTest, AStoreOfAnotherModelIsLeftUntouchedAndEndsTheProgramAfterItsAlerts) {
+  writeStoreOfVersion(storeFile(), "4.0");
+  const Data before = readBytes(storeFile());
+  startUp();
+  ASSERT_EQ(shell.alerts.size(), 2u);
+  EXPECT_EQ(shell.alerts[0].messageText, "Store migration of an incompatible store was cancelled.");
+  EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr("Reason: "));
+  EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr("\"4.0\""));
+  EXPECT_EQ(shell.alerts[1].messageText, "Fatal error when starting the application. The store could not be opened.");
+  EXPECT_EQ(shell.alerts[1].style, ReportStyle::critical);
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));
+  EXPECT_EQ(shell.viewerShown, 0);
+  EXPECT_EQ(readBytes(storeFile()), before);
+}
+
+TEST_F(ApplicationStartUpTest, AStoreThatCannotBeLoadedEndsTheProgramAfterTheFatalAlert) {
+  writeText(storeFile(), "not a store but the user's bytes");
+  startUp();
+  ASSERT_EQ(shell.alerts.size(), 1u);
+  EXPECT_EQ(shell.alerts[0].messageText, "Fatal error when starting the application. The store could not be opened.");
+  EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr("Reason: "));
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));
+  EXPECT_EQ(readBytes(storeFile()), Data(std::string_view("not a store but the user's bytes").begin(),
+                                         std::string_view("not a store but the user's bytes").end()));
+}
+
+TEST_F(ApplicationStartUpTest, AnUnwritableHomeEndsTheProgramAfterItsAlert) {
+  const fs::path blocked = home.path() / "blocked";
+  writeText(blocked, "a file where the home folder should be");
+  ::setenv("TESSIVANE_HOME", blocked.c_str(), 1);
+  startUp();
+  ASSERT_EQ(shell.alerts.size(), 1u);
+  EXPECT_EQ(shell.alerts[0].style, ReportStyle::critical);
+  EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));
+  EXPECT_EQ(shell.viewerShown, 0);
+}
+
+TEST_F(ApplicationStartUpTest, DamagedDefaultsStartAfreshWithTheRegisteredValues) {
+  writeText(home.path() / "defaults.json", "{\"NumberOfXLabelDigits\": ");
+  startUp();
+  EXPECT_EQ(shell.viewerShown, 1);
+  EXPECT_EQ(defaults.integerForKey("NumberOfXLabelDigits"), 2);
+}
+
+TEST_F(ApplicationStartUpTest, AResidueLibraryFileThatIsNoLibraryGivesAWarningAndTheStandardLibrary) {
+  const fs::path file = home.path() / "mine.aaLibrary";
+  writeText(file, "no library at all");
+  Expected<FileReference> reference = FileReference::toFile(file);
+  ASSERT_TRUE(reference);
+  ASSERT_TRUE(defaults.setObject(ResidueLibrary::userDefaultsKey, reference->toValue()));
+  startUp();
+  ASSERT_TRUE(MainQueue::shared().runUntil([this] { return !shell.alerts.empty(); }, startUpLimit));
+  EXPECT_EQ(shell.alerts[0].messageText, ResidueLibrary::notALibraryMessage);
+  EXPECT_THAT(shell.alerts[0].buttons, ElementsAre("OK"));
+  ASSERT_NE(control->residueLibrary(), nullptr);
+  EXPECT_FALSE(control->residueLibrary()->residues().empty());
+}
+
+TEST_F(ApplicationStartUpTest, ShowStoreFolderOpensTheDataLibraryFolder) {
+  startUp();
+  control->showStoreFolder();
+  EXPECT_THAT(shell.openedFolders, ElementsAre(libraryFolder()));
+}
+
+}  // namespace
+}  // namespace tessivane

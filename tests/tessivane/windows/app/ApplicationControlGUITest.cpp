@@ -1,0 +1,164 @@
+// Tests of the GUI half of the application's delegate: the viewer at start and from the Window
+// menu, its frame restored from and written to the window state, the restoration of windows it
+// does not make, quitting, and the end of the program after the alerts before it.
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QtCore/QUrl>
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextBrowser>
+
+#include "foundations/ErrorDomains.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/DataCollection.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/application/ApplicationControl.h"
+#include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/ui/Alert.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/SheetQueue.h"
+#include "tessivane/ui/WindowStateStore.h"
+#include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/library/LibraryWindowController.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class ApplicationControlGUITest : public ::testing::Test {
+protected:
+  ApplicationControlGUITest() { ::setenv("TESSIVANE_HOME", home.path().c_str(), 1); }
+
+  ~ApplicationControlGUITest() override {
+    if (control) {
+      if (auto operation = control->storeOperation()) (void)operation->waitUntilFinished();
+      if (auto operation = control->tidekeeperLaunchOperation()) (void)operation->waitUntilFinished();
+    }
+    gui.reset();
+    control.reset();
+  }
+
+  // Starts both halves, with alerts shown as real sheets unless a test says otherwise, and waits
+  // for the viewer.
+  void startUp(bool realAlerts = false) {
+    ApplicationControlGUI::Services services = ApplicationControlGUI::defaultServices();
+    if (!realAlerts) {
+      services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion) {
+        alerts.push_back(alert.messageText);
+      };
+    }
+    services.openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
+    services.exit = [this](int code) { exitCodes.push_back(code); };
+    gui = std::make_unique<ApplicationControlGUI>(services);
+    control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
+    gui->setApplicationControl(control.get());
+    control->init();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer() != nullptr && viewer()->isVisible(); }, testing::guiWaitLimitMs));
+  }
+
+  QMainWindow* viewer() const {
+    return gui && gui->libraryWindowController() ? gui->libraryWindowController()->window() : nullptr;
+  }
+
+  void writeWindowState(const std::vector<RestorableWindow>& windows) {
+    Data bytes = WindowStateStore::encode(windows);
+    std::ofstream(home.path() / "window-state.cbor", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  testing::TemporaryFolder home{"tessivane-gui"};
+  UserDefaults defaults{home.path() / "defaults.json"};
+  std::unique_ptr<ApplicationControlGUI> gui;
+  std::unique_ptr<ApplicationControl> control;
+  std::vector<std::string> alerts;
+  std::vector<QUrl> openedUrls;
+  std::vector<int> exitCodes;
+};
+
+TEST_F(ApplicationControlGUITest, TheViewerShowsAtStartAndComesBackFromTheWindowMenu) {
+  startUp();
+  EXPECT_EQ(viewer()->menuBar()->actions().size(), 3);
+  viewer()->close();
+  EXPECT_FALSE(viewer()->isVisible());
+  gui->mainMenu().action(MainMenu::showTessivaneViewerSelector)->trigger();
+  EXPECT_TRUE(viewer()->isVisible());
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsFailWithError21) {
+  const QRect saved(200, 150, 500, 400);
+  writeWindowState({RestorableWindow{.identifier = "Viewer", .frame = saved, .state = {}},
+                    RestorableWindow{.identifier = "Elsewhere", .frame = QRect(0, 0, 10, 10), .state = {}}});
+  startUp();
+  EXPECT_EQ(viewer()->geometry(), saved);
+  std::optional<Error> failure;
+  gui->restoreWindowWithIdentifier("Elsewhere", {}, [&](QWidget* window, std::optional<Error> error) {
+    EXPECT_EQ(window, nullptr);
+    failure = std::move(error);
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->is(tessivaneErrorDomain, 21));
+  EXPECT_EQ(failure->message(), "Error in restoring the application window.");
+}
+
+TEST_F(ApplicationControlGUITest, ADamagedWindowStateStartsWithTheViewersOwnFrame) {
+  std::ofstream(home.path() / "window-state.cbor") << "damaged";
+  startUp();
+  EXPECT_EQ(viewer()->geometry(), QRect(120, 90, 760, 520));
+}
+
+TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
+  startUp();
+  Expected<DataCollection*> collection = control->managedObjectContext().insertNewObject<DataCollection>("DataCollection");
+  ASSERT_TRUE(collection);
+  viewer()->setGeometry(QRect(60, 70, 640, 480));
+  gui->mainMenu().action(MainMenu::terminateSelector)->trigger();
+  EXPECT_THAT(exitCodes, ElementsAre(0));
+  EXPECT_FALSE(control->managedObjectContext().hasChanges());
+  std::vector<RestorableWindow> written = WindowStateStore(home.path() / "window-state.cbor").read();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].identifier, "Viewer");
+  EXPECT_EQ(written[0].frame, QRect(60, 70, 640, 480));
+}
+
+TEST_F(ApplicationControlGUITest, TheProgramEndsOnlyOnceTheAlertsBeforeItAreAnswered) {
+  startUp(/*realAlerts=*/true);
+  std::vector<std::int64_t> answers;
+  gui->presentAlert(IncompatibleStoreQuestion::alert(std::nullopt), [&](std::int64_t code) { answers.push_back(code); });
+  gui->terminate(1);
+  auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(viewer()).currentSheet());
+  ASSERT_NE(alert, nullptr);
+  auto* accessory = qobject_cast<QTextBrowser*>(alert->accessoryView());
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_EQ(accessory->size(), QSize(300, 30));
+  EXPECT_FALSE(accessory->toHtml().contains(QStringLiteral("href")));
+  EXPECT_TRUE(exitCodes.empty());
+  QTest::mouseClick(alert->buttons()[1], Qt::LeftButton);
+  EXPECT_THAT(answers, ElementsAre(IncompatibleStoreQuestion::removeOldDataResponse));
+  EXPECT_THAT(exitCodes, ElementsAre(1));
+}
+
+TEST_F(ApplicationControlGUITest, HelpIsDisabledWithoutTheHelpBook) {
+  startUp();
+  ASSERT_FALSE(fs::exists(ApplicationControlGUI::helpIndexFile()));
+  EXPECT_FALSE(gui->mainMenu().action(MainMenu::showHelpSelector)->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessivane

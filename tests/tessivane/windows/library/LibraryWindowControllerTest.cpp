@@ -1,0 +1,108 @@
+// Tests of the viewer window as it stands: the stored chromatograms and data collections listed by
+// name, and the list read again when the data library changes, whichever thread says so.
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTreeWidget>
+
+#include "foundations/StoreStartup.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/DataCollection.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/library/LibraryWindowController.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<std::string> namesUnder(const QTreeWidgetItem& node) {
+  std::vector<std::string> names;
+  for (int index = 0; index < node.childCount(); ++index) names.push_back(node.child(index)->text(0).toStdString());
+  return names;
+}
+
+class LibraryWindowControllerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::setenv("TESSIVANE_HOME", home.path().c_str(), 1);
+    Expected<StoreStack> made = makeStoreStack(tessivaneModel());
+    ASSERT_TRUE(made) << made.error().description();
+    stack = std::move(*made);
+    ASSERT_TRUE(loadStoreUnlessLoaded(*stack.container));
+  }
+
+  ManagedObjectContext& context() { return stack.container->viewContext(); }
+
+  void addCollection(std::optional<std::string> name, bool destinedForDeletion = false) {
+    Expected<DataCollection*> collection = context().insertNewObject<DataCollection>("DataCollection");
+    ASSERT_TRUE(collection) << collection.error().description();
+    (*collection)->setName(std::move(name));
+    (*collection)->setDestinedForDeletion(destinedForDeletion);
+  }
+
+  void addChromatogram(std::string name) {
+    Expected<Chromatogram*> chromatogram = context().insertNewObject<Chromatogram>("Chromatogram");
+    ASSERT_TRUE(chromatogram) << chromatogram.error().description();
+    (*chromatogram)->setChromatogramName(std::move(name));
+  }
+
+  testing::TemporaryFolder home{"tessivane-viewer"};
+  StoreStack stack;
+  MainMenu menu;
+};
+
+TEST_F(LibraryWindowControllerTest, ListsStoredObjectsByNameWithoutThoseMarkedForDeletion) {
+  addChromatogram("Run B");
+  addChromatogram("Run A");
+  addCollection("Liver");
+  addCollection(std::nullopt);
+  addCollection("Going", true);
+  LibraryWindowController controller(context(), menu);
+  QTreeWidget* list = controller.tableOfContentView();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("CHROMATOGRAMS"));
+  EXPECT_THAT(namesUnder(*list->topLevelItem(0)), ElementsAre("Run A", "Run B"));
+  EXPECT_THAT(namesUnder(*list->topLevelItem(1)), ElementsAre("Data Collection", "Liver"));
+  EXPECT_EQ(controller.window()->menuBar()->actions().size(), 3);
+}
+
+TEST_F(LibraryWindowControllerTest, ADataLibraryChangeFromAWorkerReloadsTheList) {
+  LibraryWindowController controller(context(), menu);
+  QTreeWidgetItem* collections = controller.tableOfContentView()->topLevelItem(1);
+  EXPECT_EQ(collections->childCount(), 0);
+  addCollection("New");
+  std::thread worker([] {
+    for (int index = 0; index < 3; ++index) {
+      NotificationCenter::defaultCenter().post(std::string(LibraryWindowController::dataLibraryChangedNotification));
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return collections->childCount() == 1; }, testing::guiWaitLimitMs));
+  EXPECT_THAT(namesUnder(*collections), ElementsAre("New"));
+}
+
+TEST_F(LibraryWindowControllerTest, AReloadQueuedForAControllerThatIsGoneDoesNothing) {
+  auto controller = std::make_unique<LibraryWindowController>(context(), menu);
+  NotificationCenter::defaultCenter().post(std::string(LibraryWindowController::dataLibraryChangedNotification));
+  controller.reset();
+  bool drained = false;
+  MainQueue::shared().post([&] { MainQueue::shared().post([&] { drained = true; }); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, testing::guiWaitLimitMs));
+}
+
+}  // namespace
+}  // namespace tessivane
