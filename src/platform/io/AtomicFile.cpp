@@ -1,124 +1,15 @@
 // AtomicFile - replaces a file's contents all at once (temporary file, fsync, rename).
 #include "platform/io/AtomicFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <random>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fmt/core.h>
-
-#include "platform/io/FileSync.h"
+#include "platform/io/AtomicFileWriter.h"
 
 namespace tessivane {
-namespace {
-
-constexpr int maxNameAttempts = 32;
-constexpr std::size_t maxStemBytes = 200;
-
-Error systemError(const std::filesystem::path& destination, std::string_view step, int code) {
-  return Error::io(fmt::format("cannot write \"{}\": {} failed: {}", destination.string(), step, std::strerror(code)));
-}
-
-std::filesystem::path folderOf(const std::filesystem::path& destination) {
-  std::filesystem::path folder = destination.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-std::string randomSuffix() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  return fmt::format("{:012x}", generator() & 0xffffffffffffULL);
-}
-
-// An open temporary file beside the destination; removed unless committed.
-class TemporaryFile {
-public:
-  explicit TemporaryFile(const std::filesystem::path& destination) : destination_(destination) {}
-  ~TemporaryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  Expected<void> create() {
-    std::filesystem::path folder = folderOf(destination_);
-    // Long names are cut so that the temporary name stays within the 255 bytes a name may have.
-    std::string stem = ".";
-    stem += destination_.filename().string().substr(0, maxStemBytes);
-    stem += ".tmp-";
-    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
-      std::filesystem::path candidate = folder / (stem + randomSuffix());
-      int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (descriptor >= 0) {
-        descriptor_ = descriptor;
-        path_ = candidate;
-        return {};
-      }
-      if (errno != EEXIST) return unexpected(systemError(destination_, "creating a temporary file", errno));
-    }
-    return unexpected(systemError(destination_, "creating a temporary file", EEXIST));
-  }
-
-  Expected<void> write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return unexpected(systemError(destination_, "write", errno));
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
-  }
-
-  Expected<void> keepPermissionsOf(const std::filesystem::path& original) {
-    struct stat status {};
-    if (::stat(original.c_str(), &status) != 0) return {};  // a new file keeps the umask's mode
-    if (::fchmod(descriptor_, status.st_mode & 07777) != 0) return unexpected(systemError(destination_, "chmod", errno));
-    return {};
-  }
-
-  Expected<void> commit() {
-    if (fileSyncEnabled() && ::fsync(descriptor_) != 0) return unexpected(systemError(destination_, "fsync", errno));
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) return unexpected(systemError(destination_, "close", errno));
-    if (::rename(path_.c_str(), destination_.c_str()) != 0) return unexpected(systemError(destination_, "rename", errno));
-    path_.clear();
-    if (fileSyncEnabled()) syncFolder();
-    return {};
-  }
-
-private:
-  // Makes the rename itself durable; a folder that cannot be synced does not undo the write.
-  void syncFolder() {
-    int folder = ::open(folderOf(destination_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    ::fsync(folder);
-    ::close(folder);
-  }
-
-  std::filesystem::path destination_;
-  std::filesystem::path path_;
-  int descriptor_ = -1;
-};
-
-}  // namespace
 
 Expected<void> writeFileAtomically(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes) {
-  if (destination.empty() || !destination.has_filename()) {
-    return unexpected(Error::invalidArgument(fmt::format("cannot write \"{}\": not a file path", destination.string())));
-  }
-  TemporaryFile file(destination);
-  if (Expected<void> created = file.create(); !created) return created;
-  if (Expected<void> written = file.write(bytes); !written) return written;
-  if (Expected<void> kept = file.keepPermissionsOf(destination); !kept) return kept;
-  return file.commit();
+  Expected<AtomicFileWriter> file = AtomicFileWriter::open(destination);
+  if (!file) return unexpected(file.error());
+  if (Expected<void> written = file->write(bytes); !written) return written;
+  return file->commit();
 }
 
 Expected<void> writeFileAtomically(const std::filesystem::path& destination, std::string_view text) {

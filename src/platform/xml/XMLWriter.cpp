@@ -34,21 +34,6 @@ bool needsEscaping(char c) {
          c == '\n' || c == '\t';
 }
 
-void appendEscaped(std::string& output, std::string_view text, Context context) {
-  std::size_t plainStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (!needsEscaping(c)) continue;
-    output.append(text.substr(plainStart, i - plainStart));
-    plainStart = i + 1;
-    if (isForbidden(static_cast<unsigned char>(c))) continue;
-    std::string_view replacement = replacementFor(c, context);
-    if (replacement.empty()) output += c;
-    else output += replacement;
-  }
-  output.append(text.substr(plainStart));
-}
-
 }  // namespace
 
 void XMLWriter::writeDeclaration(bool standalone) {
@@ -91,7 +76,7 @@ void XMLWriter::writeAttribute(std::string_view name, std::string_view value) {
   text_ += ' ';
   text_ += name;
   text_ += "=\"";
-  appendEscaped(text_, value, Context::attribute);
+  appendEscaped(value, true);
   text_ += '"';
 }
 
@@ -106,7 +91,7 @@ void XMLWriter::writeCharacters(std::string_view text) {
   if (text.empty()) return;
   closeStartTag();
   open_.back().hasText = true;
-  appendEscaped(text_, text, Context::text);
+  appendEscaped(text, false);
 }
 
 void XMLWriter::endElement() {
@@ -126,6 +111,14 @@ void XMLWriter::endElement() {
   text_ += "</";
   text_ += element.name;
   text_ += '>';
+}
+
+void XMLWriter::endElementOnOwnLine() {
+  if (open_.empty()) fatalError("no XML element is open");
+  if (open_.back().hasText) fatalError("an XML element holding text cannot end on a line of its own");
+  closeStartTag();
+  open_.back().hasChildren = true;
+  endElement();
 }
 
 void XMLWriter::writeTextElement(std::string_view name, std::string_view text) {
@@ -156,6 +149,25 @@ void XMLWriter::closeStartTag() {
   if (!startTagOpen_) return;
   text_ += '>';
   startTagOpen_ = false;
+}
+
+void XMLWriter::appendEscaped(std::string_view text, bool inAttribute) {
+  Context context = inAttribute ? Context::attribute : Context::text;
+  std::size_t plainStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!needsEscaping(c)) continue;
+    text_.append(text.substr(plainStart, i - plainStart));
+    plainStart = i + 1;
+    if (isForbidden(static_cast<unsigned char>(c))) {
+      ++droppedCharacters_;
+      continue;
+    }
+    std::string_view replacement = replacementFor(c, context);
+    if (replacement.empty()) text_ += c;
+    else text_ += replacement;
+  }
+  text_.append(text.substr(plainStart));
 }
 
 void XMLWriter::startLine(std::size_t level) {

@@ -5,7 +5,7 @@
 // holding only text stays on one line ("<mz>400.5</mz>"); the end tag of an element with child
 // elements gets a line of its own. Nothing follows the last end tag. Text and attribute values
 // are escaped, and characters that XML 1.0 forbids (control characters other than tab, line feed
-// and carriage return) are left out. Numbers are written in the C locale.
+// and carriage return) are left out and counted. Numbers are written in the C locale.
 //
 // The text collects in memory; a long document is written out in parts with takeText().
 #pragma once
@@ -44,6 +44,9 @@ public:
   void writeCharacters(std::string_view text);
   // Requires: an open element.
   void endElement();
+  // Ends the open element with its end tag on a line of its own, indented to the element's level,
+  // also when the element holds no child elements. Requires: an open element without text.
+  void endElementOnOwnLine();
   // startElement, writeCharacters, endElement.
   void writeTextElement(std::string_view name, std::string_view text);
   void writeElement(const XMLElement& element);
@@ -57,6 +60,8 @@ public:
   std::uint64_t bytesWritten() const { return bytesTaken_ + text_.size(); }
   // The number of open elements.
   std::size_t depth() const { return open_.size(); }
+  // The characters left out so far because XML 1.0 does not allow them.
+  std::uint64_t droppedCharacterCount() const { return droppedCharacters_; }
 
 private:
   struct OpenElement {
@@ -67,10 +72,12 @@ private:
 
   void closeStartTag();
   void startLine(std::size_t level);
+  void appendEscaped(std::string_view text, bool inAttribute);
 
   Format format_;
   std::string text_;
   std::uint64_t bytesTaken_ = 0;
+  std::uint64_t droppedCharacters_ = 0;
   std::vector<OpenElement> open_;
   bool startTagOpen_ = false;
 };

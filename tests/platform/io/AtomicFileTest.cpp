@@ -1,4 +1,5 @@
 #include "platform/io/AtomicFile.h"
+#include "platform/io/AtomicFileWriter.h"
 
 #include <csignal>
 #include <fstream>
@@ -124,6 +125,30 @@ TEST_F(AtomicFile, FailedWriteKeepsOldContentsAndRemovesTemporaryFile) {
   EXPECT_THAT(written.error().message(), HasSubstr("write failed"));
   EXPECT_EQ(contentsOf(file), "old contents");
   EXPECT_THAT(entriesOf(folder.path()), ::testing::ElementsAre("data.bin"));
+}
+
+// A file written in pieces appears whole at commit; until then, and when abandoned, the old one stays.
+TEST_F(AtomicFile, PiecesAppearOnlyAtCommit) {
+  testing::TemporaryFolder folder;
+  std::filesystem::path file = folder.path() / "document.ruvXML";
+  ASSERT_TRUE(writeFileAtomically(file, std::string_view("old")).has_value());
+  {
+    Expected<AtomicFileWriter> abandoned = AtomicFileWriter::open(file);
+    ASSERT_TRUE(abandoned.has_value());
+    ASSERT_TRUE(abandoned->write(std::string_view("never committed")).has_value());
+  }
+  EXPECT_EQ(contentsOf(file), "old");
+  EXPECT_THAT(entriesOf(folder.path()), ::testing::ElementsAre("document.ruvXML"));
+
+  Expected<AtomicFileWriter> writer = AtomicFileWriter::open(file);
+  ASSERT_TRUE(writer.has_value());
+  for (std::string_view piece : {"<a>", "", "text", "</a>"}) ASSERT_TRUE(writer->write(piece).has_value());
+  EXPECT_EQ(contentsOf(file), "old");
+  AtomicFileWriter moved = std::move(*writer);
+  ASSERT_TRUE(moved.commit().has_value());
+  EXPECT_EQ(contentsOf(file), "<a>text</a>");
+  EXPECT_THAT(entriesOf(folder.path()), ::testing::ElementsAre("document.ruvXML"));
+  EXPECT_FALSE(AtomicFileWriter::open(folder.path() / "missing" / "x").has_value());
 }
 
 }  // namespace

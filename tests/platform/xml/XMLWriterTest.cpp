@@ -102,6 +102,38 @@ TEST(XMLWriter, EscapesTextAndAttributesSoThatTheyReadBack) {
   EXPECT_THAT(handler.events, ElementsAre("<name value=" + awkward, "text:" + awkward, "/name"));
 }
 
+TEST(XMLWriter, CountsTheCharactersItLeavesOut) {
+  XMLWriter writer;
+  writer.startElement("a");
+  writer.writeAttribute("b", "\x01x\x02");
+  writer.writeCharacters("\x7f\x1fy\t\n\r");
+  writer.endElement();
+  EXPECT_EQ(writer.text(), "<a b=\"x\">\x7fy\t\n&#13;</a>") << "DEL is allowed in XML 1.0";
+  EXPECT_EQ(writer.droppedCharacterCount(), 3u);
+}
+
+TEST(XMLWriter, EndsAnElementOnItsOwnLineWhenAsked) {
+  XMLWriter writer;
+  writer.startElement("root");
+  for (const char* name : {"empty", "withAttribute", "withChild"}) {
+    writer.startElement(name);
+    if (std::string_view(name) == "withAttribute") writer.writeAttribute("a", "1");
+    if (std::string_view(name) == "withChild") writer.writeTextElement("child", "text");
+    writer.endElementOnOwnLine();
+  }
+  writer.endElement();
+  EXPECT_EQ(writer.text(),
+            "<root>\n"
+            "    <empty>\n"
+            "    </empty>\n"
+            "    <withAttribute a=\"1\">\n"
+            "    </withAttribute>\n"
+            "    <withChild>\n"
+            "        <child>text</child>\n"
+            "    </withChild>\n"
+            "</root>");
+}
+
 TEST(XMLWriter, NumbersIgnoreTheProcessLocale) {
   // Where a locale with a decimal comma is installed, the writer runs under it.
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);

@@ -1,0 +1,28 @@
+// AttributeRestorer - sets the attributes of a stored object from texts of the exchange formats:
+// the XML attributes of an object's element, the text of one attribute's child element, or the
+// cells of a ruvTxt line under their header names.
+//
+// Call on the thread of the object's context.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace tessivane {
+
+class ManagedObject;
+
+// One entry of the map handed to restoreAttributes: an attribute name and its text.
+struct AttributeText {
+  std::string_view name;
+  std::string_view text;
+};
+
+// Sets each named attribute of object from its text (AttributeTextCoding.h), in the given order.
+// Never fails: a name that is no attribute of the object's entity is ignored, as is a
+// store-local path attribute (StoreLocalAttributes.h); a text that does not convert leaves its
+// attribute as it is, except that a transformable whose Base64 decodes is set to nil when its bytes
+// are not what its transformer accepts. Attributes the map does not name keep their values.
+void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts);
+
+}  // namespace tessivane

@@ -1,0 +1,27 @@
+// RuvXMLElementBuilder - the generic ruvXML element of a stored object: its attributes, none of
+// its relationships.
+//
+// The element is named after the object's entity. Attributes holding text content (strings, binary
+// data, transformables) become child elements named like the attribute and holding its text; all
+// others become XML attributes. Nil values, and values their text cannot be made of, write
+// nothing. Attributes come in the entity's declaration order, transient ones included.
+//
+// Call on the thread of the object's context.
+#pragma once
+
+#include <string_view>
+
+#include "platform/xml/XMLElement.h"
+
+namespace tessivane {
+
+class EntityDescription;
+class ManagedObject;
+
+XMLElement ruvXMLElement(ManagedObject& object);
+
+// The entity's name, or "NSManagedObject" for an entity without one: the element name in ruvXML
+// and the Object cell in ruvTxt.
+std::string_view exchangeEntityName(const EntityDescription& entity);
+
+}  // namespace tessivane
