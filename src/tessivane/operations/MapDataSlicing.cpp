@@ -1,0 +1,27 @@
+// MapDataSlicing - horizontal slices of a map request.
+#include "tessivane/operations/MapDataSlicing.h"
+
+#include <algorithm>
+
+namespace tessivane {
+
+std::vector<MapDataSlice> mapDataSlices(const MapRect& range, MapSize size, std::uint64_t maximumNumberOfThreads) {
+  const std::uint64_t rows = size.height;
+  if (rows == 0) return {};
+  const std::uint64_t columns = std::max<std::uint64_t>(size.width, 1);
+  const std::uint64_t sliceCount = std::min(std::max<std::uint64_t>(maximumNumberOfThreads, 1),
+                                            (rows + smallestRowsPerMapSlice - 1) / smallestRowsPerMapSlice);
+  const std::uint64_t rowsPerSlice = (rows + sliceCount - 1) / sliceCount;
+  const double rowHeight = range.height / static_cast<double>(rows);
+  std::vector<MapDataSlice> slices;
+  // Counting rows in integers keeps the last slice from losing a row to rounding.
+  for (std::uint64_t firstRow = 0; firstRow < rows; firstRow += rowsPerSlice) {
+    const std::uint64_t sliceRows = std::min(rowsPerSlice, rows - firstRow);
+    const double start = range.y + static_cast<double>(firstRow) * rowHeight;
+    slices.push_back({MapRect{range.x, start, range.width, static_cast<double>(sliceRows) * rowHeight},
+                      MapSize{columns, sliceRows}});
+  }
+  return slices;
+}
+
+}  // namespace tessivane
