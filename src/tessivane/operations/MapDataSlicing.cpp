@@ -2,6 +2,7 @@
 #include "tessivane/operations/MapDataSlicing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessivane {
 
@@ -15,11 +16,16 @@ std::vector<MapDataSlice> mapDataSlices(const MapRect& range, MapSize size, std:
   const double rowHeight = range.height / static_cast<double>(rows);
   std::vector<MapDataSlice> slices;
   // Counting rows in integers keeps the last slice from losing a row to rounding.
+  const auto rowStart = [&](std::uint64_t row) { return range.y + static_cast<double>(row) * rowHeight; };
   for (std::uint64_t firstRow = 0; firstRow < rows; firstRow += rowsPerSlice) {
     const std::uint64_t sliceRows = std::min(rowsPerSlice, rows - firstRow);
-    const double start = range.y + static_cast<double>(firstRow) * rowHeight;
-    slices.push_back({MapRect{range.x, start, range.width, static_cast<double>(sliceRows) * rowHeight},
-                      MapSize{columns, sliceRows}});
+    const double start = rowStart(firstRow);
+    const double next = rowStart(firstRow + sliceRows);
+    // A slice ends where the next begins, never a rounding step beyond it: the next slice's first
+    // row must not fall into this one when the map is composed.
+    double height = next - start;
+    if (start + height > next) height = std::nextafter(height, 0.0);
+    slices.push_back({MapRect{range.x, start, range.width, height}, MapSize{columns, sliceRows}});
   }
   return slices;
 }
