@@ -8,22 +8,19 @@
 //
 // Each iteration starts from spectra that are faults, as after opening a run.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "foundations/DataLibrary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/extraction/ChromatogramExtraction.h"
+#include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/SyntheticRun.h"
 
@@ -88,29 +85,6 @@ void checkPathsAgree(Chromatogram& run, std::size_t count) {
   checked[count] = true;
 }
 
-// Resident memory in megabytes from /proc/self/status ("VmRSS", "VmHWM"); nullopt without it.
-std::optional<double> statusMegabytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key + ":", 0) == 0) return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
-  return std::nullopt;
-}
-
-double maxResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Resets the kernel's resident high-water mark to the present resident size; false when refused.
-bool resetPeakResident() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
 void BM_WholeRunExtractedChromatogram(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const Path path = state.range(1) == 0 ? Path::direct : Path::chunked;
@@ -118,10 +92,7 @@ void BM_WholeRunExtractedChromatogram(benchmark::State& state) {
   checkPathsAgree(run, count);
   ManagedObjectContext& context = delegate().managedObjectContext();
 
-  malloc_trim(0);  // what earlier cases freed goes back, so that it does not hide this case's growth
-  const bool hwmReset = resetPeakResident();
-  const double residentBefore = statusMegabytes("VmRSS").value_or(0.0);
-  const double maxBefore = maxResidentMegabytes();
+  const bench::PeakResidentProbe probe;
   double yMax = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -131,13 +102,12 @@ void BM_WholeRunExtractedChromatogram(benchmark::State& state) {
     yMax = points ? points->yMax : 0.0;
     benchmark::DoNotOptimize(yMax);
   }
-  const double peakAdded = hwmReset ? statusMegabytes("VmHWM").value_or(0.0) - residentBefore
-                                    : maxResidentMegabytes() - maxBefore;
+  const double peakAdded = probe.peakAddedMegabytes();
   context.refreshAllObjects();
   state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
                                                    benchmark::Counter::kIsRate);
   state.counters["peakAdded_MB"] = peakAdded;
-  state.counters["peakRSS_MB"] = maxResidentMegabytes();
+  state.counters["peakRSS_MB"] = bench::maxResidentMegabytes();
   state.SetLabel(path == Path::direct ? "direct" : "chunked");
 }
 BENCHMARK(BM_WholeRunExtractedChromatogram)

@@ -2,6 +2,7 @@
 // model and a data library in a fresh folder, with the main queue bound to the benchmark's thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +24,14 @@ public:
   DataLibrary* dataLibrary() override { return library_.get(); }
   void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
   ReportSink& reportSink() override { return sink_; }
+  // The processor count the operations slice their work for; 0 answers the machine's.
+  std::int64_t maximumNumberOfThreads() const override {
+    return threads_ > 0 ? threads_ : ProcessDelegateProtocol::maximumNumberOfThreads();
+  }
+  void setMaximumNumberOfThreads(std::int64_t threads) { threads_ = threads; }
 
 private:
+  std::int64_t threads_ = 0;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> library_;
   RecordingReportSink sink_;

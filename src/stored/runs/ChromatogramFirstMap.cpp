@@ -15,7 +15,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
-#include "stored/runs/MapDataFillOperation.h"
+#include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
 namespace {
@@ -60,11 +60,16 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
     }
     const std::optional<MapRect> range = firstMapRange(*run);
     if (!range) return;
-    auto fill = std::make_shared<MapDataFillOperation>(delegate->persistentStoreCoordinator(), runID);
-    fill->setImportManager(importManager);
-    fill->setDataRangeOfInterest(*range);
-    fill->setMapSizeOfInterest(mapSize);
-    fill->setMapDatas({{*range, mapSize}});
+    std::shared_ptr<MapDataFilling> fill = RunOperationRegistry::mapDataFill(
+        {.chromatogramID = runID,
+         .mapDatas = {MapDataPiece{.xyRange = *range, .mapSize = mapSize, .mapData = std::nullopt, .yStart = 0.0f}},
+         .dataRangeOfInterest = *range,
+         .mapSizeOfInterest = mapSize,
+         .importManager = importManager});
+    if (!fill) {
+      logError(Chromatogram::logCategory, "Chromatogram maps cannot be filled here.");
+      return;
+    }
     if (!delegate->defaultOperationQueue().addOperation(fill) || !fill->waitUntilFinished()) return;
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) return;

@@ -32,8 +32,8 @@ struct MapRect {
 struct ChromatogramMapData {
   MapRect xyRange;
   MapSize mapSize;
-  // height rows of width cells, row 0 at the start time, column 0 at the lowest m/z: the largest
-  // intensity that falls into each cell (0 for none).
+  // height rows, row 0 at the start time, each of width cells from the lowest m/z up followed by
+  // the end-of-row marker (the lowest float): height x (width + 1) floats.
   std::vector<float> cells;
 
   // The stored form: a keyed archive with "mapData" (the cells as little-endian floats), "mapSize"

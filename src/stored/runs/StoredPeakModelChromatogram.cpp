@@ -3,17 +3,14 @@
 
 #include <fmt/format.h>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/PeakModelSpectrum.h"
 #include "platform/core/Log.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
@@ -60,15 +57,19 @@ void StoredPeakModelChromatogram::saveChangedSpectrumModel(const SpectrumModel& 
 }
 
 std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-    ProgressUpdater, CharacterizationReply reply) {
-  std::string name = chromatogram_.name();
-  auto operation = std::make_shared<BlockOperation>([reply = std::move(reply), name] {
-    reply(unexpected(Error::unsupported(
-        fmt::format("The chromatographic separation of \"{}\" cannot be characterised yet", name))));
-  });
-  OperationQueue& queue = ProcessAlias::delegate() != nullptr ? ProcessAlias::delegate()->defaultOperationQueue()
-                                                              : OperationQueue::defaultQueue();
-  if (Expected<void> added = queue.addOperation(operation); !added) logError("chromatogram", added.error().message());
+    ProgressUpdater progressUpdater, CharacterizationReply reply) {
+  // The waiting side blocks until the operation has finished, so the reply comes on the
+  // operation's own thread, before it finishes.
+  auto tableReply = [reply = std::move(reply)](const Expected<std::optional<SeparationCharacterization>>& result) {
+    if (!result) return reply(unexpected(result.error()));
+    if (!*result) return reply(std::optional<ChromatographicPeakWidthTable>());
+    reply(std::optional<ChromatographicPeakWidthTable>((*result)->table));
+  };
+  std::shared_ptr<Operation> operation = RunOperationRegistry::characterizeSeparation(
+      chromatogram_, std::move(progressUpdater), std::move(tableReply), SeparationReplyThread::operationThread);
+  if (!operation)
+    logError("chromatogram", fmt::format("The chromatographic separation of \"{}\" cannot be characterised here",
+                                         chromatogram_.name()));
   return operation;
 }
 

@@ -3,8 +3,8 @@
 // Used on the queue of the chromatogram's context; valid while the chromatogram is (until its
 // context is reset or destroyed). The spectra it answers are valid while their stored spectrum is.
 //
-// The characterisation of the separation is not part of the stored chromatogram yet: until it is,
-// it replies with an "unsupported" error.
+// The characterisation of the separation is the registered one (RunOperationRegistry); without
+// one it answers no operation.
 #pragma once
 
 #include "numerics/peaks/PeakModelChromatogram.h"

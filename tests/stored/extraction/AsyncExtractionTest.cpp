@@ -23,6 +23,7 @@
 #include "stored/extraction/ChromatogramReconstructionOperation.h"
 #include "stored/extraction/SpectrumAddingOperation.h"
 #include "stored/runs/ChromatogramFirstMap.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -437,7 +438,26 @@ TEST_F(AsyncExtractionTest, AGridBeyondTheCapIsReportedAndNothingSummed) {
   }
 }
 
+// Fills every map with zeros in place of the operations layer's filling, which is tested there.
+class ZeroMapFilling final : public MapDataFilling {
+public:
+  explicit ZeroMapFilling(MapDataFillJob job) : job_(std::move(job)) {}
+  const std::optional<ChromatogramMapData>& filledMapData() const override { return map_; }
+
+protected:
+  void main() override {
+    const MapSize size = job_.mapSizeOfInterest;
+    map_ = ChromatogramMapData{job_.dataRangeOfInterest, size, std::vector<float>((size.width + 1) * size.height)};
+  }
+
+private:
+  MapDataFillJob job_;
+  std::optional<ChromatogramMapData> map_;
+};
+
 TEST_F(AsyncExtractionTest, FirstMapHoldsOffTerminationUntilItIsFilled) {
+  RunOperationRegistry::registerMapDataFiller(
+      [](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> { return std::make_shared<ZeroMapFilling>(job); });
   Chromatogram* run = smallRun(6).run;
   ASSERT_NE(run, nullptr);
   std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*run, nullptr, {4, 2});

@@ -1,5 +1,5 @@
 // Behaviour over the stored points of a run's spectra: summed intensity traces, summed fragment
-// spectra of a precursor selection, the import-time peak shape sample and the first map.
+// spectra of a precursor selection and the import-time peak shape sample.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,8 +11,6 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
-#include "platform/progress/RecordingProgressManager.h"
-#include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
@@ -145,18 +143,6 @@ TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
   EXPECT_EQ(fragmentElement.children()[0].attribute("accession"), "MS:1000580");
   ASSERT_NE(fragmentElement.firstChild("precursorList"), nullptr);
   EXPECT_TRUE(fragmentElement.firstChild("precursorList")->children()[0].attributes().empty());
-}
-
-TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
-  Chromatogram* run = linkedRun(6);
-  RecordingProgressManager progress;
-  std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*run, &progress, {8, 4});
-  ASSERT_NE(operation, nullptr);
-  ASSERT_TRUE(MainQueue::shared().runUntil(
-      [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 120s));
-  EXPECT_TRUE(run->mapData().has_value());
-  ASSERT_FALSE(progress.updates().empty());
-  EXPECT_EQ(progress.updates().front().text, "Generating a chromatogram map");
 }
 
 }  // namespace

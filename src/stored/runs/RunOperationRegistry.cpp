@@ -1,0 +1,54 @@
+// RunOperationRegistry - the run operations of the operations layer, as stored code starts them.
+#include "stored/runs/RunOperationRegistry.h"
+
+#include <mutex>
+
+namespace tessivane {
+namespace {
+
+struct RegisteredRunOperations {
+  std::mutex mutex;
+  RunOperationRegistry::SeparationCharacterizer characterizer;
+  RunOperationRegistry::MapDataFiller filler;
+};
+
+RegisteredRunOperations& registered() {
+  static RegisteredRunOperations operations;
+  return operations;
+}
+
+}  // namespace
+
+void RunOperationRegistry::registerSeparationCharacterizer(SeparationCharacterizer characterizer) {
+  std::lock_guard lock(registered().mutex);
+  registered().characterizer = std::move(characterizer);
+}
+
+void RunOperationRegistry::registerMapDataFiller(MapDataFiller filler) {
+  std::lock_guard lock(registered().mutex);
+  registered().filler = std::move(filler);
+}
+
+std::shared_ptr<Operation> RunOperationRegistry::characterizeSeparation(
+    Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
+    SeparationReplyThread replyThread) {
+  SeparationCharacterizer characterizer;
+  {
+    std::lock_guard lock(registered().mutex);
+    characterizer = registered().characterizer;
+  }
+  if (!characterizer) return nullptr;
+  return characterizer(chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+}
+
+std::shared_ptr<MapDataFilling> RunOperationRegistry::mapDataFill(MapDataFillJob job) {
+  MapDataFiller filler;
+  {
+    std::lock_guard lock(registered().mutex);
+    filler = registered().filler;
+  }
+  if (!filler) return nullptr;
+  return filler(std::move(job));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,47 @@
+// RunOperationRegistry - the operations on a run that stored code starts but that live in the
+// operations layer: the characterisation of the chromatographic separation and the filling of
+// intensity maps. Each program registers them at start (registerRunOperations), tests where they
+// need them; until then the stored code answers as if they could not be started.
+//
+// Thread-safe: register before use; the registered functions are called from any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "numerics/peaks/PeakModelChromatogram.h"
+#include "stored/runs/MapDataFilling.h"
+#include "stored/runs/SeparationCharacterization.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class Operation;
+
+// Where the characterisation's reply runs: on the main thread, or on the operation's own thread
+// before it finishes (for a caller that blocks a worker until the operation has finished).
+enum class SeparationReplyThread { mainThread, operationThread };
+
+class RunOperationRegistry {
+public:
+  // The result (nullopt: cancelled, or nothing to answer) or the error that ended the work.
+  using SeparationReply = std::function<void(const Expected<std::optional<SeparationCharacterization>>&)>;
+  // Queues the characterisation of the chromatogram (used on its context's queue) on the process's
+  // default queue and answers the operation; null when it cannot be queued.
+  using SeparationCharacterizer = std::function<std::shared_ptr<Operation>(
+      Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
+  // A new, unqueued fill operation for the job.
+  using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
+
+  static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
+  static void registerMapDataFiller(MapDataFiller filler);
+
+  // Null when nothing is registered.
+  static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
+                                                           PeakModelChromatogram::ProgressUpdater progressUpdater,
+                                                           SeparationReply reply, SeparationReplyThread replyThread);
+  static std::shared_ptr<MapDataFilling> mapDataFill(MapDataFillJob job);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,18 @@
+// RunOperations - the run operations registered with the stored layer.
+#include "tessivane/operations/RunOperations.h"
+
+#include "stored/runs/RunOperationRegistry.h"
+#include "tessivane/operations/ChromatographicSeparationCharacterization.h"
+#include "tessivane/operations/MapDataFillOperation.h"
+
+namespace tessivane {
+
+void registerRunOperations() {
+  RunOperationRegistry::registerSeparationCharacterizer(&characterizeChromatographicSeparationWithProgressUpdaterAndReply);
+  RunOperationRegistry::registerMapDataFiller(
+      [](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
+        return std::make_shared<MapDataFillOperation>(std::move(job));
+      });
+}
+
+}  // namespace tessivane

@@ -1,0 +1,10 @@
+// RunOperations - registers the run operations of this layer (the characterisation of the
+// chromatographic separation, the filling of maps) with the stored layer. Every program calls it
+// once at start.
+#pragma once
+
+namespace tessivane {
+
+void registerRunOperations();
+
+}  // namespace tessivane
