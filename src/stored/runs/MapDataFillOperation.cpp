@@ -61,7 +61,8 @@ void MapDataFillOperation::fill(ManagedObjectContext& context, const MapDataRequ
   const MapSize size = request.mapSize;
   ChromatogramMapData map{range, size, std::vector<float>(size.width * size.height, 0.0f)};
 
-  const SpectrumTimeIndex& index = spectrumIndex(*run);
+  const std::shared_ptr<const SpectrumTimeIndex> held = spectrumIndex(*run);
+  const SpectrumTimeIndex& index = *held;
   const auto& times = index.timeIndex;
   const std::size_t first =
       static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), range.y) - times.begin());

@@ -159,5 +159,25 @@ TEST_F(RunSpectraDataTest, FirstMapIsFilledAndStored) {
   EXPECT_EQ(progress.updates().front().text, "Generating a chromatogram map");
 }
 
+TEST_F(RunSpectraDataTest, FirstMapThatCannotBeSavedIsAnErrorOfTheOperation) {
+  Chromatogram* run = linkedRun(6);
+  save();
+  // A change the main context could not make fails each of its saves until rollback.
+  ManagedObjectContext other;
+  other.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+  auto* foreign = *other.insertNewObject<Chromatogram>("Chromatogram");
+  addSpectraAt(run, {9.0}).front()->setChromatogramNative(foreign);
+  ASSERT_EQ(context().accessorFailures().size(), 1u);
+
+  std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*run, nullptr, {8, 4});
+  ASSERT_NE(operation, nullptr);
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 120s));
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].description().find("could not be saved"), std::string::npos) << errors[0].description();
+  context().rollback();
+}
+
 }  // namespace
 }  // namespace tessivane

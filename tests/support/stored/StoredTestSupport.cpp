@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/store/ManagedObject.h"
 #include "stored/ArchivedBytes.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
 
 namespace tessivane::testing {
@@ -79,6 +81,14 @@ std::string describePropertyValue(const PropertyValue& value) {
           return std::string(propertyValueKindName(PropertyValue(v)));
       },
       value);
+}
+
+void damageDataFile(const SpectrumSingle& spectrum) {
+  const std::optional<std::filesystem::path> file = spectrum.dataFileURL();
+  ASSERT_TRUE(file.has_value()) << "the spectrum has no data points file";
+  std::ofstream damaged(*file, std::ios::binary | std::ios::trunc);
+  damaged << "odd";  // an odd number of bytes is no run of records
+  ASSERT_TRUE(damaged.good()) << file->string();
 }
 
 }  // namespace tessivane::testing
