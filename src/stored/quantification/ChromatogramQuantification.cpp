@@ -17,6 +17,8 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "stored/quantification/PeakIntegral.h"
