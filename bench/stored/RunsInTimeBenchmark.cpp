@@ -81,7 +81,7 @@ void BM_LinkAndIndexRun(benchmark::State& state) {
     Chromatogram* run = fetchRun(context);
     generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
     analyzeForDeltaTimeMin(*run);
-    benchmark::DoNotOptimize(spectrumIndex(*run).size());
+    benchmark::DoNotOptimize(spectrumIndex(*run)->size());
     state.PauseTiming();
     context.reset();  // the next round links a fresh instance again
     state.ResumeTiming();
@@ -93,7 +93,7 @@ BENCHMARK(BM_LinkAndIndexRun)->Unit(benchmark::kMillisecond);
 void BM_BuildIndex(benchmark::State& state) {
   ManagedObjectContext& context = runStore().viewContext();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(spectrumIndex(*fetchRun(context)).size());
+    benchmark::DoNotOptimize(spectrumIndex(*fetchRun(context))->size());
     state.PauseTiming();
     context.reset();
     state.ResumeTiming();

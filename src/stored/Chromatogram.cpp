@@ -38,6 +38,7 @@
 #include "stored/runs/NormIonGroupNormalizationLookup.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "stored/runs/StoredChromatogramContext.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/runs/StoredValueValidation.h"
 
 namespace tessivane {
@@ -81,6 +82,21 @@ void Chromatogram::didTurnIntoFault() {
   fragmentSpectrumModel_.decodeAgain = true;
   dataFolderURL_.reset();
   pendingFolderRemoval_.reset();
+  caches_.spectrumIndex.reset();
+  caches_.fragmentSpectrumIndex.reset();
+}
+
+void Chromatogram::didChangeRelationship(std::string_view key) {
+  StoredObject::didChangeRelationship(key);
+  if (key == Keys::spectrum) caches_.spectrumIndex.reset();
+  if (key == Keys::fragmentSpectrum) caches_.fragmentSpectrumIndex.reset();
+}
+
+void Chromatogram::didMergeChanges(const ObjectIDChanges& changes) {
+  StoredObject::didMergeChanges(changes);
+  if (!namesSpectra(changes)) return;
+  caches_.spectrumIndex.reset();
+  caches_.fragmentSpectrumIndex.reset();
 }
 
 void Chromatogram::prepareForDeletion() {

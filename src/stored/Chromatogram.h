@@ -260,6 +260,8 @@ protected:
   void didTurnIntoFault() override;
   void prepareForDeletion() override;
   void didSave() override;
+  void didChangeRelationship(std::string_view key) override;
+  void didMergeChanges(const ObjectIDChanges& changes) override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:

@@ -12,6 +12,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/ProcessValueFormatters.h"
+#include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 
@@ -149,8 +150,10 @@ std::vector<XYPoint> ChromatogramSpectrum::nullSpectrumDataPoints() const {
   if (Chromatogram* run = chromatogram()) {
     if (Spectrum* first = firstSpectrum(*run)) {
       Spectrum* last = first;
-      const std::size_t limit = spectrumIndex(*run).size();  // a damaged chain must not loop forever
-      for (std::size_t i = 0; i < limit && last->nextSpectrum() != nullptr; ++i) last = last->nextSpectrum();
+      walkSerialLinks({.from = first, .limit = spectrumIndex(*run)->size()}, [&](Spectrum& spectrum) {
+        last = &spectrum;
+        return true;
+      });
       t0 = first->startX2().value_or(0.0);
       t1 = last->endX2().value_or(0.0);
       if (t1 == t0) t1 = t0 + 1.0;

@@ -92,8 +92,8 @@ NumberFormatter selectionNumberFormatter() {
 
 }  // namespace
 
-const SpectrumTimeIndex& PrecursorSelection::fragmentSpectrumIndex() const {
-  if (fragmentSpectrumIndex_) return *fragmentSpectrumIndex_;
+std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumIndex() const {
+  if (fragmentSpectrumIndex_) return fragmentSpectrumIndex_;
   SpectrumTimeIndex index;
   if (Chromatogram* run = chromatogram()) {
     auto& self = const_cast<PrecursorSelection&>(*this);
@@ -103,60 +103,87 @@ const SpectrumTimeIndex& PrecursorSelection::fragmentSpectrumIndex() const {
          Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, &self)});
     Expected<SpectrumTimeIndex> fetched = SpectrumTimeIndex::fetch(*managedObjectContext(), "FragmentSpectrum",
                                                                    std::move(predicate), objectID().storeIdentifier());
-    if (fetched) index = std::move(*fetched);
+    if (!fetched) {
+      managedObjectContext()->noteReadError(fetched.error().withContext(fmt::format(
+          "{}: the time index of its fragment spectra could not be read", objectID().uriRepresentation())));
+      static const auto noSpectra = std::make_shared<const SpectrumTimeIndex>();
+      return noSpectra;
+    }
+    index = std::move(*fetched);
   }
   fragmentChromatogramDeltaTimeMin_ = index.smallestPositiveStep().value_or(largestFloat);
   fragmentSpectrumIndex_ = std::make_shared<const SpectrumTimeIndex>(std::move(index));
-  return *fragmentSpectrumIndex_;
+  return fragmentSpectrumIndex_;
+}
+
+void PrecursorSelection::dropFragmentSpectrumIndex() {
+  fragmentSpectrumIndex_.reset();
+  fragmentChromatogramDeltaTimeMin_.reset();
+}
+
+void PrecursorSelection::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  dropFragmentSpectrumIndex();
+}
+
+void PrecursorSelection::didChangeRelationship(std::string_view key) {
+  StoredObject::didChangeRelationship(key);
+  if (key == Keys::fragmentSpectra || key == Keys::chromatogram) dropFragmentSpectrumIndex();
+}
+
+void PrecursorSelection::didMergeChanges(const ObjectIDChanges& changes) {
+  StoredObject::didMergeChanges(changes);
+  if (namesSpectra(changes)) dropFragmentSpectrumIndex();
 }
 
 double PrecursorSelection::fragmentChromatogramDeltaTimeMin() const {
-  if (!fragmentChromatogramDeltaTimeMin_) fragmentSpectrumIndex();
+  if (!fragmentChromatogramDeltaTimeMin_) fragmentSpectrumIndex();  // sets the step along with the index
   return fragmentChromatogramDeltaTimeMin_.value_or(largestFloat);
 }
 
 FragmentSpectrum* PrecursorSelection::firstFragmentSpectrum() const {
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  if (index.empty()) return nullptr;
-  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs.front()));
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (index->empty()) return nullptr;
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index->spectrumIDs.front()));
 }
 
 FragmentSpectrum* PrecursorSelection::fragmentSpectrumAtTimePoint(double t) {
   FragmentSpectrum* first = firstFragmentSpectrum();
   if (first == nullptr || first->startX2().value_or(0.0) >= t) return first;
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  const std::size_t position = index.positionAtTimePoint(t, lastAccessedFragmentSpectrumIndex_);
-  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[position]));
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (index->empty()) return nullptr;
+  const std::size_t position = index->positionAtTimePoint(t, lastAccessedFragmentSpectrumIndex_);
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index->spectrumIDs[position]));
 }
 
 std::optional<std::size_t> PrecursorSelection::positionInIndex(const FragmentSpectrum* spectrum) const {
   if (spectrum == nullptr) return std::nullopt;
   const std::vector<PrecursorSelection*> selections = spectrum->precursorSelections();
   if (std::find(selections.begin(), selections.end(), this) == selections.end()) return std::nullopt;
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  if (index.empty()) return std::nullopt;
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (index->empty()) return std::nullopt;
   const ManagedObjectID id = spectrum->objectID();
   // Its start time leads to the last entry of that time; equal start times lie just before it.
   const double start = spectrum->startX2().value_or(0.0);
-  for (std::size_t i = index.lastPositionStartingAtOrBefore(start) + 1; i-- > 0 && index.timeIndex[i] == start;)
-    if (index.spectrumIDs[i] == id) return i;
-  const auto found = std::find(index.spectrumIDs.begin(), index.spectrumIDs.end(), id);
-  if (found == index.spectrumIDs.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - index.spectrumIDs.begin());
+  for (std::size_t i = index->lastPositionStartingAtOrBefore(start) + 1; i-- > 0 && index->timeIndex[i] == start;)
+    if (index->spectrumIDs[i] == id) return i;
+  const auto found = std::find(index->spectrumIDs.begin(), index->spectrumIDs.end(), id);
+  if (found == index->spectrumIDs.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - index->spectrumIDs.begin());
 }
 
 FragmentSpectrum* PrecursorSelection::nextFragmentSpectrumTo(const FragmentSpectrum* spectrum) const {
   const std::optional<std::size_t> position = positionInIndex(spectrum);
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  if (!position || *position + 1 >= index.size()) return nullptr;
-  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[*position + 1]));
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (!position || *position + 1 >= index->size()) return nullptr;
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index->spectrumIDs[*position + 1]));
 }
 
 FragmentSpectrum* PrecursorSelection::formerFragmentSpectrumTo(const FragmentSpectrum* spectrum) const {
   const std::optional<std::size_t> position = positionInIndex(spectrum);
-  if (!position || *position == 0) return nullptr;
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index.spectrumIDs[*position - 1]));
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (!position || *position == 0 || *position >= index->size()) return nullptr;
+  return dynamic_cast<FragmentSpectrum*>(managedObjectContext()->objectWithID(index->spectrumIDs[*position - 1]));
 }
 
 std::optional<std::vector<ManagedObjectID>> PrecursorSelection::fragmentSpectrumIDsBetweenTimeAndTime(
@@ -164,15 +191,15 @@ std::optional<std::vector<ManagedObjectID>> PrecursorSelection::fragmentSpectrum
   if (!t1 || !t2) return std::nullopt;
   const double earlier = std::min(*t1, *t2);
   const double later = std::max(*t1, *t2);
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex();
-  if (index.empty()) return std::vector<ManagedObjectID>{};
-  const std::size_t first = index.lastPositionStartingAtOrBefore(earlier);
-  const std::size_t end = index.lastPositionStartingAtOrBefore(later, first);
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
+  if (index->empty()) return std::vector<ManagedObjectID>{};
+  const std::size_t first = index->lastPositionStartingAtOrBefore(earlier);
+  const std::size_t end = index->lastPositionStartingAtOrBefore(later, first);
   // The spectrum found for the later time belongs to the window when it starts inside it, the
   // index's last spectrum included.
-  const std::size_t last = index.timeIndex[end] < later ? end + 1 : end;
-  return std::vector<ManagedObjectID>(index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(first),
-                                      index.spectrumIDs.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)));
+  const std::size_t last = index->timeIndex[end] < later ? end + 1 : end;
+  return std::vector<ManagedObjectID>(index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(first),
+                                      index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)));
 }
 
 std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectraBetweenTimeAndTime(
@@ -186,9 +213,14 @@ std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectr
     request.predicate = Predicate::withFormat("SELF IN %@", {*ids}).value_or(Predicate::falsePredicate());
     request.sortDescriptors = {SortDescriptor{"startX2"}};
     request.returnsObjectsAsFaults = false;
-    if (Expected<ObjectList> objects = managedObjectContext()->executeFetchRequest(request))
-      for (ManagedObject* object : *objects)
-        if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+    Expected<ObjectList> objects = managedObjectContext()->executeFetchRequest(request);
+    if (!objects) {
+      managedObjectContext()->noteReadError(objects.error().withContext(
+          fmt::format("{}: the fragment spectra of a time window could not be read", objectID().uriRepresentation())));
+      return std::nullopt;
+    }
+    for (ManagedObject* object : *objects)
+      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
   }
   if (spectra.empty())
     if (FragmentSpectrum* middle = fragmentSpectrumAtTimePoint((*t1 + *t2) / 2)) spectra.push_back(middle);

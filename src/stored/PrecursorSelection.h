@@ -1,8 +1,10 @@
 // PrecursorSelection - one precursor isolation of a chromatogram with the fragment spectra recorded from it.
 //
-// Beside its stored values it keeps a time index of its fragment spectra, built on first use and
-// kept for the life of the instance, through which lookups by time and time windows run. Objects
-// belong to their context and are used on its queue only; the index and hint are unsynchronised.
+// Beside its stored values it keeps a time index of its fragment spectra, built on first use,
+// through which lookups by time and time windows run. The index follows the store: it is dropped
+// when the selection turns into a fault, when its fragment spectra or its chromatogram change and
+// when a merge names spectra, and a failed fetch is not kept. Objects belong to their context and
+// are used on its queue only; the index and hint are unsynchronised.
 #pragma once
 
 #include <cstdint>
@@ -66,11 +68,11 @@ public:
   RelationshipSet mutableChromatogramSpectra();
   // ---- fragment spectra in time (PrecursorSelection.cpp) --------------------------------------
   // The IDs and start times of the fragment spectra of this selection that belong to its
-  // chromatogram, in ascending start time; empty without chromatogram or when the fetch fails.
-  // Valid as long as this object.
-  const SpectrumTimeIndex& fragmentSpectrumIndex() const;
+  // chromatogram, in ascending start time; never null. Empty without chromatogram, and when the
+  // fetch fails (logged, noted as the context's read error and not kept).
+  std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex() const;
   // The smallest positive step between successive start times of the index; the largest
-  // single-precision value when there is none.
+  // single-precision value when there is none. Dropped with the index.
   double fragmentChromatogramDeltaTimeMin() const;
   void setFragmentChromatogramDeltaTimeMin(double value) { fragmentChromatogramDeltaTimeMin_ = value; }
   std::int64_t lastAccessedFragmentSpectrumIndex() const { return lastAccessedFragmentSpectrumIndex_; }
@@ -89,7 +91,8 @@ public:
   std::optional<std::vector<ManagedObjectID>> fragmentSpectrumIDsBetweenTimeAndTime(std::optional<double> t1,
                                                                                     std::optional<double> t2) const;
   // The same as loaded objects in start time order; a window that holds none answers the fragment
-  // spectrum at its middle time (or none).
+  // spectrum at its middle time (or none). Nullopt too when the spectra cannot be read (noted as
+  // the context's read error).
   std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraBetweenTimeAndTime(std::optional<double> t1,
                                                                                   std::optional<double> t2);
 
@@ -131,8 +134,14 @@ public:
   XMLElement mzMLElementWithPrecursorAttributesAndCollisionEnergy(const std::vector<XMLElement::Attribute>& attributes,
                                                                   std::optional<double> collisionEnergy) const;
 
+protected:
+  void didTurnIntoFault() override;
+  void didChangeRelationship(std::string_view key) override;
+  void didMergeChanges(const ObjectIDChanges& changes) override;
+
 private:
   std::optional<std::size_t> positionInIndex(const FragmentSpectrum* spectrum) const;
+  void dropFragmentSpectrumIndex();
 
   mutable std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex_;
   mutable std::optional<double> fragmentChromatogramDeltaTimeMin_;

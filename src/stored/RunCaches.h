@@ -3,7 +3,10 @@
 // positions where the last lookups by time ended, from which the next ones start.
 //
 // Per run object and unsynchronised, like the object itself; never stored. The positions go back
-// to the start when the object is inserted or fetched; the indexes are kept for the object's life.
+// to the start when the object is inserted or fetched. An index follows the run's spectra: it is
+// dropped (and fetched again when next asked for) when the run turns into a fault, when its
+// relationship to those spectra changes, and when a merge names spectra; a failed fetch is never
+// kept.
 #pragma once
 
 #include <cstdint>

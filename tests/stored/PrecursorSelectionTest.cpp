@@ -45,11 +45,11 @@ protected:
 };
 
 TEST_F(PrecursorSelectionTest, IndexHoldsOnlyTheSelectionsSpectraOfItsRun) {
-  EXPECT_EQ(selection_->fragmentSpectrumIndex().timeIndex, (std::vector<double>{1.0, 2.0, 3.0}));
+  EXPECT_EQ(selection_->fragmentSpectrumIndex()->timeIndex, (std::vector<double>{1.0, 2.0, 3.0}));
   EXPECT_EQ(selection_->fragmentChromatogramDeltaTimeMin(), 1.0);
   EXPECT_EQ(other_->fragmentChromatogramDeltaTimeMin(), 3.4028234663852886e38) << "a single fragment spectrum";
   PrecursorSelection* withoutRun = newSelection(nullptr);
-  EXPECT_TRUE(withoutRun->fragmentSpectrumIndex().empty());
+  EXPECT_TRUE(withoutRun->fragmentSpectrumIndex()->empty());
   EXPECT_EQ(withoutRun->fragmentSpectrumAtTimePoint(1.0), nullptr);
   EXPECT_EQ(withoutRun->fragmentSpectrumIDsBetweenTimeAndTime(1.0, 2.0)->size(), 0u);
 }

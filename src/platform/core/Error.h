@@ -1,8 +1,8 @@
 // Error - a recoverable failure: domain, code, message and the errors that caused it.
 //
-// Fallible calls answer Expected<T> (std::expected<T, Error>). The platform layer's own failures
-// use the domain "Tessivane.Platform" with the codes of Error::Code; the system's error domains and
-// texts are made by the subsystems that own them through the plain constructor.
+// Fallible calls answer Expected<T> (below), which cannot be dropped unseen. The platform layer's
+// own failures use the domain "Tessivane.Platform" with the codes of Error::Code; the system's
+// error domains and texts are made by the subsystems that own them through the plain constructor.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +69,27 @@ private:
   std::vector<Error> underlyingErrors_;
 };
 
+// A value or the Error why there is none: std::expected<T, Error> that may not be dropped. A call
+// whose Expected is ignored is a warning (an error where warnings are errors); a result dropped on
+// purpose is cast to void beside a comment that says why dropping it is right.
 template <typename T>
-using Expected = std::expected<T, Error>;
+class [[nodiscard]] Expected : public std::expected<T, Error> {
+  using Base = std::expected<T, Error>;
+
+public:
+  using Base::Base;
+  using Base::operator=;
+  constexpr Expected() = default;
+  constexpr Expected(const Base& other) : Base(other) {}
+  constexpr Expected(Base&& other) : Base(std::move(other)) {}
+};
+
+// Two results compare as the std::expected they are (the standard's value comparison would take
+// the other Expected for a value).
+template <typename T, typename U>
+constexpr bool operator==(const Expected<T>& left, const Expected<U>& right) {
+  return static_cast<const std::expected<T, Error>&>(left) == static_cast<const std::expected<U, Error>&>(right);
+}
 
 // Shorthand for returning a failure: `return unexpected(Error::io("..."));`
 inline std::unexpected<Error> unexpected(Error error) { return std::unexpected<Error>(std::move(error)); }

@@ -34,11 +34,15 @@ Expected<void> ManagedObject::fulfillFault() {
   return context_->fulfillFault(*this);
 }
 
-bool ManagedObject::loadIfFault() const {
+bool ManagedObject::loadIfFaultForReading(std::string_view key) const {
   if (!isFault_) return true;
   Expected<void> loaded = const_cast<ManagedObject*>(this)->fulfillFault();
-  if (!loaded) logError("store", loaded.error().message());
+  if (!loaded) noteReadFailure(key, loaded.error());
   return loaded.has_value();
+}
+
+void ManagedObject::noteReadFailure(std::string_view key, const Error& error) const {
+  context_->noteReadError(error.withContext(fmt::format("\"{}\" read as nothing", key)));
 }
 
 // To-many sets of a new object start empty when first used (see loadToMany).
@@ -117,12 +121,15 @@ const AttributeDescription& ManagedObject::attributeForTypedAccess(std::string_v
 }
 
 const PropertyValue& ManagedObject::attributeSlot(const AttributeDescription& attribute) const {
-  if (!loadIfFault()) return nilValue;
+  if (!loadIfFaultForReading(attribute.name())) return nilValue;
   return attributes_[attribute.index()];
 }
 
 void ManagedObject::storeAttribute(const AttributeDescription& attribute, PropertyValue value) {
-  if (!loadIfFault()) return;
+  if (Expected<void> loaded = fulfillFault(); !loaded) {
+    context_->noteAccessorFailure(*this, attribute.name(), loaded.error());
+    return;
+  }
   willChangeValueForKey(attribute.name());
   attributes_[attribute.index()] = std::move(value);
   didChangeValueForKey(attribute.name());
@@ -152,7 +159,7 @@ ManagedObject* ManagedObject::toOneObject(std::string_view key) const {
   const RelationshipDescription& relationship = relationshipForTypedAccess(key, false);
   Expected<ManagedObject*> object = const_cast<ManagedObject*>(this)->resolveToOne(relationship);
   if (!object) {
-    logError("store", object.error().message());
+    noteReadFailure(key, object.error());
     return nullptr;
   }
   return *object;
@@ -162,7 +169,7 @@ const ObjectList& ManagedObject::toManyMembers(std::string_view key) const {
   const RelationshipDescription& relationship = relationshipForTypedAccess(key, true);
   Expected<const ObjectList*> members = const_cast<ManagedObject*>(this)->loadToMany(relationship);
   if (!members) {
-    logError("store", members.error().message());
+    noteReadFailure(key, members.error());
     return noObjects;
   }
   return **members;
@@ -170,7 +177,8 @@ const ObjectList& ManagedObject::toManyMembers(std::string_view key) const {
 
 void ManagedObject::setToOneValue(std::string_view key, ManagedObject* value) {
   const RelationshipDescription& relationship = relationshipForTypedAccess(key, false);
-  if (Expected<void> set = setToOneChecked(relationship, value); !set) logError("store", set.error().message());
+  if (Expected<void> set = setToOneChecked(relationship, value); !set)
+    context_->noteAccessorFailure(*this, key, set.error());
 }
 
 RelationshipSet ManagedObject::mutableSetValue(std::string_view key) {
@@ -364,6 +372,7 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
   slot.object = value;
   slot.unresolvedKey = 0;
   didChangeValueForKey(relationship.name());
+  didChangeRelationship(relationship.name());
   return {};
 }
 
@@ -373,6 +382,7 @@ void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship
   willChangeValueForKey(relationship.name(), ChangeKind::insertion);
   slot.members->list.push_back(member);
   didChangeValueForKey(relationship.name(), ChangeKind::insertion);
+  didChangeRelationship(relationship.name());
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
@@ -382,6 +392,7 @@ void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship,
   ObjectList& list = slot.members->list;
   list.erase(std::find(list.begin(), list.end(), member));
   didChangeValueForKey(relationship.name(), ChangeKind::removal);
+  didChangeRelationship(relationship.name());
 }
 
 }  // namespace tessivane

@@ -36,6 +36,15 @@
 // in a child context the changes then reached the parent only), didDiscardUnsavedInsert (an
 // inserted object that was never saved is dropped by rollback, reset or the end of its context).
 // The last two let objects tie effects outside the store (files) to what was committed.
+// didChangeRelationship (after the members or the destination of one of its relationships changed
+// in memory: a set, an inverse kept in step, a merge that lets go of a deleted object or takes the
+// stored members) and didMergeChanges (on every registered object after mergeChanges, with the IDs
+// merged) let objects drop caches built from the graph or from fetches.
+//
+// Failures behind the typed accessors, which answer no error: a getter that cannot fire its fault
+// or resolve a relationship answers nil (or no members) and the context notes a read error; a
+// setter that cannot make its change stores nothing and the context keeps an accessor failure,
+// which fails its next save (ManagedObjectContext, invariants 6 and 7).
 //
 // Observation: objects are Observable; every change passes through willChangeValueForKey /
 // didChangeValueForKey (to-many changes with the kinds insertion and removal), and observers hear it
@@ -68,6 +77,7 @@
 namespace tessivane {
 
 class ManagedObjectContext;
+struct ObjectIDChanges;
 
 // What a context hands an entity class's constructor; only contexts make one.
 class ManagedObjectInit {
@@ -151,6 +161,8 @@ protected:
   virtual void didTurnIntoFault() {}
   virtual void didSave() {}
   virtual void didDiscardUnsavedInsert() {}
+  virtual void didChangeRelationship(std::string_view /*key*/) {}
+  virtual void didMergeChanges(const ObjectIDChanges& /*changes*/) {}
 
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
   // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:
@@ -202,8 +214,9 @@ private:
   }
   [[noreturn]] void failClassCheck(std::string_view key) const;
 
-  // Loads a fault; false (logged) when that fails. Accessors call it.
-  bool loadIfFault() const;
+  // Loads a fault for a getter of key; false when that fails (a read error noted in the context).
+  bool loadIfFaultForReading(std::string_view key) const;
+  void noteReadFailure(std::string_view key, const Error& error) const;
   // Resolves and loads what a relationship slot refers to.
   [[nodiscard]] Expected<ManagedObject*> resolveToOne(const RelationshipDescription& relationship);
   [[nodiscard]] Expected<const ObjectList*> loadToMany(const RelationshipDescription& relationship);

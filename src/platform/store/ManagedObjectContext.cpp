@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequestExecution.h"
 #include "platform/store/PersistentStore.h"
@@ -301,8 +302,38 @@ void ManagedObjectContext::noteJoinChange(const RelationshipDescription& relatio
   if (!isNew && change->second != linked) joinChanges_.erase(change);  // linked, then unlinked again
 }
 
+// The failures are kept whole: the object may be gone by the time save() names it.
+void ManagedObjectContext::noteAccessorFailure(const ManagedObject& object, std::string_view key, Error error) {
+  const std::string uri = object.objectID().uriRepresentation();
+  logError("store", fmt::format("{}: \"{}\" was not changed, and the next save will fail: {}", uri, key,
+                                error.description()));
+  accessorFailures_.push_back({uri, std::string(key), std::move(error)});
+}
+
+Expected<void> ManagedObjectContext::checkAccessorFailures() const {
+  if (accessorFailures_.empty()) return {};
+  std::vector<Error> failures;
+  failures.reserve(accessorFailures_.size());
+  for (const AccessorFailure& failure : accessorFailures_)
+    failures.push_back(failure.error.withContext(fmt::format("{} \"{}\"", failure.objectURI, failure.key)));
+  if (failures.size() == 1)
+    return unexpected(failures.front().withContext("A change could not be made, so nothing was saved"));
+  std::string summary =
+      fmt::format("{} changes could not be made, so nothing was saved (rollback drops them)", failures.size());
+  const std::int64_t code = failures.front().code();
+  std::string domain = failures.front().domain();
+  return unexpected(Error(std::move(domain), code, std::move(summary), std::move(failures)));
+}
+
+void ManagedObjectContext::noteReadError(Error error) {
+  logError("store", error.description());
+  lastReadError_ = std::move(error);
+  ++readErrorCount_;
+}
+
 bool ManagedObjectContext::hasChanges() const {
-  return !inserted_.empty() || !updated_.empty() || !deleted_.empty() || !joinChanges_.empty();
+  return !inserted_.empty() || !updated_.empty() || !deleted_.empty() || !joinChanges_.empty() ||
+         !accessorFailures_.empty();
 }
 
 ObjectList ManagedObjectContext::registeredObjects() const {
@@ -421,6 +452,7 @@ Expected<void> ManagedObjectContext::validateDeletion(ManagedObject& object) {
 // ---- save
 
 Expected<void> ManagedObjectContext::save() {
+  if (Expected<void> applied = checkAccessorFailures(); !applied) return applied;
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (!hasChanges()) return {};
   Expected<PersistentStore*> store = this->store();
@@ -647,6 +679,7 @@ void ManagedObjectContext::rollback() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
+  accessorFailures_.clear();
   for (ManagedObject* object : inserted) discard(*object);
   for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
   for (ManagedObject* object : changed) {
@@ -662,6 +695,7 @@ void ManagedObjectContext::reset() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
+  accessorFailures_.clear();
   mergedRows_.clear();
   registered_.clear();
   discarded_.clear();

@@ -19,14 +19,22 @@
 //      save's transaction; the objects take the merged values only once it has committed.
 //   5. A parent outlives its children; a child never waits for a block of a descendant, so the
 //      chain of performAndWait calls only climbs towards the root.
+//   6. A change a typed setter could not make (it answers no error: a fault whose row is gone, a
+//      to-one given an object of another context) is kept as an accessor failure, and every save
+//      fails naming them until rollback or reset; what was not stored is never reported saved.
+//   7. A read whose failure a caller can only answer with "no data" (a fault that cannot be fired
+//      behind a getter, a fetch behind a query) is logged and kept as the last read error, so that
+//      "no data" can be told from "could not read".
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -55,6 +63,13 @@ struct ObjectIDChanges {
   std::vector<ManagedObjectID> inserted{};
   std::vector<ManagedObjectID> updated{};
   std::vector<ManagedObjectID> deleted{};
+};
+
+// A change a typed setter could not make (invariant 6).
+struct AccessorFailure {
+  std::string objectURI;
+  std::string key;
+  Error error;
 };
 
 class ManagedObjectContext {
@@ -135,13 +150,31 @@ public:
   [[nodiscard]] Expected<void> processPendingChanges();
 
   // Writes every change in one transaction (invariant 2), or for a child pushes them into the
-  // parent. Objects that miss a required value fail the save with an error naming object and key.
+  // parent. Objects that miss a required value fail the save with an error naming object and key;
+  // accessor failures fail it with an error naming each (invariant 6), and nothing is written.
   [[nodiscard]] Expected<void> save();
-  // Drops every unsaved change: inserted objects are discarded, changed and deleted ones turn into
-  // faults.
+  // Drops every unsaved change and the accessor failures: inserted objects are discarded, changed
+  // and deleted ones turn into faults.
   void rollback();
-  // Forgets every object: all pointers to the context's objects become invalid.
+  // Forgets every object and the accessor failures: all pointers to the context's objects become
+  // invalid.
   void reset();
+  // The changes typed setters could not make since the last rollback or reset (invariant 6).
+  const std::vector<AccessorFailure>& accessorFailures() const { return accessorFailures_; }
+
+  // The last read that failed where only "no data" could be answered (invariant 7), until cleared.
+  const std::optional<Error>& lastReadError() const { return lastReadError_; }
+  // How many read errors were noted in the context's life: work that compares the count before and
+  // after tells whether a read failed on the way, without clearing an error noted earlier.
+  std::uint64_t readErrorCount() const { return readErrorCount_; }
+  // The last read error when one was noted since readErrorCount() answered count; else nullopt.
+  std::optional<Error> readErrorSince(std::uint64_t count) const {
+    return readErrorCount_ != count ? lastReadError_ : std::nullopt;
+  }
+  // Logs error and keeps it as the last read error; for readers above the store too (a query that
+  // answers nothing because its fetch failed).
+  void noteReadError(Error error);
+  void clearLastReadError() { lastReadError_.reset(); }
   // Turns a loaded object into a fault, dropping its unsaved changes (an inserted object stays as it
   // is). An object of another context is an error.
   [[nodiscard]] Expected<void> refreshObject(ManagedObject* object);
@@ -169,6 +202,7 @@ public:
   //    version. Under MergePolicy::error a changed object is left alone: its save meets the newer
   //    row and fails.
   //  - inserted: nothing; the objects are read when asked for.
+  // Then every registered object hears didMergeChanges with the IDs, for its caches.
   void mergeChanges(const ObjectIDChanges& changes);
   // mergeChanges on each context, on its own queue (performAndWait). The first error of a context
   // that could not be reached is answered after the others have merged.
@@ -177,6 +211,7 @@ public:
   // The changes a didSaveNotification carries; IDs of other stores are left out.
   ObjectIDChanges changesFromDidSaveNotification(const Notification& notification) const;
 
+  // Unsaved changes, accessor failures included (their save must fail).
   bool hasChanges() const;
   ObjectList registeredObjects() const;
   const ObjectList& insertedObjects() const { return inserted_; }
@@ -211,6 +246,8 @@ private:
   [[nodiscard]] Expected<ManagedObject*> objectForKey(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectList> destinations(const RelationshipDescription& relationship, std::int64_t ownerKey);
   void noteUpdated(ManagedObject& object);
+  void noteAccessorFailure(const ManagedObject& object, std::string_view key, Error error);
+  [[nodiscard]] Expected<void> checkAccessorFailures() const;
   void noteJoinChange(const RelationshipDescription& relationship, const ManagedObject& owner,
                       const ManagedObject& member, bool linked);
 
@@ -284,6 +321,9 @@ private:
   // Values merged with a newer row by the save in progress, taken by the objects once it commits.
   std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
+  std::vector<AccessorFailure> accessorFailures_;
+  std::optional<Error> lastReadError_;
+  std::uint64_t readErrorCount_ = 0;
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);  // asynchronous work holds it weakly
   std::unique_ptr<ContextQueue> queue_;    // last: destroyed first, so no block outlives the objects
 };

@@ -90,9 +90,11 @@ void ManagedObjectContext::takeMergedValues() {
       object->Observable::didChangeValueForKey(attribute->name());
     }
     for (std::size_t i = 0; i < ownKeys.size(); ++i) {
-      if (ownKeys[i] == row.toOneKeys[i] || object->entity().relationships()[i]->isToMany()) continue;
+      const RelationshipDescription& relationship = *object->entity().relationships()[i];
+      if (ownKeys[i] == row.toOneKeys[i] || relationship.isToMany()) continue;
       object->relationships_[i].object = nullptr;
       object->relationships_[i].unresolvedKey = row.toOneKeys[i];
+      object->didChangeRelationship(relationship.name());
     }
     object->rowVersion_ = row.version;
   }
@@ -126,6 +128,7 @@ void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
   }
   for (ManagedObject* object : toRefresh)
     if (!object->isDiscarded_) refreshUnderMergePolicy(*object);
+  for (ManagedObject* object : registeredObjects()) object->didMergeChanges(changes);
 }
 
 std::set<ManagedObjectContext::RowKey> ManagedObjectContext::rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const {
@@ -171,6 +174,7 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
       slot.object = nullptr;
       slot.unresolvedKey = 0;
       object.Observable::didChangeValueForKey(relationship->name());
+      object.didChangeRelationship(relationship->name());
       toOnePointed = true;
     } else if (slot.members != nullptr) {
       ObjectList gone;
@@ -181,6 +185,7 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
         slot.members->set.erase(member);
         std::erase(slot.members->list, member);
         object.Observable::didChangeValueForKey(relationship->name(), ChangeKind::removal);
+        object.didChangeRelationship(relationship->name());
       }
     }
   }
@@ -234,6 +239,7 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
     slot.object = reference.entity != nullptr ? objectForReference(reference) : nullptr;
     slot.unresolvedKey = reference.entity != nullptr ? 0 : reference.primaryKey;
     object.Observable::didChangeValueForKey(relationship->name());
+    object.didChangeRelationship(relationship->name());
   }
   object.rowVersion_ = stored.version;
   if (object.committed_ != nullptr) {
@@ -274,6 +280,7 @@ Expected<void> ManagedObjectContext::refreshToMany(ManagedObject& object, const 
   for (const ObjectReference& member : *members) current.list.push_back(objectForReference(member));
   current.set = {current.list.begin(), current.list.end()};
   object.Observable::didChangeValueForKey(relationship.name());
+  object.didChangeRelationship(relationship.name());
   return {};
 }
 

@@ -258,7 +258,18 @@ Expected<std::int64_t> PersistentStore::readKeyCounter(const EntityDescription& 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
                                                                         std::int64_t primaryKey) {
   std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
   return fetchRowOn(*reader_, entity, primaryKey);
+}
+
+void PersistentStore::setReadCheck(ReadCheck check) {
+  std::lock_guard lock(readMutex_);
+  readCheck_ = std::move(check);
+}
+
+Expected<void> PersistentStore::checkRead() const {
+  if (!readCheck_) return {};
+  return readCheck_();
 }
 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(SqliteConnection& connection,
@@ -312,6 +323,7 @@ Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription&
 Expected<std::optional<const EntityDescription*>> PersistentStore::entityOfRow(const EntityDescription& entity,
                                                                               std::int64_t primaryKey) {
   std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
   Expected<SqliteStatement> select = reader_->statement(
       fmt::format(R"(SELECT "_entity" FROM {} WHERE "_pk" = ?1)", schema_.mapping(entity).table));
   if (!select) return unexpected(select.error());
@@ -328,6 +340,7 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchRowRe
                                                                                        bool includesSubentities) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
   std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
   Expected<SqliteStatement> select =
       reader_->statement(includesSubentities ? mapping.selectKeysWithSubentitiesSql : mapping.selectKeysSql);
   if (!select) return unexpected(select.error());
@@ -350,6 +363,7 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchRowRe
 Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDestinations(
     const RelationshipDescription& relationship, std::int64_t ownerKey) {
   std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
   Expected<SqliteStatement> select = reader_->statement(schema_.toManyKeysSql(relationship));
   if (!select) return unexpected(select.error());
   select->bindInteger(1, ownerKey);
@@ -367,6 +381,7 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDesti
 Expected<void> PersistentStore::query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                       const std::function<Expected<void>(const SqliteStatement&)>& onRow) {
   std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
   Expected<SqliteStatement> select = reader_->statement(sql);
   if (!select) return unexpected(select.error());
   bind(*select);

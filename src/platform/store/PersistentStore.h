@@ -129,6 +129,13 @@ public:
   // and nothing is deleted. Callers keep transactions short by passing slices (e.g. 1,000 IDs).
   [[nodiscard]] Expected<std::vector<ManagedObjectID>> batchDelete(std::span<const ManagedObjectID> ids);
 
+  // Consulted before every read of the read connection (rows of faults, fetches, counts, to-many
+  // members); an error it answers fails that read as a failing connection would. Tests set one to
+  // make reads fail (support/store/FailingStoreReads.h); an empty check removes it. It runs under
+  // the read lock, one call at a time.
+  using ReadCheck = std::function<Expected<void>()>;
+  void setReadCheck(ReadCheck check);
+
 private:
   struct KeyBlock {
     std::int64_t next = 0;
@@ -162,6 +169,8 @@ private:
       const EntityDescription& root, const std::vector<std::pair<std::int64_t, const EntityDescription*>>& requested,
       std::unordered_map<std::int64_t, const EntityDescription*>& deleted);
   const EntityDescription* entityNamed(std::string_view name) const;
+  // Requires: readMutex_ held.
+  [[nodiscard]] Expected<void> checkRead() const;
 
   std::shared_ptr<const ManagedObjectModel> model_;
   PersistentStoreDescription description_;
@@ -172,8 +181,9 @@ private:
   std::unique_ptr<SqliteConnection> writer_;
   std::unordered_map<const EntityDescription*, KeyBlock> keyBlocks_;
 
-  std::mutex readMutex_;  // guards reader_
+  std::mutex readMutex_;  // guards reader_ and readCheck_
   std::unique_ptr<SqliteConnection> reader_;
+  ReadCheck readCheck_;
 
   std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity_;  // device and inode, while open
 };

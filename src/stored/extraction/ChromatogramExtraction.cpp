@@ -3,6 +3,8 @@
 // fragment chromatogram points.
 #include "stored/extraction/ChromatogramExtraction.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "foundations/ErrorSupport.h"
 #include "numerics/chemistry/PeptideModel.h"
 #include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
@@ -18,20 +21,21 @@
 #include "stored/extraction/RangeListExtraction.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
 
-// Walks the serial links from first up to and including last (or the end of the chain); limit
-// bounds the walk so that a damaged chain cannot loop.
+// The spectra along the serial links from first up to and including last (or the end of the
+// chain), at most limit of them.
 std::vector<Spectrum*> walkFromTo(Spectrum* first, const Spectrum* last, std::size_t limit) {
   std::vector<Spectrum*> window;
-  for (Spectrum* current = first; current != nullptr && window.size() < limit; current = current->nextSpectrum()) {
-    window.push_back(current);
-    if (current == last) break;
-  }
+  walkSerialLinks({.from = first, .through = last, .limit = limit}, [&](Spectrum& spectrum) {
+    window.push_back(&spectrum);
+    return true;
+  });
   return window;
 }
 
@@ -46,7 +50,7 @@ std::vector<Spectrum*> spectrumWindow(double t1, double t2, std::size_t spectraI
   if (first == nullptr) return {};
   Spectrum* last = spectrumAt(tmax);
   if (last != nullptr && last != first && spectrumStartTime(*last) > tmax) last = last->formerSpectrum();
-  return walkFromTo(first, last, std::max<std::size_t>(spectraInRun, 1));
+  return walkFromTo(first, last, spectraInRun);
 }
 
 // The peak and isotope thresholds of a peptide's extracted isotope peaks.
@@ -92,11 +96,11 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
 }  // namespace
 
 std::vector<Spectrum*> spectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
-  return spectrumWindow(t1, t2, spectrumIndex(run).size(), [&run](double t) { return spectrumAtTimePoint(run, t); });
+  return spectrumWindow(t1, t2, spectrumIndex(run)->size(), [&run](double t) { return spectrumAtTimePoint(run, t); });
 }
 
 std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
-  return spectrumWindow(t1, t2, fragmentSpectrumIndex(run).size(),
+  return spectrumWindow(t1, t2, fragmentSpectrumIndex(run)->size(),
                         [&run](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(run, t); });
 }
 
@@ -106,8 +110,15 @@ std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFro
   const double tmin = std::max(std::min(t1, t2), 0.0);
   const double tmax = std::max(std::max(t1, t2), 0.0);
   const RangeListExtraction extraction(run, ranges, samplingStep(steps));
-  return extraction.takesLongWindowPath(tmin, tmax) ? extraction.chunkedPath(tmin, tmax)
-                                                    : extraction.directPath(tmin, tmax);
+  Expected<ChromatographicDataPoints> points = extraction.takesLongWindowPath(tmin, tmax)
+                                                   ? extraction.chunkedPath(tmin, tmax)
+                                                   : extraction.directPath(tmin, tmax);
+  if (!points) {
+    run.managedObjectContext()->noteReadError(points.error().withContext(
+        fmt::format("{}: no extracted chromatogram from {} to {}", run.objectID().uriRepresentation(), tmin, tmax)));
+    return std::nullopt;
+  }
+  return std::move(*points);
 }
 
 std::optional<ChromatographicDataPoints>

@@ -29,7 +29,8 @@ std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, d
 // (steps 0 counts as 1; negative times count as 0). Windows expected to hold 2001 spectra or more
 // (by deltaTimeMin, 0.01 without one) are read in chunks of 1000 in a private child of the
 // process's main context, so memory stays bounded; shorter ones walk the serial links (see
-// RangeListExtraction). nullopt for an empty range list or a time that is not a number; empty
+// RangeListExtraction). nullopt for an empty range list or a time that is not a number, and when
+// a spectrum or chunk of the window cannot be read (noted as the context's read error); empty
 // points (with xRanges) for a run without spectra.
 std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps);

@@ -37,6 +37,7 @@ ChromatographicDataPoints rangeTraceOfSpectra(const std::vector<SpectrumType*>& 
     trace.xValues.push_back(spectrum->startX2().value_or(0.0));
     trace.yValues.push_back(value);
     trace.yMax = std::max(trace.yMax, value);
+    // The spectrum is the context's own, the only case refreshing refuses.
     (void)context.refreshObject(spectrum);
   }
   for (const IsotopePeakExtension& range : ranges) trace.xRanges.push_back(range.mzInterval);
@@ -66,7 +67,18 @@ void ChromatogramReconstructionOperation::main() {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(parentContext_);
   std::optional<ChromatographicDataPoints> data;
-  (void)context.performAndWait([&] { data = reconstruct(context); });
+  std::optional<Error> readFailure;
+  Expected<void> ran = context.performAndWait([&] {
+    const std::uint64_t readErrors = context.readErrorCount();
+    data = reconstruct(context);
+    readFailure = context.readErrorSince(readErrors);
+  });
+  if (!ran) readFailure = ran.error();
+  if (readFailure) {
+    // Whatever was read is not the chromatogram asked for.
+    addError(readFailure->withContext("The spectra of the chromatogram could not be read"));
+    return;
+  }
   if (!data || data->xValues.empty() || isCancelled() || !displayBlock_) return;
   displayBlock_(chromatogramName(xRanges_), data->xValues, data->yValues, data->yMax);
 }

@@ -5,7 +5,8 @@
 // chromatogram at once, in a private child of the given context. Set everything before adding it
 // to a queue; the parent context must outlive the operation. Read errors() once it has finished:
 // errors of the domain "Tessivane_Error", code 118 when the run (or the precursor selection)
-// cannot be found.
+// cannot be found; the store's or file's own error when a spectrum or chunk of the window cannot
+// be read (nothing is displayed then).
 //
 // Fragment chromatograms are made of the fragment spectra of the precursor selection when one is
 // set, else of the run's fragment spectra when it has parallel fragmentation (else nothing); each

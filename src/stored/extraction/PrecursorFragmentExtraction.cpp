@@ -91,7 +91,8 @@ std::optional<ChromatographicDataPoints> PrecursorFragmentExtraction::extract(do
   for (std::size_t start = 0; start < all.size(); start += chunkSize) {
     const std::span<const ManagedObjectID> chunk = all.subspan(start, std::min(chunkSize, all.size() - start));
     const std::size_t stretch = std::min(chunk.size(), ahead.size() - aheadFrom);
-    // Only brings those fragment spectra into memory; the values look them up by time.
+    // Only brings those fragment spectra into memory; the values look them up by time, and a spectrum
+    // this fetch missed is read (or its failure noted) there.
     (void)fetchObjectsForEntityName(context, objectsWithIDs(context, std::span(ahead).subspan(aheadFrom, stretch)),
                                     FragmentSpectrum::entityName, {}, std::nullopt);
     aheadFrom += stretch;

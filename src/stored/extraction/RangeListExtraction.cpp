@@ -1,6 +1,8 @@
 // RangeListExtraction - the extracted chromatogram of a range list by the direct or the chunked path.
 #include "stored/extraction/RangeListExtraction.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -44,31 +47,29 @@ private:
 };
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
-// including last (or the end of the chain); limit bounds the walk so that a damaged chain cannot
-// loop.
+// including last (or the end of the chain), of at most limit spectra.
 std::vector<const Spectrum*> sampledChain(Spectrum* first, const Spectrum* last, std::uint64_t steps,
                                           std::size_t limit) {
   std::vector<const Spectrum*> used;
   std::uint64_t position = 0;
-  for (Spectrum* current = first; current != nullptr && position < limit; current = current->nextSpectrum()) {
-    if (position++ % steps == 0) used.push_back(current);
-    if (current == last) break;
-  }
+  walkSerialLinks({.from = first, .through = last, .limit = limit}, [&](Spectrum& spectrum) {
+    if (position++ % steps == 0) used.push_back(&spectrum);
+    return true;
+  });
   return used;
 }
 
-// The IDs of the run's MS1 spectra starting in [tmin, tmax], by start time; none when the fetch fails.
-std::vector<ManagedObjectID> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+// The IDs of the run's MS1 spectra starting in [tmin, tmax], by start time.
+Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
   Expected<Predicate> predicate =
       Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
-  if (!predicate) return {};
+  if (!predicate) return unexpected(predicate.error());
   FetchRequest request;
   request.entityName = std::string(Spectrum::entityName);
   request.predicate = std::move(*predicate);
   request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
   request.resultType = FetchRequest::ResultType::managedObjectID;
-  Expected<std::vector<ManagedObjectID>> ids = run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
-  return ids ? std::move(*ids) : std::vector<ManagedObjectID>{};
+  return run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
 }
 
 std::vector<ManagedObjectID> everyStepsTh(std::vector<ManagedObjectID> ids, std::uint64_t steps) {
@@ -79,18 +80,32 @@ std::vector<ManagedObjectID> everyStepsTh(std::vector<ManagedObjectID> ids, std:
   return kept;
 }
 
-// The loaded spectra of ids in context, by start time; none when the fetch fails.
-ObjectList spectraWithIDs(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+// The loaded spectra of ids in context, by start time.
+Expected<ObjectList> spectraWithIDs(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
   Expected<Predicate> predicate =
       Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())});
-  if (!predicate) return {};
+  if (!predicate) return unexpected(predicate.error());
   FetchRequest request;
   request.entityName = std::string(Spectrum::entityName);
   request.predicate = std::move(*predicate);
   request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
   request.returnsObjectsAsFaults = false;
-  Expected<ObjectList> spectra = context.executeFetchRequest(request);
-  return spectra ? std::move(*spectra) : ObjectList{};
+  return context.executeFetchRequest(request);
+}
+
+// Adds the points of a chunk read in context; an error when the chunk cannot be read whole.
+Expected<void> addChunk(ManagedObjectContext& context, std::span<const ManagedObjectID> chunk,
+                        ExtractedPoints& points) {
+  const std::uint64_t readErrors = context.readErrorCount();
+  Expected<ObjectList> spectra = spectraWithIDs(context, chunk);
+  if (!spectra) return unexpected(spectra.error());
+  if (spectra->size() != chunk.size())
+    return unexpected(Error::notFound(
+        fmt::format("{} of the {} spectra of a chunk are no longer there", chunk.size() - spectra->size(), chunk.size())));
+  for (ManagedObject* object : *spectra)
+    if (const auto* spectrum = dynamic_cast<const Spectrum*>(object)) points.add(*spectrum);
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  return {};
 }
 
 // The context whose child reads the chunks: the process's main context, else the run's own.
@@ -107,19 +122,27 @@ bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
   return std::round((tmax - tmin) / deltaTime) >= longWindowSpectra;
 }
 
-ChromatographicDataPoints RangeListExtraction::directPath(double tmin, double tmax) const {
+Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin, double tmax) const {
+  ManagedObjectContext& context = *run_.managedObjectContext();
+  const std::uint64_t readErrors = context.readErrorCount();
   Spectrum* first = spectrumAtTimePoint(run_, tmin);
-  if (first == nullptr) return ExtractedPoints(ranges_, 0).take();
+  if (first == nullptr) {
+    if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+    return ExtractedPoints(ranges_, 0).take();
+  }
   // No stepping back here: the first spectrum at or after tmax ends the walk.
   const Spectrum* last = spectrumAtTimePoint(run_, tmax);
-  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_).size());
+  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_)->size());
   ExtractedPoints points(ranges_, used.size());
   for (const Spectrum* spectrum : used) points.add(*spectrum);
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
   return points.take();
 }
 
-ChromatographicDataPoints RangeListExtraction::chunkedPath(double tmin, double tmax) const {
-  const std::vector<ManagedObjectID> ids = everyStepsTh(spectrumIDsStartingBetween(run_, tmin, tmax), steps_);
+Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin, double tmax) const {
+  Expected<std::vector<ManagedObjectID>> found = spectrumIDsStartingBetween(run_, tmin, tmax);
+  if (!found) return unexpected(found.error());
+  const std::vector<ManagedObjectID> ids = everyStepsTh(std::move(*found), steps_);
   ExtractedPoints points(ranges_, ids.size());
   if (ids.empty()) return points.take();
   ManagedObjectContext chunkContext(ManagedObjectContext::ConcurrencyType::privateQueue);
@@ -127,12 +150,15 @@ ChromatographicDataPoints RangeListExtraction::chunkedPath(double tmin, double t
   const std::span<const ManagedObjectID> all(ids);
   for (std::size_t start = 0; start < all.size(); start += chunk_) {
     const std::span<const ManagedObjectID> chunk = all.subspan(start, std::min(chunk_, all.size() - start));
-    // A chunk that cannot be read adds nothing; the points stay in time order all the same.
-    (void)chunkContext.performAndWait([&] {
-      for (ManagedObject* object : spectraWithIDs(chunkContext, chunk))
-        if (const auto* spectrum = dynamic_cast<const Spectrum*>(object)) points.add(*spectrum);
+    Expected<void> added = unexpected(Error::internal("the chunk's context did not run it"));
+    Expected<void> ran = chunkContext.performAndWait([&] {
+      added = addChunk(chunkContext, chunk, points);
       chunkContext.reset();
     });
+    if (!ran) return unexpected(ran.error());
+    if (!added)
+      return unexpected(added.error().withContext(
+          fmt::format("the spectra {} to {} of the window could not be read", start + 1, start + chunk.size())));
   }
   return points.take();
 }

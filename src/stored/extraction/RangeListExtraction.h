@@ -7,7 +7,9 @@
 //     chunkSize at a time (or as many as given) in a private child context of the process's main
 //     context (of the run's own context without a process delegate), reset after every chunk, so
 //     that memory stays bounded by one chunk.
-// Every steps-th spectrum of the window is used (positions 0, steps, 2 steps, ...).
+// Every steps-th spectrum of the window is used (positions 0, steps, 2 steps, ...). A spectrum or
+// chunk that cannot be read (a failed fetch, a fault or data file that cannot be read, damaged
+// links) makes either path an error: the points are never those of a shorter window.
 //
 // Runs on the queue of the run's context, which must not be blocked by the main thread while a
 // chunk is read (the child context asks its parent for the values it holds).
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/Error.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
 
 namespace tessivane {
@@ -42,8 +45,8 @@ public:
   bool takesLongWindowPath(double tmin, double tmax) const;
 
   // Requires: 0 <= tmin <= tmax.
-  ChromatographicDataPoints directPath(double tmin, double tmax) const;
-  ChromatographicDataPoints chunkedPath(double tmin, double tmax) const;
+  [[nodiscard]] Expected<ChromatographicDataPoints> directPath(double tmin, double tmax) const;
+  [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPath(double tmin, double tmax) const;
 
 private:
   Chromatogram& run_;

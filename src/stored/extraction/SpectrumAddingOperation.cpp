@@ -35,7 +35,18 @@ void SpectrumAddingOperation::main() {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(parentContext_);
   std::optional<SummedSpectrum> summed;
-  (void)context.performAndWait([&] { summed = sum(context); });
+  std::optional<Error> readFailure;
+  Expected<void> ran = context.performAndWait([&] {
+    const std::uint64_t readErrors = context.readErrorCount();
+    summed = sum(context);
+    readFailure = context.readErrorSince(readErrors);
+  });
+  if (!ran) readFailure = ran.error();
+  if (readFailure) {
+    // A sum of the spectra that could be read is not the spectrum asked for.
+    addError(readFailure->withContext("The spectra to add could not be read"));
+    return;
+  }
   if (summed && !isCancelled()) displayOnMainQueue(std::move(*summed));
 }
 

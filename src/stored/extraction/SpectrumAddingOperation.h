@@ -5,7 +5,8 @@
 // The least the summed-spectrum displays need until the processing operations are built: one sum
 // in a private child of the given context, no slicing. Set everything before adding it to a queue;
 // the parent context must outlive the operation. A missing run or selection cancels it (logged);
-// a sum over too large a grid is reported to the user and nothing is shown.
+// a sum over too large a grid is reported to the user and nothing is shown; a spectrum that
+// cannot be read is an error of the operation (errors()) and nothing is shown.
 #pragma once
 
 #include <optional>

@@ -148,6 +148,7 @@ Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2With
     points.push_back(XYPoint{spectrum->startX2().value_or(0.0),
                              summedIntensityWithin(**centroids, interval.location, interval.end())});
   }
+  // A delete rule that refuses fails the next save as well, where it is reported.
   (void)run.managedObjectContext()->processPendingChanges();
   return points;
 }

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "stored/quantification/QuantificationType.h"
 #include "stored/quantification/TraceSmoothing.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
@@ -66,14 +69,17 @@ double peptideMZ(double mass, std::int64_t charge) {
   return mass / static_cast<double>(charge) + PeptideModel::protonMass;
 }
 
-// The spectra from first along the next-spectrum links up to last, then last itself (to the end of
-// the links when last does not follow first).
-std::vector<Spectrum*> linkedSpectraOfTimeRange(Spectrum* first, Spectrum* last) {
-  std::vector<Spectrum*> spectra;
-  for (Spectrum* spectrum = first; spectrum != nullptr && spectrum != last; spectrum = spectrum->nextSpectrum())
-    spectra.push_back(spectrum);
-  if (last != nullptr) spectra.push_back(last);
-  return spectra;
+// Visits the spectra from first along the serial links up to and including last (to the end of the
+// links, and then last, when last does not follow first), releasing each after its visit.
+void visitLinkedSpectraOfTimeRange(Chromatogram& run, Spectrum* first, Spectrum* last,
+                                   const std::function<void(Spectrum&)>& visit) {
+  const SerialLinkWalkEnd end =
+      walkSerialLinks({.from = first, .through = last, .limit = spectrumIndex(run)->size(), .releasesSpectra = true},
+                      [&](Spectrum& spectrum) {
+                        visit(spectrum);
+                        return true;
+                      });
+  if (end == SerialLinkWalkEnd::endOfLinks && last != nullptr) visit(*last);
 }
 
 }  // namespace
@@ -207,12 +213,12 @@ std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& ru
   Spectrum* last = spectrumAtTimePoint(run, timeRange.end());
 
   std::vector<double> ratios;
-  for (Spectrum* spectrum : linkedSpectraOfTimeRange(first, last)) {
-    if (spectrum->chromatogramNative() != &run) continue;
-    const double referenceHeight = yMaxBetweenXAndX(*spectrum, referencePeak->location, referencePeak->end());
+  visitLinkedSpectraOfTimeRange(run, first, last, [&](Spectrum& spectrum) {
+    if (spectrum.chromatogramNative() != &run) return;
+    const double referenceHeight = yMaxBetweenXAndX(spectrum, referencePeak->location, referencePeak->end());
     if (referenceHeight > 0.0)
-      ratios.push_back(yMaxBetweenXAndX(*spectrum, peak->location, peak->end()) / referenceHeight);
-  }
+      ratios.push_back(yMaxBetweenXAndX(spectrum, peak->location, peak->end()) / referenceHeight);
+  });
   return medianOfCGFloatArray(ratios);
 }
 

@@ -1,6 +1,8 @@
 // PrecursorSelectionFragmentTraces - chromatograms of m/z windows over a selection's fragment spectra.
 #include "stored/quantification/PrecursorSelectionFragmentTraces.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,33 +25,67 @@ constexpr std::size_t largestUnbatchedWindow = 2000;
 // The fragment spectra held at a time while a long window is read.
 constexpr std::size_t batchSize = 1000;
 
-// The fragment spectra of ids loaded in context by ascending start time; none when the fetch fails.
-std::vector<FragmentSpectrum*> fetchFragmentSpectra(ManagedObjectContext& context,
-                                                    std::span<const ManagedObjectID> ids) {
+// The fragment spectra of ids loaded in context by ascending start time; an error when the fetch
+// fails or finds fewer.
+Expected<std::vector<FragmentSpectrum*>> fetchFragmentSpectra(ManagedObjectContext& context,
+                                                              std::span<const ManagedObjectID> ids) {
   FetchRequest request;
   request.entityName = "FragmentSpectrum";
   request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
                           .value_or(Predicate::falsePredicate());
   request.sortDescriptors = {SortDescriptor{"startX2"}};
   request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> objects = context.executeFetchRequest(request);
+  if (!objects) return unexpected(objects.error());
   std::vector<FragmentSpectrum*> spectra;
-  if (Expected<ObjectList> objects = context.executeFetchRequest(request))
-    for (ManagedObject* object : *objects)
-      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+  if (spectra.size() != ids.size())
+    return unexpected(Error::notFound(
+        fmt::format("{} of {} fragment spectra are no longer there", ids.size() - spectra.size(), ids.size())));
   return spectra;
 }
 
-// Writes the values of spectra into data from offset on, following yMax.
-void evaluateFragmentSpectra(std::span<FragmentSpectrum* const> spectra, std::span<const IsotopePeakExtension> ranges,
-                             std::size_t offset, ChromatographicDataPoints& data) {
-  for (std::size_t i = 0; i < spectra.size() && offset + i < data.xValues.size(); ++i) {
-    const FragmentSpectrum& spectrum = *spectra[i];
+// Writes the values of the spectra of ids, read in context, into data from offset on, following
+// yMax; an error when any of them cannot be read.
+Expected<void> evaluateFragmentSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID> ids,
+                                       std::span<const IsotopePeakExtension> ranges, std::size_t offset,
+                                       ChromatographicDataPoints& data) {
+  const std::uint64_t readErrors = context.readErrorCount();
+  Expected<std::vector<FragmentSpectrum*>> spectra = fetchFragmentSpectra(context, ids);
+  if (!spectra) return unexpected(spectra.error());
+  for (std::size_t i = 0; i < spectra->size() && offset + i < data.xValues.size(); ++i) {
+    const FragmentSpectrum& spectrum = *(*spectra)[i];
     const SpectrumRangeValue value = spectrumRangeValue(spectrum, ranges);
     data.xValues[offset + i] = spectrum.startX2().value_or(0.0);
     data.yValues[offset + i] = value.value;
     if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues[offset + i] = value.firstRangeValue;
     data.yMax = std::max(data.yMax, value.value);
   }
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  return {};
+}
+
+// The values of the spectra of ids, read in batches of batchSize, each in a private child of
+// context reset after it.
+Expected<void> evaluateFragmentSpectraInBatches(ManagedObjectContext& context, std::span<const ManagedObjectID> ids,
+                                                std::span<const IsotopePeakExtension> ranges,
+                                                ChromatographicDataPoints& data) {
+  for (std::size_t offset = 0; offset < ids.size(); offset += batchSize) {
+    const std::span<const ManagedObjectID> batch = ids.subspan(offset, std::min(batchSize, ids.size() - offset));
+    ManagedObjectContext batchContext(ManagedObjectContext::ConcurrencyType::privateQueue);
+    batchContext.setParentContext(&context);
+    Expected<void> evaluated = unexpected(Error::internal("the batch's context did not run it"));
+    Expected<void> ran = batchContext.performAndWait([&] {
+      evaluated = evaluateFragmentSpectra(batchContext, batch, ranges, offset, data);
+      batchContext.reset();
+    });
+    if (!ran) return ran;
+    if (!evaluated)
+      return unexpected(evaluated.error().withContext(
+          fmt::format("the fragment spectra {} to {} of the window could not be read", offset + 1, offset + batch.size())));
+  }
+  return {};
 }
 
 // Every steps-th of ids, from the first on.
@@ -95,7 +131,8 @@ std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXR
   const double start = std::max(0.0, std::min(t1, t2));
   const double end = std::max(0.0, std::max(t1, t2));
   const std::size_t step = static_cast<std::size_t>(std::max<std::int64_t>(steps, 1));
-  const SpectrumTimeIndex& index = selection.fragmentSpectrumIndex();
+  const std::shared_ptr<const SpectrumTimeIndex> held = selection.fragmentSpectrumIndex();
+  const SpectrumTimeIndex& index = *held;
   if (index.empty()) return std::nullopt;
 
   // The spectrum running at the start time and the one running at the end time both belong to the window.
@@ -113,21 +150,14 @@ std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXR
   data.hasSeparateFirstIsotope = ranges.size() >= 2;
   if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(ids.size(), 0.0);
 
-  ManagedObjectContext* context = selection.managedObjectContext();
-  if (context == nullptr) return data;
-  if (!batched) {
-    evaluateFragmentSpectra(fetchFragmentSpectra(*context, ids), ranges, 0, data);
-    return data;
-  }
+  ManagedObjectContext& context = *selection.managedObjectContext();
   // A long window holds one batch of spectra at a time, each in a context of its own.
-  for (std::size_t offset = 0; offset < ids.size(); offset += batchSize) {
-    const std::span<const ManagedObjectID> batch(ids.data() + offset, std::min(batchSize, ids.size() - offset));
-    ManagedObjectContext batchContext(ManagedObjectContext::ConcurrencyType::privateQueue);
-    batchContext.setParentContext(context);
-    (void)batchContext.performAndWait([&] {
-      evaluateFragmentSpectra(fetchFragmentSpectra(batchContext, batch), ranges, offset, data);
-      batchContext.reset();
-    });
+  Expected<void> evaluated = batched ? evaluateFragmentSpectraInBatches(context, ids, ranges, data)
+                                     : evaluateFragmentSpectra(context, ids, ranges, 0, data);
+  if (!evaluated) {
+    context.noteReadError(evaluated.error().withContext(fmt::format(
+        "{}: no fragment chromatogram from {} to {}", selection.objectID().uriRepresentation(), start, end)));
+    return std::nullopt;
   }
   return data;
 }

@@ -30,7 +30,8 @@ std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSam
 // the earlier time to the one running at the later time, both included (negative times count as
 // 0). Steps (0 counts as 1) thin out only windows of more than 2000 spectra, which are read in
 // batches of 1000 in private child contexts reset after each batch. nullopt for an empty range
-// list or a selection without fragment spectra.
+// list or a selection without fragment spectra, and when a spectrum or batch of the window cannot
+// be read (noted as the context's read error): never the points of a shorter window.
 std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     PrecursorSelection& selection, std::span<const IsotopePeakExtension> ranges, double t1, double t2,
     std::int64_t steps);

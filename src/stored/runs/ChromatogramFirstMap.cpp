@@ -16,6 +16,8 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/RunOperationRegistry.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
 namespace {
@@ -35,23 +37,27 @@ std::optional<MapRect> firstMapRange(Chromatogram& run) {
   if (spectrum == nullptr) return std::nullopt;
   double low = spectrum->startX().value_or(0.0);
   double high = spectrum->endX().value_or(0.0);
-  Spectrum* next = spectrum->nextSpectrum();
-  for (std::size_t i = 0; i < widenedSpectra && next != nullptr; ++i, next = next->nextSpectrum()) {
-    low = std::min(low, next->startX().value_or(low));
-    high = std::max(high, next->endX().value_or(high));
-  }
+  std::size_t widened = 0;
+  walkSerialLinks({.from = spectrum->nextSpectrum(), .limit = spectrumIndex(run)->size()}, [&](Spectrum& next) {
+    low = std::min(low, next.startX().value_or(low));
+    high = std::max(high, next.endX().value_or(high));
+    return ++widened < widenedSpectra;
+  });
   return MapRect{low, from, high - low, start + length - from};
 }
 
-void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, MapSize mapSize) {
+// Fills the run's first map and saves it into the main context and the store; an error when a save
+// fails (what the fill itself met is logged).
+Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, MapSize mapSize) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return;
+  if (delegate == nullptr) return {};
   ManagedObjectContext& mainContext = delegate->managedObjectContext();
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(&mainContext);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   bool changed = false;
-  (void)context.performAndWait([&] {
+  Expected<void> pushedToMain;
+  Expected<void> ran = context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
     if (run == nullptr || firstSpectrum(*run) == nullptr) {
@@ -74,9 +80,16 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) return;
     run->setMapData(ArchivedBytes{fill->filledMapData()->archivedData()});
-    changed = context.save().has_value();
+    pushedToMain = context.save();
+    changed = pushedToMain.has_value();
   });
-  if (changed) (void)mainContext.performAndWait([&] { (void)mainContext.save(); });
+  if (!ran) return ran;
+  if (!pushedToMain) return pushedToMain;
+  if (!changed) return {};
+  Expected<void> saved;
+  Expected<void> ranInMain = mainContext.performAndWait([&] { saved = mainContext.save(); });
+  if (!ranInMain) return ranInMain;
+  return saved;
 }
 
 }  // namespace
@@ -90,8 +103,19 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return nullptr;
   const ManagedObjectID runID = run.objectID();
-  auto operation = std::make_shared<BlockOperation>(
-      [runID, importManager, mapSize] { fillFirstMap(runID, importManager, mapSize); });
+  auto operation = std::make_shared<BlockOperation>();
+  Expected<void> added = operation->addExecutionBlock(
+      [runID, importManager, mapSize, weakOperation = std::weak_ptr<BlockOperation>(operation)] {
+        Expected<void> filled = fillFirstMap(runID, importManager, mapSize);
+        if (filled) return;
+        Error error = filled.error().withContext("The chromatogram map could not be saved");
+        logError(Chromatogram::logCategory, error.description());
+        if (std::shared_ptr<BlockOperation> running = weakOperation.lock()) running->addError(std::move(error));
+      });
+  if (!added) {
+    logError(Chromatogram::logCategory, added.error().description());
+    return nullptr;
+  }
   // Also when the operation is cancelled before it runs.
   operation->setCompletionBlock(
       [delegate] { delegate->enableSuddenAndAutomaticTermination(generatingMapReason, mapFinishedReason); });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "numerics/FloatLimits.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -22,6 +23,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
@@ -32,7 +34,7 @@ constexpr std::size_t linkingProgressStep = 50;
 constexpr double oneSecond = 1.0 / 60.0;  // in minutes
 
 // The spectra of entity whose relationship key points at the run, by ascending start time, loaded;
-// none when the fetch fails.
+// none when the fetch fails (noted as the context's read error).
 std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view entity, std::string_view key) {
   FetchRequest request;
   request.entityName = std::string(entity);
@@ -41,7 +43,11 @@ std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view en
   request.returnsObjectsAsFaults = false;
   Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
   std::vector<Spectrum*> spectra;
-  if (!objects) return spectra;
+  if (!objects) {
+    run.managedObjectContext()->noteReadError(objects.error().withContext(
+        fmt::format("{}: its spectra could not be read for linking", run.objectID().uriRepresentation())));
+    return spectra;
+  }
   spectra.reserve(objects->size());
   for (ManagedObject* object : *objects)
     if (auto* spectrum = dynamic_cast<Spectrum*>(object)) spectra.push_back(spectrum);
@@ -120,24 +126,25 @@ void generateSerialFragmentSpectrumRelationshipWithImportManager(Chromatogram& r
 
 void analyzeForDeltaTimeMin(Chromatogram& run) {
   double smallest = largestFloat;
-  const std::size_t limit = spectrumIndex(run).size();  // a damaged chain must not loop forever
-  std::size_t visited = 0;
-  for (Spectrum* current = firstSpectrum(run); current != nullptr && visited < limit; ++visited) {
-    Spectrum* next = current->nextSpectrum();
-    if (next == nullptr) break;
-    const double step = spectrumStartTime(*next) - spectrumStartTime(*current);
-    if (step > 0 && step < smallest) smallest = step;
-    current = next;
-  }
+  std::optional<double> previousStart;
+  walkSerialLinks({.from = firstSpectrum(run), .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
+    const double start = spectrumStartTime(spectrum);
+    if (previousStart) {
+      const double step = start - *previousStart;
+      if (step > 0 && step < smallest) smallest = step;
+    }
+    previousStart = start;
+    return true;
+  });
   run.setDeltaTimeMin(smallest == largestFloat || smallest == 0 ? 0.001 : smallest);
 }
 
 void analyzeSpectrumPeaks(Chromatogram& run) {
   std::vector<Spectrum*> spectra;
-  const std::size_t limit = spectrumIndex(run).size();
-  for (Spectrum* current = firstSpectrum(run); current != nullptr && spectra.size() < limit;
-       current = current->nextSpectrum())
-    spectra.push_back(current);
+  walkSerialLinks({.from = firstSpectrum(run), .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
+    spectra.push_back(&spectrum);
+    return true;
+  });
   const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
   if (spectra.empty() || !model) return;
   const std::size_t segments = spectra.size() < 6 ? 1 : 6;
@@ -189,20 +196,17 @@ std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSte
   if (low == nullptr) return {};
   Spectrum* last = high;
   if (high != nullptr && spectrumStartTime(*high) > later) last = high == low ? low : high->formerSpectrum();
-  // The spectra from low to last along the links; none when last lies before low.
-  const std::size_t limit = spectrumIndex(run).size();
-  std::size_t count = 0;
-  for (Spectrum* current = low; current != nullptr && count < limit; current = current->nextSpectrum()) {
-    ++count;
-    if (current == last) break;
-    if (current->nextSpectrum() == nullptr) count = 0;
-  }
+  // Every steps-th spectrum from low to last along the links; none when last lies before low.
   std::vector<XYPoint> trace;
-  Spectrum* current = low;
-  for (std::size_t position = 0; position < count && current != nullptr; position += steps) {
-    trace.push_back({spectrumStartTime(*current), ySumBetweenXAndX(*current, std::min(x1, x2), std::max(x1, x2))});
-    for (std::uint64_t step = 0; step < steps && current != nullptr; ++step) current = current->nextSpectrum();
-  }
+  std::uint64_t position = 0;
+  const SerialLinkWalkEnd end = walkSerialLinks(
+      {.from = low, .through = last, .limit = spectrumIndex(run)->size(), .releasesSpectra = true},
+      [&](Spectrum& spectrum) {
+        if (position++ % steps == 0)
+          trace.push_back({spectrumStartTime(spectrum), ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
+        return true;
+      });
+  if (end == SerialLinkWalkEnd::endOfLinks) trace.clear();
   return trace;
 }
 

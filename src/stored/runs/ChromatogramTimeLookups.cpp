@@ -2,6 +2,8 @@
 // spectrum at a time point.
 #include "stored/runs/ChromatogramTimeLookups.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <memory>
 
@@ -20,12 +22,25 @@ Predicate runPredicate(std::string_view key, Chromatogram& run) {
   return Predicate::keyPath(key, PredicateOperator::equalTo, &run);
 }
 
-std::shared_ptr<const SpectrumTimeIndex> fetchIndex(const Chromatogram& run, std::string_view entity,
-                                                    std::string_view key) {
+// The index of the run's spectra of entity, kept in cached; the empty index when the fetch fails,
+// which is noted and not kept.
+std::shared_ptr<const SpectrumTimeIndex> cachedIndex(const Chromatogram& run,
+                                                     std::shared_ptr<const SpectrumTimeIndex>& cached,
+                                                     std::string_view entity, std::string_view key) {
+  if (cached) return cached;
   auto& self = const_cast<Chromatogram&>(run);
-  Expected<SpectrumTimeIndex> index = SpectrumTimeIndex::fetch(
-      *self.managedObjectContext(), entity, runPredicate(key, self), self.objectID().storeIdentifier());
-  return std::make_shared<const SpectrumTimeIndex>(index ? std::move(*index) : SpectrumTimeIndex{});
+  ManagedObjectContext& context = *self.managedObjectContext();
+  Expected<SpectrumTimeIndex> index =
+      SpectrumTimeIndex::fetch(context, entity, runPredicate(key, self), self.objectID().storeIdentifier());
+  if (!index) {
+    context.noteReadError(index.error().withContext(
+        fmt::format("{}: the time index of its {} spectra could not be read", run.objectID().uriRepresentation(),
+                    entity == "Spectrum" ? "MS1" : "fragment")));
+    static const auto noSpectra = std::make_shared<const SpectrumTimeIndex>();
+    return noSpectra;
+  }
+  cached = std::make_shared<const SpectrumTimeIndex>(std::move(*index));
+  return cached;
 }
 
 template <typename T>
@@ -35,43 +50,40 @@ T* objectAt(const Chromatogram& run, const SpectrumTimeIndex& index, std::size_t
 
 }  // namespace
 
-const SpectrumTimeIndex& spectrumIndex(const Chromatogram& run) {
-  RunCaches& caches = run.caches();
-  if (!caches.spectrumIndex)
-    caches.spectrumIndex = fetchIndex(run, "Spectrum", SpectrumSingle::Keys::chromatogramNative);
-  return *caches.spectrumIndex;
+std::shared_ptr<const SpectrumTimeIndex> spectrumIndex(const Chromatogram& run) {
+  return cachedIndex(run, run.caches().spectrumIndex, "Spectrum", SpectrumSingle::Keys::chromatogramNative);
 }
 
-const SpectrumTimeIndex& fragmentSpectrumIndex(const Chromatogram& run) {
-  RunCaches& caches = run.caches();
-  if (!caches.fragmentSpectrumIndex)
-    caches.fragmentSpectrumIndex = fetchIndex(run, "FragmentSpectrum", SpectrumSingle::Keys::precursorChromatogram);
-  return *caches.fragmentSpectrumIndex;
+std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex(const Chromatogram& run) {
+  return cachedIndex(run, run.caches().fragmentSpectrumIndex, "FragmentSpectrum",
+                     SpectrumSingle::Keys::precursorChromatogram);
 }
 
 Spectrum* firstSpectrum(const Chromatogram& run) {
-  const SpectrumTimeIndex& index = spectrumIndex(run);
-  return index.empty() ? nullptr : objectAt<Spectrum>(run, index, 0);
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  return index->empty() ? nullptr : objectAt<Spectrum>(run, *index, 0);
 }
 
 FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run) {
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex(run);
-  return index.empty() ? nullptr : objectAt<FragmentSpectrum>(run, index, 0);
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex(run);
+  return index->empty() ? nullptr : objectAt<FragmentSpectrum>(run, *index, 0);
 }
 
 Spectrum* spectrumAtTimePoint(Chromatogram& run, double t) {
   Spectrum* first = firstSpectrum(run);
   if (first == nullptr || spectrumStartTime(*first) >= t || first->nextSpectrum() == nullptr) return first;
-  const SpectrumTimeIndex& index = spectrumIndex(run);
-  return objectAt<Spectrum>(run, index, index.positionAtTimePoint(t, run.caches().lastAccessedSpectrumIndex));
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  if (index->empty()) return nullptr;
+  return objectAt<Spectrum>(run, *index, index->positionAtTimePoint(t, run.caches().lastAccessedSpectrumIndex));
 }
 
 FragmentSpectrum* fragmentSpectrumAtTimePoint(Chromatogram& run, double t) {
   FragmentSpectrum* first = firstFragmentSpectrum(run);
   if (first == nullptr || spectrumStartTime(*first) >= t || first->nextSpectrum() == nullptr) return first;
-  const SpectrumTimeIndex& index = fragmentSpectrumIndex(run);
-  return objectAt<FragmentSpectrum>(run, index,
-                                    index.positionAtTimePoint(t, run.caches().lastAccessedFragmentSpectrumIndex));
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex(run);
+  if (index->empty()) return nullptr;
+  return objectAt<FragmentSpectrum>(run, *index,
+                                    index->positionAtTimePoint(t, run.caches().lastAccessedFragmentSpectrumIndex));
 }
 
 FragmentSpectrum* fragmentSpectrumAtTimePointForPrecursors(Chromatogram& run, double t,
@@ -84,7 +96,12 @@ FragmentSpectrum* fragmentSpectrumAtTimePointForPrecursors(Chromatogram& run, do
   Expected<SpectrumTimeIndex> candidates =
       SpectrumTimeIndex::fetch(*run.managedObjectContext(), "FragmentSpectrum",
                                Predicate::andPredicate(std::move(conditions)), run.objectID().storeIdentifier());
-  if (!candidates || candidates->empty()) return nullptr;
+  if (!candidates) {
+    run.managedObjectContext()->noteReadError(candidates.error().withContext(
+        fmt::format("{}: the fragment spectra of the precursors could not be read", run.objectID().uriRepresentation())));
+    return nullptr;
+  }
+  if (candidates->empty()) return nullptr;
   const std::vector<double>& times = candidates->timeIndex;
   std::size_t position = candidates->lastPositionStartingAtOrBefore(t);
   if (position + 1 < times.size() && std::abs(times[position] - t) > std::abs(times[position + 1] - t)) ++position;

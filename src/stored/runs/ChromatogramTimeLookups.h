@@ -2,9 +2,11 @@
 // spectra and the spectrum at a time point.
 //
 // Used on the queue of the run's context. The indexes and the positions where the last lookups
-// ended are the run's caches (RunCaches), per instance.
+// ended are the run's caches (RunCaches), per instance. An index stays valid while a caller holds
+// it, even when the run drops it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace tessivane {
@@ -15,10 +17,11 @@ class PrecursorSelection;
 class Spectrum;
 struct SpectrumTimeIndex;
 
-// The IDs and start times of the MS1 (fragment) spectra, fetched on first use and then kept for
-// the life of the run object; empty when the fetch fails. Valid as long as the run object.
-const SpectrumTimeIndex& spectrumIndex(const Chromatogram& run);
-const SpectrumTimeIndex& fragmentSpectrumIndex(const Chromatogram& run);
+// The IDs and start times of the MS1 (fragment) spectra, fetched on first use and kept in the run's
+// caches until its spectra change (RunCaches); never null. A failed fetch answers an empty index
+// that is not kept (the next call fetches again), logged and noted as the context's read error.
+std::shared_ptr<const SpectrumTimeIndex> spectrumIndex(const Chromatogram& run);
+std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex(const Chromatogram& run);
 Spectrum* firstSpectrum(const Chromatogram& run);
 FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run);
 

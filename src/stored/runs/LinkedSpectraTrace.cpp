@@ -2,6 +2,7 @@
 #include "stored/runs/LinkedSpectraTrace.h"
 
 #include "stored/Spectrum.h"
+#include "stored/runs/SerialLinkWalk.h"
 
 namespace tessivane {
 
@@ -12,10 +13,11 @@ double spectrumStartTime(const Spectrum& spectrum) {
 std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value) {
   std::vector<XYPoint> trace(count);
   std::size_t written = 0;
-  for (Spectrum* current = first; current != nullptr && written < count; current = current->nextSpectrum()) {
-    const std::optional<double> y = value == LinkedSpectraValue::ySum ? current->ySum() : current->yMax();
-    trace[written++] = {spectrumStartTime(*current), y.value_or(0.0)};
-  }
+  walkSerialLinks({.from = first, .limit = count}, [&](Spectrum& spectrum) {
+    const std::optional<double> y = value == LinkedSpectraValue::ySum ? spectrum.ySum() : spectrum.yMax();
+    trace[written++] = {spectrumStartTime(spectrum), y.value_or(0.0)};
+    return true;
+  });
   return trace;
 }
 

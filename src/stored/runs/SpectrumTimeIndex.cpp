@@ -7,6 +7,7 @@
 #include "numerics/Search.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/SpectrumSingle.h"
 
 namespace tessivane {
 namespace {
@@ -109,6 +110,15 @@ std::size_t SpectrumTimeIndex::positionAtTimePoint(double t, std::int64_t& hint)
 
 std::size_t SpectrumTimeIndex::lastPositionStartingAtOrBefore(double t, std::size_t from) const {
   return bisectioningFloatData(timeIndex, t, IndexRange{from, timeIndex.size() - std::min(from, timeIndex.size())});
+}
+
+bool namesSpectra(const ObjectIDChanges& changes) {
+  const auto isSpectrum = [](const ManagedObjectID& id) {
+    return id.entity().rootEntity().name() == SpectrumSingle::entityName;
+  };
+  for (const std::vector<ManagedObjectID>* ids : {&changes.inserted, &changes.updated, &changes.deleted})
+    if (std::any_of(ids->begin(), ids->end(), isSpectrum)) return true;
+  return false;
 }
 
 std::optional<double> SpectrumTimeIndex::smallestPositiveStep() const {

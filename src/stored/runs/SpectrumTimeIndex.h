@@ -2,7 +2,8 @@
 // lookup of the spectrum at a time point that starts from the position of the previous lookup.
 //
 // A value: built once (from a dictionary fetch of IDs and start times, no spectra loaded) and then
-// only read. The lookup hint belongs to the caller, which keeps one per index and thread.
+// only read; its holders drop it when the spectra change. The lookup hint belongs to the caller,
+// which keeps one per index and thread.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 namespace tessivane {
 
 class ManagedObjectContext;
+struct ObjectIDChanges;
 
 struct SpectrumTimeIndex {
   std::vector<ManagedObjectID> spectrumIDs;
@@ -44,5 +46,9 @@ struct SpectrumTimeIndex {
   // The smallest positive difference between successive start times; nullopt when there is none.
   std::optional<double> smallestPositiveStep() const;
 };
+
+// Whether merged changes name an object of the spectra's entity tree, so that an index of spectra
+// kept in memory may no longer hold.
+bool namesSpectra(const ObjectIDChanges& changes);
 
 }  // namespace tessivane

@@ -37,10 +37,11 @@ std::string partialFileName(const std::string& fileName) {
   return stem + std::string(partialSuffix) + file.extension().string();
 }
 
-void copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& source, std::string_view key) {
-  if (source.entity().attribute(key) == nullptr || target.entity().attribute(key) == nullptr) return;
+Expected<void> copyPrimitiveIfPresent(ManagedObject& target, ManagedObject& source, std::string_view key) {
+  if (source.entity().attribute(key) == nullptr || target.entity().attribute(key) == nullptr) return {};
   Expected<PropertyValue> value = source.valueForKey(key);
-  if (value) (void)target.setValueForKey(key, std::move(*value));
+  if (!value) return unexpected(value.error());
+  return target.setValueForKey(key, std::move(*value));
 }
 
 }  // namespace
@@ -59,13 +60,16 @@ Expected<SpectrumSingle*> partialSpectrumFromXToX(SpectrumSingle& source, double
   SpectrumSingle& spectrum = **partial;
   spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>(*source.spectrumModel()));
   spectrum.setIsPermanent(false);
-  copyPrimitiveIfPresent(spectrum, source, "startX2");
-  copyPrimitiveIfPresent(spectrum, source, "endX2");
+  for (const std::string_view key : {"startX2", "endX2"})
+    if (Expected<void> copied = copyPrimitiveIfPresent(spectrum, source, key); !copied) {
+      (void)context.deleteObject(&spectrum);  // inserted just now: deleting it cannot fail
+      return unexpected(copied.error());
+    }
   spectrum.setPolarity(source.polarity());
   spectrum.setCentroided(source.centroided());
   const std::vector<DataPoint> points = dataPointsBetweenXAndX(source, a, b);
   if (Expected<void> written = spectrum.importDataPointsToRelativeFilePath(points, path); !written) {
-    (void)context.deleteObject(&spectrum);
+    (void)context.deleteObject(&spectrum);  // inserted just now: deleting it cannot fail
     return unexpected(written.error());
   }
   if (Expected<void> processed = context.processPendingChanges(); !processed) return unexpected(processed.error());

@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsFile.h"
@@ -196,7 +197,7 @@ Expected<void> replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(Spectru
 // ---- readers
 
 void readData(const SpectrumSingle& spectrum) {
-  (void)spectrum.dataArray();
+  (void)spectrum.dataArray();  // for its effect: the points are decoded and kept
 }
 
 std::uint64_t numberOfPoints(const SpectrumSingle& spectrum) {
@@ -205,13 +206,21 @@ std::uint64_t numberOfPoints(const SpectrumSingle& spectrum) {
 
 namespace {
 
-// The file's bytes; none (logged unless the file is simply absent) when they cannot be read.
-std::optional<Data> storedBytes(const std::optional<fs::path>& file) {
+// A data points file that cannot be read (or decoded) leaves the spectrum without points: the
+// context notes why.
+void noteUnreadablePoints(const SpectrumSingle& spectrum, const Error& error) {
+  spectrum.managedObjectContext()->noteReadError(error.withContext(
+      fmt::format("{}: the data points cannot be read", spectrum.objectID().uriRepresentation())));
+}
+
+// The bytes of the spectrum's data points file; none when it has none, when the file is simply
+// absent, or when it cannot be read (noted).
+std::optional<Data> storedBytes(const SpectrumSingle& spectrum) {
+  const std::optional<fs::path> file = spectrum.dataFileURL();
   if (!file) return std::nullopt;
   Expected<Data> bytes = DataPointsFile::read(*file);
   if (!bytes) {
-    if (!bytes.error().is(Error::Code::notFound))
-      logWarning("spectrum", fmt::format("Cannot read the data points: {}", bytes.error().message()));
+    if (!bytes.error().is(Error::Code::notFound)) noteUnreadablePoints(spectrum, bytes.error());
     return std::nullopt;
   }
   return std::move(*bytes);
@@ -220,26 +229,26 @@ std::optional<Data> storedBytes(const std::optional<fs::path>& file) {
 }  // namespace
 
 std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum) {
-  std::optional<Data> bytes = storedBytes(spectrum.dataFileURL());
+  std::optional<Data> bytes = storedBytes(spectrum);
   if (!bytes || bytes->empty()) return {};
   const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
   Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(*bytes, *threshold, *spectrum.spectrumModel());
   if (!points) {
-    logWarning("spectrum", fmt::format("{}: {}", spectrum.objectID().uriRepresentation(), points.error().message()));
+    noteUnreadablePoints(spectrum, points.error());
     return {};
   }
   return std::move(*points);
 }
 
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum) {
-  std::optional<Data> bytes = storedBytes(spectrum.dataFileURL());
+  std::optional<Data> bytes = storedBytes(spectrum);
   if (!bytes || bytes->empty()) return {};
   const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
   Expected<std::vector<IndexedDataPoint>> points = DataPointsCodec::decodeIndexed(*bytes, *threshold);
   if (!points) {
-    logWarning("spectrum", fmt::format("{}: {}", spectrum.objectID().uriRepresentation(), points.error().message()));
+    noteUnreadablePoints(spectrum, points.error());
     return {};
   }
   return std::move(*points);

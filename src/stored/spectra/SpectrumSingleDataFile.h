@@ -50,8 +50,8 @@ class OperationQueue;
 // Decodes the points now (reads dataArray).
 void readData(const SpectrumSingle& spectrum);
 std::uint64_t numberOfPoints(const SpectrumSingle& spectrum);
-// The file decoded (not cached). A missing file, path, model or threshold, or a damaged file
-// (logged), answer no points.
+// The file decoded (not cached). A missing file, path, model or threshold answer no points; so
+// does a file that cannot be read or decoded, noted as the context's read error.
 std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum);
 // The file decoded into (grid index, intensity) pairs; needs no model.
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum);

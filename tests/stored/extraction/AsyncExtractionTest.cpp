@@ -24,6 +24,7 @@
 #include "stored/extraction/SpectrumAddingOperation.h"
 #include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/RunOperationRegistry.h"
+#include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -215,6 +216,34 @@ TEST_F(AsyncExtractionTest, AMissingChromatogramIsReportedAndTheCompletionStillR
   EXPECT_EQ(reports[0].error->code(), 122);
   EXPECT_TRUE(reports[0].informativeText.starts_with("An error occurred during chromatogram reconstruction."));
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+}
+
+// A spectrum whose points cannot be read makes the chromatogram and the sum errors of their
+// operations: nothing partial is shown.
+TEST_F(AsyncExtractionTest, ASpectrumThatCannotBeReadIsAnErrorAndNothingIsShown) {
+  testing::SyntheticRun built = smallRun(20);
+  ASSERT_NE(built.run, nullptr);
+  testing::damageDataFile(*built.spectra[4]);
+  context().refreshAllObjects();
+
+  bool displayed = false;
+  auto done = completion();
+  auto chromatogram = chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+      *built.run, 400.0, 400.2, std::nullopt, [&](auto&&...) { displayed = true; }, done);
+  ASSERT_NE(chromatogram, nullptr);
+  ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
+  EXPECT_FALSE(displayed);
+  ASSERT_EQ(chromatogram->errors().size(), 1u);
+  EXPECT_NE(chromatogram->errors()[0].description().find("could not be read"), std::string::npos);
+
+  done = completion();
+  std::shared_ptr<SpectrumAddingOperation> sum =
+      spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*built.run, 1.0, 12.0, spectrumBlock(), done);
+  ASSERT_NE(sum, nullptr);
+  ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
+  EXPECT_FALSE(shown_.has_value());
+  ASSERT_EQ(sum->errors().size(), 1u);
+  EXPECT_NE(sum->errors()[0].description().find("could not be read"), std::string::npos);
 }
 
 TEST_F(AsyncExtractionTest, PrecursorVariantWithoutSelectionStartsNothing) {

@@ -9,9 +9,13 @@
 
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/RangeListExtraction.h"
+#include "support/store/FailingStoreReads.h"
 #include "support/stored/SpectrumStoreFixture.h"
+#include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -126,7 +130,7 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
   Chromatogram* run = built.run;
   ASSERT_NE(run, nullptr);
   const std::vector<IsotopePeakExtension> all = clusterRanges();
-  EXPECT_EQ(RangeListExtraction(*run, all, 1).chunkedPath(0.0, 10.0).xValues.size(), 41u);
+  EXPECT_EQ(RangeListExtraction(*run, all, 1).chunkedPath(0.0, 10.0)->xValues.size(), 41u);
   EXPECT_TRUE(built.spectra[5]->isFault()) << "the chunked path reads the spectra in a context of its own";
 
   const std::vector<IsotopePeakExtension> cluster = clusterRanges();
@@ -148,9 +152,9 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
   for (const Case& c : cases) {
     const RangeListExtraction direct(*run, c.ranges, c.steps);
     const RangeListExtraction chunked(*run, c.ranges, c.steps, 4);
-    const ChromatographicDataPoints expected = direct.directPath(c.t1, c.t2);
-    expectSamePoints(chunked.chunkedPath(c.t1, c.t2), expected, std::string(c.what) + ", chunks of 4");
-    expectSamePoints(RangeListExtraction(*run, c.ranges, c.steps).chunkedPath(c.t1, c.t2), expected,
+    const ChromatographicDataPoints expected = direct.directPath(c.t1, c.t2).value();
+    expectSamePoints(chunked.chunkedPath(c.t1, c.t2).value(), expected, std::string(c.what) + ", chunks of 4");
+    expectSamePoints(RangeListExtraction(*run, c.ranges, c.steps).chunkedPath(c.t1, c.t2).value(), expected,
                      std::string(c.what) + ", chunks of 1000");
   }
 }
@@ -177,8 +181,8 @@ TEST_F(ExtractedChromatogramTest, PathsDifferOnlyAtALaterBoundBetweenSpectra) {
   };
   for (const Case& c : cases) {
     const RangeListExtraction extraction(*run, ranges, c.steps);
-    EXPECT_EQ(extraction.directPath(c.t1, c.t2).xValues, c.direct) << c.what << ", direct";
-    EXPECT_EQ(extraction.chunkedPath(c.t1, c.t2).xValues, c.chunked) << c.what << ", chunked";
+    EXPECT_EQ(extraction.directPath(c.t1, c.t2).value().xValues, c.direct) << c.what << ", direct";
+    EXPECT_EQ(extraction.chunkedPath(c.t1, c.t2).value().xValues, c.chunked) << c.what << ", chunked";
   }
 }
 
@@ -237,6 +241,52 @@ TEST_F(ExtractedChromatogramTest, BadInputGivesAnEmptyResult) {
   const std::optional<ChromatographicDataPoints> huge = extract(run, ranges, 0.0, 10.0, ~std::uint64_t{0});
   ASSERT_TRUE(huge.has_value());
   EXPECT_EQ(huge->xValues.size(), 1u) << "the largest step keeps the first spectrum";
+}
+
+// ---- reads that fail
+
+// Whichever single read of the store fails, either path answers an error or, when the failed read
+// was not one of its own, the whole window: never a chromatogram of fewer spectra.
+TEST_F(ExtractedChromatogramTest, AReadThatFailsIsAnErrorNeverAShorterChromatogram) {
+  Chromatogram* run = savedRun();
+  ASSERT_NE(run, nullptr);
+  const std::vector<IsotopePeakExtension> ranges = clusterRanges();
+  PersistentStore& store = *delegate_.persistentStoreCoordinator()->persistentStore();
+  std::size_t failures = 0;
+  for (const bool chunked : {false, true}) {
+    for (std::size_t failing = 0; failing < 14; ++failing) {
+      context().refreshAllObjects();
+      const std::string what = std::string(chunked ? "chunked" : "direct") + ", read " + std::to_string(failing);
+      testing::FailingStoreReads reads(store, [failing](std::size_t read) { return read == failing; });
+      const RangeListExtraction extraction(*run, ranges, 1, 4);
+      Expected<ChromatographicDataPoints> points =
+          chunked ? extraction.chunkedPath(0.0, 10.0) : extraction.directPath(0.0, 10.0);
+      if (reads.readsFailed() == 0) {
+        ASSERT_TRUE(points.has_value()) << what << ": " << points.error().description();
+        EXPECT_EQ(points->xValues.size(), 41u) << what;
+        continue;
+      }
+      ++failures;
+      EXPECT_FALSE(points.has_value()) << what << ": " << points->xValues.size() << " points";
+    }
+  }
+  EXPECT_GE(failures, 8u) << "the reads of both paths were made to fail";
+}
+
+TEST_F(ExtractedChromatogramTest, ASpectrumWhoseDataCannotBeReadFailsTheExtraction) {
+  const testing::SyntheticRun built = SyntheticRunStoreTest::savedRun(runSpec());
+  ASSERT_NE(built.run, nullptr);
+  testing::damageDataFile(*built.spectra[20]);
+  const std::vector<IsotopePeakExtension> ranges = clusterRanges();
+  const RangeListExtraction extraction(*built.run, ranges, 1, 4);
+  EXPECT_FALSE(extraction.directPath(0.0, 10.0).has_value());
+  EXPECT_FALSE(extraction.chunkedPath(0.0, 10.0).has_value());
+  context().refreshAllObjects();
+  EXPECT_EQ(extract(built.run, ranges, 0.0, 10.0), std::nullopt);
+  ASSERT_TRUE(context().lastReadError().has_value());
+  EXPECT_NE(context().lastReadError()->description().find(built.run->objectID().uriRepresentation()),
+            std::string::npos)
+      << context().lastReadError()->description();
 }
 
 // ---- peptide chromatograms

@@ -11,11 +11,16 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "support/store/FailingStoreReads.h"
 #include "support/stored/RunStoreTest.h"
+#include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -203,6 +208,42 @@ TEST_F(PrecursorSelectionFragmentTracesTest, LongWindowsAreSampledAndReadInBatch
   for (int i : {0, 999, 1000, 2000}) EXPECT_EQ(whole.yValues[i], 10.0 + i) << i;
   EXPECT_EQ(whole.yValues[1], 0.0);
   EXPECT_EQ(whole.yMax, 2010.0);
+}
+
+// A spectrum or batch that cannot be read makes the trace an error (nullopt, the read error noted),
+// never the trace of fewer spectra.
+TEST_F(PrecursorSelectionFragmentTracesTest, ASpectrumOrBatchThatCannotBeReadFailsTheTrace) {
+  const IsotopePeakExtension range = rangeAround(fragmentMz, 1.0);
+  auto extract = [&](double end) {
+    return chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+        *selection_, std::span(&range, 1), 0.0, end, 1);
+  };
+  std::vector<FragmentSpectrum*> spectra = fragmentsWithSums({1.0, 2.0, 3.0}, {10.0, 20.0, 30.0});
+  testing::damageDataFile(*spectra[1]);
+  context().refreshAllObjects();
+  EXPECT_EQ(extract(5.0), std::nullopt) << "a damaged data file";
+  ASSERT_TRUE(context().lastReadError().has_value());
+  EXPECT_NE(context().lastReadError()->description().find(selection_->objectID().uriRepresentation()),
+            std::string::npos);
+
+  for (int i = 4; i < 2004; ++i) newFragmentSpectrum(run_, i, {selection_});
+  ASSERT_TRUE(context().deleteObject(spectra[1]).has_value());
+  save();
+  ASSERT_EQ(selection_->fragmentSpectrumIndex()->size(), 2002u);
+  PersistentStore& store = *delegate_.persistentStoreCoordinator()->persistentStore();
+  std::size_t failures = 0;
+  for (std::size_t failing = 0; failing < 6; ++failing) {
+    testing::FailingStoreReads reads(store, [failing](std::size_t read) { return read == failing; });
+    const std::optional<ChromatographicDataPoints> points = extract(2004.0);
+    if (reads.readsFailed() == 0) {
+      ASSERT_TRUE(points.has_value()) << "read " << failing;
+      EXPECT_EQ(points->xValues.size(), 2002u);
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(points, std::nullopt) << "read " << failing << " failed, " << points->xValues.size() << " points";
+  }
+  EXPECT_GE(failures, 2u) << "the batches' reads were made to fail";
 }
 
 // A fragment ion eluting as a Gaussian around 10 min, sampled every 0.05 min from 8 to 12 min.

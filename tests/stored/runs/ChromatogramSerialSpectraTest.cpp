@@ -130,7 +130,7 @@ TEST_F(ChromatogramSerialSpectraTest, SpectrumAtTimePointFollowsItsRules) {
   std::vector<Spectrum*> s = addSpectra(run, {{1.0}, {1.0}, {2.0}, {3.0}, {3.0}, {3.0}, {4.0}});
   save();
   generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
-  const SpectrumTimeIndex& index = spectrumIndex(*run);
+  const SpectrumTimeIndex& index = *spectrumIndex(*run);
   auto positionOf = [&](Spectrum* spectrum) {
     return std::find(index.spectrumIDs.begin(), index.spectrumIDs.end(), spectrum->objectID()) -
            index.spectrumIDs.begin();
@@ -154,7 +154,7 @@ TEST_F(ChromatogramSerialSpectraTest, StoredLookupsEqualBruteForceAfterJumps) {
   addSpectra(run, acquisitions);
   save();
   generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
-  const SpectrumTimeIndex& index = spectrumIndex(*run);
+  const SpectrumTimeIndex& index = *spectrumIndex(*run);
   ASSERT_EQ(index.size(), 400u);
   auto bruteForce = [&](double t) -> ManagedObjectID {
     if (t <= index.timeIndex.front()) return index.spectrumIDs.front();

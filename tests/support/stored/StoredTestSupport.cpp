@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/store/ManagedObject.h"
 #include "platform/text/AttributedText.h"
 #include "stored/ArchivedBytes.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
 
 namespace tessivane::testing {
@@ -84,6 +86,14 @@ std::string describePropertyValue(const PropertyValue& value) {
           return std::string(propertyValueKindName(PropertyValue(v)));
       },
       value);
+}
+
+void damageDataFile(const SpectrumSingle& spectrum) {
+  const std::optional<std::filesystem::path> file = spectrum.dataFileURL();
+  ASSERT_TRUE(file.has_value()) << "the spectrum has no data points file";
+  std::ofstream damaged(*file, std::ios::binary | std::ios::trunc);
+  damaged << "odd";  // an odd number of bytes is no run of records
+  ASSERT_TRUE(damaged.good()) << file->string();
 }
 
 }  // namespace tessivane::testing

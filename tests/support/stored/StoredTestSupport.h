@@ -8,6 +8,10 @@
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/PropertyValue.h"
 
+namespace tessivane {
+class SpectrumSingle;
+}
+
 namespace tessivane::testing {
 
 // A container with the system's model on the store file path, loaded; fails the test (and answers
@@ -19,5 +23,9 @@ bool samePropertyValue(const PropertyValue& a, const PropertyValue& b);
 
 // "nil", "7", "\"text\"", "object Chromatogram p3", ... for failure messages.
 std::string describePropertyValue(const PropertyValue& value);
+
+// Overwrites the spectrum's data points file with bytes that do not decode, as a damaged disk
+// would; the test fails when the spectrum has no file.
+void damageDataFile(const SpectrumSingle& spectrum);
 
 }  // namespace tessivane::testing

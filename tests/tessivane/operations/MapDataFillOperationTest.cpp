@@ -14,9 +14,11 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramFirstMap.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/MapDataBlock.h"
 #include "tessivane/operations/MapDataFillOperation.h"
@@ -270,6 +272,26 @@ TEST_F(MapDataFillOperationTest, FirstMapOfAnImportIsFilledAndStored) {
   ASSERT_TRUE(built.run->mapData().has_value());
   ASSERT_FALSE(progress.updates().empty());
   EXPECT_EQ(progress.updates().front().text, "Generating a chromatogram map");
+}
+
+TEST_F(MapDataFillOperationTest, FirstMapThatCannotBeSavedIsAnErrorOfTheOperation) {
+  const testing::SyntheticRun built = savedRun(twoIonRun());
+  ASSERT_NE(built.run, nullptr);
+  // A change the main context could not make fails each of its saves until rollback.
+  ManagedObjectContext other;
+  other.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+  auto* foreign = *other.insertNewObject<Chromatogram>("Chromatogram");
+  firstSpectrum(*built.run)->setChromatogramNative(foreign);
+  ASSERT_EQ(context().accessorFailures().size(), 1u);
+
+  const std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*built.run, nullptr, {64, 32});
+  ASSERT_NE(operation, nullptr);
+  ASSERT_TRUE(MainQueue::shared().runUntil(
+      [&] { return operation->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 300s));
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].description().find("could not be saved"), std::string::npos) << errors[0].description();
+  context().rollback();
 }
 
 }  // namespace
