@@ -24,7 +24,7 @@ EntityDescription describeDatabaseSearchResult() {
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
       .addAttribute("idTag", AttributeType::uuid)
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("proteinID", "ProteinID", toManyRelationship("databaseSearchResult", DeleteRule::cascade))
       .addRelationship("peptideID", "PeptideID", toManyRelationship("databaseSearchResult", DeleteRule::cascade))
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("databaseSearchResult"))
@@ -88,7 +88,7 @@ EntityDescription describeSequence() {
   entity.setManagedObjectClass<Sequence>("Sequence")
       .addAttribute("sequenceName", AttributeType::string)
       .addAttribute("value", AttributeType::string)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("sequences"))
       .addRelationship("spectrumViews", "SpectrumView", toManyRelationship("sequences"));
   return entity;
@@ -102,8 +102,8 @@ EntityDescription describeDatabaseSearchJoin() {
       .addAttribute("numberOfDatabaseSearches", AttributeType::integer64)
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("databaseSearchResults", "DatabaseSearchResult", toManyRelationship("databaseSearchJoins"))
       .addRelationship("proteinIDsJoined", "ProteinIDJoined",
                        toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
@@ -141,7 +141,7 @@ EntityDescription describeProteinGroup() {
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
       .addAttribute("o18LabellingDegree", AttributeType::doubleNumber)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("proteins", "Protein", toManyRelationship("proteinGroup", DeleteRule::cascade))
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("proteinGroups"))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("proteinGroups"))
@@ -157,7 +157,7 @@ EntityDescription describeProtein() {
       .addAttribute("name", AttributeType::string)
       .addAttribute("info", AttributeType::string)
       .addAttribute("idNumber", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addAttribute("quantity", AttributeType::transformable, archivedAttribute())  // quantities by chromatogram
       .addRelationship("peptides", "Peptide", toManyRelationship("protein", DeleteRule::cascade))
       .addRelationship("proteinGroup", "ProteinGroup", toOneRelationship("proteins"))
