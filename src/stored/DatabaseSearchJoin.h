@@ -68,6 +68,11 @@ public:
   void setChromatogramGroup(ChromatogramGroup* value);
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
+
+  // Deletion: the joined peptide identifications go first (those of the joined proteins are not
+  // reached through them), then the rest of the cascade; progress hears "Deleting a database group".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // DatabaseSearchResult - one imported database search with its protein and peptide identifications.
 #include "stored/DatabaseSearchResult.h"
 
+#include "platform/progress/ProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -101,6 +102,15 @@ std::vector<IonVolumeGroup*> DatabaseSearchResult::ionVolumeGroups() const {
 }
 RelationshipSet DatabaseSearchResult::mutableIonVolumeGroups() {
   return mutableSetValue(Keys::ionVolumeGroups);
+}
+
+BatchDeletionResult DatabaseSearchResult::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a database search");
+  return batchDeleteCascadingRelationshipObjects(progress);
+}
+
+BatchDeletionResult DatabaseSearchResult::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
+  return batchDeleteCascadingRelationshipsFirst(Keys::peptideID, progress);
 }
 
 }  // namespace tessivane

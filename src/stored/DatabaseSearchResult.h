@@ -75,6 +75,11 @@ public:
   RelationshipSet mutableDataCollections();
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
   RelationshipSet mutableIonVolumeGroups();
+
+  // Deletion: the peptide identifications go first, then the rest of the cascade; progress hears
+  // "Deleting a database search".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
 };
 
 }  // namespace tessivane

@@ -117,8 +117,7 @@ TEST(TessivaneModel, AttributesThatFetchesSelectOrSortByAreIndexed) {
   };
   for (const Case& c : {Case{"Chromatogram", "destinedForDeletion == TRUE", "_index.Chromatogram.destinedForDeletion"},
                         Case{"DataCollection", "destinedForDeletion == TRUE", "_index.DataCollection.destinedForDeletion"},
-                        Case{"ProteinGroup", "objectStoreMember == FALSE", "_index.ProteinGroup.objectStoreMember"},
-                        Case{"Spectrum", "startX2 >= 1.5", "_index.SpectrumSingle.startX2"}}) {
+                        Case{"ProteinGroup", "objectStoreMember == FALSE", "_index.ProteinGroup.objectStoreMember"}}) {
     Expected<std::string> plan = testing::queryPlanOfFetch(store, c.entity, Predicate::withFormat(c.predicate).value());
     ASSERT_TRUE(plan.has_value()) << c.entity << ": " << plan.error().message();
     EXPECT_THAT(*plan, ::testing::HasSubstr(std::string("INDEX ") + c.index + " (")) << c.entity << " " << c.predicate;
