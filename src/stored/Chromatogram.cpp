@@ -15,6 +15,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include "stored/ChromatogramAlignment.h"
@@ -102,7 +103,7 @@ void Chromatogram::didMergeChanges(const ObjectIDChanges& changes) {
 void Chromatogram::prepareForDeletion() {
   StoredObject::prepareForDeletion();
   std::optional<std::string> folder = dataFolderRelativePath();
-  pendingFolderRemoval_ = folder && !folder->empty() ? folder : std::nullopt;
+  pendingFolderRemoval_ = !dataFolderRemovalDone_ && folder && !folder->empty() ? folder : std::nullopt;
 }
 
 // Only a save that reached the store makes the deletion final; a child's save leaves the folder to
@@ -125,6 +126,67 @@ void Chromatogram::didSave() {
                   name(), *folder));
   logError(Chromatogram::logCategory, error.message());
   if (delegate != nullptr) presentErrorWithMessage(error, std::nullopt, delegate->reportSink());
+}
+
+// ---- deletion
+
+// The rows go first, each slice committed, and the folder only once they are all gone: a deletion
+// that stops half-way leaves no spectrum whose file is gone.
+BatchDeletionResult Chromatogram::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a chromatogram: removing store entries");
+  BatchDeletionResult deleted = batchDeleteCascadingRelationshipObjects(progress);
+  if (!deleted.succeeded()) return deleted;
+  const std::int64_t value = progress != nullptr ? progress->indicatorValue() : 0;
+  const std::int64_t maximum = progress != nullptr ? progress->maximumIndicatorValue() : 0;
+  if (progress != nullptr) {
+    progress->setMaximumIndicatorValue(-1.0);
+    progress->setInfoText("Deleting a chromatogram: removing data files");
+  }
+  removeDataFolderOnDeletion();
+  if (progress != nullptr) {
+    progress->setMaximumIndicatorValue(static_cast<double>(maximum));
+    progress->setIndicatorValue(static_cast<double>(value));
+  }
+  return deleted;
+}
+
+void Chromatogram::removeDataFolderOnDeletion() {
+  dataFolderRemovalDone_ = true;
+  std::optional<std::string> folder = dataFolderRelativePath();
+  if (!folder || folder->empty()) return;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  Expected<void> removed = library != nullptr
+                               ? removeChromatogramDataFolder(*library, *folder)
+                               : unexpected(Error::unsupported("No data library is available to this process"));
+  if (removed) return;
+  Error error = customErrorWithDomainCodeErrorMessage(
+      removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
+      fmt::format("Error when deleting chromatographic data of chromatogram: \"{}\". \rUse the command \"File -> Show "
+                  "in Finder\" to remove the data manually.",
+                  chromatogramName().value_or("unnamed")));
+  logError(Chromatogram::logCategory, error.message());
+  presentErrorWithMessage(error, std::nullopt);
+}
+
+// The spectra of a run hang on it by three relationships to SpectrumSingle; the line names them by
+// the kind they hold.
+void Chromatogram::logCascadeFailure(const RelationshipDescription& relationship, const Error& error) const {
+  std::string entities = relationship.destinationEntity().name();
+  if (entities == SpectrumSingle::entityName) {
+    const std::string& inverse = relationship.inverseRelationship().name();
+    if (inverse == SpectrumSingle::Keys::chromatogramNative) entities = "Spectrum";
+    if (inverse == SpectrumSingle::Keys::precursorChromatogram) entities = "FragmentSpectrum";
+  }
+  logError(Chromatogram::logCategory,
+           fmt::format("An error occurred when cleaning out relationships in course of a batch delete.\nPrimary "
+                       "object: chromatogram - entities: {}\nError:{}",
+                       entities, error.message()));
+}
+
+std::optional<std::string> Chromatogram::dataFolderRemovedWithObject() const {
+  std::optional<std::string> folder = dataFolderRelativePath();
+  return folder && !folder->empty() ? folder : std::nullopt;
 }
 
 std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::string_view key) const {

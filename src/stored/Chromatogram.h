@@ -254,6 +254,15 @@ public:
   // The in-memory state of the roles that work on the run (time indexes, lookup positions).
   RunCaches& caches() const { return caches_; }
 
+  // Deletion: batch-deletes the run's spectra, precursor selections, maps, alignments,
+  // normalisations and ion volumes (progress: "Deleting a chromatogram: removing store entries"),
+  // then, once they are gone, removes the run's data folder ("... removing data files", the
+  // indicator indeterminate meanwhile and then as it was). A folder that cannot be removed, or a
+  // stored path that is no data folder of the library, is error 106, shown through the report
+  // sink; the deletion goes on without it. When the store entries could not all be deleted the
+  // folder stays and the answer holds the error.
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+
 protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
@@ -263,6 +272,8 @@ protected:
   void didChangeRelationship(std::string_view key) override;
   void didMergeChanges(const ObjectIDChanges& changes) override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+  void logCascadeFailure(const RelationshipDescription& relationship, const Error& error) const override;
+  std::optional<std::string> dataFolderRemovedWithObject() const override;
 
 private:
   // A spectrum model held in memory beside its archive attribute.
@@ -274,6 +285,8 @@ private:
   void holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
                            std::shared_ptr<SpectrumModel> model);
   void archiveModel(std::string_view dataKey, const SpectrumModel* model);
+  // Removes the data folder, reporting a failure as error 106.
+  void removeDataFolderOnDeletion();
 
   mutable HeldModel spectrumModel_;
   mutable HeldModel fragmentSpectrumModel_;
@@ -282,6 +295,8 @@ private:
   std::optional<Date> date_;
   // The data folder to remove once the deletion is saved (library-relative).
   std::optional<std::string> pendingFolderRemoval_;
+  // willBeDeleted has dealt with the data folder; the deletion's save leaves it alone.
+  bool dataFolderRemovalDone_ = false;
   mutable RunCaches caches_;
 };
 

@@ -1,6 +1,7 @@
 // DatabaseSearchJoin - a join of several database search results (a search group) that answers like one result.
 #include "stored/DatabaseSearchJoin.h"
 
+#include "platform/progress/ProgressManager.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchResult.h"
@@ -88,6 +89,15 @@ std::vector<DataCollection*> DatabaseSearchJoin::dataCollections() const {
 }
 RelationshipSet DatabaseSearchJoin::mutableDataCollections() {
   return mutableSetValue(Keys::dataCollections);
+}
+
+BatchDeletionResult DatabaseSearchJoin::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a database group");
+  return batchDeleteCascadingRelationshipObjects(progress);
+}
+
+BatchDeletionResult DatabaseSearchJoin::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
+  return batchDeleteCascadingRelationshipsFirst(Keys::peptideIDsJoined, progress);
 }
 
 }  // namespace tessivane

@@ -86,6 +86,11 @@ public:
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
 
+  // Deletion: the joined peptide identifications go first (those of the joined proteins are not
+  // reached through them), then the rest of the cascade; progress hears "Deleting a database group".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
+
 protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };

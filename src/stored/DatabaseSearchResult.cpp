@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/progress/ProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -159,6 +160,15 @@ std::vector<IonVolumeGroup*> DatabaseSearchResult::ionVolumeGroups() const {
 }
 RelationshipSet DatabaseSearchResult::mutableIonVolumeGroups() {
   return mutableSetValue(Keys::ionVolumeGroups);
+}
+
+BatchDeletionResult DatabaseSearchResult::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a database search");
+  return batchDeleteCascadingRelationshipObjects(progress);
+}
+
+BatchDeletionResult DatabaseSearchResult::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
+  return batchDeleteCascadingRelationshipsFirst(Keys::peptideID, progress);
 }
 
 }  // namespace tessivane

@@ -116,6 +116,11 @@ public:
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
   RelationshipSet mutableIonVolumeGroups();
 
+  // Deletion: the peptide identifications go first, then the rest of the cascade; progress hears
+  // "Deleting a database search".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
+
 protected:
   void awakeFromInsert() override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;

@@ -14,6 +14,16 @@ inline AttributeOptions flagAttribute() {
   return {.optional = false, .defaultValue = false};
 }
 
+// A flag that fetches select by ("destinedForDeletion", "objectStoreMember"): indexed as well.
+inline AttributeOptions selectingFlagAttribute() {
+  return {.optional = false, .defaultValue = false, .indexed = true};
+}
+
+// An optional attribute that fetches select or sort by.
+inline AttributeOptions indexedAttribute() {
+  return {.indexed = true};
+}
+
 // A value kept in memory only.
 inline AttributeOptions transientAttribute() {
   return {.transient = true};

@@ -25,7 +25,7 @@ EntityDescription describeDatabaseSearchResult() {
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
       .addAttribute("idTag", AttributeType::uuid)
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("proteinID", "ProteinID", toManyRelationship("databaseSearchResult", DeleteRule::cascade))
       .addRelationship("peptideID", "PeptideID", toManyRelationship("databaseSearchResult", DeleteRule::cascade))
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("databaseSearchResult"))
@@ -89,7 +89,7 @@ EntityDescription describeSequence() {
   entity.setManagedObjectClass<Sequence>("Sequence")
       .addAttribute("sequenceName", AttributeType::string)
       .addAttribute("value", AttributeType::string)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("sequences"))
       .addRelationship("spectrumViews", "SpectrumView", toManyRelationship("sequences"));
   return entity;
@@ -103,8 +103,8 @@ EntityDescription describeDatabaseSearchJoin() {
       .addAttribute("numberOfDatabaseSearches", AttributeType::integer64)
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("databaseSearchResults", "DatabaseSearchResult", toManyRelationship("databaseSearchJoins"))
       .addRelationship("proteinIDsJoined", "ProteinIDJoined",
                        toManyRelationship("databaseSearchJoin", DeleteRule::cascade))
@@ -142,7 +142,7 @@ EntityDescription describeProteinGroup() {
       .addAttribute("numberOfProteins", AttributeType::integer64)
       .addAttribute("numberOfPeptides", AttributeType::integer64)
       .addAttribute("o18LabellingDegree", AttributeType::doubleNumber)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("proteins", "Protein", toManyRelationship("proteinGroup", DeleteRule::cascade))
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("proteinGroups"))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("proteinGroups"))
@@ -158,7 +158,7 @@ EntityDescription describeProtein() {
       .addAttribute("name", AttributeType::string)
       .addAttribute("info", AttributeType::string)
       .addAttribute("idNumber", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addAttribute("quantity", AttributeType::transformable, archivedAttribute())  // quantities by chromatogram
       .addRelationship("peptides", "Peptide", toManyRelationship("protein", DeleteRule::cascade))
       .addRelationship("proteinGroup", "ProteinGroup", toOneRelationship("proteins"))

@@ -22,7 +22,7 @@ EntityDescription describeIonGroup() {
       .addAttribute("ionGroupName", AttributeType::string)
       .addAttribute("ions", AttributeType::transformable, archivedAttribute())  // set of ChromatographicIon
       .addAttribute("numberOfIons", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("ionGroup"))
       .addRelationship("chromatogramGroup", "ChromatogramGroup", toOneRelationship("ionGroups"))
       .addRelationship("ionVolumeGroups", "IonVolumeGroup", toManyRelationship("ionGroup", DeleteRule::cascade))
@@ -72,7 +72,7 @@ EntityDescription describeMolecularReferenceGroup() {
   EntityDescription entity("MolecularReferenceGroup");
   entity.setManagedObjectClass<MolecularReferenceGroup>("MolecularReferenceGroup")
       .addAttribute("name", AttributeType::string)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("molecularReferences", "MolecularReference",
                        toManyRelationship("molecularReferenceGroup", DeleteRule::cascade))
       .addRelationship("chromatograms", "Chromatogram", toManyRelationship("molecularReferenceGroup"))
@@ -111,7 +111,7 @@ EntityDescription describeMolecularMarkerGroup() {
       .addAttribute("numberOfMarkers", AttributeType::integer64)
       .addAttribute("numberOfMarkerFragments", AttributeType::integer64)
       .addAttribute("numberOfMarkerSets", AttributeType::integer64)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("molecularMarkers", "MolecularMarker",
                        toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
       .addRelationship("markerSets", "MarkerSet", toManyRelationship("molecularMarkerGroup", DeleteRule::cascade))
@@ -136,7 +136,7 @@ EntityDescription describeMarkerFragmentGroup() {
   EntityDescription entity("MarkerFragmentGroup");
   entity.setManagedObjectClass<MarkerFragmentGroup>("MarkerFragmentGroup")
       .addAttribute("name", AttributeType::string)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addAttribute("markerFragments", AttributeType::transformable, archivedAttribute())  // set of MarkerFragment
       .addRelationship("dataCollection", "DataCollection", toOneRelationship("markerFragmentGroups"))
       .addRelationship("managedCachedDatas", "ManagedCachedData",
@@ -162,7 +162,7 @@ EntityDescription describePrecursorListGroup() {
   EntityDescription entity("PrecursorListGroup");
   entity.setManagedObjectClass<PrecursorListGroup>("PrecursorListGroup")
       .addAttribute("name", AttributeType::string)
-      .addAttribute("objectStoreMember", AttributeType::boolean, flagAttribute())
+      .addAttribute("objectStoreMember", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("precursorListGroups"))
       .addRelationship("precursorLists", "PrecursorList", toManyRelationship("precursorListGroup", DeleteRule::cascade))
       .addRelationship("dataCollections", "DataCollection", toManyRelationship("precursorListGroups"))

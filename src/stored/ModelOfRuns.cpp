@@ -45,7 +45,7 @@ EntityDescription describeSpectrumSingle() {
 EntityDescription describeSpectrum() {
   EntityDescription entity("Spectrum", "SpectrumSingle");
   entity.setManagedObjectClass<Spectrum>("Spectrum")
-      .addAttribute("startX2", AttributeType::doubleNumber)
+      .addAttribute("startX2", AttributeType::doubleNumber, indexedAttribute())
       .addAttribute("endX2", AttributeType::doubleNumber)
       .addRelationship("formerSpectrum", "Spectrum", toOneRelationship("nextSpectrum"))
       .addRelationship("nextSpectrum", "Spectrum", toOneRelationship("formerSpectrum"));
@@ -97,7 +97,7 @@ EntityDescription describeChromatogram() {
       .addAttribute("spectrumModelData", AttributeType::binaryData)
       .addAttribute("fragmentSpectrumModel", AttributeType::transformable, transientObjectAttribute())
       .addAttribute("fragmentSpectrumModelData", AttributeType::binaryData)
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addRelationship("spectrum", "SpectrumSingle", toManyRelationship("chromatogramNative", DeleteRule::cascade))
       .addRelationship("fragmentSpectrum", "SpectrumSingle",
                        toManyRelationship("precursorChromatogram", DeleteRule::cascade))
@@ -204,7 +204,7 @@ EntityDescription describeDataCollection() {
   entity.setManagedObjectClass<DataCollection>("DataCollection")
       .addAttribute("name", AttributeType::string)
       .addAttribute("info", AttributeType::transformable, archivedAttribute())  // attributed text
-      .addAttribute("destinedForDeletion", AttributeType::boolean, flagAttribute())
+      .addAttribute("destinedForDeletion", AttributeType::boolean, selectingFlagAttribute())
       .addAttribute("visibleViewsData", AttributeType::binaryData)
       .addAttribute("hiddenViewsData", AttributeType::binaryData)
       .addRelationship("spectra", "SpectrumSingle", toManyRelationship("dataCollections"))

@@ -96,4 +96,8 @@ void MolecularMarker::setManagedCachedData(ManagedCachedData* value) {
   setToOneValue(Keys::managedCachedData, value);
 }
 
+BatchDeletionResult MolecularMarker::batchDeleteCascadingRelationshipObjects(ProgressManager*) {
+  return StoredObject::batchDeleteCascadingRelationshipObjects(nullptr);
+}
+
 }  // namespace tessivane

@@ -71,6 +71,9 @@ public:
   void setFragmentSpectrum(FragmentSpectrum* value);
   ManagedCachedData* managedCachedData() const;
   void setManagedCachedData(ManagedCachedData* value);
+
+  // The default cascade without progress steps: a marker's deletion is a step of its group's.
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
 };
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // MolecularMarkerGroup - a group of molecular markers characterised together.
 #include "stored/MolecularMarkerGroup.h"
 
+#include "platform/progress/ProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/IonVolumeGroup.h"
@@ -69,6 +70,18 @@ DataCollection* MolecularMarkerGroup::dataCollection() const {
 }
 void MolecularMarkerGroup::setDataCollection(DataCollection* value) {
   setToOneValue(Keys::dataCollection, value);
+}
+
+BatchDeletionResult MolecularMarkerGroup::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a molecular marker group");
+  return batchDeleteCascadingRelationshipObjects(progress);
+}
+
+BatchDeletionResult MolecularMarkerGroup::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
+  BatchDeletionResult result;
+  for (MolecularMarker* marker : molecularMarkers()) result.append(marker->batchDeleteCascadingRelationshipObjects(nullptr));
+  result.append(StoredObject::batchDeleteCascadingRelationshipObjects(progress));
+  return result;
 }
 
 }  // namespace tessivane

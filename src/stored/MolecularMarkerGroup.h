@@ -57,6 +57,11 @@ public:
   RelationshipSet mutableIonVolumeGroups();
   DataCollection* dataCollection() const;
   void setDataCollection(DataCollection* value);
+
+  // Deletion: each marker's cascade first (the markers' dependants), then the group's own, which
+  // takes the markers; progress hears "Deleting a molecular marker group".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
 };
 
 }  // namespace tessivane

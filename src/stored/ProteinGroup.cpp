@@ -1,6 +1,11 @@
 // ProteinGroup - a user's protein group for quantification, with its proteins and peptides.
 #include "stored/ProteinGroup.h"
 
+#include "foundations/BatchDeletion.h"
+#include "platform/core/Log.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -154,6 +159,25 @@ std::vector<IonVolumeGroup*> ProteinGroup::ionVolumeGroups() const {
 }
 RelationshipSet ProteinGroup::mutableIonVolumeGroups() {
   return mutableSetValue(Keys::ionVolumeGroups);
+}
+
+BatchDeletionResult ProteinGroup::willBeDeleted(ProgressManager* progress) {
+  if (progress != nullptr) progress->setInfoText("Deleting a protein group");
+  return batchDeleteCascadingRelationshipObjects(progress);
+}
+
+// The peptides are fetched through their protein, so no protein or peptide is loaded.
+BatchDeletionResult ProteinGroup::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr) return {};
+  FetchRequest peptides{.entityName = "Peptide",
+                        .predicate = Predicate::keyPath("protein.proteinGroup", PredicateOperator::equalTo, this),
+                        .resultType = FetchRequest::ResultType::managedObjectID};
+  BatchDeletionResult deletedPeptides = batchDeleteWithFetch(*context, peptides);
+  if (deletedPeptides.error) logError(deletionLogCategory, "An error occurred when batch deleting peptides of a protein group");
+  BatchDeletionResult result = StoredObject::batchDeleteCascadingRelationshipObjects(progress);
+  if (!result.error) result.error = std::move(deletedPeptides.error);
+  return result;
 }
 
 }  // namespace tessivane

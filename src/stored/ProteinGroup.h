@@ -102,6 +102,12 @@ public:
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
   RelationshipSet mutableIonVolumeGroups();
 
+  // Deletion: the peptides of the group's proteins go first (the proteins' own cascade would not
+  // reach them once the proteins are batch-deleted); their IDs are not answered. Then the group's
+  // cascade. Progress hears "Deleting a protein group".
+  BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
+  BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
+
 protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;

@@ -43,8 +43,7 @@
 //
 // Indexes. The keys fetched and sorted by are the to-one relationships ("chromatogramNative",
 // "precursorChromatogram", "databaseSearchResult", ...), whose columns the store indexes, and the
-// attributes "startX2", "destinedForDeletion" and "objectStoreMember", which want an attribute
-// index once the store offers one.
+// attributes "startX2", "destinedForDeletion" and "objectStoreMember", which are declared indexed.
 //
 // Transformable attributes. Values whose classes come with their own features (map data, ion and
 // ion volume sets, marker fragments, correlated precursors, attributed text, dictionaries of

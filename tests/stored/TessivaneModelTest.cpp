@@ -1,4 +1,5 @@
 // The system's model description: inverses, delete rules, flags, and what other features rely on.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,6 +7,8 @@
 #include <vector>
 
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -42,6 +45,7 @@
 #include "stored/SpectrumView.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
+#include "support/store/StoreTestSupport.h"
 #include "support/stored/StoredTestSupport.h"
 
 namespace tessivane {
@@ -87,6 +91,37 @@ TEST(TessivaneModel, FlagsThatFetchesCompareWithFalseAreRequiredAndFalseByDefaul
         const bool* byDefault = std::get_if<bool>(&attribute->defaultValue());
         EXPECT_TRUE(byDefault != nullptr && !*byDefault) << what;
       }
+}
+
+// The deletion finds what is marked for it, the clean-up what the library keeps, and the run's
+// spectra are looked up by time: these fetches read an index, not the whole table.
+TEST(TessivaneModel, AttributesThatFetchesSelectOrSortByAreIndexed) {
+  const std::set<std::string> selecting = {"destinedForDeletion", "objectStoreMember", "startX2"};
+  int indexed = 0;
+  for (const EntityDescription* entity : tessivaneModel()->entities())
+    for (const AttributeDescription* attribute : entity->attributes())
+      if (&attribute->entity() == entity && selecting.contains(attribute->name())) {
+        EXPECT_TRUE(attribute->isIndexed()) << entity->name() << "." << attribute->name();
+        ++indexed;
+      }
+  EXPECT_GT(indexed, 10);
+
+  testing::TemporaryFolder folder;
+  auto container = testing::openStoredModelContainer(folder.path() / "indexes.tessivane");
+  ASSERT_NE(container, nullptr);
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  struct Case {
+    const char* entity;
+    const char* predicate;
+    const char* index;
+  };
+  for (const Case& c : {Case{"Chromatogram", "destinedForDeletion == TRUE", "_index.Chromatogram.destinedForDeletion"},
+                        Case{"DataCollection", "destinedForDeletion == TRUE", "_index.DataCollection.destinedForDeletion"},
+                        Case{"ProteinGroup", "objectStoreMember == FALSE", "_index.ProteinGroup.objectStoreMember"}}) {
+    Expected<std::string> plan = testing::queryPlanOfFetch(store, c.entity, Predicate::withFormat(c.predicate).value());
+    ASSERT_TRUE(plan.has_value()) << c.entity << ": " << plan.error().message();
+    EXPECT_THAT(*plan, ::testing::HasSubstr(std::string("INDEX ") + c.index + " (")) << c.entity << " " << c.predicate;
+  }
 }
 
 // What the deletion, clean-up, import and display features name of the model.

@@ -1,4 +1,5 @@
-// AttributeDescription - one attribute of an entity: name, type, optionality, default, transient flag.
+// AttributeDescription - one attribute of an entity: name, type, optionality, default, transient and
+// indexed flags.
 #include "platform/store/AttributeDescription.h"
 
 namespace tessivane {

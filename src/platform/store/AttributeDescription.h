@@ -1,4 +1,5 @@
-// AttributeDescription - one attribute of an entity: name, type, optionality, default, transient flag.
+// AttributeDescription - one attribute of an entity: name, type, optionality, default, transient and
+// indexed flags.
 //
 // Declared in a model description before the model is created; afterwards it is runtime metadata,
 // owned by its entity and valid while the ManagedObjectModel lives.
@@ -19,6 +20,9 @@ struct AttributeOptions {
   bool transient = false;            // kept in memory only, never stored
   PropertyValue defaultValue{};      // nil: no default; given to inserted objects
   std::string valueTransformerName{};  // required for transformable attributes
+  // The store keeps an index on the attribute's column, for fetches that select or sort by it. An
+  // index belongs to no model version: stores gain or lose it when next opened for writing.
+  bool indexed = false;
 };
 
 class AttributeDescription {
@@ -29,6 +33,7 @@ public:
   AttributeType attributeType() const { return type_; }
   bool isOptional() const { return options_.optional; }
   bool isTransient() const { return options_.transient; }
+  bool isIndexed() const { return options_.indexed; }
   const PropertyValue& defaultValue() const { return options_.defaultValue; }
   const std::string& valueTransformerName() const { return options_.valueTransformerName; }
 

@@ -90,6 +90,8 @@ public:
   ConcurrencyType concurrencyType() const { return type_; }
   void setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator);
   PersistentStoreCoordinator* persistentStoreCoordinator() const { return coordinator_.get(); }
+  // The same, for a context of one's own on this coordinator.
+  const std::shared_ptr<PersistentStoreCoordinator>& sharedPersistentStoreCoordinator() const { return coordinator_; }
   // Makes this context a child of parent (and takes parent's coordinator). Set before first use;
   // the parent must outlive this context.
   void setParentContext(ManagedObjectContext* parent);

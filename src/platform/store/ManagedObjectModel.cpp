@@ -31,6 +31,9 @@ Expected<void> checkAttribute(const EntityDescription& entity, const AttributeDe
   if (attribute.attributeType() == AttributeType::transformable && !isNil(attribute.defaultValue()))
     return unexpected(modelError(fmt::format("{}.{}: a transformable attribute has no default", entity.name(),
                                              attribute.name())));
+  if (attribute.isIndexed() && attribute.isTransient())
+    return unexpected(modelError(fmt::format("{}.{}: a transient attribute has no column to index", entity.name(),
+                                             attribute.name())));
   if (!holdsAttributeForm(attribute.attributeType(), attribute.defaultValue()))
     return unexpected(modelError(fmt::format("{}.{}: the default value ({}) is not of the attribute's type {}",
                                              entity.name(), attribute.name(),

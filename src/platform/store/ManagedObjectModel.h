@@ -11,7 +11,8 @@
 //   3. Parents exist and the inheritance graph has no cycle.
 //   4. Every relationship's destination exists, and its inverse exists on the destination and names
 //      the relationship back.
-//   5. Transformable attributes name a transformer; defaults have their attribute's type.
+//   5. Transformable attributes name a transformer; defaults have their attribute's type; indexed
+//      attributes are stored (not transient).
 #pragma once
 
 #include <memory>

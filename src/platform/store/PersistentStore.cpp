@@ -167,18 +167,37 @@ Expected<void> PersistentStore::openForReading() {
 }
 
 // Runs inside the opening transaction: a new file gets the schema, an existing store is checked
-// (again: another process may have made it since the first look).
+// (again: another process may have made it since the first look) and gets the model's attribute
+// indexes.
 Expected<void> PersistentStore::prepareSchema() {
   Expected<bool> isStore = hasStoreMetadataTable(*writer_);
   if (!isStore) return unexpected(isStore.error());
-  if (*isStore) return checkExistingStore(*writer_);
+  if (*isStore) {
+    if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
+    return updateAttributeIndexes();
+  }
   if (Expected<void> kind = checkIsStoreOrEmpty(*writer_); !kind) return kind;  // another process may have begun
   return createSchema();
+}
+
+// An index the file names is dropped by its name as the file spells it, quoted so that no name can
+// be more than a name.
+Expected<void> PersistentStore::updateAttributeIndexes() {
+  Expected<StoredSchema> stored = StoredSchema::read(*writer_);
+  if (!stored) return unexpected(stored.error());
+  StoredSchema::AttributeIndexChanges changes = stored->attributeIndexChanges(schema_);
+  for (const std::string& name : changes.dropNames)
+    if (Expected<void> dropped = writer_->execute("DROP INDEX " + StoreSchema::quoted(name)); !dropped) return dropped;
+  for (const std::string& statement : changes.createStatements)
+    if (Expected<void> created = writer_->execute(statement); !created) return created;
+  return {};
 }
 
 Expected<void> PersistentStore::createSchema() {
   for (const StoreSchema::SchemaObject& object : schema_.objects())
     if (Expected<void> created = writer_->execute(object.sql); !created) return created;
+  for (const StoreSchema::SchemaObject& index : schema_.attributeIndexes())
+    if (Expected<void> created = writer_->execute(index.sql); !created) return created;
   metadata_ = StoreMetadata{Uuid::random(), model_->versionIdentifier(), schema_.signature()};
   if (Expected<void> written = writeStoreMetadata(*writer_, metadata_); !written) return written;
   for (const EntityDescription* entity : model_->entities()) {

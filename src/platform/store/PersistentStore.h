@@ -88,7 +88,8 @@ public:
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
   // read-only, a folder, a file that is no SQLite database, truncated or no store of ours, a store
   // of another model version or schema (tables, indexes, any trigger or view), a store busy beyond
-  // the busy policy. A refused file is left as it was.
+  // the busy policy. A refused file is left as it was. Opened for writing, a store gets the model's
+  // attribute indexes (StoreSchema::attributeIndexes) and loses other ones.
   [[nodiscard]] static Expected<std::unique_ptr<PersistentStore>> open(std::shared_ptr<const ManagedObjectModel> model,
                                                                          const PersistentStoreDescription& description);
   // True while a PersistentStore of this process has the file at path open.
@@ -149,6 +150,7 @@ private:
   [[nodiscard]] Expected<void> openForReading();
   [[nodiscard]] Expected<void> prepareSchema();
   [[nodiscard]] Expected<void> createSchema();
+  [[nodiscard]] Expected<void> updateAttributeIndexes();
   // Reads the metadata of a file that is a store, and refuses it unless it matches the model.
   [[nodiscard]] Expected<void> checkExistingStore(SqliteConnection& connection);
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);

@@ -115,6 +115,10 @@ private:
       return {};
     }
     if (isOrdering(op) || op == Op::between) return unexpected(wrong(predicate, "objects have no order"));
+    if (op != Op::contains && path.relationship->isToMany())
+      return unexpected(wrong(predicate, fmt::format("the to-many relationship \"{}\" is compared with one object; use "
+                                                     "CONTAINS",
+                                                     path.relationship->name())));
     const EntityDescription* entity = entityOf(value);
     if (entity == nullptr)
       return unexpected(wrong(predicate, fmt::format("a relationship is compared with a {}", value.kindName())));

@@ -59,9 +59,36 @@ std::string parameterList(std::size_t count) {
 // The keys of a JSON array bound to ?1.
 constexpr std::string_view keysFromJson = "(SELECT \"value\" FROM json_each(?1))";
 
+constexpr std::string_view attributeIndexPrefix = "_index.";
+
 }  // namespace
 
-std::string StoreSchema::quoted(std::string_view identifier) { return fmt::format("\"{}\"", identifier); }
+std::string StoreSchema::quoted(std::string_view identifier) {
+  std::string text = "\"";
+  for (char c : identifier) text += c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1);
+  return text + '"';
+}
+
+bool StoreSchema::isAttributeIndexName(std::string_view name) { return name.starts_with(attributeIndexPrefix); }
+
+StoreSchema::SchemaObject StoreSchema::attributeIndex(std::string_view table, std::string_view column) {
+  std::string name = fmt::format("{}{}.{}", attributeIndexPrefix, table, column);
+  std::string sql = fmt::format("CREATE INDEX {} ON {} ({})", quoted(name), quoted(table), quoted(column));
+  return {"index", std::move(name), std::move(sql)};
+}
+
+// Entity names hold no '.', so the table is what comes before the first one.
+bool StoreSchema::isWellFormedAttributeIndex(const SchemaObject& object) const {
+  if (object.type != "index" || !isAttributeIndexName(object.name)) return false;
+  std::string_view tableAndColumn = std::string_view(object.name).substr(attributeIndexPrefix.size());
+  std::size_t dot = tableAndColumn.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view table = tableAndColumn.substr(0, dot);
+  bool isEntityTable = std::any_of(entities_.begin(), entities_.end(), [&](const auto& entry) {
+    return entry.first->parentEntity() == nullptr && entry.first->name() == table;
+  });
+  return isEntityTable && attributeIndex(table, tableAndColumn.substr(dot + 1)).sql == object.sql;
+}
 
 const RelationshipDescription& StoreSchema::joinOwnerSide(const RelationshipDescription& relationship) {
   const RelationshipDescription& inverse = relationship.inverseRelationship();
@@ -128,6 +155,8 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       std::string column = columnName(*entity, attribute->name());
       definition += fmt::format(", {} {}", column, columnType(attribute->attributeType()));
       columns.emplace(attribute, column);
+      if (attribute->isIndexed())
+        attributeIndexes_.push_back(attributeIndex(root.name(), column.substr(1, column.size() - 2)));
     }
     for (const RelationshipDescription* relationship : entity->relationships()) {
       if (&relationship->entity() != entity || relationship->isToMany()) continue;

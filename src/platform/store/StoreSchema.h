@@ -74,9 +74,13 @@ public:
   // Requires: root is an inheritance root of the model.
   const BatchDeletion& batchDeletion(const EntityDescription& root) const { return batchDeletions_.at(&root); }
 
-  // Every table and index, in the order they are made.
+  // Every table and index of the model version, in the order they are made.
   const std::vector<SchemaObject>& objects() const { return objects_; }
-  // A hash of the schema text: equal signatures mean the same tables and columns.
+  // The indexes of indexed attributes. They belong to no model version: the signature leaves them
+  // out, a store is not refused for lacking them or for holding other well-formed ones, and opening
+  // a store for writing makes its attribute indexes these.
+  const std::vector<SchemaObject>& attributeIndexes() const { return attributeIndexes_; }
+  // A hash of the schema text of objects(): equal signatures mean the same tables and columns.
   const std::string& signature() const { return signature_; }
   // The signature of a schema made of these statements, in whatever order.
   static std::string signatureOf(std::vector<std::string> statements);
@@ -84,6 +88,17 @@ public:
   // Of a many-to-many pair, the relationship whose object's key goes into "_owner".
   static const RelationshipDescription& joinOwnerSide(const RelationshipDescription& relationship);
 
+  // "_index.<root entity>.<column>": the name of an attribute index, a form no other table or index
+  // of a store has.
+  static bool isAttributeIndexName(std::string_view name);
+  // The index of column in table as attributeIndexes() make it: the one form a file's attribute
+  // index may take.
+  static SchemaObject attributeIndex(std::string_view table, std::string_view column);
+  // Whether a file's object is an attribute index on one of the model's entity tables, named and
+  // made as attributeIndex() makes it (the column may be one the model no longer indexes).
+  bool isWellFormedAttributeIndex(const SchemaObject& object) const;
+
+  // The identifier as SQL quotes it ("name", an inner '"' doubled), so that it is only ever a name.
   static std::string quoted(std::string_view identifier);
 
 private:
@@ -101,6 +116,7 @@ private:
   // SQL that clears references to a root's rows, gathered while the tables are mapped.
   std::unordered_map<const EntityDescription*, std::vector<std::string>> referenceClearing_;
   std::vector<SchemaObject> objects_;
+  std::vector<SchemaObject> attributeIndexes_;
   std::string signature_;
 };
 

@@ -15,6 +15,10 @@ bool isTriggerOrView(const StoreSchema::SchemaObject& object) {
   return object.type == "trigger" || object.type == "view";
 }
 
+bool isAttributeIndex(const StoreSchema::SchemaObject& object) {
+  return object.type == "index" && StoreSchema::isAttributeIndexName(object.name);
+}
+
 // "table \"Sample\"": the name as the file has it, quoted and cut short.
 std::string describe(const StoreSchema::SchemaObject& object) {
   bool knownType = object.type == "table" || object.type == "index" || isTriggerOrView(object);
@@ -40,7 +44,8 @@ Expected<StoredSchema> StoredSchema::read(SqliteConnection& connection) {
 
 std::string StoredSchema::signature() const {
   std::vector<std::string> statements;
-  for (const StoreSchema::SchemaObject& object : objects_) statements.push_back(object.sql);
+  for (const StoreSchema::SchemaObject& object : objects_)
+    if (!isAttributeIndex(object)) statements.push_back(object.sql);
   return StoreSchema::signatureOf(std::move(statements));
 }
 
@@ -55,6 +60,10 @@ Expected<void> StoredSchema::checkMatches(const StoreSchema& schema, const std::
       return unexpected(Error::malformedInput(
           fmt::format("{}: not a store or damaged: it holds the {}; a store holds no triggers or views", path.string(),
                       describe(stored))));
+    if (isAttributeIndex(stored)) {
+      if (schema.isWellFormedAttributeIndex(stored)) continue;
+      return mismatch(fmt::format("the {} is no attribute index the store makes", describe(stored)));
+    }
     auto made = std::find_if(schema.objects().begin(), schema.objects().end(), [&](const auto& object) {
       return object.type == stored.type && object.name == stored.name;
     });
@@ -67,6 +76,25 @@ Expected<void> StoredSchema::checkMatches(const StoreSchema& schema, const std::
     if (!found) return mismatch(fmt::format("the {} is missing", describe(made)));
   }
   return {};
+}
+
+StoredSchema::AttributeIndexChanges StoredSchema::attributeIndexChanges(const StoreSchema& schema) const {
+  auto sameIndex = [](const StoreSchema::SchemaObject& a, const StoreSchema::SchemaObject& b) {
+    return a.name == b.name && a.sql == b.sql;
+  };
+  AttributeIndexChanges changes;
+  for (const StoreSchema::SchemaObject& stored : objects_) {
+    if (!isAttributeIndex(stored)) continue;
+    bool wanted = std::any_of(schema.attributeIndexes().begin(), schema.attributeIndexes().end(),
+                              [&](const auto& made) { return sameIndex(made, stored); });
+    if (!wanted) changes.dropNames.push_back(stored.name);
+  }
+  for (const StoreSchema::SchemaObject& made : schema.attributeIndexes()) {
+    bool present = std::any_of(objects_.begin(), objects_.end(),
+                               [&](const auto& stored) { return isAttributeIndex(stored) && sameIndex(made, stored); });
+    if (!present) changes.createStatements.push_back(made.sql);
+  }
+  return changes;
 }
 
 }  // namespace tessivane

@@ -243,6 +243,7 @@ TEST_F(PredicateTest, BadKeysAndValuesAreErrorsInSqlAndInMemory) {
       {"list for ==", "label == %@", {PredicateValue::List{"a"}}, "a list is compared"},
       {"CONTAINS on an attribute", "label CONTAINS %@", {"a"}, "CONTAINS needs a to-many"},
       {"order of objects", "batch < %@", {object("b1")}, "objects have no order"},
+      {"to-many equal to one object", "tags == %@", {object("t1")}, "\"tags\" is compared with one object"},
       {"SELF with a number", "SELF == 3", {}, "SELF is compared with a integer"},
       {"key on both sides", "label == label", {}, "only values"},
       {"transformable", "peaks == %@", {"x"}, "transformable"},

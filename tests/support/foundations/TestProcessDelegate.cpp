@@ -18,6 +18,15 @@ TestProcessDelegate::~TestProcessDelegate() {
 void TestProcessDelegate::openStore(std::shared_ptr<const ManagedObjectModel> model,
                                     std::chrono::milliseconds lockWait) {
   std::filesystem::remove_all(ApplicationDataContainer::storeDirectory());  // a store of another model
+  openStoreStack(std::move(model), lockWait);
+}
+
+void TestProcessDelegate::reopenStore(std::shared_ptr<const ManagedObjectModel> model) {
+  openStoreStack(std::move(model), ApplicationDataContainer::defaultLockWait);
+}
+
+void TestProcessDelegate::openStoreStack(std::shared_ptr<const ManagedObjectModel> model,
+                                         std::chrono::milliseconds lockWait) {
   Expected<StoreStack> stack = makeStoreStack(std::move(model), lockWait);
   ASSERT_TRUE(stack.has_value()) << stack.error().message();
   container_ = std::move(stack->container);

@@ -22,6 +22,8 @@ public:
   // directory (whatever the store directory held is removed first) and loads the store.
   void openStore(std::shared_ptr<const ManagedObjectModel> model,
                  std::chrono::milliseconds lockWait = ApplicationDataContainer::defaultLockWait);
+  // The same over the store already in the store directory, as a second program opens it.
+  void reopenStore(std::shared_ptr<const ManagedObjectModel> model);
 
   ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
   ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
@@ -36,6 +38,8 @@ public:
   RecordingReportSink& recordingSink() { return sink_; }
 
 private:
+  void openStoreStack(std::shared_ptr<const ManagedObjectModel> model, std::chrono::milliseconds lockWait);
+
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> library_;
   ResidueLibrary* residueLibrary_ = nullptr;

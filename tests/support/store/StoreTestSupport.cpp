@@ -1,11 +1,19 @@
-// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file.
+// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file,
+// the query plan of a fetch.
 #include "support/store/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <iterator>
+
+#include "platform/store/PersistentStore.h"
+#include "platform/store/PredicateSql.h"
+#include "platform/store/PredicateValidation.h"
+#include "platform/store/SqliteStatement.h"
 
 namespace tessivane::testing {
 
@@ -47,6 +55,27 @@ std::int64_t RawDatabase::count(const std::string& sql) {
 
 void RawDatabase::keepWriteAheadLogOnClose() {
   EXPECT_EQ(sqlite3_db_config(database_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+}
+
+Expected<std::string> queryPlanOfFetch(PersistentStore& store, std::string_view entityName, const Predicate& predicate) {
+  Expected<const EntityDescription*> entity = store.model().entityNamed(entityName);
+  if (!entity) return unexpected(entity.error());
+  if (Expected<void> valid = validatePredicate(predicate, **entity, true); !valid) return unexpected(valid.error());
+  PredicateSql sql(store.schema(), **entity, store.identifier());
+  Expected<std::string> condition = sql.condition(predicate);
+  if (!condition) return condition;
+  std::string where = sql.entityCondition(true) + " AND " + *condition;
+  std::string plan;
+  Expected<void> explained = store.query(
+      fmt::format(R"(EXPLAIN QUERY PLAN SELECT t0."_pk" FROM {} AS t0{} WHERE {})", store.schema().mapping(**entity).table,
+                  sql.joins(), where),
+      [&](SqliteStatement& statement) { sql.bindAll(statement); },
+      [&](const SqliteStatement& row) -> Expected<void> {
+        plan += std::string(row.textColumn(3)) + "\n";
+        return {};
+      });
+  if (!explained) return unexpected(explained.error());
+  return plan;
 }
 
 std::string fileContents(const std::filesystem::path& path) {

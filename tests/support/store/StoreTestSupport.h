@@ -1,15 +1,22 @@
-// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file.
+// Helpers of the store tests: containers on a temporary store file, raw SQLite access to that file,
+// the query plan of a fetch.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/TemporaryFolder.h"
 #include "support/store/TestModel.h"
 
 struct sqlite3;
+
+namespace tessivane {
+class PersistentStore;
+class Predicate;
+}  // namespace tessivane
 
 namespace tessivane::testing {
 
@@ -33,6 +40,11 @@ public:
 private:
   sqlite3* database_ = nullptr;
 };
+
+// SQLite's query plan (the detail lines) of the statement a fetch of the entity's objects (with its
+// sub-entities) that match predicate runs in store.
+[[nodiscard]] Expected<std::string> queryPlanOfFetch(PersistentStore& store, std::string_view entityName,
+                                                     const Predicate& predicate);
 
 // The bytes of a file ("" when it cannot be read), to show that a refused file was left alone.
 std::string fileContents(const std::filesystem::path& path);

@@ -53,7 +53,7 @@ std::vector<EntityDescription> testEntities() {
       .addAttribute("count64", AttributeType::integer64)
       .addAttribute("intensity", AttributeType::doubleNumber, {.defaultValue = 0.5})
       .addAttribute("ratio", AttributeType::floatNumber)
-      .addAttribute("accepted", AttributeType::boolean, {.defaultValue = false})
+      .addAttribute("accepted", AttributeType::boolean, {.defaultValue = false, .indexed = true})
       .addAttribute("measuredAt", AttributeType::date)
       .addAttribute("payload", AttributeType::binaryData)
       .addAttribute("identifier", AttributeType::uuid)
@@ -66,7 +66,8 @@ std::vector<EntityDescription> testEntities() {
       .addRelationship("nextSample", "Sample", {.inverse = "previousSample"});
 
   EntityDescription timed("TimedSample", "Sample");
-  timed.setManagedObjectClass<TimedSample>("TimedSample").addAttribute("retentionTime", AttributeType::doubleNumber);
+  timed.setManagedObjectClass<TimedSample>("TimedSample")
+      .addAttribute("retentionTime", AttributeType::doubleNumber, {.indexed = true});
 
   // Declares "retentionTime" too: sibling entities share a table, so the columns must differ.
   EntityDescription calibration("CalibrationSample", "Sample");

@@ -2,6 +2,7 @@
 //
 //   Batch 1---* Sample *---* Tag          Sample <- TimedSample, Sample <- CalibrationSample
 //   Sample.previousSample 1---1 Sample.nextSample
+// Indexed attributes: Sample.accepted, TimedSample.retentionTime.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,41 @@
+// BatchDeletion - deletes every stored object a fetch request matches straight in the store, in
+// slices of at most batchDeletionSliceSize object IDs, without loading the objects: no delete rule,
+// no lifecycle hook and no validation runs (the cascading deletion of the stored entities walks
+// their cascades itself). The IDs deleted are merged into the process delegate's main context.
+//
+// Call on the queue of the context given (the main thread for the main context, a performAndWait
+// block for a private one): the count and the fetches run on it. The slices are deleted in a
+// private context of the call's own on the same coordinator, each in a short write transaction of
+// its own, so a reader waits at most one slice and a failure keeps what earlier slices deleted.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "foundations/BatchDeletionResult.h"
+
+namespace tessivane {
+
+class BatchDeletionObserver;
+class ManagedObjectContext;
+struct FetchRequest;
+
+inline constexpr std::size_t batchDeletionSliceSize = 1000;
+// The log category of the diagnostic lines of batch deletion, cascades and the store clean-up.
+inline constexpr std::string_view deletionLogCategory = "deletion";
+
+// Deletes what request (entity name and predicate set by the caller) matches when the call begins:
+// the count fixes the number of slices, and each slice deletes the first matching objects still in
+// the store, past those of slices that failed. The request is changed in place: its fetch limit
+// becomes batchDeletionSliceSize and its result type object IDs.
+//
+// Answers the IDs deleted, in the order the slices deleted them. These are merged into the main
+// context (when a process delegate is installed), and into context when it is another one, also
+// when the deletion fails part-way. Errors: a count that fails (nothing is deleted), or the last
+// slice that failed (the other slices still run). Each failure writes a diagnostic line to the log.
+// A context without a coordinator deletes nothing and answers no error. An observer, when given,
+// hears each slice before and after it is deleted.
+BatchDeletionResult batchDeleteWithFetch(ManagedObjectContext& context, FetchRequest& request,
+                                         BatchDeletionObserver* observer = nullptr);
+
+}  // namespace tessivane

@@ -1,0 +1,48 @@
+// DatabaseCleaning - starting the store clean-up and reporting its outcome.
+#include "stored/deletion/DatabaseCleaning.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "stored/deletion/DatabaseCleanOperation.h"
+
+namespace tessivane {
+
+Report databaseCleanReport(const DatabaseCleanOperation& operation) {
+  if (operation.isCancelled()) return {ReportStyle::informational, "The store checking operation was cancelled.", "", {}};
+  const std::vector<Error> errors = operation.errors();
+  if (errors.empty())
+    return {ReportStyle::informational, "Application store successfully checked.",
+            fmt::format("{} orphaned objects deleted.", operation.numberOfDeletedObjects()), {}};
+  if (errors.size() == 1)
+    return {ReportStyle::informational, "While checking the application store an error occurred.",
+            "Error: " + errors.front().message(), errors.front()};
+  std::optional<Report> alert = alertForWithActivityMessage(errors, "checking the application store");
+  return alert.value_or(Report{});
+}
+
+Expected<std::shared_ptr<DatabaseCleanOperation>> cleanDatabase(std::shared_ptr<ProgressManager> progress,
+                                                                 std::function<void(const Report&)> completion) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr)
+    return unexpected(Error::notFound("No process delegate is installed, so there is no store to check"));
+  auto operation = std::make_shared<DatabaseCleanOperation>(std::move(progress));
+  auto reporting = std::make_shared<BlockOperation>(
+      [operation, completion = std::move(completion)] {
+        if (completion) completion(databaseCleanReport(*operation));
+      });
+  if (Expected<void> ordered = reporting->addDependency(operation); !ordered) return unexpected(ordered.error());
+  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(operation); !added)
+    return unexpected(added.error());
+  if (Expected<void> added = MainQueue::shared().addOperation(reporting); !added) return unexpected(added.error());
+  return operation;
+}
+
+}  // namespace tessivane
