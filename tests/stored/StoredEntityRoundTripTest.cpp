@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/ArchivedBytes.h"
@@ -50,6 +51,8 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
     case AttributeType::uri:
       return Url{"file:///library/" + text};
     case AttributeType::transformable:
+      if (attribute.valueTransformerName() == ChromatogramMapDataTransformer::name)
+        return std::any(ChromatogramMapDataDictionary{Data(text.begin(), text.end()), MapSize{3, 2}, std::nullopt});
       return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};

@@ -11,7 +11,6 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "stored/ArchivedBytes.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -68,7 +67,7 @@ void fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, 
     if (!delegate->defaultOperationQueue().addOperation(fill) || !fill->waitUntilFinished()) return;
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) return;
-    run->setMapData(ArchivedBytes{fill->filledMapData()->archivedData()});
+    run->setMapData(fill->filledMapData()->dictionary());
     changed = context.save().has_value();
   });
   if (changed) (void)mainContext.performAndWait([&] { (void)mainContext.save(); });
