@@ -453,10 +453,10 @@ std::optional<ArchivedBytes> Chromatogram::info() const {
 void Chromatogram::setInfo(std::optional<ArchivedBytes> value) {
   setPrimitiveValue(Keys::info, std::move(value));
 }
-std::optional<ArchivedBytes> Chromatogram::mapData() const {
-  return primitiveValue<std::optional<ArchivedBytes>>(Keys::mapData);
+std::optional<ChromatogramMapDataDictionary> Chromatogram::mapData() const {
+  return primitiveValue<std::optional<ChromatogramMapDataDictionary>>(Keys::mapData);
 }
-void Chromatogram::setMapData(std::optional<ArchivedBytes> value) {
+void Chromatogram::setMapData(std::optional<ChromatogramMapDataDictionary> value) {
   setPrimitiveValue(Keys::mapData, std::move(value));
 }
 std::optional<Data> Chromatogram::spectrumModelData() const {

@@ -35,6 +35,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/RunCaches.h"
 #include "stored/StoredObject.h"
@@ -143,8 +144,8 @@ public:
   void setIdTag(std::optional<Uuid> value);
   std::optional<ArchivedBytes> info() const;
   void setInfo(std::optional<ArchivedBytes> value);
-  std::optional<ArchivedBytes> mapData() const;
-  void setMapData(std::optional<ArchivedBytes> value);
+  std::optional<ChromatogramMapDataDictionary> mapData() const;
+  void setMapData(std::optional<ChromatogramMapDataDictionary> value);
   // The model of the MS1 spectra: the one held, else decoded from spectrumModelData and held from
   // then on; null without archived data (or with data that cannot be read, logged). The same
   // object is answered until another is set or the object is refreshed.

@@ -14,10 +14,10 @@
 
 namespace tessivane {
 
-std::optional<ArchivedBytes> ChromatogramMap::mapData() const {
-  return primitiveValue<std::optional<ArchivedBytes>>(Keys::mapData);
+std::optional<ChromatogramMapDataDictionary> ChromatogramMap::mapData() const {
+  return primitiveValue<std::optional<ChromatogramMapDataDictionary>>(Keys::mapData);
 }
-void ChromatogramMap::setMapData(std::optional<ArchivedBytes> value) {
+void ChromatogramMap::setMapData(std::optional<ChromatogramMapDataDictionary> value) {
   setPrimitiveValue(Keys::mapData, value);
   applyIntensityRange(value);
 }
@@ -57,22 +57,16 @@ void ChromatogramMap::setDataCollection(DataCollection* value) {
 // Map data and intensity range
 
 void ChromatogramMap::setMapData(const std::optional<ChromatogramMapData>& value) {
-  setMapData(value ? std::optional<ArchivedBytes>(ArchivedBytes{value->archivedData()}) : std::nullopt);
+  setMapData(value ? std::optional<ChromatogramMapDataDictionary>(value->dictionary()) : std::nullopt);
 }
 
 std::optional<ChromatogramMapData> ChromatogramMap::mapDataValue() const {
-  std::optional<ArchivedBytes> archive = mapData();
-  if (!archive) return std::nullopt;
-  Expected<std::optional<ChromatogramMapData>> data = chromatogramMapDataFromArchive(*archive);
-  if (!data) {
-    logError("ChromatogramMap", fmt::format("The map data of {} cannot be read: {}", objectID().uriRepresentation(),
-                                            data.error().message()));
-    return std::nullopt;
-  }
-  return *data;
+  std::optional<ChromatogramMapDataDictionary> dictionary = mapData();
+  if (!dictionary) return std::nullopt;
+  return ChromatogramMapData::fromDictionary(*dictionary);
 }
 
-void ChromatogramMap::applyIntensityRange(const std::optional<ArchivedBytes>& value) {
+void ChromatogramMap::applyIntensityRange(const std::optional<ChromatogramMapDataDictionary>& value) {
   if (!value) return;
   std::optional<ChromatogramMapData> data = mapDataValue();
   const MapIntensityRange range = mapIntensityRange(data ? std::span<const float>(data->cells) : std::span<const float>());
@@ -88,7 +82,8 @@ void ChromatogramMap::applyIntensityRange(const std::optional<ArchivedBytes>& va
 
 void ChromatogramMap::setTimeTransformator(std::unique_ptr<ChromatogramTimeTransformator> transformator) {
   timeTransformator_ = std::move(transformator);
-  if (timeTransformator_ && timeTransformator_->eigenToNormTimeXValues) setMapData(std::optional<ArchivedBytes>());
+  if (timeTransformator_ && timeTransformator_->eigenToNormTimeXValues)
+    setMapData(std::optional<ChromatogramMapDataDictionary>());
 }
 
 void ChromatogramMap::dropUnstoredState() {

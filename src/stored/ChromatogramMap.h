@@ -9,9 +9,10 @@
 
 #include "foundations/Interval.h"
 #include "platform/store/FetchRequest.h"
-#include "stored/ArchivedBytes.h"
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/MapIntensityRange.h"
+#include "stored/runs/ChromatogramMapData.h"
 #include "stored/groups/ChromatogramRunData.h"
 #include "stored/groups/ChromatogramTimeTransformator.h"
 #include "stored/groups/MapDisplayManager.h"
@@ -37,12 +38,12 @@ public:
   };
   using StoredObject::StoredObject;
 
-  std::optional<ArchivedBytes> mapData() const;
-  // Stores the archived map data and derives intensityMin and intensityMax from its cells
-  // (nothing more for nil; unreadable data counts as a map without cells).
-  void setMapData(std::optional<ArchivedBytes> value);
+  std::optional<ChromatogramMapDataDictionary> mapData() const;
+  // Stores the map data and derives intensityMin and intensityMax from its cells (nothing more for
+  // nil).
+  void setMapData(std::optional<ChromatogramMapDataDictionary> value);
   void setMapData(const std::optional<ChromatogramMapData>& value);
-  // The map data; nullopt when there is none or it cannot be read.
+  // The map data; nullopt when there is none.
   std::optional<ChromatogramMapData> mapDataValue() const;
   std::optional<float> intensityMin() const;
   void setIntensityMin(std::optional<float> value);
@@ -78,7 +79,7 @@ protected:
   void didTurnIntoFault() override;
 
 private:
-  void applyIntensityRange(const std::optional<ArchivedBytes>& value);
+  void applyIntensityRange(const std::optional<ChromatogramMapDataDictionary>& value);
   void dropUnstoredState();
 
   MapDisplayManager* displayManager_ = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "platform/store/EntityDescription.h"
 #include "stored/ArchivedBytesTransformer.h"
 
@@ -32,6 +33,11 @@ inline AttributeOptions transientAttribute() {
 // A transient object (a decoded model, ...); never stored, so its transformer is never called.
 inline AttributeOptions transientObjectAttribute() {
   return {.transient = true, .valueTransformerName = std::string(ArchivedBytesTransformer::name)};
+}
+
+// The data of a chromatogram map.
+inline AttributeOptions mapDataAttribute() {
+  return {.valueTransformerName = std::string(ChromatogramMapDataTransformer::name)};
 }
 
 // An archived value held as opaque bytes until its value class takes the attribute over.

@@ -91,8 +91,7 @@ EntityDescription describeChromatogram() {
       .addAttribute("time", AttributeType::doubleNumber)
       .addAttribute("idTag", AttributeType::uuid)
       .addAttribute("info", AttributeType::transformable, archivedAttribute())  // attributed text
-      .addAttribute("mapData", AttributeType::transformable,
-                    archivedAttribute())  // map data (ChromatogramMapDataTransformer)
+      .addAttribute("mapData", AttributeType::transformable, mapDataAttribute())
       .addAttribute("spectrumModel", AttributeType::transformable, transientObjectAttribute())
       .addAttribute("spectrumModelData", AttributeType::binaryData)
       .addAttribute("fragmentSpectrumModel", AttributeType::transformable, transientObjectAttribute())
@@ -145,8 +144,7 @@ EntityDescription describePrecursorSelection() {
 EntityDescription describeChromatogramMap() {
   EntityDescription entity("ChromatogramMap");
   entity.setManagedObjectClass<ChromatogramMap>("ChromatogramMap")
-      .addAttribute("mapData", AttributeType::transformable,
-                    archivedAttribute())  // map data (ChromatogramMapDataTransformer)
+      .addAttribute("mapData", AttributeType::transformable, mapDataAttribute())
       .addAttribute("intensityMin", AttributeType::floatNumber)
       .addAttribute("intensityMax", AttributeType::floatNumber)
       .addRelationship("chromatogram", "Chromatogram", toOneRelationship("chromatogramMaps"))

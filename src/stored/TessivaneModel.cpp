@@ -48,7 +48,7 @@
 // Transformable attributes. Values whose classes come with their own features (map data, ion and
 // ion volume sets, marker fragments, correlated precursors, attributed text, dictionaries of
 // quantities and transformations, colours, residues) are held as ArchivedBytes through the
-// ArchivedBytesTransformer until then. Map data is to move to "ChromatogramMapDataTransformer".
+// ArchivedBytesTransformer until then. Map data has its own, "ChromatogramMapDataTransformer".
 // A peptide's formatted sequence is an AttributedText through the AttributedTextTransformer.
 // Transient model objects (SpectrumModel) are held by shared pointer and never stored.
 #include "stored/TessivaneModel.h"
@@ -66,6 +66,7 @@ namespace {
 std::shared_ptr<const ManagedObjectModel> makeModel() {
   ArchivedBytesTransformer::registerShared();
   AttributedTextTransformer::registerShared();
+  ChromatogramMapDataTransformer::registerShared();
   StoredDataLibraryObjects::registerShared();
   std::vector<EntityDescription> entities;
   addEntitiesOfRuns(entities);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/AttributedText.h"
@@ -53,6 +54,8 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
       return Url{"file:///library/" + text};
     case AttributeType::transformable:
       if (attribute.valueTransformerName() == AttributedTextTransformer::name) return std::any(AttributedText(text));
+      if (attribute.valueTransformerName() == ChromatogramMapDataTransformer::name)
+        return std::any(ChromatogramMapDataDictionary{Data(text.begin(), text.end()), MapSize{3, 2}, std::nullopt});
       return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};

@@ -1,13 +1,7 @@
-// MapIntensityRange - the intensity range of a map's cells, and the cells read back from a map's
-// archived data.
+// MapIntensityRange - the intensity range of a map's cells.
 #pragma once
 
-#include <optional>
 #include <span>
-
-#include "platform/core/Error.h"
-#include "stored/ArchivedBytes.h"
-#include "stored/runs/ChromatogramMapData.h"
 
 namespace tessivane {
 
@@ -20,9 +14,5 @@ struct MapIntensityRange {
   friend bool operator==(const MapIntensityRange&, const MapIntensityRange&) = default;
 };
 MapIntensityRange mapIntensityRange(std::span<const float> cells);
-
-// The map data of an archive written by ChromatogramMapData::archivedData(); missing entries read
-// as empty. Empty bytes are no map data (nullopt); an archive that cannot be read is an error.
-[[nodiscard]] Expected<std::optional<ChromatogramMapData>> chromatogramMapDataFromArchive(const ArchivedBytes& archive);
 
 }  // namespace tessivane

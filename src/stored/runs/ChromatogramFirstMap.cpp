@@ -11,7 +11,6 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "stored/ArchivedBytes.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -79,7 +78,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
     if (!delegate->defaultOperationQueue().addOperation(fill) || !fill->waitUntilFinished()) return;
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) return;
-    run->setMapData(ArchivedBytes{fill->filledMapData()->archivedData()});
+    run->setMapData(fill->filledMapData()->dictionary());
     pushedToMain = context.save();
     changed = pushedToMain.has_value();
   });

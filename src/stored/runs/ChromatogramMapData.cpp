@@ -1,26 +1,27 @@
-// ChromatogramMapData - the archived form of a run's intensity map.
+// ChromatogramMapData - the stored form of a run's intensity map.
 #include "stored/runs/ChromatogramMapData.h"
 
-#include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/RecordPacking.h"
 
 namespace tessivane {
 
-Data ChromatogramMapData::archivedData() const {
+ChromatogramMapDataDictionary ChromatogramMapData::dictionary() const {
   Data cellBytes;
   cellBytes.reserve(cells.size() * sizeof(float));
   for (float cell : cells) appendFloat32(cellBytes, cell);
-  Data sizeBytes;
-  appendUInt32(sizeBytes, static_cast<std::uint32_t>(mapSize.width));
-  appendUInt32(sizeBytes, static_cast<std::uint32_t>(mapSize.height));
-  Data rangeBytes;
-  for (double value : {xyRange.x, xyRange.y, xyRange.width, xyRange.height})
-    appendFloat32(rangeBytes, static_cast<float>(value));
-  KeyedArchiver archiver;
-  archiver.encodeData("mapData", cellBytes);
-  archiver.encodeData("mapSize", sizeBytes);
-  archiver.encodeData("xyRange", rangeBytes);
-  return archiver.encodedData();
+  return ChromatogramMapDataDictionary{std::move(cellBytes), mapSize, xyRange};
+}
+
+ChromatogramMapData ChromatogramMapData::fromDictionary(const ChromatogramMapDataDictionary& dictionary) {
+  ChromatogramMapData data;
+  data.xyRange = dictionary.xyRange.value_or(MapRect{});
+  data.mapSize = dictionary.mapSize.value_or(MapSize{});
+  if (!dictionary.mapData) return data;
+  RecordReader reader(*dictionary.mapData);
+  std::size_t count = dictionary.mapData->size() / sizeof(float);
+  data.cells.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) data.cells.push_back(reader.readFloat32().value_or(0.0f));
+  return data;
 }
 
 }  // namespace tessivane

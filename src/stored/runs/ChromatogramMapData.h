@@ -5,29 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/Value.h"
+#include "foundations/ChromatogramMapDataTransformer.h"
+#include "foundations/MapGeometry.h"
 
 namespace tessivane {
-
-struct MapSize {
-  std::uint64_t width = 0;   // columns, along m/z
-  std::uint64_t height = 0;  // rows, along time
-  friend bool operator==(const MapSize&, const MapSize&) = default;
-};
 
 // The size of a run's first map: the screen is not known where runs are imported.
 inline constexpr MapSize defaultFirstMapSize{1920, 540};
 
 // The most cells a map may have (a far larger request would exhaust memory).
 inline constexpr std::uint64_t maximumMapCells = 10'000'000;
-
-struct MapRect {
-  double x = 0.0;  // lowest m/z
-  double y = 0.0;  // start time, minutes
-  double width = 0.0;
-  double height = 0.0;
-  friend bool operator==(const MapRect&, const MapRect&) = default;
-};
 
 struct ChromatogramMapData {
   MapRect xyRange;
@@ -36,10 +23,12 @@ struct ChromatogramMapData {
   // the end-of-row marker (the lowest float): height x (width + 1) floats.
   std::vector<float> cells;
 
-  // The stored form: a keyed archive with "mapData" (the cells as little-endian floats), "mapSize"
-  // (columns and rows as unsigned 32-bit little-endian integers, the low 32 bits) and "xyRange"
-  // (origin x, origin y, width, height as little-endian floats).
-  Data archivedData() const;
+  // The stored form (ChromatogramMapDataTransformer): "mapData" holds the cells as little-endian
+  // floats.
+  ChromatogramMapDataDictionary dictionary() const;
+  // The map of a stored dictionary: entries it lacks read as empty; cell bytes beyond whole floats
+  // are ignored.
+  static ChromatogramMapData fromDictionary(const ChromatogramMapDataDictionary& dictionary);
 };
 
 }  // namespace tessivane

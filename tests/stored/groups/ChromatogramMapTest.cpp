@@ -1,13 +1,11 @@
-// Chromatogram maps: the intensity range of their cells, the archived map data, and what the pane
+// Chromatogram maps: the intensity range of their cells, the stored map data, and what the pane
 // manager and the time transformator receive.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 #include <string>
 
-#include "platform/archive/KeyedArchiver.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
 #include "support/stored/GroupStoreFixture.h"
@@ -38,46 +36,19 @@ TEST(MapIntensityRange, ComesFromTheCellsWithData) {
     EXPECT_EQ(mapIntensityRange(c.values), (MapIntensityRange{c.min, c.max})) << c.what;
 }
 
-TEST(ChromatogramMapData, ArchiveIsReadBack) {
+TEST(ChromatogramMapData, StoredDictionaryIsReadBack) {
   ChromatogramMapData data = mapOf({1, 2, noData});
   data.xyRange = MapRect{400, 0, 1200, 60};
-  Expected<std::optional<ChromatogramMapData>> read = chromatogramMapDataFromArchive(ArchivedBytes{data.archivedData()});
-  ASSERT_TRUE(read.has_value() && read->has_value());
-  EXPECT_EQ((*read)->cells, data.cells);
-  EXPECT_EQ((*read)->mapSize, (MapSize{3, 1}));
-  EXPECT_EQ((*read)->xyRange, data.xyRange);
-  read = chromatogramMapDataFromArchive(ArchivedBytes{});
-  ASSERT_TRUE(read.has_value());
-  EXPECT_FALSE(read->has_value()) << "empty data is no map data";
-  EXPECT_FALSE(chromatogramMapDataFromArchive(ArchivedBytes{Data{0xff, 0x00, 0x13}}).has_value());
-}
+  ChromatogramMapData read = ChromatogramMapData::fromDictionary(data.dictionary());
+  EXPECT_EQ(read.cells, data.cells);
+  EXPECT_EQ(read.mapSize, (MapSize{3, 1}));
+  EXPECT_EQ(read.xyRange, data.xyRange);
 
-// The map's entries are bytes, so its archive is a few flat items however large the map: a crafted
-// one is refused before it is decoded.
-TEST(ChromatogramMapData, ArchiveOfMoreThanMapDataIsAnError) {
-  struct Case {
-    const char* what;
-    std::function<void(KeyedArchiver&)> fill;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"numbers instead of bytes",
-       [](KeyedArchiver& archiver) { archiver.encodeValue("mapData", ArchiveValue::Array(1000, ArchiveValue(1.0))); },
-       "nested deeper than 2 levels"},
-      {"a hundred keys",
-       [](KeyedArchiver& archiver) {
-         for (int key = 0; key < 100; ++key) archiver.encodeDouble("cell" + std::to_string(key), 1.0);
-       },
-       "more than 32 elements"},
-  };
-  for (const Case& c : cases) {
-    KeyedArchiver crafted;
-    c.fill(crafted);
-    Expected<std::optional<ChromatogramMapData>> read =
-        chromatogramMapDataFromArchive(ArchivedBytes{crafted.encodedData()});
-    ASSERT_FALSE(read.has_value()) << c.what;
-    EXPECT_THAT(read.error().message(), ::testing::HasSubstr(c.message)) << c.what;
-  }
+  ChromatogramMapDataDictionary partial{Data{0, 0, 0x80, 0x3f, 0x01}, std::nullopt, std::nullopt};
+  read = ChromatogramMapData::fromDictionary(partial);
+  EXPECT_EQ(read.cells, std::vector<float>{1.0f}) << "bytes beyond whole floats are ignored";
+  EXPECT_EQ(read.mapSize, MapSize{});
+  EXPECT_EQ(read.xyRange, MapRect{});
 }
 
 class FakeMapManager : public MapDisplayManager {
@@ -109,10 +80,10 @@ TEST_F(ChromatogramMapTest, NewMapDataSetsTheRangeAndFillsTheManagersGaps) {
   EXPECT_EQ(map->intensityMin(), 0);
   EXPECT_EQ(map->intensityMax(), 1);
   map->setMapData(mapOf({3, 8}));
-  map->setMapData(ArchivedBytes{Data{0xff, 0x00, 0x13}});
-  EXPECT_EQ(map->intensityMin(), 0) << "unreadable data is a map without cells";
+  map->setMapData(ChromatogramMapDataDictionary{});
+  EXPECT_EQ(map->intensityMin(), 0) << "data without cells is a map without cells";
   EXPECT_EQ(map->intensityMax(), 1);
-  map->setMapData(std::optional<ArchivedBytes>());
+  map->setMapData(std::optional<ChromatogramMapDataDictionary>());
   EXPECT_FALSE(map->mapData().has_value());
   EXPECT_EQ(map->intensityMax(), 1) << "nil data derives nothing";
 }
@@ -120,7 +91,7 @@ TEST_F(ChromatogramMapTest, NewMapDataSetsTheRangeAndFillsTheManagersGaps) {
 TEST_F(ChromatogramMapTest, TakesItsChromatogramsDataAndTimeSpan) {
   auto* chromatogram = insert<Chromatogram>("Chromatogram");
   chromatogram->setDuration(45);
-  chromatogram->setMapData(ArchivedBytes{mapOf({2, 9}).archivedData()});
+  chromatogram->setMapData(mapOf({2, 9}).dictionary());
   auto* map = insert<ChromatogramMap>("ChromatogramMap");
   EXPECT_EQ(map->timeRange(), (Interval{0, 0}));
   EXPECT_EQ(map->mzRange(), (Interval{0, 0}));
@@ -135,7 +106,8 @@ TEST_F(ChromatogramMapTest, TakesItsChromatogramsDataAndTimeSpan) {
   withTable->eigenToNormTimeXValues = std::vector<double>{0, 10};
   map->setTimeTransformator(std::move(withTable));
   EXPECT_FALSE(map->mapData().has_value());
-  ASSERT_TRUE(context().save().has_value());
+  Expected<void> saved = context().save();
+  ASSERT_TRUE(saved.has_value()) << saved.error().description();
   ASSERT_TRUE(context().refreshObject(map).has_value());
   EXPECT_EQ(map->timeTransformator(), nullptr) << "dropped with the object's memory";
 }

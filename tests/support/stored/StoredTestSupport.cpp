@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "foundations/ChromatogramMapDataTransformer.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/text/AttributedText.h"
 #include "stored/ArchivedBytes.h"
@@ -28,9 +29,12 @@ bool sameObjects(const ObjectList& a, const ObjectList& b) {
   return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&](const ManagedObject* o) { return sameIn(b, o); });
 }
 
-const ArchivedBytes* archivedBytes(const PropertyValue& value) {
-  const std::any* any = std::get_if<std::any>(&value);
-  return any == nullptr ? nullptr : std::any_cast<ArchivedBytes>(any);
+// Equal held values of type T; false when either holds another type.
+template <typename T>
+bool sameHeld(const std::any& a, const std::any& b) {
+  const T* left = std::any_cast<T>(&a);
+  const T* right = std::any_cast<T>(&b);
+  return left != nullptr && right != nullptr && *left == *right;
 }
 
 }  // namespace
@@ -54,9 +58,7 @@ bool samePropertyValue(const PropertyValue& a, const PropertyValue& b) {
             const auto* rightText = std::any_cast<AttributedText>(&right);
             return rightText != nullptr && *leftText == *rightText;
           }
-          const ArchivedBytes* leftBytes = archivedBytes(a);
-          const ArchivedBytes* rightBytes = archivedBytes(b);
-          return leftBytes != nullptr && rightBytes != nullptr && *leftBytes == *rightBytes;
+          return sameHeld<ArchivedBytes>(left, right) || sameHeld<ChromatogramMapDataDictionary>(left, right);
         } else if constexpr (std::is_same_v<T, ManagedObject*>) {
           return sameObject(left, right);
         } else if constexpr (std::is_same_v<T, ObjectList>) {

@@ -1,0 +1,34 @@
+// MassDataFileDictionary - the keys and values of the dictionaries that describe an MS data file
+// between the application and the MS data import service: the analysis of a chosen file, and the
+// import request the application makes of it once the user has confirmed.
+#pragma once
+
+#include <string_view>
+
+namespace tessivane {
+
+struct MassDataFileDictionary {
+  // Keys of the analysis; the import request carries them back, with the user's choices.
+  static constexpr std::string_view fileURLData = "fileURLData";  // a file reference
+  static constexpr std::string_view fileName = "fileName";        // the file name without extension
+  static constexpr std::string_view typeOfData = "typeOfData";
+  static constexpr std::string_view typeOfDataPosition = "typeOfDataPosition";
+  static constexpr std::string_view isMSCentroided = "isMSCentroided";
+  static constexpr std::string_view isMSMSCentroided = "isMSMSCentroided";
+  static constexpr std::string_view centroidedPosition = "centroidedPosition";
+  // Only in an import request: the file reference of a spectrum model file.
+  static constexpr std::string_view spectrumModelFileURLData = "spectrumModelFileURLData";
+
+  // Values of "typeOfData" (the last spelled so on purpose: the application compares with it).
+  static constexpr std::string_view mzData = "mzData";
+  static constexpr std::string_view mzXML = "mzXML";
+  static constexpr std::string_view mzML = "mzML";
+  static constexpr std::string_view mzIntensityPairs = "m/z-intensity pairs";
+  static constexpr std::string_view unrecognized = "unreckognized";
+
+  // Values of the two centroided flags.
+  static constexpr std::string_view yes = "Yes";
+  static constexpr std::string_view no = "No";
+};
+
+}  // namespace tessivane

@@ -1,0 +1,21 @@
+// ProgressInfoFormat - fills the counters into an info text sent as a format ("%li spectra, %li
+// fragment spectra exported"), without handing text from another process to printf.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessivane {
+
+class ProgressInfoFormat {
+public:
+  // The integer conversions of format (d, i, u, o, x, X, with any flags, width, precision and length
+  // modifier) take the values in order and are written in plain decimal (octal and hexadecimal for o,
+  // x and X); "%%" becomes "%". A conversion beyond the values, or of any other kind ("%@", "%s"), is
+  // left as it stands.
+  static std::string fill(std::string_view format, std::span<const std::int64_t> values);
+};
+
+}  // namespace tessivane

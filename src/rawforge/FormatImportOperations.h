@@ -1,0 +1,34 @@
+// FormatImportOperations - the import operation of each XML format, by its type of data ("mzML",
+// "mzXML", "mzData"). The program registers the operations it has at start; the import dispatch
+// makes one per file. Thread-safe.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tessivane {
+
+class FormatImportOperation;
+
+class FormatImportOperations {
+public:
+  using Factory = std::function<std::shared_ptr<FormatImportOperation>()>;
+
+  // The process's table, filled at start.
+  static FormatImportOperations& shared();
+
+  // A second registration of a type replaces the first.
+  void registerOperation(std::string typeOfData, Factory factory);
+  // A new operation for the type; null when none is registered.
+  std::shared_ptr<FormatImportOperation> make(std::string_view typeOfData) const;
+
+private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Factory, std::less<>> factories_;
+};
+
+}  // namespace tessivane

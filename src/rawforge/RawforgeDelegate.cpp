@@ -1,0 +1,65 @@
+// RawforgeDelegate - the process delegate of the MS data import service.
+#include "rawforge/RawforgeDelegate.h"
+
+#include <algorithm>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "foundations/DataLibrary.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+
+namespace tessivane {
+
+RawforgeDelegate::RawforgeDelegate()
+    : context_(std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue)),
+      defaultOperationQueue_(std::make_unique<OperationQueue>()) {
+  context_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+}
+
+// The queue first: its operations may still use the context and the store.
+RawforgeDelegate::~RawforgeDelegate() { defaultOperationQueue_.reset(); }
+
+ManagedObjectContext& RawforgeDelegate::managedObjectContext() { return *context_; }
+
+ApplicationDataContainer* RawforgeDelegate::persistentDataContainer() {
+  std::lock_guard lock(mutex_);
+  return container_.get();
+}
+
+void RawforgeDelegate::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
+  std::lock_guard lock(mutex_);
+  container_ = std::move(container);
+}
+
+DataLibrary* RawforgeDelegate::dataLibrary() {
+  std::lock_guard lock(mutex_);
+  return dataLibrary_.get();
+}
+
+void RawforgeDelegate::setDataLibrary(std::shared_ptr<DataLibrary> library) {
+  std::lock_guard lock(mutex_);
+  dataLibrary_ = std::move(library);
+}
+
+OperationQueue& RawforgeDelegate::defaultOperationQueue() { return *defaultOperationQueue_; }
+
+std::int64_t RawforgeDelegate::maximumNumberOfThreads() const {
+  std::lock_guard lock(mutex_);
+  if (maximumNumberOfThreads_) return std::max<std::int64_t>(1, *maximumNumberOfThreads_);
+  return ProcessDelegateProtocol::maximumNumberOfThreads();
+}
+
+void RawforgeDelegate::setMaximumNumberOfThreads(std::optional<std::int64_t> count) {
+  std::lock_guard lock(mutex_);
+  maximumNumberOfThreads_ = count;
+}
+
+void RawforgeDelegate::adoptStore(std::shared_ptr<ApplicationDataContainer> container,
+                                  std::shared_ptr<DataLibrary> library) {
+  std::lock_guard lock(mutex_);
+  context_->setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  container_ = std::move(container);
+  dataLibrary_ = std::move(library);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,38 @@
+// RawforgeErrors - the errors of the MS data import service.
+#include "rawforge/RawforgeErrors.h"
+
+#include <string>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+
+namespace tessivane {
+
+std::string_view RawforgeErrors::message(Code code) {
+  switch (code) {
+    case noStore: return "No data store could be found when trying to import data.";
+    case fileNotImported: return "A file could not be imported.";
+    case saveFailed: return "Saving failed during the import of mass data.";
+    case noImporter: return "Files of this type of data cannot be imported.";
+    case spectrumNotRead: return "The spectrum could not be imported. The data could not be read.";
+    case spectrumNotAnalyzed:
+      return "The spectrum could not be imported. An error occurred when trying to analyze the mass values for their "
+             "characteristics.";
+    case spectrumNotImported: return "The spectrum could not be imported.";
+    case spectrumNotSaved: return "Saving failed during import of ascii spectrum.";
+    case spectrumModelFileNotRead:
+      return "The spectrum model file could not be read. The spectrum models are determined from the data.";
+  }
+  return "An error occurred when importing mass data.";
+}
+
+Error RawforgeErrors::error(Code code) {
+  return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), code, std::string(message(code)));
+}
+
+Error RawforgeErrors::error(const Error& underlying, Code code) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(rawforgeErrorDomain), code,
+                                               std::string(message(code)));
+}
+
+}  // namespace tessivane
