@@ -21,8 +21,10 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 

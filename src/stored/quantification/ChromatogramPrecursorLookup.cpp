@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {

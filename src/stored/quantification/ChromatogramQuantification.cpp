@@ -16,11 +16,14 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "stored/quantification/PeakIntegral.h"
 #include "stored/quantification/QuantificationType.h"
 #include "stored/quantification/TraceSmoothing.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {

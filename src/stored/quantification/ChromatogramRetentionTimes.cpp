@@ -19,10 +19,13 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/TraceSmoothing.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
 

@@ -11,6 +11,7 @@
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/ChromatogramQuantification.h"
 #include "stored/quantification/FragmentPeakWindows.h"
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
 #include "stored/quantification/QuantificationType.h"
 
 namespace tessivane {

@@ -11,6 +11,7 @@
 #include "stored/spectra/PeakExtensionMeasurement.h"
 #include "stored/spectra/SpectrumCentroiding.h"
 #include "stored/spectra/SpectrumIntegration.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
