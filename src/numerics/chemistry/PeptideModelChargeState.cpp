@@ -14,6 +14,7 @@ namespace tessivane {
 namespace {
 
 constexpr double scoreOfNoPointsAtCharge1 = 3.0625411197467597e38;
+constexpr double largestProfileGrid = 1e6;  // grid points over a cluster or lags over a peak
 
 Error centroidedChargeStateError() {
   return Error("Tessivane_Error", 91, "Failure to determine the charge state of a centroided peak.");
@@ -98,7 +99,10 @@ Expected<std::optional<std::int64_t>> PeptideModel::chargeStateOfPeakWithMaximum
   std::optional<Interval> peak = spectrum_->peakExtensionWithMaximumAtX(x);
   const double width = peak ? peak->length : 0.0;
   const auto [maximumCharge, meanMode] = profileComparisonForPeakWidth(width);
-  const auto halfLagRange = static_cast<std::int64_t>(std::ceil(width / uncertainty)) / 2;
+  // No lag grid (and so no charge) at a step that is 0, not a number or far too fine for the peak.
+  const double lagSteps = std::ceil(width / uncertainty);
+  if (!(uncertainty > 0.0) || !(lagSteps <= largestProfileGrid)) return std::optional<std::int64_t>();
+  const auto halfLagRange = static_cast<std::int64_t>(lagSteps) / 2;
 
   std::optional<std::int64_t> charge;
   double bestScore = meanMode ? noMatch : 0.0;
@@ -134,7 +138,7 @@ Expected<std::optional<double>> PeptideModel::profileScoreOfCharge(std::int64_t 
   const double lo = cluster->location + offset - 2.0 / z;
   const double hi = cluster->end() + offset;
   const double gridCount = std::ceil((hi - lo) / uncertainty);
-  if (!(gridCount >= 1.0) || gridCount > 1e6) return std::optional<double>();
+  if (!(gridCount >= 1.0) || gridCount > largestProfileGrid) return std::optional<double>();
   const auto count = static_cast<std::size_t>(gridCount);
 
   std::vector<XYPoint> shiftedPattern(pattern->xValues.size());

@@ -103,8 +103,9 @@ std::int64_t ChromatogramPeakModel::stepsAboveThreshold(const ChromPeakModelPara
     const double offset = static_cast<double>(low + stride) * step;
     const double x = center + direction * offset;
     if (leading && x < 0.0) {
-      // The walk reached the start of the time axis: the grid step at or before time 0.
-      high = std::max(low, static_cast<std::int64_t>(std::ceil(center / step)));
+      // The walk reached the start of the time axis: the grid step at or before time 0 (none for a
+      // centre already before it, however far).
+      high = std::max(low, static_cast<std::int64_t>(std::ceil(std::max(center, 0.0) / step)));
       break;
     }
     if ((leading && x == 0.0) || offset > longestWalk || !isAbove(low + stride)) {

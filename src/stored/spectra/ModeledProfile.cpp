@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "numerics/FloatLimits.h"
 #include "numerics/Sorting.h"
 #include "numerics/spectrum/SpectrumModel.h"
 
@@ -34,7 +35,8 @@ std::vector<XYPoint> ModeledProfile::generate(std::span<const XYPoint> centroids
     const double index = gridIndexes[k];
     double sum = 0.0;
     for (; k < gridIndexes.size() && gridIndexes[k] == index; ++k) sum += intensities[k];
-    const double x = model->xForIndex(static_cast<std::int64_t>(index));
+    // Indexes next to the end of the grid (centroids at absurd m/z) round up to 2^63 as doubles.
+    const double x = model->xForIndex(saturatedInt64(index));
     if (xs <= x && x < xe) {
       profile.push_back({x, sum});
       modeledTotal += sum;

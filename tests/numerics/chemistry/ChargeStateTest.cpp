@@ -16,13 +16,16 @@ namespace {
 
 constexpr double proton = PeptideModel::protonMass;
 
-// A spectrum of sticks: the in-memory spectrum's answers, marked centroided.
-class CentroidedSpectrum final : public SpectrumAccess {
+// The in-memory spectrum's answers, marked centroided (a spectrum of sticks) or with an x
+// uncertainty of its own.
+class AdjustedSpectrum final : public SpectrumAccess {
 public:
-  explicit CentroidedSpectrum(std::shared_ptr<const SpectrumModel> model) : inner_({}, std::move(model)) {}
+  AdjustedSpectrum(std::vector<XYPoint> points, std::shared_ptr<const SpectrumModel> model, bool centroided,
+                   std::optional<double> uncertainty = std::nullopt)
+      : inner_(std::move(points), std::move(model)), centroided_(centroided), uncertainty_(uncertainty) {}
   std::optional<double> startX() const override { return inner_.startX(); }
   std::optional<double> endX() const override { return inner_.endX(); }
-  bool centroided() const override { return true; }
+  bool centroided() const override { return centroided_; }
   double yMaxWithContext(std::string_view purpose) const override { return inner_.yMaxWithContext(purpose); }
   std::vector<XYPoint> yExtremaBetweenXAndX(double a, double b) const override { return inner_.yExtremaBetweenXAndX(a, b); }
   std::vector<XYPoint> dataArrayBetweenXAndX(double a, double b) const override { return inner_.dataArrayBetweenXAndX(a, b); }
@@ -30,7 +33,7 @@ public:
     return inner_.measurePeakExtensionWithMaximumAtX(x);
   }
   std::optional<Interval> peakExtensionWithMaximumAtX(double x) const override { return inner_.peakExtensionWithMaximumAtX(x); }
-  double xUncertaintyAtX(double x) const override { return inner_.xUncertaintyAtX(x); }
+  double xUncertaintyAtX(double x) const override { return uncertainty_ ? *uncertainty_ : inner_.xUncertaintyAtX(x); }
   IndexRange indexRangeForXRangeOfDataIndexHint(Interval range, std::span<const XYPoint> data, std::size_t hint) const override {
     return inner_.indexRangeForXRangeOfDataIndexHint(range, data, hint);
   }
@@ -45,6 +48,8 @@ public:
 
 private:
   synthetic::InMemorySpectrum inner_;
+  bool centroided_;
+  std::optional<double> uncertainty_;
 };
 
 std::size_t indexOfMaximum(const std::vector<XYPoint>& points) {
@@ -103,6 +108,22 @@ TEST_F(ChargeStateTest, ProfileClustersOfCharge1To5) {
   }
 }
 
+// The x step of a stored spectrum can be 0 (a run without an axis model or point spacing), or
+// come out too fine or not a number: the lag grid cannot be made, so no charge is found.
+TEST_F(ChargeStateTest, ProfileSpectrumWithoutAUsableXStepHasNoCharge) {
+  const double firstX = 750.74;
+  PeptideModel reference(spectrumModel, nullptr);
+  const std::vector<XYPoint> points = profileCluster(reference, firstX, 2);
+  for (double uncertainty : {0.0, -0.01, 1e-300, std::nan("")}) {
+    PeptideModel model(spectrumModel, std::make_shared<AdjustedSpectrum>(points, spectrumModel, false, uncertainty));
+    double firstIsotope = 1.0;
+    Expected<std::optional<std::int64_t>> found =
+        model.chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(indexOfMaximum(points), points, firstIsotope, workObjects);
+    ASSERT_TRUE(found) << found.error().description();
+    EXPECT_EQ(*found, std::nullopt) << uncertainty;
+  }
+}
+
 TEST(PeptideModel, PeakWidthChoosesCandidateChargesAndComparison) {
   struct Case {
     double width;
@@ -128,7 +149,7 @@ TEST_F(ChargeStateTest, ProfileIndexBeyondThePointsIsAnError) {
 // Charge 1 is left out: with sticks only up to the third isotope the centre-of-mass estimate of the
 // first isotope falls short of the narrow model peak (width 0.1) of the standard model.
 TEST_F(ChargeStateTest, CentroidedClustersOfCharge2To4) {
-  PeptideModel model(spectrumModel, std::make_shared<CentroidedSpectrum>(spectrumModel));
+  PeptideModel model(spectrumModel, std::make_shared<AdjustedSpectrum>(std::vector<XYPoint>{}, spectrumModel, true));
   for (std::int64_t charge = 2; charge <= 4; ++charge) {
     const double firstX = 640.0 + 0.21 * static_cast<double>(charge);
     const std::vector<XYPoint> sticks = stickCluster(firstX, charge);
@@ -142,7 +163,7 @@ TEST_F(ChargeStateTest, CentroidedClustersOfCharge2To4) {
 }
 
 TEST_F(ChargeStateTest, CentroidedPeakWithoutIsotopesHasNoCharge) {
-  PeptideModel model(spectrumModel, std::make_shared<CentroidedSpectrum>(spectrumModel));
+  PeptideModel model(spectrumModel, std::make_shared<AdjustedSpectrum>(std::vector<XYPoint>{}, spectrumModel, true));
   const std::vector<XYPoint> lonely{{400.0, 10.0}, {640.0, 1000.0}, {900.0, 10.0}};
   double firstIsotope = 0.0;
   Expected<std::optional<std::int64_t>> found =
@@ -155,7 +176,7 @@ TEST_F(ChargeStateTest, CentroidedPeakWithoutIsotopesHasNoCharge) {
 }
 
 TEST_F(ChargeStateTest, IsotopeDistanceNeedsTheSecondAndForHighChargesTheThirdIsotope) {
-  PeptideModel model(spectrumModel, std::make_shared<CentroidedSpectrum>(spectrumModel));
+  PeptideModel model(spectrumModel, std::make_shared<AdjustedSpectrum>(std::vector<XYPoint>{}, spectrumModel, true));
   const double firstX = 900.0;
   std::vector<XYPoint> full;
   const PeptideModel::IsotopeRatios ratios = PeptideModel::relativeIsotopeRatiosForMass((firstX - proton) * 3);
@@ -171,7 +192,7 @@ TEST_F(ChargeStateTest, IsotopeDistanceNeedsTheSecondAndForHighChargesTheThirdIs
     if (stick.x != full[2].x) withoutThird.push_back(stick);
   EXPECT_EQ(model.isotopeDistanceForChargeStateFirstIsotopeMZWithCentroidedPeakData(3, firstX, withoutThird, workObjects),
             PeptideModel::noMatch);
-  PeptideModel noEigenPeak(std::make_shared<const SpectrumModel>(), std::make_shared<CentroidedSpectrum>(spectrumModel));
+  PeptideModel noEigenPeak(std::make_shared<const SpectrumModel>(), std::make_shared<AdjustedSpectrum>(std::vector<XYPoint>{}, spectrumModel, true));
   EXPECT_EQ(noEigenPeak.isotopeDistanceForChargeStateFirstIsotopeMZWithCentroidedPeakData(3, firstX, full, workObjects),
             PeptideModel::noMatch);
 }

@@ -39,6 +39,7 @@ TEST(ChromatogramPeakModel, ExtensionsWithoutChromatogram) {
       {"height 0: one step on each side", peak(10, 0.1, 0, 0.01), 0.5, 10 - step120, 2 * step120},
       {"the leading side reaches time 0", peak(0.05, 0.1, 1, 0.01), 0.05, 0.0, -1},
       {"broad peak stops at the 2.5-minute walk", peak(10, 2, 1, 2), 0.05, 7.0, 6.0},
+      {"a centre far before time 0 takes one step", peak(-1e20, 0.1, 1, 0.01), 0.5, -1e20, -1},
   };
   const ChromatogramPeakModel model = modelWithoutChromatogram();
   for (const Case& c : cases) {

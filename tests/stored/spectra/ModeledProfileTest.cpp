@@ -1,6 +1,7 @@
 // Tests of the modelled profile of centroided spectra.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -42,6 +43,17 @@ TEST(ModeledProfile, PointsOutsideTheSpectrumRangeAreLeftOutAndTheTotalIsKept) {
   EXPECT_GE(profile.front().x, 500.0 - 1e-4);
   EXPECT_LT(profile.back().x, 500.5);
   EXPECT_NEAR(sumOfY(profile), 400.0, 1e-9);
+}
+
+// A centroid read at an absurd m/z sits at the last index of the grid; its model peak (as wide
+// as some thousand grid steps there) ends there.
+TEST(ModeledProfile, CentroidAtTheEndOfTheGridGivesNothingInTheRange) {
+  const std::shared_ptr<SpectrumModel> model = peaktest::gaussModel(100.0);
+  const double lastX = model->xForIndex(std::numeric_limits<std::int64_t>::max());
+  const std::optional<CentroidedModelPeak> peak = model->modelPeakForCentroidedDataPoint({lastX, 100.0});
+  ASSERT_TRUE(peak && !peak->yValues.empty());
+  const std::vector<XYPoint> centroids{{lastX, 100.0}};
+  EXPECT_TRUE(ModeledProfile::generate(centroids, model.get(), 400.0, 600.0).empty());
 }
 
 TEST(ModeledProfile, NoModelNoCentroidsOrNoPeakShapeGiveNothing) {
