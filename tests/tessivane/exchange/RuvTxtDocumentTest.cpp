@@ -167,7 +167,9 @@ TEST(RuvTxtDocumentOfStoredEntities, ProteinGroupAndSearchResult) {
               ElementsAre("Object", "Container", "Container-Object Relationship", "databaseSearchResultName",
                           "destinedForDeletion", "idTag", "numberOfPeptides", "numberOfProteins", "rawFileName",
                           "resultURLString", "typeOfSearchEngine"));
-  EXPECT_THAT(document, HasSubstr("\rDatabaseSearchResult\t\t\tF001\tfalse\t\t\t\t\t\t\r"));
+  // A new search result is given its ID tag on insertion.
+  ASSERT_TRUE(result->idTag().has_value());
+  EXPECT_THAT(document, HasSubstr("\rDatabaseSearchResult\t\t\tF001\tfalse\t" + result->idTag()->string() + "\t\t\t\t\t\r"));
 }
 
 }  // namespace
