@@ -73,7 +73,9 @@ function(tessivane_tests)
     DISCOVERY_TIMEOUT 120
     PROPERTIES
       LABELS ${name}
-      ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;TESSIVANE_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures")
+      # One variable per property: the discovery script drops what follows a list separator.
+      ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+      ENVIRONMENT_MODIFICATION "TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures")
   set(tessivane_tests_target ${name} PARENT_SCOPE)
 endfunction()
 
