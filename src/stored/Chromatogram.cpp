@@ -106,6 +106,17 @@ void Chromatogram::prepareForDeletion() {
   pendingFolderRemoval_ = !dataFolderRemovalDone_ && folder && !folder->empty() ? folder : std::nullopt;
 }
 
+namespace {
+
+// Removes a run's data folder from the data library of this process.
+Expected<void> removeDataFolderFromLibrary(ProcessDelegateProtocol* delegate, const std::string& folder) {
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  return removeChromatogramDataFolder(*library, folder);
+}
+
+}  // namespace
+
 // Only a save that reached the store makes the deletion final; a child's save leaves the folder to
 // the save of the root context.
 void Chromatogram::didSave() {
@@ -114,10 +125,7 @@ void Chromatogram::didSave() {
   ManagedObjectContext* context = managedObjectContext();
   if (!isDeleted() || !folder || context == nullptr || context->parentContext() != nullptr) return;
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  Expected<void> removed = library != nullptr
-                               ? removeChromatogramDataFolder(*library, *folder)
-                               : unexpected(Error::unsupported("No data library is available to this process"));
+  Expected<void> removed = removeDataFolderFromLibrary(delegate, *folder);
   if (removed) return;
   Error error = customErrorWithDomainCodeErrorMessage(
       removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
@@ -155,10 +163,7 @@ void Chromatogram::removeDataFolderOnDeletion() {
   std::optional<std::string> folder = dataFolderRelativePath();
   if (!folder || folder->empty()) return;
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  Expected<void> removed = library != nullptr
-                               ? removeChromatogramDataFolder(*library, *folder)
-                               : unexpected(Error::unsupported("No data library is available to this process"));
+  Expected<void> removed = removeDataFolderFromLibrary(delegate, *folder);
   if (removed) return;
   Error error = customErrorWithDomainCodeErrorMessage(
       removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
