@@ -1,5 +1,6 @@
 // DataPoint - the (x, y) pair in which curves, spectrum excerpts and graphs are handed over.
 #include "foundations/DataPoint.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <charconv>
 #include <cmath>
@@ -30,8 +31,6 @@ std::string plainNumber(double value) {
   return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads text as the pasteboard reader does: skips to the next digit (taking a sign written
 // right before it), then reads a single-precision number.
 class PlainTextScanner {
@@ -39,7 +38,7 @@ public:
   explicit PlainTextScanner(std::string_view text) : text_(text) {}
 
   void skipToNumber() {
-    while (position_ < text_.size() && !isDigit(text_[position_])) ++position_;
+    while (position_ < text_.size() && !isAsciiDigit(text_[position_])) ++position_;
     if (position_ > 0 && position_ < text_.size() && (text_[position_ - 1] == '-' || text_[position_ - 1] == '+')) {
       --position_;
     }

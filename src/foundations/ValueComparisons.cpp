@@ -1,5 +1,6 @@
 // ValueComparisons - the comparison methods a sort descriptor may name, as a fixed table.
 #include "foundations/ValueComparisons.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <array>
 #include <optional>
@@ -16,7 +17,6 @@ int order(const T& a, const T& b) {
 }
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int compareFoldedText(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
@@ -30,13 +30,13 @@ int compareTextNumerically(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
+    if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
       std::size_t startA = i;
       std::size_t startB = j;
-      while (startA < a.size() - 1 && a[startA] == '0' && isDigit(a[startA + 1])) ++startA;
-      while (startB < b.size() - 1 && b[startB] == '0' && isDigit(b[startB + 1])) ++startB;
-      for (i = startA; i < a.size() && isDigit(a[i]);) ++i;
-      for (j = startB; j < b.size() && isDigit(b[j]);) ++j;
+      while (startA < a.size() - 1 && a[startA] == '0' && isAsciiDigit(a[startA + 1])) ++startA;
+      while (startB < b.size() - 1 && b[startB] == '0' && isAsciiDigit(b[startB + 1])) ++startB;
+      for (i = startA; i < a.size() && isAsciiDigit(a[i]);) ++i;
+      for (j = startB; j < b.size() && isAsciiDigit(b[j]);) ++j;
       if (int byLength = order(i - startA, j - startB)) return byLength;
       if (int byDigits = order(a.substr(startA, i - startA), b.substr(startB, j - startB))) return byDigits;
       continue;

@@ -1,5 +1,6 @@
 // MzIntensityText - text spectra of m/z and intensity pairs.
 #include "rawforge/MzIntensityText.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || isLineEnd(c); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skipBlanks(std::string_view text, std::size_t position) {
   while (position < text.size() && isBlank(text[position])) ++position;
@@ -19,7 +19,7 @@ std::size_t skipBlanks(std::string_view text, std::size_t position) {
 }
 
 std::size_t skipDigits(std::string_view text, std::size_t position) {
-  while (position < text.size() && isDigit(text[position])) ++position;
+  while (position < text.size() && isAsciiDigit(text[position])) ++position;
   return position;
 }
 

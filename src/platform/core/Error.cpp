@@ -1,7 +1,11 @@
 // Error - a recoverable failure: domain, code, message and the errors that caused it.
 #include "platform/core/Error.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fmt/core.h>
 
 namespace tessivane {
 
@@ -19,6 +23,9 @@ Error Error::platform(Code code, std::string message) {
 Error Error::invalidArgument(std::string message) { return platform(Code::invalidArgument, std::move(message)); }
 Error Error::malformedInput(std::string message) { return platform(Code::malformedInput, std::move(message)); }
 Error Error::io(std::string message) { return platform(Code::io, std::move(message)); }
+Error Error::ioFromErrno(std::string_view what) {
+  return io(fmt::format("{}: {}", what, std::strerror(errno)));
+}
 Error Error::notFound(std::string message) { return platform(Code::notFound, std::move(message)); }
 Error Error::unsupported(std::string message) { return platform(Code::unsupported, std::move(message)); }
 Error Error::cancelled(std::string message) { return platform(Code::cancelled, std::move(message)); }

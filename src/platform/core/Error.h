@@ -36,6 +36,8 @@ public:
   static Error invalidArgument(std::string message);
   static Error malformedInput(std::string message);
   static Error io(std::string message);
+  // An input/output error: what failed, then the system's reading of errno.
+  static Error ioFromErrno(std::string_view what);
   static Error notFound(std::string message);
   static Error unsupported(std::string message);
   static Error cancelled(std::string message);

@@ -1,5 +1,6 @@
 // UriReference - the URI-reference syntax of RFC 3986.
 #include "platform/core/UriReference.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <cstddef>
 
@@ -7,9 +8,8 @@ namespace tessivane {
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isUnreserved(char c) { return isAlpha(c) || isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelimiter(char c) {
   switch (c) {
     case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
@@ -36,7 +36,7 @@ bool consistsOf(std::string_view text, std::string_view extra) {
 bool isScheme(std::string_view text) {
   if (text.empty() || !isAlpha(text.front())) return false;
   for (char c : text) {
-    if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!isAlpha(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }
@@ -49,7 +49,7 @@ bool isIPv4Address(std::string_view text) {
     if (part.empty() || part.size() > 3) return false;
     int value = 0;
     for (char c : part) {
-      if (!isDigit(c)) return false;
+      if (!isAsciiDigit(c)) return false;
       value = value * 10 + (c - '0');
     }
     if (value > 255 || (part.size() > 1 && part.front() == '0')) return false;
@@ -127,7 +127,7 @@ bool isAuthority(std::string_view text) {
     port = text.substr(colon + 1);
   }
   for (char c : port) {
-    if (!isDigit(c)) return false;
+    if (!isAsciiDigit(c)) return false;
   }
   return consistsOf(host, "");
 }

@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::string_view listenerLogCategory = "notifications";
 
-Error systemError(std::string_view what) { return Error::io(fmt::format("{}: {}", what, std::strerror(errno))); }
-
 // Bound under a temporary name and renamed once listening: a poster that finds the socket
 // refusing connections takes it for a stale one and removes it. Non-blocking, so that accepting
 // stops when no connection is pending.
@@ -33,11 +31,11 @@ Expected<int> bindListeningSocket(const std::filesystem::path& socketPath) {
   Expected<sockaddr_un> address = unixSocketAddress(temporaryPath);
   if (!address) return unexpected(address.error());
   int listening = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listening < 0) return unexpected(systemError("Cannot make a notification socket"));
+  if (listening < 0) return unexpected(Error::ioFromErrno("Cannot make a notification socket"));
   ::unlink(temporaryPath.c_str());  // a socket left by an ended process of ours
   if (::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(listening, 16) != 0 || ::rename(temporaryPath.c_str(), socketPath.c_str()) != 0) {
-    Error error = systemError(fmt::format("Cannot listen on {}", socketPath.string()));
+    Error error = Error::ioFromErrno(fmt::format("Cannot listen on {}", socketPath.string()));
     ::close(listening);
     ::unlink(temporaryPath.c_str());
     return unexpected(error);
@@ -54,7 +52,7 @@ Expected<std::unique_ptr<NotificationListener>> NotificationListener::start(std:
   if (!listening) return unexpected(listening.error());
   int wake = ::eventfd(0, EFD_CLOEXEC);
   if (wake < 0) {
-    Error error = systemError("Cannot make an event descriptor");
+    Error error = Error::ioFromErrno("Cannot make an event descriptor");
     ::close(*listening);
     ::unlink(socketPath.c_str());
     return unexpected(error);

@@ -20,8 +20,6 @@ bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-Error systemError(std::string_view what) { return Error::io(fmt::format("{}: {}", what, std::strerror(errno))); }
-
 // posix_spawn's dup2 clears close-on-exec only when the two descriptors differ.
 Expected<int> awayFromInheritedSlot(int descriptor) {
   if (descriptor != ServiceLauncher::inheritedDescriptor) return descriptor;
@@ -29,7 +27,7 @@ Expected<int> awayFromInheritedSlot(int descriptor) {
   int saved = errno;
   ::close(descriptor);
   errno = saved;
-  if (moved < 0) return unexpected(systemError("Cannot move a socket descriptor"));
+  if (moved < 0) return unexpected(Error::ioFromErrno("Cannot move a socket descriptor"));
   return moved;
 }
 
@@ -79,7 +77,7 @@ Expected<LaunchedService> ServiceLauncher::launch(const ServiceLaunch& launch) {
   if (!path) return unexpected(path.error());
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    return unexpected(systemError("Cannot make a socket pair"));
+    return unexpected(Error::ioFromErrno("Cannot make a socket pair"));
   }
   Expected<int> childEnd = awayFromInheritedSlot(pair[1]);
   if (!childEnd) {

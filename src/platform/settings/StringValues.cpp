@@ -1,5 +1,6 @@
 // StringValues - the platform's lenient readings of a string as a boolean or a number.
 #include "platform/settings/StringValues.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <charconv>
 #include <limits>
@@ -14,8 +15,6 @@ std::string_view skipSpaces(std::string_view text) {
   while (start < text.size() && isSpace(text[start])) ++start;
   return text.substr(start);
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -38,7 +37,7 @@ std::int64_t stringIntegerValue(std::string_view text) {
   std::int64_t value = 0;
   constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max();
   for (char c : text) {
-    if (!isDigit(c)) break;
+    if (!isAsciiDigit(c)) break;
     int digit = c - '0';
     if (value > (limit - digit) / 10) return negative ? std::numeric_limits<std::int64_t>::min() : limit;
     value = value * 10 + digit;
@@ -54,7 +53,7 @@ double stringDoubleValue(std::string_view text) {
     text.remove_prefix(1);
   }
   // from_chars would read "inf" and "nan"; the platform reads only digits and a point.
-  if (text.empty() || !(isDigit(text.front()) || text.front() == '.')) return 0.0;
+  if (text.empty() || !(isAsciiDigit(text.front()) || text.front() == '.')) return 0.0;
   double value = 0.0;
   std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {

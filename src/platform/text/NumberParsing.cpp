@@ -1,5 +1,6 @@
 // NumberParsing - reading numbers from text in the C locale, whatever the process's locale.
 #include "platform/text/NumberParsing.h"
+#include "platform/core/AsciiCharacters.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,6 @@
 namespace tessivane {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The length of the number syntax at the start of text (sign, digits, point, exponent), or 0.
@@ -19,18 +19,18 @@ std::size_t numberSyntaxLength(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  while (i < text.size() && isAsciiDigit(text[i])) ++i, ++digits;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && isAsciiDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t exponent = i + 1;
     if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < text.size() && isDigit(text[exponent])) {
+    if (exponent < text.size() && isAsciiDigit(text[exponent])) {
       i = exponent;
-      while (i < text.size() && isDigit(text[i])) ++i;
+      while (i < text.size() && isAsciiDigit(text[i])) ++i;
     }
   }
   return i;
@@ -88,7 +88,7 @@ Expected<double> parseDouble(std::string_view text) {
 Expected<std::int64_t> parseInteger(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  bool signedTwice = digits.size() < text.size() && !digits.empty() && !isDigit(digits.front());
+  bool signedTwice = digits.size() < text.size() && !digits.empty() && !isAsciiDigit(digits.front());
   if (digits.empty() || signedTwice) return unexpected(notANumber(text, "an integer"));
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -126,7 +126,7 @@ std::int64_t leadingInteger(std::string_view text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   std::uint64_t magnitude = 0;
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  for (; i < text.size() && isDigit(text[i]); ++i) {
+  for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
     auto digit = static_cast<std::uint64_t>(text[i] - '0');
     if (magnitude > (limit - digit) / 10) return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     magnitude = magnitude * 10 + digit;
