@@ -3,40 +3,37 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "platform/core/Fatal.h"
-#include "platform/ops/BlockingWaitScope.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane {
 namespace {
 
-// Signals the waiter of performAndWait when the task has run, even if it threw.
-class CompletionSignal {
-public:
-  void markDone() {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    condition_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    condition_.wait(lock, [this] { return done_; });
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable condition_;
-  bool done_ = false;
+// The queues bound to a thread, in the order they were bound; a queue leaves when destroyed.
+struct BoundMainQueues {
+  std::mutex mutex;
+  std::vector<MainQueue*> queues;
 };
+
+BoundMainQueues& boundMainQueues() {
+  static auto* bound = new BoundMainQueues();  // never destroyed: queues may be bound until exit
+  return *bound;
+}
 
 }  // namespace
 
 MainQueue::MainQueue() = default;
 
-MainQueue::~MainQueue() = default;
+MainQueue::~MainQueue() {
+  BoundMainQueues& bound = boundMainQueues();
+  std::lock_guard lock(bound.mutex);
+  std::erase(bound.queues, this);
+}
 
 MainQueue& MainQueue::shared() {
   static MainQueue* queue = new MainQueue();  // never destroyed: other threads may post at exit
@@ -49,6 +46,18 @@ void MainQueue::bindToCurrentThread() {
   if (!thread_.compare_exchange_strong(none, self) && none != self) {
     fatalError("the main queue is already bound to another thread");
   }
+  if (none == self) return;  // bound before
+  BoundMainQueues& bound = boundMainQueues();
+  std::lock_guard lock(bound.mutex);
+  bound.queues.push_back(this);
+}
+
+MainQueue* MainQueue::boundToCurrentThread() {
+  BoundMainQueues& bound = boundMainQueues();
+  std::lock_guard lock(bound.mutex);
+  auto found = std::ranges::find_if(bound.queues.rbegin(), bound.queues.rend(),
+                                    [](const MainQueue* queue) { return queue->isMainThread(); });
+  return found == bound.queues.rend() ? nullptr : *found;
 }
 
 bool MainQueue::isBound() const { return thread_.load() != std::thread::id{}; }
@@ -81,13 +90,9 @@ Expected<void> MainQueue::performAndWait(Task task) {
   }
   CompletionSignal signal;
   post([&signal, &task] {
-    struct MarkDone {
-      CompletionSignal& signal;
-      ~MarkDone() { signal.markDone(); }
-    } markDone{signal};
+    CompletionSignal::MarkDone markDone(signal);
     task();
   });
-  BlockingWaitScope blockingWait;
   signal.wait();
   return {};
 }
@@ -95,19 +100,47 @@ Expected<void> MainQueue::performAndWait(Task task) {
 bool MainQueue::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                          std::chrono::milliseconds pollInterval) {
   requireMainThread("runUntil");
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
+  return serve(condition, std::chrono::steady_clock::now() + timeout, pollInterval);
+}
+
+bool MainQueue::serveUntil(const std::function<bool()>& isDone, Deadline deadline) {
+  requireMainThread("serveUntil");
+  return serve(isDone, deadline, std::nullopt);
+}
+
+void MainQueue::wakeUp() {
+  std::lock_guard lock(mutex_);
+  ++wakeUps_;
+  taskArrived_.notify_all();
+}
+
+// The wake-up count is read before the condition is checked, so that a wakeUp() that follows a
+// change of the condition is never slept through.
+bool MainQueue::serve(const std::function<bool()>& isDone, Deadline deadline,
+                      std::optional<std::chrono::milliseconds> pollInterval) {
+  while (true) {
+    std::uint64_t wakeUpsSeen = 0;
+    {
+      std::lock_guard lock(mutex_);
+      wakeUpsSeen = wakeUps_;
+    }
+    if (isDone()) return true;
     if (Task task = takeNextTask()) {
       task();
       continue;
     }
     auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
+    if (deadline && now >= *deadline) return false;
+    Deadline wakeAt = deadline;
+    if (pollInterval && (!wakeAt || now + *pollInterval < *wakeAt)) wakeAt = now + *pollInterval;
+    auto mayGoOn = [&] { return !soonTasks_.empty() || !idleTasks_.empty() || wakeUps_ != wakeUpsSeen; };
     std::unique_lock lock(mutex_);
-    taskArrived_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, pollInterval),
-                          [this] { return !soonTasks_.empty() || !idleTasks_.empty(); });
+    if (wakeAt) {
+      taskArrived_.wait_until(lock, *wakeAt, mayGoOn);
+    } else {
+      taskArrived_.wait(lock, mayGoOn);
+    }
   }
-  return true;
 }
 
 void MainQueue::setWakeUpHandler(Task handler) {

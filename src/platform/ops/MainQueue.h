@@ -6,24 +6,30 @@
 // installs a wake-up handler and calls runPendingTasks() when woken (the Qt application).
 // Tasks posted with postWhenIdle run only when no other task is pending.
 //
+// The bound thread runs the queue while it waits for work of other threads (ServedQueue): the
+// work it waits for may itself wait for the main queue.
+//
 // Thread-safe, except where a member requires the bound thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/observe/TaskScheduler.h"
 #include "platform/ops/OperationScheduler.h"
+#include "platform/ops/ServedQueue.h"
 
 namespace tessivane {
 
-class MainQueue final : public OperationScheduler, public TaskScheduler {
+class MainQueue final : public OperationScheduler, public TaskScheduler, public ServedQueue {
 public:
   using Task = std::function<void()>;
   static constexpr std::chrono::milliseconds defaultPollInterval{10};
@@ -40,6 +46,8 @@ public:
   void bindToCurrentThread();
   bool isBound() const;
   bool isMainThread() const;
+  // The main queue the calling thread runs (the one bound last, when several are), or null.
+  static MainQueue* boundToCurrentThread();
 
   // Runs `task` on the main thread as soon as possible, after the tasks posted before it.
   void post(Task task);
@@ -60,6 +68,10 @@ public:
   // Requires: the bound thread.
   [[nodiscard]] bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                               std::chrono::milliseconds pollInterval = defaultPollInterval);
+
+  // For waits on the bound thread (ServedQueue). Requires: the bound thread, for serveUntil.
+  [[nodiscard]] bool serveUntil(const std::function<bool()>& isDone, Deadline deadline) override;
+  void wakeUp() override;
 
   // For another event loop: called from any thread, with no lock held, whenever a task arrives;
   // the loop answers by calling runPendingTasks() on the main thread soon.
@@ -91,12 +103,14 @@ private:
   Task takeNextTask();       // a soon task first, else an idle one
   bool hasSoonTasks() const;
   void requireMainThread(const char* what) const;
+  bool serve(const std::function<bool()>& isDone, Deadline deadline, std::optional<std::chrono::milliseconds> pollInterval);
 
   std::atomic<std::thread::id> thread_{};
   mutable std::mutex mutex_;
   std::condition_variable taskArrived_;
   std::deque<Task> soonTasks_;
   std::deque<Task> idleTasks_;
+  std::uint64_t wakeUps_ = 0;  // counts wakeUp() calls, so that a serving thread misses none
   std::shared_ptr<const Task> wakeUpHandler_;
 };
 

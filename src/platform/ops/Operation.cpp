@@ -10,7 +10,7 @@
 
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
-#include "platform/ops/BlockingWaitScope.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/ops/OperationScheduler.h"
 
 namespace tessivane {
@@ -142,19 +142,19 @@ void Operation::setCompletionBlock(std::function<void()> block) {
 }
 
 Expected<void> Operation::waitUntilFinished(std::optional<std::chrono::milliseconds> timeout) {
+  CompletionSignal finished;
   {
     std::lock_guard lock(graphMutex());
     if (state_ == State::finished) return {};
     if (Expected<void> possible = checkWaitCanEnd(); !possible) return possible;
+    finishWaiters_.push_back(&finished);
   }
-  BlockingWaitScope blockingWait;
-  std::unique_lock lock(graphMutex());
-  auto isDone = [this] { return state_ == State::finished; };
-  if (!timeout) {
-    finishedCondition_.wait(lock, isDone);
-    return {};
-  }
-  if (finishedCondition_.wait_for(lock, *timeout, isDone)) return {};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+  bool done = finished.wait(deadline);
+  std::lock_guard lock(graphMutex());
+  std::erase(finishWaiters_, &finished);
+  if (done || state_ == State::finished) return {};
   return unexpected(Error::timedOut(
       fmt::format("the operation did not finish within {} ms", timeout->count())));
 }
@@ -238,7 +238,7 @@ void Operation::finish() {
       nowReady.push_back(std::move(dependant));
     }
     dependants_.clear();
-    finishedCondition_.notify_all();
+    for (CompletionSignal* waiter : std::exchange(finishWaiters_, {})) waiter->markDone();
   }
   std::ranges::sort(nowReady, {}, [](const auto& operation) { return operation->sequence_; });
   for (std::shared_ptr<Operation>& dependant : nowReady) {

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +31,7 @@
 
 namespace tessivane {
 
+class CompletionSignal;
 class OperationScheduler;
 
 class Operation : public std::enable_shared_from_this<Operation> {
@@ -61,7 +61,8 @@ public:
   // Blocks until the operation has finished, or until `timeout` has passed (Error::timedOut).
   // Fails at once when the wait could never end: the operation was never added to a queue, it is
   // the calling operation itself, or it belongs to the main queue and the caller is the main thread.
-  // A worker of an operation queue gives its place to other operations while it waits.
+  // A worker of an operation queue gives its place to other operations while it waits; a main
+  // queue's thread runs that queue's tasks while it waits.
   [[nodiscard]] Expected<void> waitUntilFinished(
       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -108,7 +109,7 @@ private:
   std::vector<std::weak_ptr<Operation>> dependants_;
   std::size_t unfinishedDependencyCount_ = 0;
   std::function<void()> completionBlock_;
-  std::condition_variable finishedCondition_;
+  std::vector<CompletionSignal*> finishWaiters_;  // marked done when the operation finishes
 
   mutable std::mutex errorsMutex_;
   std::vector<Error> errors_;

@@ -6,7 +6,7 @@
 
 #include <fmt/core.h>
 
-#include "platform/ops/BlockingWaitScope.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane {
@@ -51,14 +51,18 @@ Expected<void> OperationScheduler::waitUntilAllOperationsAreFinished(
     return unexpected(Error::invalidArgument(
         "a queue's own thread or operation cannot wait for all of the queue's operations"));
   }
-  BlockingWaitScope blockingWait;
-  std::unique_lock lock(mutex_);
-  auto allDone = [this] { return operations_.empty(); };
-  if (!timeout) {
-    allFinished_.wait(lock, allDone);
-    return {};
+  CompletionSignal allFinished;
+  {
+    std::lock_guard lock(mutex_);
+    if (operations_.empty()) return {};
+    allFinishedWaiters_.push_back(&allFinished);
   }
-  if (allFinished_.wait_for(lock, *timeout, allDone)) return {};
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (timeout) deadline = std::chrono::steady_clock::now() + *timeout;
+  bool done = allFinished.wait(deadline);
+  std::lock_guard lock(mutex_);
+  std::erase(allFinishedWaiters_, &allFinished);
+  if (done || operations_.empty()) return {};
   return unexpected(Error::timedOut(fmt::format(
       "{} operations of the queue did not finish within {} ms", operations_.size(), timeout->count())));
 }
@@ -82,7 +86,8 @@ void OperationScheduler::forget(const Operation& operation) {
   if (found == operations_.end()) return;
   last = std::move(found->second);
   operations_.erase(found);
-  if (operations_.empty()) allFinished_.notify_all();
+  if (!operations_.empty()) return;
+  for (CompletionSignal* waiter : std::exchange(allFinishedWaiters_, {})) waiter->markDone();
 }
 
 }  // namespace tessivane

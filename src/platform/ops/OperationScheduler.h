@@ -6,17 +6,18 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Error.h"
 
 namespace tessivane {
 
+class CompletionSignal;
 class Operation;
 
 class OperationScheduler {
@@ -35,7 +36,8 @@ public:
 
   // Blocks until every operation added so far has finished, or until `timeout` has passed
   // (Error::timedOut). Fails at once when called from one of this scheduler's own operations, or
-  // from the thread that runs the scheduler, since the wait could never end.
+  // from the thread that runs the scheduler, since the wait could never end. A main queue's thread
+  // runs that queue's tasks while it waits.
   [[nodiscard]] Expected<void> waitUntilAllOperationsAreFinished(
       std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -61,7 +63,7 @@ private:
   bool isRunningOwnOperation() const;
 
   mutable std::mutex mutex_;
-  std::condition_variable allFinished_;
+  std::vector<CompletionSignal*> allFinishedWaiters_;  // marked done when no operation is left
   std::unordered_map<const Operation*, std::shared_ptr<Operation>> operations_;
 };
 

@@ -1,38 +1,55 @@
 // ContextQueue - the queue a managed object context's work runs on.
 #include "platform/store/ContextQueue.h"
 
-#include <chrono>
+#include <exception>
+#include <utility>
+
+#include <fmt/core.h>
 
 #include "platform/core/Fatal.h"
+#include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/ops/ThreadDictionary.h"
 #include "platform/ops/WorkCancellation.h"
 
 namespace tessivane {
 namespace {
 
 // The private queue whose block runs on this thread now (blocks of other queues nest inside).
-thread_local const ContextQueue* currentQueue = nullptr;
+thread_local const ContextQueue* currentContextQueue = nullptr;
 
-class CurrentQueueScope {
+class CurrentContextQueueScope {
 public:
-  explicit CurrentQueueScope(const ContextQueue* queue) : previous_(currentQueue) { currentQueue = queue; }
-  ~CurrentQueueScope() { currentQueue = previous_; }
-  CurrentQueueScope(const CurrentQueueScope&) = delete;
-  CurrentQueueScope& operator=(const CurrentQueueScope&) = delete;
+  explicit CurrentContextQueueScope(const ContextQueue* queue) : previous_(currentContextQueue) {
+    currentContextQueue = queue;
+  }
+  ~CurrentContextQueueScope() { currentContextQueue = previous_; }
+  CurrentContextQueueScope(const CurrentContextQueueScope&) = delete;
+  CurrentContextQueueScope& operator=(const CurrentContextQueueScope&) = delete;
 
 private:
   const ContextQueue* previous_;
 };
 
-constexpr std::chrono::hours mainThreadWaitSlice{1};
+void runContextBlockCatchingExceptions(const ContextQueue::Block& block) {
+  try {
+    block();
+  } catch (const std::exception& caught) {
+    logError("store", fmt::format("a context's block ended with an exception: {}", caught.what()));
+  } catch (...) {
+    logError("store", "a context's block ended with an exception of unknown type");
+  }
+}
 
 }  // namespace
 
 ContextQueue::ContextQueue(MainQueue& mainQueue, std::unique_ptr<OperationQueue> serial)
     : mainQueue_(&mainQueue), serial_(std::move(serial)) {}
 
+// serial_ is destroyed first and waits for the operation that runs the pending blocks.
 ContextQueue::~ContextQueue() = default;
 
 std::unique_ptr<ContextQueue> ContextQueue::makeMain(MainQueue& mainQueue) {
@@ -40,28 +57,82 @@ std::unique_ptr<ContextQueue> ContextQueue::makeMain(MainQueue& mainQueue) {
 }
 
 std::unique_ptr<ContextQueue> ContextQueue::makePrivate(MainQueue& mainQueue) {
-  auto serial = std::make_unique<OperationQueue>();
-  if (Expected<void> serialised = serial->setMaxConcurrentOperationCount(1); !serialised)
-    fatalError("an operation queue refused one operation at a time");
-  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, std::move(serial)));
+  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, std::make_unique<OperationQueue>()));
 }
 
 bool ContextQueue::isCurrent() const {
-  return isMain() ? mainQueue_->isMainThread() : currentQueue == this;
+  return isMain() ? mainQueue_->isMainThread() : currentContextQueue == this;
 }
 
-ContextQueue::Block ContextQueue::markedCurrent(Block block) const {
-  return [this, block = std::move(block)] {
-    CurrentQueueScope scope(this);
-    block();
-  };
-}
-
+// An operation queue limited to one operation at a time would not do: an operation that waits
+// gives its place back, and the next block would then run beside the waiting one.
 void ContextQueue::perform(Block block) {
   if (isMain()) return mainQueue_->post(std::move(block));
-  if (Expected<void> added = serial_->addOperation(std::make_shared<BlockOperation>(markedCurrent(std::move(block))));
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back(std::move(block));
+    pendingChanged_.notify_all();  // a block serving the queue while it waits takes it
+    if (std::exchange(running_, true)) return;  // else the running operation takes it in turn
+  }
+  if (Expected<void> added = serial_->addOperation(std::make_shared<BlockOperation>([this] { runPendingBlocks(); }));
       !added)
     fatalError("a context's queue refused a new operation: " + added.error().message());
+}
+
+void ContextQueue::runPendingBlocks() {
+  CurrentContextQueueScope current(this);
+  ServedQueue::Scope served(this);
+  while (true) {
+    {
+      std::lock_guard lock(pendingMutex_);
+      if (pending_.empty()) {
+        running_ = false;
+        return;
+      }
+    }
+    // Only this thread takes blocks while running_, so the one seen is still there.
+    runContextBlockCatchingExceptions(takePendingBlock());
+    ThreadDictionary::clear();
+  }
+}
+
+ContextQueue::Block ContextQueue::takePendingBlock() {
+  std::lock_guard lock(pendingMutex_);
+  if (pending_.empty()) return {};
+  Block block = std::move(pending_.front());
+  pending_.pop_front();
+  return block;
+}
+
+// The wake-up count is read before the condition is checked, so that a wakeUp() that follows a
+// change of the condition is never slept through.
+bool ContextQueue::serveUntil(const std::function<bool()>& isDone, Deadline deadline) {
+  if (isMain() || !isCurrent()) fatalError("ContextQueue::serveUntil called outside the queue's own block");
+  while (true) {
+    std::uint64_t wakeUpsSeen = 0;
+    {
+      std::lock_guard lock(pendingMutex_);
+      wakeUpsSeen = wakeUps_;
+    }
+    if (isDone()) return true;
+    if (Block block = takePendingBlock()) {
+      runContextBlockCatchingExceptions(block);
+      continue;
+    }
+    std::unique_lock lock(pendingMutex_);
+    auto mayGoOn = [&] { return !pending_.empty() || wakeUps_ != wakeUpsSeen; };
+    if (!deadline) {
+      pendingChanged_.wait(lock, mayGoOn);
+    } else if (!pendingChanged_.wait_until(lock, *deadline, mayGoOn)) {
+      return false;
+    }
+  }
+}
+
+void ContextQueue::wakeUp() {
+  std::lock_guard lock(pendingMutex_);
+  ++wakeUps_;
+  pendingChanged_.notify_all();
 }
 
 Expected<void> ContextQueue::performAndWait(Block block) {
@@ -75,11 +146,13 @@ Expected<void> ContextQueue::performAndWait(Block block) {
     block();
   };
   if (isMain()) return mainQueue_->performAndWait(std::move(block));
-  auto operation = std::make_shared<BlockOperation>(markedCurrent(std::move(block)));
-  if (Expected<void> added = serial_->addOperation(operation); !added) return added;
-  if (!mainQueue_->isMainThread()) return operation->waitUntilFinished();
-  while (!operation->isFinished())  // keep the main thread's work going (see the threading rules)
-    (void)mainQueue_->runUntil([&] { return operation->isFinished(); }, mainThreadWaitSlice);
+  CompletionSignal done;
+  perform([&done, &block] {
+    CompletionSignal::MarkDone markDone(done);
+    block();
+  });
+  // Runs the main queue meanwhile on the main thread, the caller's own queue in a private block.
+  (void)done.wait(std::nullopt);
   return {};
 }
 

@@ -105,6 +105,46 @@ TEST(MainQueue, PerformAndWaitFailsWhenNoThreadRunsTheQueue) {
   EXPECT_FALSE(ran);
 }
 
+// No task arrives and nothing polls: only wakeUp() can end the wait.
+TEST(MainQueue, ServeUntilIsWokenByTheThreadThatMakesItsConditionHold) {
+  MainQueue& main = MainQueue::shared();
+  EXPECT_EQ(MainQueue::boundToCurrentThread(), &main);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    done = true;
+    main.wakeUp();
+  });
+  EXPECT_TRUE(main.serveUntil([&] { return done.load(); }, std::nullopt));
+  other.join();
+  EXPECT_FALSE(main.serveUntil([] { return false; }, std::chrono::steady_clock::now()));
+}
+
+TEST(MainQueue, OnlyTheThreadsThatRunAMainQueueHaveOne) {
+  MainQueue* seenByWorker = &MainQueue::shared();
+  std::thread([&] { seenByWorker = MainQueue::boundToCurrentThread(); }).join();
+  EXPECT_EQ(seenByWorker, nullptr);
+  {
+    MainQueue local;
+    local.bindToCurrentThread();
+    EXPECT_EQ(MainQueue::boundToCurrentThread(), &local) << "the queue bound last";
+  }
+  EXPECT_EQ(MainQueue::boundToCurrentThread(), &MainQueue::shared());
+}
+
+// The operation waits for the main thread, which waits for the operation.
+TEST(MainQueue, MainThreadWaitsForOperationsThatWaitForItWhileRunningItsQueue) {
+  MainQueue& main = MainQueue::shared();
+  OperationQueue workers;
+  int ranOnMain = 0;
+  auto callsMain = [&] { EXPECT_TRUE(main.performAndWait([&] { ranOnMain += main.isMainThread() ? 1 : 0; })); };
+  auto single = std::make_shared<BlockOperation>(callsMain);
+  ASSERT_TRUE(workers.addOperation(single));
+  ASSERT_TRUE(single->waitUntilFinished());
+  ASSERT_TRUE(workers.addOperation(std::make_shared<BlockOperation>(callsMain)));
+  ASSERT_TRUE(workers.waitUntilAllOperationsAreFinished());
+  EXPECT_EQ(ranOnMain, 2);
+}
+
 TEST(MainQueue, RunUntilReturnsWhenTheTimeoutPasses) {
   EXPECT_FALSE(MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(20),
                                             std::chrono::milliseconds(5)));

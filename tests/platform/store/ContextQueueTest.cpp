@@ -6,14 +6,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/Gate.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 
 namespace tessivane {
 namespace {
 
 using ConcurrencyType = ManagedObjectContext::ConcurrencyType;
+using testing::Gate;
+using testing::patience;
 
 TEST(ContextQueueTest, PrivateBlocksRunOneAtATimeInOrderOffTheCallingThread) {
   ManagedObjectContext context(ConcurrencyType::privateQueue);
@@ -69,6 +75,79 @@ TEST(ContextQueueTest, MainThreadWaitingForAWorkerRunsTheWorkersMainContextBlock
   bool asyncRan = false;
   mainContext.perform([&] { asyncRan = true; });
   EXPECT_TRUE(mainQueue.runUntil([&] { return asyncRan; }, std::chrono::seconds(30)));
+}
+
+// A block that waits (here for another context) lets its worker take other work; the next block of
+// its queue must not run beside it on another thread. It runs inside the wait, on the waiting
+// block's thread, and the wait ends only once it has run.
+TEST(ContextQueueTest, TheNextBlockRunsInsideTheWaitOfTheRunningBlockNeverBesideIt) {
+  ManagedObjectContext context(ConcurrencyType::privateQueue);
+  ManagedObjectContext other(ConcurrencyType::privateQueue);
+  Gate firstIsWaiting;
+  Gate secondRan;
+  std::atomic<bool> firstRunning = false;
+  std::thread::id firstThread;
+  std::thread::id secondThread;
+  bool secondSawFirstRunning = false;
+  context.perform([&] {
+    firstThread = std::this_thread::get_id();
+    firstRunning = true;
+    EXPECT_TRUE(other.performAndWait([&] {
+      firstIsWaiting.open();
+      EXPECT_TRUE(secondRan.pass());
+    }).has_value());
+    firstRunning = false;
+  });
+  ASSERT_TRUE(firstIsWaiting.pass());
+  context.perform([&] {
+    secondThread = std::this_thread::get_id();
+    secondSawFirstRunning = firstRunning;
+    secondRan.open();
+  });
+  ASSERT_TRUE(context.performAndWait([] {}).has_value());
+  EXPECT_TRUE(secondSawFirstRunning);
+  EXPECT_EQ(secondThread, firstThread) << "two blocks of one queue ran at once on two threads";
+}
+
+// The chunked reads: a block of the parent waits for a child, whose fault asks the parent back.
+TEST(ContextQueueTest, AParentBlockWaitingForAChildServesTheChildsRequests) {
+  ManagedObjectContext parent(ConcurrencyType::privateQueue);
+  ManagedObjectContext child(ConcurrencyType::privateQueue);
+  int answered = 0;
+  ASSERT_TRUE(parent.performAndWait([&] {
+    EXPECT_TRUE(child.performAndWait([&] {
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(parent.performAndWait([&] { ++answered; }).has_value());
+    }).has_value());
+  }).has_value());
+  EXPECT_EQ(answered, 3);
+}
+
+TEST(ContextQueueTest, ABlockThatThrowsEndsAloneAndItsWaiterAndTheQueueGoOn) {
+  ManagedObjectContext context(ConcurrencyType::privateQueue);
+  context.perform([] { throw std::runtime_error("thrown by a test block"); });
+  EXPECT_TRUE(context.performAndWait([] { throw std::runtime_error("thrown by a waited block"); }).has_value());
+  bool ranAfter = false;
+  ASSERT_TRUE(context.performAndWait([&] { ranAfter = true; }).has_value());
+  EXPECT_TRUE(ranAfter);
+}
+
+// An operation on a worker performs and waits on the main context while the main thread waits for
+// the operation, or for its whole queue: the main thread runs the main queue meanwhile.
+TEST(ContextQueueTest, MainThreadWaitingForAnOperationThatWaitsForTheMainContextFinishes) {
+  MainQueue mainQueue;
+  mainQueue.bindToCurrentThread();
+  ManagedObjectContext mainContext(ConcurrencyType::mainQueue, &mainQueue);
+  OperationQueue workers;
+  int mainContextBlocks = 0;
+  auto touchMainContext = [&] {
+    EXPECT_TRUE(mainContext.performAndWait([&] { ++mainContextBlocks; }).has_value());
+  };
+  auto single = std::make_shared<BlockOperation>(touchMainContext);
+  ASSERT_TRUE(workers.addOperation(single));
+  ASSERT_TRUE(single->waitUntilFinished(patience).has_value());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(workers.addOperation(std::make_shared<BlockOperation>(touchMainContext)));
+  ASSERT_TRUE(workers.waitUntilAllOperationsAreFinished(patience).has_value());
+  EXPECT_EQ(mainContextBlocks, 4);
 }
 
 TEST(ContextQueueTest, MainContextWithoutAMainThreadRefusesToWait) {
