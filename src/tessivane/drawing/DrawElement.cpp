@@ -68,7 +68,9 @@ void DrawElement::calculateBounds() {
     complete = complete * rotation;
   }
   completeTransform_ = complete;
-  if (const BezierPath* path = std::get_if<BezierPath>(&graphic()); path != nullptr && classOfGraphic() == GraphicClass::path)
+  // A transform that is not finite (a NaN scale from an empty data range) draws no curve.
+  const BezierPath* path = std::get_if<BezierPath>(&graphic());
+  if (path != nullptr && classOfGraphic() == GraphicClass::path && isFiniteTransform(complete))
     transformedPath_ = complete.map(path->path);
   else
     transformedPath_ = QPainterPath();

@@ -63,8 +63,19 @@ void DrawPrimitive::setGraphic(Graphic graphic) {
   if (graphic == graphic_ && graphicClassOf(graphic) == classOfGraphic_) return;
   graphic_ = std::move(graphic);
   classOfGraphic_ = graphicClassOf(graphic_);
+  textLayout_.reset();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
+}
+
+const TextRunLayout* DrawPrimitive::textLayout() const {
+  if (!textLayout_) {
+    if (classOfGraphic_ == GraphicClass::plainString)
+      textLayout_ = std::make_shared<const TextRunLayout>(std::get<QString>(graphic_), textAttributes_);
+    else if (classOfGraphic_ == GraphicClass::attributedString)
+      textLayout_ = std::make_shared<const TextRunLayout>(std::get<AttributedText>(graphic_));
+  }
+  return textLayout_.get();
 }
 
 void DrawPrimitive::setPositionField(double& field, double value) {
@@ -107,6 +118,7 @@ void DrawPrimitive::setFillColor(std::optional<Color> color) {
 void DrawPrimitive::setTextAttributes(const TextAttributes& attributes) {
   if (attributes == textAttributes_) return;
   textAttributes_ = attributes;
+  if (classOfGraphic_ == GraphicClass::plainString) textLayout_.reset();
   requiresBoundsCalculation_ = true;
   invalidateShadow();
 }
@@ -177,11 +189,7 @@ Rect DrawPrimitive::primitiveBounds() const {
       break;
     }
     case GraphicClass::plainString:
-      graphicRect.setSize(TextRunLayout(std::get<QString>(graphic_), textAttributes_).size());
-      break;
-    case GraphicClass::attributedString:
-      graphicRect.setSize(TextRunLayout(std::get<AttributedText>(graphic_)).size());
-      break;
+    case GraphicClass::attributedString: graphicRect.setSize(textLayout()->size()); break;
     case GraphicClass::image:
       if (const QImage* image = std::get_if<QImage>(&graphic_)) graphicRect.setSize(image->deviceIndependentSize());
       break;
@@ -249,21 +257,20 @@ void DrawPrimitive::drawGraphic(QPainter& painter, const Rect& rect) {
 }
 
 void DrawPrimitive::drawText(QPainter& painter, const Rect& rect, double angle) const {
-  const TextRunLayout layout = classOfGraphic_ == GraphicClass::plainString
-                                   ? TextRunLayout(std::get<QString>(graphic_), textAttributes_)
-                                   : TextRunLayout(std::get<AttributedText>(graphic_));
+  const TextRunLayout* layout = textLayout();
+  if (layout == nullptr) return;
   painter.save();
   if (angle == 0.0) {
     // Undo the container's flip locally: the text's top edge is the rectangle's upper edge.
     painter.translate(rect.x, rect.maxY());
     painter.scale(1.0, -1.0);
-    layout.draw(painter, QPointF(0.0, 0.0));
+    layout->draw(painter, QPointF(0.0, 0.0));
   } else {
     painter.translate(rect.x + rect.width / 2.0, rect.y + rect.height / 2.0);
     painter.rotate(angle);
     painter.scale(1.0, -1.0);
-    const QSizeF size = layout.size();
-    layout.draw(painter, QPointF(-size.width() / 2.0, -size.height() / 2.0));
+    const QSizeF size = layout->size();
+    layout->draw(painter, QPointF(-size.width() / 2.0, -size.height() / 2.0));
   }
   painter.restore();
 }

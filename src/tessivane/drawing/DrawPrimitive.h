@@ -25,6 +25,7 @@
 namespace tessivane {
 
 class KeyedUnarchiver;
+class TextRunLayout;
 
 class DrawPrimitive : public Drawable {
 public:
@@ -116,6 +117,9 @@ protected:
   Expected<void> decodePrimitiveKeys(KeyedUnarchiver& unarchiver);
   void encodePrimitiveKeys(KeyedArchiver& archiver) const;
   void invalidateShadow() { shadowImage_ = QImage(); }
+  // The layout of a string or attributed text graphic, made once until the text or its attributes
+  // change; nullptr for other graphics.
+  const TextRunLayout* textLayout() const;
 
   // Strings and attributed text drawn into rect, rotated by angle degrees about its centre.
   void drawText(QPainter& painter, const Rect& rect, double angle) const;
@@ -151,6 +155,7 @@ private:
   bool requiresBoundsCalculation_ = false;
   Rect bounds_;
   QPointer<DrawContainer> drawView_;
+  mutable std::shared_ptr<const TextRunLayout> textLayout_;
   // The blurred shadow and the bounds it was made for.
   QImage shadowImage_;
   Rect shadowBounds_;

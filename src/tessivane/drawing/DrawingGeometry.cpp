@@ -11,7 +11,9 @@ QTransform invertedOrIdentity(const QTransform& transform) {
   const double c = transform.m21();
   const double d = transform.m22();
   const double determinant = a * d - b * c;
-  if (!isInvertibleDeterminant(determinant)) return QTransform();
+  // A transform that is not finite has no usable inverse either.
+  if (!isInvertibleDeterminant(determinant) || !isFiniteTransform(transform) || !std::isfinite(determinant))
+    return QTransform();
   // The affine inverse written out, so that tiny determinants are inverted too.
   const double tx = transform.dx();
   const double ty = transform.dy();

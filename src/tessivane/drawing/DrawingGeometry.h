@@ -18,7 +18,8 @@ inline Rect toRect(const QRectF& rect) { return Rect{rect.x(), rect.y(), rect.wi
 inline QPointF toQPointF(Point point) { return QPointF(point.x, point.y); }
 inline Point toPoint(QPointF point) { return Point{point.x(), point.y()}; }
 
-// The inverse of transform, or the identity when |m11 m22 - m12 m21| <= 1e-309.
+// The inverse of transform, or the identity when |m11 m22 - m12 m21| <= 1e-309 or when the
+// transform is not finite.
 QTransform invertedOrIdentity(const QTransform& transform);
 
 // The size mapped by the linear part only (components may come out negative).

@@ -14,8 +14,8 @@
 namespace tessivane {
 namespace {
 
-QColor runColor(const TextAttributes& attributes) {
-  if (!attributes.color) return NamedColors::color(NamedColor::textColor);
+std::optional<QColor> runColor(const TextAttributes& attributes) {
+  if (!attributes.color) return std::nullopt;
   const TextColor& color = *attributes.color;
   return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
                           static_cast<float>(color.blue), static_cast<float>(color.alpha));
@@ -48,7 +48,7 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
   struct Piece {
     QString text;
     QFont font;
-    QColor color;
+    std::optional<QColor> color;
     double offset;
     double width;
     double ascent;
@@ -61,7 +61,7 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
   for (const auto& [text, attributes] : runs) {
     const QFont font = fontFor(attributes);
     const QFontMetricsF metrics(font);
-    const QColor color = runColor(attributes);
+    const std::optional<QColor> color = runColor(attributes);
     const double offset = std::isfinite(attributes.baselineOffset) ? attributes.baselineOffset : 0.0;
     const QStringList parts = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -83,8 +83,14 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
       descent = std::max(descent, piece.descent - piece.offset);
     }
     for (const Piece& piece : line) {
-      if (!piece.text.isEmpty())
-        runs_.push_back(PlacedRun{piece.text, piece.font, piece.color, QPointF(x, top + ascent - piece.offset)});
+      if (!piece.text.isEmpty()) {
+        QStaticText text(piece.text);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), piece.font);
+        runs_.push_back(
+            PlacedRun{std::move(text), piece.font, piece.color, QPointF(x, top + ascent - piece.offset - piece.ascent)});
+      }
       x += piece.width;
     }
     width = std::max(width, x);
@@ -94,10 +100,11 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
 }
 
 void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
+  const QColor textColor = NamedColors::color(NamedColor::textColor);
   for (const PlacedRun& run : runs_) {
     painter.setFont(run.font);
-    painter.setPen(run.color);
-    painter.drawText(topLeft + run.baselineStart, run.text);
+    painter.setPen(run.color.value_or(textColor));
+    painter.drawStaticText(topLeft + run.topLeft, run.text);
   }
 }
 

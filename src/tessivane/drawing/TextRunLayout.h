@@ -3,15 +3,18 @@
 // gives the size of the text and draws it, so bounds and pictures agree.
 //
 // Sizes are in device-independent pixels; a font size is a pixel size ("system font 11" is 11 px).
-// Runs without a colour take the text colour of the current appearance. Main thread.
+// Runs without a colour take the text colour of the appearance current when drawn, so a layout may be
+// kept across appearance changes; each run keeps its prepared glyphs. Main thread.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QStaticText>
 
 #include "platform/text/AttributedText.h"
 
@@ -36,10 +39,10 @@ public:
 
 private:
   struct PlacedRun {
-    QString text;
+    QStaticText text;
     QFont font;
-    QColor color;
-    QPointF baselineStart;  // from the layout's top-left corner
+    std::optional<QColor> color;
+    QPointF topLeft;  // from the layout's top-left corner
   };
 
   void layOut(const std::vector<std::pair<QString, TextAttributes>>& runs);

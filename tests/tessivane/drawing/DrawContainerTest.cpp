@@ -1,6 +1,9 @@
 // Tests of draw containers: painting under the flip, zooms, coordinate following, selection
 // shadows, tool tips and output elsewhere than to the screen. Pictures are checked by pixel probes
 // at computed points.
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -266,6 +269,38 @@ TEST_F(DrawContainerTest, DrawablesWhoseBoundsMissTheDirtyAreaAreSkipped) {
   image.fill(Qt::transparent);
   container.render(&image, QPoint(0, 80), QRegion(0, 80, 40, 20));
   EXPECT_EQ(pixelAtView(image, 7, 5), QColor(255, 0, 0));
+}
+
+TEST_F(DrawContainerTest, BadValuesGiveEmptyOrUnitBoundsAndPaintWithoutHarm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  DrawContainer container;
+  container.resize(60, 60);
+  auto curve = std::make_shared<DrawElement>();
+  BezierPath path;
+  path.path.moveTo(0, 0);
+  path.path.lineTo(1, 1);
+  curve->setGraphic(path);
+  auto nowhere = boxAt(nan, infinity, -5, nan);
+  auto emptyText = std::make_shared<DrawPrimitive>();
+  emptyText->setGraphic(QString());
+  auto emptyRuns = std::make_shared<DrawPrimitive>();
+  emptyRuns->setGraphic(AttributedText());
+  auto noImage = std::make_shared<DrawPrimitive>();
+  noImage->setGraphic(QImage());
+  container.setDrawElements({curve, nowhere, emptyText, emptyRuns, noImage});
+  for (const QTransform& transform : {QTransform(nan, 0, 0, 1, 0, 0), QTransform(infinity, 0, 0, infinity, 0, 0),
+                                      QTransform(0, 0, 0, 0, 0, 0)}) {
+    container.setDataToViewTransformation(transform);
+    EXPECT_EQ(container.viewToDataTransformation(), QTransform());
+    for (const auto& drawable : container.drawElements()) {
+      const Rect bounds = drawable->bounds();
+      EXPECT_TRUE(std::isfinite(bounds.x) && std::isfinite(bounds.width));
+    }
+    EXPECT_EQ(renderedImage(container).pixelColor(30, 30).alpha(), 0);
+  }
+  EXPECT_EQ(emptyText->bounds(), (Rect{0, 0, 1, 1}));
+  EXPECT_EQ(noImage->bounds(), (Rect{0, 0, 1, 1}));
 }
 
 TEST_F(DrawContainerTest, ACopyDrawsTheSameDrawablesWithTheSameTransform) {
