@@ -22,6 +22,7 @@
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/drawing/ColorManager.h"
+#include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/MainMenu.h"
@@ -123,6 +124,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       menu_(std::make_unique<MainMenu>()),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
       windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())) {
+  // Pane archives (selection elements, graph series) name the drawing layer's types.
+  registerDrawingArchiveTypes();
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });

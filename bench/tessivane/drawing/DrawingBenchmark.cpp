@@ -1,0 +1,165 @@
+// Benchmarks of the drawing layer on a 1920 x 1080 premultiplied ARGB target, one core: a long curve
+// as one path element (antialiased and aliased), many text elements under a new transform and in a
+// full paint, a map image, and sorting a million points into a data series.
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QtWidgets/QApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include "tessivane/drawing/DataGraphObject.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DrawElement.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int targetWidth = 1920;
+constexpr int targetHeight = 1080;
+
+void ensureApplication() {
+  static std::unique_ptr<QApplication> application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_drawing";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+}
+
+QImage target() {
+  QImage image(targetWidth, targetHeight, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  return image;
+}
+
+// Paints the container's drawables into image as its paint event would.
+void paintInto(DrawContainer& container, QImage& image, bool antialiased) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+  painter.setTransform(QTransform(1, 0, 0, -1, 0, targetHeight));
+  for (const auto& drawable : container.drawElements()) drawable->draw(painter);
+}
+
+// A chromatogram-like trace of count points over the full width.
+std::shared_ptr<DrawElement> traceOf(std::size_t count) {
+  BezierPath path;
+  path.path.reserve(static_cast<int>(count));
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(0.0, 0.05);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i) / static_cast<double>(count);
+    const double y = std::exp(-std::pow((x - 0.5) * 12.0, 2)) + noise(random);
+    if (i == 0)
+      path.path.moveTo(x, y);
+    else
+      path.path.lineTo(x, y);
+  }
+  auto curve = std::make_shared<DrawElement>();
+  curve->setGraphic(path);
+  curve->setColor(Color::sRGB(0, 0, 1));
+  return curve;
+}
+
+void curvePaint(benchmark::State& state, bool antialiased) {
+  ensureApplication();
+  DrawContainer container;
+  container.resize(targetWidth, targetHeight);
+  container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight * 0.9, 0, 20));
+  container.setDrawElements({traceOf(static_cast<std::size_t>(state.range(0)))});
+  QImage image = target();
+  for (auto _ : state) {
+    paintInto(container, image, antialiased);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_CurvePathAntialiased(benchmark::State& state) { curvePaint(state, true); }
+void BM_CurvePathAliased(benchmark::State& state) { curvePaint(state, false); }
+BENCHMARK(BM_CurvePathAntialiased)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvePathAliased)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+DrawContainer::Drawables textElements(std::size_t count) {
+  DrawContainer::Drawables labels;
+  labels.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto label = std::make_shared<DrawElement>();
+    label->setGraphic(QStringLiteral("%1").arg(400.0 + static_cast<double>(i) * 0.1, 0, 'f', 2));
+    label->setDataX(static_cast<double>(i % 100) / 100.0);
+    label->setDataY(static_cast<double>(i / 100) / 100.0);
+    label->setRelativeShift(QPointF(-0.5, 0));
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+void BM_TextElementsNewTransform(benchmark::State& state) {
+  ensureApplication();
+  DrawContainer container;
+  container.resize(targetWidth, targetHeight);
+  container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
+  double scale = targetWidth;
+  for (auto _ : state) {
+    scale += 1.0;
+    container.setDataToViewTransformation(QTransform(scale, 0, 0, targetHeight, 0, 0));
+  }
+}
+BENCHMARK(BM_TextElementsNewTransform)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_TextElementsPaint(benchmark::State& state) {
+  ensureApplication();
+  DrawContainer container;
+  container.resize(targetWidth, targetHeight);
+  container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
+  container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight, 0, 0));
+  QImage image = target();
+  for (auto _ : state) {
+    paintInto(container, image, true);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TextElementsPaint)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_MapImagePaint(benchmark::State& state) {
+  ensureApplication();
+  QImage map(1920, 540, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < map.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(map.scanLine(y));
+    for (int x = 0; x < map.width(); ++x) line[x] = qRgb(x % 256, y % 256, (x ^ y) % 256);
+  }
+  DrawContainer container;
+  container.resize(targetWidth, targetHeight);
+  auto image = std::make_shared<DrawPrimitive>();
+  image->setGraphic(map);
+  image->setViewX(0);
+  image->setViewY(270);
+  container.setDrawElements({image});
+  QImage out = target();
+  for (auto _ : state) {
+    paintInto(container, out, false);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MapImagePaint)->Unit(benchmark::kMillisecond);
+
+void BM_SetDataPointsUnsorted(benchmark::State& state) {
+  std::vector<XYPoint> points(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(0.0, 1.0e4);
+  for (XYPoint& point : points) point = XYPoint{value(random), value(random)};
+  for (auto _ : state) {
+    auto shared = std::make_shared<const std::vector<XYPoint>>(points);
+    DataGraphObject series;
+    series.setDataPoints(std::move(shared));
+    benchmark::DoNotOptimize(series.dataBounds());
+  }
+}
+BENCHMARK(BM_SetDataPointsUnsorted)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,111 @@
+// TextRunLayout - measuring and drawing runs of text.
+#include "tessivane/drawing/TextRunLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtCore/QStringList>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+namespace {
+
+std::optional<QColor> runColor(const TextAttributes& attributes) {
+  if (!attributes.color) return std::nullopt;
+  const TextColor& color = *attributes.color;
+  return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                          static_cast<float>(color.blue), static_cast<float>(color.alpha));
+}
+
+}  // namespace
+
+TextRunLayout::TextRunLayout(const AttributedText& text) {
+  std::vector<std::pair<QString, TextAttributes>> runs;
+  runs.reserve(text.runs().size());
+  for (const AttributedText::Run& run : text.runs()) runs.emplace_back(QString::fromStdString(run.text), run.attributes);
+  layOut(runs);
+}
+
+TextRunLayout::TextRunLayout(const QString& text, const TextAttributes& attributes) {
+  layOut({{text, attributes}});
+}
+
+QFont TextRunLayout::fontFor(const TextAttributes& attributes) {
+  QFont font = QGuiApplication::font();
+  if (!attributes.fontFamily.empty()) font.setFamily(QString::fromStdString(attributes.fontFamily));
+  const double size = attributes.fontSize > 0.0 && std::isfinite(attributes.fontSize) ? attributes.fontSize
+                                                                                        : defaultFontPixelSize;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(size, 4096.0)))));
+  font.setBold(attributes.bold);
+  return font;
+}
+
+void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>& runs) {
+  struct Piece {
+    QString text;
+    QFont font;
+    std::optional<QColor> color;
+    double offset;
+    double width;
+    double ascent;
+    double descent;
+  };
+  const bool noText = std::ranges::all_of(runs, [](const auto& run) { return run.first.isEmpty(); });
+  if (noText) return;  // empty text has no size
+  std::vector<std::vector<Piece>> lines(1);
+  QFont lastFont = fontFor(TextAttributes{});
+  for (const auto& [text, attributes] : runs) {
+    const QFont font = fontFor(attributes);
+    const QFontMetricsF metrics(font);
+    const std::optional<QColor> color = runColor(attributes);
+    const double offset = std::isfinite(attributes.baselineOffset) ? attributes.baselineOffset : 0.0;
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0) lines.emplace_back();
+      lines.back().push_back(
+          Piece{parts[i], font, color, offset, metrics.horizontalAdvance(parts[i]), metrics.ascent(), metrics.descent()});
+    }
+    lastFont = font;
+  }
+  double top = 0.0;
+  double width = 0.0;
+  const QFontMetricsF lastMetrics(lastFont);
+  for (const std::vector<Piece>& line : lines) {
+    double ascent = line.empty() ? lastMetrics.ascent() : 0.0;
+    double descent = line.empty() ? lastMetrics.descent() : 0.0;
+    double x = 0.0;
+    for (const Piece& piece : line) {
+      ascent = std::max(ascent, piece.ascent + piece.offset);
+      descent = std::max(descent, piece.descent - piece.offset);
+    }
+    for (const Piece& piece : line) {
+      if (!piece.text.isEmpty()) {
+        QStaticText text(piece.text);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), piece.font);
+        runs_.push_back(
+            PlacedRun{std::move(text), piece.font, piece.color, QPointF(x, top + ascent - piece.offset - piece.ascent)});
+      }
+      x += piece.width;
+    }
+    width = std::max(width, x);
+    top += ascent + descent;
+  }
+  size_ = QSizeF(std::ceil(width * 64.0) / 64.0, top);
+}
+
+void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
+  const QColor textColor = NamedColors::color(NamedColor::textColor);
+  for (const PlacedRun& run : runs_) {
+    painter.setFont(run.font);
+    painter.setPen(run.color.value_or(textColor));
+    painter.drawStaticText(topLeft + run.topLeft, run.text);
+  }
+}
+
+}  // namespace tessivane

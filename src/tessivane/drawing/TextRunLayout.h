@@ -1,0 +1,54 @@
+// TextRunLayout - lays out attributed text for drawing: runs measured with their fonts, each raised
+// or lowered by its baseline offset (super- and subscripts), lines broken at "\n". The same layout
+// gives the size of the text and draws it, so bounds and pictures agree.
+//
+// Sizes are in device-independent pixels; a font size is a pixel size ("system font 11" is 11 px).
+// Runs without a colour take the text colour of the appearance current when drawn, so a layout may be
+// kept across appearance changes; each run keeps its prepared glyphs. Main thread.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QStaticText>
+
+#include "platform/text/AttributedText.h"
+
+class QPainter;
+
+namespace tessivane {
+
+class TextRunLayout {
+public:
+  // The size of the system font when attributes name none.
+  static constexpr double defaultFontPixelSize = 11.0;
+
+  explicit TextRunLayout(const AttributedText& text);
+  TextRunLayout(const QString& text, const TextAttributes& attributes);
+
+  QSizeF size() const { return size_; }
+
+  // Draws with the top-left corner at topLeft, in a painter whose y grows downwards.
+  void draw(QPainter& painter, QPointF topLeft) const;
+
+  static QFont fontFor(const TextAttributes& attributes);
+
+private:
+  struct PlacedRun {
+    QStaticText text;
+    QFont font;
+    std::optional<QColor> color;
+    QPointF topLeft;  // from the layout's top-left corner
+  };
+
+  void layOut(const std::vector<std::pair<QString, TextAttributes>>& runs);
+
+  std::vector<PlacedRun> runs_;
+  QSizeF size_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,84 @@
+// DataSeriesPoints - sorting, bounds, hit test and extremes of series points.
+#include "tessivane/drawing/rules/DataSeriesPoints.h"
+
+#include <algorithm>
+
+#include "numerics/FloatLimits.h"
+#include "numerics/Search.h"
+#include "numerics/Sorting.h"
+
+namespace tessivane {
+
+bool pointsDescendSomewhere(std::span<const XYPoint> points) {
+  for (std::size_t i = 1; i < points.size(); ++i)
+    if (points[i - 1].x > points[i].x) return true;
+  return false;
+}
+
+Expected<SortedPoints> sortPointsByX(std::span<const XYPoint> points) {
+  SortedPoints sorted;
+  sorted.xValues.resize(points.size());
+  sorted.yValues.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    sorted.xValues[i] = points[i].x;
+    sorted.yValues[i] = points[i].y;
+  }
+  if (points.size() >= 2) {
+    Expected<void> result = sort2CGFloatArray(sorted.xValues, sorted.yValues);
+    if (!result) return unexpected(result.error());
+  }
+  sorted.points.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) sorted.points[i] = XYPoint{sorted.xValues[i], sorted.yValues[i]};
+  return sorted;
+}
+
+Rect boundsOfSeriesPoints(std::span<const XYPoint> points) {
+  if (points.empty()) return zeroRect;
+  double minimum = points.front().y;
+  double extent = 0.0;
+  for (const XYPoint& point : points.subspan(1)) {
+    if (point.y < minimum) {
+      extent += minimum - point.y;
+      minimum = point.y;
+    } else if (point.y - minimum > extent) {
+      extent = point.y - minimum;
+    }
+  }
+  return Rect{points.front().x, minimum, points.back().x - points.front().x, extent};
+}
+
+bool seriesPointsHit(std::span<const XYPoint> points, Point point, double unitWidth, double unitHeight) {
+  const double limit = 16.0 * unitWidth * unitWidth + 16.0 * unitHeight * unitHeight;
+  return std::ranges::any_of(points, [&](const XYPoint& candidate) {
+    const double dx = candidate.x - point.x;
+    const double dy = candidate.y - point.y;
+    return dx * dx + dy * dy < limit;
+  });
+}
+
+std::vector<XYPoint> yExtremaBetween(std::span<const XYPoint> points, double x1, double x2) {
+  std::vector<XYPoint> result;
+  if (points.empty()) return result;
+  std::size_t i = bisectioningNSPointData(points, x1, IndexRange{0, points.size()});
+  if (x1 > points[i].x) ++i;
+  double minimum = largestFloat;
+  double maximum = -largestFloat;
+  std::optional<XYPoint> lowest;
+  std::optional<XYPoint> highest;
+  for (; i < points.size() && points[i].x <= x2; ++i) {
+    if (points[i].y < minimum) {
+      minimum = points[i].y;
+      lowest = points[i];
+    }
+    if (points[i].y > maximum) {
+      maximum = points[i].y;
+      highest = points[i];
+    }
+  }
+  result.reserve(2);
+  if (lowest) result.push_back(*lowest);
+  if (highest) result.push_back(*highest);
+  return result;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,53 @@
+// Tests of the point arithmetic of data series: sorting with partners, bounds, hit test, extremes.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tessivane/drawing/rules/DataSeriesPoints.h"
+
+namespace tessivane {
+namespace {
+
+TEST(DataSeriesPoints, OnlyAStrictlyDescendingPairAsksForSorting) {
+  EXPECT_FALSE(pointsDescendSomewhere(std::vector<XYPoint>{}));
+  EXPECT_FALSE(pointsDescendSomewhere(std::vector<XYPoint>{{1, 5}, {1, 2}, {2, 0}}));
+  EXPECT_TRUE(pointsDescendSomewhere(std::vector<XYPoint>{{1, 5}, {3, 2}, {2, 0}}));
+}
+
+TEST(DataSeriesPoints, SortingMovesEachYWithItsX) {
+  const std::vector<XYPoint> points{{3, 30}, {1, 10}, {2, 20}, {0, 0}};
+  Expected<SortedPoints> sorted = sortPointsByX(points);
+  ASSERT_TRUE(sorted);
+  EXPECT_EQ(sorted->points, (std::vector<XYPoint>{{0, 0}, {1, 10}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(sorted->xValues, (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(sorted->yValues, (std::vector<double>{0, 10, 20, 30}));
+  Expected<SortedPoints> one = sortPointsByX(std::vector<XYPoint>{{5, 6}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->points, (std::vector<XYPoint>{{5, 6}}));
+}
+
+TEST(DataSeriesPoints, BoundsRunFromTheFirstToTheLastXAndOverAllY) {
+  EXPECT_EQ(boundsOfSeriesPoints({}), zeroRect);
+  EXPECT_EQ(boundsOfSeriesPoints(std::vector<XYPoint>{{2, 3}}), (Rect{2, 3, 0, 0}));
+  EXPECT_EQ(boundsOfSeriesPoints(std::vector<XYPoint>{{1, 5}, {2, -1}, {4, 9}, {6, 2}}), (Rect{1, -1, 5, 10}));
+}
+
+TEST(DataSeriesPoints, AHitIsStrictlyWithinFourViewPoints) {
+  const std::vector<XYPoint> points{{10, 10}};
+  // One view point is 0.5 data units wide and 1 high: the limit is 16 (0.25 + 1) = 20.
+  EXPECT_TRUE(seriesPointsHit(points, Point{14, 11}, 0.5, 1.0));   // 16 + 1 = 17
+  EXPECT_FALSE(seriesPointsHit(points, Point{14, 12}, 0.5, 1.0));  // 16 + 4 = 20, not below
+  EXPECT_FALSE(seriesPointsHit({}, Point{10, 10}, 1.0, 1.0));
+}
+
+TEST(DataSeriesPoints, ExtremaOfAnIntervalComeLowestFirst) {
+  const std::vector<XYPoint> points{{1, 5}, {2, 1}, {3, 9}, {4, 1}, {5, 9}, {6, 0}};
+  EXPECT_EQ(yExtremaBetween(points, 1.5, 5), (std::vector<XYPoint>{{2, 1}, {3, 9}}));
+  EXPECT_EQ(yExtremaBetween(points, 3, 3), (std::vector<XYPoint>{{3, 9}, {3, 9}})) << "one point twice";
+  EXPECT_TRUE(yExtremaBetween(points, 3.2, 3.8).empty());
+  EXPECT_EQ(yExtremaBetween(points, -10, 1), (std::vector<XYPoint>{{1, 5}, {1, 5}}));
+  EXPECT_TRUE(yExtremaBetween({}, 0, 10).empty());
+}
+
+}  // namespace
+}  // namespace tessivane
