@@ -13,7 +13,9 @@
 #include "foundations/ProcessAlias.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
+#include "foundations/protocols/MassDataFileDictionary.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/MZMLImportOperation.h"
 #include "rawforge/RawforgeDelegate.h"
 #include "rawforge/RawforgeService.h"
 #include "stored/TessivaneModel.h"
@@ -43,6 +45,8 @@ int main() {
   RawforgeDelegate delegate;
   delegate.setMaximumNumberOfThreads(positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS"));
   ProcessAlias::setDelegate(&delegate);
+  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
+                                                     [] { return std::make_shared<MZMLImportOperation>(); });
   RawforgeObject::Settings settings;
   if (std::optional<std::int64_t> wait = positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_STORE_WAIT_MS"))
     settings.storeWait = std::chrono::milliseconds(*wait);

@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundations/protocols/ImportManager.h"
@@ -79,6 +79,8 @@ struct FormatScript {
   std::vector<bool> seenMSMSCentroided;
   std::vector<bool> seenPeakDescriptions;
   std::mutex mutex;
+  // Told when a file is seen and when an operation is cancelled.
+  std::condition_variable changed;
 };
 
 class FakeFormatOperation final : public FormatImportOperation {
@@ -94,16 +96,29 @@ protected:
       script_.seenMSMSCentroided.push_back(isMSMSCentroided());
       if (spectrumModel()) script_.seenPeakDescriptions.push_back(spectrumModel()->peakDescription().hasEigenPeak());
     }
+    script_.changed.notify_all();
     switch (script_.ending) {
       case FormatScript::Ending::chromatogram: return importChromatogram();
       case FormatScript::Ending::nothing: return;
       case FormatScript::Ending::failure:
         addError(Error::malformedInput(fileURL().filename().string() + " could not be read at line 3"));
         return cancel();
-      case FormatScript::Ending::waitForCancel:
-        while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      case FormatScript::Ending::waitForCancel: {
+        std::unique_lock lock(script_.mutex);
+        script_.changed.wait(lock, [this] { return isCancelled(); });
         return;
+      }
     }
+  }
+
+public:
+  void cancel() override {
+    {
+      // Under the script's lock, so that a waiter cannot miss the change between its test and its wait.
+      std::lock_guard lock(script_.mutex);
+      FormatImportOperation::cancel();
+    }
+    script_.changed.notify_all();
   }
 
 private:
@@ -226,10 +241,9 @@ TEST_F(ImportOperationTest, CancelReachesTheRunningFormatOperation) {
       MassDataImportRequest::fromDictionary(request(writeFile("b.mzML", "<mzML>"), "mzML"))};
   auto operation = std::make_shared<ImportOperation>(std::move(requests), store_, manager_, formats_, queue_);
   ASSERT_TRUE(queue_.addOperation(operation).has_value());
-  while (true) {
-    std::lock_guard lock(script_.mutex);
-    if (!script_.seenFiles.empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    std::unique_lock lock(script_.mutex);
+    script_.changed.wait(lock, [this] { return !script_.seenFiles.empty(); });
   }
   operation->cancel();
   ASSERT_TRUE(operation->waitUntilFinished().has_value());

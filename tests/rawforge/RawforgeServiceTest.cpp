@@ -154,6 +154,28 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
+// An mzML file, as the analysis describes it, is imported by the program as one chromatogram of the
+// application's store.
+TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
+  launch(storeReference());
+  Expected<Value::Array> analysis = callAndWait(
+      *connection_, RawforgeProtocol::analyzeFilesForImport,
+      {Value(Value::Array{reference(testing::testDataPath("massdata/MzMLFile_1.mzML"))})});
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
+  const Value& mzML = (*analysis)[0].arrayValue()->front();
+  Expected<Value::Array> imported =
+      callAndWait(*connection_, RawforgeProtocol::importMassDataFiles, {Value(Value::Array{mzML})});
+  ASSERT_TRUE(imported.has_value()) << imported.error().message();
+  ASSERT_TRUE((*imported)[2].arrayValue()->empty()) << errorFromValue((*imported)[2].arrayValue()->front())->description();
+  ASSERT_EQ((*imported)[1].arrayValue()->size(), 1u);
+  std::optional<ManagedObjectID> chromatogram =
+      delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
+          *(*imported)[1].arrayValue()->front().stringValue());
+  ASSERT_TRUE(chromatogram.has_value());
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  (void)context.performAndWait([&] { EXPECT_TRUE(context.existingObjectWithID(*chromatogram).has_value()); });
+}
+
 // A store outside the data library is refused: the next import fails with error 2 and the reason,
 // and the service still answers.
 TEST_F(RawforgeServiceTest, StoreOutsideTheLibraryIsRefused) {

@@ -59,6 +59,7 @@ public:
   Implementation& operator=(const Implementation&) = delete;
 
   Expected<void> feed(std::string_view bytes, bool isFinal);
+  Expected<void> parsePiece(std::string_view piece, bool last);
   Expected<void> readAll(std::FILE* file);
   Expected<void> readAll(std::istream& stream);
 
@@ -206,11 +207,12 @@ Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFi
     waiting_.append(bytes);
     return {};
   }
-  std::string joined;
+  // What waits goes first as a piece of its own, so that a large piece that follows (a window of a
+  // file) is handed on in place and never copied to join it.
   if (!waiting_.empty()) {
-    waiting_.append(bytes);
-    joined = std::exchange(waiting_, {});
-    bytes = joined;
+    const std::string pending = std::exchange(waiting_, {});
+    const bool last = isFinal && bytes.empty();
+    if (Expected<void> parsed = parsePiece(pending, last); !parsed || last) return parsed;
   }
   for (;;) {
     std::size_t piece = std::min(bytes.size(), pieceBytes());
@@ -219,22 +221,25 @@ Expected<void> XMLParser::Implementation::feed(std::string_view bytes, bool isFi
       waiting_.assign(bytes);
       return {};
     }
-    insideParse_ = true;
-    XML_Status status = XML_Parse(parser_, bytes.data(), static_cast<int>(piece), last ? XML_TRUE : XML_FALSE);
-    insideParse_ = false;
-    bytesFed_ += piece;
+    if (Expected<void> parsed = parsePiece(bytes.substr(0, piece), last); !parsed || last) return parsed;
     bytes.remove_prefix(piece);
-    if (exception_ != nullptr) {
-      finished_ = true;
-      std::rethrow_exception(std::exchange(exception_, nullptr));
-    }
-    if (status != XML_STATUS_OK || stopped()) return failedResult();
-    if (Expected<void> bounded = checkPendingBytes(); !bounded) return bounded;
-    if (last) {
-      finished_ = true;
-      return {};
-    }
   }
+}
+
+// Hands one piece to expat; the document is finished after the last piece.
+Expected<void> XMLParser::Implementation::parsePiece(std::string_view piece, bool last) {
+  insideParse_ = true;
+  XML_Status status = XML_Parse(parser_, piece.data(), static_cast<int>(piece.size()), last ? XML_TRUE : XML_FALSE);
+  insideParse_ = false;
+  bytesFed_ += piece.size();
+  if (exception_ != nullptr) {
+    finished_ = true;
+    std::rethrow_exception(std::exchange(exception_, nullptr));
+  }
+  if (status != XML_STATUS_OK || stopped()) return failedResult();
+  if (Expected<void> bounded = checkPendingBytes(); !bounded) return bounded;
+  if (last) finished_ = true;
+  return {};
 }
 
 // Bytes that expat holds because the markup they start is not complete yet.

@@ -94,9 +94,9 @@ Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_vi
   return *location;
 }
 
-Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint> points,
-                                   std::string_view relativeFilePath, OperationQueue* saveOperationQueue,
-                                   SpectrumSingle::WriteCompletion completion) {
+// Fits the spectrum's model when it has no x axis yet, sets the summary attributes of the points
+// and answers the bytes of their data points file.
+Expected<Data> encodePreparedPoints(SpectrumSingle& spectrum, const std::vector<XYPoint>& points) {
   std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
   if (model->xAxisModelCoefficients().empty()) {
     const XYValues values = valuesOf(points);
@@ -108,9 +108,6 @@ Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint
   const DataPointsSummary summary = DataPointsSummary::of(points);
   Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model);
   if (!bytes) return unexpected(bytes.error());
-  Expected<fs::path> file = takeFreeDataFilePath(spectrum, relativeFilePath);
-  if (!file) return unexpected(file.error());
-
   spectrum.caches().modeledDataArray = std::vector<XYPoint>();
   spectrum.caches().dataArray = std::vector<XYPoint>();
   spectrum.setStartX(summary.startX);
@@ -119,6 +116,16 @@ Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint
   spectrum.setYMax(summary.yMax);
   spectrum.setYMin(summary.yMin);
   spectrum.setStoredYMax(summary.storedYMax);
+  return bytes;
+}
+
+Expected<void> writePreparedPoints(SpectrumSingle& spectrum, std::vector<XYPoint> points,
+                                   std::string_view relativeFilePath, OperationQueue* saveOperationQueue,
+                                   SpectrumSingle::WriteCompletion completion) {
+  Expected<Data> bytes = encodePreparedPoints(spectrum, points);
+  if (!bytes) return unexpected(bytes.error());
+  Expected<fs::path> file = takeFreeDataFilePath(spectrum, relativeFilePath);
+  if (!file) return unexpected(file.error());
   if (spectrum.isInserted()) spectrum.noteUnsavedDataFile(*spectrum.dataFileRelativePath());
 
   if (saveOperationQueue == nullptr) {
@@ -149,6 +156,25 @@ Expected<void> importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFi
   const std::vector<XYPoint> placeholder = spectrum.nullSpectrumDataPoints();
   std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
   return writePreparedPoints(spectrum, std::move(points), relativeFilePath, saveOperationQueue, std::move(completion));
+}
+
+Expected<Data> encodeImportedPointsWithXValuesYValuesForRelativeFilePath(SpectrumSingle& spectrum,
+                                                                        std::span<const double> xValues,
+                                                                        std::span<const double> yValues,
+                                                                        ZeroIntensityPoints zeroIntensityPoints,
+                                                                        std::string_view relativeFilePath) {
+  if (relativeFilePath.empty())
+    return unexpected(customErrorWithDomainCodeErrorMessage(
+        std::string(tessivaneErrorDomain), SpectrumSingle::missingDataPathErrorCode,
+        "Error in importing data points - no path to the data folder has been specified"));
+  const std::vector<XYPoint> placeholder = spectrum.nullSpectrumDataPoints();
+  std::vector<XYPoint> points = preparedDataPoints(xValues, yValues, zeroIntensityPoints, placeholder);
+  Expected<Data> bytes = encodePreparedPoints(spectrum, points);
+  if (!bytes) return bytes;
+  const std::string path = withoutLeadingSlashes(relativeFilePath);
+  spectrum.setDataFileRelativePath(path);
+  if (spectrum.isInserted()) spectrum.noteUnsavedDataFile(path);
+  return bytes;
 }
 
 Expected<void> importDataPointsWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(

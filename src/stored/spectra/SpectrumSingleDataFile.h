@@ -41,6 +41,12 @@ class OperationQueue;
     SpectrumSingle& spectrum, std::span<const DataPoint> dataPoints, ZeroIntensityPoints zeroIntensityPoints,
     std::string_view relativeFilePath, OperationQueue* saveOperationQueue,
     SpectrumSingle::WriteCompletion completion = {});
+// The same for a caller that writes the file itself, as the imports do with a whole run's files
+// (DataFileBatch): everything but the free name and the write. The path is taken as given (the
+// caller has chosen a free one) and the answer is the bytes of the file. Errors as above.
+[[nodiscard]] Expected<Data> encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
+    SpectrumSingle& spectrum, std::span<const double> xValues, std::span<const double> yValues,
+    ZeroIntensityPoints zeroIntensityPoints, std::string_view relativeFilePath);
 // Removes the present file and writes the values to the same folder under newDataFileName. Does
 // nothing for no x values.
 [[nodiscard]] Expected<void> replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(

@@ -1,0 +1,279 @@
+// MZMLParserImporter - stores the spectrum elements of a window of an mzML file.
+#include "rawforge/MZMLParserImporter.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "foundations/protocols/ImportManager.h"
+#include "foundations/protocols/ProgressDictionary.h"
+#include "platform/core/Log.h"
+#include "platform/ops/Operation.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/text/NumberParsing.h"
+#include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLParser.h"
+#include "rawforge/RawforgeErrors.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/datafiles/DataFileBatch.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+
+namespace tessivane {
+namespace {
+
+using Progress = ProgressDictionary;
+
+constexpr std::int64_t spectraPerReport = 100;
+constexpr double wideSelection = 3.5;
+constexpr std::string_view progressInfo = "Spectra: %ld\rFragment Spectra: %ld";
+
+// A parameter's numeric value, when it has one.
+std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { return attributes.find("value"); }
+
+}  // namespace
+
+Expected<void> MZMLParserImporter::parseWindow(std::string_view window) {
+  // The start of a document: progress and the parallel fragmentation are told per document.
+  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+  fragmentSpectraWithWideSelection_ = false;
+  spectrumOpen_ = false;
+  spectraInDocument_ = 0;
+  chromatogram_ = nullptr;
+  windowFiles_.clear();
+  malformedAt_.reset();
+
+  static constexpr std::string_view root = "<mzML>";
+  XMLParser parser(*this);
+  Expected<void> parsed = parser.parseChunk(root);
+  if (parsed) parsed = parser.parseChunk(window);
+  if (parsed) parsed = parser.parseChunk("</mzML>");
+  if (parsed) parsed = parser.finish();
+  if (!parsed) {
+    if (!parser.wasAborted()) {
+      const std::int64_t offset = parser.byteOffset() - static_cast<std::int64_t>(root.size());
+      malformedAt_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), window.size());
+    }
+    return parsed;
+  }
+
+  // The end of the document.
+  if (fragmentSpectraWithWideSelection_) {
+    Expected<Chromatogram*> run = chromatogram();
+    if (!run) return unexpected(run.error());
+    (*run)->setParallelFragmentation(true);
+  }
+  if (numberOfUnreportedSpectra_ != 0 || numberOfUnreportedFragmentSpectra_ != 0) reportProgress();
+  return {};
+}
+
+void MZMLParserImporter::startElement(XMLParser& /*parser*/, std::string_view name, const XMLAttributes& attributes) {
+  if (name == "spectrum") {
+    spectrumOpen_ = true;
+    open_ = OpenSpectrum();
+    // Only for messages: the spectrum's identifier, else its place in the window.
+    open_.identifier = std::string(attributes.find("id").value_or(""));
+    if (open_.identifier.empty()) open_.identifier = fmt::format("number {} of the window", spectraInDocument_ + 1);
+    return;
+  }
+  if (!spectrumOpen_) return;
+  if (name == "cvParam") return takeParameter(attributes.find("name").value_or(""), attributes);
+  if (name == "binaryDataArray") return arrays_.beginDataArray();
+  if (name == "binary") return arrays_.beginBinary();
+  if (name == "precursor") {
+    open_.precursors.emplace_back();
+    open_.precursorOpen = true;
+  }
+}
+
+void MZMLParserImporter::characters(XMLParser& /*parser*/, std::string_view text) { arrays_.characters(text); }
+
+void MZMLParserImporter::endElement(XMLParser& parser, std::string_view name) {
+  if (!spectrumOpen_) return;
+  if (name == "binary") return takeArray(parser);
+  if (name == "precursor") {
+    open_.precursorOpen = false;
+    return;
+  }
+  if (name != "spectrum") return;
+  spectrumOpen_ = false;
+  ++spectraInDocument_;
+  if (Expected<void> stored = storeSpectrum(); !stored) return parser.abortParsing(stored.error());
+  if (open_.msLevel == 1 || open_.msLevel == 2) countSpectrum(parser, open_.msLevel == 2);
+}
+
+void MZMLParserImporter::takeParameter(std::string_view name, const XMLAttributes& attributes) {
+  if (arrays_.takeParameter(name, attributes)) return;
+  const std::optional<std::string_view> value = valueOf(attributes);
+  PrecursorValues* precursor = open_.precursorOpen ? &open_.precursors.back() : nullptr;
+  if (name == "ms level") {
+    if (value) open_.msLevel = leadingInteger(*value);
+  } else if (name == "positive scan") {
+    open_.polarity = true;
+  } else if (name == "negative scan") {
+    open_.polarity = false;
+  } else if (name == "profile spectrum") {
+    open_.centroided = false;
+  } else if (name == "centroid spectrum") {
+    open_.centroided = true;
+  } else if (!value) {
+    return;  // the numeric parameters below count only with a value
+  } else if (name == "scan start time") {
+    const double time = leadingDouble(*value);
+    open_.retentionTime = attributes.find("unitName") == "second" ? time / 60.0 : time;
+  } else if (name == "scan window lower limit") {
+    open_.startMZ = leadingDouble(*value);
+  } else if (name == "scan window upper limit") {
+    open_.endMZ = leadingDouble(*value);
+  } else if (name == "collision energy") {
+    open_.collisionEnergy = leadingDouble(*value);
+  } else if (precursor == nullptr) {
+    return;
+  } else if (name == "selected ion m/z") {
+    precursor->mz = leadingDouble(*value);
+  } else if (name == "charge state") {
+    precursor->charge = static_cast<std::int32_t>(std::clamp<std::int64_t>(leadingInteger(*value), INT32_MIN, INT32_MAX));
+  } else if (name == "isolation window lower offset") {
+    precursor->lowerOffset = leadingDouble(*value);
+  } else if (name == "isolation window upper offset") {
+    precursor->upperOffset = leadingDouble(*value);
+  } else if (name == "peak intensity") {
+    precursor->intensity = static_cast<float>(leadingDouble(*value));
+  }
+}
+
+void MZMLParserImporter::takeArray(XMLParser& parser) {
+  Expected<std::optional<MzMLArrayReading::Array>> array = arrays_.endBinary();
+  if (!array)
+    return parser.abortParsing(array.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
+  if (!*array) return;
+  if ((*array)->kind == MzMLArrayReading::ArrayKind::mz) open_.xValues = std::move((*array)->values);
+  else open_.yValues = std::move((*array)->values);
+}
+
+Expected<Chromatogram*> MZMLParserImporter::chromatogram() {
+  if (chromatogram_ != nullptr) return chromatogram_;
+  if (!chromatogramID) return unexpected(Error::internal("no chromatogram to import into"));
+  Expected<ManagedObject*> object = managedObjectContext->existingObjectWithID(*chromatogramID);
+  if (!object) return unexpected(object.error());
+  chromatogram_ = dynamic_cast<Chromatogram*>(*object);
+  if (chromatogram_ == nullptr) return unexpected(Error::internal("the imported chromatogram is not a chromatogram"));
+  return chromatogram_;
+}
+
+Expected<void> MZMLParserImporter::storeSpectrum() {
+  const bool isFragment = open_.msLevel == 2;
+  if (!isFragment && !open_.precursors.empty())
+    logError(RawforgeErrors::logCategory,
+             "Error. Trying to add a precursor to a spectrum and not to a fragment spectrum.");
+  if (open_.msLevel != 1 && !isFragment) return {};
+  Expected<Chromatogram*> run = chromatogram();
+  if (!run) return unexpected(run.error());
+  Expected<Spectrum*> inserted =
+      isFragment ? Expected<Spectrum*>(managedObjectContext->insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName))
+                 : managedObjectContext->insertNewObject<Spectrum>(Spectrum::entityName);
+  if (!inserted) return unexpected(inserted.error());
+  Spectrum& spectrum = **inserted;
+  spectrum.setIsPermanent(true);
+  if (isFragment) {
+    spectrum.setPrecursorChromatogram(*run);
+    if (Expected<void> selections = storePrecursors(**run, spectrum); !selections) return selections;
+  } else {
+    spectrum.setChromatogramNative(*run);
+  }
+  applyValues(spectrum, isFragment);
+  std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
+  std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
+  if (Expected<void> stored = storePoints(spectrum, std::move(xValues), std::move(yValues)); !stored) return stored;
+  lastSpectrum = &spectrum;
+  return {};
+}
+
+Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, Spectrum& fragment) {
+  for (const PrecursorValues& values : open_.precursors) {
+    Expected<PrecursorSelection*> inserted =
+        managedObjectContext->insertNewObject<PrecursorSelection>("PrecursorSelection");
+    if (!inserted) return unexpected(inserted.error());
+    PrecursorSelection& selection = **inserted;
+    selection.setChromatogram(&chromatogram);
+    if (Expected<void> linked = selection.mutableFragmentSpectra().insert(&fragment); !linked) return linked;
+    if (values.mz) selection.setMz(*values.mz);
+    if (values.charge) selection.setCharge(*values.charge);
+    if (values.intensity) selection.setIntensity(*values.intensity);
+    if (values.lowerOffset) selection.setSelectionLowerOffset(*values.lowerOffset);
+    if (values.upperOffset) selection.setSelectionUpperOffset(*values.upperOffset);
+    const double width = values.lowerOffset.value_or(0) + values.upperOffset.value_or(0);
+    if (width > wideSelection || open_.precursors.size() >= 2) fragmentSpectraWithWideSelection_ = true;
+  }
+  return {};
+}
+
+void MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
+  if (open_.centroided) spectrum.setCentroided(*open_.centroided);
+  else if (const std::optional<bool>& flag = isFragment ? dataIsMSMSCentroided : dataIsMSCentroided; flag)
+    spectrum.setCentroided(*flag);
+  if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
+  if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
+  if (open_.retentionTime) {
+    const double time = *open_.retentionTime;
+    spectrum.setStartX2(time);
+    if (isFragment) static_cast<FragmentSpectrum&>(spectrum).setTime(time);
+    // Every spectrum ends where the next one in the file starts, when that one starts later.
+    if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
+      lastSpectrum->setEndX2(time);
+  }
+  if (open_.polarity) spectrum.setPolarity(*open_.polarity);
+  if (isFragment && open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);
+}
+
+std::string MZMLParserImporter::nextFreeFileName() {
+  std::string name;
+  do {
+    ++spectrumCounter_;
+    name = fmt::format("Spectrum-{}-{}", threadNumber, static_cast<std::int32_t>(spectrumCounter_));
+  } while (dataFiles->exists(name));
+  return name;
+}
+
+Expected<void> MZMLParserImporter::storePoints(Spectrum& spectrum, std::vector<double> xValues,
+                                               std::vector<double> yValues) {
+  std::string name = nextFreeFileName();
+  if (xValues.size() != yValues.size()) {
+    logWarning(RawforgeErrors::logCategory,
+               "Warning. Encounting a spectrum with unequal x- and y- values when importing spectra.");
+    const std::size_t shorter = std::min(xValues.size(), yValues.size());
+    xValues.resize(shorter);
+    yValues.resize(shorter);
+  }
+  Expected<Data> bytes = encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
+      spectrum, xValues, yValues, ZeroIntensityPoints::dropped, relativeDataFolderPath + "/" + name);
+  if (!bytes) return unexpected(bytes.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
+  dataFiles->write(name, std::move(*bytes));
+  windowFiles_.emplace_back(std::move(name), &spectrum);
+  return {};
+}
+
+void MZMLParserImporter::countSpectrum(XMLParser& parser, bool isFragment) {
+  if (isFragment) ++numberOfUnreportedFragmentSpectra_;
+  else ++numberOfUnreportedSpectra_;
+  const bool due = (numberOfUnreportedSpectra_ > 0 && numberOfUnreportedSpectra_ % spectraPerReport == 0) ||
+                   (numberOfUnreportedFragmentSpectra_ > 0 && numberOfUnreportedFragmentSpectra_ % spectraPerReport == 0);
+  if (!due) return;
+  if (importer != nullptr && importer->isCancelled()) parser.abortParsing();
+  reportProgress();
+}
+
+void MZMLParserImporter::reportProgress() {
+  if (importManager != nullptr) {
+    importManager->updateProgressManager(Value::Dictionary{
+        {std::string(Progress::info), std::string(progressInfo)},
+        {std::string(Progress::incrementCounter1By), numberOfUnreportedSpectra_},
+        {std::string(Progress::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});
+  }
+  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,68 @@
+// DataFileBatch - writes the data files of a whole run into the run's new folder and makes them
+// durable in bulk: one sync pass for a batch of files instead of a sync for each file.
+//
+// What the imports (and every operation that writes a whole run's files at once) use in place of
+// the writer of a single file, which syncs each file it writes. The folder is resolved once, when
+// the batch is made; nothing in it is replaced, so files are written straight under their names
+// (created exclusively: an existing file is an error, never overwritten) with no temporary name and
+// rename. Writes run on the given queue, many at a time; finishBatch() waits for those queued so
+// far, makes them durable with one sync pass of the folder's file system (syncfs), and answers the
+// files that could not be written, so that no committed row names a file that is not on disk.
+//
+// Thread-safe; a batch may be shared by the workers of one run. The queue must outlive the batch.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+
+namespace tessivane {
+
+class OperationQueue;
+
+class DataFileBatch {
+public:
+  struct FailedFile {
+    std::string name;
+    Error error;
+  };
+
+  // folder: an existing folder (absolute path); queue: where the writes run, or null to write at
+  // once on the caller's thread.
+  DataFileBatch(std::filesystem::path folder, OperationQueue* queue);
+  ~DataFileBatch();
+  DataFileBatch(const DataFileBatch&) = delete;
+  DataFileBatch& operator=(const DataFileBatch&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // Whether a file of that name is in the folder (written by anyone).
+  bool exists(const std::string& name) const;
+
+  // Queues the write of bytes as the file name (a plain file name) in the folder.
+  void write(std::string name, Data bytes);
+
+  // Waits until every write queued so far has ended, then makes the folder's new files durable in
+  // one pass (unless file syncing is off, see FileSync.h). Answers the files that failed since the
+  // last call; a failed sync pass fails every file of the batch.
+  [[nodiscard]] std::vector<FailedFile> finishBatch();
+
+  // Stops the writes not begun yet (they fail as cancelled) and waits for those running: nothing
+  // writes into the folder afterwards, so it can be removed.
+  void cancelAndDrain();
+
+private:
+  class Writes;
+  std::filesystem::path folder_;
+  OperationQueue* queue_;
+  std::shared_ptr<Writes> writes_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,399 @@
+// The import of an mzML file: spectra, fragment spectra and precursor selections as the file holds
+// them, the same run from one slice and from many small slices and windows, every real sample file,
+// and nothing left behind by a failed import.
+#include "rawforge/MZMLImportOperation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/io/Zlib.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "rawforge/RawforgeErrors.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestData.h"
+#include "support/stored/SpectrumStoreFixture.h"
+#include "rawforge/MzMLTestRun.h"
+
+namespace tessivane {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::MzMLTestPrecursor;
+using testing::MzMLTestSpectrum;
+
+// What a stored spectrum holds, in a form that compares across imports.
+struct StoredSpectrum {
+  bool fragment = false;
+  double startX2 = 0;
+  double endX2 = 0;
+  std::optional<bool> polarity;
+  std::optional<bool> centroided;
+  std::string fileName;
+  std::vector<XYPoint> points;
+  std::vector<double> precursorMZs;
+};
+
+class MZMLImportOperationTest : public testing::SpectrumStoreFixture {
+protected:
+  void SetUp() override {
+    SpectrumStoreFixture::SetUp();
+    service_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+    service_->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+    service_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  }
+
+  std::filesystem::path writeFile(const std::string& name, const std::string& text) {
+    std::filesystem::path path = folder_.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  std::shared_ptr<MZMLImportOperation> import(const std::filesystem::path& file, MZMLImportOperation::Sizes sizes = {}) {
+    Expected<std::string> folder = library().createDataFolderForChromatogramWithBaseName(file.stem().string());
+    EXPECT_TRUE(folder.has_value());
+    lastFolder_ = folder.value_or("");
+    auto operation = std::make_shared<MZMLImportOperation>();
+    if (!sizes.numberOfSlices) sizes.numberOfSlices = 1;
+    operation->setSizes(sizes);
+    operation->setFileURL(file);
+    operation->setRelativeDataFolderPath(*folder);
+    operation->setDataStore(delegate.persistentStoreCoordinator());
+    operation->setServiceContext(service_.get());
+    // The main queue is served meanwhile: the deletion of a given-up import tells the main context.
+    operation->setCompletionBlock([] { MainQueue::shared().post([] {}); });
+    EXPECT_TRUE(queue_.addOperation(operation).has_value());
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(10)));
+    return operation;
+  }
+
+  // Every spectrum of the store, in time order (fragments after MS1 spectra of the same time).
+  std::vector<StoredSpectrum> storedSpectra() {
+    std::vector<StoredSpectrum> spectra;
+    (void)context().performAndWait([&] {
+      context().reset();
+      Expected<ObjectList> found = context().executeFetchRequest(FetchRequest{.entityName = std::string(Spectrum::entityName)});
+      ASSERT_TRUE(found.has_value());
+      for (ManagedObject* object : *found) {
+        auto* spectrum = static_cast<Spectrum*>(object);
+        StoredSpectrum stored;
+        stored.fragment = dynamic_cast<FragmentSpectrum*>(spectrum) != nullptr;
+        stored.startX2 = spectrum->startX2().value_or(-1);
+        stored.endX2 = spectrum->endX2().value_or(-1);
+        stored.polarity = spectrum->polarity();
+        stored.centroided = spectrum->centroided();
+        stored.fileName = std::filesystem::path(spectrum->dataFileRelativePath().value_or("")).filename().string();
+        stored.points = spectrum->dataArray();
+        if (stored.fragment) {
+          for (PrecursorSelection* selection : static_cast<FragmentSpectrum*>(spectrum)->precursorSelections())
+            stored.precursorMZs.push_back(selection->mz().value_or(0));
+          std::sort(stored.precursorMZs.begin(), stored.precursorMZs.end());
+        }
+        spectra.push_back(std::move(stored));
+      }
+    });
+    std::sort(spectra.begin(), spectra.end(), [](const StoredSpectrum& a, const StoredSpectrum& b) {
+      return std::tie(a.startX2, a.fragment) < std::tie(b.startX2, b.fragment);
+    });
+    return spectra;
+  }
+
+  std::size_t count(std::string_view entity) {
+    std::size_t number = 0;
+    (void)context().performAndWait([&] {
+      FetchRequest request{.entityName = std::string(entity)};
+      request.resultType = FetchRequest::ResultType::count;
+      Expected<std::size_t> counted = context().countForFetchRequest(request);
+      number = counted.value_or(999);
+    });
+    return number;
+  }
+
+  std::optional<bool> parallelFragmentation() {
+    std::optional<bool> flag;
+    (void)context().performAndWait([&] {
+      context().reset();
+      Expected<ObjectList> found = context().executeFetchRequest(FetchRequest{.entityName = std::string(Chromatogram::entityName)});
+      if (found && found->size() == 1) flag = static_cast<Chromatogram*>(found->front())->parallelFragmentation();
+    });
+    return flag;
+  }
+
+  // The points expected of arrays on a grid of 0.01: the zero intensities dropped, m/z values on
+  // the grid, intensities in single precision.
+  static void expectPoints(const StoredSpectrum& stored, const MzMLTestSpectrum& written) {
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t i = 0; i < written.mz.size(); ++i)
+      if (written.intensity[i] != 0) expected.emplace_back(written.mz[i], written.intensity[i]);
+    ASSERT_EQ(stored.points.size(), expected.size()) << "at time " << stored.startX2;
+    // Single precision: a point after a gap is stored offset by twice the largest intensity.
+    double largest = 0;
+    for (const auto& point : expected) largest = std::max(largest, point.second);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(stored.points[i].x, expected[i].first, 0.005) << i;
+      EXPECT_NEAR(stored.points[i].y, expected[i].second, 3 * largest * 1.2e-7) << i;
+    }
+  }
+
+  testing::TemporaryFolder folder_{"mzml-import"};
+  std::unique_ptr<ManagedObjectContext> service_;
+  OperationQueue queue_;
+  std::string lastFolder_;
+};
+
+// A profile spectrum: peaks of nine points 0.01 apart, with zeros between them.
+MzMLTestSpectrum ms1(double time, double shift = 0) {
+  MzMLTestSpectrum s;
+  s.time = time;
+  for (int peak = 0; peak < 6; ++peak) {
+    for (int i = 0; i < 11; ++i) {
+      s.mz.push_back(300.0 + 97.3 * peak + shift + 0.01 * i);
+      const double height = 1000.0 + 250.0 * peak + time;
+      s.intensity.push_back(i == 0 || i == 10 ? 0.0 : height * (1.0 - 0.04 * (i - 5) * (i - 5)));
+    }
+  }
+  return s;
+}
+
+MzMLTestSpectrum ms2(double time, std::vector<MzMLTestPrecursor> precursors, bool is64Bit = false) {
+  MzMLTestSpectrum s = ms1(time, 0.5);
+  s.level = 2;
+  s.is64Bit = is64Bit;
+  s.precursors = std::move(precursors);
+  return s;
+}
+
+// A run with every kind of spectrum the reader meets: MS1 in 64 bits and zlib, fragments in 32
+// bits with one and two precursors, an MS3 spectrum, times in seconds.
+std::vector<MzMLTestSpectrum> mixedRun() {
+  std::vector<MzMLTestSpectrum> run;
+  for (int cycle = 0; cycle < 6; ++cycle) {
+    const double t = 60.0 * cycle;
+    MzMLTestSpectrum survey = ms1(t);
+    survey.zlib = cycle % 2 == 1;
+    run.push_back(survey);
+    run.push_back(ms2(t + 10, {MzMLTestPrecursor{.mz = 400.0 + cycle}}));
+    if (cycle == 2) run.push_back(ms2(t + 20, {MzMLTestPrecursor{.mz = 600.0}, MzMLTestPrecursor{.mz = 700.0}}, true));
+    MzMLTestSpectrum ms3 = ms2(t + 30, {MzMLTestPrecursor{.mz = 800.0}});
+    ms3.level = 3;
+    run.push_back(ms3);
+  }
+  for (MzMLTestSpectrum& s : run) s.timeUnit = "second";
+  return run;
+}
+
+TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHoldsThem) {
+  const std::vector<MzMLTestSpectrum> written = mixedRun();
+  std::shared_ptr<MZMLImportOperation> operation = import(writeFile("mixed.mzML", testing::mzMLTestRun(written)));
+  ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  ASSERT_TRUE(operation->importedChroID().has_value());
+  EXPECT_FALSE(operation->isCancelled());
+
+  std::vector<StoredSpectrum> stored = storedSpectra();
+  std::vector<const MzMLTestSpectrum*> expected;
+  for (const MzMLTestSpectrum& s : written)
+    if (s.level <= 2) expected.push_back(&s);
+  ASSERT_EQ(stored.size(), expected.size()) << "MS3 spectra are read and dropped";
+  EXPECT_EQ(count("PrecursorSelection"), 8u);
+  EXPECT_EQ(parallelFragmentation(), true) << "a fragment spectrum with two precursors";
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(stored[i].fragment, expected[i]->level == 2);
+    EXPECT_DOUBLE_EQ(stored[i].startX2, expected[i]->time / 60.0) << "seconds become minutes";
+    EXPECT_EQ(stored[i].polarity, true);
+    EXPECT_EQ(stored[i].centroided, false);
+    EXPECT_THAT(stored[i].fileName, ::testing::StartsWith("Spectrum-0-"));
+    expectPoints(stored[i], *expected[i]);
+    std::vector<double> precursors;
+    for (const MzMLTestPrecursor& p : expected[i]->precursors) precursors.push_back(p.mz);
+    EXPECT_EQ(stored[i].precursorMZs, precursors);
+  }
+  // Each spectrum ends where the next stored one starts; the MS3 spectra in between count for nothing.
+  EXPECT_DOUBLE_EQ(stored[0].endX2, 10.0 / 60.0);
+  EXPECT_DOUBLE_EQ(stored[1].endX2, 60.0 / 60.0);
+}
+
+// One slice with the standard window, and eight slices with windows of a few spectra, store the
+// same run: the spectra differ only in their file names and in the end times of the spectra that
+// end a slice, which come from the text after it in single precision.
+TEST_F(MZMLImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
+  std::vector<MzMLTestSpectrum> written = mixedRun();
+  for (int extra = 0; extra < 12; ++extra) written.push_back(ms1(400.0 + extra * 7.3));
+  for (MzMLTestSpectrum& s : written) s.timeUnit = "second";
+  const std::filesystem::path file = writeFile("sliced.mzML", testing::mzMLTestRun(written));
+  // Both sample the same chunks, so that both determine the same m/z axis model.
+  ASSERT_TRUE(import(file, {.chunkBytes = 9000})->errors().empty());
+  const std::vector<StoredSpectrum> whole = storedSpectra();
+
+  testing::SpectrumStoreFixture::TearDown();
+  SetUp();
+  std::shared_ptr<MZMLImportOperation> sliced =
+      import(file, {.windowBytes = 3000, .blockBytes = 100, .chunkBytes = 9000, .numberOfSlices = 8});
+  ASSERT_TRUE(sliced->errors().empty()) << sliced->errors().front().description();
+  const std::vector<StoredSpectrum> parts = storedSpectra();
+  ASSERT_EQ(parts.size(), whole.size());
+  std::set<std::string> slicesSeen;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(parts[i].fragment, whole[i].fragment);
+    EXPECT_EQ(parts[i].startX2, whole[i].startX2);
+    EXPECT_FLOAT_EQ(static_cast<float>(parts[i].endX2), static_cast<float>(whole[i].endX2));
+    EXPECT_EQ(parts[i].precursorMZs, whole[i].precursorMZs);
+    ASSERT_EQ(parts[i].points.size(), whole[i].points.size());
+    for (std::size_t p = 0; p < whole[i].points.size(); ++p) {
+      EXPECT_DOUBLE_EQ(parts[i].points[p].x, whole[i].points[p].x);
+      EXPECT_DOUBLE_EQ(parts[i].points[p].y, whole[i].points[p].y);
+    }
+    slicesSeen.insert(parts[i].fileName.substr(0, parts[i].fileName.rfind('-')));
+  }
+  EXPECT_GT(slicesSeen.size(), 4u) << "the spectra came from many slices";
+}
+
+// A file that cannot be read to its end leaves nothing: no chromatogram, no spectrum, no folder;
+// the error says where.
+TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
+  std::string text = testing::mzMLTestRun(mixedRun());
+  const std::size_t cut = text.find("<binary>", text.size() / 2);
+  text.replace(cut, 8, "<binary x=>");
+  // The sampling stops before the fault, so that the slices meet it after they have stored spectra.
+  std::shared_ptr<MZMLImportOperation> operation = import(
+      writeFile("broken.mzML", text),
+      {.windowBytes = 4000, .blockBytes = 500, .numberOfSpectraToRead = 2, .numberOfSlices = 3});
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_FALSE(operation->importedChroID().has_value());
+  ASSERT_FALSE(operation->errors().empty());
+  const std::size_t line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
+  EXPECT_THAT(operation->errors().front().description(), HasSubstr(fmt::format("broken.mzML: could not be read at line {}", line)));
+  EXPECT_EQ(count(Chromatogram::entityName), 0u);
+  EXPECT_EQ(count(Spectrum::entityName), 0u);
+  EXPECT_EQ(count("PrecursorSelection"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+}
+
+TEST_F(MZMLImportOperationTest, OtherCompressionsAreRefusedNamingTheSpectrum) {
+  std::string text = testing::mzMLTestRun({ms1(1.0), ms1(2.0)});
+  const std::size_t second = text.find("id=\"scan=2\"");
+  const std::size_t compression = text.find("name=\"no compression\"", second);
+  text.replace(compression, 21, "name=\"MS-Numpress linear prediction compression\"");
+  std::shared_ptr<MZMLImportOperation> operation = import(writeFile("numpress.mzML", text));
+  ASSERT_FALSE(operation->errors().empty());
+  EXPECT_THAT(operation->errors().front().description(), HasSubstr("MS-Numpress linear prediction compression"));
+  EXPECT_FALSE(operation->importedChroID().has_value());
+  EXPECT_EQ(count(Spectrum::entityName), 0u);
+}
+
+TEST_F(MZMLImportOperationTest, APathThatIsNoRegularFileIsAnError) {
+  std::shared_ptr<MZMLImportOperation> operation = import(folder_.path());
+  ASSERT_EQ(operation->errors().size(), 1u);
+  EXPECT_EQ(operation->errors()[0].code(), RawforgeErrors::fileNotImported);
+  EXPECT_FALSE(operation->importedChroID().has_value());
+}
+
+// The real sample files: each imports with as many spectra as it holds of MS levels 1 and 2, each
+// spectrum with the intensities of its own arrays (summed), or fails with an error that says why
+// (a compression that is not read, no spectrum at all).
+struct IndependentSpectrum {
+  int level = 0;
+  double ySum = 0;
+};
+
+std::vector<IndependentSpectrum> spectraOfFile(std::string_view text) {
+  std::vector<IndependentSpectrum> spectra;
+  for (std::size_t at = text.find("<spectrum "); at != std::string_view::npos; at = text.find("<spectrum ", at + 1)) {
+    const std::size_t end = text.find("</spectrum>", at);
+    const std::string_view element = text.substr(at, end - at);
+    IndependentSpectrum spectrum;
+    const std::size_t level = element.find("name=\"ms level\"");
+    if (level == std::string_view::npos) continue;
+    const std::size_t value = element.find("value=\"", level);
+    spectrum.level = element[value + 7] - '0';
+    // The intensity array: the binaryDataArray that names it.
+    for (std::size_t array = element.find("<binaryDataArray"); array != std::string_view::npos;
+         array = element.find("<binaryDataArray", array + 1)) {
+      const std::string_view body = element.substr(array, element.find("</binaryDataArray>", array) - array);
+      if (body.find("\"intensity array\"") == std::string_view::npos) continue;
+      const std::size_t open = body.find('>', body.find("<binary")) + 1;
+      const std::string_view base64 = body.substr(open, body.find("</binary>") - open);
+      Data bytes = decodeBase64(base64, Base64Decoding::ignoreUnknownCharacters).value_or(Data());
+      if (body.find("\"zlib compression\"") != std::string_view::npos && !bytes.empty())
+        bytes = inflateZlib(bytes, 1 << 28).value_or(Data());
+      const bool is64 = body.find("\"64-bit float\"") != std::string_view::npos;
+      for (std::size_t i = 0; i + (is64 ? 8 : 4) <= bytes.size(); i += is64 ? 8 : 4) {
+        if (is64) {
+          double v;
+          std::memcpy(&v, bytes.data() + i, 8);
+          spectrum.ySum += v;
+        } else {
+          float v;
+          std::memcpy(&v, bytes.data() + i, 4);
+          spectrum.ySum += v;
+        }
+      }
+    }
+    spectra.push_back(spectrum);
+  }
+  return spectra;
+}
+
+TEST_F(MZMLImportOperationTest, EveryRealSampleFileReachesTheStoreAsItReads) {
+  const std::filesystem::path folder = testing::fixturePath("mzml");
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    testing::SpectrumStoreFixture::TearDown();
+    SetUp();
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<IndependentSpectrum> expected = spectraOfFile(text);
+    std::erase_if(expected, [](const IndependentSpectrum& s) { return s.level != 1 && s.level != 2; });
+    std::shared_ptr<MZMLImportOperation> operation = import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
+    const bool numpress = text.find("MS-Numpress") != std::string::npos &&
+                          text.find("<spectrum ") != std::string::npos &&
+                          text.find("MS-Numpress") > text.find("<spectrum ");
+    if (numpress) {
+      ASSERT_FALSE(operation->errors().empty());
+      EXPECT_THAT(operation->errors().front().description(), HasSubstr("MS-Numpress"));
+      EXPECT_EQ(count(Spectrum::entityName), 0u);
+      continue;
+    }
+    if (expected.empty()) continue;  // nothing to import; what becomes of such a run is settled later
+    ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+    EXPECT_EQ(count(Spectrum::entityName), expected.size());
+    std::vector<double> storedSums;
+    (void)context().performAndWait([&] {
+      Expected<ObjectList> found = context().executeFetchRequest(FetchRequest{.entityName = std::string(Spectrum::entityName)});
+      for (ManagedObject* object : found.value_or(ObjectList())) {
+        double sum = 0;
+        for (const XYPoint& point : static_cast<Spectrum*>(object)->dataArray()) sum += point.y;
+        storedSums.push_back(sum);
+      }
+    });
+    // Spectra without intensities are stored with null points; the others are compared.
+    std::vector<double> fileSums;
+    for (const IndependentSpectrum& s : expected)
+      if (s.ySum != 0) fileSums.push_back(s.ySum);
+    std::sort(storedSums.begin(), storedSums.end());
+    std::sort(fileSums.begin(), fileSums.end());
+    ASSERT_GE(storedSums.size(), fileSums.size());
+    storedSums.erase(storedSums.begin(), storedSums.end() - static_cast<std::ptrdiff_t>(fileSums.size()));
+    for (std::size_t i = 0; i < fileSums.size(); ++i)
+      EXPECT_NEAR(storedSums[i], fileSums[i], 1e-4 * std::max(1.0, std::abs(fileSums[i]))) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tessivane

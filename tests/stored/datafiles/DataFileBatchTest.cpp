@@ -1,0 +1,54 @@
+// Files of a run written in bulk: written under their own names into the folder, never over an
+// existing file, failures answered by name, and nothing written once the batch is drained.
+#include "stored/datafiles/DataFileBatch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/ops/OperationQueue.h"
+#include "support/TemporaryFolder.h"
+
+namespace tessivane {
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(DataFileBatchTest, WritesEveryFileAndAnswersTheFailuresByName) {
+  testing::TemporaryFolder folder("file-batch");
+  std::ofstream(folder.path() / "taken") << "kept";
+  OperationQueue queue;
+  DataFileBatch batch(folder.path(), &queue);
+  for (int i = 0; i < 50; ++i) batch.write("file-" + std::to_string(i), Data(100 + i, static_cast<std::uint8_t>(i)));
+  batch.write("taken", Data{1, 2, 3});
+  batch.write("missing-folder/file", Data{1});
+  std::vector<DataFileBatch::FailedFile> failed = batch.finishBatch();
+
+  std::vector<std::string> names;
+  for (const DataFileBatch::FailedFile& file : failed) names.push_back(file.name);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("taken", "missing-folder/file"));
+  EXPECT_EQ(contentOf(folder.path() / "taken"), "kept") << "an existing file is never replaced";
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(contentOf(folder.path() / ("file-" + std::to_string(i))).size(), 100u + i);
+  EXPECT_TRUE(batch.exists("file-7"));
+  EXPECT_TRUE(batch.finishBatch().empty()) << "failures are answered once";
+}
+
+TEST(DataFileBatchTest, NothingIsWrittenAfterTheBatchIsDrained) {
+  testing::TemporaryFolder folder("file-batch");
+  OperationQueue queue;
+  ASSERT_TRUE(queue.setMaxConcurrentOperationCount(1).has_value());
+  DataFileBatch batch(folder.path(), &queue);
+  for (int i = 0; i < 200; ++i) batch.write("file-" + std::to_string(i), Data(10, 1));
+  batch.cancelAndDrain();
+  const auto written = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+  ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished().has_value());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), written);
+  EXPECT_EQ(batch.finishBatch().size(), 200u - static_cast<std::size_t>(written)) << "the writes not begun fail";
+}
+
+}  // namespace
+}  // namespace tessivane
