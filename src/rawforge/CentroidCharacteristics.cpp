@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "rawforge/FileByteRange.h"
+#include "platform/io/FileByteRange.h"
 
 namespace tessivane {
 namespace {

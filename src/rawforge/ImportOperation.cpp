@@ -68,7 +68,8 @@ ImportOperation::ImportOperation(std::vector<MassDataImportRequest> importFiles,
       store_(std::move(store)),
       importManager_(std::move(importManager)),
       formats_(formats),
-      queue_(queue) {}
+      queue_(queue),
+      window_(importManager_) {}
 
 ImportOperation::~ImportOperation() = default;
 
@@ -79,8 +80,8 @@ void ImportOperation::main() {
     addError(RawforgeErrors::error(store.error(), RawforgeErrors::noStore));
     return;
   }
-  if (importFiles_.empty() || !openWindow()) return;
-  send({{Progress::message, startMessage}, {Progress::info, ""}, {Progress::cancel, true}});
+  if (importFiles_.empty() || !window_.open()) return;
+  window_.send({{Progress::message, startMessage}, {Progress::info, ""}, {Progress::cancel, true}});
   contexts_ = std::make_unique<Contexts>(store->coordinator);
   reportUnknownTypes();
   importTextSpectra(*store);
@@ -88,7 +89,7 @@ void ImportOperation::main() {
   for (std::string_view type : {Types::mzXML, Types::mzData, Types::mzML}) {
     if (isCancelled() || !importFormatGroup(type, *store)) break;
   }
-  closeWindow();
+  window_.close();
 }
 
 void ImportOperation::cancel() {
@@ -98,32 +99,9 @@ void ImportOperation::cancel() {
     cancelRequested_ = true;
     running = subOperations_;
   }
-  closeWindow();
+  window_.cancel();
   for (const std::shared_ptr<FormatImportOperation>& operation : running) operation->cancel();
   Operation::cancel();
-}
-
-// The window opens only if no cancellation came first, and closes once: a cancellation racing with
-// the start never leaves a window open in the application.
-bool ImportOperation::openWindow() {
-  std::lock_guard lock(mutex_);
-  if (cancelRequested_) return false;
-  windowOpen_ = true;
-  importManager_->openProgressManager();
-  return true;
-}
-
-void ImportOperation::closeWindow() {
-  std::lock_guard lock(mutex_);
-  if (!windowOpen_) return;
-  windowOpen_ = false;
-  importManager_->closeProgressManager();
-}
-
-void ImportOperation::send(std::initializer_list<std::pair<std::string_view, Value>> values) {
-  Value::Dictionary dictionary;
-  for (const auto& [key, value] : values) dictionary.insert_or_assign(std::string(key), value);
-  importManager_->updateProgressManager(std::move(dictionary));
 }
 
 void ImportOperation::reportPassedOver(const MassDataImportRequest& request, const Error& reason) {
@@ -192,7 +170,7 @@ bool ImportOperation::importFormatGroup(std::string_view typeOfData, const Servi
   for (const MassDataImportRequest& request : importFiles_) any = any || request.typeOfData == typeOfData;
   if (!any) return true;
   if (std::optional<std::string_view> message = groupMessage(typeOfData))
-    send({{Progress::message, *message}, {Progress::maximumIndicatorValue, -1}});
+    window_.send({{Progress::message, *message}, {Progress::maximumIndicatorValue, -1}});
   for (const MassDataImportRequest& request : importFiles_) {
     if (request.typeOfData != typeOfData) continue;
     if (!importFormatFile(request, store)) return false;
@@ -236,7 +214,7 @@ bool ImportOperation::importFormatFile(const MassDataImportRequest& request, con
   operation->setDataStore(store.coordinator);
   operation->setServiceContext(&contexts_->service);
   operation->setImportManager(importManager_.get());
-  send({{Progress::setCounter1, 0}, {Progress::setCounter2, 0}});
+  window_.send({{Progress::setCounter1, 0}, {Progress::setCounter2, 0}});
   runFormatOperation(operation);
 
   if (operation->isCancelled()) cancel();

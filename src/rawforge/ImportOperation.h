@@ -22,7 +22,8 @@
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "rawforge/MassDataImportRequest.h"
-#include "rawforge/ServiceStore.h"
+#include "service/ImportProgressWindow.h"
+#include "service/ServiceStore.h"
 
 namespace tessivane {
 
@@ -60,9 +61,6 @@ protected:
 private:
   class Contexts;
 
-  bool openWindow();
-  void closeWindow();
-  void send(std::initializer_list<std::pair<std::string_view, Value>> values);
   void reportPassedOver(const MassDataImportRequest& request, const Error& reason);
   void reportUnknownTypes();
   void importTextSpectra(const ServiceStore::Open& store);
@@ -85,10 +83,10 @@ private:
   std::vector<ManagedObjectID> importedSpectrumIDs_;
   std::vector<ManagedObjectID> importedChromatogramIDs_;
 
-  // The window and the running format operation, which cancel() reaches from other threads.
+  ImportProgressWindow window_;
+  // The running format operations, which cancel() reaches from other threads.
   std::mutex mutex_;
   bool cancelRequested_ = false;
-  bool windowOpen_ = false;
   std::vector<std::shared_ptr<FormatImportOperation>> subOperations_;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "foundations/protocols/MassDataFileDictionary.h"
-#include "rawforge/FileByteRange.h"
+#include "platform/io/FileByteRange.h"
 #include "rawforge/MzIntensityText.h"
 
 namespace tessivane {

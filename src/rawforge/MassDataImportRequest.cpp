@@ -3,7 +3,7 @@
 
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "platform/core/PeerText.h"
-#include "rawforge/ChosenFile.h"
+#include "service/ChosenFile.h"
 #include "rawforge/SafePathComponent.h"
 
 namespace tessivane {

@@ -8,14 +8,13 @@
 #include "foundations/protocols/RawforgeProtocol.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
-#include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ExportedObject.h"
-#include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
-#include "rawforge/ChosenFile.h"
+#include "service/ChosenFile.h"
 #include "rawforge/FormatImportOperations.h"
 #include "rawforge/ImportOperation.h"
-#include "rawforge/RawforgeDelegate.h"
+#include "service/ServiceDelegate.h"
+#include "service/ServiceReplies.h"
 #include "rawforge/RawforgeErrors.h"
 
 namespace tessivane {
@@ -24,31 +23,17 @@ namespace {
 using Keys = MassDataFileDictionary;
 
 
-Value::Array uris(const std::vector<ManagedObjectID>& ids) {
-  Value::Array values;
-  values.reserve(ids.size());
-  for (const ManagedObjectID& id : ids) values.emplace_back(id.uriRepresentation());
-  return values;
-}
-
-Value::Array errorValues(const std::vector<Error>& errors) {
-  Value::Array values;
-  values.reserve(errors.size());
-  for (const Error& error : errors) values.push_back(errorToValue(error));
-  return values;
-}
-
 std::string_view yesOrNo(bool flag) { return flag ? Keys::yes : Keys::no; }
 
 }  // namespace
 
-std::shared_ptr<RawforgeObject> RawforgeObject::make(RawforgeDelegate& delegate,
+std::shared_ptr<RawforgeObject> RawforgeObject::make(ServiceDelegate& delegate,
                                                      std::shared_ptr<const ServiceStore> store,
                                                      const FormatImportOperations& formats, Settings settings) {
   return std::shared_ptr<RawforgeObject>(new RawforgeObject(delegate, std::move(store), formats, std::move(settings)));
 }
 
-RawforgeObject::RawforgeObject(RawforgeDelegate& delegate, std::shared_ptr<const ServiceStore> store,
+RawforgeObject::RawforgeObject(ServiceDelegate& delegate, std::shared_ptr<const ServiceStore> store,
                                const FormatImportOperations& formats, Settings settings)
     : delegate_(delegate), store_(std::move(store)), formats_(formats), settings_(std::move(settings)) {}
 
@@ -87,16 +72,10 @@ std::optional<Value::Dictionary> RawforgeObject::analysisDictionary(const Value&
 }
 
 void RawforgeObject::analyzeFilesForImport(Value::Array arguments, ReplyBlock reply) {
-  Value::Array references = std::move(*arguments.at(0).arrayValue());
   MassDataFileAnalysis::Limits limits = settings_.analysisLimits;
-  auto analysis = std::make_shared<BlockOperation>([references = std::move(references), limits, reply] {
-    Value::Array dictionaries;
-    for (const Value& reference : references)
-      if (std::optional<Value::Dictionary> dictionary = analysisDictionary(reference, limits))
-        dictionaries.emplace_back(std::move(*dictionary));
-    reply({Value(std::move(dictionaries))});
-  });
-  if (Expected<void> added = delegate_.defaultOperationQueue().addOperation(analysis); !added) reply.fail(added.error());
+  ServiceReplies::analyzeOnQueue(
+      delegate_.defaultOperationQueue(), std::move(*arguments.at(0).arrayValue()),
+      [limits](const Value& reference) { return analysisDictionary(reference, limits); }, std::move(reply));
 }
 
 void RawforgeObject::importMassDataFiles(Value::Array arguments, ReplyBlock reply) {
@@ -132,8 +111,9 @@ void RawforgeObject::replyWhenFinished(ImportOperation& operation, const ReplyBl
     }
     std::vector<Error> errors = finished->errors();
     for (const Error& error : errors) logInfo(RawforgeErrors::logCategory, error.description());
-    reply({Value(uris(finished->importedSpectrumIDs())), Value(uris(finished->importedChromatogramIDs())),
-           Value(errorValues(errors)), Value(finished->isCancelled())});
+    reply({Value(ServiceReplies::objectURIValues(finished->importedSpectrumIDs())),
+           Value(ServiceReplies::objectURIValues(finished->importedChromatogramIDs())),
+           Value(ServiceReplies::errorValues(errors)), Value(finished->isCancelled())});
   });
 }
 

@@ -14,7 +14,7 @@
 #include "platform/core/Value.h"
 #include "platform/ipc/ReplyBlock.h"
 #include "rawforge/MassDataFileAnalysis.h"
-#include "rawforge/ServiceStore.h"
+#include "service/ServiceStore.h"
 
 namespace tessivane {
 
@@ -22,7 +22,7 @@ class ExportedObject;
 class FormatImportOperations;
 class ImportManager;
 class ImportOperation;
-class RawforgeDelegate;
+class ServiceDelegate;
 
 class RawforgeObject : public std::enable_shared_from_this<RawforgeObject> {
 public:
@@ -32,7 +32,7 @@ public:
   };
 
   // The delegate and the format table outlive the object.
-  static std::shared_ptr<RawforgeObject> make(RawforgeDelegate& delegate, std::shared_ptr<const ServiceStore> store,
+  static std::shared_ptr<RawforgeObject> make(ServiceDelegate& delegate, std::shared_ptr<const ServiceStore> store,
                                               const FormatImportOperations& formats, Settings settings);
 
   // The exported object whose handlers call this one.
@@ -54,11 +54,11 @@ public:
                                                              const MassDataFileAnalysis::Limits& limits);
 
 private:
-  RawforgeObject(RawforgeDelegate& delegate, std::shared_ptr<const ServiceStore> store,
+  RawforgeObject(ServiceDelegate& delegate, std::shared_ptr<const ServiceStore> store,
                  const FormatImportOperations& formats, Settings settings);
   void replyWhenFinished(ImportOperation& operation, const ReplyBlock& reply);
 
-  RawforgeDelegate& delegate_;
+  ServiceDelegate& delegate_;
   std::shared_ptr<const ServiceStore> store_;
   std::shared_ptr<ImportManager> importManager_;
   const FormatImportOperations& formats_;

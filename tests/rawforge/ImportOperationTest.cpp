@@ -27,49 +27,19 @@
 #include "stored/SpectrumSingle.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
+#include "support/service/LoopbackImportManager.h"
 #include "support/stored/SpectrumStoreFixture.h"
 
 namespace tessivane {
 namespace {
+
+using testing::LoopbackImportManager;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // Hands every dictionary to a recording window, as the connection and the application would, and
 // keeps the order of opens, updates and closes.
-class LoopbackImportManager final : public ImportManager {
-public:
-  void openProgressManager() override {
-    record("open");
-    window.showWindow();
-  }
-  void updateProgressManager(Value::Dictionary values) override {
-    std::lock_guard lock(mutex_);
-    if (const Value* message = values.count("message") ? &values.at("message") : nullptr)
-      events.push_back("message " + *message->stringValue());
-    if (values.count("setCounter1")) events.push_back("counters");
-    ProgressDictionary::apply(values, window, [] {});
-  }
-  void closeProgressManager() override {
-    record("close");
-    window.closeWindow();
-  }
-  std::vector<std::string> recorded() {
-    std::lock_guard lock(mutex_);
-    return events;
-  }
-
-  RecordingProgressManager window;
-
-private:
-  void record(std::string event) {
-    std::lock_guard lock(mutex_);
-    events.push_back(std::move(event));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events;
-};
-
 // What a fake format operation is to do, and what it was given.
 struct FormatScript {
   enum class Ending { chromatogram, nothing, failure, waitForCancel };

@@ -9,7 +9,7 @@
 #include "platform/io/FileReference.h"
 #include "rawforge/MassDataImportRequest.h"
 #include "rawforge/SafePathComponent.h"
-#include "rawforge/ServiceHandshake.h"
+#include "service/ServiceHandshake.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"

@@ -26,6 +26,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/foundations/TestProcessDelegate.h"
+#include "support/service/ServiceTestApplication.h"
 
 namespace tessivane {
 namespace {
@@ -33,82 +34,28 @@ namespace {
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::seconds patience{120};
-
-Expected<Value::Array> callAndWait(ServiceConnection& connection, std::string_view method, Value::Array arguments) {
-  auto promise = std::make_shared<std::promise<Expected<Value::Array>>>();
-  std::future<Expected<Value::Array>> future = promise->get_future();
-  connection.call(method, std::move(arguments),
-                  [promise](Expected<Value::Array> reply) { promise->set_value(std::move(reply)); });
-  if (future.wait_for(patience) != std::future_status::ready)
-    return unexpected(Error::timedOut("no reply within the test's patience"));
-  return future.get();
-}
-
-// Plays the application: its manager hands over the store and the defaults, and shows the
-// service's progress in a recording window.
 class RawforgeServiceTest : public ::testing::Test {
 protected:
   void SetUp() override { delegate_.openStore(tessivaneModel()); }
 
-  void TearDown() override {
-    if (connection_) connection_->invalidate();
-  }
-
-  std::shared_ptr<ExportedObject> manager(Value storeReference) {
-    auto object = std::make_shared<ExportedObject>(RawforgeManagerProtocol::interface());
-    object->setCallHandler(RawforgeManagerProtocol::sendObjectModelAndStoreURL,
-                           [storeReference](Value::Array, ReplyBlock reply) {
-                             reply({Value(std::string(tessivaneModelVersion)), storeReference});
-                           });
-    object->setCallHandler(RawforgeManagerProtocol::sendUserDefaultsDictionary, [](Value::Array, ReplyBlock reply) {
-      reply({Value(Value::Dictionary{{"NumberOfXLabelDigits", 3}})});
-    });
-    object->setOneWayHandler(RawforgeManagerProtocol::openProgressManager, [this](Value::Array) {
-      record("open");
-      progress_->open();
-    });
-    object->setOneWayHandler(RawforgeManagerProtocol::updateProgressManager, [this](Value::Array arguments) {
-      const Value::Dictionary& values = *arguments.at(0).dictionaryValue();
-      if (values.count("message")) record("message " + *values.at("message").stringValue());
-      progress_->update(values);
-    });
-    object->setOneWayHandler(RawforgeManagerProtocol::closeProgressManager, [this](Value::Array) {
-      record("close");
-      progress_->close();
-    });
-    return object;
-  }
-
   void launch(Value storeReference) {
-    Expected<std::shared_ptr<ServiceConnection>> connection = ServiceConnection::launch(
-        {"rawforge", TESSIVANE_RAWFORGE_DIR}, {manager(std::move(storeReference)), RawforgeProtocol::interface()});
-    ASSERT_TRUE(connection.has_value()) << connection.error().message();
-    connection_ = *connection;
-    connection_->resume();
+    Expected<void> launched =
+        application_.launch("rawforge", TESSIVANE_RAWFORGE_DIR, RawforgeProtocol::interface(),
+                            RawforgeManagerProtocol::interface(), std::move(storeReference),
+                            Value::Dictionary{{"NumberOfXLabelDigits", 3}});
+    ASSERT_TRUE(launched.has_value()) << launched.error().message();
   }
 
-  Value storeReference() { return FileReference::toFile(delegate_.URLForStore())->toValue(); }
-
-  static Value reference(const std::filesystem::path& path) { return FileReference::toFile(path)->toValue(); }
-
-  std::vector<std::string> recorded() {
-    std::lock_guard lock(mutex_);
-    return events_;
+  Expected<Value::Array> callAndWait(std::string_view method, Value::Array arguments) {
+    return application_.callAndWait(method, std::move(arguments));
   }
 
-  void record(std::string event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
+  Value storeReference() { return reference(delegate_.URLForStore()); }
+
+  static Value reference(const std::filesystem::path& path) { return testing::ServiceTestApplication::reference(path); }
 
   testing::TestProcessDelegate delegate_;
-  std::shared_ptr<RecordingProgressManager> window_ = std::make_shared<RecordingProgressManager>();
-  std::shared_ptr<ProgressDictionaryReceiver> progress_ = ProgressDictionaryReceiver::make(
-      [](std::function<void()> task) { task(); }, [this] { return window_; }, [] {});
-  std::shared_ptr<ServiceConnection> connection_;
-  std::mutex mutex_;
-  std::vector<std::string> events_;
+  testing::ServiceTestApplication application_;
 };
 
 TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
@@ -117,7 +64,7 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
   std::filesystem::create_directory(folder.path() / "a folder");
   std::filesystem::path dta = testing::testDataPath("massdata/DTAFile_test.dta");
   Expected<Value::Array> analysis =
-      callAndWait(*connection_, RawforgeProtocol::analyzeFilesForImport,
+      callAndWait(RawforgeProtocol::analyzeFilesForImport,
                   {Value(Value::Array{reference(testing::testDataPath("xml/tiny.pwiz.1.1.mzML")),
                                       reference(folder.path() / "a folder"), reference(dta)})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
@@ -128,7 +75,7 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
   EXPECT_EQ(*textFile.at("typeOfData").stringValue(), "m/z-intensity pairs");
 
   Expected<Value::Array> imported =
-      callAndWait(*connection_, RawforgeProtocol::importMassDataFiles, {Value(Value::Array{Value(textFile)})});
+      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{Value(textFile)})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   ASSERT_EQ(imported->size(), 4u);
   EXPECT_TRUE((*imported)[2].arrayValue()->empty()) << errorFromValue((*imported)[2].arrayValue()->front())->description();
@@ -140,16 +87,16 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
   ASSERT_TRUE(spectrum.has_value()) << "the URI names an object of the application's store";
   ManagedObjectContext& context = delegate_.managedObjectContext();
   (void)context.performAndWait([&] { EXPECT_TRUE(context.existingObjectWithID(*spectrum).has_value()); });
-  EXPECT_THAT(recorded(), ::testing::ElementsAre("open", "message Importing Mass Data", "close"))
+  EXPECT_THAT(application_.recorded(), ::testing::ElementsAre("open", "message Importing Mass Data", "close"))
       << "the reply comes after the progress window has closed";
-  EXPECT_FALSE(window_->state().visible);
+  EXPECT_FALSE(application_.window().state().visible);
 
-  Expected<Value::Array> empty = callAndWait(*connection_, RawforgeProtocol::importMassDataFiles, {Value(Value::Array{})});
+  Expected<Value::Array> empty = callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{})});
   ASSERT_TRUE(empty.has_value()) << empty.error().message();
   EXPECT_EQ(*empty, (Value::Array{Value(Value::Array{}), Value(Value::Array{}), Value(Value::Array{}), Value(false)}));
 
-  connection_->invalidate();
-  std::optional<int> status = connection_->waitForProcessExit(patience);
+  application_.connection().invalidate();
+  std::optional<int> status = application_.connection().waitForProcessExit(testing::servicePatience);
   ASSERT_TRUE(status.has_value()) << "the service ends with its connection";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
@@ -190,7 +137,7 @@ TEST_F(RawforgeServiceTest, StoreOutsideTheLibraryIsRefused) {
                             {"isMSCentroided", "No"},
                             {"isMSMSCentroided", "No"}};
   Expected<Value::Array> imported =
-      callAndWait(*connection_, RawforgeProtocol::importMassDataFiles, {Value(Value::Array{Value(request)})});
+      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{Value(request)})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   ASSERT_EQ((*imported)[2].arrayValue()->size(), 1u);
   Expected<Error> error = errorFromValue((*imported)[2].arrayValue()->front());
@@ -200,7 +147,7 @@ TEST_F(RawforgeServiceTest, StoreOutsideTheLibraryIsRefused) {
   EXPECT_TRUE((*imported)[0].arrayValue()->empty());
 
   Expected<Value::Array> analysis =
-      callAndWait(*connection_, RawforgeProtocol::analyzeFilesForImport, {Value(Value::Array{reference(dta)})});
+      callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(Value::Array{reference(dta)})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
   EXPECT_EQ((*analysis)[0].arrayValue()->size(), 1u);
 }

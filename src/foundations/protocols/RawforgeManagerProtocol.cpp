@@ -5,22 +5,22 @@
 
 namespace tessivane {
 
-InterfaceDescription RawforgeManagerProtocol::interface() {
+InterfaceDescription RawforgeManagerProtocol::interface() { return InterfaceDescription(std::string(name), methods()); }
+
+std::vector<MethodDescription> RawforgeManagerProtocol::methods() {
   using T = Value::Type;
   ValueSchema modelVersion = ValueSchema::of({T::null, T::string});
   ValueSchema storeReference = ValueSchema::of({T::null, T::dictionary}, {T::string, T::integer});
   ValueSchema defaults = ValueSchema::of({T::dictionary}, {T::data, T::date, T::array, T::dictionary, T::string,
                                                            T::boolean, T::integer, T::real});
   ValueSchema progress = ValueSchema::of({T::dictionary}, {T::string, T::boolean, T::integer, T::real});
-  return InterfaceDescription(
-      std::string(name),
-      {
-          MethodDescription::call(std::string(sendObjectModelAndStoreURL), {}, {modelVersion, storeReference}),
-          MethodDescription::call(std::string(sendUserDefaultsDictionary), {}, {defaults}),
-          MethodDescription::oneWay(std::string(openProgressManager)),
-          MethodDescription::oneWay(std::string(updateProgressManager), {progress}),
-          MethodDescription::oneWay(std::string(closeProgressManager)),
-      });
+  return {
+      MethodDescription::call(std::string(sendObjectModelAndStoreURL), {}, {modelVersion, storeReference}),
+      MethodDescription::call(std::string(sendUserDefaultsDictionary), {}, {defaults}),
+      MethodDescription::oneWay(std::string(openProgressManager)),
+      MethodDescription::oneWay(std::string(updateProgressManager), {progress}),
+      MethodDescription::oneWay(std::string(closeProgressManager)),
+  };
 }
 
 ProgressMethods RawforgeManagerProtocol::progressMethods() {

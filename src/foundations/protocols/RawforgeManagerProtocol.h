@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/ipc/InterfaceDescription.h"
 #include "platform/ipc/ProgressSender.h"
@@ -25,6 +26,8 @@ struct RawforgeManagerProtocol {
   static constexpr std::string_view closeProgressManager = "closeProgressManager";
 
   static InterfaceDescription interface();
+  // The five methods, which the search result import service's manager protocol shares.
+  static std::vector<MethodDescription> methods();
   // The three progress methods, for a ProgressSender.
   static ProgressMethods progressMethods();
 };

@@ -11,7 +11,8 @@ namespace tessivane {
 
 class XPCInterfaceProvider {
 public:
-  // "RawforgeProtocol" and "RawforgeManagerProtocol"; none for any other name.
+  // "RawforgeProtocol", "RawforgeManagerProtocol", "IdforgeProtocol" and "IdforgeManagerProtocol";
+  // none for any other name.
   static std::optional<InterfaceDescription> xpcInterfaceForProtocol(std::string_view protocolName);
 };
 

@@ -1,4 +1,4 @@
-// RawforgeDelegate - the process delegate of the MS data import service: the store the application
+// ServiceDelegate - the process delegate of an import service: the store the application
 // named (its container, a private context on it and the data library beside it), the default
 // operation queue every import runs on, and a report sink that writes log lines.
 //
@@ -19,10 +19,10 @@ namespace tessivane {
 class ManagedObjectContext;
 class OperationQueue;
 
-class RawforgeDelegate final : public ProcessDelegateProtocol {
+class ServiceDelegate : public ProcessDelegateProtocol {
 public:
-  RawforgeDelegate();
-  ~RawforgeDelegate() override;
+  ServiceDelegate();
+  ~ServiceDelegate() override;
 
   ManagedObjectContext& managedObjectContext() override;
   ApplicationDataContainer* persistentDataContainer() override;

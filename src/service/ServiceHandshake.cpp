@@ -1,5 +1,5 @@
-// ServiceHandshake - the store and the defaults the application gives the import service.
-#include "rawforge/ServiceHandshake.h"
+// ServiceHandshake - the store and the defaults the application gives an import service.
+#include "service/ServiceHandshake.h"
 
 #include <fmt/format.h>
 
@@ -14,9 +14,8 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "rawforge/ChosenFile.h"
-#include "rawforge/RawforgeDelegate.h"
-#include "rawforge/RawforgeErrors.h"
+#include "service/ChosenFile.h"
+#include "service/ServiceDelegate.h"
 #include "stored/TessivaneModel.h"
 
 namespace tessivane {
@@ -51,13 +50,13 @@ Expected<void> checkStoreFile(const std::filesystem::path& path) {
   return {};
 }
 
-void settleOnMainQueue(MainQueue& mainQueue, std::shared_ptr<ServiceStore> store, RawforgeDelegate& delegate,
-                       Value modelVersion, Value storeReference) {
-  mainQueue.post([store, &delegate, modelVersion = std::move(modelVersion),
+void settleOnMainQueue(MainQueue& mainQueue, std::shared_ptr<ServiceStore> store, ServiceDelegate& delegate,
+                       Value modelVersion, Value storeReference, std::string logCategory) {
+  mainQueue.post([store, &delegate, logCategory = std::move(logCategory), modelVersion = std::move(modelVersion),
                   storeReference = std::move(storeReference)] {
     Expected<ServiceStore::Open> opened = ServiceHandshake::openStore(modelVersion, storeReference, delegate);
     if (!opened)
-      logError(RawforgeErrors::logCategory, fmt::format("Fatal error when loading the store for the import operation. The store could "
+      logError(logCategory, fmt::format("Fatal error when loading the store for the import operation. The store could "
                                         "not be opened. Reason: {}",
                                         opened.error().description()));
     store->settle(std::move(opened));
@@ -66,25 +65,31 @@ void settleOnMainQueue(MainQueue& mainQueue, std::shared_ptr<ServiceStore> store
 
 }  // namespace
 
-void ServiceHandshake::begin(ServiceConnection& connection, RawforgeDelegate& delegate,
-                             std::shared_ptr<ServiceStore> store, UserDefaults& defaults, MainQueue& mainQueue) {
+void ServiceHandshake::begin(ServiceConnection& connection, ServiceDelegate& delegate,
+                             std::shared_ptr<ServiceStore> store, UserDefaults& defaults, MainQueue& mainQueue,
+                             std::string_view logCategory, DefaultsArrived defaultsArrived) {
+  std::string category(logCategory);
   connection.call(RawforgeManagerProtocol::sendObjectModelAndStoreURL, {},
-                  [store, &delegate, &mainQueue](Expected<Value::Array> reply) {
+                  [store, &delegate, &mainQueue, category](Expected<Value::Array> reply) {
                     if (!reply) {
-                      logError(RawforgeErrors::logCategory, fmt::format("The application did not name its store: {}",
-                                                        reply.error().description()));
+                      logError(category, fmt::format("The application did not name its store: {}",
+                                                     reply.error().description()));
                       store->settle(unexpected(reply.error()));
                       return;
                     }
-                    settleOnMainQueue(mainQueue, store, delegate, (*reply)[0], (*reply)[1]);
+                    settleOnMainQueue(mainQueue, store, delegate, (*reply)[0], (*reply)[1], category);
                   });
-  connection.call(RawforgeManagerProtocol::sendUserDefaultsDictionary, {}, [&defaults](Expected<Value::Array> reply) {
-    if (!reply) {
-      logError(RawforgeErrors::logCategory, fmt::format("The application sent no defaults: {}", reply.error().description()));
-      return;
-    }
-    defaults.registerDefaults(*(*reply)[0].dictionaryValue());
-  });
+  connection.call(RawforgeManagerProtocol::sendUserDefaultsDictionary, {},
+                  [&defaults, &mainQueue, category, defaultsArrived = std::move(defaultsArrived)](
+                      Expected<Value::Array> reply) {
+                    if (!reply) {
+                      logError(category,
+                               fmt::format("The application sent no defaults: {}", reply.error().description()));
+                      return;
+                    }
+                    defaults.registerDefaults(*(*reply)[0].dictionaryValue());
+                    if (defaultsArrived) mainQueue.post([&defaults, defaultsArrived] { defaultsArrived(defaults); });
+                  });
 }
 
 Expected<std::filesystem::path> ServiceHandshake::checkedStorePath(const Value& modelVersion,
@@ -105,7 +110,7 @@ Expected<std::filesystem::path> ServiceHandshake::checkedStorePath(const Value& 
 }
 
 Expected<ServiceStore::Open> ServiceHandshake::openStore(const Value& modelVersion, const Value& storeReference,
-                                                         RawforgeDelegate& delegate) {
+                                                         ServiceDelegate& delegate) {
   Expected<std::filesystem::path> libraryFolder = ApplicationDataContainer::defaultDirectoryURL();
   if (!libraryFolder) return unexpected(libraryFolder.error());
   Expected<std::filesystem::path> path = checkedStorePath(modelVersion, storeReference, *libraryFolder);

@@ -1,5 +1,5 @@
-// RawforgeDelegate - the process delegate of the MS data import service.
-#include "rawforge/RawforgeDelegate.h"
+// ServiceDelegate - the process delegate of an import service.
+#include "service/ServiceDelegate.h"
 
 #include <algorithm>
 
@@ -10,51 +10,51 @@
 
 namespace tessivane {
 
-RawforgeDelegate::RawforgeDelegate()
+ServiceDelegate::ServiceDelegate()
     : context_(std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue)),
       defaultOperationQueue_(std::make_unique<OperationQueue>()) {
   context_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
 }
 
 // The queue first: its operations may still use the context and the store.
-RawforgeDelegate::~RawforgeDelegate() { defaultOperationQueue_.reset(); }
+ServiceDelegate::~ServiceDelegate() { defaultOperationQueue_.reset(); }
 
-ManagedObjectContext& RawforgeDelegate::managedObjectContext() { return *context_; }
+ManagedObjectContext& ServiceDelegate::managedObjectContext() { return *context_; }
 
-ApplicationDataContainer* RawforgeDelegate::persistentDataContainer() {
+ApplicationDataContainer* ServiceDelegate::persistentDataContainer() {
   std::lock_guard lock(mutex_);
   return container_.get();
 }
 
-void RawforgeDelegate::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
+void ServiceDelegate::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
   std::lock_guard lock(mutex_);
   container_ = std::move(container);
 }
 
-DataLibrary* RawforgeDelegate::dataLibrary() {
+DataLibrary* ServiceDelegate::dataLibrary() {
   std::lock_guard lock(mutex_);
   return dataLibrary_.get();
 }
 
-void RawforgeDelegate::setDataLibrary(std::shared_ptr<DataLibrary> library) {
+void ServiceDelegate::setDataLibrary(std::shared_ptr<DataLibrary> library) {
   std::lock_guard lock(mutex_);
   dataLibrary_ = std::move(library);
 }
 
-OperationQueue& RawforgeDelegate::defaultOperationQueue() { return *defaultOperationQueue_; }
+OperationQueue& ServiceDelegate::defaultOperationQueue() { return *defaultOperationQueue_; }
 
-std::int64_t RawforgeDelegate::maximumNumberOfThreads() const {
+std::int64_t ServiceDelegate::maximumNumberOfThreads() const {
   std::lock_guard lock(mutex_);
   if (maximumNumberOfThreads_) return std::max<std::int64_t>(1, *maximumNumberOfThreads_);
   return ProcessDelegateProtocol::maximumNumberOfThreads();
 }
 
-void RawforgeDelegate::setMaximumNumberOfThreads(std::optional<std::int64_t> count) {
+void ServiceDelegate::setMaximumNumberOfThreads(std::optional<std::int64_t> count) {
   std::lock_guard lock(mutex_);
   maximumNumberOfThreads_ = count;
 }
 
-void RawforgeDelegate::adoptStore(std::shared_ptr<ApplicationDataContainer> container,
+void ServiceDelegate::adoptStore(std::shared_ptr<ApplicationDataContainer> container,
                                   std::shared_ptr<DataLibrary> library) {
   std::lock_guard lock(mutex_);
   context_->setPersistentStoreCoordinator(container->persistentStoreCoordinator());

@@ -1,5 +1,5 @@
 // ServiceStore - the store a service works with, once the application has named it.
-#include "rawforge/ServiceStore.h"
+#include "service/ServiceStore.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // ChosenFile - a file named in a request, checked against the disk.
-#include "rawforge/ChosenFile.h"
+#include "service/ChosenFile.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
-// FileByteRange - reads a range of a file's bytes, for the look into a file that tells its type
-// and for the readers that take a file in windows.
+// FileByteRange - reads a range of a file's bytes with positioned reads, for readers that look into a
+// file or take it in windows.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,52 @@
+// IdforgeErrors - the errors the search result import service reports: those of the analysis of
+// MaxQuant folders in "Tessivane_Error", those of the Mascot and MaxQuant imports in
+// "XPC_rawforge_Error" (the domain the application expects of them), and those of the dispatch of
+// an import request in "XPC_idforge_Error".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class IdforgeErrors {
+public:
+  // The category of the service's log lines.
+  static constexpr std::string_view logCategory = "idforge";
+
+  // "Tessivane_Error": the analysis of MaxQuant folders, with their own messages.
+  enum AnalysisCode : std::int64_t {
+    requiredFilesMissing = 35,
+    fileNotReadable = 37,
+    columnsMissing = 38,
+    columnNotReadable = 39,
+    columnNotFound = 40,
+  };
+  static Error analysisError(AnalysisCode code, std::string message);
+  static Error analysisError(const Error& underlying, AnalysisCode code, std::string message);
+
+  // "XPC_rawforge_Error": the imports of Mascot and MaxQuant results.
+  enum ImportCode : std::int64_t {
+    noStore = 17,
+    secondPassNotSaved = 19,
+    firstPassNotSaved = 20,
+  };
+  static std::string_view message(ImportCode code);
+  static Error importError(ImportCode code);
+  static Error importError(const Error& underlying, ImportCode code);
+
+  // "XPC_idforge_Error": the dispatch of an import request.
+  enum DispatchCode : std::int64_t {
+    nothingToImport = 171,  // the request holds no file that can be imported
+    noImporter = 172,       // files of a type of data the service cannot import (the reason names it)
+    fileNotImported = 173,  // a file of the request was passed over (the reason names the file)
+  };
+  static std::string_view message(DispatchCode code);
+  static Error dispatchError(DispatchCode code);
+  static Error dispatchError(const Error& underlying, DispatchCode code);
+};
+
+}  // namespace tessivane

@@ -1,0 +1,118 @@
+// The search result import service: started as the application starts it, it analyses chosen files,
+// answers every import request (an empty one and one of types it cannot import included) and ends
+// with its connection.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "foundations/protocols/IdforgeManagerProtocol.h"
+#include "foundations/protocols/IdforgeProtocol.h"
+#include "idforge/IdforgeErrors.h"
+#include "platform/ipc/ErrorValue.h"
+#include "platform/ipc/ServiceConnection.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/PeptideID.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestData.h"
+#include "support/foundations/TestProcessDelegate.h"
+#include "support/service/ServiceTestApplication.h"
+
+namespace tessivane {
+namespace {
+
+using testing::ServiceTestApplication;
+
+class IdforgeServiceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    delegate_.openStore(tessivaneModel());
+    Expected<void> launched = application_.launch("idforge", TESSIVANE_IDFORGE_DIR, IdforgeProtocol::interface(),
+                                                  IdforgeManagerProtocol::interface(),
+                                                  ServiceTestApplication::reference(delegate_.URLForStore()));
+    ASSERT_TRUE(launched.has_value()) << launched.error().message();
+  }
+
+  static std::vector<Error> errorsOf(const Value& values) {
+    std::vector<Error> errors;
+    for (const Value& value : *values.arrayValue()) errors.push_back(*errorFromValue(value));
+    return errors;
+  }
+
+  testing::TestProcessDelegate delegate_;
+  ServiceTestApplication application_;
+};
+
+TEST_F(IdforgeServiceTest, AnalysesChosenFilesAndAnswersEveryImportRequest) {
+  testing::TemporaryFolder chosen("chosen");
+  std::filesystem::path gone = chosen.path() / "gone.xml";
+  std::filesystem::copy_file(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"), gone);
+  Value goneReference = ServiceTestApplication::reference(gone);
+  std::filesystem::remove(gone);
+  Expected<Value::Array> analysis = application_.callAndWait(
+      IdforgeProtocol::analyzeFilesForImport,
+      {Value(Value::Array{ServiceTestApplication::reference(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML")),
+                          goneReference,
+                          ServiceTestApplication::reference(testing::testDataPath("mzid/test_peaks.mzid"))})});
+  ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
+  const Value::Array& dictionaries = *(*analysis)[0].arrayValue();
+  ASSERT_EQ(dictionaries.size(), 2u) << "a file that is gone is left out";
+  EXPECT_EQ(*dictionaries[0].dictionaryValue()->at("typeOfData").stringValue(), "Mascot xml");
+  EXPECT_EQ(*dictionaries[0].dictionaryValue()->at("importable").stringValue(), "Yes");
+  EXPECT_EQ(*dictionaries[1].dictionaryValue()->at("typeOfData").stringValue(), "MZIdentML xml");
+
+  Expected<Value::Array> empty = application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{})});
+  ASSERT_TRUE(empty.has_value()) << empty.error().message();
+  ASSERT_EQ(empty->size(), 3u);
+  EXPECT_TRUE((*empty)[0].arrayValue()->empty());
+  std::vector<Error> emptyErrors = errorsOf((*empty)[1]);
+  ASSERT_EQ(emptyErrors.size(), 1u);
+  EXPECT_EQ(emptyErrors[0].code(), IdforgeErrors::nothingToImport);
+  EXPECT_EQ((*empty)[2], Value(false));
+
+  Value::Dictionary unknown{{"typeOfData", "unreckognized"}, {"importable", "No"}};
+  Expected<Value::Array> unknownType =
+      application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{Value(unknown)})});
+  ASSERT_TRUE(unknownType.has_value()) << unknownType.error().message();
+  std::vector<Error> unknownErrors = errorsOf((*unknownType)[1]);
+  ASSERT_EQ(unknownErrors.size(), 1u);
+  EXPECT_EQ(unknownErrors[0].code(), IdforgeErrors::noImporter);
+  EXPECT_THAT(unknownErrors[0].description(), ::testing::HasSubstr("unreckognized"));
+
+  // A mixed list: the Mascot file is imported by the Mascot import, the mzIdentML file is refused on
+  // its own.
+  Expected<Value::Array> imported = application_.callAndWait(
+      IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{dictionaries[1], dictionaries[0]})});
+  ASSERT_TRUE(imported.has_value()) << imported.error().message();
+  std::vector<Error> importErrors = errorsOf((*imported)[1]);
+  ASSERT_EQ(importErrors.size(), 1u);
+  EXPECT_EQ(importErrors[0].code(), IdforgeErrors::noImporter);
+  EXPECT_THAT(importErrors[0].description(), ::testing::HasSubstr("MZIdentML xml"));
+  EXPECT_EQ((*imported)[2], Value(false));
+  ASSERT_EQ((*imported)[0].arrayValue()->size(), 1u);
+  std::optional<ManagedObjectID> result = delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
+      *(*imported)[0].arrayValue()->front().stringValue());
+  ASSERT_TRUE(result.has_value()) << "the URI names an object of the application's store";
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  Expected<ManagedObject*> stored = context.existingObjectWithID(*result);
+  ASSERT_TRUE(stored.has_value()) << stored.error().description();
+  auto* searchResult = dynamic_cast<DatabaseSearchResult*>(*stored);
+  ASSERT_NE(searchResult, nullptr);
+  EXPECT_EQ(searchResult->databaseSearchResultName(), "MascotXMLFile_test_1");
+  EXPECT_EQ(searchResult->peptideID().size(), 2u);
+  std::vector<std::string> events = application_.recorded();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "open");
+  EXPECT_EQ(events.back(), "close") << "the reply comes after the progress window has closed";
+
+  application_.connection().invalidate();
+  std::optional<int> status = application_.connection().waitForProcessExit(testing::servicePatience);
+  ASSERT_TRUE(status.has_value()) << "the service ends with its connection";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,139 @@
+// The analysis of chosen search result files: the type, where the hits lie and whether fragment ion
+// lists make a file importable, on real files, read whole and in small windows alike.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "foundations/protocols/SearchResultFileDictionary.h"
+#include "idforge/SearchResultFileAnalysis.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestData.h"
+
+namespace tessivane {
+namespace {
+
+using Keys = SearchResultFileDictionary;
+
+const Value fileReference(Value::Dictionary{{"path", "/chosen"}, {"device", 1}, {"inode", 2}});
+
+std::string text(const Value::Dictionary& dictionary, std::string_view key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end() || found->second.stringValue() == nullptr) return "<absent>";
+  return *found->second.stringValue();
+}
+
+std::int64_t number(const Value::Dictionary& dictionary, std::string_view key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end()) return -1;
+  return found->second.integerValue().value_or(-2);
+}
+
+Value::Dictionary analysed(const std::filesystem::path& path, const SearchResultFileAnalysis::Limits& limits) {
+  std::optional<Value::Dictionary> dictionary =
+      SearchResultFileAnalysis::analyzeSearchResultFile(path, fileReference, limits);
+  EXPECT_TRUE(dictionary.has_value()) << path;
+  return dictionary.value_or(Value::Dictionary{});
+}
+
+// Windows so small that every tag search crosses many of them.
+SearchResultFileAnalysis::Limits smallWindows() { return {.typeBytes = 300, .windowBytes = 160, .overlapBytes = 100}; }
+
+TEST(SearchResultFileAnalysis, RecognisesRealFilesWholeAndInWindows) {
+  struct Case {
+    const char* file;
+    std::string_view type;
+    std::string_view importable;
+    std::int64_t startOfHits;
+    std::int64_t endOfHits;
+  };
+  const Case cases[] = {
+      {"mascot/MascotXMLFile_test_1.mascotXML", Keys::mascotXML, Keys::yes, 1150, 2871},
+      {"mascot/MascotXMLFile_test_no_header.mascotXML", Keys::mascotXML, Keys::yes, -1, -1},
+      {"mascot/MascotXMLFile_test_query_zero.mascotXML", Keys::mascotXML, Keys::yes, 1150, 2871},
+      {"mascot/IDFileConverter_1_input1.mascotXML", Keys::mascotXML, Keys::no, -1, -1},
+      {"mzid/MzIdentML_XLMS_unlabelled.mzid", Keys::mzIdentML, Keys::yes, 10435, 28502},
+      {"mzid/test_peaks.mzid", Keys::mzIdentML, Keys::no, -1, -1},
+      {"massdata/DTAFile_test.dta", Keys::unrecognized, Keys::no, -1, -1},
+  };
+  for (const SearchResultFileAnalysis::Limits& limits : {SearchResultFileAnalysis::Limits{}, smallWindows()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " in windows of " + std::to_string(limits.windowBytes));
+      std::filesystem::path path = testing::testDataPath(c.file);
+      Value::Dictionary dictionary = analysed(path, limits);
+      EXPECT_EQ(text(dictionary, Keys::typeOfData), c.type);
+      EXPECT_EQ(text(dictionary, Keys::importable), c.importable);
+      EXPECT_EQ(text(dictionary, Keys::fileName), path.stem().string());
+      EXPECT_EQ(dictionary.at(std::string(Keys::fileURLData)), fileReference);
+      if (c.type == Keys::unrecognized) continue;
+      EXPECT_EQ(text(dictionary, Keys::fragmentIonsFound), c.importable == Keys::yes ? Keys::found : Keys::notFound);
+      if (c.startOfHits >= 0) {
+        EXPECT_EQ(number(dictionary, Keys::bytePositionOfStartOfHits), c.startOfHits);
+      }
+      if (c.endOfHits >= 0) {
+        EXPECT_EQ(number(dictionary, Keys::bytePositionOfEndOfHits), c.endOfHits);
+      }
+    }
+  }
+  Value::Dictionary mascot = analysed(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"), {});
+  EXPECT_EQ(mascot.at(std::string(Keys::textRangeOfTypeIdentifier)),
+            Value(Value::Dictionary{{"location", 39}, {"length", 22}}));
+}
+
+class SearchResultFileAnalysisOfTexts : public ::testing::Test {
+protected:
+  std::filesystem::path write(const std::string& contents) {
+    std::filesystem::path path = folder_.path() / ("file" + std::to_string(++count_) + ".xml");
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  }
+
+  testing::TemporaryFolder folder_{"analysis"};
+  int count_ = 0;
+};
+
+TEST_F(SearchResultFileAnalysisOfTexts, FragmentIonListsDecideWhetherAMascotFileIsImportable) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<MASCOT_Search_Results>\n<hits>\n</hits>\n<queries>\n";
+  const std::string longList = "<StringIons1>100.5:20,200.25:30</StringIons1>\n";
+  const std::string shortList = "<StringIons1>100.5:20</StringIons1>\n";
+  std::string longerThanTheOverlap = "<StringIons1>";
+  for (int ion = 0; ion < 12; ++ion) longerThanTheOverlap += "100.5:20,";
+  longerThanTheOverlap += "</StringIons1>\n";
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::string_view found;
+  };
+  const Case cases[] = {
+      {"only lists of 10 characters or fewer", head + shortList + shortList, Keys::notFound},
+      {"one long list, the last of the file", head + shortList + longList, Keys::found},
+      {"a long list cut by every window boundary", head + std::string(40, ' ') + longerThanTheOverlap, Keys::found},
+      {"a list that never closes", head + "<StringIons1>100.5:20,200.25:30,300:1", Keys::notFound},
+      {"no queries at all", head, Keys::notFound},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::path path = write(c.contents);
+    for (const SearchResultFileAnalysis::Limits& limits : {SearchResultFileAnalysis::Limits{}, smallWindows()}) {
+      Value::Dictionary dictionary = analysed(path, limits);
+      EXPECT_EQ(text(dictionary, Keys::typeOfData), Keys::mascotXML) << c.what;
+      EXPECT_EQ(text(dictionary, Keys::fragmentIonsFound), c.found)
+          << c.what << " in windows of " << limits.windowBytes;
+    }
+  }
+}
+
+TEST_F(SearchResultFileAnalysisOfTexts, FilesThatCannotBeReadAreNotImportable) {
+  std::filesystem::path empty = write("");
+  Value::Dictionary emptyFile = analysed(empty, {});
+  EXPECT_EQ(text(emptyFile, Keys::typeOfData), Keys::unrecognized);
+  EXPECT_EQ(text(emptyFile, Keys::importable), Keys::no);
+  Value::Dictionary folder = analysed(folder_.path(), {});
+  EXPECT_EQ(text(folder, Keys::importable), Keys::no);
+  EXPECT_EQ(text(folder, Keys::typeOfData), "<absent>");
+  // A type tag past the first bytes does not count.
+  Value::Dictionary late = analysed(write(std::string(300, ' ') + "<MzIdentML>"), {});
+  EXPECT_EQ(text(late, Keys::typeOfData), Keys::unrecognized);
+}
+
+}  // namespace
+}  // namespace tessivane
