@@ -17,4 +17,10 @@ inline constexpr std::string_view insertedObjectIDsKey = "insertedObjectIDs";
 // as soon as possible). Callable from any thread.
 void postDataLibraryChanged(const std::vector<ManagedObjectID>& inserted, PostingStyle style);
 
+// Enqueues the notice on the main thread's notification queue, to be posted once the main queue is
+// idle. A notice still waiting there from the same data library takes this one's IDs instead, so
+// that one notice announces several imports that end close together, with all their IDs (each once).
+// Callable from any thread.
+void enqueueDataLibraryChangedWhenIdle(const std::vector<ManagedObjectID>& inserted);
+
 }  // namespace tessivane

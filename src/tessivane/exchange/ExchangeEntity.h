@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "tessivane/exchange/RuvXMLEntityReading.h"
 #include "tessivane/exchange/XMLExportable.h"
 
 namespace tessivane {
@@ -41,6 +42,9 @@ struct ExchangeEntity {
   // Written after the attribute children, in this order; a relationship without members writes
   // no container.
   std::vector<RuvXMLContainer> ruvXMLContainers{};
+  // How the ruvXML reader reads the entity's objects (RuvXMLEntityReader.h); unset: no reader of
+  // their own.
+  std::optional<RuvXMLEntityReading> ruvXMLReading{};
   // The to-many relationships whose members' lines follow the object's line, in this order.
   std::vector<std::string> ruvTxtRelationships{};
   // Appends cells after the attribute cells of the object's ruvTxt line (RuvTxtAttributeRows::appendCell).

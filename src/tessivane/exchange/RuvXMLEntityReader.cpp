@@ -1,0 +1,131 @@
+// RuvXMLEntityReader - the generic ruvXML reader of one stored object.
+#include "tessivane/exchange/RuvXMLEntityReader.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLParser.h"
+#include "tessivane/exchange/AttributeRestorer.h"
+#include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/XMLImporter.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view objectStoreMemberKey = "objectStoreMember";
+
+const RuvXMLEntityReading& emptyRuvXMLEntityReading() {
+  static const RuvXMLEntityReading reading;
+  return reading;
+}
+
+}  // namespace
+
+RuvXMLChildElement::Link linkChildToOne(std::string key) {
+  return [key = std::move(key)](ManagedObject& container, ManagedObject& child) {
+    return child.setValueForKey(key, PropertyValue(&container));
+  };
+}
+
+RuvXMLChildElement::Link addChildToMany(std::string key) {
+  return [key = std::move(key)](ManagedObject& container, ManagedObject& child) -> Expected<void> {
+    Expected<RelationshipSet> members = container.mutableSetValueForKey(key);
+    if (!members) return unexpected(members.error());
+    return members->insert(&child);
+  };
+}
+
+RuvXMLEntityReader::RuvXMLEntityReader(XMLImporter& importer, ManagedObject& object, const RuvXMLEntityReading& reading)
+    : importer_(importer), object_(object), reading_(reading) {}
+
+void RuvXMLEntityReader::startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {
+  if (object_.managedObjectContext() == nullptr) return;
+  for (const RuvXMLChildElement& child : reading_.childElements) {
+    if (child.elementName == name) {
+      startChildObject(parser, child, attributes);
+      return;
+    }
+  }
+  ++openElements_;
+  importer_.setReadCharacters(true);
+}
+
+void RuvXMLEntityReader::characters(XMLParser& parser, std::string_view text) {
+  if (importer_.readCharacters()) importer_.appendToValueString(parser, text);
+}
+
+void RuvXMLEntityReader::endElement(XMLParser& parser, std::string_view name) {
+  if (openElements_ == 0) {
+    endOwnElement(parser);
+    return;
+  }
+  --openElements_;
+  if (!importer_.readCharacters()) return;
+  const AttributeText text{name, importer_.valueString()};
+  restoreAttributes(object_, std::span(&text, 1));
+  importer_.setReadCharacters(false);
+  importer_.clearValueString();
+}
+
+void RuvXMLEntityReader::endOwnElement(XMLParser& parser) {
+  if (reading_.ownEndSetsObjectStoreMember) {
+    if (Expected<void> set = object_.setValueForKey(objectStoreMemberKey, PropertyValue(true)); !set) {
+      parser.abortParsing(set.error().withContext(fmt::format("the end of the element \"{}\"", object_.entity().name())));
+      return;
+    }
+  }
+  importer_.popDelegate(parser);  // may destroy this reader once the call has returned
+}
+
+void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildElement& child, const XMLAttributes& attributes) {
+  const std::string where = fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_.entity().name());
+  Expected<ManagedObject*> made = object_.managedObjectContext()->insertNewObjectForEntityForName(child.entityName);
+  if (!made) {
+    parser.abortParsing(made.error().withContext(where));
+    return;
+  }
+  ManagedObject& childObject = **made;
+  if (child.link) {
+    if (Expected<void> linked = child.link(object_, childObject); !linked) {
+      parser.abortParsing(linked.error().withContext(where));
+      return;
+    }
+  }
+  if (!attributes.empty()) {
+    std::vector<AttributeText> texts;
+    for (XMLAttribute attribute : attributes) texts.push_back({attribute.name, attribute.value});
+    restoreAttributes(childObject, texts);
+  }
+  (void)importer_.handParserTo(parser, childObject, true);  // always true: the generic reader at least
+  importer_.setReadCharacters(false);
+  importer_.clearValueString();
+}
+
+const RuvXMLEntityReading* ruvXMLReadingOf(const EntityDescription& entity) {
+  const ExchangeRegistry& registry = ExchangeRegistry::shared();
+  for (const EntityDescription* current = &entity; current != nullptr; current = current->parentEntity()) {
+    const ExchangeEntity* entry = registry.entry(*current);
+    if (entry != nullptr && entry->ruvXMLReading) return &*entry->ruvXMLReading;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<RuvXMLEntityReader> makeRuvXMLEntityReader(XMLImporter& importer, ManagedObject& object, bool alwaysRead) {
+  const RuvXMLEntityReading* reading = ruvXMLReadingOf(object.entity());
+  if (reading == nullptr) {
+    if (!alwaysRead) return nullptr;
+    return std::make_unique<RuvXMLEntityReader>(importer, object, emptyRuvXMLEntityReading());
+  }
+  if (reading->makeReader) return reading->makeReader(importer, object, *reading);
+  return std::make_unique<RuvXMLEntityReader>(importer, object, *reading);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,154 @@
+// XMLImporter - reads one ruvXML document into a store context by one streamed parse.
+//
+// The importer handles the elements directly below the root: for each whose name is in its entity
+// table it inserts a new object of that entity, restores the object's attributes from the element's
+// XML attributes and hands the parser to the object's reader (RuvXMLEntityReader), when its entity
+// registered one. From then on the readers take the parser down to their children and back through
+// the importer's delegate stack, at whose bottom the importer stays. When the document has ended,
+// the importer saves the context and each of its ancestors, names the imported object and announces
+// it ("dataLibraryChanged" with "insertedObjectIDs", posted on the main thread when it is idle).
+//
+// Outside files are not trusted: the parser loads no DTD or external entity, bounds entity expansion,
+// nesting and markup size, and refuses invalid UTF-8; an attribute text longer than the limit stops
+// the parse. A parse that fails saves nothing: the objects made so far stay unsaved in the context,
+// for the caller to drop.
+//
+// One importer reads one document once. Calling order: construct, setProgressManager, parse(),
+// then read importedObjectName() and rootObject().
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundations/Stack.h"
+#include "platform/core/Error.h"
+#include "platform/xml/XMLParserHandler.h"
+
+namespace tessivane {
+
+class ManagedObject;
+class ManagedObjectContext;
+class ProgressManager;
+
+class XMLImporter final : public XMLParserHandler {
+public:
+  // A top-level element: its name is also the name of the entity inserted for it; infoText is shown
+  // on the progress window's information line when it starts.
+  struct TopLevelEntity {
+    std::string elementName;
+    std::string infoText;
+  };
+
+  struct Limits {
+    std::size_t maxDepth = 256;
+    // The largest start tag (with its attributes) or other piece of markup.
+    std::size_t maxMarkupBytes = std::size_t{16} << 20;
+    // The largest text of one attribute element.
+    std::size_t maxValueBytes = std::size_t{256} << 20;
+  };
+
+  // The fourteen stored entities a ruvXML document can hold, in the order they are looked up.
+  static const std::vector<TopLevelEntity>& standardEntityTable();
+
+  // documentURL: the file to read (nullopt: none). context receives the objects; it must outlive
+  // the importer, which uses it only inside its performAndWait blocks.
+  XMLImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext& context);
+  XMLImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext& context,
+              std::vector<TopLevelEntity> entityTable, Limits limits);
+  ~XMLImporter() override;
+  XMLImporter(const XMLImporter&) = delete;
+  XMLImporter& operator=(const XMLImporter&) = delete;
+
+  // The progress window of the operation that runs the import: shows what is imported and
+  // advances by one for each document that ends with an object. May be null.
+  void setProgressManager(ProgressManager* progressManager) { progressManager_ = progressManager; }
+
+  // Reads the whole document on the context's queue and returns when the parse has finished. The
+  // errors are XMLImporterErrors (XMLImporterError.h):
+  //   xmlFileNotReadable   no document URL, no such file, not a regular file (whatever
+  //                        ignoreNextError says), or it cannot be opened;
+  //   managedObjectContextCannotSave   the context could not be saved before the parse, or it or an
+  //                        ancestor could not be saved after the document had ended (nothing is
+  //                        announced then);
+  //   parserError          the document is not well-formed, breaks a limit, or a reader stopped it.
+  // While ignoreNextError is set, the next failure is dropped (and the flag cleared): the parse
+  // returns normally, or goes on where the failure was met before the parse.
+  [[nodiscard]] Expected<void> parse();
+
+  // The importer whose parse runs on the calling thread (its readers' callbacks), else nullptr.
+  static XMLImporter* current();
+
+  // ---- For the readers, during the parse -----------------------------------------------------
+  ManagedObjectContext& managedObjectContext() const { return context_; }
+  ProgressManager* progressManager() const { return progressManager_; }
+
+  // Set while the current element carries the text of an attribute; the text collects in
+  // valueString().
+  bool readCharacters() const { return readCharacters_; }
+  void setReadCharacters(bool read) { readCharacters_ = read; }
+  const std::string& valueString() const { return valueString_; }
+  void clearValueString() { valueString_.clear(); }
+  // Appends to valueString(); text beyond Limits::maxValueBytes stops the parse with an error.
+  void appendToValueString(XMLParser& parser, std::string_view text);
+
+  // Makes reader the parser's handler, on top of the delegate stack.
+  void pushDelegate(XMLParser& parser, std::unique_ptr<XMLParserHandler> reader);
+  // Removes the top of the delegate stack (a reader may pop itself: it lives until the next event)
+  // and makes the new top the parser's handler.
+  void popDelegate(XMLParser& parser);
+  // Entries of the delegate stack, the importer included.
+  std::size_t delegateCount() const { return delegateStack_.items.size(); }
+
+  // Hands the parser to the reader of object's entity, when it has one (the generic reader when
+  // alwaysRead is set and the entity registered none). Answers whether a reader took it.
+  bool handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead);
+
+  // For a reader that ends the parse early on purpose: set it, then abort the parser.
+  bool ignoreNextError() const { return ignoreNextError_; }
+  void setIgnoreNextError(bool ignore) { ignoreNextError_ = ignore; }
+
+  // ---- Results ---------------------------------------------------------------------------------
+  const std::optional<std::filesystem::path>& documentURL() const { return documentURL_; }
+  // The object of the last top-level element; nullptr before one.
+  ManagedObject* rootObject() const { return rootObject_; }
+  // The display name of the root object, set when the document has ended and the object shows a
+  // name that is not empty.
+  const std::optional<std::string>& importedObjectName() const { return importedObjectName_; }
+
+  // XMLParserHandler: the root element and the elements directly below it.
+  void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
+
+private:
+  struct DelegateEntry {
+    XMLParserHandler* handler;
+    std::unique_ptr<XMLParserHandler> owned;  // null for the importer itself
+  };
+  class ThreadSlot;
+
+  [[nodiscard]] Expected<void> parseOnContextQueue();
+  [[nodiscard]] Expected<void> readDocument(const std::filesystem::path& path);
+  [[nodiscard]] Expected<void> endDocument();
+  [[nodiscard]] Expected<void> saveContextChain();
+  // True when the failure is dropped because ignoreNextError was set (which it clears).
+  bool dropsFailure();
+
+  std::optional<std::filesystem::path> documentURL_;
+  ManagedObjectContext& context_;
+  std::vector<TopLevelEntity> entityTable_;
+  Limits limits_;
+  ProgressManager* progressManager_ = nullptr;
+  Stack<DelegateEntry> delegateStack_;
+  std::unique_ptr<XMLParserHandler> poppedReader_;
+  bool ignoreNextError_ = false;
+  std::optional<std::string> importedObjectName_;
+  ManagedObject* rootObject_ = nullptr;
+  bool readCharacters_ = false;
+  std::string valueString_;
+};
+
+}  // namespace tessivane
