@@ -6,33 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text/Utf8Text.h"
+
 namespace tessivane {
 namespace {
 
 constexpr std::string_view ellipsis = "\u2026";
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The bytes a well-formed sequence with this lead byte takes, and the range its second byte must
-// lie in (which excludes overlong forms, surrogates and code points beyond U+10FFFF); 1 for a lead
-// byte that starts no sequence.
-struct LeadForm {
-  std::size_t length = 1;
-  unsigned char secondLow = 0x80;
-  unsigned char secondHigh = 0xBF;
-};
-
-LeadForm leadForm(unsigned char lead) {
-  if (lead < 0x80) return {};
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {};
-}
 
 // The start of each character of text, and text.size() at the end.
 std::vector<std::size_t> characterStarts(std::string_view text) {
@@ -98,13 +77,8 @@ char32_t upperCase(char32_t c) {
 }  // namespace
 
 std::size_t utf8CharacterLength(std::string_view text, std::size_t at) {
-  const LeadForm form = leadForm(static_cast<unsigned char>(text[at]));
-  if (form.length == 1 || text.size() - at < form.length) return 1;
-  const auto second = static_cast<unsigned char>(text[at + 1]);
-  if (second < form.secondLow || second > form.secondHigh) return 1;
-  for (std::size_t i = 2; i < form.length; ++i)
-    if (!isContinuation(static_cast<unsigned char>(text[at + i]))) return 1;
-  return form.length;
+  const std::size_t length = wellFormedUtf8SequenceLength(text, at);
+  return length == 0 ? 1 : length;
 }
 
 std::size_t characterCount(std::string_view text) { return characterStarts(text).size() - 1; }

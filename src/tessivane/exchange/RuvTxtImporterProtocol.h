@@ -1,0 +1,62 @@
+// RuvTxtImporterProtocol - the importer of a ruvTxt document as its readers see it: the context to
+// read into, the header, the lines, the cursor (the current line's index and cells), the container
+// stack and the reader of the current line.
+//
+// The lines and cells are views into the document's text, which the importer keeps for the whole
+// read. RuvTxtImporter is the implementation; tests may make their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "foundations/Stack.h"
+
+namespace tessivane {
+
+class ManagedObject;
+class ManagedObjectContext;
+class RuvTxtEntityReader;
+
+// The cells of one line: the text between tabs (no quoting, no escapes). A line always has at least
+// one cell; an empty list stands for "no line".
+using RuvTxtCells = std::vector<std::string_view>;
+
+// The reader of the current line: an object of the document with its entity's reader.
+struct RuvTxtObjectReader {
+  ManagedObject* object = nullptr;
+  const RuvTxtEntityReader* reader = nullptr;
+};
+
+class RuvTxtImporterProtocol {
+public:
+  virtual ~RuvTxtImporterProtocol() = default;
+
+  // The context objects are inserted into; nullptr when there is none.
+  virtual ManagedObjectContext* managedObjectContext() const = 0;
+  // The header line's cells: "Object", "Container", "Container-Object Relationship", then attribute
+  // names.
+  virtual std::span<const std::string_view> headerComponents() const = 0;
+  // The containers of the objects being read; the top is the current container.
+  virtual Stack<ManagedObject*>& containerStack() = 0;
+  // The reader of the current line; none ends the read.
+  virtual const std::optional<RuvTxtObjectReader>& nextReader() const = 0;
+  virtual void setNextReader(std::optional<RuvTxtObjectReader> reader) = 0;
+  // Every line of the document, the header first.
+  virtual std::span<const std::string_view> lines() const = 0;
+  // The current line's index in lines(); may lie outside them (readers check).
+  virtual std::int64_t lineIndex() const = 0;
+  virtual void setLineIndex(std::int64_t index) = 0;
+  // The current line's cells when a reader has split it already.
+  virtual const std::optional<RuvTxtCells>& lineComponents() const = 0;
+  virtual void setLineComponents(std::optional<RuvTxtCells> cells) = 0;
+  // The index of the first header cell equal to name, from startingAt (0 when not given) on;
+  // nullopt when there is none, also for a start beyond the header.
+  virtual std::optional<std::size_t> indexOfHeaderComponent(std::string_view name,
+                                                            std::optional<std::size_t> startingAt = std::nullopt) const = 0;
+};
+
+}  // namespace tessivane
