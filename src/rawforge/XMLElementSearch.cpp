@@ -8,7 +8,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::size_t notFound = std::string_view::npos;
+constexpr std::size_t noOffset = std::string_view::npos;
 
 std::size_t findForwards(std::string_view text, std::string_view needle, std::size_t from, bool caseInsensitive) {
   return caseInsensitive ? findIgnoringAsciiCase(text, needle, from) : text.find(needle, from);
@@ -17,7 +17,7 @@ std::size_t findForwards(std::string_view text, std::string_view needle, std::si
 // The last occurrence lying wholly before end.
 std::size_t findBackwards(std::string_view text, std::string_view needle, std::size_t end, bool caseInsensitive) {
   if (caseInsensitive) return findLastIgnoringAsciiCase(text, needle, end);
-  if (needle.size() > end) return notFound;
+  if (needle.size() > end) return noOffset;
   return text.rfind(needle, end - needle.size());
 }
 
@@ -25,18 +25,18 @@ std::size_t findBackwards(std::string_view text, std::string_view needle, std::s
 // closes the last "<" before it).
 std::optional<TextRange> tagAround(std::string_view text, std::size_t match, std::size_t matchLength) {
   const std::size_t open = text.rfind('<', match);
-  const std::size_t start = open == notFound ? 0 : open;
+  const std::size_t start = open == noOffset ? 0 : open;
   const std::size_t close = text.find('>', start);
-  if (close != notFound && close < match) return std::nullopt;
+  if (close != noOffset && close < match) return std::nullopt;
   // A ">" inside the occurrence itself does not end the tag before the occurrence does.
-  const std::size_t closeAfter = close == notFound || close >= match + matchLength ? close : text.find('>', match + matchLength);
-  const std::size_t end = closeAfter == notFound ? text.size() : closeAfter + 1;
+  const std::size_t closeAfter = close == noOffset || close >= match + matchLength ? close : text.find('>', match + matchLength);
+  const std::size_t end = closeAfter == noOffset ? text.size() : closeAfter + 1;
   return TextRange{start, end - start};
 }
 
 bool holdsAll(std::string_view tag, std::span<const std::string_view> strings, bool caseInsensitive) {
   for (std::string_view string : strings.subspan(1)) {
-    if (findForwards(tag, string, 0, caseInsensitive) == notFound) return false;
+    if (findForwards(tag, string, 0, caseInsensitive) == noOffset) return false;
   }
   return true;
 }
@@ -55,7 +55,7 @@ std::optional<TextRange> XMLElementSearch::elementRange(std::string_view text, s
   while (backwards ? bound > 0 : bound < text.size()) {
     const std::size_t match = backwards ? findBackwards(text, first, bound, options.caseInsensitive)
                                         : findForwards(text, first, bound, options.caseInsensitive);
-    if (match == notFound) return std::nullopt;
+    if (match == noOffset) return std::nullopt;
     const std::optional<TextRange> tag = tagAround(text, match, first.size());
     if (tag && holdsAll(text.substr(tag->location, tag->length), strings, options.caseInsensitive)) return tag;
     if (backwards) {
@@ -72,7 +72,7 @@ std::optional<std::string_view> XMLElementSearch::attributeValue(std::string_vie
   std::size_t from = 0;
   while (true) {
     const std::size_t at = findForwards(tag, name, from, caseInsensitive);
-    if (at == notFound) return std::nullopt;
+    if (at == noOffset) return std::nullopt;
     from = at + 1;
     // The name must stand on its own: not the end of a longer name ("unitName" is not "Name").
     if (at > 0) {
@@ -88,7 +88,7 @@ std::optional<std::string_view> XMLElementSearch::attributeValue(std::string_vie
       ++cursor;
     if (cursor >= tag.size() || tag[cursor] != '"') continue;
     const std::size_t close = tag.find('"', cursor + 1);
-    if (close == notFound) return std::nullopt;
+    if (close == noOffset) return std::nullopt;
     return tag.substr(cursor + 1, close - cursor - 1);
   }
 }
