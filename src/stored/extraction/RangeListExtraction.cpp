@@ -7,8 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -108,12 +106,6 @@ Expected<void> addChunk(ManagedObjectContext& context, std::span<const ManagedOb
   return {};
 }
 
-// The context whose child reads the chunks: the process's main context, else the run's own.
-ManagedObjectContext& chunkParentContext(Chromatogram& run) {
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->managedObjectContext();
-  return *run.managedObjectContext();
-}
-
 }  // namespace
 
 bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
@@ -145,8 +137,10 @@ Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin
   const std::vector<ManagedObjectID> ids = everyStepsTh(std::move(*found), steps_);
   ExtractedPoints points(ranges_, ids.size());
   if (ids.empty()) return points.take();
+  // A child of the caller's context, so that both paths read the same view (its unsaved changes
+  // included) and a worker needs no main thread; the caller's block serves the child's requests.
   ManagedObjectContext chunkContext(ManagedObjectContext::ConcurrencyType::privateQueue);
-  chunkContext.setParentContext(&chunkParentContext(run_));
+  chunkContext.setParentContext(run_.managedObjectContext());
   const std::span<const ManagedObjectID> all(ids);
   for (std::size_t start = 0; start < all.size(); start += chunk_) {
     const std::span<const ManagedObjectID> chunk = all.subspan(start, std::min(chunk_, all.size() - start));
