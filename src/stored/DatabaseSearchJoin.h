@@ -19,6 +19,8 @@
 
 namespace tessivane {
 
+class Chromatogram;
+
 class ChromatogramGroup;
 class DataCollection;
 class DatabaseSearchResult;
@@ -80,6 +82,8 @@ public:
   std::vector<PeptideIDJoined*> peptideIDsJoined() const;
   RelationshipSet mutablePeptideIDsJoined();
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
+  // The member of ionVolumeGroups whose chromatogram is this very object; nullptr for none.
+  IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
   RelationshipSet mutableIonVolumeGroups();
   ChromatogramGroup* chromatogramGroup() const;
   void setChromatogramGroup(ChromatogramGroup* value);

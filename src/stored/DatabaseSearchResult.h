@@ -114,6 +114,8 @@ public:
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
+  // The member of ionVolumeGroups whose chromatogram is this very object; nullptr for none.
+  IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
   RelationshipSet mutableIonVolumeGroups();
 
   // Deletion: the peptide identifications go first, then the rest of the cascade; progress hears

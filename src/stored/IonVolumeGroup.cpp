@@ -19,11 +19,15 @@
 namespace tessivane {
 
 std::optional<ArchivedBytes> IonVolumeGroup::ionVolumes() const {
+  if (archiveIsStale_ && cache_) return ArchivedBytes{IonVolume::archivedSet(*cache_)};
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::ionVolumes);
 }
 void IonVolumeGroup::setIonVolumes(std::optional<ArchivedBytes> value) {
   dropCache();
+  archiveIsStale_ = false;
+  writingArchive_ = true;
   setPrimitiveValue(Keys::ionVolumes, std::move(value));
+  writingArchive_ = false;
 }
 
 Chromatogram* IonVolumeGroup::chromatogram() const {
@@ -71,12 +75,16 @@ void IonVolumeGroup::setMarkerFragmentGroup(MarkerFragmentGroup* value) {
 
 // The ion volume set
 
-IonVolumeGroup::~IonVolumeGroup() { dropCache(); }
+IonVolumeGroup::~IonVolumeGroup() {
+  outsideChanges_.cancel();
+  dropCache();
+}
 
 void IonVolumeGroup::dropCache() const {
   if (cache_)
     for (const std::shared_ptr<IonVolume>& volume : *cache_) volume->detachFromContext();
   cache_.reset();
+  index_.reset();
 }
 
 void IonVolumeGroup::stamp(const IonVolumeSet& volumes) const {
@@ -100,7 +108,18 @@ const IonVolumeSet& IonVolumeGroup::ionVolumeSet() const {
   }
   stamp(*volumes);
   *cache_ = std::move(*volumes);
+  watchForOutsideChanges();
   return *cache_;
+}
+
+void IonVolumeGroup::watchForOutsideChanges() const {
+  if (outsideChanges_.isActive()) return;
+  auto* self = const_cast<IonVolumeGroup*>(this);
+  outsideChanges_ = self->observe(std::string(Keys::ionVolumes), [self](const Change&) {
+    if (self->writingArchive_) return;
+    self->dropCache();
+    self->archiveIsStale_ = false;
+  });
 }
 
 void IonVolumeGroup::storeIonVolumes(IonVolumeSet volumes) {
@@ -108,23 +127,63 @@ void IonVolumeGroup::storeIonVolumes(IonVolumeSet volumes) {
   dropCache();
   cache_ = std::move(volumes);
   stamp(*cache_);
+  watchForOutsideChanges();
   ionVolumesDidChange();
 }
 
 void IonVolumeGroup::setIonVolumes(IonVolumeSet volumes) { storeIonVolumes(std::move(volumes)); }
 
+// The members stay the objects their holders have; only the attribute is marked changed, so
+// that the save archives the set with every change made until then.
 void IonVolumeGroup::ionVolumesDidChange() {
   if (archivingSuspended_ || !cache_) return;
+  archiveIsStale_ = true;
+  writingArchive_ = true;
+  willChangeValueForKey(Keys::ionVolumes);
+  didChangeValueForKey(Keys::ionVolumes);
+  writingArchive_ = false;
+}
+
+void IonVolumeGroup::memberIonVolumeDidChange() {
+  if (cache_ && !cache_->empty()) ionVolumesDidChange();
+}
+
+void IonVolumeGroup::archiveIfStale() {
+  if (!archiveIsStale_ || !cache_) return;
+  archiveIsStale_ = false;
+  writingArchive_ = true;
   setPrimitiveValue(Keys::ionVolumes, std::optional<ArchivedBytes>(ArchivedBytes{IonVolume::archivedSet(*cache_)}));
+  writingArchive_ = false;
+}
+
+void IonVolumeGroup::willSave() {
+  StoredObject::willSave();
+  if (!isDeleted()) archiveIfStale();
+}
+
+void IonVolumeGroup::willAccessValueForKey(std::string_view key) {
+  StoredObject::willAccessValueForKey(key);
+  if (key == Keys::ionVolumes) archiveIfStale();
+}
+
+const IonVolumeGroup::VolumeIndex& IonVolumeGroup::volumeIndex() const {
+  if (index_) return *index_;
+  index_.emplace();
+  const IonVolumeSet& volumes = ionVolumeSet();
+  index_->reserve(volumes.size());
+  for (const std::shared_ptr<IonVolume>& volume : volumes) index_->try_emplace(volume->objectID(), volume);
+  return *index_;
 }
 
 std::shared_ptr<IonVolume> IonVolumeGroup::ionVolumeFor(const IonVolumeObjectKey& key) const {
   if (std::holds_alternative<std::monostate>(key)) return nullptr;
-  for (const std::shared_ptr<IonVolume>& volume : ionVolumeSet())
-    if (volume->objectID() == key) return volume;
-  return nullptr;
+  const VolumeIndex& index = volumeIndex();
+  auto found = index.find(key);
+  return found != index.end() ? found->second : nullptr;
 }
 
+// Volumes are matched by the object they quantify through the index, so that adding volumes one
+// by one costs no more than a lookup each.
 void IonVolumeGroup::addIonVolumes(const IonVolumeSet& volumes) {
   IonVolumeSet added;
   for (const std::shared_ptr<IonVolume>& volume : volumes)
@@ -132,33 +191,19 @@ void IonVolumeGroup::addIonVolumes(const IonVolumeSet& volumes) {
   if (added.empty()) return;
   // Stamped first, so that an existing volume taking over a new one keeps its group.
   for (const std::shared_ptr<IonVolume>& volume : added) volume->setIonVolumeGroupID(objectID());
-  IonVolumeSet existing = ionVolumeSet();
-  if (existing.empty()) return storeIonVolumes(std::move(added));
-
-  auto before = [](const std::shared_ptr<IonVolume>& a, const std::shared_ptr<IonVolume>& b) {
-    return ionVolumeObjectComparator(*a, *b) < 0;
-  };
-  std::ranges::stable_sort(existing, before);
-  std::ranges::stable_sort(added, before);
+  ionVolumeSet();
+  volumeIndex();
   IonVolumeSet collected;
   archivingSuspended_ = true;
-  auto searchFrom = existing.begin();
   for (const std::shared_ptr<IonVolume>& volume : added) {
-    if (searchFrom == existing.end()) {
-      collected.push_back(volume);
-      continue;
-    }
-    searchFrom = std::lower_bound(searchFrom, existing.end(), volume, before);
-    if (searchFrom != existing.end() && ionVolumeObjectComparator(**searchFrom, *volume) == 0) {
-      if (*searchFrom != volume) (*searchFrom)->mutateToIonVolume(volume.get());
-    } else {
-      collected.push_back(volume);
-    }
+    auto [slot, isNew] = index_->try_emplace(volume->objectID(), volume);
+    if (isNew) collected.push_back(volume);
+    else if (slot->second != volume) slot->second->mutateToIonVolume(volume.get());
   }
   archivingSuspended_ = false;
-  IonVolumeSet united = ionVolumeSet();
-  united.insert(united.end(), collected.begin(), collected.end());
-  storeIonVolumes(std::move(united));
+  stamp(collected);
+  cache_->insert(cache_->end(), collected.begin(), collected.end());
+  ionVolumesDidChange();
 }
 
 void IonVolumeGroup::removeIonVolumeFor(const IonVolumeObjectKey& key) {
@@ -187,6 +232,7 @@ void IonVolumeGroup::awakeFromInsert() {
 void IonVolumeGroup::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
   dropCache();
+  archiveIsStale_ = false;
 }
 
 }  // namespace tessivane

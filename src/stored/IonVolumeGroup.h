@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/observe/Subscription.h"
 #include "platform/store/FetchRequest.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -23,8 +25,10 @@ class ProteinGroup;
 
 // The set of ion volumes is kept archived in "ionVolumes" and read into memory on first use; every
 // volume of the set carries the group's object ID and context. Adding a volume for an object that
-// already has one updates that volume in place. Any change to the set or to a member volume is
-// archived again, so the group counts as changed and the next save stores it.
+// already has one updates that volume in place. Any change to the set or to a member volume marks
+// the attribute changed at once, keeping the member objects; the set is archived again once, when
+// the context saves (or when the archive is read before that). A value that reaches the attribute
+// by other means (set by key, merged from another context) replaces the set in memory.
 // Used on its context's thread.
 class IonVolumeGroup : public StoredObject {
 public:
@@ -40,7 +44,8 @@ public:
   };
   using StoredObject::StoredObject;
 
-  // The archived set as stored. Setting it replaces the set in memory too.
+  // The archived set (archived anew when the set changed since). Setting it replaces the set in
+  // memory too.
   std::optional<ArchivedBytes> ionVolumes() const;
   void setIonVolumes(std::optional<ArchivedBytes> value);
 
@@ -65,7 +70,8 @@ public:
   const IonVolumeSet& ionVolumeSet() const;
   // Stamps every volume with the group's ID and context and stores the set.
   void setIonVolumes(IonVolumeSet volumes);
-  // The volume of the quantified object key; nullptr for none.
+  // The volume of the quantified object key; nullptr for none. A member's quantified object must
+  // not change while it is in the set.
   std::shared_ptr<IonVolume> ionVolumeFor(const IonVolumeObjectKey& key) const;
   // Adds volumes; a volume for an object that already has one is taken over by the existing one.
   void addIonVolumes(const IonVolumeSet& volumes);
@@ -74,22 +80,38 @@ public:
   // Removes these volumes (nothing for an empty set) and stores the rest.
   void removeIonVolumes(const IonVolumeSet& volumes);
 
-  // Called by member volumes when they change: archives the set again.
-  void ionVolumesDidChange();
+  // Called by member volumes when they change: the set is to be archived again (nothing while the
+  // set is not in memory or is empty: no member can have changed then).
+  void memberIonVolumeDidChange();
 
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "IonVolumeGroup"}; }
 
 protected:
   void awakeFromInsert() override;
+  void willSave() override;
+  void willAccessValueForKey(std::string_view key) override;
   void didTurnIntoFault() override;
 
 private:
   void stamp(const IonVolumeSet& volumes) const;
+  void ionVolumesDidChange();
   void storeIonVolumes(IonVolumeSet volumes);
   void dropCache() const;
+  // Writes the set in memory into the attribute when it changed since it was last archived.
+  void archiveIfStale();
+  // Drops the set in memory when the attribute changes by other means than the group's own.
+  void watchForOutsideChanges() const;
+
+  // The members by the object they quantify, built on first lookup.
+  using VolumeIndex = std::unordered_map<IonVolumeObjectKey, std::shared_ptr<IonVolume>>;
+  const VolumeIndex& volumeIndex() const;
 
   mutable std::optional<IonVolumeSet> cache_;
+  mutable std::optional<VolumeIndex> index_;
+  mutable Subscription outsideChanges_;
   bool archivingSuspended_ = false;
+  bool archiveIsStale_ = false;
+  bool writingArchive_ = false;
 };
 
 }  // namespace tessivane

@@ -25,17 +25,20 @@ void Peptide::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   requiresFormatting_ = true;
   massTextColor_.reset();
+  ionVolumeSearchPredicate_.reset();
 }
 
 void Peptide::awakeFromFetch() {
   StoredObject::awakeFromFetch();
   requiresFormatting_ = true;
   massTextColor_.reset();
+  ionVolumeSearchPredicate_.reset();
 }
 
 void Peptide::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
   requiresFormatting_ = true;
+  ionVolumeSearchPredicate_.reset();
 }
 
 // ---- sequence, formatted sequence and masses

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +19,17 @@
 
 #include "platform/core/Error.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/RelationshipSet.h"
 #include "platform/text/AttributedText.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
 
+class Chromatogram;
+class ChromatogramGroup;
+class IonVolume;
 class PeptideID;
 class Protein;
 
@@ -95,6 +101,30 @@ public:
   // identification.
   [[nodiscard]] Expected<Peptide*> objectStoreCopy();
 
+  // Quantities (identifications/PeptideQuantities.cpp), as PeptideID's; the container is the
+  // protein group of the peptide's protein.
+  std::shared_ptr<IonVolume> ionVolumeFor(const Chromatogram* chromatogram,
+                                          const std::optional<ManagedObjectID>& referenceObjectID = std::nullopt) const;
+  [[nodiscard]] Expected<std::shared_ptr<IonVolume>> setIonVolumeValue(
+      std::optional<double> value, std::uint64_t typeOfQuantification, Chromatogram& chromatogram,
+      const std::optional<ManagedObjectID>& referenceObjectID = std::nullopt);
+  std::shared_ptr<const Predicate> ionVolumeSearchPredicate();
+
+  // Retention times (identifications/PeptideRetentionTimes.cpp), as PeptideID's with these
+  // differences: retentionTime is elutionTimeMeasured above 0, else elutionTime; setting it sets
+  // elutionTime and clears elutionTimeMeasured; the m/z is monoisotopicMass / chargeState + proton
+  // mass, and a charge state of 0 leaves times unrefined; staticRetentionTime clears
+  // elutionTimeMeasured first, always; in another chromatogram a refined 0 gives the carried time.
+  double retentionTime() const;
+  void setRetentionTime(double time);
+  std::optional<double> staticRetentionTime();
+  double retentionTimeInChromatogram(Chromatogram* chromatogram, bool keepStatic);
+  // As PeptideID's, at the peptide's mzValue and chargeState.
+  std::vector<double> isotopeRatiosAtTime(std::optional<double> time, Chromatogram* chromatogram);
+  // The protein group's chromatogram and its group (none without protein group).
+  Chromatogram* ownChromatogram() const;
+  ChromatogramGroup* ownChromatogramGroup() const;
+
   Protein* protein() const;
   void setProtein(Protein* value);
   std::vector<PeptideID*> peptideIDs() const;
@@ -116,6 +146,7 @@ private:
 
   bool requiresFormatting_ = true;
   std::optional<TextColor> massTextColor_;
+  std::shared_ptr<const Predicate> ionVolumeSearchPredicate_;
 };
 
 }  // namespace tessivane

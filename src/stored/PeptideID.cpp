@@ -30,11 +30,13 @@ FetchRequest PeptideID::fetchRequest() {
 void PeptideID::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   massDeviation_.reset();
+  ionVolumeSearchPredicate_.reset();
 }
 
 void PeptideID::awakeFromFetch() {
   StoredObject::awakeFromFetch();
   massDeviation_.reset();
+  ionVolumeSearchPredicate_.reset();
 }
 
 // ---- m/z and masses

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,14 +18,20 @@
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
 
+class Chromatogram;
+class ChromatogramGroup;
 class DatabaseSearchResult;
 class FragmentSpectrum;
+class IonVolume;
+class IonVolumeGroup;
 class Peptide;
 class ProteinID;
 
@@ -98,6 +106,38 @@ public:
   // (mz - proton mass) x charge, whatever the charge.
   double massFromMZAndCharge() const;
 
+  // Quantities (identifications/PeptideQuantities.cpp). The ion volume of the peptide in the
+  // chromatogram, plain (no reference) or for a reference object; nullptr for none or no
+  // chromatogram. Nothing is fetched.
+  std::shared_ptr<IonVolume> ionVolumeFor(const Chromatogram* chromatogram,
+                                          const std::optional<ManagedObjectID>& referenceObjectID = std::nullopt) const;
+  // Stores a quantity in the chromatogram (PeptideIonVolumes has the rules) and answers its volume;
+  // the container's group for the chromatogram is made when there is none. Not saved.
+  [[nodiscard]] Expected<std::shared_ptr<IonVolume>> setIonVolumeValue(
+      std::optional<double> value, std::uint64_t typeOfQuantification, Chromatogram& chromatogram,
+      const std::optional<ManagedObjectID>& referenceObjectID = std::nullopt);
+  // Retention times (identifications/PeptideRetentionTimes.cpp), in the time of the chromatogram
+  // concerned; 0 is no time. retentionTime: elutionTimeMeasured above 0, else elutionTime above 0,
+  // else the mean time of the fragment spectra, else 0.
+  double retentionTime() const;
+  // Near the stated elution time (elutionTimeMeasured when that is 0), refined within one peak
+  // width in the own chromatogram; an elutionTime of 0 takes the refined time. None without times.
+  std::optional<double> staticRetentionTime();
+  // In chromatogram (none: the own one): another chromatogram refines the time carried over through
+  // the own group within 4 (keepStatic) or 14 peak widths; the own one answers the static time
+  // (keepStatic), else the stored elutionTimeMeasured, else measures it (4 widths) and stores it.
+  double retentionTimeInChromatogram(Chromatogram* chromatogram, bool keepStatic);
+  // The intensities of the peptide's isotope peaks (at its mz and charge) around time in the
+  // chromatogram, relative to the most intense; empty without time, chromatogram or isotopes.
+  std::vector<double> isotopeRatiosAtTime(std::optional<double> time, Chromatogram* chromatogram) const;
+  // The chromatogram the peptide was identified in, and its group (none when not linked).
+  virtual Chromatogram* ownChromatogram() const;
+  virtual ChromatogramGroup* ownChromatogramGroup() const;
+
+  // "chromatogram == $chromatogram AND referenceObjectID == $referenceObjectID", built once while
+  // the object is in memory and not a fault.
+  std::shared_ptr<const Predicate> ionVolumeSearchPredicate();
+
   std::optional<std::int32_t> queryNumber() const;
   void setQueryNumber(std::optional<std::int32_t> value);
   std::optional<std::int32_t> rank() const;
@@ -145,12 +185,17 @@ public:
 protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
+  // The quantified container: its ion volume group for the chromatogram (nullptr for none), and
+  // how a new group is related to it (empty without container).
+  virtual IonVolumeGroup* quantityContainerGroup(const Chromatogram* chromatogram) const;
+  virtual std::function<void(IonVolumeGroup&)> quantityContainerJoiner();
 
 private:
   void setSequenceAndRecalculate(std::string sequence);
 
   std::optional<double> massDeviation_;
   std::optional<Value::Dictionary> query_;
+  std::shared_ptr<const Predicate> ionVolumeSearchPredicate_;
 };
 
 }  // namespace tessivane

@@ -30,6 +30,19 @@ public:
   void setDatabaseSearchJoin(DatabaseSearchJoin* value);
   ProteinIDJoined* proteinIDJoined() const;
   void setProteinIDJoined(ProteinIDJoined* value);
+
+  // The join's chromatogram group; a join has no chromatogram of its own.
+  Chromatogram* ownChromatogram() const override { return nullptr; }
+  ChromatogramGroup* ownChromatogramGroup() const override;
+  // The retention time, carried into another chromatogram through the join's group and refined
+  // there on the peptide's mass and charge within 14 peak widths.
+  using PeptideID::retentionTimeInChromatogram;
+  double retentionTimeInChromatogram(Chromatogram* chromatogram);
+
+protected:
+  // Quantities belong to the join.
+  IonVolumeGroup* quantityContainerGroup(const Chromatogram* chromatogram) const override;
+  std::function<void(IonVolumeGroup&)> quantityContainerJoiner() override;
 };
 
 }  // namespace tessivane

@@ -19,6 +19,7 @@ namespace tessivane {
 
 class Chromatogram;
 class IonGroup;
+class MolecularReferenceGroup;
 class Peptide;
 class ProteinGroup;
 
@@ -61,6 +62,31 @@ public:
   void setObjectStoreMember(bool value);
   std::optional<ArchivedBytes> quantity() const;
   void setQuantity(std::optional<ArchivedBytes> value);
+
+  // The average masses of the peptides' distinct sequences (each counted once), summed; and the
+  // lengths of those sequences, summed.
+  double mass() const;
+  double sequenceLength() const;
+
+  // Quantities (identifications/ProteinQuantities.cpp), as ProteinID's with these differences:
+  // the only reference group is the chromatogram's molecular reference group, whose quantity is
+  // stored under the group's URI and, with the same value, under each of its molecular
+  // references' URIs; every peptide counts in the sum (no collapse by sequence) against the
+  // computed mass; recalculation keeps the keys it cannot resolve; the average of all has no value
+  // without measurements; the norm protein is the chromatogram's normProtein.
+  void calculateQuantityForChromatogram(Chromatogram* chromatogram);
+  void recalculateAllProteinQuantities();
+  void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
+  double sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
+                                                          MolecularReferenceGroup* referenceGroup);
+  float averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup);
+  double medianOfAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup, Chromatogram& chromatogram);
+  std::optional<float> averageAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
+                                                           Chromatogram& chromatogram);
+  std::optional<double> ionVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                const MolecularReferenceGroup* referenceGroup) const;
+  double normalizedIonVolumeInChromatogram(const Chromatogram* chromatogram,
+                                           const MolecularReferenceGroup* referenceGroup) const;
 
   std::vector<Peptide*> peptides() const;
   RelationshipSet mutablePeptides();

@@ -100,6 +100,8 @@ public:
   DataCollection* dataCollection() const;
   void setDataCollection(DataCollection* value);
   std::vector<IonVolumeGroup*> ionVolumeGroups() const;
+  // The member of ionVolumeGroups whose chromatogram is this very object; nullptr for none.
+  IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
   RelationshipSet mutableIonVolumeGroups();
 
   // Deletion: the peptides of the group's proteins go first (the proteins' own cascade would not

@@ -19,6 +19,7 @@
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
+#include "stored/identifications/ProteinQuantityDerivations.h"
 
 namespace tessivane {
 
@@ -84,6 +85,28 @@ public:
   std::optional<ArchivedBytes> quantity() const;
   void setQuantity(std::optional<ArchivedBytes> value);
 
+  // Quantities (identifications/ProteinQuantities.cpp), derived from the peptides' quantities in a
+  // chromatogram, plain or with respect to a reference group (the chromatogram's molecular
+  // reference group or reference protein group; ProteinQuantityDictionary has the keys).
+  // Stores the chosen derivation for the chromatogram, its molecular reference group and its
+  // reference protein group (nothing for none); other keys stay.
+  void calculateQuantityForChromatogram(Chromatogram* chromatogram);
+  // Calculates again for every chromatogram the quantities name; names of chromatograms that no
+  // longer exist are dropped with the rest of the dictionary.
+  void recalculateAllProteinQuantities();
+  // Removes every key of the chromatogram, plain and reference ones.
+  void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
+  // The derivations; referenceGroup is none, a MolecularReferenceGroup or a ProteinGroup.
+  double sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram, ManagedObject* referenceGroup);
+  float averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup);
+  double medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram);
+  float averageAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram);
+  // The stored quantity (none when absent; 0 for no chromatogram), and the same divided by the
+  // chromatogram's norm protein's when "displayNormalizedProteinQuantities" is on and that is above 0.
+  std::optional<double> ionVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                const ManagedObject* referenceGroup) const;
+  double normalizedIonVolumeInChromatogram(const Chromatogram* chromatogram, const ManagedObject* referenceGroup) const;
+
   DatabaseSearchResult* databaseSearchResult() const;
   void setDatabaseSearchResult(DatabaseSearchResult* value);
   std::vector<PeptideID*> peptideID() const;
@@ -92,6 +115,10 @@ public:
   RelationshipSet mutableNormalizedChromatograms();
 
 protected:
+  // What each peptide gives a derivation for the chromatogram and reference group.
+  virtual std::vector<PeptideContribution> peptideContributions(Chromatogram& chromatogram,
+                                                                ManagedObject* referenceGroup);
+
   // Deletes the peptide identifications that belong to this protein alone.
   void prepareForDeletion() override;
 };

@@ -26,6 +26,11 @@ public:
   void setDatabaseSearchJoin(DatabaseSearchJoin* value);
   std::vector<PeptideIDJoined*> peptideIDsJoined() const;
   RelationshipSet mutablePeptideIDsJoined();
+
+protected:
+  // The derivations read the joined peptides.
+  std::vector<PeptideContribution> peptideContributions(Chromatogram& chromatogram,
+                                                        ManagedObject* referenceGroup) override;
 };
 
 }  // namespace tessivane

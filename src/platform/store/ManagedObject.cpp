@@ -190,6 +190,7 @@ RelationshipSet ManagedObject::mutableSetValue(std::string_view key) {
 Expected<PropertyValue> ManagedObject::valueForKey(std::string_view key) {
   if (const AttributeDescription* attribute = entity_->attribute(key)) {
     if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
+    willAccessValueForKey(key);
     return attributes_[attribute->index()];
   }
   const RelationshipDescription* relationship = entity_->relationship(key);

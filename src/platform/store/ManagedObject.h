@@ -30,7 +30,9 @@
 //
 // Lifecycle hooks, called by the context on its queue: awakeFromInsert (once, after the defaults are
 // set), awakeFromFetch (after each load of the row), willSave (before validation; changes made here
-// are saved), prepareForDeletion (when the deletion is processed, before the delete rules run),
+// are saved), willAccessValueForKey (before valueForKey reads an attribute, and for each attribute
+// before a child context takes the object's values), prepareForDeletion
+// (when the deletion is processed, before the delete rules run),
 // willTurnIntoFault / didTurnIntoFault (around a refresh: drop in-memory caches in didTurnIntoFault),
 // didSave (after a save wrote the object: inserted, changed or deleted, isDeleted() telling which;
 // in a child context the changes then reached the parent only), didDiscardUnsavedInsert (an
@@ -156,6 +158,9 @@ protected:
   virtual void awakeFromInsert() {}
   virtual void awakeFromFetch() {}
   virtual void willSave() {}
+  // Before the generic valueForKey reads an attribute: lets a class bring a value it keeps in
+  // memory in another form (and writes back lazily) into the attribute first.
+  virtual void willAccessValueForKey(std::string_view /*key*/) {}
   virtual void prepareForDeletion() {}
   virtual void willTurnIntoFault() {}
   virtual void didTurnIntoFault() {}

@@ -164,11 +164,16 @@ Expected<ObjectState> ManagedObjectContext::stateFromParent(const EntityDescript
 
 // The values this context sees for a row: its own loaded object's, an ancestor's, or the store's.
 Expected<ObjectState> ManagedObjectContext::stateOf(const EntityDescription& entity, std::int64_t primaryKey) {
-  if (const ManagedObject* registered = findRegistered(entity, primaryKey)) {
+  if (ManagedObject* registered = findRegistered(entity, primaryKey)) {
     if (registered->isDeleted_)
       return unexpected(Error::notFound(
           fmt::format("{}: the object is deleted", registered->objectID().uriRepresentation())));
-    if (!registered->isFault_) return stateOfLoaded(*registered);
+    if (!registered->isFault_) {
+      // A child sees the values as the object would save them now.
+      for (const AttributeDescription* attribute : registered->entity().attributes())
+        registered->willAccessValueForKey(attribute->name());
+      return stateOfLoaded(*registered);
+    }
   }
   if (parent_ != nullptr) return stateFromParent(entity, primaryKey);
   return storedState(entity, primaryKey);

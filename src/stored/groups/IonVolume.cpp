@@ -11,6 +11,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -99,11 +100,41 @@ IonVolumeObjectKey IonVolume::objectID() const {
   return std::monostate{};
 }
 
+ManagedObjectContext* IonVolume::managedObjectContext() const {
+  if (context_ != nullptr) return context_;
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return &delegate->managedObjectContext();
+  return nullptr;
+}
+
+IonVolumeGroup* IonVolume::ionVolumeGroup() const {
+  if (!ionVolumeGroupID_) return nullptr;
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr) return nullptr;
+  IonVolumeGroup* group = nullptr;
+  bool found = false;
+  Expected<void> ran = context->performAndWait([&] {
+    Expected<ManagedObject*> object = context->existingObjectWithID(*ionVolumeGroupID_);
+    found = object.has_value();
+    if (found) group = dynamic_cast<IonVolumeGroup*>(*object);
+  });
+  if (!ran || !found) {
+    logWarning("IonVolume", "Internal error. The ion volume group of an ion volume could not be retrieved.");
+    return nullptr;
+  }
+  return group;
+}
+
+void IonVolume::setIonVolumeGroup(const IonVolumeGroup* group) {
+  if (group == nullptr) return;
+  setIonVolumeGroupID(group->objectID());
+}
+
+// A member's change marks the group's set changed; the group keeps the member objects and
+// archives them when it is saved. Only a group in memory can hold this volume in its set.
 void IonVolume::signalInternalChange() const {
-  // Only a group in memory holds this volume in its set; one that is not registered has nothing to store.
   if (context_ == nullptr || !ionVolumeGroupID_) return;
   if (auto* group = dynamic_cast<IonVolumeGroup*>(context_->objectRegisteredForID(*ionVolumeGroupID_)))
-    group->ionVolumesDidChange();
+    group->memberIonVolumeDidChange();
 }
 
 void IonVolume::setAcceptableQuality(std::optional<bool> quality) {

@@ -26,6 +26,7 @@
 namespace tessivane {
 
 class IonVolume;
+class IonVolumeGroup;
 class KeyedUnarchiver;
 class ManagedObject;
 class ManagedObjectContext;
@@ -75,7 +76,9 @@ public:
   const IonVolumeSet& relatedIonVolumes() const { return relatedIonVolumes_; }
   const std::optional<ManagedObjectID>& ionVolumeGroupID() const { return ionVolumeGroupID_; }
   const std::optional<ManagedObjectID>& referenceObjectID() const { return referenceObjectID_; }
-  ManagedObjectContext* managedObjectContext() const { return context_; }
+  // The context the volume was given, else the process's main context (none without a process
+  // delegate). Code off the main thread gives each volume its own context before using it.
+  ManagedObjectContext* managedObjectContext() const;
   IonVolumeObjectKey objectID() const;
 
   // Setters that make the owning group's stored set count as changed.
@@ -92,6 +95,12 @@ public:
   void setManagedObjectContext(ManagedObjectContext* context);
   // Reaches the related volumes at every depth first.
   void setIonVolumeGroupID(const std::optional<ManagedObjectID>& id);
+  // The group named by the group ID, fetched in managedObjectContext() on its queue; nullptr
+  // without an ID, when the object is gone (logged) or is no ion volume group.
+  IonVolumeGroup* ionVolumeGroup() const;
+  // Takes the group's object ID (IDs are permanent from insert on), related volumes too; nullptr
+  // leaves the group ID as it is. The volume is not added to the group's set by this.
+  void setIonVolumeGroup(const IonVolumeGroup* group);
 
   void addRelatedIonVolume(const std::shared_ptr<IonVolume>& volume);
   void addRelatedIonVolumes(const IonVolumeSet& volumes);

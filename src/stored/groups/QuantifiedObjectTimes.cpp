@@ -3,12 +3,17 @@
 
 #include <atomic>
 
+#include "stored/identifications/PeptideQuantityTimes.h"
+
 namespace tessivane {
 namespace {
 std::atomic<const QuantifiedObjectTimes*> installedTimes{nullptr};
 }
 
-const QuantifiedObjectTimes* QuantifiedObjectTimes::installed() { return installedTimes.load(); }
+const QuantifiedObjectTimes* QuantifiedObjectTimes::installed() {
+  const QuantifiedObjectTimes* times = installedTimes.load();
+  return times != nullptr ? times : &PeptideQuantityTimes::shared();
+}
 void QuantifiedObjectTimes::install(const QuantifiedObjectTimes* times) { installedTimes.store(times); }
 
 }  // namespace tessivane

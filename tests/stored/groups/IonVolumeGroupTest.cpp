@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/archive/KeyedArchiver.h"
+#include "platform/core/RecordingReportSink.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
@@ -300,6 +303,172 @@ TEST_F(IonVolumeGroupTest, IonGroupsCountTheirIonsWhenTheirCountIsZero) {
   IonGroup::setIonCounter([](const IonGroup&) { return std::int64_t{9}; });
   EXPECT_EQ(ionGroup->numberOfIons(), 7) << "a stored count is kept";
   IonGroup::setIonCounter(nullptr);
+}
+
+
+// The values of the group's set as the store holds them after a save, read through a new container.
+IonVolumeSet ionVolumesSavedInStore(PersistentContainer& container, const std::string& groupURI) {
+  std::optional<ManagedObjectID> id =
+      container.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(groupURI);
+  if (!id) return {};
+  Expected<ManagedObject*> object = container.viewContext().existingObjectWithID(*id);
+  auto* group = object ? dynamic_cast<IonVolumeGroup*>(*object) : nullptr;
+  return group != nullptr ? group->ionVolumeSet() : IonVolumeSet{};
+}
+
+TEST_F(IonVolumeGroupTest, EditsKeepTheMembersAndAreAllSaved) {
+  group->addIonVolumes({volumeFor(peptides[0], 10), volumeFor(peptides[1], 20)});
+  ASSERT_TRUE(context().save().has_value());
+  std::shared_ptr<IonVolume> held = group->ionVolumeFor(peptides[0]);
+  held->setTypeOfQuantification(3);
+  held->setValue(5);  // a second edit of the same object after the first marked the set changed
+  EXPECT_EQ(group->ionVolumeFor(peptides[0]), held) << "the member the caller holds stays in the set";
+  EXPECT_EQ(group->ionVolumeSet().size(), 2u);
+  EXPECT_TRUE(group->hasChanges());
+
+  // Read by key before the save, the archive already holds both edits.
+  Expected<PropertyValue> byKey = group->valueForKey(IonVolumeGroup::Keys::ionVolumes);
+  ASSERT_TRUE(byKey.has_value());
+  const auto* archive = std::any_cast<ArchivedBytes>(&std::get<std::any>(*byKey));
+  ASSERT_NE(archive, nullptr);
+  bool found = false;
+  for (const auto& volume : readBack(archive->bytes))
+    if (volume->objectID() == IonVolumeObjectKey{peptides[0]})
+      found = volume->value() == 5 && volume->typeOfQuantification() == 3;
+  EXPECT_TRUE(found);
+
+  const std::string groupURI = group->objectID().uriRepresentation();
+  ASSERT_TRUE(context().save().has_value());
+  std::unique_ptr<PersistentContainer> reopened = reopen();
+  ASSERT_NE(reopened, nullptr);
+  IonVolumeSet saved = ionVolumesSavedInStore(*reopened, groupURI);
+  ASSERT_EQ(saved.size(), 2u);
+  for (const auto& volume : saved)
+    if (volume->objectID() == IonVolumeObjectKey{peptides[0]}) {
+      EXPECT_EQ(volume->value(), 5);
+      EXPECT_EQ(volume->typeOfQuantification(), 3u);
+    }
+}
+
+TEST_F(IonVolumeGroupTest, AVolumeOutsideTheSetChangesNothingStored) {
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_TRUE(group->ionVolumeSet().empty());
+  auto stray = std::make_shared<IonVolume>(1, group->objectID(), &context());
+  stray->setValue(2);
+  EXPECT_FALSE(group->hasChanges()) << "the group has no volumes";
+  auto loose = std::make_shared<IonVolume>(1, std::nullopt, &context());
+  loose->setValue(2);
+  EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(IonVolumeGroupTest, AnArchiveSetByKeyReplacesTheSetInMemory) {
+  group->addIonVolumes({volumeFor(peptides[0], 10)});
+  ASSERT_EQ(group->ionVolumeSet().size(), 1u);
+  Data other = IonVolume::archivedSet({volumeFor(peptides[1], 7), volumeFor(peptides[2], 8)});
+  PropertyValue replacement(std::any(ArchivedBytes{other}));
+  ASSERT_TRUE(group->setValueForKey(IonVolumeGroup::Keys::ionVolumes, replacement).has_value());
+  EXPECT_EQ(group->ionVolumeSet().size(), 2u);
+  EXPECT_EQ(group->ionVolumeFor(peptides[0]), nullptr);
+  ASSERT_NE(group->ionVolumeFor(peptides[1]), nullptr);
+  EXPECT_EQ(group->ionVolumeFor(peptides[1])->ionVolumeGroupID(), group->objectID());
+  EXPECT_EQ(group->ionVolumeFor(peptides[2])->value(), 8);
+}
+
+TEST_F(IonVolumeGroupTest, NestedRelatedVolumesTravelThroughAChildContextAndTheStore) {
+  group->addIonVolumes({volumeFor(peptides[0], 10)});
+  ASSERT_TRUE(context().save().has_value());
+  group->ionVolumeFor(peptides[0])->setValue(11);  // unsaved in the parent
+  const ManagedObjectID groupID = group->objectID();
+
+  std::optional<double> seenByChild;
+  auto changeInChild = [&](ManagedObjectContext& child) {
+    Expected<ManagedObject*> object = child.existingObjectWithID(groupID);
+    auto* childGroup = object ? dynamic_cast<IonVolumeGroup*>(*object) : nullptr;
+    ASSERT_NE(childGroup, nullptr);
+    std::shared_ptr<IonVolume> volume = childGroup->ionVolumeFor(peptides[0]);
+    ASSERT_NE(volume, nullptr);
+    seenByChild = volume->value();
+    auto related = volumeFor(peptides[0], 3);
+    related->setReferenceObjectID(peptides[1]);
+    related->addRelatedIonVolume(volumeFor(peptides[0], 1));
+    volume->addRelatedIonVolume(related);
+    volume->setValue(12);
+    ASSERT_TRUE(child.save().has_value());
+  };
+  {
+    ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::privateQueue);
+    child.setParentContext(&context());
+    ASSERT_TRUE(child.performAndWait([&] { changeInChild(child); }).has_value());
+  }
+  EXPECT_EQ(seenByChild, 11) << "the child sees the parent's unsaved change";
+  std::shared_ptr<IonVolume> inParent = group->ionVolumeFor(peptides[0]);
+  ASSERT_NE(inParent, nullptr);
+  EXPECT_EQ(inParent->value(), 12) << "the child's save replaced the parent's set";
+  ASSERT_EQ(inParent->relatedIonVolumes().size(), 1u);
+
+  const std::string groupURI = groupID.uriRepresentation();
+  ASSERT_TRUE(context().save().has_value());
+  std::unique_ptr<PersistentContainer> reopened = reopen();
+  ASSERT_NE(reopened, nullptr);
+  IonVolumeSet saved = ionVolumesSavedInStore(*reopened, groupURI);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.front()->value(), 12);
+  ASSERT_EQ(saved.front()->relatedIonVolumes().size(), 1u);
+  const std::shared_ptr<IonVolume>& related = saved.front()->relatedIonVolumes().front();
+  EXPECT_EQ(related->value(), 3);
+  ASSERT_EQ(related->relatedIonVolumes().size(), 1u);
+  EXPECT_EQ(related->relatedIonVolumes().front()->value(), 1);
+  EXPECT_EQ(related->relatedIonVolumes().front()->ionVolumeGroupID(), saved.front()->ionVolumeGroupID());
+}
+
+// A process delegate whose main context is the test's.
+class IonVolumeMainContextDelegate : public ProcessDelegateProtocol {
+public:
+  explicit IonVolumeMainContextDelegate(ManagedObjectContext& context) : context_(context) {
+    ProcessAlias::setDelegate(this);
+  }
+  ~IonVolumeMainContextDelegate() override { ProcessAlias::setDelegate(nullptr); }
+  ManagedObjectContext& managedObjectContext() override { return context_; }
+  ApplicationDataContainer* persistentDataContainer() override { return nullptr; }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer>) override {}
+  DataLibrary* dataLibrary() override { return nullptr; }
+  void setDataLibrary(std::shared_ptr<DataLibrary>) override {}
+  ReportSink& reportSink() override { return sink_; }
+
+private:
+  ManagedObjectContext& context_;
+  RecordingReportSink sink_;
+};
+
+TEST_F(IonVolumeGroupTest, AVolumeFindsItsGroup) {
+  auto volume = std::make_shared<IonVolume>(1, std::nullopt, &context());
+  auto related = volumeFor(peptides[0], 2);
+  volume->addRelatedIonVolume(related);
+  EXPECT_EQ(volume->ionVolumeGroup(), nullptr) << "no group ID";
+  volume->setIonVolumeGroup(group);
+  EXPECT_EQ(volume->ionVolumeGroupID(), group->objectID());
+  EXPECT_EQ(related->ionVolumeGroupID(), group->objectID()) << "the related volumes follow";
+  EXPECT_EQ(volume->ionVolumeGroup(), group);
+  volume->setIonVolumeGroup(nullptr);
+  EXPECT_EQ(volume->ionVolumeGroupID(), group->objectID()) << "none leaves the group as it is";
+
+  volume->setIonVolumeGroupID(peptides[0]);
+  EXPECT_EQ(volume->ionVolumeGroup(), nullptr) << "not an ion volume group";
+
+  auto* doomed = insert<IonVolumeGroup>("IonVolumeGroup");
+  volume->setIonVolumeGroup(doomed);
+  ASSERT_TRUE(context().deleteObject(doomed).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_EQ(volume->ionVolumeGroup(), nullptr) << "a deleted group";
+}
+
+TEST_F(IonVolumeGroupTest, AVolumeWithoutContextWorksInTheMainContext) {
+  auto volume = std::make_shared<IonVolume>(1, group->objectID(), nullptr);
+  EXPECT_EQ(volume->managedObjectContext(), nullptr) << "no process delegate";
+  EXPECT_EQ(volume->ionVolumeGroup(), nullptr);
+  IonVolumeMainContextDelegate delegate(context());
+  EXPECT_EQ(volume->managedObjectContext(), &context());
+  EXPECT_EQ(volume->ionVolumeGroup(), group);
 }
 
 }  // namespace

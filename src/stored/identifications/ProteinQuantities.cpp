@@ -1,0 +1,288 @@
+// ProteinQuantities - the quantities of protein identifications, joined protein identifications
+// and protein group proteins in chromatograms, derived from their peptides' quantities and kept in
+// their quantity dictionaries.
+#include <unordered_set>
+
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/MolecularReference.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
+#include "stored/PeptideID.h"
+#include "stored/PeptideIDJoined.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/ProteinID.h"
+#include "stored/ProteinIDJoined.h"
+#include "stored/groups/IonVolume.h"
+#include "stored/identifications/ProteinQuantityDictionary.h"
+
+namespace tessivane {
+namespace {
+
+// The reference object of an identification's quantity for a reference group: none without
+// group, the group itself for a molecular reference group, the identification's reference peptide
+// for a protein group (none, and the peptide does not count, when that peptide is not in it).
+struct IdentificationReference {
+  std::optional<ManagedObjectID> objectID;
+  bool counts = true;
+};
+
+IdentificationReference referenceOfIdentification(const PeptideID& identification, ManagedObject* referenceGroup) {
+  if (referenceGroup == nullptr) return {};
+  auto* proteinGroup = dynamic_cast<ProteinGroup*>(referenceGroup);
+  if (proteinGroup == nullptr) return {referenceGroup->objectID(), true};
+  Peptide* referencePeptide = identification.referencePeptide();
+  Protein* protein = referencePeptide != nullptr ? referencePeptide->protein() : nullptr;
+  if (protein == nullptr || protein->proteinGroup() != proteinGroup) return {std::nullopt, false};
+  return {referencePeptide->objectID(), true};
+}
+
+PeptideContribution contributionOfVolume(std::string sequence, bool counts, const std::shared_ptr<IonVolume>& volume) {
+  PeptideContribution contribution{.sequence = std::move(sequence), .counts = counts};
+  if (volume) {
+    contribution.hasIonVolume = true;
+    contribution.acceptable = volume->acceptableQuality().value_or(false);
+    contribution.normalizedValue = volume->normalizedValue();
+  }
+  return contribution;
+}
+
+template <typename Identifications>
+std::vector<PeptideContribution> contributionsOfIdentifications(const Identifications& identifications,
+                                                                Chromatogram& chromatogram,
+                                                                ManagedObject* referenceGroup) {
+  std::vector<PeptideContribution> contributions;
+  contributions.reserve(identifications.size());
+  for (PeptideID* identification : identifications) {
+    IdentificationReference reference = referenceOfIdentification(*identification, referenceGroup);
+    std::shared_ptr<IonVolume> volume =
+        reference.counts ? identification->ionVolumeFor(&chromatogram, reference.objectID) : nullptr;
+    contributions.push_back(contributionOfVolume(identification->sequence().value_or(""), reference.counts, volume));
+  }
+  return contributions;
+}
+
+// The chromatograms named by the plain keys, each once, in the order of the keys.
+std::vector<Chromatogram*> chromatogramsOfProteinQuantities(ManagedObjectContext& context,
+                                                            const ProteinQuantityMap& quantities) {
+  std::vector<Chromatogram*> chromatograms;
+  std::unordered_set<Chromatogram*> seen;
+  const std::string_view separator = proteinQuantityURISeparator();
+  for (const auto& [key, value] : quantities) {
+    if (key.find(separator) != std::string::npos) continue;
+    auto* chromatogram = dynamic_cast<Chromatogram*>(objectOfProteinQuantityKey(context, key));
+    if (chromatogram != nullptr && seen.insert(chromatogram).second) chromatograms.push_back(chromatogram);
+  }
+  return chromatograms;
+}
+
+// quantities without the keys of chromatogram; false when none was there.
+bool eraseProteinQuantitiesOfChromatogram(ManagedObjectContext& context, ProteinQuantityMap& quantities,
+                                          const Chromatogram& chromatogram) {
+  const std::size_t before = quantities.size();
+  std::erase_if(quantities,
+                [&](const auto& entry) { return objectOfProteinQuantityKey(context, entry.first) == &chromatogram; });
+  return quantities.size() != before;
+}
+
+std::optional<double> storedProteinQuantity(const ProteinQuantityMap& quantities, const Chromatogram* chromatogram,
+                                            const ManagedObject* referenceGroup) {
+  if (chromatogram == nullptr) return 0.0;
+  auto found = quantities.find(proteinQuantityKey(*chromatogram, referenceGroup));
+  if (found == quantities.end()) return std::nullopt;
+  return found->second;
+}
+
+// value divided by the norm's quantity when that is shown and above 0.
+double normalizedProteinQuantity(std::optional<double> value, const std::optional<double>& normQuantity,
+                                 bool normIsSelf) {
+  if (!value) return 0.0;
+  if (!displayNormalizedProteinQuantities()) return *value;
+  const double norm = normIsSelf ? *value : normQuantity.value_or(0.0);
+  return norm > 0 ? *value / norm : *value;
+}
+
+}  // namespace
+
+// ---- protein identifications
+
+std::vector<PeptideContribution> ProteinID::peptideContributions(Chromatogram& chromatogram,
+                                                                 ManagedObject* referenceGroup) {
+  return contributionsOfIdentifications(peptideID(), chromatogram, referenceGroup);
+}
+
+std::vector<PeptideContribution> ProteinIDJoined::peptideContributions(Chromatogram& chromatogram,
+                                                                       ManagedObject* referenceGroup) {
+  return contributionsOfIdentifications(peptideIDsJoined(), chromatogram, referenceGroup);
+}
+
+double ProteinID::sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
+                                                                   ManagedObject* referenceGroup) {
+  std::optional<double> massInKDa;
+  if (std::optional<double> stored = mass()) massInKDa = static_cast<double>(static_cast<float>(*stored) / 1000.0f);
+  return sumOfPeptideQuantitiesNormalizedToMass(peptideContributions(chromatogram, referenceGroup), massInKDa, true);
+}
+
+float ProteinID::averageOfTopThreePeptides(Chromatogram& chromatogram, ManagedObject* referenceGroup) {
+  return tessivane::averageOfTopThreePeptides(peptideContributions(chromatogram, referenceGroup));
+}
+
+double ProteinID::medianOfAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram) {
+  return medianOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup));
+}
+
+float ProteinID::averageAllPeptideRelativeQuantities(ManagedObject* referenceGroup, Chromatogram& chromatogram) {
+  return averageOfPeptideQuantities(peptideContributions(chromatogram, referenceGroup)).value_or(0.0f);
+}
+
+void ProteinID::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  const bool bySum = proteinQuantityByNormalizedPeptideSum();
+  auto chosen = [&](ManagedObject* group) -> double {
+    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
+                 : averageOfTopThreePeptides(*chromatogram, group);
+  };
+  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
+  const bool median = referenceQuantityIsMedianOfRelativePeptideQuantities();
+  ManagedObject* referenceGroups[] = {chromatogram->molecularReferenceGroup(), chromatogram->referenceProteinGroup()};
+  for (ManagedObject* group : referenceGroups)
+    if (group != nullptr)
+      quantities[proteinQuantityKey(*chromatogram, group)] =
+          median ? medianOfAllPeptideRelativeQuantities(group, *chromatogram) : chosen(group);
+  setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
+  setQuantity(archivedProteinQuantities(quantities));
+}
+
+void ProteinID::recalculateAllProteinQuantities() {
+  std::vector<Chromatogram*> chromatograms =
+      chromatogramsOfProteinQuantities(*managedObjectContext(), decodedProteinQuantities(quantity(), *this));
+  setQuantity(archivedProteinQuantities({}));
+  for (Chromatogram* chromatogram : chromatograms) calculateQuantityForChromatogram(chromatogram);
+}
+
+void ProteinID::removeQuantitiesForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  if (!eraseProteinQuantitiesOfChromatogram(*managedObjectContext(), quantities, *chromatogram)) return;
+  setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
+  setQuantity(archivedProteinQuantities(quantities));
+}
+
+std::optional<double> ProteinID::ionVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                         const ManagedObject* referenceGroup) const {
+  return storedProteinQuantity(decodedProteinQuantities(quantity(), *this), chromatogram, referenceGroup);
+}
+
+double ProteinID::normalizedIonVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                    const ManagedObject* referenceGroup) const {
+  std::optional<double> value = ionVolumeInChromatogram(chromatogram, referenceGroup);
+  ProteinID* norm = chromatogram != nullptr ? chromatogram->normProteinID() : nullptr;
+  if (norm == nullptr || norm == this) return normalizedProteinQuantity(value, std::nullopt, norm == this);
+  return normalizedProteinQuantity(value, norm->ionVolumeInChromatogram(chromatogram, referenceGroup), false);
+}
+
+// ---- protein group proteins
+
+double Protein::mass() const {
+  double sum = 0.0;
+  std::unordered_set<std::string> sequences;
+  for (Peptide* peptide : peptides())
+    if (sequences.insert(peptide->sequence().value_or("")).second) sum += peptide->averageMass();
+  return sum;
+}
+
+double Protein::sequenceLength() const {
+  double length = 0.0;
+  std::unordered_set<std::string> sequences;
+  for (Peptide* peptide : peptides()) {
+    std::string sequence = peptide->sequence().value_or("");
+    if (sequences.insert(sequence).second) length += static_cast<double>(sequence.size());
+  }
+  return length;
+}
+
+namespace {
+std::vector<PeptideContribution> contributionsOfGroupPeptides(const std::vector<Peptide*>& peptides,
+                                                              Chromatogram& chromatogram,
+                                                              MolecularReferenceGroup* referenceGroup) {
+  std::optional<ManagedObjectID> reference;
+  if (referenceGroup != nullptr) reference = referenceGroup->objectID();
+  std::vector<PeptideContribution> contributions;
+  contributions.reserve(peptides.size());
+  for (Peptide* peptide : peptides)
+    contributions.push_back(
+        contributionOfVolume(peptide->sequence().value_or(""), true, peptide->ionVolumeFor(&chromatogram, reference)));
+  return contributions;
+}
+}  // namespace
+
+double Protein::sumOfAllPeptideQuantitiesNormalizedToProteinMass(Chromatogram& chromatogram,
+                                                                 MolecularReferenceGroup* referenceGroup) {
+  return sumOfPeptideQuantitiesNormalizedToMass(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup),
+                                                mass() / 1000.0, false);
+}
+
+float Protein::averageOfTopThreePeptides(Chromatogram& chromatogram, MolecularReferenceGroup* referenceGroup) {
+  return tessivane::averageOfTopThreePeptides(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup));
+}
+
+double Protein::medianOfAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
+                                                     Chromatogram& chromatogram) {
+  return medianOfPeptideQuantities(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup));
+}
+
+std::optional<float> Protein::averageAllPeptideRelativeQuantities(MolecularReferenceGroup* referenceGroup,
+                                                                  Chromatogram& chromatogram) {
+  return averageOfPeptideQuantities(contributionsOfGroupPeptides(peptides(), chromatogram, referenceGroup));
+}
+
+void Protein::calculateQuantityForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  const bool bySum = proteinQuantityByNormalizedPeptideSum();
+  auto chosen = [&](MolecularReferenceGroup* group) -> double {
+    return bySum ? sumOfAllPeptideQuantitiesNormalizedToProteinMass(*chromatogram, group)
+                 : averageOfTopThreePeptides(*chromatogram, group);
+  };
+  quantities[proteinQuantityKey(*chromatogram)] = chosen(nullptr);
+  if (MolecularReferenceGroup* group = chromatogram->molecularReferenceGroup()) {
+    const double value = referenceQuantityIsMedianOfRelativePeptideQuantities()
+                             ? medianOfAllPeptideRelativeQuantities(group, *chromatogram)
+                             : chosen(group);
+    quantities[proteinQuantityKey(*chromatogram, group)] = value;
+    for (MolecularReference* reference : group->molecularReferences())
+      quantities[proteinQuantityKey(*chromatogram, reference)] = value;
+  }
+  setQuantity(archivedProteinQuantities(quantities));
+}
+
+void Protein::recalculateAllProteinQuantities() {
+  for (Chromatogram* chromatogram :
+       chromatogramsOfProteinQuantities(*managedObjectContext(), decodedProteinQuantities(quantity(), *this)))
+    calculateQuantityForChromatogram(chromatogram);
+}
+
+void Protein::removeQuantitiesForChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  ProteinQuantityMap quantities = decodedProteinQuantities(quantity(), *this);
+  if (!eraseProteinQuantitiesOfChromatogram(*managedObjectContext(), quantities, *chromatogram)) return;
+  setQuantity(std::nullopt);  // observers hear of a new dictionary, never of one changed in place
+  setQuantity(archivedProteinQuantities(quantities));
+}
+
+std::optional<double> Protein::ionVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                       const MolecularReferenceGroup* referenceGroup) const {
+  return storedProteinQuantity(decodedProteinQuantities(quantity(), *this), chromatogram, referenceGroup);
+}
+
+double Protein::normalizedIonVolumeInChromatogram(const Chromatogram* chromatogram,
+                                                  const MolecularReferenceGroup* referenceGroup) const {
+  std::optional<double> value = ionVolumeInChromatogram(chromatogram, referenceGroup);
+  Protein* norm = chromatogram != nullptr ? chromatogram->normProtein() : nullptr;
+  if (norm == nullptr || norm == this) return normalizedProteinQuantity(value, std::nullopt, norm == this);
+  return normalizedProteinQuantity(value, norm->ionVolumeInChromatogram(chromatogram, referenceGroup), false);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,90 @@
+// ProteinQuantityDictionary - the stored quantities of a protein.
+#include "stored/identifications/ProteinQuantityDictionary.h"
+
+#include <fmt/format.h>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view defaultProteinQuantitySeparator = "-@@-";
+
+bool proteinQuantityDefaultIsOn(std::string_view key) {
+  const UserDefaults& defaults = UserDefaults::standard();
+  return !defaults.objectForKey(key) || defaults.boolForKey(key);
+}
+
+}  // namespace
+
+std::string_view proteinQuantityURISeparator() {
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->uriSeparatorString();
+  return defaultProteinQuantitySeparator;
+}
+
+std::string proteinQuantityKey(const ManagedObject& chromatogram, const ManagedObject* reference) {
+  std::string key = chromatogram.objectID().uriRepresentation();
+  if (reference != nullptr) {
+    key += proteinQuantityURISeparator();
+    key += reference->objectID().uriRepresentation();
+  }
+  return key;
+}
+
+ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner) {
+  ProteinQuantityMap quantities;
+  if (!archive || archive->bytes.empty()) return quantities;
+  Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(archive->bytes, AllowedTypes{});
+  const ArchiveValue::Dictionary* dictionary = root ? root->dictionaryValue() : nullptr;
+  if (dictionary == nullptr) {
+    logWarning("ProteinQuantities",
+               fmt::format("The quantities of {} cannot be read: {}", owner.objectID().uriRepresentation(),
+                           root ? std::string("not a dictionary") : root.error().message()));
+    return quantities;
+  }
+  for (const auto& [key, value] : *dictionary) {
+    std::optional<double> number = value.doubleValue();
+    if (number)
+      quantities.emplace(key, *number);
+    else
+      logWarning("ProteinQuantities", fmt::format("The quantity \"{}\" of {} is no number; ignored", key,
+                                                  owner.objectID().uriRepresentation()));
+  }
+  return quantities;
+}
+
+ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities) {
+  ArchiveValue::Dictionary dictionary;
+  for (const auto& [key, value] : quantities) dictionary.emplace(key, ArchiveValue(value));
+  return ArchivedBytes{KeyedArchiver::archivedData(ArchiveValue(std::move(dictionary)))};
+}
+
+ManagedObject* objectOfProteinQuantityKey(ManagedObjectContext& context, std::string_view key) {
+  const std::size_t separator = key.find(proteinQuantityURISeparator());
+  std::string_view uri = key.substr(0, separator);
+  PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+  if (coordinator == nullptr || uri.empty()) return nullptr;
+  std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(std::string(uri));
+  if (!id) return nullptr;
+  Expected<ManagedObject*> object = context.existingObjectWithID(*id);
+  return object ? *object : nullptr;
+}
+
+bool proteinQuantityByNormalizedPeptideSum() {
+  return proteinQuantityDefaultIsOn("proteinQuantityByNormalizedPeptideSum");
+}
+bool referenceQuantityIsMedianOfRelativePeptideQuantities() {
+  return proteinQuantityDefaultIsOn("referenceQuantityDisplayIsRelative");
+}
+bool displayNormalizedProteinQuantities() {
+  return proteinQuantityDefaultIsOn("displayNormalizedProteinQuantities");
+}
+
+}  // namespace tessivane

@@ -1,0 +1,41 @@
+// ProteinQuantityDictionary - the stored quantities of a protein (ProteinID, ProteinIDJoined,
+// Protein): numbers keyed by a chromatogram's URI, alone (the protein's own quantity there) or
+// followed by the separator "-@@-" and the URI of a reference object (its quantity with respect to
+// a reference group).
+//
+// The attribute holds a keyed archive of the dictionary. An archive that cannot be read, and
+// entries that are no numbers, count as absent (logged). Used on the thread of the protein's context.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "stored/ArchivedBytes.h"
+
+namespace tessivane {
+
+class ManagedObject;
+class ManagedObjectContext;
+
+using ProteinQuantityMap = std::map<std::string, double, std::less<>>;
+
+// The separator between the chromatogram's URI and the reference's: the process delegate's.
+std::string_view proteinQuantityURISeparator();
+// The key of a chromatogram's quantity, with respect to reference when given.
+std::string proteinQuantityKey(const ManagedObject& chromatogram, const ManagedObject* reference = nullptr);
+
+ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& archive, const ManagedObject& owner);
+ArchivedBytes archivedProteinQuantities(const ProteinQuantityMap& quantities);
+
+// The object named by the part of key before the first separator (the whole key without one);
+// nullptr when it names no existing object of the context's store.
+ManagedObject* objectOfProteinQuantityKey(ManagedObjectContext& context, std::string_view key);
+
+// The user defaults that choose and show protein quantities (all on unless set off).
+bool proteinQuantityByNormalizedPeptideSum();
+bool referenceQuantityIsMedianOfRelativePeptideQuantities();
+bool displayNormalizedProteinQuantities();
+
+}  // namespace tessivane
