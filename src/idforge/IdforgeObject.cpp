@@ -25,6 +25,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "service/ChosenFile.h"
 #include "service/ServiceDelegate.h"
+#include "service/RequestDictionary.h"
 #include "service/ServiceReplies.h"
 
 namespace tessivane {
@@ -34,12 +35,6 @@ using Keys = SearchResultFileDictionary;
 
 // Whether the Mascot import writes the codes of modifications into the sequences.
 constexpr std::string_view modifiedAAInSequencesKey = "modifiedAAInSequencesWhileImporting";
-
-std::string typeOfDataOf(const Value::Dictionary& dictionary) {
-  auto found = dictionary.find(Keys::typeOfData);
-  if (found == dictionary.end() || found->second.stringValue() == nullptr) return {};
-  return *found->second.stringValue();
-}
 
 struct TypeGroup {
   std::string typeOfData;
@@ -51,7 +46,7 @@ std::vector<TypeGroup> groupedByType(const Value::Array& dictionaries) {
   std::vector<TypeGroup> groups;
   for (const Value& value : dictionaries) {
     const Value::Dictionary& dictionary = *value.dictionaryValue();
-    std::string type = typeOfDataOf(dictionary);
+    std::string type = requestText(dictionary, Keys::typeOfData);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const TypeGroup& g) { return g.typeOfData == type; });
     if (group == groups.end()) group = groups.insert(groups.end(), TypeGroup{type, {}});
     group->files.push_back(dictionary);

@@ -4,24 +4,15 @@
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "platform/core/PeerText.h"
 #include "service/ChosenFile.h"
+#include "service/RequestDictionary.h"
 
 namespace tessivane {
 namespace {
 
 using Keys = SearchResultFileDictionary;
 
-const Value* importFileEntry(const Value::Dictionary& dictionary, std::string_view key) {
-  auto found = dictionary.find(key);
-  return found == dictionary.end() ? nullptr : &found->second;
-}
-
-std::string importFileText(const Value::Dictionary& dictionary, std::string_view key) {
-  const Value* value = importFileEntry(dictionary, key);
-  return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string();
-}
-
 std::optional<std::uint64_t> importFileOffset(const Value::Dictionary& dictionary, std::string_view key) {
-  const Value* value = importFileEntry(dictionary, key);
+  const Value* value = requestEntry(dictionary, key);
   if (value == nullptr) return std::nullopt;
   std::optional<std::int64_t> offset = value->integerValue();
   if (!offset || *offset < 0) return std::nullopt;
@@ -32,12 +23,12 @@ std::optional<std::uint64_t> importFileOffset(const Value::Dictionary& dictionar
 
 SearchResultImportFile SearchResultImportFile::fromDictionary(const Value::Dictionary& dictionary) {
   SearchResultImportFile file;
-  file.fileName = importFileText(dictionary, Keys::fileName);
-  file.typeOfData = importFileText(dictionary, Keys::typeOfData);
-  file.importable = importFileText(dictionary, Keys::importable) == Keys::yes;
+  file.fileName = requestText(dictionary, Keys::fileName);
+  file.typeOfData = requestText(dictionary, Keys::typeOfData);
+  file.importable = requestText(dictionary, Keys::importable) == Keys::yes;
   file.bytePositionOfStartOfHits = importFileOffset(dictionary, Keys::bytePositionOfStartOfHits);
   file.bytePositionOfEndOfHits = importFileOffset(dictionary, Keys::bytePositionOfEndOfHits);
-  if (const Value* reference = importFileEntry(dictionary, Keys::fileURLData)) {
+  if (const Value* reference = requestEntry(dictionary, Keys::fileURLData)) {
     Expected<std::filesystem::path> path = ChosenFile::regularFile(*reference);
     if (path) file.fileURL = *path;
     else file.fileProblem = path.error();
