@@ -129,9 +129,11 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
   (void)fileContext->performAndWait([&] {
     if (ManagedObject* root = importer.rootObject()) rootID = root->objectID();
   });
+  // Names and IDs pair by position, so a root without a name is listed with the empty name.
+  if (!rootID) return;
   std::lock_guard lock(resultsMutex_);
-  if (importer.importedObjectName()) importedObjectNames_.push_back(*importer.importedObjectName());
-  if (rootID) importedObjectIDs_.push_back(*rootID);
+  importedObjectNames_.push_back(importer.importedObjectName().value_or(std::string()));
+  importedObjectIDs_.push_back(*rootID);
 }
 
 bool RuvTxtImportOperation::saveContext(ManagedObjectContext& context) {

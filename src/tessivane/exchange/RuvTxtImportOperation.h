@@ -19,7 +19,8 @@
 //
 // Cancelling (the window's button or cancel()) closes the window; the file being read is finished,
 // the later ones are skipped without error. Read isCancelled(), errors(), importedObjectNames() and
-// importedObjectIDs() once the operation has finished; names and IDs pair by position.
+// importedObjectIDs() once the operation has finished: one entry in each per imported root, so that
+// they pair by position (a root without a name has the empty name).
 #pragma once
 
 #include <cstdint>

@@ -188,7 +188,7 @@ TEST_F(RuvTxtImportSaveFailureTest, AFileWhoseSaveFailsContributesNothing) {
   EXPECT_TRUE(errors[0].is("Tessivane_Error", 152));
   EXPECT_TRUE(errors[0].message().starts_with("The store could not be saved.\rReason: "));
   ASSERT_EQ(operation->importedObjectIDs().size(), 1u);
-  EXPECT_TRUE(operation->importedObjectNames().empty());  // no naming row for this entity
+  EXPECT_EQ(operation->importedObjectNames(), std::vector<std::string>{""});  // no name for this entity; still paired
   Expected<std::size_t> count = delegate_.managedObjectContext().countForFetchRequest({.entityName = "Coded"});
   EXPECT_EQ(count.value_or(0), 1u);
 }
