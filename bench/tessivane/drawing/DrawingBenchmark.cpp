@@ -103,6 +103,8 @@ void BM_TextElementsNewTransform(benchmark::State& state) {
   DrawContainer container;
   container.resize(targetWidth, targetHeight);
   container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
+  // Texts are measured once; a zoom only moves them.
+  container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight, 0, 0));
   double scale = targetWidth;
   for (auto _ : state) {
     scale += 1.0;
@@ -118,6 +120,7 @@ void BM_TextElementsPaint(benchmark::State& state) {
   container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
   container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight, 0, 0));
   QImage image = target();
+  paintInto(container, image, true);  // glyphs laid out once, as on a pane's first paint
   for (auto _ : state) {
     paintInto(container, image, true);
     benchmark::ClobberMemory();

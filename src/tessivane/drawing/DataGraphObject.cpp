@@ -63,6 +63,9 @@ Data packedPoints(std::span<const XYPoint> points) {
   return bytes;
 }
 
+constexpr std::string_view keysAffectingDataPoints[] = {"color", "pointStyle", "connected", "lineWidth", "label",
+                                                        "isHidden"};
+
 }  // namespace
 
 DataGraphObject::DataGraphObject(Points points) : dataPoints_(emptyPoints()), color_(Color::named(NamedColor::textColor)) {
@@ -99,23 +102,42 @@ void DataGraphObject::setDataPoints(Points points) {
       logWarning("drawing", fmt::format("The points of a data series could not be sorted: {}", sorted.error().description()));
     }
   }
-  dataPoints_ = std::move(points);
+  changeValueForKey("dataPoints", [&] { dataPoints_ = std::move(points); });
   dataBounds_ = boundsOfSeriesPoints(*dataPoints_);
   if (dataPointsChange_) dataPointsChange_(dataPoints_);
 }
 
+std::span<const std::string_view> DataGraphObject::keysAffectingValueForKey(std::string_view key) const {
+  if (key == "dataPoints") return keysAffectingDataPoints;
+  return Observable::keysAffectingValueForKey(key);
+}
+
+void DataGraphObject::setColor(std::optional<Color> color) {
+  changeValueForKey("color", [&] { color_ = std::move(color); });
+}
+
+void DataGraphObject::setLineWidth(double width) {
+  changeValueForKey("lineWidth", [&] { lineWidth_ = width; });
+}
+
+void DataGraphObject::setIsHidden(bool hidden) {
+  changeValueForKey("isHidden", [&] { isHidden_ = hidden; });
+}
+
 void DataGraphObject::setPointStyle(std::uint64_t style) {
-  pointStyle_ = style;
+  changeValueForKey("pointStyle", [&] { pointStyle_ = style; });
   pointSymbol_ = pointSymbolForPointStyle(style);
   if (style == 0) setConnected(true);
 }
 
 void DataGraphObject::setConnected(bool connected) {
-  connected_ = connected;
+  changeValueForKey("connected", [&] { connected_ = connected; });
   if (!connected && pointStyle_ == 0) setPointStyle(3);
 }
 
-void DataGraphObject::setLabel(std::string label) { label_ = label.empty() ? std::string(unlabeled) : std::move(label); }
+void DataGraphObject::setLabel(std::string label) {
+  changeValueForKey("label", [&] { label_ = label.empty() ? std::string(unlabeled) : std::move(label); });
+}
 
 void DataGraphObject::setNextObject(const std::shared_ptr<DataGraphObject>& next) {
   if (next == nextObject_.lock()) return;

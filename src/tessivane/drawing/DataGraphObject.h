@@ -4,7 +4,9 @@
 // values, the spline's second derivative, the draw elements of the last drawing). Model code hands
 // curves to graph panes as lists of these (see GraphSeries).
 //
-// Points are shared immutable arrays: setting the array already held changes nothing. The chain
+// Points are shared immutable arrays: setting the array already held changes nothing. Observers of
+// "dataPoints" hear every change of the points and of colour, style, connection, width, label and
+// hidden flag (each of which is observable under its own name too). The chain
 // links are weak; setting one side sets the other. The chain is archived by the container that
 // holds both series (as positions in its content), since an archive keeps no object identity.
 // Main thread only.
@@ -23,6 +25,7 @@
 #include "numerics/XYPoint.h"
 #include "platform/archive/Archivable.h"
 #include "platform/core/Error.h"
+#include "platform/observe/Observable.h"
 #include "tessivane/drawing/BezierPath.h"
 #include "tessivane/drawing/rules/Rects.h"
 
@@ -32,7 +35,9 @@ class DrawElement;
 class KeyedUnarchiver;
 struct GraphSeries;
 
-class DataGraphObject : public Archivable, public std::enable_shared_from_this<DataGraphObject> {
+class DataGraphObject : public Archivable,
+                        public Observable,
+                        public std::enable_shared_from_this<DataGraphObject> {
 public:
   static constexpr std::string_view typeName = "DataGraphObject";
   static constexpr std::string_view unlabeled = "unlabeled";
@@ -58,7 +63,7 @@ public:
   void setDataPoints(Points points);
 
   const std::optional<Color>& color() const { return color_; }
-  void setColor(std::optional<Color> color) { color_ = std::move(color); }
+  void setColor(std::optional<Color> color);
   std::uint64_t pointStyle() const { return pointStyle_; }
   // Also sets the symbol; style 0 makes the series connected.
   void setPointStyle(std::uint64_t style);
@@ -66,12 +71,12 @@ public:
   // Unconnecting a style-0 series gives it filled circles (style 3).
   void setConnected(bool connected);
   double lineWidth() const { return lineWidth_; }
-  void setLineWidth(double width) { lineWidth_ = width; }
+  void setLineWidth(double width);
   const std::string& label() const { return label_; }
   // Empty text stores "unlabeled".
   void setLabel(std::string label);
   bool isHidden() const { return isHidden_; }
-  void setIsHidden(bool hidden) { isHidden_ = hidden; }
+  void setIsHidden(bool hidden);
   bool xValuesEditable() const { return xValuesEditable_; }
   void setXValuesEditable(bool editable) { xValuesEditable_ = editable; }
   bool yValuesEditable() const { return yValuesEditable_; }
@@ -121,8 +126,19 @@ public:
   void encodeWithCoder(KeyedArchiver& archiver) const override;
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver);
 
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
 private:
   friend class DataGraphObjectsContainer;
+  // Brackets change with the will- and did-change calls of key.
+  template <typename Change>
+  void changeValueForKey(std::string_view key, Change change) {
+    willChangeValueForKey(key);
+    change();
+    didChangeValueForKey(key);
+  }
+
   void separateXAndYValues();
 
   Points dataPoints_;

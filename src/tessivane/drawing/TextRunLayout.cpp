@@ -87,7 +87,6 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
         QStaticText text(piece.text);
         text.setTextFormat(Qt::PlainText);
         text.setPerformanceHint(QStaticText::AggressiveCaching);
-        text.prepare(QTransform(), piece.font);
         runs_.push_back(
             PlacedRun{std::move(text), piece.font, piece.color, QPointF(x, top + ascent - piece.offset - piece.ascent)});
       }

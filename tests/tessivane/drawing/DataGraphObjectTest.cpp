@@ -69,6 +69,24 @@ TEST(DataGraphObject, StyleZeroAndConnectionKeepEachOtherConsistent) {
   EXPECT_DOUBLE_EQ(star->path.boundingRect().bottom(), 3 * 1.5);
 }
 
+TEST(DataGraphObject, ObserversOfThePointsHearTheDrawingPropertiesToo) {
+  auto series = std::make_shared<DataGraphObject>();
+  int changes = 0;
+  Subscription subscription = series->observe("dataPoints", [&](const Change&) { ++changes; });
+  series->setDataPoints(std::make_shared<const Points>(Points{{1, 1}}));
+  series->setColor(Color::named(NamedColor::systemRed));
+  series->setLabel("curve");
+  series->setPointStyle(4);
+  series->setConnected(true);
+  series->setLineWidth(2);
+  series->setIsHidden(true);
+  EXPECT_EQ(changes, 7);
+  series->setXValuesEditable(true);
+  subscription.cancel();
+  series->setLabel("other");
+  EXPECT_EQ(changes, 7);
+}
+
 TEST(DataGraphObject, LinkingEitherSideLinksBoth) {
   auto points = DataGraphObject::make({});
   auto curve = DataGraphObject::make({});
