@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "foundations/protocols/ImportManager.h"
 #include "platform/io/Zlib.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -60,11 +61,12 @@ protected:
     return path;
   }
 
-  std::shared_ptr<MZMLImportOperation> import(const std::filesystem::path& file, MZMLImportOperation::Sizes sizes = {}) {
+  std::shared_ptr<MZMLImportOperation> import(const std::filesystem::path& file, MZMLImportOperation::Sizes sizes = {},
+                                              std::shared_ptr<MZMLImportOperation> operation = nullptr) {
     Expected<std::string> folder = library().createDataFolderForChromatogramWithBaseName(file.stem().string());
     EXPECT_TRUE(folder.has_value());
     lastFolder_ = folder.value_or("");
-    auto operation = std::make_shared<MZMLImportOperation>();
+    if (!operation) operation = std::make_shared<MZMLImportOperation>();
     if (!sizes.numberOfSlices) sizes.numberOfSlices = 1;
     operation->setSizes(sizes);
     operation->setFileURL(file);
@@ -277,6 +279,32 @@ TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
   EXPECT_THAT(operation->errors().front().description(), HasSubstr(fmt::format("broken.mzML: could not be read at line {}", line)));
   EXPECT_EQ(count(Chromatogram::entityName), 0u);
   EXPECT_EQ(count(Spectrum::entityName), 0u);
+  EXPECT_EQ(count("PrecursorSelection"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+}
+
+// Cancels the import when the first window of a slice has been stored.
+class CancellingImportManager final : public ImportManager {
+public:
+  void openProgressManager() override {}
+  void closeProgressManager() override {}
+  void updateProgressManager(Value::Dictionary values) override {
+    if (values.count("incrementBy") != 0 && operation != nullptr) operation->cancel();
+  }
+  Operation* operation = nullptr;
+};
+
+TEST_F(MZMLImportOperationTest, ACancelledImportLeavesNothing) {
+  CancellingImportManager manager;
+  auto operation = std::make_shared<MZMLImportOperation>();
+  manager.operation = operation.get();
+  operation->setImportManager(&manager);
+  const std::filesystem::path file = writeFile("cancelled.mzML", testing::mzMLTestRun(mixedRun()));
+  std::shared_ptr<MZMLImportOperation> ran = import(file, {.windowBytes = 3000, .blockBytes = 500, .numberOfSlices = 2}, operation);
+  EXPECT_TRUE(ran->isCancelled());
+  EXPECT_FALSE(ran->importedChroID().has_value());
+  EXPECT_EQ(count(Chromatogram::entityName), 0u);
+  EXPECT_EQ(count(Spectrum::entityName), 0u) << "the windows saved before the cancellation are deleted too";
   EXPECT_EQ(count("PrecursorSelection"), 0u);
   EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
 }
