@@ -16,6 +16,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/BenchFolder.h"
+#include "support/BenchLoad.h"
 
 namespace tessivane {
 namespace {
@@ -105,6 +106,7 @@ void fillStore(const std::filesystem::path& path) {
 }
 
 void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path path = benchFolder() / "batch-delete.sqlite";
   MainQueue::shared().bindToCurrentThread();  // this thread uses the main context
   std::size_t deletedRows = 0;

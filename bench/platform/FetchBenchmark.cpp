@@ -11,6 +11,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/BenchFolder.h"
+#include "support/BenchLoad.h"
 
 namespace tessivane {
 namespace {
@@ -91,6 +92,7 @@ sqlite3_stmt* prepare(sqlite3* database, const char* sql) {
 
 // A fresh container per iteration (not timed), so every object is made by the fetch.
 void BM_FetchObjectsByForeignKey(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path& path = filledStore();
   std::size_t fetched = 0;
   for (auto _ : state) {
@@ -118,6 +120,7 @@ struct RawRow {
 
 // The same rows with one prepared SELECT on the foreign-key column: key and entity name of each.
 void BM_RawSqliteRowsByForeignKey(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path& path = filledStore();
   for (auto _ : state) {
     state.PauseTiming();
@@ -140,6 +143,7 @@ void BM_RawSqliteRowsByForeignKey(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteRowsByForeignKey)->Unit(benchmark::kMillisecond);
 
 void BM_FetchIdAndOnePropertyDictionaries(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path& path = filledStore();
   auto container = openStore(path);
   ManagedObjectContext& context = container->viewContext();
@@ -161,6 +165,7 @@ struct RawIdAndMz {
 };
 
 void BM_RawSqliteIdAndOneColumn(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path& path = filledStore();
   sqlite3* database = openRaw(path);
   sqlite3_stmt* select = prepare(database, R"(SELECT "_pk", "mz" FROM "Reading" WHERE "run" = ?1 ORDER BY "_pk")");

@@ -1,5 +1,7 @@
 // The object-graph store against plain prepared-statement SQLite on the same table: inserting and
-// saving 100,000 objects of a 15-attribute entity, and firing 100,000 faults.
+// saving 100,000 objects of a 15-attribute entity (the first, cold run in the process apart from the
+// warm ones, as an import meets it), the bulk path for imports, fetching 100,000 objects with their
+// values, and firing 100,000 faults. Each figure carries the machine's load ("load1").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -7,10 +9,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Fatal.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/BenchFolder.h"
+#include "support/BenchLoad.h"
 
 namespace tessivane {
 namespace {
@@ -128,6 +133,7 @@ sqlite3_stmt* prepare(sqlite3* database, const char* sql) {
 
 void BM_StoreInsertAndSave(benchmark::State& state) {
   const std::filesystem::path path = benchFolder() / "insert.sqlite";
+  state.counters["load1"] = bench::machineLoad();
   for (auto _ : state) {
     state.PauseTiming();
     removeStore(path);
@@ -142,11 +148,53 @@ void BM_StoreInsertAndSave(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
+// The first run in the process: nothing warm yet (allocator, caches), as for an import.
+BENCHMARK(BM_StoreInsertAndSave)->Name("BM_StoreInsertAndSave/cold")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond);
+
+// The bulk path for imports: the same rows in one transaction, no objects in memory.
+void BM_StoreBulkInsert(benchmark::State& state) {
+  const std::filesystem::path path = benchFolder() / "bulk-insert.sqlite";
+  state.counters["load1"] = bench::machineLoad();
+  for (auto _ : state) {
+    state.PauseTiming();
+    removeStore(path);
+    auto container = openStore(path);
+    state.ResumeTiming();
+    Expected<std::vector<ManagedObjectID>> ids = container->viewContext().insertObjectsInBulk(
+        "Reading", objectCount, [](std::size_t index, BulkObjectValues& row) -> Expected<void> {
+          const int i = static_cast<int>(index);
+          for (auto [key, value] : {std::pair<std::string_view, PropertyValue>{"name", "reading " + std::to_string(i)},
+                                    {"instrument", std::string("orbitrap")},
+                                    {"comment", std::string("plain")},
+                                    {"scan", std::int32_t{i}},
+                                    {"charge", std::int32_t{i % 4 + 1}},
+                                    {"level", std::int32_t{i % 2 + 1}},
+                                    {"firstIndex", std::int64_t{i} * 1000},
+                                    {"lastIndex", std::int64_t{i} * 1000 + 999},
+                                    {"mz", 400.0 + i * 0.01},
+                                    {"intensity", 1e6 / (i + 1)},
+                                    {"time", i * 0.05},
+                                    {"width", 0.02},
+                                    {"score", 0.5f},
+                                    {"centroided", i % 2 == 0},
+                                    {"acquired", Date{1.7e9 + i}}})
+            if (Expected<void> set = row.setValueForKey(key, std::move(value)); !set) return set;
+          return {};
+        });
+    if (!ids) fatalError(ids.error().message());
+    state.PauseTiming();
+    container.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_StoreBulkInsert)->Unit(benchmark::kMillisecond);
 
 // The same rows into the same table: one transaction, one prepared INSERT, values bound by hand.
 void BM_RawSqliteInsert(benchmark::State& state) {
   const std::filesystem::path path = benchFolder() / "raw-insert.sqlite";
+  state.counters["load1"] = bench::machineLoad();
   for (auto _ : state) {
     state.PauseTiming();
     removeStore(path);
@@ -207,6 +255,7 @@ const std::filesystem::path& filledStore() {
 // Fetches every reading as a fault (not timed), then reads one attribute of each: one row load each.
 void BM_StoreFireFaults(benchmark::State& state) {
   const std::filesystem::path& path = filledStore();
+  state.counters["load1"] = bench::machineLoad();
   double sum = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -223,6 +272,27 @@ void BM_StoreFireFaults(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreFireFaults)->Unit(benchmark::kMillisecond);
 
+// Every reading with its values in one fetch (returnsObjectsAsFaults off), then one attribute of each.
+void BM_StoreFetchWithValues(benchmark::State& state) {
+  const std::filesystem::path& path = filledStore();
+  state.counters["load1"] = bench::machineLoad();
+  double sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto container = openStore(path);
+    state.ResumeTiming();
+    ObjectList readings =
+        container->viewContext().executeFetchRequest({.entityName = "Reading", .returnsObjectsAsFaults = false}).value();
+    for (ManagedObject* reading : readings) sum += *static_cast<Reading*>(reading)->mz();
+    state.PauseTiming();
+    container.reset();
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_StoreFetchWithValues)->Unit(benchmark::kMillisecond);
+
 struct RawReading {
   std::string name, instrument, comment;
   std::int32_t scan, charge, level;
@@ -236,6 +306,7 @@ struct RawReading {
 // The same rows by key with one prepared SELECT, columns read into a plain struct.
 void BM_RawSqliteRowByKey(benchmark::State& state) {
   const std::filesystem::path& path = filledStore();
+  state.counters["load1"] = bench::machineLoad();
   double sum = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -276,6 +347,48 @@ void BM_RawSqliteRowByKey(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
 BENCHMARK(BM_RawSqliteRowByKey)->Unit(benchmark::kMillisecond);
+
+// The same rows with one SELECT of every column, read into plain structs: the fetch's raw pair.
+void BM_RawSqliteSelectAll(benchmark::State& state) {
+  const std::filesystem::path& path = filledStore();
+  state.counters["load1"] = bench::machineLoad();
+  double sum = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* database = openRaw(path);
+    state.ResumeTiming();
+    sqlite3_stmt* select = prepare(database,
+                                   R"(SELECT "_pk", "_entity", "_version", "name", "instrument", "comment", "scan",
+                                      "charge", "level", "firstIndex", "lastIndex", "mz", "intensity", "time", "width",
+                                      "score", "centroided", "acquired" FROM "Reading" ORDER BY "_pk")");
+    std::vector<RawReading> readings;
+    while (sqlite3_step(select) == SQLITE_ROW)
+      readings.push_back(RawReading{reinterpret_cast<const char*>(sqlite3_column_text(select, 3)),
+                                    reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
+                                    reinterpret_cast<const char*>(sqlite3_column_text(select, 5)),
+                                    sqlite3_column_int(select, 6),
+                                    sqlite3_column_int(select, 7),
+                                    sqlite3_column_int(select, 8),
+                                    sqlite3_column_int64(select, 9),
+                                    sqlite3_column_int64(select, 10),
+                                    sqlite3_column_double(select, 11),
+                                    sqlite3_column_double(select, 12),
+                                    sqlite3_column_double(select, 13),
+                                    sqlite3_column_double(select, 14),
+                                    static_cast<float>(sqlite3_column_double(select, 15)),
+                                    sqlite3_column_int(select, 16) != 0,
+                                    sqlite3_column_double(select, 17)});
+    if (readings.size() != static_cast<std::size_t>(objectCount)) fatalError("rows missing");
+    for (const RawReading& reading : readings) sum += reading.mz;
+    sqlite3_finalize(select);
+    state.PauseTiming();
+    sqlite3_close(database);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * objectCount);
+}
+BENCHMARK(BM_RawSqliteSelectAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

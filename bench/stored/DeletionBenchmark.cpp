@@ -1,4 +1,5 @@
-// Deleting a run of 100,000 spectra through its deletion protocol (willBeDeleted, then the run),
+// Deleting a run of 44,000 and of 100,000 spectra through its deletion protocol (willBeDeleted, then
+// the run, whose spectra the context has loaded as members of its to-many relationship),
 // and the store clean-up of a store of 1,000,000 peptide rows of which half are orphans: the time,
 // the process's peak resident memory, and the longest a reader on another connection waited for one
 // small query while the deletion ran.
@@ -20,12 +21,12 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
+#include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t spectrumCount = 100'000;
 constexpr std::int64_t peptideCount = 1'000'000;
 using Clock = std::chrono::steady_clock;
 
@@ -85,7 +86,9 @@ private:
   std::thread thread_;
 };
 
-void BM_DeleteRunOf100000SpectraThroughWillBeDeleted(benchmark::State& state) {
+void BM_DeleteRunThroughWillBeDeleted(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
+  const std::int64_t spectrumCount = state.range(0);
   bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-bench-deletion");
   ManagedObjectContext& context = delegate.managedObjectContext();
   double longestReaderWait = 0;
@@ -100,6 +103,7 @@ void BM_DeleteRunOf100000SpectraThroughWillBeDeleted(benchmark::State& state) {
     Expected<ObjectList> runs = context.executeFetchRequest({.entityName = "Chromatogram"});
     if (!runs || runs->size() != 1) bench::failBenchSetup("the run is not in the store");
     auto* run = dynamic_cast<Chromatogram*>(runs->front());
+    if (run->spectrum().size() != static_cast<std::size_t>(spectrumCount)) bench::failBenchSetup("the run's spectra are not in the store");
     ConcurrentReader reader("SpectrumSingle");
     state.ResumeTiming();
 
@@ -109,7 +113,7 @@ void BM_DeleteRunOf100000SpectraThroughWillBeDeleted(benchmark::State& state) {
 
     state.PauseTiming();
     longestReaderWait = std::max(longestReaderWait, reader.stop());
-    if (deleted.deletedObjectIDs.size() != spectrumCount) bench::failBenchSetup("spectra were left behind");
+    if (deleted.deletedObjectIDs.size() != static_cast<std::size_t>(spectrumCount)) bench::failBenchSetup("spectra were left behind");
     context.reset();
     state.ResumeTiming();
   }
@@ -117,9 +121,10 @@ void BM_DeleteRunOf100000SpectraThroughWillBeDeleted(benchmark::State& state) {
   state.counters["peakRSS_MB"] = peakResidentMegabytes();
   state.counters["longestReaderWait_ms"] = longestReaderWait;
 }
-BENCHMARK(BM_DeleteRunOf100000SpectraThroughWillBeDeleted)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeleteRunThroughWillBeDeleted)->Arg(44'000)->Arg(100'000)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_CleanUpOfStoreWithMillionRows(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
   bench::installBenchProcessDelegate("tessivane-bench-deletion");
   double longestReaderWait = 0;
   std::int64_t deletedObjects = 0;

@@ -10,6 +10,7 @@
 #include "foundations/DataLibraryObjects.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/io/FreeNameSuffixes.h"
 #include "platform/io/LinkResolution.h"
 #include "platform/store/ManagedObject.h"
 
@@ -164,10 +165,11 @@ Expected<std::string> DataLibrary::createItemNameWithBaseName(std::string_view b
   } else if (!fs::is_directory(directory, error)) {
     return unexpected(folderError(directory, "is not a folder", std::make_error_code(std::errc::not_a_directory)));
   }
-  for (long counter = -1; counter < maximumNameCounter; ++counter) {
-    std::string name = candidateName(*base, extension, counter);
-    if (!existsAsAnything(directory / name)) return name;
-  }
+  auto isFree = [&](long counter) { return !existsAsAnything(directory / candidateName(*base, extension, counter)); };
+  if (isFree(-1)) return candidateName(*base, extension, -1);
+  const std::string numberedNames = (directory / candidateName(*base, extension, 0)).string();
+  if (std::optional<long> counter = FreeNameSuffixes::shared().firstFree(numberedNames, maximumNameCounter, isFree))
+    return candidateName(*base, extension, *counter);
   return unexpected(Error::limitExceeded(
       fmt::format("{}: no free name for \"{}\" after {} attempts", directory.string(), *base, maximumNameCounter)));
 }

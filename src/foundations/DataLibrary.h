@@ -1,8 +1,9 @@
 // DataLibrary - the data library folders beside the store, which hold the data of spectra and
 // chromatograms, and the library-relative paths that stored objects keep.
 //
-// Keeps no state: every answer is worked out from the store directory and the file system at the
-// time of the call, so folders removed while the program runs are made again when needed. Called
+// Keeps no state beyond a hint where searches for free names stopped: every answer is worked out
+// from the store directory and the file system at the time of the call, so folders removed while
+// the program runs are made again when needed. Called
 // from any thread; relativePathForSpectrumFolderOfChromatogram serialises its callers.
 //
 // Library-relative paths begin with "/" ("/MassSpectrometry Data/Chromatograms/Run 1.chromData").
@@ -51,7 +52,8 @@ public:
       std::string_view relativeSubpath = {}) const;
 
   // A name free in directory: "b.e", then "b-0.e", "b-1.e", ... (without extension "b", "b-0",
-  // ...). The directory is created when missing. A '/' in the base name becomes '_'.
+  // ...); the numbered names are searched from where the last search for them stopped
+  // (FreeNameSuffixes). The directory is created when missing. A '/' in the base name becomes '_'.
   [[nodiscard]] static Expected<std::string> createItemNameWithBaseName(std::string_view baseName,
                                                                         std::optional<std::string_view> extension,
                                                                         const std::filesystem::path& directory);

@@ -2,6 +2,7 @@
 // and sender.
 #include "platform/observe/NotificationCenter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -14,8 +15,8 @@ struct NotificationCenter::Observer {
   NotificationCenter::Handler handler;
   std::atomic<bool> active{true};
 
-  bool matches(const Notification& notification) const {
-    return (name.empty() || name == notification.name) && (object == nullptr || object == notification.object);
+  bool matches(std::string_view notificationName, const void* sender) const {
+    return (name.empty() || name == notificationName) && (object == nullptr || object == sender);
   }
 };
 
@@ -57,8 +58,14 @@ Subscription NotificationCenter::addObserver(std::string name, const void* objec
 
 void NotificationCenter::post(const Notification& notification) {
   for (const std::shared_ptr<Observer>& observer : registry_->snapshot()) {
-    if (observer->active && observer->matches(notification)) observer->handler(notification);
+    if (observer->active && observer->matches(notification.name, notification.object)) observer->handler(notification);
   }
+}
+
+bool NotificationCenter::hasObserverFor(std::string_view name, const void* object) const {
+  std::lock_guard lock(registry_->mutex);
+  return std::any_of(registry_->observers.begin(), registry_->observers.end(),
+                     [&](const std::shared_ptr<Observer>& observer) { return observer->active && observer->matches(name, object); });
 }
 
 void NotificationCenter::post(std::string name, const void* object, Value userInfo) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/observe/Notification.h"
 #include "platform/observe/Subscription.h"
@@ -31,6 +32,10 @@ public:
   // Calls handler for notifications named name (every name when empty) from object (every
   // sender when nullptr) until the subscription ends. The subscription may outlive the center.
   Subscription addObserver(std::string name, const void* object, Handler handler);
+
+  // Whether a notification of name from object would reach an observer now; lets a poster skip
+  // building a costly userInfo that nobody would read.
+  bool hasObserverFor(std::string_view name, const void* object) const;
 
   void post(const Notification& notification);
   void post(std::string name, const void* object = nullptr, Value userInfo = {});

@@ -174,6 +174,9 @@ Expected<FetchResult> FetchRequestExecution::runInStore() {
       return std::move(*rows);
     }
     default: {
+      // A child's objects take their ancestors' values, so only a context on the store reads rows.
+      loadsRows_ = request_.resultType == FetchRequest::ResultType::managedObject &&
+                   !request_.returnsObjectsAsFaults && context_.parentContext() == nullptr;
       Expected<std::vector<Match>> matches = storeMatches(true, true);
       if (!matches) return unexpected(matches.error());
       return results(*matches);
@@ -202,6 +205,8 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
   std::string columns = "t0.\"_pk\", t0.\"_entity\"";
   if (!ordered)
     for (const ResolvedKeyPath& path : sortPaths_) columns += ", " + sql_->valueColumn(path);
+  const bool readsRows = loadsRows_ && ordered;
+  if (readsRows) columns += rowValueColumns(firstValueColumn);
   Expected<std::string> sql = selectSql(columns, ordered, paged);
   if (!sql) return unexpected(sql.error());
   std::vector<Match> matches;
@@ -210,7 +215,12 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
       [&](const SqliteStatement& statement) -> Expected<void> {
         const EntityDescription* entity = entityNamed(statement.textColumn(entityColumn));
         if (entity == nullptr) return {};
-        Match match{entity, statement.integerColumn(keyColumn), {}};
+        Match match{entity, statement.integerColumn(keyColumn), {}, std::nullopt};
+        if (auto layout = rowColumns_.find(entity); readsRows && layout != rowColumns_.end()) {
+          Expected<PersistentStore::Row> row = store_->decodeRow(*entity, match.primaryKey, statement, layout->second);
+          if (!row) return unexpected(row.error());
+          match.row = std::move(*row);
+        }
         if (!ordered)
           for (std::size_t i = 0; i < sortPaths_.size(); ++i)
             match.sortValues.push_back(PredicateValue::fromProperty(
@@ -220,6 +230,33 @@ Expected<std::vector<FetchRequestExecution::Match>> FetchRequestExecution::store
       });
   if (!done) return unexpected(done.error());
   return matches;
+}
+
+std::string FetchRequestExecution::rowValueColumns(int firstColumn) {
+  std::vector<const EntityDescription*> kinds{entity_};
+  if (request_.includesSubentities)
+    for (const std::string& name : store_->schema().mapping(*entity_).kindOfEntityNames)
+      if (const EntityDescription* kind = entityNamed(name); kind != nullptr && kind != entity_) kinds.push_back(kind);
+  std::string columns = ", t0.\"_version\"";
+  std::unordered_map<std::string, int> positions;  // a column shared by several kinds is read once
+  int next = firstColumn + 1;
+  auto position = [&](const std::string& column) {
+    if (column.empty()) return -1;
+    auto [slot, isNew] = positions.try_emplace(column, next);
+    if (isNew) {
+      columns += ", t0." + column;
+      ++next;
+    }
+    return slot->second;
+  };
+  for (const EntityDescription* kind : kinds) {
+    const StoreSchema::EntityMapping& mapping = store_->schema().mapping(*kind);
+    PersistentStore::RowColumns layout{.version = firstColumn, .attributes = {}, .toOnes = {}};
+    for (const std::string& column : mapping.attributeColumns) layout.attributes.push_back(position(column));
+    for (const std::string& column : mapping.toOneColumns) layout.toOnes.push_back(position(column));
+    rowColumns_.insert_or_assign(kind, std::move(layout));
+  }
+  return columns;
 }
 
 Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInStore() {
@@ -294,7 +331,7 @@ Expected<FetchResult> FetchRequestExecution::runMerged(const ObjectList& pending
 }
 
 Expected<FetchRequestExecution::Match> FetchRequestExecution::inMemoryMatch(ManagedObject& object) const {
-  Match match{&object.entity(), object.objectID().primaryKey(), {}};
+  Match match{&object.entity(), object.objectID().primaryKey(), {}, std::nullopt};
   for (const SortDescriptor& descriptor : request_.sortDescriptors) {
     Expected<PredicateValue> value = keyPathValue(Expression::forKeyPath(descriptor.key), object);
     if (!value) return unexpected(value.error());
@@ -340,7 +377,7 @@ void FetchRequestExecution::page(std::vector<Match>& matches) const {
 
 // ---- results
 
-Expected<FetchResult> FetchRequestExecution::results(const std::vector<Match>& matches) {
+Expected<FetchResult> FetchRequestExecution::results(std::vector<Match>& matches) {
   switch (request_.resultType) {
     case FetchRequest::ResultType::count: return matches.size();
     case FetchRequest::ResultType::managedObjectID: {
@@ -361,13 +398,18 @@ Expected<FetchResult> FetchRequestExecution::results(const std::vector<Match>& m
   return std::move(*fetched);
 }
 
-Expected<ObjectList> FetchRequestExecution::objects(const std::vector<Match>& matches) {
+// Objects the context has loaded keep their values (uniquing; pending changes win); faults take the
+// rows the fetch read, if it read them.
+Expected<ObjectList> FetchRequestExecution::objects(std::vector<Match>& matches) {
   ObjectList fetched;
   fetched.reserve(matches.size());
-  for (const Match& match : matches) fetched.push_back(&context_.registeredObject(*match.entity, match.primaryKey));
+  for (Match& match : matches) {
+    ManagedObject& object = context_.registeredObject(*match.entity, match.primaryKey);
+    if (match.row && object.isFault()) context_.fulfillFaultFromRow(object, std::move(*match.row));
+    fetched.push_back(&object);
+  }
   if (!request_.returnsObjectsAsFaults)
-    for (ManagedObject* object : fetched)
-      if (Expected<void> loaded = object->fulfillFault(); !loaded) return unexpected(loaded.error());
+    if (Expected<void> loaded = context_.fulfillFaults(fetched); !loaded) return unexpected(loaded.error());
   if (Expected<void> prefetched = prefetch(fetched); !prefetched) return unexpected(prefetched.error());
   return fetched;
 }
@@ -409,8 +451,7 @@ Expected<void> FetchRequestExecution::prefetch(const ObjectList& objects) const 
         if (ManagedObject** destination = std::get_if<ManagedObject*>(&*value)) next.push_back(*destination);
         if (ObjectList* members = std::get_if<ObjectList>(&*value)) next.insert(next.end(), members->begin(), members->end());
       }
-      for (ManagedObject* object : next)
-        if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
+      if (Expected<void> loaded = context_.fulfillFaults(next); !loaded) return loaded;
       current = std::move(next);
     }
   }

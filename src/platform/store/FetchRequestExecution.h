@@ -10,18 +10,19 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchResult.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/PredicateSql.h"
 
 namespace tessivane {
 
 class ManagedObjectContext;
-class PersistentStore;
 class SqliteStatement;
 
 class FetchRequestExecution {
@@ -32,11 +33,13 @@ public:
   [[nodiscard]] Expected<FetchResult> run();
 
 private:
-  // A matching object: its row, and the values of the sort keys.
+  // A matching object: its row, the values of the sort keys, and the row's values when the fetch
+  // read them with the keys.
   struct Match {
     const EntityDescription* entity;
     std::int64_t primaryKey;
     std::vector<PredicateValue> sortValues;
+    std::optional<PersistentStore::Row> row{};
   };
 
   [[nodiscard]] Expected<void> prepare();
@@ -51,12 +54,15 @@ private:
   [[nodiscard]] Expected<std::size_t> countInStore();
   [[nodiscard]] Expected<std::vector<Match>> storeMatches(bool ordered, bool paged);
   [[nodiscard]] Expected<std::string> selectSql(const std::string& columns, bool ordered, bool paged);
+  // The value columns of the rows of every entity the fetch may answer, for loading the objects from
+  // the fetch's own statement; fills rowColumns_ with where each entity's values lie.
+  std::string rowValueColumns(int firstColumn);
   [[nodiscard]] Expected<Match> inMemoryMatch(ManagedObject& object) const;
   void sortMatches(std::vector<Match>& matches) const;
   void page(std::vector<Match>& matches) const;
 
-  [[nodiscard]] Expected<FetchResult> results(const std::vector<Match>& matches);
-  [[nodiscard]] Expected<ObjectList> objects(const std::vector<Match>& matches);
+  [[nodiscard]] Expected<FetchResult> results(std::vector<Match>& matches);
+  [[nodiscard]] Expected<ObjectList> objects(std::vector<Match>& matches);
   [[nodiscard]] Expected<std::vector<FetchedDictionary>> dictionariesInStore();
   [[nodiscard]] Expected<std::vector<FetchedDictionary>> dictionariesInMemory(const std::vector<Match>& matches);
   [[nodiscard]] Expected<void> prefetch(const ObjectList& objects) const;
@@ -72,6 +78,8 @@ private:
   std::vector<ResolvedKeyPath> propertyPaths_;  // per property to fetch; empty for the object's ID
   std::shared_ptr<const std::vector<std::string>> propertyNames_;
   std::unordered_set<const ManagedObject*> deletedInAncestors_;
+  bool loadsRows_ = false;  // objects with their values, read by the fetch's own statement
+  std::unordered_map<const EntityDescription*, PersistentStore::RowColumns> rowColumns_;
 };
 
 }  // namespace tessivane

@@ -74,8 +74,29 @@ void ManagedObject::markChanged(std::string_view key) {
   if (isFault_ || isDiscarded_) return;
   if (!isInserted_ && committed_ == nullptr)
     committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
-  if (entity_->attribute(key) != nullptr || entity_->relationship(key) != nullptr) changedKeys_.emplace(key);
+  std::size_t bit = 0;
+  if (const AttributeDescription* attribute = entity_->attribute(key)) {
+    bit = attribute->index();
+  } else if (const RelationshipDescription* relationship = entity_->relationship(key)) {
+    bit = entity_->attributes().size() + relationship->index();
+  } else {
+    context_->noteUpdated(*this);
+    return;
+  }
+  if (changedProperties_.empty()) changedProperties_.resize(entity_->attributes().size() + entity_->relationships().size());
+  changedProperties_[bit] = true;
   context_->noteUpdated(*this);
+}
+
+bool ManagedObject::isPropertyChanged(std::string_view key) const {
+  if (changedProperties_.empty()) return false;
+  if (const AttributeDescription* attribute = entity_->attribute(key)) return isAttributeChanged(*attribute);
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  return relationship != nullptr && isRelationshipChanged(*relationship);
+}
+
+bool ManagedObject::hasChangedProperties() const {
+  return std::find(changedProperties_.begin(), changedProperties_.end(), true) != changedProperties_.end();
 }
 
 std::vector<std::int64_t> ManagedObject::toOneKeys() const {
@@ -91,7 +112,7 @@ bool ManagedObject::pointsAtDiscarded() const {
   for (const RelationshipSlot& slot : relationships_) {
     if (slot.object != nullptr && slot.object->isDiscarded_) return true;
     if (slot.members != nullptr)
-      for (const ManagedObject* member : slot.members->list)
+      for (const ManagedObject* member : slot.members->list())
         if (member->isDiscarded_) return true;
   }
   return false;
@@ -102,7 +123,7 @@ void ManagedObject::turnIntoFault() {
   willTurnIntoFault();
   attributes_.clear();
   relationships_.clear();
-  changedKeys_.clear();
+  changedProperties_.clear();
   committed_.reset();
   isUpdated_ = false;
   isFault_ = true;
@@ -257,18 +278,23 @@ Expected<ManagedObject*> ManagedObject::resolveToOne(const RelationshipDescripti
 }
 
 Expected<const ObjectList*> ManagedObject::loadToMany(const RelationshipDescription& relationship) {
+  Expected<ToManyMembers*> members = loadedMembers(relationship);
+  if (!members) return unexpected(members.error());
+  return &(*members)->list();
+}
+
+Expected<ToManyMembers*> ManagedObject::loadedMembers(const RelationshipDescription& relationship) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (slot.members != nullptr) return &slot.members->list;
+  if (slot.members != nullptr) return slot.members.get();
   auto members = std::make_unique<ToManyMembers>();
   if (!isInserted_) {  // the store holds no row of an object not yet saved
     Expected<ObjectList> stored = context_->destinations(relationship, primaryKey_);
     if (!stored) return unexpected(stored.error());
-    members->list = std::move(*stored);
-    members->set.insert(members->list.begin(), members->list.end());
+    members->assign(std::move(*stored));
   }
   slot.members = std::move(members);
-  return &slot.members->list;
+  return slot.members.get();
 }
 
 Expected<void> ManagedObject::checkDestination(const RelationshipDescription& relationship,
@@ -316,7 +342,7 @@ Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relations
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (*old != nullptr) {
     if (inverse.isToMany()) {
-      if (Expected<const ObjectList*> loaded = (*old)->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+      if (Expected<ToManyMembers*> loaded = (*old)->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
       (*old)->eraseMemberSlot(inverse, this);
     } else if (Expected<void> cleared = (*old)->setToOneSlot(inverse, nullptr); !cleared) {
       return cleared;
@@ -324,7 +350,7 @@ Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relations
   }
   if (value != nullptr) {
     if (inverse.isToMany()) {
-      if (Expected<const ObjectList*> loaded = value->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+      if (Expected<ToManyMembers*> loaded = value->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
       value->insertMemberSlot(inverse, this);
     } else {
       Expected<ManagedObject*> previous = value->resolveToOne(inverse);
@@ -340,12 +366,12 @@ Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relations
 Expected<void> ManagedObject::addMember(const RelationshipDescription& relationship, ManagedObject* member) {
   if (Expected<void> checked = checkDestination(relationship, member); !checked) return checked;
   if (member == nullptr) return {};
-  Expected<const ObjectList*> members = loadToMany(relationship);
+  Expected<ToManyMembers*> members = loadedMembers(relationship);
   if (!members) return unexpected(members.error());
-  if (relationships_[relationship.index()].members->set.contains(member)) return {};
+  if ((*members)->contains(member)) return {};
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (!inverse.isToMany()) return member->linkToOne(inverse, this);
-  if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+  if (Expected<ToManyMembers*> loaded = member->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
   insertMemberSlot(relationship, member);
   member->insertMemberSlot(inverse, this);
   context_->noteJoinChange(relationship, *this, *member, true);
@@ -354,12 +380,12 @@ Expected<void> ManagedObject::addMember(const RelationshipDescription& relations
 
 Expected<void> ManagedObject::removeMember(const RelationshipDescription& relationship, ManagedObject* member) {
   if (member == nullptr) return {};
-  Expected<const ObjectList*> members = loadToMany(relationship);
+  Expected<ToManyMembers*> members = loadedMembers(relationship);
   if (!members) return unexpected(members.error());
-  if (!relationships_[relationship.index()].members->set.contains(member)) return {};
+  if (!(*members)->contains(member)) return {};
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (!inverse.isToMany()) return member->linkToOne(inverse, nullptr);
-  if (Expected<const ObjectList*> loaded = member->loadToMany(inverse); !loaded) return unexpected(loaded.error());
+  if (Expected<ToManyMembers*> loaded = member->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
   eraseMemberSlot(relationship, member);
   member->eraseMemberSlot(inverse, this);
   context_->noteJoinChange(relationship, *this, *member, false);
@@ -379,19 +405,18 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
 
 void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (!slot.members->set.insert(member).second) return;
+  if (slot.members->contains(member)) return;
   willChangeValueForKey(relationship.name(), ChangeKind::insertion);
-  slot.members->list.push_back(member);
+  slot.members->insert(member);
   didChangeValueForKey(relationship.name(), ChangeKind::insertion);
   didChangeRelationship(relationship.name());
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (slot.members->set.erase(member) == 0) return;
+  if (!slot.members->contains(member)) return;
   willChangeValueForKey(relationship.name(), ChangeKind::removal);
-  ObjectList& list = slot.members->list;
-  list.erase(std::find(list.begin(), list.end(), member));
+  slot.members->erase(member);
   didChangeValueForKey(relationship.name(), ChangeKind::removal);
   didChangeRelationship(relationship.name());
 }

@@ -75,6 +75,7 @@
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/store/ToManyMembers.h"
 
 namespace tessivane {
 
@@ -188,10 +189,6 @@ private:
   friend class ManagedObjectContext;
   friend class RelationshipSet;
 
-  struct ToManyMembers {
-    ObjectList list;                             // in the order they joined
-    std::unordered_set<const ManagedObject*> set;  // for lookups
-  };
   struct RelationshipSlot {
     ManagedObject* object = nullptr;         // to-one, once resolved
     std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
@@ -225,6 +222,8 @@ private:
   // Resolves and loads what a relationship slot refers to.
   [[nodiscard]] Expected<ManagedObject*> resolveToOne(const RelationshipDescription& relationship);
   [[nodiscard]] Expected<const ObjectList*> loadToMany(const RelationshipDescription& relationship);
+  // The same, for edits and membership tests (no list is made up to date).
+  [[nodiscard]] Expected<ToManyMembers*> loadedMembers(const RelationshipDescription& relationship);
 
   [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
@@ -247,11 +246,17 @@ private:
   void turnIntoFault();
   std::vector<std::int64_t> toOneKeys() const;
   void forgetChanges() {
-    changedKeys_.clear();
+    changedProperties_.clear();
     committed_.reset();
   }
   bool pointsAtDiscarded() const;
-  bool isPropertyChanged(std::string_view key) const { return changedKeys_.contains(key); }
+  bool isPropertyChanged(std::string_view key) const;
+  bool isAttributeChanged(const AttributeDescription& attribute) const { return isBitSet(attribute.index()); }
+  bool isRelationshipChanged(const RelationshipDescription& relationship) const {
+    return isBitSet(entity_->attributes().size() + relationship.index());
+  }
+  bool hasChangedProperties() const;
+  bool isBitSet(std::size_t bit) const { return bit < changedProperties_.size() && changedProperties_[bit]; }
 
   const EntityDescription* entity_;
   ManagedObjectContext* context_;
@@ -262,7 +267,8 @@ private:
   bool isUpdated_ = false;
   bool isDeleted_ = false;
   bool isDiscarded_ = false;
-  std::set<std::string, std::less<>> changedKeys_;  // properties changed since load or save
+  // Properties changed since load or save: the attributes by index, then the relationships.
+  std::vector<bool> changedProperties_;
   std::unique_ptr<CommittedValues> committed_;     // set from the first change until save
   std::vector<PropertyValue> attributes_;        // by attribute index
   std::vector<RelationshipSlot> relationships_;  // by relationship index

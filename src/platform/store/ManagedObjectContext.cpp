@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
@@ -62,6 +63,36 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   inserted_.push_back(inserted);
   inserted->awakeFromInsert();
   return inserted;
+}
+
+Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk(std::string_view entityName,
+                                                                                std::size_t count,
+                                                                                const BulkFill& fill) {
+  if (parent_ != nullptr)
+    return unexpected(Error::unsupported("a child context inserts through its parent: bulk inserts need a context on the store"));
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  Expected<const EntityDescription*> entity = coordinator_->managedObjectModel().entityNamed(entityName);
+  if (!entity) return unexpected(entity.error());
+  const Uuid& storeIdentifier = (*store)->identifier();
+  Expected<std::vector<std::int64_t>> keys =
+      (*store)->insertRows(**entity, count, [&](std::size_t index, BulkObjectValues& row) -> Expected<void> {
+        auto rowError = [&](const Error& error) {
+          return unexpected(error.withContext(fmt::format("row {} of a bulk insert; nothing was inserted", index)));
+        };
+        if (Expected<void> filled = fill(index, row); !filled) return rowError(filled.error());
+        for (const std::optional<ManagedObjectID>& destination : row.destinations())
+          if (destination && destination->storeIdentifier() != storeIdentifier)
+            return rowError(Error::invalidArgument(
+                fmt::format("{}: the destination belongs to another store", destination->uriRepresentation())));
+        if (Expected<void> valid = row.validate(); !valid) return rowError(valid.error());
+        return {};
+      });
+  if (!keys) return unexpected(keys.error());
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(keys->size());
+  for (std::int64_t key : *keys) ids.emplace_back(storeIdentifier, **entity, key);
+  return ids;
 }
 
 ManagedObject* ManagedObjectContext::findRegistered(const EntityDescription& entity, std::int64_t primaryKey) const {
@@ -154,6 +185,53 @@ Expected<void> ManagedObjectContext::fulfillFault(ManagedObject& object) {
   return {};
 }
 
+Expected<void> ManagedObjectContext::fulfillFaults(const ObjectList& objects) {
+  ObjectList faults;
+  std::unordered_set<const ManagedObject*> seen;
+  for (ManagedObject* object : objects)
+    if (object->isFault_ && seen.insert(object).second) faults.push_back(object);
+  if (faults.empty()) return {};
+  Expected<void> loaded = parent_ != nullptr ? fulfillFaultsFromParent(faults) : fulfillFaultsFromStore(faults);
+  if (!loaded) return loaded;
+  for (ManagedObject* object : faults)  // rows that are gone: the single load names the error
+    if (Expected<void> single = object->fulfillFault(); !single) return single;
+  return {};
+}
+
+Expected<void> ManagedObjectContext::fulfillFaultsFromStore(const ObjectList& faults) {
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  std::unordered_map<const EntityDescription*, std::vector<std::int64_t>> keysByEntity;
+  for (const ManagedObject* object : faults) keysByEntity[&object->entity()].push_back(object->primaryKey_);
+  for (const auto& [entity, keys] : keysByEntity) {
+    Expected<std::vector<PersistentStore::Row>> rows = (*store)->fetchRows(*entity, keys);
+    if (!rows) return unexpected(rows.error());
+    for (PersistentStore::Row& row : *rows) {
+      ManagedObject* object = findRegistered(*entity, row.primaryKey);
+      if (object != nullptr && object->isFault_) fulfillFaultFromRow(*object, std::move(row));
+    }
+  }
+  return {};
+}
+
+// One call on the parent's queue for every fault (see invariant 5); a state the parent cannot give
+// is left for the single load to report.
+Expected<void> ManagedObjectContext::fulfillFaultsFromParent(const ObjectList& faults) {
+  std::vector<std::optional<ObjectState>> states(faults.size());
+  Expected<void> asked = parent_->performAndWait([&] {
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      if (Expected<ObjectState> state = parent_->stateOf(faults[i]->entity(), faults[i]->primaryKey_))
+        states[i] = std::move(*state);
+  });
+  if (!asked) return asked;
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    if (!states[i] || !faults[i]->isFault_) continue;
+    takeState(*faults[i], std::move(*states[i]));
+    faults[i]->awakeFromFetch();
+  }
+  return {};
+}
+
 // Runs on the parent's queue (see invariant 5).
 Expected<ObjectState> ManagedObjectContext::stateFromParent(const EntityDescription& entity, std::int64_t primaryKey) {
   Expected<ObjectState> state = unexpected(Error::internal("the parent context did not answer"));
@@ -187,12 +265,20 @@ Expected<ObjectState> ManagedObjectContext::storedState(const EntityDescription&
   if (!row->has_value())
     return unexpected(Error::notFound(fmt::format("{}: the object does not exist in the store",
                                                   ManagedObjectID((*store)->identifier(), entity, primaryKey).uriRepresentation())));
-  PersistentStore::Row& loaded = **row;
-  ObjectState state{loaded.version, std::move(loaded.attributes), {}, {}};
-  state.toOnes.resize(loaded.toOneKeys.size());
-  state.toManys.resize(loaded.toOneKeys.size());
-  for (std::size_t i = 0; i < loaded.toOneKeys.size(); ++i) state.toOnes[i].primaryKey = loaded.toOneKeys[i];
+  return stateOfRow(std::move(**row));
+}
+
+ObjectState ManagedObjectContext::stateOfRow(PersistentStore::Row row) {
+  ObjectState state{row.version, std::move(row.attributes), {}, {}};
+  state.toOnes.resize(row.toOneKeys.size());
+  state.toManys.resize(row.toOneKeys.size());
+  for (std::size_t i = 0; i < row.toOneKeys.size(); ++i) state.toOnes[i].primaryKey = row.toOneKeys[i];
   return state;
+}
+
+void ManagedObjectContext::fulfillFaultFromRow(ManagedObject& object, PersistentStore::Row row) {
+  takeState(object, stateOfRow(std::move(row)));
+  object.awakeFromFetch();
 }
 
 ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) const {
@@ -207,7 +293,7 @@ ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) con
       state.toOnes[i].primaryKey = slot.unresolvedKey;
     if (slot.members == nullptr) continue;
     std::vector<ObjectReference>& members = state.toManys[i].emplace();
-    for (const ManagedObject* member : slot.members->list) members.push_back({&member->entity(), member->primaryKey_});
+    for (const ManagedObject* member : slot.members->list()) members.push_back({&member->entity(), member->primaryKey_});
   }
   return state;
 }
@@ -224,9 +310,10 @@ void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
     else
       slot.unresolvedKey = state.toOnes[i].primaryKey;
     if (!state.toManys[i]) continue;
-    slot.members = std::make_unique<ManagedObject::ToManyMembers>();
-    for (const ObjectReference& member : *state.toManys[i]) slot.members->list.push_back(objectForReference(member));
-    slot.members->set.insert(slot.members->list.begin(), slot.members->list.end());
+    ObjectList members;
+    members.reserve(state.toManys[i]->size());
+    for (const ObjectReference& member : *state.toManys[i]) members.push_back(objectForReference(member));
+    slot.members = std::make_unique<ToManyMembers>(std::move(members));
   }
   object.isFault_ = false;
 }
@@ -265,7 +352,7 @@ Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferences(co
   if (const ManagedObject* owner = findRegistered(ownerEntity, ownerKey); owner != nullptr && !owner->isFault_) {
     if (const auto& members = owner->relationships_[relationship.index()].members) {
       std::vector<ObjectReference> references;
-      for (const ManagedObject* member : members->list) references.push_back({&member->entity(), member->primaryKey_});
+      for (const ManagedObject* member : members->list()) references.push_back({&member->entity(), member->primaryKey_});
       return references;
     }
   }
@@ -473,8 +560,9 @@ Expected<void> ManagedObjectContext::save() {
   }
   ObjectList written = inserted_;
   written.insert(written.end(), updated_.begin(), updated_.end());
+  std::unordered_set<const ManagedObject*> listed(written.begin(), written.end());
   for (ManagedObject* object : deleted_)
-    if (std::find(written.begin(), written.end(), object) == written.end()) written.push_back(object);
+    if (!listed.contains(object)) written.push_back(object);
   didSave();
   takeMergedValues();
   for (ManagedObject* object : written) object->didSave();
@@ -555,7 +643,10 @@ void ManagedObjectContext::discard(ManagedObject& object) {
   registered_.erase(found);
 }
 
+// The URIs are made only for an observer to read.
 void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  if (!center.hasObserverFor(didSaveNotification, this)) return;
   auto uris = [](const std::vector<ManagedObjectID>& ids) {
     Value::Array array;
     array.reserve(ids.size());
@@ -565,7 +656,7 @@ void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
   Value::Dictionary userInfo{{"inserted", uris(changes.inserted)},
                              {"updated", uris(changes.updated)},
                              {"deleted", uris(changes.deleted)}};
-  NotificationCenter::defaultCenter().post(std::string(didSaveNotification), this, Value(std::move(userInfo)));
+  center.post(std::string(didSaveNotification), this, Value(std::move(userInfo)));
 }
 
 // ---- child contexts
@@ -583,10 +674,10 @@ ObjectChanges ManagedObjectContext::changesForParent() const {
   auto describe = [&](const ManagedObject& object, bool inserted) {
     ObjectChanges::Changed changed{{&object.entity(), object.primaryKey_}, inserted, {}, {}};
     for (const AttributeDescription* attribute : object.entity().attributes())
-      if (inserted || object.isPropertyChanged(attribute->name()))
+      if (inserted || object.isAttributeChanged(*attribute))
         changed.attributes.emplace_back(attribute->index(), object.attributes_[attribute->index()]);
     for (const RelationshipDescription* relationship : object.entity().relationships()) {
-      if (relationship->isToMany() || !(inserted || object.isPropertyChanged(relationship->name()))) continue;
+      if (relationship->isToMany() || !(inserted || object.isRelationshipChanged(*relationship))) continue;
       const ManagedObject::RelationshipSlot& slot = object.relationships_[relationship->index()];
       ObjectReference destination{nullptr, slot.unresolvedKey};
       if (slot.object != nullptr) destination = {&slot.object->entity(), slot.object->primaryKey_};

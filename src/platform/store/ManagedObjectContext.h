@@ -42,6 +42,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/store/BatchDeleteRequest.h"
+#include "platform/store/BulkObjectValues.h"
 #include "platform/store/ContextQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchResult.h"
@@ -106,6 +107,17 @@ public:
   // Runs block on the context's queue, later (perform) or before returning (performAndWait).
   void perform(ContextQueue::Block block) { queue_->perform(std::move(block)); }
   [[nodiscard]] Expected<void> performAndWait(ContextQueue::Block block) { return queue_->performAndWait(std::move(block)); }
+
+  // The bulk path for imports: count new objects of the named entity written straight to the store
+  // in one transaction (PersistentStore::insertRows), each row filled in by fill, without objects in
+  // memory or change tracking. Answers their IDs in row order; objectWithID makes ordinary faults of
+  // them. A row that fill fails, that misses a required value or that names a destination of another
+  // store fails the whole insert, and nothing of it stays in the store. No context hears of the new
+  // objects by itself (a loaded to-many of a destination does not list them until refreshed), and
+  // fill must not save. Only a context on the store (no parent) inserts in bulk.
+  using BulkFill = std::function<Expected<void>(std::size_t index, BulkObjectValues& row)>;
+  [[nodiscard]] Expected<std::vector<ManagedObjectID>> insertObjectsInBulk(std::string_view entityName, std::size_t count,
+                                                                           const BulkFill& fill);
 
   // A new object of the named entity with its attribute defaults, and a permanent ID. An unknown
   // entity or a read-only store is an error.
@@ -245,6 +257,11 @@ private:
 
   // Called by objects.
   [[nodiscard]] Expected<void> fulfillFault(ManagedObject& object);
+  // Loads the faults among objects as fulfillFault would, with one request to the parent, or one
+  // statement per entity, for all of them (fetches and prefetching).
+  [[nodiscard]] Expected<void> fulfillFaults(const ObjectList& objects);
+  [[nodiscard]] Expected<void> fulfillFaultsFromStore(const ObjectList& faults);
+  [[nodiscard]] Expected<void> fulfillFaultsFromParent(const ObjectList& faults);
   [[nodiscard]] Expected<ManagedObject*> objectForKey(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectList> destinations(const RelationshipDescription& relationship, std::int64_t ownerKey);
   void noteUpdated(ManagedObject& object);
@@ -297,6 +314,9 @@ private:
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> storedState(const EntityDescription& entity, std::int64_t primaryKey);
+  static ObjectState stateOfRow(PersistentStore::Row row);
+  // Loads a fault from its row, read by a fetch of this context (which has no parent).
+  void fulfillFaultFromRow(ManagedObject& object, PersistentStore::Row row);
   ObjectState stateOfLoaded(const ManagedObject& object) const;
   void takeState(ManagedObject& object, ObjectState state);
   [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferences(const RelationshipDescription& relationship,

@@ -50,7 +50,7 @@ PersistentStore::ResolvedRow ManagedObjectContext::mergedValues(const ManagedObj
   std::vector<std::int64_t> ownKeys = object.toOneKeys();
   for (const AttributeDescription* attribute : object.entity().attributes()) {
     std::size_t i = attribute->index();
-    bool ours = policy == MergePolicy::overwrite || object.isPropertyChanged(attribute->name());
+    bool ours = policy == MergePolicy::overwrite || object.isAttributeChanged(*attribute);
     bool theirs = committed == nullptr || !sameAttributeValue(*attribute, committed->attributes[i], stored.attributes[i]);
     if (attribute->isTransient() || (policy != MergePolicy::rollback && ours && (objectTrumps || !theirs)))
       merged.attributes[i] = object.attributes_[i];
@@ -58,7 +58,7 @@ PersistentStore::ResolvedRow ManagedObjectContext::mergedValues(const ManagedObj
   for (const RelationshipDescription* relationship : object.entity().relationships()) {
     std::size_t i = relationship->index();
     if (relationship->isToMany()) continue;
-    bool ours = policy == MergePolicy::overwrite || object.isPropertyChanged(relationship->name());
+    bool ours = policy == MergePolicy::overwrite || object.isRelationshipChanged(*relationship);
     bool theirs = committed == nullptr || committed->toOneKeys[i] != stored.toOneKeys[i];
     if (policy != MergePolicy::rollback && ours && (objectTrumps || !theirs)) merged.toOneKeys[i] = ownKeys[i];
   }
@@ -145,13 +145,14 @@ void ManagedObjectContext::dropDeletedObjects(const std::set<RowKey>& deleted) {
     return deleted.contains({&relationship->entity().rootEntity(), ownerKey}) ||
            deleted.contains({&relationship->destinationEntity().rootEntity(), memberKey});
   });
-  for (const RowKey& key : deleted) {
-    ManagedObject* object = findRegistered(*key.first, key.second);
-    if (object == nullptr) continue;
-    std::erase(inserted_, object);
-    std::erase(updated_, object);
-    std::erase(deleted_, object);
-    std::erase(pendingDeletions_, object);
+  ObjectList leaving;
+  for (const RowKey& key : deleted)
+    if (ManagedObject* object = findRegistered(*key.first, key.second)) leaving.push_back(object);
+  if (leaving.empty()) return;
+  std::unordered_set<const ManagedObject*> gone(leaving.begin(), leaving.end());
+  for (ObjectList* list : {&inserted_, &updated_, &deleted_, &pendingDeletions_})
+    std::erase_if(*list, [&](const ManagedObject* object) { return gone.contains(object); });
+  for (ManagedObject* object : leaving) {
     object->Observable::willChangeValueForKey(ManagedObject::isDeletedKey);
     object->isDeleted_ = true;
     discard(*object);
@@ -178,12 +179,11 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
       toOnePointed = true;
     } else if (slot.members != nullptr) {
       ObjectList gone;
-      for (ManagedObject* member : slot.members->list)
+      for (ManagedObject* member : slot.members->list())
         if (deleted.contains({root, member->primaryKey_})) gone.push_back(member);
       for (ManagedObject* member : gone) {
         object.Observable::willChangeValueForKey(relationship->name(), ChangeKind::removal);
-        slot.members->set.erase(member);
-        std::erase(slot.members->list, member);
+        slot.members->erase(member);
         object.Observable::didChangeValueForKey(relationship->name(), ChangeKind::removal);
         object.didChangeRelationship(relationship->name());
       }
@@ -206,7 +206,7 @@ void ManagedObjectContext::refreshUnderMergePolicy(ManagedObject& object) {
     logWarning("store", fmt::format("{}: not refreshed: {}", object.objectID().uriRepresentation(), state.error().message()));
     return;
   }
-  PersistentStore::Row stored{&object.entity(), state->version, state->attributes, keysOf(state->toOnes)};
+  PersistentStore::Row stored{&object.entity(), object.primaryKey_, state->version, state->attributes, keysOf(state->toOnes)};
   takeRefreshedValues(object, mergedValues(object, stored, changed ? mergePolicy_ : MergePolicy::rollback), *state);
 }
 
@@ -226,7 +226,7 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
   for (const RelationshipDescription* relationship : object.entity().relationships()) {
     std::size_t i = relationship->index();
     if (relationship->isToMany()) {
-      if (object.relationships_[i].members == nullptr || object.isPropertyChanged(relationship->name())) continue;
+      if (object.relationships_[i].members == nullptr || object.isRelationshipChanged(*relationship)) continue;
       if (Expected<void> refreshed = refreshToMany(object, *relationship, stored); !refreshed)
         logWarning("store", fmt::format("{}: \"{}\" not refreshed: {}", object.objectID().uriRepresentation(),
                                         relationship->name(), refreshed.error().message()));
@@ -245,16 +245,18 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
   if (object.committed_ != nullptr) {
     object.committed_ = std::make_unique<ManagedObject::CommittedValues>(
         ManagedObject::CommittedValues{stored.attributes, keysOf(stored.toOnes)});
-    std::erase_if(object.changedKeys_, [&](const std::string& key) {
-      const AttributeDescription* attribute = object.entity().attribute(key);
-      if (attribute != nullptr)
-        return sameAttributeValue(*attribute, object.attributes_[attribute->index()], stored.attributes[attribute->index()]);
-      const RelationshipDescription* relationship = object.entity().relationship(key);
-      return relationship != nullptr && !relationship->isToMany() &&
-             object.toOneKeys()[relationship->index()] == stored.toOnes[relationship->index()].primaryKey;
-    });
+    const std::size_t attributeCount = object.entity().attributes().size();
+    for (const AttributeDescription* attribute : object.entity().attributes())
+      if (object.isAttributeChanged(*attribute) &&
+          sameAttributeValue(*attribute, object.attributes_[attribute->index()], stored.attributes[attribute->index()]))
+        object.changedProperties_[attribute->index()] = false;
+    const std::vector<std::int64_t> ownKeys = object.toOneKeys();
+    for (const RelationshipDescription* relationship : object.entity().relationships())
+      if (object.isRelationshipChanged(*relationship) && !relationship->isToMany() &&
+          ownKeys[relationship->index()] == stored.toOnes[relationship->index()].primaryKey)
+        object.changedProperties_[attributeCount + relationship->index()] = false;
   }
-  if (object.isUpdated_ && object.changedKeys_.empty()) {
+  if (object.isUpdated_ && !object.hasChangedProperties()) {
     object.isUpdated_ = false;
     object.committed_.reset();
     std::erase(updated_, &object);
@@ -269,16 +271,17 @@ Expected<void> ManagedObjectContext::refreshToMany(ManagedObject& object, const 
       stored.toManys[i] ? Expected<std::vector<ObjectReference>>(*stored.toManys[i])
                         : memberReferencesAbove(relationship, object.entity(), object.primaryKey_);
   if (!members) return unexpected(members.error());
-  ManagedObject::ToManyMembers& current = *object.relationships_[i].members;
+  ToManyMembers& current = *object.relationships_[i].members;
   std::vector<std::int64_t> now, then = keysOf(*members);
-  for (const ManagedObject* member : current.list) now.push_back(member->primaryKey_);
+  for (const ManagedObject* member : current.list()) now.push_back(member->primaryKey_);
   std::sort(now.begin(), now.end());
   std::sort(then.begin(), then.end());
   if (now == then) return {};
   object.Observable::willChangeValueForKey(relationship.name());
-  current.list.clear();
-  for (const ObjectReference& member : *members) current.list.push_back(objectForReference(member));
-  current.set = {current.list.begin(), current.list.end()};
+  ObjectList refreshed;
+  refreshed.reserve(members->size());
+  for (const ObjectReference& member : *members) refreshed.push_back(objectForReference(member));
+  current.assign(std::move(refreshed));
   object.Observable::didChangeValueForKey(relationship.name());
   object.didChangeRelationship(relationship.name());
   return {};

@@ -14,6 +14,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
+#include "platform/store/BulkObjectValues.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr std::int64_t firstKeyBlockSize = 100;
 constexpr std::int64_t largestKeyBlockSize = 12'800;
+constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 
@@ -305,25 +307,36 @@ Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(Sqlite
   return std::optional<Row>(std::move(*row));
 }
 
-// Reads the columns of selectSql. An attribute whose column cannot be read is logged and read as nil;
-// a row version out of range is an error, since saves count on from it.
+// Reads the columns of selectSql.
 Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription& entity, std::int64_t primaryKey,
-                                                        const SqliteStatement& statement) {
+                                                        const SqliteStatement& statement, int firstColumn) const {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
+  RowColumns columns{.version = firstColumn + 1, .attributes = {}, .toOnes = {}};
+  int next = firstColumn + 2;
+  for (const std::string& column : mapping.attributeColumns) columns.attributes.push_back(column.empty() ? -1 : next++);
+  for (const std::string& column : mapping.toOneColumns) columns.toOnes.push_back(column.empty() ? -1 : next++);
+  return decodeRow(entity, primaryKey, statement, columns);
+}
+
+// A row version out of range is an error, since saves count on from it.
+Expected<PersistentStore::Row> PersistentStore::decodeRow(const EntityDescription& entity, std::int64_t primaryKey,
+                                                          const SqliteStatement& statement,
+                                                          const RowColumns& columns) const {
   Row row;
   row.entity = &entity;
-  row.version = statement.integerColumn(1);
-  if (!statement.isInteger(1) || row.version < 1 || row.version > largestRowVersion)
+  row.primaryKey = primaryKey;
+  row.version = statement.integerColumn(columns.version);
+  if (!statement.isInteger(columns.version) || row.version < 1 || row.version > largestRowVersion)
     return unexpected(Error::malformedInput(
         fmt::format("{}: not a store or damaged: the row of {} has the version {}, not one from 1 to {}",
                     path().string(), ManagedObjectID(identifier(), entity, primaryKey).uriRepresentation(),
-                    quotedPeerText(statement.textColumn(1)), largestRowVersion)));
+                    quotedPeerText(statement.textColumn(columns.version)), largestRowVersion)));
   row.attributes.resize(entity.attributes().size());
   row.toOneKeys.resize(entity.relationships().size());
-  int column = 2;
   for (const AttributeDescription* attribute : entity.attributes()) {
-    if (mapping.attributeColumns[attribute->index()].empty()) continue;
-    Expected<PropertyValue> value = readAttribute(statement, column++, *attribute);
+    const int column = columns.attributes[attribute->index()];
+    if (column < 0) continue;
+    Expected<PropertyValue> value = readAttribute(statement, column, *attribute);
     if (value) {
       row.attributes[attribute->index()] = std::move(*value);
     } else {
@@ -332,11 +345,29 @@ Expected<PersistentStore::Row> PersistentStore::readRow(const EntityDescription&
     }
   }
   for (const RelationshipDescription* relationship : entity.relationships()) {
-    if (mapping.toOneColumns[relationship->index()].empty()) continue;
-    row.toOneKeys[relationship->index()] = statement.isNull(column) ? 0 : statement.integerColumn(column);
-    ++column;
+    const int column = columns.toOnes[relationship->index()];
+    if (column >= 0) row.toOneKeys[relationship->index()] = statement.isNull(column) ? 0 : statement.integerColumn(column);
   }
   return row;
+}
+
+Expected<std::vector<PersistentStore::Row>> PersistentStore::fetchRows(const EntityDescription& entity,
+                                                                      const std::vector<std::int64_t>& keys) {
+  std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
+  Expected<SqliteStatement> select = reader_->statement(schema_.mapping(entity).selectManySql);
+  if (!select) return unexpected(select.error());
+  select->bindText(1, jsonKeyArray(keys));
+  std::vector<Row> rows;
+  for (;;) {
+    Expected<bool> found = select->step();
+    if (!found) return unexpected(found.error());
+    if (!*found) return rows;
+    if (select->textColumn(1) != entity.name()) continue;
+    Expected<Row> row = readRow(entity, select->integerColumn(0), *select, 1);
+    if (!row) return unexpected(row.error());
+    rows.push_back(std::move(*row));
+  }
 }
 
 Expected<std::optional<const EntityDescription*>> PersistentStore::entityOfRow(const EntityDescription& entity,
@@ -528,6 +559,36 @@ Expected<void> PersistentStore::writeJoinChange(const JoinChange& change) {
   statement->bindInteger(1, change.ownerKey);
   statement->bindInteger(2, change.memberKey);
   return statement->run();
+}
+
+// ---- bulk insertion
+
+Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDescription& entity, std::size_t count,
+                                                                const RowFill& fill) {
+  if (isReadOnly())
+    return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
+  if (count == 0) return std::vector<std::int64_t>();
+  if (count > largestBulkInsert)
+    return unexpected(Error::limitExceeded(fmt::format("{}: {} rows are too many for one bulk insert", path().string(), count)));
+  std::lock_guard lock(writeMutex_);
+  Expected<KeyBlock> keys = reserveKeyBlock(entity.rootEntity(), static_cast<std::int64_t>(count));
+  if (!keys) return unexpected(keys.error());
+  std::vector<std::int64_t> inserted;
+  inserted.reserve(count);
+  BulkObjectValues row(entity);
+  Expected<void> written = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    for (std::size_t index = 0; index < count; ++index) {
+      row.reset();
+      if (Expected<void> filled = fill(index, row); !filled) return filled;
+      const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
+      Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, &row.attributes(), row.toOneKeys()}, true);
+      if (!done) return unexpected(done.error());
+      inserted.push_back(key);
+    }
+    return {};
+  });
+  if (!written) return unexpected(written.error());
+  return inserted;
 }
 
 // ---- batch deletion

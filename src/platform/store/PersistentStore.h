@@ -36,6 +36,7 @@
 
 namespace tessivane {
 
+class BulkObjectValues;
 class SqliteConnection;
 class SqliteStatement;
 
@@ -44,9 +45,17 @@ public:
   // A stored row, read by an object's fault.
   struct Row {
     const EntityDescription* entity = nullptr;
+    std::int64_t primaryKey = 0;
     std::int64_t version = 0;
     std::vector<PropertyValue> attributes;  // by attribute index; nil for transient attributes
     std::vector<std::int64_t> toOneKeys;    // by relationship index; 0 for none and for to-many
+  };
+  // Where the values of an entity's row lie among a statement's columns; -1 where a property has
+  // no column.
+  struct RowColumns {
+    int version = -1;
+    std::vector<int> attributes;  // by attribute index
+    std::vector<int> toOnes;      // by relationship index
   };
   // The identity of a row: its exact entity and key.
   struct RowReference {
@@ -107,6 +116,14 @@ public:
   [[nodiscard]] Expected<std::int64_t> reservePrimaryKey(const EntityDescription& entity);
   // The row of an object of exactly entity; nullopt when there is none.
   [[nodiscard]] Expected<std::optional<Row>> fetchRow(const EntityDescription& entity, std::int64_t primaryKey);
+  // Decodes the row of an object of exactly entity from a statement of the read connection (a fetch
+  // that selects the rows' values with their keys), as a fault reads it: a value that cannot be read
+  // is logged and read as nil; a row version out of range is an error.
+  [[nodiscard]] Expected<Row> decodeRow(const EntityDescription& entity, std::int64_t primaryKey,
+                                        const SqliteStatement& statement, const RowColumns& columns) const;
+  // The rows of objects of exactly entity among keys, read in one statement; keys without such a row
+  // are left out.
+  [[nodiscard]] Expected<std::vector<Row>> fetchRows(const EntityDescription& entity, const std::vector<std::int64_t>& keys);
   // The exact entity of the row with key in entity's tree; nullopt when there is none.
   [[nodiscard]] Expected<std::optional<const EntityDescription*>> entityOfRow(const EntityDescription& entity,
                                                                              std::int64_t primaryKey);
@@ -120,6 +137,14 @@ public:
   // bind) on the read connection, handing each row to onRow; an error from onRow stops the query.
   [[nodiscard]] Expected<void> query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                      const std::function<Expected<void>(const SqliteStatement&)>& onRow);
+  // The bulk path for imports: count new rows of exactly entity, each filled in by fill (starting
+  // from the attribute defaults), written in one transaction through one prepared statement, with
+  // their keys reserved in one block (invariant 3). Answers the keys in row order. An error of fill
+  // or of a write fails the whole insert: nothing of it stays in the store. fill runs inside the
+  // write transaction: it must not write to this store.
+  using RowFill = std::function<Expected<void>(std::size_t index, BulkObjectValues& row)>;
+  [[nodiscard]] Expected<std::vector<std::int64_t>> insertRows(const EntityDescription& entity, std::size_t count,
+                                                               const RowFill& fill);
   // Writes everything in one transaction (invariant 1).
   [[nodiscard]] Expected<void> save(const SaveRequest& request);
   // Deletes the rows of ids in one transaction, without reading objects or applying delete rules:
@@ -163,8 +188,9 @@ private:
   [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,
                                                         std::int64_t primaryKey);
   [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
+  // The row in the columns of selectSql, from firstColumn on (selectManySql: 1).
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
-                                      const SqliteStatement& statement);
+                                      const SqliteStatement& statement, int firstColumn = 0) const;
   // Within batchDelete's transaction: deletes the rows of keys in root's table, recording each
   // deleted row's entity in deleted.
   [[nodiscard]] Expected<void> deleteRowsOfTree(

@@ -11,11 +11,12 @@ Expected<void> RelationshipSet::insert(ManagedObject* member) { return owner_->a
 Expected<void> RelationshipSet::erase(ManagedObject* member) { return owner_->removeMember(*relationship_, member); }
 
 bool RelationshipSet::contains(const ManagedObject* member) const {
-  if (Expected<const ObjectList*> loaded = owner_->loadToMany(*relationship_); !loaded) {
+  Expected<ToManyMembers*> loaded = owner_->loadedMembers(*relationship_);
+  if (!loaded) {
     logError("store", loaded.error().message());
     return false;
   }
-  return owner_->relationships_[relationship_->index()].members->set.contains(member);
+  return (*loaded)->contains(member);
 }
 
 std::size_t RelationshipSet::size() const { return objects().size(); }

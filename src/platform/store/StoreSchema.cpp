@@ -202,6 +202,8 @@ void StoreSchema::mapEntity(const EntityDescription& entity, const std::unordere
   }
   mapping.insertSql = fmt::format("INSERT INTO {} ({}) VALUES ({})", mapping.table, insertColumns, insertValues);
   mapping.selectSql = fmt::format("SELECT {} FROM {} WHERE \"_pk\" = ?1", selectColumns, mapping.table);
+  mapping.selectManySql =
+      fmt::format("SELECT \"_pk\", {} FROM {} WHERE \"_pk\" IN {}", selectColumns, mapping.table, keysFromJson);
   mapping.updateSql =
       fmt::format("UPDATE {} SET {} WHERE \"_pk\" = ?1 AND \"_version\" = ?3", mapping.table, updates);
   mapping.selectKeysSql =

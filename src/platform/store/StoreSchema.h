@@ -28,6 +28,8 @@ public:
     std::string insertSql;
     // SELECT _entity, _version, stored attributes, to-ones WHERE _pk = ?1.
     std::string selectSql;
+    // SELECT _pk, then the columns of selectSql, of the rows whose keys ?1 lists as a JSON array.
+    std::string selectManySql;
     // UPDATE of every stored column with the same parameters as insertSql, and ?3 the version
     // expected in the row: it only changes a row that nobody else saved since it was read.
     std::string updateSql;

@@ -14,6 +14,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/io/FreeNameSuffixes.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -82,10 +83,12 @@ Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_vi
   if (!library) return unexpected(library.error());
   const std::string requested = withoutLeadingSlashes(relativeFilePath);
   std::string chosen = requested;
-  for (int counter = 0; existsInLibrary(**library, chosen); ++counter) {
-    if (counter == maximumFreeNameAttempts)
+  if (existsInLibrary(**library, requested)) {
+    auto isFree = [&](long counter) { return !existsInLibrary(**library, fmt::format("{}-{}", requested, counter)); };
+    std::optional<long> counter = FreeNameSuffixes::shared().firstFree(requested, maximumFreeNameAttempts, isFree);
+    if (!counter)
       return unexpected(Error::limitExceeded(fmt::format("No free name for the data file \"{}\"", requested)));
-    chosen = fmt::format("{}-{}", requested, counter);
+    chosen = fmt::format("{}-{}", requested, *counter);
   }
   Expected<fs::path> location = (*library)->URLForRelativePath(chosen);
   if (!location) return unexpected(location.error());
@@ -315,10 +318,12 @@ Expected<std::string> derivedSpectrumRelativeDataPath(const SpectrumSingle& spec
   const fs::path file(fileName(spectrum));
   const std::string stem = file.stem().string();
   const std::string extension = file.extension().string();
-  for (int counter = 0; counter < maximumFreeNameAttempts; ++counter) {
-    std::string candidate = (fs::path(*folder) / fmt::format("{}-{}{}", stem, counter, extension)).generic_string();
-    if (!existsInLibrary(**library, candidate)) return withoutLeadingSlashes(candidate);
-  }
+  auto candidate = [&](long counter) {
+    return (fs::path(*folder) / fmt::format("{}-{}{}", stem, counter, extension)).generic_string();
+  };
+  std::optional<long> counter = FreeNameSuffixes::shared().firstFree(candidate(0), maximumFreeNameAttempts,
+      [&](long number) { return !existsInLibrary(**library, candidate(number)); });
+  if (counter) return withoutLeadingSlashes(candidate(*counter));
   return unexpected(Error::limitExceeded(fmt::format("No free name for data derived from \"{}\"", file.string())));
 }
 

@@ -173,6 +173,58 @@ TEST_F(FetchRequestTest, ResultTypesStoresFaultsAndPrefetching) {
   EXPECT_FALSE(context().executeFetchRequest(unknown).has_value());
 }
 
+// Objects asked for with their values come from the fetch's own statement, sub-entities' columns
+// included; objects the context has loaded keep their values, and saves count on from the rows'
+// versions.
+TEST_F(FetchRequestTest, ObjectsWithValuesAreLoadedByTheFetchItself) {
+  {
+    auto writer = testing::openContainer(path());
+    ASSERT_NE(writer, nullptr);
+    auto* timed = writer->viewContext().insertNewObject<testing::TimedSample>("TimedSample").value();
+    timed->setLabel("t");
+    timed->setRetentionTime(12.5);
+    ManagedObject* calibration = writer->viewContext().insertNewObjectForEntityForName("CalibrationSample").value();
+    ASSERT_TRUE(calibration->setValueForKey("label", std::string("k")).has_value());
+    ASSERT_TRUE(calibration->setValueForKey("retentionTime", 7.0).has_value());
+    ASSERT_TRUE(calibration->setValueForKey("reference", std::string("ref")).has_value());
+    ASSERT_TRUE(writer->viewContext().save().has_value());
+  }
+  Sample* loadedBefore = sampleLabelled("c");
+  ASSERT_TRUE(loadedBefore->fulfillFault().has_value());
+  {
+    auto writer = testing::openContainer(path());
+    ASSERT_NE(writer, nullptr);
+    FetchRequest c{.entityName = "Sample", .predicate = Predicate::withFormat("label == 'c'").value()};
+    static_cast<Sample*>(writer->viewContext().executeFetchRequest(c).value().at(0))->setIntensity(30.0);
+    ASSERT_TRUE(writer->viewContext().save().has_value());
+  }
+
+  PersistentStore& store = *context().persistentStoreCoordinator()->persistentStore();
+  int reads = 0;
+  store.setReadCheck([&]() -> Expected<void> {
+    ++reads;
+    return {};
+  });
+  FetchRequest request{.entityName = "Sample", .sortDescriptors = {{"label", true}}, .returnsObjectsAsFaults = false};
+  ObjectList samples = context().executeFetchRequest(request).value();
+  store.setReadCheck({});
+  EXPECT_EQ(reads, 1) << "one statement for every object and its values";
+  ASSERT_EQ(samples.size(), 8u);
+  EXPECT_EQ(labels(samples), "-BDacekt");
+  for (ManagedObject* sample : samples) EXPECT_FALSE(sample->isFault());
+  EXPECT_EQ(static_cast<Sample*>(samples[1])->intensity(), 2.0);
+  EXPECT_EQ(static_cast<testing::TimedSample*>(samples[7])->retentionTime(), 12.5);
+  EXPECT_EQ(std::get<double>(samples[6]->valueForKey("retentionTime").value()), 7.0);
+  EXPECT_EQ(std::get<std::string>(samples[6]->valueForKey("reference").value()), "ref");
+  EXPECT_EQ(std::get<ManagedObject*>(samples[1]->valueForKey("batch").value()),
+            static_cast<ManagedObject*>(sampleLabelled("a")->batch()));
+  EXPECT_EQ(samples[4], loadedBefore) << "one object per row";
+  EXPECT_EQ(loadedBefore->intensity(), 3.0) << "a loaded object keeps the values it was loaded with";
+
+  static_cast<Sample*>(samples[7])->setIntensity(9.0);
+  EXPECT_TRUE(context().save().has_value()) << "the row's version came with its values";
+}
+
 TEST_F(FetchRequestTest, AnAsynchronousFetchCompletesOnTheMainQueue) {
   std::optional<Expected<FetchResult>> result;
   FetchRequest request{.entityName = "Sample", .predicate = Predicate::withFormat("intensity > 3").value(),
