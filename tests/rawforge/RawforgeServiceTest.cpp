@@ -105,13 +105,13 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
 // application's store.
 TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
   launch(storeReference());
-  Expected<Value::Array> analysis = callAndWait(
-      *connection_, RawforgeProtocol::analyzeFilesForImport,
-      {Value(Value::Array{reference(testing::testDataPath("massdata/MzMLFile_1.mzML"))})});
+  Expected<Value::Array> analysis =
+      callAndWait(RawforgeProtocol::analyzeFilesForImport,
+                  {Value(Value::Array{reference(testing::testDataPath("massdata/MzMLFile_1.mzML"))})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
   const Value& mzML = (*analysis)[0].arrayValue()->front();
   Expected<Value::Array> imported =
-      callAndWait(*connection_, RawforgeProtocol::importMassDataFiles, {Value(Value::Array{mzML})});
+      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{mzML})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   ASSERT_TRUE((*imported)[2].arrayValue()->empty()) << errorFromValue((*imported)[2].arrayValue()->front())->description();
   ASSERT_EQ((*imported)[1].arrayValue()->size(), 1u);

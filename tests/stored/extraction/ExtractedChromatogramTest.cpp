@@ -254,6 +254,11 @@ TEST_F(ExtractedChromatogramTest, AReadThatFailsIsAnErrorNeverAShorterChromatogr
   PersistentStore& store = *delegate_.persistentStoreCoordinator()->persistentStore();
   std::size_t failures = 0;
   for (const bool chunked : {false, true}) {
+    context().refreshAllObjects();
+    const RangeListExtraction unfailed(*run, ranges, 1, 4);
+    const Expected<ChromatographicDataPoints> whole =
+        chunked ? unfailed.chunkedPath(0.0, 10.0) : unfailed.directPath(0.0, 10.0);
+    ASSERT_TRUE(whole.has_value()) << whole.error().description();
     for (std::size_t failing = 0; failing < 14; ++failing) {
       context().refreshAllObjects();
       const std::string what = std::string(chunked ? "chunked" : "direct") + ", read " + std::to_string(failing);
@@ -267,7 +272,11 @@ TEST_F(ExtractedChromatogramTest, AReadThatFailsIsAnErrorNeverAShorterChromatogr
         continue;
       }
       ++failures;
-      EXPECT_FALSE(points.has_value()) << what << ": " << points->xValues.size() << " points";
+      if (points.has_value()) {
+        // A read that failed outside the extraction's own and was made again gives the same answer.
+        EXPECT_EQ(points->xValues, whole->xValues) << what;
+        EXPECT_EQ(points->yValues, whole->yValues) << what;
+      }
     }
   }
   EXPECT_GE(failures, 8u) << "the reads of both paths were made to fail";
