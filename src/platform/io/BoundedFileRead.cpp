@@ -1,5 +1,6 @@
 // BoundedFileRead - reads a whole regular file into memory, up to a stated number of bytes.
 #include "platform/io/BoundedFileRead.h"
+#include "platform/io/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,17 +15,6 @@
 namespace tessivane {
 namespace {
 
-class FileDescriptorCloser {
-public:
-  explicit FileDescriptorCloser(int descriptor) : descriptor_(descriptor) {}
-  ~FileDescriptorCloser() { ::close(descriptor_); }
-  FileDescriptorCloser(const FileDescriptorCloser&) = delete;
-  FileDescriptorCloser& operator=(const FileDescriptorCloser&) = delete;
-
-private:
-  int descriptor_;
-};
-
 Error limitError(const std::filesystem::path& path, std::size_t maximumBytes) {
   return Error::limitExceeded(fmt::format("The file {} is larger than {} bytes.", path.string(), maximumBytes));
 }
@@ -38,7 +28,7 @@ Expected<std::string> readFileUpTo(const std::filesystem::path& path, std::size_
     if (reason == ENOENT || reason == ENOTDIR) return unexpected(Error::notFound(fmt::format("There is no file {}.", path.string())));
     return unexpected(Error::io(fmt::format("The file {} could not be opened: {}", path.string(), std::strerror(reason))));
   }
-  FileDescriptorCloser closer(descriptor);
+  FileDescriptor closer(descriptor);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0)
     return unexpected(Error::io(fmt::format("The file {} could not be examined: {}", path.string(), std::strerror(errno))));

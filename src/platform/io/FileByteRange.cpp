@@ -1,5 +1,6 @@
 // FileByteRange - reads a range of a file's bytes.
 #include "platform/io/FileByteRange.h"
+#include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,20 +15,6 @@
 namespace tessivane {
 namespace {
 
-class ByteRangeDescriptor {
-public:
-  explicit ByteRangeDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ~ByteRangeDescriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  ByteRangeDescriptor(const ByteRangeDescriptor&) = delete;
-  ByteRangeDescriptor& operator=(const ByteRangeDescriptor&) = delete;
-  int get() const { return descriptor_; }
-
-private:
-  int descriptor_;
-};
-
 Error byteRangeReadError(const std::filesystem::path& path, int code) {
   return Error::io(fmt::format("{}: cannot be read: {}", path.string(), std::strerror(code)));
 }
@@ -35,7 +22,7 @@ Error byteRangeReadError(const std::filesystem::path& path, int code) {
 }  // namespace
 
 Expected<std::string> readFileByteRange(const std::filesystem::path& path, std::uint64_t offset, std::size_t length) {
-  ByteRangeDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return unexpected(byteRangeReadError(path, errno));
   // Room for what the file holds from offset, not for all that was asked: a window of a large file
   // asked of a small one costs no more than the file. A file that grows meanwhile is read no further.

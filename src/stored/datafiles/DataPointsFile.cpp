@@ -1,5 +1,6 @@
 // DataPointsFile - reads and writes the bytes of a spectrum's data points file.
 #include "stored/datafiles/DataPointsFile.h"
+#include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -35,23 +36,6 @@ Error readError(const std::filesystem::path& file, std::string_view step, int co
   return code == ENOENT ? Error::notFound(std::move(message)) : Error::io(std::move(message));
 }
 
-// A file descriptor closed when it goes out of scope.
-class OpenFile {
-public:
-  explicit OpenFile(const std::filesystem::path& file) : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~OpenFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool isOpen() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
-
-private:
-  int descriptor_;
-};
-
 Expected<void> readExactly(const std::filesystem::path& file, int descriptor, Data& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -83,10 +67,10 @@ Expected<void> DataPointsFile::write(const std::filesystem::path& file, std::spa
 
 Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uintmax_t maximumSize) {
   if (Expected<void> absolute = requireAbsolute(file); !absolute) return unexpected(absolute.error());
-  OpenFile open(file);
-  if (!open.isOpen()) return unexpected(readError(file, "open", errno));
+  FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!opened.isOpen()) return unexpected(readError(file, "open", errno));
   struct stat status {};
-  if (::fstat(open.descriptor(), &status) != 0) return unexpected(readError(file, "stat", errno));
+  if (::fstat(opened.get(), &status) != 0) return unexpected(readError(file, "stat", errno));
   if (!S_ISREG(status.st_mode))
     return unexpected(Error::io(fmt::format("cannot read data points file \"{}\": not a regular file", file.string())));
   const auto size = static_cast<std::uintmax_t>(status.st_size);
@@ -96,7 +80,7 @@ Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uint
                                          file.string(), size, maximumSize)));
   }
   Data bytes(static_cast<std::size_t>(size));
-  if (Expected<void> read = readExactly(file, open.descriptor(), bytes); !read) return unexpected(read.error());
+  if (Expected<void> read = readExactly(file, opened.get(), bytes); !read) return unexpected(read.error());
   return bytes;
 }
 

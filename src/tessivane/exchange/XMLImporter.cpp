@@ -1,5 +1,6 @@
 // XMLImporter - reads one ruvXML document into a store context by one streamed parse.
 #include "tessivane/exchange/XMLImporter.h"
+#include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,21 +30,6 @@ namespace {
 thread_local XMLImporter* currentXMLImporter = nullptr;
 
 constexpr std::size_t xmlImporterReadBytes = std::size_t{1} << 20;
-
-// The file descriptor of an opened document, closed with it.
-class XMLImporterFile {
-public:
-  explicit XMLImporterFile(int descriptor) : descriptor_(descriptor) {}
-  ~XMLImporterFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  XMLImporterFile(const XMLImporterFile&) = delete;
-  XMLImporterFile& operator=(const XMLImporterFile&) = delete;
-  int descriptor() const { return descriptor_; }
-
-private:
-  int descriptor_;
-};
 
 // The attributes of a start tag as the restorer takes them.
 std::vector<AttributeText> xmlImporterAttributeTexts(const XMLAttributes& attributes) {
@@ -135,9 +121,9 @@ Expected<void> XMLImporter::parseOnContextQueue() {
 
 Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
   // O_NONBLOCK: a file replaced by a pipe since the check above must not hang the open.
-  XMLImporterFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat opened {};
-  if (file.descriptor() < 0 || ::fstat(file.descriptor(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     if (dropsFailure()) return {};
     return unexpected(makeXMLImporterError(
         XMLImporterError::xmlFileNotReadable,
@@ -149,7 +135,7 @@ Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
   std::vector<char> buffer(xmlImporterReadBytes);
   Expected<void> parsed;
   for (;;) {
-    const ssize_t count = ::read(file.descriptor(), buffer.data(), buffer.size());
+    const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       parsed = unexpected(Error::io(fmt::format("reading failed: {}", std::strerror(errno))));
