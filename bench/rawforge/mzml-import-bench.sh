@@ -1,15 +1,14 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes the two standard runs of the mzML import benchmark (about 300 MB and 1.2 GB) with
 # ../shared/tools/gen_lcms.py, once, and runs the benchmark on each from the release tree.
 #   bench/rawforge/mzml-import-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
-set -eu
+set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
 bench="$root/build/release/bench/rawforge/bench_rawforge_mzml_import"
-if ! dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q "ok installed"; then
-  sudo apt-get update && sudo apt-get install -y python3-numpy
-fi
+source "$root/scripts/setup.sh"
+tessivane_install_packages python3-numpy
 mkdir -p "$runs"
 [ -f "$runs/run-15min.mzML" ] || python3 "$generator" --minutes 15 --ms1-points 11000 --seed 2 --out "$runs/run-15min.mzML"
 [ -f "$runs/run-60min.mzML" ] || python3 "$generator" --minutes 60 --ms1-points 10500 --seed 3 --out "$runs/run-60min.mzML"
