@@ -1,7 +1,8 @@
 // Batch deletion of 1,000,000 rows with their 2,000,000 join rows and 100,000 foreign keys pointing
 // at them, the way a caller deletes what a fetch request matches: count once, then fetch the first
 // 1,000 IDs still stored, batch-delete them and merge the deleted IDs into the main context, slice
-// after slice.
+// after slice. The raw pair runs the same statements by hand on one connection, so the store's own
+// cost is the difference.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Fatal.h"
 #include "platform/ops/MainQueue.h"
@@ -158,6 +160,61 @@ void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * scanCount);
 }
 BENCHMARK(BM_BatchDeleteMillionRowsInSlicesOf1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The floor: per slice, the IDs, then in one transaction the statements a batch delete needs
+// (clear the annotations' references, drop the join rows, delete the scans), prepared once.
+void BM_RawSqlBatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
+  const std::filesystem::path path = benchFolder() / "batch-delete-raw.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fillStore(path);
+    sqlite3* database = nullptr;
+    if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) fatalError("cannot open the store file");
+    execute(database, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL");
+    const char* keys = "(SELECT value FROM json_each(?1))";
+    std::vector<sqlite3_stmt*> statements;
+    for (const std::string& sql :
+         {std::string(R"(SELECT group_concat("_pk") FROM (SELECT "_pk" FROM "Scan" ORDER BY "_pk" LIMIT 1000))"),
+          fmt::format(R"(SELECT "_pk", "_entity" FROM "Scan" WHERE "_pk" IN {})", keys),
+          fmt::format(R"(UPDATE "Annotation" SET "scan" = NULL WHERE "scan" IN {})", keys),
+          fmt::format(R"(DELETE FROM "_join.Group.scans" WHERE "_member" IN {})", keys),
+          fmt::format(R"(DELETE FROM "Scan" WHERE "_pk" IN {})", keys)}) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) fatalError(sqlite3_errmsg(database));
+      statements.push_back(statement);
+    }
+    state.ResumeTiming();
+
+    for (std::int64_t slice = 0; slice < scanCount / static_cast<std::int64_t>(sliceSize); ++slice) {
+      sqlite3_stmt* ids = statements[0];
+      if (sqlite3_step(ids) != SQLITE_ROW) fatalError(sqlite3_errmsg(database));
+      const std::string keyArray = fmt::format("[{}]", reinterpret_cast<const char*>(sqlite3_column_text(ids, 0)));
+      sqlite3_reset(ids);
+      execute(database, "BEGIN IMMEDIATE");
+      for (std::size_t index = 1; index < statements.size(); ++index) {
+        sqlite3_stmt* statement = statements[index];
+        sqlite3_bind_text(statement, 1, keyArray.c_str(), static_cast<int>(keyArray.size()), SQLITE_STATIC);
+        int stepped;
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        if (stepped != SQLITE_DONE) fatalError(sqlite3_errmsg(database));
+        sqlite3_reset(statement);
+      }
+      execute(database, "COMMIT");
+    }
+
+    state.PauseTiming();
+    if (count(database, R"(SELECT count(*) FROM "Scan")") != 0) fatalError("the raw deletion left rows behind");
+    for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    sqlite3_close(database);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(scanCount);
+  state.counters["slices"] = static_cast<double>(scanCount / sliceSize);
+  state.SetItemsProcessed(state.iterations() * scanCount);
+}
+BENCHMARK(BM_RawSqlBatchDeleteMillionRowsInSlicesOf1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tessivane

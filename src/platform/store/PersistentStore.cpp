@@ -605,12 +605,17 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
   std::map<const EntityDescription*, std::unordered_map<std::int64_t, const EntityDescription*>> deletedByTree;
   if (!ids.empty()) {
     std::lock_guard lock(writeMutex_);
+    // Every reference to a doomed row is cleared by hand before the rows go, so the schema's per-row
+    // foreign key actions would only search for what is already gone: they cost a third of a slice.
+    if (Expected<void> off = writer_->execute("PRAGMA foreign_keys = OFF"); !off) return unexpected(off.error());
     Expected<void> deleted = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
       for (const auto& [root, requested] : requestedByTree)
         if (Expected<void> done = deleteRowsOfTree(*root, requested, deletedByTree[root]); !done) return done;
       return {};
     });
+    Expected<void> on = writer_->execute("PRAGMA foreign_keys = ON");
     if (!deleted) return unexpected(deleted.error());
+    if (!on) return unexpected(on.error());
   }
   std::vector<ManagedObjectID> answer;
   for (const ManagedObjectID& id : ids) {
