@@ -10,6 +10,7 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "tessivane/drawing/DensePathStroking.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/drawing/DrawingGeometry.h"
 
@@ -86,7 +87,7 @@ void DrawElement::drawGraphic(QPainter& painter, const Rect& rect) {
       QPen pen(painter.pen().color(), lineWidth(), Qt::SolidLine, path.lineCap, path.lineJoin);
       pen.setMiterLimit(path.miterLimit);
       if (fillBezierPath()) painter.fillPath(transformedPath_, painter.brush());
-      painter.strokePath(transformedPath_, pen);
+      strokeDensePath(painter, transformedPath_, pen);
       break;
     }
     case GraphicClass::plainString:

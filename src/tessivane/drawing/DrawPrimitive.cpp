@@ -7,12 +7,15 @@
 
 #include <fmt/format.h>
 
+#include <QtGui/QFont>
 #include <QtGui/QPainter>
+#include <QtGui/QPen>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/drawing/DensePathStroking.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/drawing/DrawingGeometry.h"
 #include "tessivane/drawing/TextRunLayout.h"
@@ -221,8 +224,19 @@ Rect DrawPrimitive::primitiveBounds() const {
 void DrawPrimitive::draw(QPainter& painter) {
   const Rect drawBounds = bounds();
   if (shadow_) drawShadow(painter, drawBounds);
-  painter.save();
   if (backgroundColor_) painter.fillRect(toQRectF(drawBounds), resolvedColor(backgroundColor_));
+  if (classOfGraphic_ == GraphicClass::plainString || classOfGraphic_ == GraphicClass::attributedString) {
+    // Text takes its colours from its runs and changes only the pen, the font and the transform
+    // (which drawText puts back): a whole save and restore per label would be most of a paint of
+    // many labels.
+    const QPen pen = painter.pen();
+    const QFont font = painter.font();
+    drawGraphic(painter, drawBounds);
+    painter.setPen(pen);
+    painter.setFont(font);
+    return;
+  }
+  painter.save();
   applyColors(painter);
   drawGraphic(painter, drawBounds);
   painter.restore();
@@ -244,7 +258,7 @@ void DrawPrimitive::drawGraphic(QPainter& painter, const Rect& rect) {
       QPen pen(painter.pen().color(), path.lineWidth, Qt::SolidLine, path.lineCap, path.lineJoin);
       pen.setMiterLimit(path.miterLimit);
       if (fillBezierPath_) painter.fillPath(path.path, painter.brush());
-      painter.strokePath(path.path, pen);
+      strokeDensePath(painter, path.path, pen);
       break;
     }
     case GraphicClass::plainString:
@@ -259,20 +273,21 @@ void DrawPrimitive::drawGraphic(QPainter& painter, const Rect& rect) {
 void DrawPrimitive::drawText(QPainter& painter, const Rect& rect, double angle) const {
   const TextRunLayout* layout = textLayout();
   if (layout == nullptr) return;
-  painter.save();
+  // Only the transform is put back: the font and pen the layout sets are the caller's to restore.
+  const QTransform outer = painter.transform();
   if (angle == 0.0) {
     // Undo the container's flip locally: the text's top edge is the rectangle's upper edge.
-    painter.translate(rect.x, rect.maxY());
-    painter.scale(1.0, -1.0);
+    painter.setTransform(QTransform(1.0, 0.0, 0.0, -1.0, rect.x, rect.maxY()) * outer);
     layout->draw(painter, QPointF(0.0, 0.0));
   } else {
-    painter.translate(rect.x + rect.width / 2.0, rect.y + rect.height / 2.0);
-    painter.rotate(angle);
-    painter.scale(1.0, -1.0);
+    QTransform local = QTransform::fromTranslate(rect.x + rect.width / 2.0, rect.y + rect.height / 2.0);
+    local.rotate(angle);
+    local.scale(1.0, -1.0);
+    painter.setTransform(local * outer);
     const QSizeF size = layout->size();
     layout->draw(painter, QPointF(-size.width() / 2.0, -size.height() / 2.0));
   }
-  painter.restore();
+  painter.setTransform(outer);
 }
 
 void DrawPrimitive::drawImageGraphic(QPainter& painter, const QImage& image, const Rect& rect) const {

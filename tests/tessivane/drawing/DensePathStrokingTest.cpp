@@ -1,0 +1,103 @@
+// Tests of stroking dense polylines through their column envelope: the same pixels as the whole path,
+// and the paths that must be stroked as they are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
+
+#include "tessivane/drawing/DensePathStroking.h"
+
+namespace tessivane {
+namespace {
+
+// A noisy peak of count points over 0..1 in x, flipped and scaled into a 400 x 200 image.
+QPainterPath noisyTrace(int count, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> noise(0.0, 0.1);
+  QPainterPath path;
+  for (int i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i) / count;
+    const double y = std::exp(-std::pow((x - 0.5) * 10.0, 2)) + noise(random);
+    if (i == 0)
+      path.moveTo(x, y);
+    else
+      path.lineTo(x, y);
+    if (i == count / 3) path.moveTo(x, 0.5);  // a second run starts mid-way
+  }
+  return path;
+}
+
+const QTransform traceToImage(400.0, 0.0, 0.0, -150.0, 0.0, 180.0);
+
+QImage strokedImage(const QPainterPath& path, bool antialiased, bool dense) {
+  QImage image(400, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+  const QPainterPath mapped = traceToImage.map(path);
+  const QPen pen(Qt::black, 1.0);
+  if (dense)
+    strokeDensePath(painter, mapped, pen);
+  else
+    painter.strokePath(mapped, pen);
+  return image;
+}
+
+TEST(DensePathStroking, TheEnvelopeKeepsFourPointsPerColumnAtMost) {
+  const QPainterPath trace = noisyTrace(20'000, 3);
+  std::optional<QPainterPath> envelope = columnEnvelopeOfPolyline(trace, traceToImage);
+  ASSERT_TRUE(envelope);
+  EXPECT_LE(envelope->elementCount(), 4 * 400 + 8);
+  EXPECT_EQ(QPointF(envelope->elementAt(0)), QPointF(trace.elementAt(0)));
+  EXPECT_EQ(QPointF(envelope->elementAt(envelope->elementCount() - 1)), QPointF(trace.elementAt(trace.elementCount() - 1)));
+}
+
+TEST(DensePathStroking, AnAliasedHairlineLightsAlmostTheSamePixels) {
+  const QPainterPath trace = noisyTrace(20'000, 5);
+  const QImage whole = strokedImage(trace, false, false);
+  const QImage reduced = strokedImage(trace, false, true);
+  int differing = 0, inked = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      differing += whole.pixel(x, y) != reduced.pixel(x, y);
+      inked += whole.pixel(x, y) != qRgb(255, 255, 255);
+    }
+  EXPECT_LT(differing, inked / 50);
+}
+
+TEST(DensePathStroking, AnAntialiasedHairlineDiffersByLittle) {
+  const QPainterPath trace = noisyTrace(20'000, 7);
+  const QImage whole = strokedImage(trace, true, false);
+  const QImage reduced = strokedImage(trace, true, true);
+  double difference = 0.0, ink = 0.0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      difference += std::abs(qGray(whole.pixel(x, y)) - qGray(reduced.pixel(x, y)));
+      ink += 255 - qGray(whole.pixel(x, y));
+    }
+  // The whole path lays dozens of faint zigzags over each column where the envelope lays one line:
+  // the band's core is the same, its fringe a little lighter.
+  EXPECT_LT(difference, 0.1 * ink);
+}
+
+TEST(DensePathStroking, PathsThatCannotBeReducedAreLeftWhole) {
+  QPainterPath curved = noisyTrace(100, 1);
+  curved.cubicTo(0.2, 0.2, 0.3, 0.3, 0.4, 0.4);
+  EXPECT_FALSE(columnEnvelopeOfPolyline(curved, traceToImage)) << "curves";
+  EXPECT_FALSE(columnEnvelopeOfPolyline(noisyTrace(100, 1), QTransform().rotate(30))) << "a rotation";
+  QPainterPath sparse;
+  sparse.moveTo(0, 0);
+  sparse.lineTo(0.5, 1);
+  sparse.lineTo(1, 0);
+  EXPECT_FALSE(columnEnvelopeOfPolyline(sparse, traceToImage)) << "one point per column saves nothing";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(columnEnvelopeOfPolyline(noisyTrace(100, 1), QTransform(nan, 0, 0, 1, 0, 0))) << "a NaN scale";
+}
+
+}  // namespace
+}  // namespace tessivane
