@@ -438,12 +438,16 @@ Expected<std::vector<FetchedDictionary>> FetchRequestExecution::dictionariesInMe
   return rows;
 }
 
-// Loads the objects each prefetch key path reaches (to-one and to-many, any depth).
+// Loads the objects each prefetch key path reaches (to-one and to-many, any depth): each step's
+// to-many members in one query, the objects it reaches in one statement per entity.
 Expected<void> FetchRequestExecution::prefetch(const ObjectList& objects) const {
   for (const std::string& path : request_.relationshipKeyPathsForPrefetching) {
     ObjectList current = objects;
+    if (Expected<void> loaded = context_.fulfillFaults(current); !loaded) return loaded;
     Expression keyPath = Expression::forKeyPath(path);
     for (const std::string& key : keyPath.keys()) {
+      if (Expected<void> members = context_.loadMembers(current, key); !members)
+        return unexpected(members.error().withContext(fmt::format("prefetching \"{}\"", path)));
       ObjectList next;
       for (ManagedObject* object : current) {
         Expected<PropertyValue> value = object->valueForKey(key);

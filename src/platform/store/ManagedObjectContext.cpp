@@ -345,6 +345,71 @@ Expected<ObjectList> ManagedObjectContext::destinations(const RelationshipDescri
   return objects;
 }
 
+Expected<void> ManagedObjectContext::loadMembers(const ObjectList& objects, std::string_view key) {
+  std::unordered_map<const RelationshipDescription*, ObjectList> ownersByRelationship;
+  std::unordered_set<const ManagedObject*> seen;
+  for (ManagedObject* object : objects) {
+    if (object == nullptr || object->isFault_ || object->isInserted_ || !seen.insert(object).second) continue;
+    const RelationshipDescription* relationship = object->entity().relationship(key);
+    if (relationship == nullptr || !relationship->isToMany() || object->relationships_[relationship->index()].members)
+      continue;
+    ownersByRelationship[relationship].push_back(object);
+  }
+  for (const auto& [relationship, owners] : ownersByRelationship) {
+    std::vector<ObjectReference> references;
+    references.reserve(owners.size());
+    for (const ManagedObject* owner : owners) references.push_back({&owner->entity(), owner->primaryKey_});
+    Expected<MembersByOwner> members = memberReferencesOfOwners(*relationship, references);
+    if (!members) return unexpected(members.error());
+    for (ManagedObject* owner : owners) {
+      ObjectList list;
+      if (auto found = members->find(owner->primaryKey_); found != members->end()) {
+        list.reserve(found->second.size());
+        for (const ObjectReference& member : found->second) list.push_back(objectForReference(member));
+      }
+      owner->relationships_[relationship->index()].members = std::make_unique<ToManyMembers>(std::move(list));
+    }
+  }
+  return {};
+}
+
+// As memberReferences, for many owners of one relationship at once.
+Expected<ManagedObjectContext::MembersByOwner> ManagedObjectContext::memberReferencesOfOwners(
+    const RelationshipDescription& relationship, const std::vector<ObjectReference>& owners) {
+  MembersByOwner members;
+  std::vector<ObjectReference> above;
+  for (const ObjectReference& owner : owners) {
+    const ManagedObject* registered = findRegistered(*owner.entity, owner.primaryKey);
+    if (registered != nullptr && !registered->isFault_) {
+      if (const auto& loaded = registered->relationships_[relationship.index()].members) {
+        std::vector<ObjectReference>& list = members[owner.primaryKey];
+        for (const ManagedObject* member : loaded->list()) list.push_back({&member->entity(), member->primaryKey_});
+        continue;
+      }
+    }
+    above.push_back(owner);
+  }
+  if (above.empty()) return members;
+  if (parent_ != nullptr) {
+    Expected<MembersByOwner> answer = unexpected(Error::internal("the parent context did not answer"));
+    Expected<void> asked = parent_->performAndWait([&] { answer = parent_->memberReferencesOfOwners(relationship, above); });
+    if (!asked) return unexpected(asked.error());
+    if (!answer) return answer;
+    members.merge(*answer);
+    return members;
+  }
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  std::vector<std::int64_t> keys;
+  keys.reserve(above.size());
+  for (const ObjectReference& owner : above) keys.push_back(owner.primaryKey);
+  Expected<std::vector<PersistentStore::OwnedReference>> rows = (*store)->fetchDestinationsOfOwners(relationship, keys);
+  if (!rows) return unexpected(rows.error());
+  for (const PersistentStore::OwnedReference& row : *rows)
+    members[row.ownerKey].push_back({row.destination.entity, row.destination.primaryKey});
+  return members;
+}
+
 // The members this context sees: its own loaded set's, an ancestor's, or the store's.
 Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferences(const RelationshipDescription& relationship,
                                                                                const EntityDescription& ownerEntity,

@@ -264,6 +264,9 @@ private:
   [[nodiscard]] Expected<void> fulfillFaultsFromParent(const ObjectList& faults);
   [[nodiscard]] Expected<ManagedObject*> objectForKey(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectList> destinations(const RelationshipDescription& relationship, std::int64_t ownerKey);
+  // Reads the to-many relationship key of every loaded, saved object among objects that has it and
+  // has not read it yet, with one request to the parent or one statement per relationship.
+  [[nodiscard]] Expected<void> loadMembers(const ObjectList& objects, std::string_view key);
   void noteUpdated(ManagedObject& object);
   void noteAccessorFailure(const ManagedObject& object, std::string_view key, Error error);
   [[nodiscard]] Expected<void> checkAccessorFailures() const;
@@ -325,6 +328,9 @@ private:
   [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferencesAbove(const RelationshipDescription& relationship,
                                                                              const EntityDescription& ownerEntity,
                                                                              std::int64_t ownerKey);
+  using MembersByOwner = std::unordered_map<std::int64_t, std::vector<ObjectReference>>;
+  [[nodiscard]] Expected<MembersByOwner> memberReferencesOfOwners(const RelationshipDescription& relationship,
+                                                                  const std::vector<ObjectReference>& owners);
   ObjectChanges changesForParent() const;
   [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
   ManagedObject* objectForReference(const ObjectReference& reference);

@@ -428,6 +428,24 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDesti
   }
 }
 
+Expected<std::vector<PersistentStore::OwnedReference>> PersistentStore::fetchDestinationsOfOwners(
+    const RelationshipDescription& relationship, const std::vector<std::int64_t>& ownerKeys) {
+  std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
+  Expected<SqliteStatement> select = reader_->statement(schema_.toManyKeysOfOwnersSql(relationship));
+  if (!select) return unexpected(select.error());
+  select->bindText(1, jsonKeyArray(ownerKeys));
+  std::vector<OwnedReference> references;
+  for (;;) {
+    Expected<bool> row = select->step();
+    if (!row) return unexpected(row.error());
+    if (!*row) return references;
+    const EntityDescription* exact = entityNamed(select->textColumn(2));
+    if (exact != nullptr && exact->isKindOfEntity(relationship.destinationEntity()))
+      references.push_back({select->integerColumn(0), {exact, select->integerColumn(1)}});
+  }
+}
+
 Expected<void> PersistentStore::query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                       const std::function<Expected<void>(const SqliteStatement&)>& onRow) {
   std::lock_guard lock(readMutex_);

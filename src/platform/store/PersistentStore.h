@@ -133,6 +133,14 @@ public:
   // The destinations of a to-many relationship of the object with ownerKey, in key order.
   [[nodiscard]] Expected<std::vector<RowReference>> fetchDestinations(const RelationshipDescription& relationship,
                                                                       std::int64_t ownerKey);
+  // The destinations of the same relationship for many owners at once, in one query: each with its
+  // owner's key, by owner, then key.
+  struct OwnedReference {
+    std::int64_t ownerKey;
+    RowReference destination;
+  };
+  [[nodiscard]] Expected<std::vector<OwnedReference>> fetchDestinationsOfOwners(const RelationshipDescription& relationship,
+                                                                                const std::vector<std::int64_t>& ownerKeys);
   // Runs a read-only query made by the store layer (identifiers from the schema, every value bound by
   // bind) on the read connection, handing each row to onRow; an error from onRow stops the query.
   [[nodiscard]] Expected<void> query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,

@@ -251,11 +251,22 @@ void StoreSchema::mapToMany(const RelationshipDescription& relationship) {
                                    "j.{member} WHERE j.{owner} = ?1 ORDER BY j.{member}",
                                    fmt::arg("member", join.memberColumn), fmt::arg("join", join.table),
                                    fmt::arg("dest", destinationTable), fmt::arg("owner", join.ownerColumn)));
+    toManyOfOwnersSql_.emplace(
+        &relationship, fmt::format("SELECT j.{owner}, j.{member}, d.\"_entity\" FROM {join} AS j JOIN {dest} AS d ON "
+                                   "d.\"_pk\" = j.{member} WHERE j.{owner} IN {keys} ORDER BY j.{owner}, j.{member}",
+                                   fmt::arg("member", join.memberColumn), fmt::arg("join", join.table),
+                                   fmt::arg("dest", destinationTable), fmt::arg("owner", join.ownerColumn),
+                                   fmt::arg("keys", keysFromJson)));
     return;
   }
   const std::string& column = entities_.at(&inverse.entity()).toOneColumns.at(inverse.index());
   toManySql_.emplace(&relationship, fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE {} = ?1 ORDER BY \"_pk\"",
                                                 destinationTable, column));
+  toManyOfOwnersSql_.emplace(&relationship,
+                             fmt::format("SELECT {column}, \"_pk\", \"_entity\" FROM {table} WHERE {column} IN {keys} "
+                                         "ORDER BY {column}, \"_pk\"",
+                                         fmt::arg("column", column), fmt::arg("table", destinationTable),
+                                         fmt::arg("keys", keysFromJson)));
 }
 
 void StoreSchema::mapBatchDeletion(const EntityDescription& root) {

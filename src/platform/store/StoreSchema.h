@@ -73,6 +73,10 @@ public:
   const std::string& toManyKeysSql(const RelationshipDescription& relationship) const {
     return toManySql_.at(&relationship);
   }
+  // The same for every owner key in the JSON array ?1: (owner, _pk, _entity), by owner, then key.
+  const std::string& toManyKeysOfOwnersSql(const RelationshipDescription& relationship) const {
+    return toManyOfOwnersSql_.at(&relationship);
+  }
   // Requires: root is an inheritance root of the model.
   const BatchDeletion& batchDeletion(const EntityDescription& root) const { return batchDeletions_.at(&root); }
 
@@ -114,6 +118,7 @@ private:
   std::unordered_map<const EntityDescription*, EntityMapping> entities_;
   std::unordered_map<const RelationshipDescription*, JoinMapping> joins_;
   std::unordered_map<const RelationshipDescription*, std::string> toManySql_;
+  std::unordered_map<const RelationshipDescription*, std::string> toManyOfOwnersSql_;
   std::unordered_map<const EntityDescription*, BatchDeletion> batchDeletions_;
   // SQL that clears references to a root's rows, gathered while the tables are mapped.
   std::unordered_map<const EntityDescription*, std::vector<std::string>> referenceClearing_;

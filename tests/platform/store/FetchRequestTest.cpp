@@ -7,6 +7,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "support/store/FailingStoreReads.h"
 #include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
@@ -171,6 +172,66 @@ TEST_F(FetchRequestTest, ResultTypesStoresFaultsAndPrefetching) {
   EXPECT_FALSE(context().executeFetchRequest(badSort).has_value());
   FetchRequest unknown{.entityName = "Nothing"};
   EXPECT_FALSE(context().executeFetchRequest(unknown).has_value());
+}
+
+// A prefetched path is read a step at a time, each step's members in one query whatever the number
+// of owners, in the order and with the members a fault would have read, in a child context too.
+TEST_F(FetchRequestTest, PrefetchingReadsEachStepOfAPathInOneQuery) {
+  {
+    auto writer = testing::openContainer(path());
+    ASSERT_NE(writer, nullptr);
+    ManagedObjectContext& context = writer->viewContext();
+    testing::Tag* odd = context.insertNewObject<testing::Tag>("Tag").value();
+    odd->setName("odd");
+    testing::Tag* unused = context.insertNewObject<testing::Tag>("Tag").value();
+    unused->setName("unused");
+    for (const char* name : {"second", "empty", "third"}) {
+      Batch* batch = context.insertNewObject<Batch>("Batch").value();
+      batch->setName(std::string(name));
+      for (int i = 0; i < (std::string(name) == "empty" ? 0 : 3); ++i) {
+        Sample* sample = context.insertNewObject<Sample>("Sample").value();
+        sample->setLabel(std::string(name) + std::to_string(i));
+        sample->setBatch(batch);
+        if (i % 2 == 1) {
+          ASSERT_TRUE(sample->mutableTags().insert(odd).has_value());
+        }
+      }
+    }
+    ASSERT_TRUE(context.save().has_value());
+  }
+  auto describe = [](const ObjectList& batches) {
+    std::string text;
+    for (ManagedObject* object : batches) {
+      text += static_cast<Batch*>(object)->name().value_or("?") + ":";
+      for (Sample* sample : static_cast<Batch*>(object)->samples()) {
+        text += " " + sample->label().value_or("-");
+        for (testing::Tag* tag : sample->tags()) text += "#" + tag->name().value_or("?");
+      }
+      text += "\n";
+    }
+    return text;
+  };
+  FetchRequest batches{.entityName = "Batch", .sortDescriptors = {{"name", true}}};
+  auto unprefetched = testing::openContainer(path());
+  ASSERT_NE(unprefetched, nullptr);
+  const std::string expected = describe(unprefetched->viewContext().executeFetchRequest(batches).value());
+
+  batches.relationshipKeyPathsForPrefetching = {"samples.tags"};
+  ObjectList fetched;
+  {
+    testing::FailingStoreReads counted(*container_->persistentStoreCoordinator()->persistentStore(),
+                                       [](std::size_t) { return false; });
+    fetched = context().executeFetchRequest(batches).value();
+    // The fetch, the batches' rows, their samples, the samples' rows, their tags, the tags' rows;
+    // a query per owner would make 4 batches and 15 samples 19 more.
+    EXPECT_LE(counted.readsSeen(), 7u);
+  }
+  EXPECT_EQ(describe(fetched), expected);
+  EXPECT_NE(expected.find("second: second0 second1#odd second2\n"), std::string::npos) << expected;
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::mainQueue);
+  child.setParentContext(&context());
+  EXPECT_EQ(describe(child.executeFetchRequest(batches).value()), expected);
 }
 
 // Objects asked for with their values come from the fetch's own statement, sub-entities' columns
