@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/CharacterStrings.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
@@ -140,7 +141,7 @@ std::vector<GraphSeries> ChromatogramAlignment::dataGraphObjectsForAlignmentGrap
       curve.points.push_back({x, group->convertTimeFromChromatogramToChromatogram(x, referenceChromatogram(), aligned)});
     }
     std::string name = aligned->chromatogramName().value_or("");
-    curve.label = name.size() > 15 ? name.substr(0, 15) : name;
+    curve.label = shortVersionWithLength(name, 15);
     curve.linkURI = aligned->objectID().uriRepresentation();
   }
   return {std::move(anchorSeries), std::move(curve)};

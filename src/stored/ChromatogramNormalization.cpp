@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/CharacterStrings.h"
 #include "numerics/NumericalRecipes.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -111,7 +112,7 @@ void ChromatogramNormalization::addDataGraphViewShowingNormalizationAtPosition(X
     GraphSeries function{.pointStyle = 3, .connected = true};
     for (std::size_t i = 0; i < table->xValues.size(); ++i) function.points.push_back({table->xValues[i], table->yValues[i]});
     std::string name = chromatogram() != nullptr ? chromatogram()->chromatogramName().value_or("") : std::string();
-    function.label = name.size() > 15 ? name.substr(0, 15) : name;
+    function.label = shortVersionWithLength(name, 15);
     series.push_back(std::move(function));
   }
   services->addGraphPane(series, GraphPaneContext{.xAxisLabel = "Retention Time [min]",

@@ -8,10 +8,10 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/NumberTexts.h"
 #include "numerics/Interpolation.h"
 #include "numerics/Search.h"
 #include "numerics/peaks/ChromatogramNoiseFilter.h"
-#include "platform/text/NumberFormatter.h"
 
 namespace tessivane {
 namespace {
@@ -27,11 +27,9 @@ Error tooFewPointsForWidthError() {
 }
 
 Error noReasonablePeakError(double position) {
-  NumberFormatter formatter;
-  formatter.setMaximumFractionDigits(2);
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), peakWidthErrorCode,
                                                "No reasonable peak could be found at " +
-                                                   formatter.stringFromNumber(position) +
+                                                   formattedNumberString(position, 2) +
                                                    " in the chromatogram spectrum.");
 }
 

@@ -90,6 +90,12 @@ TEST(PeakWidthMeasurement, Errors) {
     EXPECT_EQ(measured.error().message(), "No reasonable peak could be found at 5.25 in the chromatogram spectrum.")
         << c.what;
   }
+  for (const auto& [position, text] : {std::pair(1234.5, "1 234.5"), std::pair(12.0, "12.0")}) {
+    Expected<PeakWidthMeasurement> measured = measurePeakWidthIn(flat, position, 0.5);
+    ASSERT_FALSE(measured.has_value());
+    EXPECT_EQ(measured.error().message(),
+              std::string("No reasonable peak could be found at ") + text + " in the chromatogram spectrum.");
+  }
 }
 
 TEST(PeakWidthMeasurement, SeparateValuesMeasureLikeTheirPoints) {

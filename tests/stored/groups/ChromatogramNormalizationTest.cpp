@@ -102,7 +102,7 @@ TEST_F(ChromatogramNormalizationTest, GraphPaneShowsTheTimeDependentPart) {
   normalization->addDataGraphViewShowingNormalizationAtPosition({1, 2});
   EXPECT_TRUE(services.panes.empty()) << "no function, no pane";
   auto* chromatogram = insert<Chromatogram>("Chromatogram");
-  chromatogram->setChromatogramName("A rather long run name");
+  chromatogram->setChromatogramName("Läufe einer längeren Messung");
   normalization->setChromatogram(chromatogram);
   ASSERT_TRUE(normalization->generateNormalizationFunctionParametersFromDataPoints({{10, 2.0}, {20, 4.0}}).has_value());
   normalization->addDataGraphViewShowingNormalizationAtPosition({1, 2});
@@ -110,7 +110,7 @@ TEST_F(ChromatogramNormalizationTest, GraphPaneShowsTheTimeDependentPart) {
   ASSERT_EQ(services.panes.size(), 1u);
   const auto& [series, paneContext] = services.panes.front();
   ASSERT_EQ(series.size(), 1u);
-  EXPECT_EQ(series[0].label, "A rather long r");
+  EXPECT_EQ(series[0].label, "Läufe e…Messung") << "15 characters, never cut inside one";
   EXPECT_EQ(series[0].pointStyle, 3);
   EXPECT_FALSE(series[0].points.empty());
   EXPECT_EQ(paneContext.yAxisLabel, "Normalization Factor");
