@@ -103,7 +103,10 @@ std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
   auto model = std::make_shared<SpectrumModel>();
   (void)model->setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
   (void)model->setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
-  model->setXAxisModelCoefficients({x0, run->deltaTimeMin().value_or(0.0)});
+  // A run whose time step is not known yet gets the step its analysis falls back to: a grid step
+  // of 0 would put every point of the trace at one time.
+  const double step = run->deltaTimeMin().value_or(0.0);
+  model->setXAxisModelCoefficients({x0, step > 0.0 ? step : 0.001});
   const_cast<ChromatogramSpectrum*>(this)->setMySpectrumModel(model);
   return model;
 }

@@ -35,6 +35,14 @@ TEST_F(ChromatogramSpectrumTest, TimeGridStartsTenMinutesBeforeTheRunNotBelowZer
   }
 }
 
+TEST_F(ChromatogramSpectrumTest, ARunWithoutATimeStepYetGetsTheFallbackStep) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {5.0, 5.02});
+  ASSERT_FALSE(run->deltaTimeMin().has_value());
+  const std::shared_ptr<SpectrumModel> model = newTrace(run)->spectrumModel();
+  EXPECT_NEAR(model->xForIndex(1) - model->xForIndex(0), 0.001, 1e-12) << "never a grid step of 0";
+}
+
 TEST_F(ChromatogramSpectrumTest, TraceWithoutRunHasADefaultModelAndPlaceholderFromZeroToOne) {
   ChromatogramSpectrum* trace = newTrace(nullptr);
   EXPECT_TRUE(trace->spectrumModel()->xAxisModelCoefficients().empty() || trace->spectrumModel()->c1() == 0.0);
