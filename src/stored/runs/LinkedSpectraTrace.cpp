@@ -18,6 +18,7 @@ std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, Li
     trace[written++] = {spectrumStartTime(spectrum), y.value_or(0.0)};
     return true;
   });
+  trace.resize(written);  // a chain shorter than the count adds no (0, 0) points
   return trace;
 }
 

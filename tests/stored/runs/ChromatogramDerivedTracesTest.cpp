@@ -11,6 +11,8 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/RunStoreTest.h"
 
@@ -98,6 +100,18 @@ TEST_F(ChromatogramDerivedTracesTest, TraceAnswersAsATraceThroughTheSpectrumBase
   const SpectrumSingle& base = *trace;
   EXPECT_EQ(base.xUncertaintyAtX(1.5), 7.0);
   EXPECT_EQ(base.nullSpectrumDataPoints(), trace->nullSpectrumDataPoints());
+}
+
+TEST_F(ChromatogramDerivedTracesTest, AChainShorterThanTheSpectraAddsNoZeroPoints) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 1.5, 2.0});
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  addSpectraAt(run, {2.5});  // not linked into the chain
+  const std::vector<XYPoint> trace =
+      traceOfLinkedSpectra(firstSpectrum(*run), run->spectrum().size(), LinkedSpectraValue::ySum);
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace.back().x, 2.0);
+  EXPECT_GT(trace.back().y, 0.0);
 }
 
 TEST_F(ChromatogramDerivedTracesTest, TracesCarryTheirMarkersSelectionAndPolarity) {
