@@ -40,21 +40,6 @@ constexpr double smallestPeakWidth = 0.01;
 constexpr double fixedPeakMaxRaise = 1.05;
 constexpr double relativeHeightPeakRatio = 0.4;
 
-// The fixed peak maximum for the fit: the smoothed maximum within one peak width of time (of the
-// whole chromatogram when that window holds no more than one point), raised by 5 %.
-std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, double time, double peakWidth) {
-  const std::vector<double> smoothed = boxSmoothingOfFloatX(data.xValues, data.yValues, traceSmoothingBoxWidth);
-  const std::size_t count = std::min(data.xValues.size(), smoothed.size());
-  if (count == 0) return std::nullopt;
-  const std::span<const double> times(data.xValues.data(), count);
-  const std::size_t lo = bisectioningFloatData(times, time - peakWidth, IndexRange{0, count});
-  const std::size_t hi = bisectioningFloatData(times, time + peakWidth, IndexRange{lo, count - lo});
-  const IndexRange range = hi > lo ? IndexRange{lo, hi - lo + 1} : IndexRange{0, count};
-  const std::size_t maxIndex = maxIndexOfCGFloatArray(std::span<const double>(smoothed.data(), count), range);
-  if (maxIndex >= count) return std::nullopt;
-  return XYPoint{times[maxIndex], fixedPeakMaxRaise * smoothed[maxIndex]};
-}
-
 // "%.2f±%.2f" (centre ± half width) of each range, joined by "; ".
 std::string selectionInfoOfRanges(const std::vector<Interval>& ranges) {
   std::string info;
@@ -83,6 +68,21 @@ void visitLinkedSpectraOfTimeRange(Chromatogram& run, Spectrum* first, Spectrum*
 }
 
 }  // namespace
+
+// The window is the one the retention time and the fragment quantification search too: lo up to
+// hi - 1.
+std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, double time, double peakWidth) {
+  const std::vector<double> smoothed = boxSmoothingOfFloatX(data.xValues, data.yValues, traceSmoothingBoxWidth);
+  const std::size_t count = std::min(data.xValues.size(), smoothed.size());
+  if (count == 0) return std::nullopt;
+  const std::span<const double> times(data.xValues.data(), count);
+  const std::size_t lo = bisectioningFloatData(times, time - peakWidth, IndexRange{0, count});
+  const std::size_t hi = bisectioningFloatData(times, time + peakWidth, IndexRange{lo, count - lo});
+  const IndexRange range = hi > lo ? IndexRange{lo, hi - lo} : IndexRange{0, count};
+  const std::size_t maxIndex = maxIndexOfCGFloatArray(std::span<const double>(smoothed.data(), count), range);
+  if (maxIndex >= count) return std::nullopt;
+  return XYPoint{times[maxIndex], fixedPeakMaxRaise * smoothed[maxIndex]};
+}
 
 ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
     Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "foundations/Interval.h"
+#include "numerics/XYPoint.h"
 #include "stored/quantification/ChromatographicQuantity.h"
 
 namespace tessivane {
@@ -49,5 +50,9 @@ std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& ru
 std::optional<double> integratePeakFromDataIntegratedRange(Chromatogram& run, Interval timeRange,
                                                            const ChromatographicDataPoints& data,
                                                            Interval* integratedRange);
+// The fixed peak maximum a fit is given: at the first greatest box-smoothed value among the points
+// from the bisection for time - peakWidth up to but not including the one for time + peakWidth
+// (all points when that window is empty), raised by 5 %; none without points.
+std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, double time, double peakWidth);
 
 }  // namespace tessivane

@@ -310,5 +310,23 @@ TEST_F(ChromatogramQuantificationTest, FirstIsotopeOfAPeptideNearATime) {
   EXPECT_NEAR(quantity->quantity, area, 0.03 * area);
 }
 
+// The search window for the fixed maximum ends before the point at time + peak width, as the
+// retention time and fragment searches do; an empty window searches the whole trace.
+TEST(FixedPeakMaximum, TheWindowEndsBeforeThePointOfItsEndTime) {
+  ChromatographicDataPoints data;
+  for (int i = 0; i < 12; ++i) data.xValues.push_back(i);
+  data.yValues.assign(12, 0.0);
+  data.yValues[5] = 150.0;  // smoothed to 50 at 4, 5 and 6
+  data.yValues[8] = 300.0;  // smoothed to 100 at 7, 8 and 9
+  std::optional<XYPoint> maximum = fixedPeakMaximum(data, 5.0, 2.0);
+  ASSERT_TRUE(maximum.has_value());
+  EXPECT_EQ(maximum->x, 4.0) << "position 7 is the window's end, outside it";
+  EXPECT_NEAR(maximum->y, 1.05 * 50.0, 1e-9);
+  maximum = fixedPeakMaximum(data, 5.5, 0.1);
+  ASSERT_TRUE(maximum.has_value());
+  EXPECT_EQ(maximum->x, 7.0) << "an empty window searches every point";
+  EXPECT_FALSE(fixedPeakMaximum(ChromatographicDataPoints{}, 5.0, 2.0).has_value());
+}
+
 }  // namespace
 }  // namespace tessivane
