@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -39,6 +41,23 @@ Expected<std::vector<ManagedObjectID>> deleteSlice(ManagedObjectContext& deleter
   Expected<void> ran = deleter.performAndWait([&] { deleted = deleter.executeBatchDeleteRequest({std::move(ids)}); });
   if (!ran) return unexpected(ran.error());
   return deleted;
+}
+
+// Deletes one slice, telling the observer; what was deleted joins result, a failure is logged and
+// becomes its error. False when the slice failed.
+bool deleteObservedSlice(ManagedObjectContext& deleter, std::vector<ManagedObjectID> ids, std::string_view entityName,
+                         BatchDeletionObserver* observer, BatchDeletionResult& result) {
+  if (observer != nullptr) observer->sliceWillBeDeleted(ids);
+  Expected<std::vector<ManagedObjectID>> deleted = deleteSlice(deleter, std::move(ids));
+  if (!deleted) {
+    logSliceFailure(entityName, deleted.error());
+    result.error = deleted.error();
+    if (observer != nullptr) observer->sliceWasDeleted({});
+    return false;
+  }
+  if (observer != nullptr) observer->sliceWasDeleted(*deleted);
+  result.deletedObjectIDs.insert(result.deletedObjectIDs.end(), deleted->begin(), deleted->end());
+  return true;
 }
 
 // The main context first, then the context that deleted, when it is another (a parent before its
@@ -85,17 +104,25 @@ BatchDeletionResult batchDeleteWithFetch(ManagedObjectContext& context, FetchReq
     }
     if (ids->empty()) continue;
     const std::size_t fetched = ids->size();
-    if (observer != nullptr) observer->sliceWillBeDeleted(*ids);
-    Expected<std::vector<ManagedObjectID>> deleted = deleteSlice(deleter, std::move(*ids));
-    if (!deleted) {
-      logSliceFailure(entityName, deleted.error());
-      result.error = deleted.error();
-      slice.fetchOffset += fetched;
-      if (observer != nullptr) observer->sliceWasDeleted({});
-      continue;
-    }
-    if (observer != nullptr) observer->sliceWasDeleted(*deleted);
-    result.deletedObjectIDs.insert(result.deletedObjectIDs.end(), deleted->begin(), deleted->end());
+    if (!deleteObservedSlice(deleter, std::move(*ids), entityName, observer, result)) slice.fetchOffset += fetched;
+  }
+  if (Expected<void> merged = mergeDeletions(context, result.deletedObjectIDs); !merged && !result.error)
+    result.error = merged.error();
+  return result;
+}
+
+BatchDeletionResult batchDeleteObjectsWithIDs(ManagedObjectContext& context, std::vector<ManagedObjectID> ids,
+                                              BatchDeletionObserver* observer) {
+  BatchDeletionResult result;
+  if (context.persistentStoreCoordinator() == nullptr || ids.empty()) return result;
+  const std::string entityName = ids.front().entity().name();
+  ManagedObjectContext deleter(ManagedObjectContext::ConcurrencyType::privateQueue);
+  deleter.setPersistentStoreCoordinator(context.sharedPersistentStoreCoordinator());
+  for (std::size_t from = 0; from < ids.size(); from += batchDeletionSliceSize) {
+    const std::size_t to = std::min(ids.size(), from + batchDeletionSliceSize);
+    (void)deleteObservedSlice(deleter, std::vector<ManagedObjectID>(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                    ids.begin() + static_cast<std::ptrdiff_t>(to)),
+                              entityName, observer, result);
   }
   if (Expected<void> merged = mergeDeletions(context, result.deletedObjectIDs); !merged && !result.error)
     result.error = merged.error();

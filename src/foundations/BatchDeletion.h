@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "foundations/BatchDeletionResult.h"
 
@@ -18,6 +19,7 @@ namespace tessivane {
 
 class BatchDeletionObserver;
 class ManagedObjectContext;
+class ManagedObjectID;
 struct FetchRequest;
 
 inline constexpr std::size_t batchDeletionSliceSize = 1000;
@@ -37,5 +39,11 @@ inline constexpr std::string_view deletionLogCategory = "deletion";
 // hears each slice before and after it is deleted.
 BatchDeletionResult batchDeleteWithFetch(ManagedObjectContext& context, FetchRequest& request,
                                          BatchDeletionObserver* observer = nullptr);
+
+// Deletes exactly the objects of ids (of context's store) in slices of batchDeletionSliceSize, for
+// callers that have collected what to delete; IDs whose objects are gone are passed over. Answers
+// and merges as batchDeleteWithFetch; the error is the last slice that failed.
+BatchDeletionResult batchDeleteObjectsWithIDs(ManagedObjectContext& context, std::vector<ManagedObjectID> ids,
+                                              BatchDeletionObserver* observer = nullptr);
 
 }  // namespace tessivane

@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/Operation.h"
@@ -55,6 +57,13 @@ public:
   // The chromatogram imported; none when the import was given up.
   const std::optional<ManagedObjectID>& importedChroID() const { return importedChroID_; }
 
+  // Cancels the sub-operations that run, then the operation.
+  void cancel() override;
+  // Work the operation waits for (its slices, the first map): a cancellation reaches it. One
+  // added after the cancellation is cancelled at once. Thread-safe.
+  void addSubOperation(std::shared_ptr<Operation> operation);
+  void removeFinishedSubOperations();
+
 protected:
   FormatImportOperation() = default;
   void setImportedChroID(std::optional<ManagedObjectID> id) { importedChroID_ = std::move(id); }
@@ -70,6 +79,8 @@ private:
   ManagedObjectContext* serviceContext_ = nullptr;
   ImportManager* importManager_ = nullptr;
   std::optional<ManagedObjectID> importedChroID_;
+  std::mutex subOperationsMutex_;
+  std::vector<std::shared_ptr<Operation>> subOperations_;
 };
 
 }  // namespace tessivane

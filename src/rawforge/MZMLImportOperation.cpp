@@ -22,6 +22,8 @@
 #include "platform/text/AsciiSearch.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLParser.h"
+#include "rawforge/ChromatogramImportCompletion.h"
+#include "rawforge/ContextQueueWork.h"
 #include "rawforge/MZMLParserImporter.h"
 #include "rawforge/MZMLParserSpectrumExtractor.h"
 #include "rawforge/RawforgeErrors.h"
@@ -63,15 +65,6 @@ Error make(const Error& underlying, std::int64_t code, std::string_view message)
 }
 }  // namespace MzMLErrors
 
-// Saves a context on its queue; the error of the save or of the queue.
-Expected<void> saveOnQueue(ManagedObjectContext& context) {
-  Expected<void> saved;
-  Expected<void> performed = context.performAndWait([&] { saved = context.save(); });
-  return performed ? saved : performed;
-}
-
-void resetOnQueue(ManagedObjectContext& context) { (void)context.performAndWait([&] { context.reset(); }); }
-
 }  // namespace
 
 // The contexts of one import: the operation context, a private child of the import's service
@@ -107,16 +100,6 @@ struct MZMLImportOperation::Slice {
 MZMLImportOperation::MZMLImportOperation() = default;
 
 MZMLImportOperation::~MZMLImportOperation() = default;
-
-void MZMLImportOperation::cancel() {
-  std::vector<std::shared_ptr<Operation>> running;
-  {
-    std::lock_guard lock(mutex_);
-    running = subOperations_;
-  }
-  for (const std::shared_ptr<Operation>& operation : running) operation->cancel();
-  FormatImportOperation::cancel();
-}
 
 void MZMLImportOperation::send(Value::Dictionary values) {
   if (importManager() != nullptr) importManager()->updateProgressManager(std::move(values));
@@ -287,7 +270,7 @@ bool MZMLImportOperation::prepareChromatogram() {
     setImportedChroID(chromatogram.objectID());
   });
   if (!failure) {
-    if (Expected<void> saved = saveOnQueue(contexts_->service); !saved) failure = saved.error();
+    if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) failure = saved.error();
   }
   if (failure) {
     addImportError(MzMLErrors::make(*failure, 11, MzMLErrors::notPrepared));
@@ -330,11 +313,7 @@ bool MZMLImportOperation::importMZMLChromatogramFromLocation() {
   std::vector<std::shared_ptr<Operation>> operations;
   for (std::unique_ptr<Slice>& slice : slices) {
     auto operation = std::make_shared<BlockOperation>([this, work = slice.get()] { spectrumImport(*work); });
-    {
-      std::lock_guard lock(mutex_);
-      subOperations_.push_back(operation);
-    }
-    if (isCancelled()) operation->cancel();
+    addSubOperation(operation);
     if (Expected<void> added = queue.addOperation(operation); !added) {
       addImportError(MzMLErrors::make(added.error(), 15, MzMLErrors::notImported));
       cancel();
@@ -343,26 +322,13 @@ bool MZMLImportOperation::importMZMLChromatogramFromLocation() {
     operations.push_back(operation);
   }
   for (const std::shared_ptr<Operation>& operation : operations) (void)operation->waitUntilFinished();
-  {
-    std::lock_guard lock(mutex_);
-    subOperations_.clear();
-  }
+  removeFinishedSubOperations();
   if (isCancelled()) return false;
 
-  // Save phase A: what the operation and service contexts hold reaches the store.
-  Expected<void> saved = saveOnQueue(contexts_->main);
-  if (saved) saved = saveOnQueue(contexts_->service);
-  resetOnQueue(contexts_->main);
-  resetOnQueue(contexts_->service);
-  if (!saved) {
-    addImportError(MzMLErrors::make(saved.error(), 11, MzMLErrors::notPrepared));
-    cancel();
-    return false;
-  }
-  if (isCancelled()) return false;
-  (void)contexts_->main.performAndWait([&] { setIsImporting(contexts_->main, false); });
-  (void)contexts_->service.performAndWait([&] { setIsImporting(contexts_->service, false); });
-  return true;
+  ChromatogramImportCompletion completion(*this, contexts_->main, contexts_->service, outputOperationQueue_.get(),
+                                          {.relativePath = spectrumFolder_, .url = *folderURL},
+                                          ChromatogramImportMessages::mzML());
+  return completion.complete();
 }
 
 void MZMLImportOperation::spectrumImport(Slice& slice) {
@@ -522,7 +488,7 @@ void MZMLImportOperation::abort() {
   if (outputOperationQueue_) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
-  resetOnQueue(contexts_->main);
+  resetOnContextQueue(contexts_->main);
   (void)contexts_->main.performAndWait([&] {
     auto* chromatogram = dynamic_cast<Chromatogram*>(contexts_->main.existingObjectWithID(id).value_or(nullptr));
     if (chromatogram == nullptr) return;
@@ -531,8 +497,8 @@ void MZMLImportOperation::abort() {
     (void)contexts_->main.deleteObject(chromatogram);
     if (Expected<void> saved = contexts_->main.save(); !saved) addImportError(saved.error());
   });
-  if (Expected<void> saved = saveOnQueue(contexts_->service); !saved) addImportError(saved.error());
-  resetOnQueue(contexts_->service);
+  if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) addImportError(saved.error());
+  resetOnContextQueue(contexts_->service);
   setImportedChroID(std::nullopt);
 }
 

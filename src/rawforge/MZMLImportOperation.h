@@ -10,7 +10,10 @@
 // A spectrum belongs to the slice in which its "<spectrum " begins: a window ends before the first
 // "<spectrum " at or after its end (looked for in blocks beyond it), and the next window starts 16
 // bytes before that. Each slice takes the end time of its last spectrum from the start time of the
-// spectrum that follows it in the file.
+// spectrum that follows it in the file. Then the chromatogram is completed
+// (ChromatogramImportCompletion): linked, given end times, null spectra when it has no MS1
+// spectrum, its precursors consolidated, its separation characterised and its first map made. A run
+// with fewer than two MS1 spectra is not imported.
 //
 // A failure or a cancellation leaves nothing: the writes are drained, the chromatogram and all its
 // spectra and precursor selections are deleted from the store and its folder is removed. Malformed
@@ -20,7 +23,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,9 +54,6 @@ public:
 
   void setSizes(Sizes sizes) { sizes_ = sizes; }
 
-  // Cancels the running slices, then the operation.
-  void cancel() override;
-
 protected:
   void main() override;
 
@@ -81,9 +80,6 @@ private:
   std::unique_ptr<Contexts> contexts_;
   std::unique_ptr<OperationQueue> outputOperationQueue_;
   std::string spectrumFolder_;
-
-  std::mutex mutex_;  // guards the slices list for cancel()
-  std::vector<std::shared_ptr<Operation>> subOperations_;
 };
 
 }  // namespace tessivane

@@ -17,12 +17,15 @@
 #include "service/ServiceDelegate.h"
 #include "service/ServiceProcess.h"
 #include "stored/TessivaneModel.h"
+#include "tessivane/operations/RunOperations.h"
 
 int main() {
   using namespace tessivane;
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   (void)tessivaneModel();
+  // The characterisation of the separation and the map data fill that completing an import runs.
+  registerRunOperations();
   ServiceDelegate delegate;
   delegate.setMaximumNumberOfThreads(
       ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", RawforgeErrors::logCategory));

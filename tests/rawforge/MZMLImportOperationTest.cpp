@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "foundations/protocols/ImportManager.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/io/Zlib.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -25,12 +29,15 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/stored/SpectrumStoreFixture.h"
+#include "tessivane/operations/RunOperations.h"
 #include "rawforge/MzMLTestRun.h"
 
 namespace tessivane {
 namespace {
 
 using ::testing::HasSubstr;
+constexpr std::int64_t separationNotCharacterizedCode = 27;
+constexpr std::int64_t notImportedCode = 15;
 using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
 
@@ -50,6 +57,7 @@ class MZMLImportOperationTest : public testing::SpectrumStoreFixture {
 protected:
   void SetUp() override {
     SpectrumStoreFixture::SetUp();
+    registerRunOperations();
     service_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     service_->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
     service_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
@@ -109,6 +117,17 @@ protected:
       return std::tie(a.startX2, a.fragment) < std::tie(b.startX2, b.fragment);
     });
     return spectra;
+  }
+
+  // The errors of an import but the characterisation's, which the small runs of the tests fail: it
+  // is recorded and the import goes on.
+  static std::vector<Error> importErrors(const MZMLImportOperation& operation) {
+    std::vector<Error> errors = operation.errors();
+    std::erase_if(errors, [](const Error& error) { return error.code() == separationNotCharacterizedCode; });
+    return errors;
+  }
+  static std::string firstDescription(const std::vector<Error>& errors) {
+    return errors.empty() ? std::string() : errors.front().description();
   }
 
   std::size_t count(std::string_view entity) {
@@ -198,7 +217,7 @@ std::vector<MzMLTestSpectrum> mixedRun() {
 TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHoldsThem) {
   const std::vector<MzMLTestSpectrum> written = mixedRun();
   std::shared_ptr<MZMLImportOperation> operation = import(writeFile("mixed.mzML", testing::mzMLTestRun(written)));
-  ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
   ASSERT_TRUE(operation->importedChroID().has_value());
   EXPECT_FALSE(operation->isCancelled());
 
@@ -235,14 +254,14 @@ TEST_F(MZMLImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
   for (MzMLTestSpectrum& s : written) s.timeUnit = "second";
   const std::filesystem::path file = writeFile("sliced.mzML", testing::mzMLTestRun(written));
   // Both sample the same chunks, so that both determine the same m/z axis model.
-  ASSERT_TRUE(import(file, {.chunkBytes = 9000})->errors().empty());
+  ASSERT_TRUE(importErrors(*import(file, {.chunkBytes = 9000})).empty());
   const std::vector<StoredSpectrum> whole = storedSpectra();
 
   testing::SpectrumStoreFixture::TearDown();
   SetUp();
   std::shared_ptr<MZMLImportOperation> sliced =
       import(file, {.windowBytes = 3000, .blockBytes = 100, .chunkBytes = 9000, .numberOfSlices = 8});
-  ASSERT_TRUE(sliced->errors().empty()) << sliced->errors().front().description();
+  ASSERT_TRUE(importErrors(*sliced).empty()) << firstDescription(importErrors(*sliced));
   const std::vector<StoredSpectrum> parts = storedSpectra();
   ASSERT_EQ(parts.size(), whole.size());
   std::set<std::string> slicesSeen;
@@ -283,30 +302,239 @@ TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
 }
 
-// Cancels the import when the first window of a slice has been stored.
-class CancellingImportManager final : public ImportManager {
+// Records what the import reports, and cancels the import when a report matches cancelWhen.
+class RecordingImportManager final : public ImportManager {
 public:
   void openProgressManager() override {}
   void closeProgressManager() override {}
   void updateProgressManager(Value::Dictionary values) override {
-    if (values.count("incrementBy") != 0 && operation != nullptr) operation->cancel();
+    std::lock_guard lock(mutex);
+    if (cancelWhen && operation != nullptr && cancelWhen(values)) operation->cancel();
+    reports.push_back(std::move(values));
   }
+  // The "info" texts in the order they came.
+  std::vector<std::string> infos() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> texts;
+    for (const Value::Dictionary& report : reports)
+      if (auto info = report.find("info"); info != report.end() && info->second.stringValue() != nullptr)
+        texts.push_back(*info->second.stringValue());
+    return texts;
+  }
+  std::mutex mutex;
+  std::vector<Value::Dictionary> reports;
+  std::function<bool(const Value::Dictionary&)> cancelWhen;
   Operation* operation = nullptr;
 };
 
+bool reportsInfo(const Value::Dictionary& values, std::string_view text) {
+  auto info = values.find("info");
+  return info != values.end() && info->second.stringValue() != nullptr && *info->second.stringValue() == text;
+}
+
+// A cancellation while the slices run and one while the chromatogram is completed: nothing stays.
 TEST_F(MZMLImportOperationTest, ACancelledImportLeavesNothing) {
-  CancellingImportManager manager;
-  auto operation = std::make_shared<MZMLImportOperation>();
-  manager.operation = operation.get();
-  operation->setImportManager(&manager);
-  const std::filesystem::path file = writeFile("cancelled.mzML", testing::mzMLTestRun(mixedRun()));
-  std::shared_ptr<MZMLImportOperation> ran = import(file, {.windowBytes = 3000, .blockBytes = 500, .numberOfSlices = 2}, operation);
-  EXPECT_TRUE(ran->isCancelled());
-  EXPECT_FALSE(ran->importedChroID().has_value());
+  const std::pair<std::string_view, std::function<bool(const Value::Dictionary&)>> moments[] = {
+      {"a window stored", [](const Value::Dictionary& values) { return values.count("incrementBy") != 0; }},
+      {"serialising", [](const Value::Dictionary& values) { return reportsInfo(values, "Serializing spectra"); }},
+      {"characterising",
+       [](const Value::Dictionary& values) { return reportsInfo(values, "Characterizing the chromatographic separation"); }},
+  };
+  for (const auto& [moment, cancelWhen] : moments) {
+    SCOPED_TRACE(moment);
+    testing::SpectrumStoreFixture::TearDown();
+    SetUp();
+    RecordingImportManager manager;
+    auto operation = std::make_shared<MZMLImportOperation>();
+    manager.operation = operation.get();
+    manager.cancelWhen = cancelWhen;
+    operation->setImportManager(&manager);
+    const std::filesystem::path file = writeFile("cancelled.mzML", testing::mzMLTestRun(mixedRun()));
+    std::shared_ptr<MZMLImportOperation> ran =
+        import(file, {.windowBytes = 3000, .blockBytes = 500, .numberOfSlices = 2}, operation);
+    EXPECT_TRUE(ran->isCancelled());
+    EXPECT_FALSE(ran->importedChroID().has_value());
+    EXPECT_EQ(count(Chromatogram::entityName), 0u);
+    EXPECT_EQ(count(Spectrum::entityName), 0u) << "the windows saved before the cancellation are deleted too";
+    EXPECT_EQ(count("PrecursorSelection"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+  }
+}
+
+// A run of fragment spectra only gets two MS1 null spectra sharing one file; the second lies at
+// the start of the last fragment spectrum, or at 10 minutes when that starts before 1 minute.
+TEST_F(MZMLImportOperationTest, ARunOfFragmentSpectraOnlyGetsTwoNullSpectra) {
+  const std::pair<std::vector<double>, double> runs[] = {{{0.1, 0.3, 0.5}, 10.0}, {{40.0, 41.0, 42.0}, 42.0}};
+  for (const auto& [times, second] : runs) {
+    SCOPED_TRACE(second);
+    testing::SpectrumStoreFixture::TearDown();
+    SetUp();
+    std::vector<MzMLTestSpectrum> written;
+    for (double time : times) written.push_back(ms2(time, {MzMLTestPrecursor{.mz = 400.0 + time}}));
+    std::shared_ptr<MZMLImportOperation> operation = import(writeFile("fragments.mzML", testing::mzMLTestRun(written)));
+    ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+    ASSERT_TRUE(operation->importedChroID().has_value());
+    (void)context().performAndWait([&] {
+      context().reset();
+      auto* run = dynamic_cast<Chromatogram*>(context().existingObjectWithID(*operation->importedChroID()).value_or(nullptr));
+      ASSERT_NE(run, nullptr);
+      std::vector<Spectrum*> nulls;
+      for (SpectrumSingle* spectrum : run->spectrum()) nulls.push_back(dynamic_cast<Spectrum*>(spectrum));
+      ASSERT_EQ(nulls.size(), 2u);
+      std::sort(nulls.begin(), nulls.end(), [](Spectrum* a, Spectrum* b) { return a->startX2() < b->startX2(); });
+      EXPECT_EQ(nulls[0]->startX2(), 0.0);
+      EXPECT_EQ(nulls[0]->endX2(), 0.01);
+      EXPECT_EQ(nulls[1]->startX2(), second);
+      EXPECT_EQ(nulls[1]->endX2(), second + 0.01);
+      EXPECT_EQ(nulls[1]->formerSpectrum(), nulls[0]);
+      for (Spectrum* spectrum : nulls) {
+        EXPECT_TRUE(spectrum->isPermanent());
+        EXPECT_EQ(spectrum->polarity(), true);
+        EXPECT_EQ(spectrum->yMax(), 0.0);
+        EXPECT_EQ(spectrum->ySum(), 0.0);
+        EXPECT_EQ(spectrum->dataArray().size(), 4u);
+        EXPECT_EQ(spectrum->dataFileRelativePath(), nulls[0]->dataFileRelativePath()) << "one shared file";
+      }
+      EXPECT_EQ(std::filesystem::path(nulls[0]->dataFileRelativePath().value_or("")).filename(), "nullSpectrum");
+      EXPECT_TRUE(std::filesystem::is_regular_file(inLibrary(nulls[0]->dataFileRelativePath().value_or(""))));
+      EXPECT_DOUBLE_EQ(run->duration().value_or(0), second + 0.01);
+      EXPECT_DOUBLE_EQ(run->deltaTimeMin().value_or(0), second);
+      EXPECT_EQ(run->numberOfSpectra(), 2);
+      EXPECT_EQ(run->numberOfFragmentSpectra(), 3);
+    });
+  }
+}
+
+// Fewer than two MS1 spectra: not imported (error 15), and nothing of the run stays.
+TEST_F(MZMLImportOperationTest, ARunOfOneMS1SpectrumIsNotImported) {
+  std::shared_ptr<MZMLImportOperation> operation = import(writeFile(
+      "one.mzML", testing::mzMLTestRun({ms1(1.0), ms2(1.5, {MzMLTestPrecursor{}}), ms2(1.7, {MzMLTestPrecursor{}})})));
+  const std::vector<Error> errors = importErrors(*operation);
+  ASSERT_EQ(errors.size(), 1u) << firstDescription(errors);
+  EXPECT_EQ(errors[0].code(), notImportedCode);
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_FALSE(operation->importedChroID().has_value());
   EXPECT_EQ(count(Chromatogram::entityName), 0u);
-  EXPECT_EQ(count(Spectrum::entityName), 0u) << "the windows saved before the cancellation are deleted too";
+  EXPECT_EQ(count(Spectrum::entityName), 0u);
   EXPECT_EQ(count("PrecursorSelection"), 0u);
   EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+}
+
+// Another run in the store, whose spectrum has no end time and whose precursor selection has the
+// charge -1: the import of a run touches neither.
+struct OtherRun {
+  ManagedObjectID spectrum;
+  ManagedObjectID selection;
+};
+
+// The precursor selections of parallel fragmentation are consolidated: selections of one isolation
+// window (m/z and both offsets equal) become the first of them with all their fragment spectra;
+// other offsets and other runs stay apart; a selection whose charge is -1 stays.
+TEST_F(MZMLImportOperationTest, ConsolidatesThePrecursorsOfParallelFragmentation) {
+  std::optional<OtherRun> other;
+  (void)context().performAndWait([&] {
+    auto* run = *context().insertNewObject<Chromatogram>(Chromatogram::entityName);
+    auto* spectrum = *context().insertNewObject<Spectrum>(Spectrum::entityName);
+    spectrum->setChromatogramNative(run);
+    spectrum->setStartX2(3.0);
+    auto* selection = *context().insertNewObject<PrecursorSelection>("PrecursorSelection");
+    selection->setChromatogram(run);
+    selection->setMz(500.0);
+    selection->setSelectionLowerOffset(5.0);
+    selection->setSelectionUpperOffset(5.0);
+    selection->setCharge(-1);
+    ASSERT_TRUE(context().save().has_value());
+    other = OtherRun{spectrum->objectID(), selection->objectID()};
+  });
+  ASSERT_TRUE(other.has_value());
+
+  const MzMLTestPrecursor window{.mz = 500.0, .lowerOffset = 5.0, .upperOffset = 5.0};
+  std::vector<MzMLTestSpectrum> written = {
+      ms1(60.0),
+      ms2(66.0, {MzMLTestPrecursor{.mz = 0.0, .lowerOffset = 0.0, .upperOffset = 0.0}, window}),
+      ms2(72.0, {window}),
+      ms2(78.0, {window, MzMLTestPrecursor{.mz = 500.0, .lowerOffset = 5.0, .upperOffset = 7.0}}),
+      ms1(120.0),
+      ms2(126.0, {MzMLTestPrecursor{.mz = 600.0, .charge = -1, .lowerOffset = 5.0, .upperOffset = 5.0}}),
+      ms1(180.0),
+  };
+  for (MzMLTestSpectrum& spectrum : written) spectrum.timeUnit = "second";
+  RecordingImportManager manager;
+  auto operation = std::make_shared<MZMLImportOperation>();
+  operation->setImportManager(&manager);
+  import(writeFile("parallel.mzML", testing::mzMLTestRun(written)), {}, operation);
+  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+  ASSERT_TRUE(operation->importedChroID().has_value());
+
+  // Each selection of the run as (m/z, upper offset, charge, start times of its fragment spectra).
+  using Selection = std::tuple<std::string, double, int, std::vector<double>>;
+  std::vector<Selection> selections;
+  (void)context().performAndWait([&] {
+    context().reset();
+    auto* run = dynamic_cast<Chromatogram*>(context().existingObjectWithID(*operation->importedChroID()).value_or(nullptr));
+    ASSERT_NE(run, nullptr);
+    for (PrecursorSelection* selection : run->precursorSelections()) {
+      std::vector<double> times;
+      for (FragmentSpectrum* spectrum : selection->fragmentSpectra()) times.push_back(spectrum->startX2().value_or(0) * 60);
+      std::sort(times.begin(), times.end());
+      selections.emplace_back(fmt::format("{}", selection->mz().value_or(-1.0)),
+                              selection->selectionUpperOffset().value_or(0), selection->charge().value_or(0), times);
+    }
+    auto* otherSpectrum = dynamic_cast<Spectrum*>(context().existingObjectWithID(other->spectrum).value_or(nullptr));
+    ASSERT_NE(otherSpectrum, nullptr);
+    EXPECT_EQ(otherSpectrum->endX2(), std::nullopt) << "the end times of another run stay";
+    EXPECT_TRUE(context().existingObjectWithID(other->selection).has_value()) << "another run's selection stays";
+    EXPECT_TRUE(run->mapData().has_value()) << "the first map is made";
+  });
+  std::sort(selections.begin(), selections.end());
+  const std::vector<Selection> expected = {
+      {"0", 0.0, 2, {66.0}},
+      {"500", 5.0, 2, {66.0, 72.0, 78.0}},
+      {"500", 7.0, 2, {78.0}},
+      {"600", 5.0, -1, {126.0}},
+  };
+  EXPECT_EQ(selections, expected);
+  EXPECT_EQ(count("PrecursorSelection"), expected.size() + 1);
+
+  // The completion's steps in their order, the consolidation counting what it walks.
+  const std::vector<std::string> infos = manager.infos();
+  std::vector<std::string> steps;
+  for (const std::string& info : infos)
+    if (info != "Importing spectra" && (steps.empty() || steps.back() != info)) steps.push_back(info);
+  EXPECT_THAT(steps, ::testing::IsSupersetOf({"Serializing spectra", "Serializing fragment spectra",
+                                               "Consolidating precursors",
+                                               "Characterizing the chromatographic separation"}));
+  const auto position = [&](std::string_view text) { return std::find(infos.begin(), infos.end(), text) - infos.begin(); };
+  EXPECT_LT(position("Serializing spectra"), position("Serializing fragment spectra"));
+  EXPECT_LT(position("Serializing fragment spectra"), position("Consolidating precursors"));
+  EXPECT_LT(position("Consolidating precursors"), position("Characterizing the chromatographic separation"));
+  bool counted = false;
+  for (std::size_t i = 0; i + 1 < manager.reports.size(); ++i)
+    if (reportsInfo(manager.reports[i], "Consolidating precursors"))
+      counted = manager.reports[i + 1].count("maximumIndicatorValue") != 0 &&
+                manager.reports[i + 1].at("maximumIndicatorValue").doubleValue() == 6.0;
+  EXPECT_TRUE(counted) << "the consolidation's maximum is the number of selections before it";
+}
+
+// A generated twelve-minute run with chromatographic peaks: its separation is characterised into the
+// run's spectrum model (a table of peak widths over time) and its first map is made, with no error.
+TEST_F(MZMLImportOperationTest, CharacterisesTheSeparationAndMakesTheFirstMap) {
+  std::shared_ptr<MZMLImportOperation> operation =
+      import(testing::testDataPath("massdata/generated-12min.mzML"), {.numberOfSlices = 4});
+  ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  ASSERT_TRUE(operation->importedChroID().has_value());
+  (void)context().performAndWait([&] {
+    context().reset();
+    auto* run = dynamic_cast<Chromatogram*>(context().existingObjectWithID(*operation->importedChroID()).value_or(nullptr));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->numberOfSpectra(), 405);
+    EXPECT_EQ(run->numberOfFragmentSpectra(), 315);
+    ASSERT_NE(run->spectrumModel(), nullptr);
+    const SplineData& widths = run->spectrumModel()->chromatographicPeakWidthParameters();
+    EXPECT_GE(widths.xValues.size(), 2u) << "peak widths over the run's time";
+    for (double width : widths.yValues) EXPECT_GT(width, 0.0);
+    EXPECT_TRUE(run->mapData().has_value());
+  });
 }
 
 TEST_F(MZMLImportOperationTest, OtherCompressionsAreRefusedNamingTheSpectrum) {
@@ -342,10 +570,13 @@ std::vector<IndependentSpectrum> spectraOfFile(std::string_view text) {
     const std::size_t end = text.find("</spectrum>", at);
     const std::string_view element = text.substr(at, end - at);
     IndependentSpectrum spectrum;
+    // The value of the parameter element named "ms level", its attributes in any order.
     const std::size_t level = element.find("name=\"ms level\"");
     if (level == std::string_view::npos) continue;
-    const std::size_t value = element.find("value=\"", level);
-    spectrum.level = element[value + 7] - '0';
+    const std::size_t tagStart = element.rfind('<', level);
+    const std::string_view tag = element.substr(tagStart, element.find('>', level) - tagStart);
+    const std::size_t value = tag.find(" value=\"");
+    spectrum.level = tag[value + 8] - '0';
     // The intensity array: the binaryDataArray that names it.
     for (std::size_t array = element.find("<binaryDataArray"); array != std::string_view::npos;
          array = element.find("<binaryDataArray", array + 1)) {
@@ -374,14 +605,44 @@ std::vector<IndependentSpectrum> spectraOfFile(std::string_view text) {
   return spectra;
 }
 
-TEST_F(MZMLImportOperationTest, EveryRealSampleFileReachesTheStoreAsItReads) {
+// How a sample file ends: imported with its spectra; imported with two null spectra besides its
+// fragment spectra, as a run without MS1 spectra; not imported, as a run of fewer than two MS1
+// spectra (error 15, nothing left); refused for arrays that cannot be read (nothing left).
+enum class SampleOutcome { imported, nullSpectra, tooFewMS1Spectra, refused };
+
+TEST_F(MZMLImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzml");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
+  const std::map<std::string, SampleOutcome> outcomes = {
+      {"FAIMS_test_data.mzML", SampleOutcome::tooFewMS1Spectra},
+      {"IndexedmzMLFile_2_broken.mzML", SampleOutcome::nullSpectra},  // no spectrum at all
+      {"LQSRPAAPPAPGPGQLTLR.mzML", SampleOutcome::nullSpectra},
+      {"MzMLFile_1.mzML", SampleOutcome::imported},
+      {"MzMLFile_2_minimal.mzML", SampleOutcome::nullSpectra},
+      {"MzMLFile_4_indexed.mzML", SampleOutcome::imported},
+      {"MzMLFile_6_compressed.mzML", SampleOutcome::imported},
+      {"MzMLFile_6_uncompressed.mzML", SampleOutcome::imported},
+      {"PeakPickerHiRes_orbitrap.mzML", SampleOutcome::imported},
+      {"Single_MS2_profileMode.mzML", SampleOutcome::nullSpectra},
+      {"dta_example.mzML", SampleOutcome::nullSpectra},
+      {"empty.mzML", SampleOutcome::nullSpectra},
+      {"empty_spec.mzML", SampleOutcome::nullSpectra},  // its one spectrum has no MS level
+      {"example.mzML", SampleOutcome::imported},
+      {"mini.chrom.mzML", SampleOutcome::nullSpectra},          // chromatograms only
+      {"mini_numpress.chrom.mzML", SampleOutcome::nullSpectra},  // chromatograms only
+      {"one_scan.mzML", SampleOutcome::tooFewMS1Spectra},
+      {"peakpicker_tutorial_2.mzML", SampleOutcome::tooFewMS1Spectra},
+      {"test.mzML", SampleOutcome::imported},
+      {"three_test_scans.mzML", SampleOutcome::tooFewMS1Spectra},
+      {"tiny.pwiz.1.1.mzML", SampleOutcome::imported},
+  };
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.filename().string());
+    const auto outcome = outcomes.find(file.filename().string());
+    ASSERT_NE(outcome, outcomes.end()) << "a sample file the table does not list";
     testing::SpectrumStoreFixture::TearDown();
     SetUp();
     std::ifstream in(file, std::ios::binary);
@@ -389,17 +650,29 @@ TEST_F(MZMLImportOperationTest, EveryRealSampleFileReachesTheStoreAsItReads) {
     std::vector<IndependentSpectrum> expected = spectraOfFile(text);
     std::erase_if(expected, [](const IndependentSpectrum& s) { return s.level != 1 && s.level != 2; });
     std::shared_ptr<MZMLImportOperation> operation = import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
-    const bool numpress = text.find("MS-Numpress") != std::string::npos &&
-                          text.find("<spectrum ") != std::string::npos &&
-                          text.find("MS-Numpress") > text.find("<spectrum ");
-    if (numpress) {
-      ASSERT_FALSE(operation->errors().empty());
-      EXPECT_THAT(operation->errors().front().description(), HasSubstr("MS-Numpress"));
+    const std::vector<Error> errors = importErrors(*operation);
+    if (outcome->second == SampleOutcome::tooFewMS1Spectra || outcome->second == SampleOutcome::refused) {
+      ASSERT_FALSE(errors.empty());
+      if (outcome->second == SampleOutcome::tooFewMS1Spectra) EXPECT_EQ(errors.back().code(), notImportedCode);
+      else EXPECT_THAT(errors.front().description(), HasSubstr("MS-Numpress"));
+      EXPECT_FALSE(operation->importedChroID().has_value());
+      EXPECT_EQ(count(Chromatogram::entityName), 0u);
       EXPECT_EQ(count(Spectrum::entityName), 0u);
+      EXPECT_EQ(count("PrecursorSelection"), 0u);
+      EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
       continue;
     }
-    if (expected.empty()) continue;  // nothing to import; what becomes of such a run is settled later
-    ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+    ASSERT_TRUE(errors.empty()) << firstDescription(errors);
+    ASSERT_TRUE(operation->importedChroID().has_value());
+    const std::size_t fragments = static_cast<std::size_t>(
+        std::count_if(expected.begin(), expected.end(), [](const IndependentSpectrum& s) { return s.level == 2; }));
+    EXPECT_EQ(count(FragmentSpectrum::entityName), fragments);
+    if (outcome->second == SampleOutcome::nullSpectra) {
+      ASSERT_EQ(expected.size(), fragments) << "only a run without MS1 spectra gets null spectra";
+      EXPECT_EQ(count(Spectrum::entityName), fragments + 2);
+      continue;
+    }
+    ASSERT_GE(expected.size(), fragments + 2);
     EXPECT_EQ(count(Spectrum::entityName), expected.size());
     std::vector<double> storedSums;
     (void)context().performAndWait([&] {

@@ -22,6 +22,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "rawforge/RawforgeErrors.h"
+#include "stored/Chromatogram.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -107,20 +108,32 @@ TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
   launch(storeReference());
   Expected<Value::Array> analysis =
       callAndWait(RawforgeProtocol::analyzeFilesForImport,
-                  {Value(Value::Array{reference(testing::testDataPath("massdata/MzMLFile_1.mzML"))})});
+                  {Value(Value::Array{reference(testing::testDataPath("xml/tiny.pwiz.1.1.mzML"))})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
   const Value& mzML = (*analysis)[0].arrayValue()->front();
   Expected<Value::Array> imported =
       callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{mzML})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
-  ASSERT_TRUE((*imported)[2].arrayValue()->empty()) << errorFromValue((*imported)[2].arrayValue()->front())->description();
+  // The run is too short for its separation to be characterised: that is said, and the import goes on.
+  for (const Value& value : *(*imported)[2].arrayValue()) {
+    Expected<Error> error = errorFromValue(value);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code(), 27) << error->description();
+  }
   ASSERT_EQ((*imported)[1].arrayValue()->size(), 1u);
   std::optional<ManagedObjectID> chromatogram =
       delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(
           *(*imported)[1].arrayValue()->front().stringValue());
   ASSERT_TRUE(chromatogram.has_value());
   ManagedObjectContext& context = delegate_.managedObjectContext();
-  (void)context.performAndWait([&] { EXPECT_TRUE(context.existingObjectWithID(*chromatogram).has_value()); });
+  (void)context.performAndWait([&] {
+    Expected<ManagedObject*> run = context.existingObjectWithID(*chromatogram);
+    ASSERT_TRUE(run.has_value());
+    auto* stored = dynamic_cast<Chromatogram*>(*run);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->numberOfSpectra(), 3);
+    EXPECT_TRUE(stored->mapData().has_value()) << "the first map is made in the service";
+  });
 }
 
 // A store outside the data library is refused: the next import fails with error 2 and the reason,
