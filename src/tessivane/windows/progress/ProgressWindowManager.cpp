@@ -193,40 +193,82 @@ private:
 
 // The changes queued for the main thread. Shared by the manager and the main-queue tasks that
 // apply the changes, so that these outlive the manager.
-struct ProgressWindowManager::Channel {
+struct ProgressWindowManager::Channel : std::enable_shared_from_this<Channel> {
+  using Change = std::function<void(Side&)>;
+
+  // How long one turn of the main queue applies changes before it lets input through.
+  static constexpr std::chrono::milliseconds turnBudget{4};
+  static constexpr std::size_t changesBetweenClockReads = 256;
+
   explicit Channel(MainQueue& queue) : mainQueue(queue) {}
 
-  // Applies every change queued so far, in order, then shows the result. Main thread. A change that
-  // calls back into the manager (a sheet's completion, say) leaves what it queues to the next turn,
-  // behind the rest of this one.
-  void drain() {
+  // Queues change for the main thread; answers its number.
+  std::uint64_t enqueue(Change change) {
+    std::uint64_t number = 0;
+    bool schedule = false;
+    {
+      std::lock_guard lock(mutex);
+      pending.push_back(std::move(change));
+      number = ++queuedCount;
+      schedule = !std::exchange(drainScheduled, true);
+    }
+    if (schedule) scheduleTurn();
+    return number;
+  }
+
+  // Applies the changes queued so far, in order, then shows the result. Main thread. A turn of the
+  // main queue stops after turnBudget and leaves the rest to a next turn; a call on the main thread
+  // (unbounded) applies everything, so that its own change shows at once. A change that calls back
+  // into the manager (a sheet's completion, say) leaves what it queues to the next turn, behind the
+  // rest of this one.
+  void drain(bool bounded) {
     if (draining) return;
     draining = true;
-    std::deque<std::function<void(Side&)>> changes;
     {
       std::lock_guard lock(mutex);
-      changes.swap(pending);
       drainScheduled = false;
+      if (backlog.empty()) {
+        backlog.swap(pending);
+      } else {
+        for (Change& change : pending) backlog.push_back(std::move(change));
+        pending.clear();
+      }
     }
-    for (std::function<void(Side&)>& change : changes) change(*side);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t done = 0;
+    while (!backlog.empty()) {
+      Change change = std::move(backlog.front());
+      backlog.pop_front();
+      change(*side);
+      ++done;
+      if (bounded && done % changesBetweenClockReads == 0 && std::chrono::steady_clock::now() - start > turnBudget)
+        break;
+    }
     side->refresh();
     draining = false;
-    if (changes.empty()) return;
+    bool schedule = false;
     {
       std::lock_guard lock(mutex);
-      appliedCount += changes.size();
+      appliedCount += done;
+      if (!backlog.empty()) schedule = !std::exchange(drainScheduled, true);
     }
-    applied.notify_all();
+    if (done > 0) applied.notify_all();
+    if (schedule) scheduleTurn();
+  }
+
+  void scheduleTurn() {
+    mainQueue.post([channel = shared_from_this()] { channel->drain(true); });
   }
 
   MainQueue& mainQueue;
   std::mutex mutex;
   std::condition_variable applied;
-  std::deque<std::function<void(Side&)>> pending;
+  std::deque<Change> pending;
   bool drainScheduled = false;
   std::uint64_t queuedCount = 0;
   std::uint64_t appliedCount = 0;
   std::unique_ptr<Side> side;  // used on the main thread only
+  std::deque<Change> backlog;  // main thread only: changes taken and not yet applied
   bool draining = false;       // main thread only
 };
 
@@ -249,22 +291,13 @@ ProgressWindowManager::ProgressWindowManager(Options options)
 
 ProgressWindowManager::~ProgressWindowManager() {
   channel_->mainQueue.post([channel = channel_] {
-    channel->drain();
+    channel->drain(false);
     channel->side->destroy();
   });
 }
 
 std::uint64_t ProgressWindowManager::enqueue(std::function<void(Side&)> change) {
-  std::uint64_t number = 0;
-  bool schedule = false;
-  {
-    std::lock_guard lock(channel_->mutex);
-    channel_->pending.push_back(std::move(change));
-    number = ++channel_->queuedCount;
-    schedule = !std::exchange(channel_->drainScheduled, true);
-  }
-  if (schedule) channel_->mainQueue.post([channel = channel_] { channel->drain(); });
-  return number;
+  return channel_->enqueue(std::move(change));
 }
 
 void ProgressWindowManager::present(const ProgressUpdate& update, const ProgressState&) {
@@ -277,7 +310,7 @@ void ProgressWindowManager::presentCancellable(bool cancellable) {
 
 void ProgressWindowManager::presented(const ProgressUpdate* update) {
   if (channel_->mainQueue.isMainThread()) {
-    channel_->drain();
+    channel_->drain(false);
     return;
   }
   if (update == nullptr || update->kind != ProgressUpdate::Kind::maximumIndicatorValue ||
@@ -290,7 +323,7 @@ void ProgressWindowManager::presented(const ProgressUpdate* update) {
 
 void ProgressWindowManager::hideWindow() {
   enqueue([](Side& side) { side.hide(); });
-  if (channel_->mainQueue.isMainThread()) channel_->drain();
+  if (channel_->mainQueue.isMainThread()) channel_->drain(false);
 }
 
 void ProgressWindowManager::beginSheetModalForWindow(QWidget* parent, std::function<void(int)> completion) {
@@ -298,17 +331,17 @@ void ProgressWindowManager::beginSheetModalForWindow(QWidget* parent, std::funct
            completion = std::move(completion)](Side& side) mutable {
     side.beginSheet(parent, hadParent, std::move(completion));
   });
-  if (channel_->mainQueue.isMainThread()) channel_->drain();
+  if (channel_->mainQueue.isMainThread()) channel_->drain(false);
 }
 
 void ProgressWindowManager::endSheet() {
   enqueue([](Side& side) { side.endSheet(); });
-  if (channel_->mainQueue.isMainThread()) channel_->drain();
+  if (channel_->mainQueue.isMainThread()) channel_->drain(false);
 }
 
 void ProgressWindowManager::setHideOKButton(bool hide) {
   enqueue([hide](Side& side) { side.setHideOKButton(hide); });
-  if (channel_->mainQueue.isMainThread()) channel_->drain();
+  if (channel_->mainQueue.isMainThread()) channel_->drain(false);
 }
 
 ProgressWindowManager::Updater ProgressWindowManager::progressWindowUpdater() {
@@ -324,12 +357,12 @@ void ProgressWindowManager::applyUpdate(const Update& update) {
                          update.incrementCounter2By || update.incrementBy || update.info;
   if (!changesProgress && !update.cancellationHandler) {
     enqueue([](Side& side) { side.orderOut(); });
-    channel_->drain();
+    channel_->drain(false);
     return;
   }
   if (update.message) setMessageText(*update.message);
   if (update.maximumIndicatorValue && !std::isnan(*update.maximumIndicatorValue)) {
-    channel_->drain();
+    channel_->drain(false);
     std::int64_t completed = channel_->side->state().completedUnitCount;
     double maximum = *update.maximumIndicatorValue;
     setMaximumIndicatorValue(maximum == -1.0 ? maximum : std::trunc(maximum));
