@@ -1,6 +1,6 @@
 // The service the import manager's tests launch: it speaks the MS data import service's protocol
-// only as far as progress goes. Asked to import, it opens the application's progress window, reports
-// two steps with the Cancel button turned on, waits for the cancellation, closes the window and
+// only as far as progress goes. Asked to import, it opens the application's progress window, sends
+// one update the protocol refuses, reports two steps with the Cancel button turned on, waits for the cancellation, closes the window and
 // replies that the import was cancelled (or, after two minutes without one, that it was not).
 #include <atomic>
 #include <chrono>
@@ -34,6 +34,9 @@ void sendToApplication(ProgressTestService& service, std::string_view method, Va
 void importUntilCancelled(ProgressTestService& service, ReplyBlock reply) {
   using Manager = RawforgeManagerProtocol;
   sendToApplication(service, Manager::openProgressManager);
+  // A value of a kind the protocol does not allow: refused, and nothing else is disturbed.
+  sendToApplication(service, Manager::updateProgressManager,
+                    {Value(Value::Dictionary{{"info", Value(Value::Array{Value("not a format")})}})});
   sendToApplication(service, Manager::updateProgressManager,
                     {Value(Value::Dictionary{{"message", "Importing Mass Data"}, {"maximumIndicatorValue", 2}, {"cancel", true}})});
   sendToApplication(service, Manager::updateProgressManager,
