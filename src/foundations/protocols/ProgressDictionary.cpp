@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "foundations/protocols/ProgressInfoFormat.h"
 #include "platform/progress/ProgressManager.h"
@@ -41,13 +40,9 @@ std::optional<bool> flagOf(const Value* value) {
 }
 
 std::string infoText(const std::string& format, const Value::Dictionary& values, const ProgressManager& window) {
-  bool first = values.contains(Keys::incrementCounter1By);
-  bool second = values.contains(Keys::incrementCounter2By);
-  if (!first) return format;
   ProgressState state = window.state();
-  std::vector<std::int64_t> counters{state.counter1};
-  if (second) counters.push_back(state.counter2);
-  return ProgressInfoFormat::fill(format, counters);
+  return ProgressInfoFormat::forIncrements(format, values.contains(Keys::incrementCounter1By),
+                                           values.contains(Keys::incrementCounter2By), state.counter1, state.counter2);
 }
 
 Value::Dictionary single(std::string_view key, Value value) {

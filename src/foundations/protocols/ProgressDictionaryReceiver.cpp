@@ -1,6 +1,8 @@
 // ProgressDictionaryReceiver - a service's progress, shown in the application's window.
 #include "foundations/protocols/ProgressDictionaryReceiver.h"
 
+#include <utility>
+
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/progress/ProgressManager.h"
 
@@ -46,8 +48,13 @@ void ProgressDictionaryReceiver::deliver(const ProgressEvent& event) {
         window->setMaximumIndicatorValue(0);
         window->showWindow();
       }
-      std::lock_guard lock(windowMutex_);
-      window_ = std::move(window);
+      std::shared_ptr<ProgressManager> replaced;
+      {
+        std::lock_guard lock(windowMutex_);
+        replaced = std::exchange(window_, std::move(window));
+      }
+      // A window replaced by a second open would otherwise stay on the screen for good.
+      if (replaced) replaced->closeWindow();
       return;
     }
     case ProgressEvent::Kind::update: {

@@ -5,7 +5,7 @@
 //
 // open(), update() and close() are called from any thread (a connection's) and never wait for the
 // window. An update or close while no window is open changes nothing; an open while one is open
-// replaces it without closing it.
+// closes that one and replaces it.
 #pragma once
 
 #include <functional>

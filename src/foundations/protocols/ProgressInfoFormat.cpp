@@ -62,4 +62,12 @@ std::string ProgressInfoFormat::fill(std::string_view format, std::span<const st
   return text;
 }
 
+std::string ProgressInfoFormat::forIncrements(std::string_view format, bool counter1Incremented,
+                                              bool counter2Incremented, std::int64_t counter1,
+                                              std::int64_t counter2) {
+  if (!counter1Incremented) return std::string(format);
+  const std::int64_t counters[] = {counter1, counter2};
+  return fill(format, std::span<const std::int64_t>(counters, counter2Incremented ? 2 : 1));
+}
+
 }  // namespace tessivane

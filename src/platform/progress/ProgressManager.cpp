@@ -33,9 +33,12 @@ void applyTo(ProgressState& state, const ProgressUpdate& update) {
 }  // namespace
 
 void ProgressManager::apply(ProgressUpdate update) {
-  std::lock_guard lock(mutex_);
-  applyTo(state_, update);
-  present(update, state_);
+  {
+    std::lock_guard lock(mutex_);
+    applyTo(state_, update);
+    present(update, state_);
+  }
+  presented(&update);
 }
 
 void ProgressManager::setMessageText(std::string text) {
@@ -80,8 +83,17 @@ ProgressState ProgressManager::state() const {
 }
 
 void ProgressManager::setCancellationHandler(std::function<void()> handler) {
+  {
+    std::lock_guard lock(mutex_);
+    cancellationHandler_ = std::move(handler);
+    presentCancellable(static_cast<bool>(cancellationHandler_));
+  }
+  presented(nullptr);
+}
+
+bool ProgressManager::isCancellable() const {
   std::lock_guard lock(mutex_);
-  cancellationHandler_ = std::move(handler);
+  return static_cast<bool>(cancellationHandler_);
 }
 
 void ProgressManager::cancel() {

@@ -37,8 +37,10 @@ public:
   std::int64_t maximumIndicatorValue() const;
   ProgressState state() const;
 
-  // handler runs, on the cancelling thread, each time cancel() is called.
+  // handler runs, on the cancelling thread, each time cancel() is called; the manager is cancellable
+  // exactly while it has one.
   void setCancellationHandler(std::function<void()> handler);
+  bool isCancellable() const;
   // What the display's Cancel button does.
   void cancel();
   bool isCancelled() const;
@@ -47,6 +49,12 @@ protected:
   // Receives each update with the state after it, in call order, while the manager is locked:
   // hand it on without waiting and without calling back into the manager.
   virtual void present(const ProgressUpdate& update, const ProgressState& state) = 0;
+  // Receives, under the same lock and in the same order, whether the manager is cancellable, each
+  // time its cancellation handler is set or taken away.
+  virtual void presentCancellable(bool /*cancellable*/) {}
+  // Called after present() (with the update) and after presentCancellable() (with null) on the
+  // calling thread, with the manager unlocked: a display may wait here until it shows the change.
+  virtual void presented(const ProgressUpdate* /*update*/) {}
 
 private:
   void apply(ProgressUpdate update);

@@ -81,7 +81,7 @@ TEST_F(ProgressDictionaryReceiverTest, OpensAppliesInOrderAndCloses) {
   EXPECT_EQ(windowsMade, 1);
 }
 
-TEST_F(ProgressDictionaryReceiverTest, OpeningTwiceReplacesTheWindowWithoutClosingIt) {
+TEST_F(ProgressDictionaryReceiverTest, OpeningTwiceClosesTheWindowItReplaces) {
   auto receiver = makeReceiver();
   receiver->open();
   scheduler.pump();
@@ -90,8 +90,9 @@ TEST_F(ProgressDictionaryReceiverTest, OpeningTwiceReplacesTheWindowWithoutClosi
   receiver->update({{"message", "second"}});
   scheduler.pump();
   EXPECT_NE(window, first);
-  EXPECT_TRUE(first->state().visible);
+  EXPECT_FALSE(first->state().visible) << "the replaced window does not stay on the screen";
   EXPECT_EQ(first->state().messageText, "Importing Data");
+  EXPECT_TRUE(window->state().visible);
   EXPECT_EQ(window->state().messageText, "second");
 }
 

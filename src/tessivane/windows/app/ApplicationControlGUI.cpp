@@ -29,6 +29,7 @@
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
+#include "tessivane/windows/progress/ProgressWindowManager.h"
 
 namespace tessivane {
 namespace {
@@ -134,6 +135,18 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
 ApplicationControlGUI::~ApplicationControlGUI() {
   windowState_->removeProvider(std::string(viewerIdentifier));
   library_.reset();
+  if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
+}
+
+void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
+  control_ = control;
+  if (control == nullptr) return;
+  ProgressWindowManager::setTopLeftPointStore(
+      {[control] {
+         ApplicationControl::Point point = control->progressWindowTopLeftPoint();
+         return Point{point.x, point.y};
+       },
+       [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
 }
 
 // ---- ApplicationShell ----

@@ -51,8 +51,9 @@ public:
   ApplicationControlGUI(const ApplicationControlGUI&) = delete;
   ApplicationControlGUI& operator=(const ApplicationControlGUI&) = delete;
 
-  // The Qt-free half; set once, before it starts up.
-  void setApplicationControl(ApplicationControl* control) { control_ = control; }
+  // The Qt-free half; set once, before it starts up. New progress windows then cascade from the
+  // point it keeps.
+  void setApplicationControl(ApplicationControl* control);
 
   // ---- ApplicationShell ----
   void presentAlert(const AlertRequest& alert, AlertCompletion completion) override;
