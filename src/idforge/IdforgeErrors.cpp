@@ -32,6 +32,29 @@ Error IdforgeErrors::importError(const Error& underlying, ImportCode code) {
                                                std::string(message(code)));
 }
 
+std::string IdforgeErrors::message(MZIdentCode code, std::string_view fileName) {
+  switch (code) {
+    case mzIdentNotWritten:
+      return "The database search file " + std::string(fileName) + " could not be written into the store.";
+    case mzIdentNotReadable: return "The database search file " + std::string(fileName) + " could not be read.";
+    case mzIdentNotSaved: return "Failure to import a database search file. The store could not be saved.";
+    case mzIdentNotSavedAtEnd: return "Error after mzIdentML import. The store could not be saved.";
+    case mzIdentNotWellFormed:
+      return "The database search file " + std::string(fileName) +
+             " could not be imported. It is not a well-formed mzIdentML document.";
+  }
+  return "Failure to import a database search file.";
+}
+
+Error IdforgeErrors::mzIdentError(MZIdentCode code, std::string_view fileName) {
+  return customErrorWithDomainCodeErrorMessage(std::string(idforgeErrorDomain), code, message(code, fileName));
+}
+
+Error IdforgeErrors::mzIdentError(const Error& underlying, MZIdentCode code, std::string_view fileName) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(idforgeErrorDomain), code,
+                                               message(code, fileName));
+}
+
 std::string_view IdforgeErrors::message(DispatchCode code) {
   switch (code) {
     case nothingToImport: return "Failure to import database search files. The request holds no file to import.";

@@ -1,7 +1,7 @@
 // IdforgeErrors - the errors the search result import service reports: those of the analysis of
 // MaxQuant folders in "Tessivane_Error", those of the Mascot and MaxQuant imports in
-// "XPC_rawforge_Error" (the domain the application expects of them), and those of the dispatch of
-// an import request in "XPC_idforge_Error".
+// "XPC_rawforge_Error" (the domain the application expects of them), and those of the mzIdentML
+// import and of the dispatch of an import request in "XPC_idforge_Error".
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,18 @@ public:
   static std::string_view message(ImportCode code);
   static Error importError(ImportCode code);
   static Error importError(const Error& underlying, ImportCode code);
+
+  // "XPC_idforge_Error": the mzIdentML import; the messages name the file.
+  enum MZIdentCode : std::int64_t {
+    mzIdentNotWritten = 167,      // the new search result could not be made in the store
+    mzIdentNotReadable = 168,     // the file could not be opened
+    mzIdentNotSaved = 169,        // saving after the file failed
+    mzIdentNotSavedAtEnd = 170,   // saving at the end of the document failed
+    mzIdentNotWellFormed = 174,   // a parse error or a truncated file; nothing of the file stays
+  };
+  static std::string message(MZIdentCode code, std::string_view fileName);
+  static Error mzIdentError(MZIdentCode code, std::string_view fileName);
+  static Error mzIdentError(const Error& underlying, MZIdentCode code, std::string_view fileName);
 
   // "XPC_idforge_Error": the dispatch of an import request.
   enum DispatchCode : std::int64_t {

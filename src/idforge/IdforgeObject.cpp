@@ -10,6 +10,7 @@
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/MZIdentImportOperation.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/MaxQuantFolderAnalysis.h"
 #include "idforge/SearchResultImportFile.h"
@@ -125,6 +126,7 @@ void IdforgeObject::importDatabaseSearchFiles(Value::Array arguments, ReplyBlock
 
 std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeImportOperation(
     std::string_view typeOfData, const std::vector<Value::Dictionary>& files) {
+  if (typeOfData == Keys::mzIdentML) return makeMZIdentImportOperation(files);
   if (typeOfData != Keys::mascotXML) return nullptr;
   std::vector<SearchResultImportFile> importFiles;
   importFiles.reserve(files.size());
@@ -136,6 +138,17 @@ std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeImportOperation(
     if (ResidueLibrary* library = delegate_.residueLibrary()) settings.modificationCodes = library->snapshot();
   return std::make_shared<MascotImportOperation>(std::move(importFiles), store_, importManager_,
                                                  delegate_.defaultOperationQueue(), std::move(settings));
+}
+
+std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeMZIdentImportOperation(
+    const std::vector<Value::Dictionary>& files) {
+  std::vector<SearchResultImportFile> importFiles;
+  for (const Value::Dictionary& file : files) importFiles.push_back(SearchResultImportFile::fromDictionary(file));
+  MZIdentImportOperation::Settings settings;
+  settings.storeWait = settings_.storeWait;
+  if (ResidueLibrary* library = delegate_.residueLibrary()) settings.residueLibrary = library->snapshot();
+  settings.modifiedAAInSequences = UserDefaults::standard().boolForKey(modifiedAAInSequencesKey);
+  return std::make_shared<MZIdentImportOperation>(std::move(importFiles), store_, importManager_, std::move(settings));
 }
 
 // The operations run one after another; the reply goes once the last has finished (after its last

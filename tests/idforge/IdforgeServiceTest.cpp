@@ -82,15 +82,14 @@ TEST_F(IdforgeServiceTest, AnalysesChosenFilesAndAnswersEveryImportRequest) {
   EXPECT_EQ(unknownErrors[0].code(), IdforgeErrors::noImporter);
   EXPECT_THAT(unknownErrors[0].description(), ::testing::HasSubstr("unreckognized"));
 
-  // A mixed list: the Mascot file is imported by the Mascot import, the mzIdentML file is refused on
-  // its own.
+  // A mixed list: the Mascot file is imported by the Mascot import, the mzIdentML file (without
+  // fragments) by the mzIdentML import, which finds nothing to import in it.
   Expected<Value::Array> imported = application_.callAndWait(
       IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{dictionaries[1], dictionaries[0]})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   std::vector<Error> importErrors = errorsOf((*imported)[1]);
   ASSERT_EQ(importErrors.size(), 1u);
-  EXPECT_EQ(importErrors[0].code(), IdforgeErrors::noImporter);
-  EXPECT_THAT(importErrors[0].description(), ::testing::HasSubstr("MZIdentML xml"));
+  EXPECT_EQ(importErrors[0].code(), IdforgeErrors::nothingToImport);
   EXPECT_EQ((*imported)[2], Value(false));
   ASSERT_EQ((*imported)[0].arrayValue()->size(), 1u);
   std::optional<ManagedObjectID> result = delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(

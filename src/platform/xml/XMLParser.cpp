@@ -290,9 +290,11 @@ Expected<void> XMLParser::Implementation::readAll(std::istream& stream) {
   std::vector<char> buffer(options_.readChunkBytes);
   for (;;) {
     stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (stream.bad()) return unexpected(Error::io("reading the XML stream failed"));
-    auto count = static_cast<std::size_t>(stream.gcount());
     bool atEnd = stream.eof();
+    // A stream that failed without reaching its end (never opened, or a read error) reads nothing
+    // more: waiting for its end would never stop.
+    if (stream.bad() || (stream.fail() && !atEnd)) return unexpected(Error::io("reading the XML stream failed"));
+    auto count = static_cast<std::size_t>(stream.gcount());
     if (Expected<void> fed = feed(std::string_view(buffer.data(), count), atEnd); !fed) return fed;
     if (atEnd) return {};
   }

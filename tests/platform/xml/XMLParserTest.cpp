@@ -208,6 +208,11 @@ TEST(XMLParser, FileErrorsNameTheFile) {
   Expected<void> parsed = XMLParser(handler).parseFile(broken);
   ASSERT_FALSE(parsed.has_value());
   EXPECT_THAT(parsed.error().message(), HasSubstr(broken.string() + ": line 47, column 3"));
+
+  std::ifstream unopened(folder.path() / "absent.mzid");
+  Expected<void> unread = XMLParser(handler).parseStream(unopened);
+  ASSERT_FALSE(unread.has_value()) << "a stream that was never opened is an error, not an endless wait";
+  EXPECT_TRUE(unread.error().is(Error::Code::io));
 }
 
 TEST(XMLParser, ExceptionsFromHandlersReachTheCaller) {

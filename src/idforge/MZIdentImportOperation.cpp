@@ -1,0 +1,179 @@
+// MZIdentImportOperation - mzIdentML files imported into the store.
+#include "idforge/MZIdentImportOperation.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "foundations/FetchSupport.h"
+#include "foundations/protocols/ImportManager.h"
+#include "foundations/protocols/ProgressDictionary.h"
+#include "idforge/IdforgeErrors.h"
+#include "idforge/MZIdentSearchResultReader.h"
+#include "platform/core/Log.h"
+#include "platform/store/BatchDeleteRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/DatabaseSearchResult.h"
+
+namespace tessivane {
+namespace {
+
+using Progress = ProgressDictionary;
+
+void markContextImporting(ManagedObjectContext& context, bool importing) {
+  (void)context.performAndWait([&] { setIsImporting(context, importing); });
+}
+
+Expected<void> saveContextOnItsQueue(ManagedObjectContext& context) {
+  Expected<void> saved = unexpected(Error::internal("the save did not run"));
+  Expected<void> performed = context.performAndWait([&] { saved = context.save(); });
+  return performed ? saved : performed;
+}
+
+}  // namespace
+
+// The import's contexts: a private context on the store and its private child, in which the files
+// are read. While the operation runs, both are marked as importing; the mark goes on every way out.
+class MZIdentImportOperation::Contexts {
+public:
+  explicit Contexts(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+      : service(ManagedObjectContext::ConcurrencyType::privateQueue),
+        import(ManagedObjectContext::ConcurrencyType::privateQueue) {
+    service.setPersistentStoreCoordinator(std::move(coordinator));
+    service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+    import.setParentContext(&service);
+    import.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+    markContextImporting(import, true);
+    markContextImporting(service, true);
+  }
+  ~Contexts() {
+    markContextImporting(import, false);
+    markContextImporting(service, false);
+  }
+
+  ManagedObjectContext service;
+  ManagedObjectContext import;
+};
+
+MZIdentImportOperation::MZIdentImportOperation(std::vector<SearchResultImportFile> importFiles,
+                                               std::shared_ptr<const ServiceStore> store,
+                                               std::shared_ptr<ImportManager> importManager, Settings settings)
+    : importFiles_(std::move(importFiles)),
+      store_(std::move(store)),
+      importManager_(std::move(importManager)),
+      settings_(std::move(settings)),
+      window_(importManager_) {}
+
+MZIdentImportOperation::~MZIdentImportOperation() = default;
+
+void MZIdentImportOperation::main() {
+  if (isCancelled()) return;
+  Expected<ServiceStore::Open> store = store_->waitUntilSettled(settings_.storeWait);
+  if (!store) return addError(IdforgeErrors::importError(store.error(), IdforgeErrors::noStore));
+  std::vector<const SearchResultImportFile*> importable;
+  for (const SearchResultImportFile& file : importFiles_)
+    if (file.importable) importable.push_back(&file);
+  if (importable.empty()) return addError(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
+  if (!window_.open()) return;
+  window_.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
+  contexts_ = std::make_unique<Contexts>(store->coordinator);
+  std::string title = importable.size() == 1
+                          ? std::string("Importing a Database Search Result File")
+                          : fmt::format("Importing {} database search result files.", importable.size());
+  window_.send({{Progress::message, title}, {Progress::maximumIndicatorValue, -1}});
+  for (const SearchResultImportFile* file : importable) {
+    if (isCancelled()) break;
+    importFile(*file);
+  }
+  contexts_.reset();
+  window_.close();
+}
+
+void MZIdentImportOperation::cancel() {
+  window_.cancel();
+  Operation::cancel();
+}
+
+void MZIdentImportOperation::importFile(const SearchResultImportFile& file) {
+  if (!file.fileURL) {
+    addError(IdforgeErrors::dispatchError(file.fileProblem->withContext(file.quotedFileName()),
+                                          IdforgeErrors::fileNotImported));
+    return;
+  }
+  std::string name = file.fileURL->stem().string();
+  std::optional<ManagedObjectID> resultID = readFile(*file.fileURL, name);
+  if (!resultID) return;
+  if (!isCancelled()) {
+    Expected<void> saved = saveContextOnItsQueue(contexts_->import);
+    if (saved) saved = saveContextOnItsQueue(contexts_->service);
+    if (!saved) {
+      addError(IdforgeErrors::mzIdentError(saved.error(), IdforgeErrors::mzIdentNotSaved, name));
+      return removeResult(*resultID);
+    }
+  }
+  if (isCancelled()) return removeResult(*resultID);
+  addImportedDatabaseSearchResultID(*resultID);
+  (void)contexts_->import.performAndWait([&] { contexts_->import.reset(); });
+  (void)contexts_->service.performAndWait([&] { contexts_->service.reset(); });
+}
+
+std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::filesystem::path& path,
+                                                                const std::string& name) {
+  ManagedObjectContext& context = contexts_->import;
+  std::optional<ManagedObjectID> resultID;
+  std::optional<Error> failure;
+  (void)context.performAndWait([&] {
+    Expected<DatabaseSearchResult*> result =
+        context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName);
+    if (!result) return addError(IdforgeErrors::mzIdentError(result.error(), IdforgeErrors::mzIdentNotWritten, name));
+    resultID = (*result)->objectID();
+    (*result)->setDatabaseSearchResultName(name);
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return (void)(failure = IdforgeErrors::mzIdentError(IdforgeErrors::mzIdentNotReadable, name));
+    MZIdentSearchResultReader reader(
+        **result, {.residueLibrary = settings_.residueLibrary,
+                   .modifiedAAInSequences = settings_.modifiedAAInSequences,
+                   .isCancelled = [this] { return isCancelled(); },
+                   .saveAfterImport = [&] {
+                     if (Expected<void> saved = context.save(); !saved)
+                       addError(IdforgeErrors::mzIdentError(saved.error(), IdforgeErrors::mzIdentNotSavedAtEnd, name));
+                   }});
+    Expected<void> parsed = reader.read(stream);
+    if (!parsed && !parsed.error().is(Error::Code::cancelled))
+      failure = IdforgeErrors::mzIdentError(parsed.error().withContext(path.string()),
+                                            IdforgeErrors::mzIdentNotWellFormed, name);
+    (*result)->refreshMembersCount();
+  });
+  if (!resultID) return std::nullopt;
+  if (failure) {
+    addError(*failure);
+    removeResult(*resultID);
+    return std::nullopt;
+  }
+  return resultID;
+}
+
+// The unsaved changes go; what the store holds of the result goes by batch deletion (its
+// identifications first, then the result), so that a failed or cancelled file leaves nothing.
+void MZIdentImportOperation::removeResult(const ManagedObjectID& resultID) {
+  (void)contexts_->import.performAndWait([&] { contexts_->import.reset(); });
+  ManagedObjectContext& service = contexts_->service;
+  (void)service.performAndWait([&] {
+    service.reset();
+    Expected<ManagedObject*> object = service.existingObjectWithID(resultID);
+    auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
+    if (result == nullptr) return;  // never saved: nothing to remove
+    BatchDeletionResult dependants = result->willBeDeleted(nullptr);
+    Expected<std::vector<ManagedObjectID>> deleted =
+        dependants.succeeded() ? service.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
+                               : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
+    if (!deleted)
+      logError(IdforgeErrors::logCategory,
+               fmt::format("{}: a search result not imported stays in the store: {}", resultID.uriRepresentation(),
+                           deleted.error().description()));
+    service.reset();
+  });
+}
+
+}  // namespace tessivane
