@@ -12,6 +12,7 @@
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/MaxQuantFolderAnalysis.h"
+#include "idforge/MaxQuantImportOperation.h"
 #include "idforge/SearchResultImportFile.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "idforge/SearchResultImportOperation.h"
@@ -125,6 +126,8 @@ void IdforgeObject::importDatabaseSearchFiles(Value::Array arguments, ReplyBlock
 
 std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeImportOperation(
     std::string_view typeOfData, const std::vector<Value::Dictionary>& files) {
+  if (typeOfData == Keys::maxQuant) return makeMaxQuantImportOperation(files);
+
   if (typeOfData != Keys::mascotXML) return nullptr;
   std::vector<SearchResultImportFile> importFiles;
   importFiles.reserve(files.size());
@@ -136,6 +139,15 @@ std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeImportOperation(
     if (ResidueLibrary* library = delegate_.residueLibrary()) settings.modificationCodes = library->snapshot();
   return std::make_shared<MascotImportOperation>(std::move(importFiles), store_, importManager_,
                                                  delegate_.defaultOperationQueue(), std::move(settings));
+}
+
+std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeMaxQuantImportOperation(
+    const std::vector<Value::Dictionary>& files) {
+  MaxQuantImportOperation::Settings settings;
+  settings.storeWait = settings_.storeWait;
+  if (UserDefaults::standard().boolForKey(modifiedAAInSequencesKey))
+    if (ResidueLibrary* library = delegate_.residueLibrary()) settings.modificationCodes = library->snapshot();
+  return std::make_shared<MaxQuantImportOperation>(files, store_, importManager_, std::move(settings));
 }
 
 // The operations run one after another; the reply goes once the last has finished (after its last

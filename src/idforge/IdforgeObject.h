@@ -62,6 +62,7 @@ private:
   // The import operation of the files of one type of data; null for a type without one.
   std::shared_ptr<SearchResultImportOperation> makeImportOperation(std::string_view typeOfData,
                                                                    const std::vector<Value::Dictionary>& files);
+  std::shared_ptr<SearchResultImportOperation> makeMaxQuantImportOperation(const std::vector<Value::Dictionary>& files);
   void runImport(std::vector<std::shared_ptr<SearchResultImportOperation>> operations, std::vector<Error> errors,
                  const ReplyBlock& reply);
 
