@@ -13,6 +13,7 @@
 #include "idforge/MZIdentImportOperation.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/MaxQuantFolderAnalysis.h"
+#include "idforge/MaxQuantImportOperation.h"
 #include "idforge/SearchResultImportFile.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "idforge/SearchResultImportOperation.h"
@@ -127,6 +128,7 @@ void IdforgeObject::importDatabaseSearchFiles(Value::Array arguments, ReplyBlock
 std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeImportOperation(
     std::string_view typeOfData, const std::vector<Value::Dictionary>& files) {
   if (typeOfData == Keys::mzIdentML) return makeMZIdentImportOperation(files);
+  if (typeOfData == Keys::maxQuant) return makeMaxQuantImportOperation(files);
   if (typeOfData != Keys::mascotXML) return nullptr;
   std::vector<SearchResultImportFile> importFiles;
   importFiles.reserve(files.size());
@@ -149,6 +151,15 @@ std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeMZIdentImportOpe
   if (ResidueLibrary* library = delegate_.residueLibrary()) settings.residueLibrary = library->snapshot();
   settings.modifiedAAInSequences = UserDefaults::standard().boolForKey(modifiedAAInSequencesKey);
   return std::make_shared<MZIdentImportOperation>(std::move(importFiles), store_, importManager_, std::move(settings));
+}
+
+std::shared_ptr<SearchResultImportOperation> IdforgeObject::makeMaxQuantImportOperation(
+    const std::vector<Value::Dictionary>& files) {
+  MaxQuantImportOperation::Settings settings;
+  settings.storeWait = settings_.storeWait;
+  if (UserDefaults::standard().boolForKey(modifiedAAInSequencesKey))
+    if (ResidueLibrary* library = delegate_.residueLibrary()) settings.modificationCodes = library->snapshot();
+  return std::make_shared<MaxQuantImportOperation>(files, store_, importManager_, std::move(settings));
 }
 
 // The operations run one after another; the reply goes once the last has finished (after its last

@@ -63,6 +63,7 @@ private:
   std::shared_ptr<SearchResultImportOperation> makeImportOperation(std::string_view typeOfData,
                                                                    const std::vector<Value::Dictionary>& files);
   std::shared_ptr<SearchResultImportOperation> makeMZIdentImportOperation(const std::vector<Value::Dictionary>& files);
+  std::shared_ptr<SearchResultImportOperation> makeMaxQuantImportOperation(const std::vector<Value::Dictionary>& files);
   void runImport(std::vector<std::shared_ptr<SearchResultImportOperation>> operations, std::vector<Error> errors,
                  const ReplyBlock& reply);
 

@@ -1,10 +1,9 @@
 // MaxQuantTextFile - the tab-separated text tables of a MaxQuant result folder as the folder check
 // reads them: the header line, which of a list of columns it has, and the texts of one column.
 //
-// Lines end at any line-break character (runs of them, and so empty lines, are skipped) and lose
-// their leading spaces and tabs. The header line is the first line of 10 or more characters, and
-// only when it has 11 or more; it is split at each tab. Tables are read as bytes (ASCII), streamed:
-// a table is never held whole, and no line may exceed maximumLineBytes.
+// Lines follow MaxQuantTableLines (streamed, UTF-8 or Latin-1, empty fields kept in place). The
+// header line is the first line of 10 or more characters, and only when it has 11 or more; it is
+// split at each tab.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +21,6 @@ class MaxQuantTextFile {
 public:
   // How much of a file the column check reads.
   static constexpr std::size_t headerBytes = 30'000;
-  static constexpr std::size_t maximumLineBytes = std::size_t{16} << 20;
 
   // The column headers of text (the start of a table), or none when it has no header line.
   static std::optional<std::vector<std::string>> headerOf(std::string_view text);

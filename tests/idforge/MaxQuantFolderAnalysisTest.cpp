@@ -98,6 +98,30 @@ TEST_F(MaxQuantFolderAnalysisTest, MissingTablesAndColumnsAreReported) {
   EXPECT_THAT(report, HasSubstr("of file  \"modificationSpecificPeptides.txt\". The column could not be found."));
 }
 
+TEST_F(MaxQuantFolderAnalysisTest, TheSharedFixturesAreIncompleteFolders) {
+  struct Case {
+    const char* folder;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"maxquant/MaxQuant_TMT_public_w_mods_subset/txt", "The file \"msms.txt\" could not be found."},
+      {"maxquant/oktoberfest_msms_mods",
+       "The files:\"modificationSpecificPeptides.txt, peptides.txt, proteinGroups.txt could not be found."},
+      {"maxquant/psm_utils",
+       "The files:\"msms.txt, peptides.txt, proteinGroups.txt, modificationSpecificPeptides.txt could not be found."},
+  };
+  for (const Case& c : cases) {
+    Value::Dictionary dictionary = MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(testing::fixturePath(c.folder));
+    EXPECT_EQ(textOf(dictionary, Keys::importable), "No") << c.folder;
+    EXPECT_EQ(textOf(dictionary, Keys::requiredFiles), "No") << c.folder;
+    EXPECT_THAT(reportOf(dictionary), HasSubstr(c.report)) << c.folder;
+  }
+  Value::Dictionary tmt = MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(
+      testing::fixturePath("maxquant/MaxQuant_TMT_public_w_mods_subset/txt"));
+  std::string rawFiles = textOf(tmt, Keys::rawFileNames);
+  EXPECT_EQ(std::count(rawFiles.begin(), rawFiles.end(), ','), 41) << "42 raw files, read all the same";
+}
+
 TEST(MaxQuantTextFile, FindsTheHeaderLineAndColumnsByTheirBeginning) {
   struct Case {
     const char* what;

@@ -69,3 +69,22 @@ std::optional<std::size_t> firstMalformedUtf8Offset(std::string_view text) {
 bool isWellFormedUtf8(std::string_view text) { return !firstMalformedUtf8Offset(text).has_value(); }
 
 }  // namespace tessivane
+
+namespace tessivane {
+
+std::string utf8FromLatin1(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size() + text.size() / 8);
+  for (char character : text) {
+    auto byte = static_cast<unsigned char>(character);
+    if (byte < 0x80) {
+      utf8.push_back(character);
+      continue;
+    }
+    utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+    utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+  }
+  return utf8;
+}
+
+}  // namespace tessivane

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessivane {
@@ -20,5 +21,12 @@ std::size_t wellFormedUtf8SequenceLength(std::string_view text, std::size_t at);
 std::optional<std::size_t> firstMalformedUtf8Offset(std::string_view text);
 
 bool isWellFormedUtf8(std::string_view text);
+
+}  // namespace tessivane
+
+namespace tessivane {
+
+// The text read as Latin-1 (ISO 8859-1), each byte the code point of its value, written as UTF-8.
+std::string utf8FromLatin1(std::string_view text);
 
 }  // namespace tessivane

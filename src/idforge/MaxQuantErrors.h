@@ -1,0 +1,56 @@
+// MaxQuantErrors - the errors of the MaxQuant import, in "XPC_rawforge_Error" (the domain the
+// application expects of the search result imports). file is the table's file name; folder the
+// raw file names of a result folder as the messages name it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class MaxQuantErrors {
+public:
+  enum Code : std::int64_t {
+    noFileOrNoObjectsCode = 21,
+    noHeadersOrNoResultsCode = 22,
+    storeNotSavedCode = 24,
+    folderFailedCode = 25,
+    noProteinGroupsFileCode = 26,
+    tableNotReadCode = 43,
+    peptideCleanUpNotSavedCode = 44,
+    unassignedPeptidesNotDeletedCode = 45,
+    partnerlessIdentificationsNotDeletedCode = 46,
+    proteinCleanUpNotSavedCode = 47,
+    cancelledAfterResultsCode = 48,
+  };
+
+  // 21: the reading of a table.
+  static Error noFileForHeaders();
+  static Error fileNotOpened(std::string_view file);
+  static Error fileNotRead(std::string_view file);
+  // 21 and 26: what a reader was not given.
+  static Error noPeptidesFile();
+  static Error noProteinGroupsFile();
+  static Error noProteinIDs();
+  static Error noSearchResults();
+  // 22.
+  static Error headersNotRead(std::string_view file);
+  static Error noSearchResultsAssigned();
+  // 43, with the reason when there is one.
+  static Error tableNotRead(std::string_view file, const Error* reason);
+  // 44 to 47 and 24, with the reason.
+  static Error proteinCleanUpNotSaved(const Error& reason);
+  static Error proteinsNotDeleted(const Error& reason);
+  static Error peptidesWithoutProteinNotDeleted(const Error& reason);
+  static Error peptideCleanUpNotSaved(const Error& reason);
+  static Error unassignedPeptidesNotDeleted(const Error& reason);
+  static Error storeNotSavedDuringImport(const Error& reason);
+  // 25: a folder failed at a table; with the reader's error as reason when there is one.
+  static Error folderFailedAtTable(std::string_view folder, std::string_view table, const Error* reason);
+  // 48: the import stopped on cancellation after some folders were imported.
+  static Error cancelledAfterImportedFolders(std::size_t imported, std::size_t folders);
+};
+
+}  // namespace tessivane
