@@ -60,13 +60,16 @@ bool deleteObservedSlice(ManagedObjectContext& deleter, std::vector<ManagedObjec
   return true;
 }
 
-// The main context first, then the context that deleted, when it is another (a parent before its
-// children); the first error of a context that could not be reached is answered.
+// The main context first (unless the process delegate asks for no merge into it), then the context
+// that deleted, when it is another (a parent before its children); the first error of a context
+// that could not be reached is answered.
 Expected<void> mergeDeletions(ManagedObjectContext& context, const std::vector<ManagedObjectID>& deleted) {
   ObjectIDChanges changes{.deleted = deleted};
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ManagedObjectContext* mainContext =
-      delegate != nullptr && delegate->persistentStoreCoordinator() != nullptr ? &delegate->managedObjectContext() : nullptr;
+  ManagedObjectContext* mainContext = delegate != nullptr && delegate->mergesBatchDeletionsIntoMainContext() &&
+                                               delegate->persistentStoreCoordinator() != nullptr
+                                           ? &delegate->managedObjectContext()
+                                           : nullptr;
   Expected<void> merged;
   if (mainContext != nullptr) {
     ManagedObjectContext* const contexts[] = {mainContext};

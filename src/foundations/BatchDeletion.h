@@ -1,7 +1,8 @@
 // BatchDeletion - deletes every stored object a fetch request matches straight in the store, in
 // slices of at most batchDeletionSliceSize object IDs, without loading the objects: no delete rule,
 // no lifecycle hook and no validation runs (the cascading deletion of the stored entities walks
-// their cascades itself). The IDs deleted are merged into the process delegate's main context.
+// their cascades itself). The IDs deleted are merged into the process delegate's main context,
+// unless the delegate switches that off (mergesBatchDeletionsIntoMainContext).
 //
 // Call on the queue of the context given (the main thread for the main context, a performAndWait
 // block for a private one): the count and the fetches run on it. The slices are deleted in a
@@ -32,7 +33,7 @@ inline constexpr std::string_view deletionLogCategory = "deletion";
 // becomes batchDeletionSliceSize and its result type object IDs.
 //
 // Answers the IDs deleted, in the order the slices deleted them. These are merged into the main
-// context (when a process delegate is installed), and into context when it is another one, also
+// context (when a process delegate is installed and merges), and into context when it is another one, also
 // when the deletion fails part-way. Errors: a count that fails (nothing is deleted), or the last
 // slice that failed (the other slices still run). Each failure writes a diagnostic line to the log.
 // A context without a coordinator deletes nothing and answers no error. An observer, when given,

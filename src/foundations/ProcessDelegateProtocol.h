@@ -41,6 +41,10 @@ public:
   virtual std::filesystem::path URLForStore();
   // The program's main context (the container's view context in the application).
   virtual ManagedObjectContext& managedObjectContext() = 0;
+  // Whether batch deletions merge the IDs they delete into managedObjectContext(), so that what it
+  // shows drops them at once. The deletion program shows nothing and tells the application through
+  // its info files instead, so it leaves its main context alone.
+  virtual bool mergesBatchDeletionsIntoMainContext() const { return true; }
 
   virtual ApplicationDataContainer* persistentDataContainer() = 0;
   virtual void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) = 0;

@@ -5,6 +5,8 @@
 
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessReportSink.h"
+#include "platform/core/PeerText.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 
 namespace tessivane {
 namespace {
@@ -39,6 +41,17 @@ Expected<void> loadStoreUnlessLoaded(ApplicationDataContainer& container) {
   Expected<void> loaded = container.loadPersistentStores();
   if (!loaded) reportLoadFailure(loaded.error());
   return loaded;
+}
+
+Expected<void> checkStoreModelVersion(const std::filesystem::path& url, std::string_view modelVersion) {
+  Expected<StoreMetadata> metadata = PersistentStoreCoordinator::metadataForPersistentStore(url);
+  if (!metadata) return unexpected(metadata.error());
+  if (metadata->modelVersion != modelVersion)
+    return unexpected(Error::invalidArgument(
+        fmt::format("{}: the store was made with the object model {}, not {}; the application brings it up to date "
+                    "when it starts.",
+                    url.string(), quotedPeerText(metadata->modelVersion), modelVersion)));
+  return {};
 }
 
 }  // namespace tessivane

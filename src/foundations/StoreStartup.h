@@ -6,7 +6,9 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "foundations/ApplicationDataContainer.h"
 #include "platform/core/Error.h"
@@ -34,5 +36,11 @@ struct StoreStack {
 // failure is reported to the user as critical ("Fatal error when starting the application. The
 // store could not be opened.", "Reason: ...") and answered.
 [[nodiscard]] Expected<void> loadStoreUnlessLoaded(ApplicationDataContainer& container);
+
+// Whether the store file at url was made with the object model of version modelVersion. A program
+// other than the application refuses a store of another version, since the application brings the
+// store up to date when it starts. Errors name the file (and both versions), also when its metadata
+// cannot be read.
+[[nodiscard]] Expected<void> checkStoreModelVersion(const std::filesystem::path& url, std::string_view modelVersion);
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibrary.h"
+#include "foundations/StoreStartup.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
@@ -36,17 +37,6 @@ Expected<void> checkModelVersion(const Value& modelVersion) {
   if (*version != tessivaneModelVersion)
     return unexpected(refused(fmt::format("The application's object model {} is not the service's, {}.",
                                           quotedPeerText(*version), tessivaneModelVersion)));
-  return {};
-}
-
-Expected<void> checkStoreFile(const std::filesystem::path& path) {
-  Expected<StoreMetadata> metadata = PersistentStoreCoordinator::metadataForPersistentStore(path);
-  if (!metadata) return unexpected(metadata.error());
-  if (metadata->modelVersion != tessivaneModelVersion)
-    return unexpected(refused(fmt::format("{}: the store was made with the object model {}, not {}; the application "
-                                          "brings it up to date when it starts.",
-                                          path.string(), quotedPeerText(metadata->modelVersion),
-                                          tessivaneModelVersion)));
   return {};
 }
 
@@ -105,7 +95,7 @@ Expected<std::filesystem::path> ServiceHandshake::checkedStorePath(const Value& 
   if (!liesInside(*path, library))
     return unexpected(refused(fmt::format("{}: the store does not lie in the data library {}",
                                           quotedPeerText(path->string(), 256), library.string())));
-  if (Expected<void> store = checkStoreFile(*path); !store) return unexpected(store.error());
+  if (Expected<void> store = checkStoreModelVersion(*path, tessivaneModelVersion); !store) return unexpected(store.error());
   return path;
 }
 

@@ -99,6 +99,28 @@ TEST_F(BatchDeletionTest, DeletedIDsAreMergedIntoTheMainContextAndTheDeletingOne
   EXPECT_FALSE(kept->isDeleted());
 }
 
+// A program that shows no stored objects switches the merge into its main context off: the main
+// context keeps its objects, the deleting context still lets go of its own.
+TEST_F(BatchDeletionTest, MainContextIsLeftAloneWhenTheDelegateSwitchesTheMergeOff) {
+  makeSamples(10);
+  delegate.setMergesBatchDeletionsIntoMainContext(false);
+  Sample* untold = registeredSample(3);
+  ASSERT_NE(untold, nullptr);
+  ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
+  worker.setPersistentStoreCoordinator(mainContext().sharedPersistentStoreCoordinator());
+  BatchDeletionResult result;
+  ASSERT_TRUE(worker.performAndWait([&] {
+    ASSERT_FALSE(worker.executeFetchRequest(samplesBelow(5)).value().empty());
+    FetchRequest request = samplesBelow(5);
+    result = batchDeleteWithFetch(worker, request);
+    EXPECT_THAT(worker.registeredObjects(), IsEmpty());
+  }));
+  ASSERT_TRUE(result.succeeded()) << result.error->message();
+  EXPECT_EQ(result.deletedObjectIDs.size(), 5u);
+  EXPECT_FALSE(untold->isDeleted());
+  EXPECT_EQ(storedSamples(), 5);
+}
+
 // A count that fails deletes nothing and is an error; its log line names the request's entity.
 TEST_F(BatchDeletionTest, FailedCountIsAnErrorNamingTheEntity) {
   makeSamples(3);

@@ -93,6 +93,29 @@ public:
     return {};
   }
 
+  // A hard link fails with EEXIST instead of replacing; the temporary name is dropped once linked.
+  Expected<bool> commitWithoutReplacing(const std::filesystem::path& destination) {
+    if (path_.empty()) fatalError("an atomic file was committed twice");
+    if (folderOf(destination) != folderOf(destination_)) {
+      return unexpected(Error::invalidArgument(fmt::format("cannot write \"{}\": it lies outside the folder of \"{}\"",
+                                                           destination.string(), destination_.string())));
+    }
+    if (descriptor_ >= 0) {
+      if (fileSyncEnabled() && ::fsync(descriptor_) != 0) return unexpected(systemError(destination, "fsync", errno));
+      int descriptor = descriptor_;
+      descriptor_ = -1;
+      if (::close(descriptor) != 0) return unexpected(systemError(destination, "close", errno));
+    }
+    if (::link(path_.c_str(), destination.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return unexpected(systemError(destination, "link", errno));
+    }
+    ::unlink(path_.c_str());
+    path_.clear();
+    if (fileSyncEnabled()) syncFolder();
+    return true;
+  }
+
 private:
   Expected<void> keepPermissionsOf(const std::filesystem::path& original) {
     struct stat status {};
@@ -135,5 +158,9 @@ Expected<void> AtomicFileWriter::write(std::string_view text) {
 }
 
 Expected<void> AtomicFileWriter::commit() { return file_->commit(); }
+
+Expected<bool> AtomicFileWriter::commitWithoutReplacing(const std::filesystem::path& destination) {
+  return file_->commitWithoutReplacing(destination);
+}
 
 }  // namespace tessivane

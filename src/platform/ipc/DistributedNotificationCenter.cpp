@@ -44,7 +44,7 @@ DistributedNotificationCenter::DistributedNotificationCenter(std::filesystem::pa
 
 DistributedNotificationCenter::~DistributedNotificationCenter() { listener_.reset(); }
 
-Expected<void> DistributedNotificationCenter::post(const DistributedNotification& notification) const {
+Expected<std::size_t> DistributedNotificationCenter::post(const DistributedNotification& notification) const {
   Data packet = notification.encode();
   if (packet.size() > options_.maxPacketBytes) {
     return unexpected(Error::limitExceeded(fmt::format("The notification {} takes {} bytes (the limit is {} bytes)",
@@ -58,24 +58,28 @@ Expected<void> DistributedNotificationCenter::post(const DistributedNotification
   if (error) {
     return unexpected(Error::io(fmt::format("Cannot read the socket folder {}: {}", socketFolder_.string(), error.message())));
   }
+  std::size_t reached = 0;
   for (const std::filesystem::path& socketPath : sockets) {
-    Expected<void> delivered = deliverTo(socketPath, packet);
+    Expected<bool> delivered = deliverTo(socketPath, packet);
     if (!delivered) logWarning("notifications", delivered.error().message());
+    else if (*delivered) ++reached;
   }
-  return {};
+  return reached;
 }
 
 // Non-blocking: a listener that does not keep up loses the notification rather than stalling us.
-Expected<void> DistributedNotificationCenter::deliverTo(const std::filesystem::path& socketPath,
+// False when nobody listens on the socket any more.
+Expected<bool> DistributedNotificationCenter::deliverTo(const std::filesystem::path& socketPath,
                                                         const Data& packet) const {
   Expected<sockaddr_un> address = unixSocketAddress(socketPath);
   if (!address) return unexpected(address.error());
   int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (descriptor < 0) return unexpected(Error::io(fmt::format("Cannot make a socket: {}", std::strerror(errno))));
-  Expected<void> result;
+  Expected<bool> result = true;
   if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     if (errno == ECONNREFUSED) {
       ::unlink(socketPath.c_str());  // its process has ended
+      result = false;
     } else {
       result = unexpected(Error::io(fmt::format("Cannot reach {}: {}", socketPath.string(), std::strerror(errno))));
     }

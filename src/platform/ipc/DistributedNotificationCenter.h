@@ -7,6 +7,7 @@
 // user interface posts to the main queue itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,8 +36,9 @@ public:
   DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
   DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
 
-  // Delivers to every listening process of this user. Sockets of ended processes are removed.
-  [[nodiscard]] Expected<void> post(const DistributedNotification& notification) const;
+  // Delivers to every listening process of this user and answers how many it reached (0 when
+  // nobody listens). Sockets of ended processes are removed.
+  [[nodiscard]] Expected<std::size_t> post(const DistributedNotification& notification) const;
 
   // Observes notifications of `name` (and of `object`, when given); starts listening with the
   // first observer. Answers the observer's token.
@@ -54,7 +56,7 @@ private:
 
   [[nodiscard]] Expected<void> startListening();
   void dispatch(const DistributedNotification& notification);
-  [[nodiscard]] Expected<void> deliverTo(const std::filesystem::path& socketPath, const Data& packet) const;
+  [[nodiscard]] Expected<bool> deliverTo(const std::filesystem::path& socketPath, const Data& packet) const;
 
   std::filesystem::path socketFolder_;
   NotificationListenerOptions options_;

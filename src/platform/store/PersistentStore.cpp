@@ -288,6 +288,11 @@ void PersistentStore::setReadCheck(ReadCheck check) {
   readCheck_ = std::move(check);
 }
 
+void PersistentStore::setBatchDeleteCheck(BatchDeleteCheck check) {
+  std::lock_guard lock(writeMutex_);
+  batchDeleteCheck_ = std::move(check);
+}
+
 Expected<void> PersistentStore::checkRead() const {
   if (!readCheck_) return {};
   return readCheck_();
@@ -627,6 +632,8 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
     // foreign key actions would only search for what is already gone: they cost a third of a slice.
     if (Expected<void> off = writer_->execute("PRAGMA foreign_keys = OFF"); !off) return unexpected(off.error());
     Expected<void> deleted = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+      if (batchDeleteCheck_)
+        if (Expected<void> allowed = batchDeleteCheck_(ids); !allowed) return allowed;
       for (const auto& [root, requested] : requestedByTree)
         if (Expected<void> done = deleteRowsOfTree(*root, requested, deletedByTree[root]); !done) return done;
       return {};

@@ -170,6 +170,13 @@ public:
   using ReadCheck = std::function<Expected<void>()>;
   void setReadCheck(ReadCheck check);
 
+  // Consulted inside every batch deletion's write transaction, before its rows go, with the IDs
+  // asked for; an error it answers fails that batch deletion, which is rolled back. Tests set one
+  // to make batch deletions fail, or to hold one inside its transaction while another connection
+  // reads; an empty check removes it. It runs under the write lock.
+  using BatchDeleteCheck = std::function<Expected<void>(std::span<const ManagedObjectID> ids)>;
+  void setBatchDeleteCheck(BatchDeleteCheck check);
+
 private:
   struct KeyBlock {
     std::int64_t next = 0;
@@ -213,9 +220,10 @@ private:
   StoreSchema schema_;
   StoreMetadata metadata_;
 
-  std::mutex writeMutex_;  // guards writer_ and keyBlocks_
+  std::mutex writeMutex_;  // guards writer_, keyBlocks_ and batchDeleteCheck_
   std::unique_ptr<SqliteConnection> writer_;
   std::unordered_map<const EntityDescription*, KeyBlock> keyBlocks_;
+  BatchDeleteCheck batchDeleteCheck_;
 
   std::mutex readMutex_;  // guards reader_ and readCheck_
   std::unique_ptr<SqliteConnection> reader_;

@@ -151,5 +151,34 @@ TEST_F(AtomicFile, PiecesAppearOnlyAtCommit) {
   EXPECT_FALSE(AtomicFileWriter::open(folder.path() / "missing" / "x").has_value());
 }
 
+// Committed without replacing, the file takes the first name nothing holds (a file or a folder
+// holds one); two writers racing for one name never replace each other.
+TEST_F(AtomicFile, CommitWithoutReplacingTakesOnlyAFreeName) {
+  testing::TemporaryFolder folder;
+  ASSERT_TRUE(writeFileAtomically(folder.path() / "a", std::string_view("older")).has_value());
+  std::filesystem::create_directory(folder.path() / "b");
+
+  Expected<AtomicFileWriter> first = AtomicFileWriter::open(folder.path() / "a");
+  Expected<AtomicFileWriter> second = AtomicFileWriter::open(folder.path() / "a");
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  ASSERT_TRUE(first->write(std::string_view("first")).has_value());
+  ASSERT_TRUE(second->write(std::string_view("second")).has_value());
+  EXPECT_EQ(first->commitWithoutReplacing(folder.path() / "a"), false);
+  EXPECT_EQ(first->commitWithoutReplacing(folder.path() / "b"), false);
+  EXPECT_EQ(first->commitWithoutReplacing(folder.path() / "c"), true);
+  EXPECT_EQ(second->commitWithoutReplacing(folder.path() / "c"), false);
+  EXPECT_EQ(second->commitWithoutReplacing(folder.path() / "d"), true);
+  EXPECT_EQ(contentsOf(folder.path() / "a"), "older");
+  EXPECT_EQ(contentsOf(folder.path() / "c"), "first");
+  EXPECT_EQ(contentsOf(folder.path() / "d"), "second");
+  EXPECT_THAT(entriesOf(folder.path()), ::testing::UnorderedElementsAre("a", "b", "c", "d"));
+
+  Expected<AtomicFileWriter> elsewhere = AtomicFileWriter::open(folder.path() / "e");
+  ASSERT_TRUE(elsewhere.has_value());
+  Expected<bool> outside = elsewhere->commitWithoutReplacing(folder.path() / "b" / "e");
+  ASSERT_FALSE(outside.has_value());
+  EXPECT_THAT(outside.error().message(), HasSubstr("outside the folder"));
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -104,9 +104,9 @@ TEST(DistributedNotificationCenter, PostingWithoutListenersSucceedsAndClearsStal
   ::close(descriptor);
 
   DistributedNotificationCenter center(folder.path());
-  EXPECT_TRUE(center.post({uniqueName("nobodyListens"), "Test", {}}).has_value());
+  EXPECT_EQ(center.post({uniqueName("nobodyListens"), "Test", {}}), std::size_t{0});
   EXPECT_FALSE(std::filesystem::exists(stale));
-  EXPECT_TRUE(center.post({uniqueName("nobodyListens"), "Test", {}}).has_value());
+  EXPECT_EQ(center.post({uniqueName("nobodyListens"), "Test", {}}), std::size_t{0});
 }
 
 TEST(DistributedNotificationCenter, ObserversGetOnlyTheirNameAndObject) {
@@ -118,7 +118,7 @@ TEST(DistributedNotificationCenter, ObserversGetOnlyTheirNameAndObject) {
   ASSERT_TRUE(center.addObserver(name, std::nullopt, anyObject.observer()).has_value());
   ASSERT_TRUE(center.addObserver(name, std::string("Deleter"), onlyDeleter.observer()).has_value());
 
-  ASSERT_TRUE(center.post({uniqueName("other"), "Deleter", {}}).has_value());
+  ASSERT_EQ(center.post({uniqueName("other"), "Deleter", {}}), std::size_t{1}) << "one listening process";
   ASSERT_TRUE(center.post({name, "Someone", {}}).has_value());
   ASSERT_TRUE(center.post({name, "Deleter", {{"n", 2}}}).has_value());
   ASSERT_TRUE(onlyDeleter.waitForFirst());
@@ -141,7 +141,7 @@ TEST(DistributedNotificationCenter, RefusesOversizedAndMalformedPostsAndKeepsLis
   std::string name = uniqueName("afterBadPosts");
   ASSERT_TRUE(center.addObserver(name, std::nullopt, received.observer()).has_value());
 
-  Expected<void> oversized = center.post({name, "Test", {{"blob", Data(1000, 7)}}});
+  Expected<std::size_t> oversized = center.post({name, "Test", {{"blob", Data(1000, 7)}}});
   ASSERT_FALSE(oversized.has_value());
   EXPECT_TRUE(oversized.error().is(Error::Code::limitExceeded));
 

@@ -136,7 +136,7 @@ int serve() {
 
 int post(const char* folder, const char* name) {
   DistributedNotificationCenter center(folder);
-  Expected<void> posted = center.post({name, "TestService", {{"from", Value(std::int64_t{::getpid()})}}});
+  Expected<std::size_t> posted = center.post({name, "TestService", {{"from", Value(std::int64_t{::getpid()})}}});
   if (!posted) logError("test-service", posted.error().message());
   return posted ? 0 : 1;
 }

@@ -34,6 +34,8 @@ public:
   void setDataLibrary(std::shared_ptr<DataLibrary> library) override { library_ = std::move(library); }
   ResidueLibrary* residueLibrary() override { return residueLibrary_; }
   void setResidueLibrary(ResidueLibrary* library) { residueLibrary_ = library; }
+  bool mergesBatchDeletionsIntoMainContext() const override { return mergesBatchDeletions_; }
+  void setMergesBatchDeletionsIntoMainContext(bool merges) { mergesBatchDeletions_ = merges; }
   ReportSink& reportSink() override { return sink_; }
   RecordingReportSink& recordingSink() { return sink_; }
 
@@ -44,6 +46,7 @@ private:
   std::shared_ptr<DataLibrary> library_;
   ResidueLibrary* residueLibrary_ = nullptr;
   RecordingReportSink sink_;
+  bool mergesBatchDeletions_ = true;
 };
 
 }  // namespace tessivane::testing
