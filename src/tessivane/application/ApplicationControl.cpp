@@ -10,7 +10,9 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
+#include "foundations/StoreModelRegistry.h"
 #include "foundations/StoreStartup.h"
+#include "foundations/StoreTest.h"
 #include "numerics/chemistry/ChemistryArchiveTypes.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Fatal.h"
@@ -28,7 +30,6 @@
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/RegisteredDefaults.h"
-#include "tessivane/application/StoreTestStandIn.h"
 
 namespace tessivane {
 namespace {
@@ -99,6 +100,8 @@ void ApplicationControl::init() {
     return;
   }
   registerDefaults();
+  // The store test migrates an older store to this model along the known steps.
+  StoreModelRegistry::shared().registerModel(model_);
   // The model registers the value transformers of its attributes; the archived value types are
   // registered here. Archives name our own type tags only, so no class names need mapping.
   registerStoredArchiveTypes();
@@ -167,7 +170,7 @@ void ApplicationControl::queueStoreBlock() {
       return false;  // the application went away without an answer
     }
   };
-  StoreTestStandIn::Host host{
+  StoreTest::Host host{
       .askToRemoveOldData = std::move(askToRemoveOldData),
       .showStoreFolder = [onMain] { onMain([](ApplicationControl& control) { control.showStoreFolder(); }); },
       .reports = reportSink_.get(),
@@ -177,15 +180,15 @@ void ApplicationControl::queueStoreBlock() {
   };
   auto block = [onMain, terminate, host = std::move(host), container = container_, library = dataLibrary_,
                 model = model_, sink = reportSink_ /* host.reports points into it */] {
-    StoreTestStandIn test(container->URLForStore(), library->URLForMassSpectrometryDataFolder(), model.get(), host);
+    StoreTest test(container->URLForStore(), library->URLForMassSpectrometryDataFolder(), model, container, host);
     switch (test.testStore()) {
-      case StoreTestStandIn::Outcome::stop:
+      case StoreTest::Outcome::stop:
         terminate(exitCodeStopped);
         return;
-      case StoreTestStandIn::Outcome::failed:
+      case StoreTest::Outcome::failed:
         terminate(exitCodeFailed);
         return;
-      case StoreTestStandIn::Outcome::loadStore:
+      case StoreTest::Outcome::loadStore:
         break;
     }
     if (!loadStoreUnlessLoaded(*container)) {

@@ -3,7 +3,7 @@
 //
 // Start-up, in this order: init() on the main thread makes the store stack, registers the user
 // defaults and the archive types, and queues the store block on the default operation queue; the
-// store block tests the store (StoreTestStandIn) and loads it; then the launch block on the main
+// store block tests the store (StoreTest, which migrates an older one) and loads it; then the launch block on the main
 // queue opens the residue library and shows the viewer through the shell.
 // applicationDidFinishLaunching() is called by the GUI once its event loop runs, before or after
 // the launch block. Alerts and the end of the program always go through the shell on the main

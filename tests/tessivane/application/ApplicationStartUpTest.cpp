@@ -206,8 +206,8 @@ TEST_F(ApplicationStartUpTest, AStoreOfAnotherModelIsLeftUntouchedAndEndsTheProg
   startUp();
   ASSERT_EQ(shell.alerts.size(), 2u);
   EXPECT_EQ(shell.alerts[0].messageText, "Store migration of an incompatible store was cancelled.");
-  EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr("Reason: "));
-  EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr("\"4.0\""));
+  EXPECT_EQ(shell.alerts[0].informativeText,
+            "Reason: Error when migrating a store. The store description could not be found.");
   EXPECT_EQ(shell.alerts[1].messageText, "Fatal error when starting the application. The store could not be opened.");
   EXPECT_EQ(shell.alerts[1].style, ReportStyle::critical);
   EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));

@@ -1,5 +1,5 @@
 // IncompatibleDataRemoval - old data moved aside into "incompatible", never deleted.
-#include "tessivane/application/IncompatibleDataRemoval.h"
+#include "foundations/IncompatibleDataRemoval.h"
 
 #include <string>
 #include <system_error>
@@ -17,7 +17,7 @@ std::string folderName(int counter) {
   return fmt::format("{}_{}", IncompatibleDataRemoval::folderBaseName, counter);
 }
 
-bool existsAsAnything(const fs::path& path) {
+bool incompatibleNameIsTaken(const fs::path& path) {
   std::error_code error;
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
@@ -30,7 +30,7 @@ Expected<fs::path> IncompatibleDataRemoval::makeFreeFolder(const fs::path& paren
   if (error) return unexpected(Error::io(fmt::format("{}: cannot be created: {}", parent.string(), error.message())));
   for (int counter = -1; counter < maximumFolderCounter; ++counter) {
     fs::path candidate = parent / folderName(counter);
-    if (existsAsAnything(candidate)) continue;
+    if (incompatibleNameIsTaken(candidate)) continue;
     // create_directory answers false when another process made the folder first.
     if (fs::create_directory(candidate, error)) return candidate;
     if (error) {
@@ -50,7 +50,7 @@ Expected<fs::path> IncompatibleDataRemoval::moveAside(const fs::path& store, con
     fs::remove(*folder, ignored);
     return unexpected(moved.error());
   }
-  if (existsAsAnything(massSpectrometryDataFolder)) {
+  if (incompatibleNameIsTaken(massSpectrometryDataFolder)) {
     std::error_code error;
     fs::rename(massSpectrometryDataFolder, *folder / massSpectrometryDataFolder.filename(), error);
     if (error) {

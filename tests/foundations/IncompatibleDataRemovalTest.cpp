@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TemporaryFolder.h"
-#include "tessivane/application/IncompatibleDataRemoval.h"
+#include "foundations/IncompatibleDataRemoval.h"
 
 namespace tessivane {
 namespace {
