@@ -13,6 +13,7 @@
 #include "idforge/FileWindows.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MascotSearchResultReader.h"
+#include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileByteRange.h"
 #include "platform/ops/BlockOperation.h"
@@ -323,17 +324,7 @@ void MascotImportOperation::removeResult(const ManagedObjectID& resultID) {
   ManagedObjectContext& service = contexts_->service;
   (void)service.performAndWait([&] {
     service.reset();
-    Expected<ManagedObject*> object = service.existingObjectWithID(resultID);
-    auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
-    if (result == nullptr) return;  // never saved: nothing to remove
-    BatchDeletionResult dependants = result->willBeDeleted(nullptr);
-    Expected<std::vector<ManagedObjectID>> deleted =
-        dependants.succeeded() ? service.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
-                               : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
-    if (!deleted)
-      logError(IdforgeErrors::logCategory,
-               fmt::format("{}: a search result not imported stays in the store: {}", resultID.uriRepresentation(),
-                           deleted.error().description()));
+    removeSavedSearchResult(service, resultID);
     service.reset();
   });
 }

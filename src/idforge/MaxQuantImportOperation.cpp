@@ -14,8 +14,7 @@
 #include "idforge/MaxQuantMSMSReader.h"
 #include "idforge/MaxQuantPeptideReader.h"
 #include "idforge/MaxQuantProteinReader.h"
-#include "platform/core/Log.h"
-#include "platform/store/BatchDeleteRequest.h"
+#include "idforge/SavedSearchResultRemoval.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "service/ChosenFile.h"
@@ -219,18 +218,7 @@ bool MaxQuantImportOperation::importFolder(ManagedObjectContext& context, const 
 void MaxQuantImportOperation::removeResults(ManagedObjectContext& context,
                                             const std::vector<ManagedObjectID>& resultIDs) {
   context.reset();
-  for (const ManagedObjectID& resultID : resultIDs) {
-    Expected<ManagedObject*> object = context.existingObjectWithID(resultID);
-    auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
-    if (result == nullptr) continue;  // never saved: nothing to remove
-    BatchDeletionResult dependants = result->willBeDeleted(nullptr);
-    Expected<std::vector<ManagedObjectID>> deleted =
-        dependants.succeeded() ? context.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
-                               : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
-    if (!deleted)
-      logError(IdforgeErrors::logCategory, fmt::format("{}: a search result not imported stays in the store: {}",
-                                                       resultID.uriRepresentation(), deleted.error().description()));
-  }
+  for (const ManagedObjectID& resultID : resultIDs) removeSavedSearchResult(context, resultID);
   context.reset();
 }
 

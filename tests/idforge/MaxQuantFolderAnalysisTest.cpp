@@ -154,5 +154,15 @@ TEST(MaxQuantTextFile, FindsTheHeaderLineAndColumnsByTheirBeginning) {
   EXPECT_EQ(noHeader.error().code(), IdforgeErrors::columnsMissing);
 }
 
+TEST(MaxQuantTextFile, ColumnValuesKeepEmptyLeadingFieldsInPlace) {
+  testing::TemporaryFolder folder("table");
+  std::filesystem::path table = folder.path() / "modificationSpecificPeptides.txt";
+  std::ofstream(table) << "Sequence\tRaw file\tScore\n\tR1\t1\nPEPTIDE\tR2\t2\n\tR1\t3\n";
+  Expected<std::vector<std::string>> rawFiles =
+      MaxQuantTextFile::valuesFromFileForColumnHeader(table, "Raw file", /*distinct=*/true);
+  ASSERT_TRUE(rawFiles.has_value()) << rawFiles.error().description();
+  EXPECT_EQ(*rawFiles, (std::vector<std::string>{"R1", "R2"})) << "the raw files the import will read";
+}
+
 }  // namespace
 }  // namespace tessivane
