@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -39,6 +40,32 @@ PeakResidentProbe::PeakResidentProbe() {
 
 double PeakResidentProbe::peakAddedMegabytes() const {
   return hwmReset_ ? statusMegabytes("VmHWM").value_or(0.0) - residentBefore_ : maxResidentMegabytes() - maxBefore_;
+}
+
+PeakStatusSampler::PeakStatusSampler(std::string key, std::chrono::milliseconds interval)
+    : key_(std::move(key)), interval_(interval), thread_([this] { sample(); }) {}
+
+PeakStatusSampler::~PeakStatusSampler() { (void)peakMegabytes(); }
+
+void PeakStatusSampler::sample() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    lock.unlock();
+    const double value = statusMegabytes(key_).value_or(0.0);
+    lock.lock();
+    peak_ = std::max(peak_, value);
+    stopped_.wait_for(lock, interval_, [this] { return stop_; });
+  }
+}
+
+double PeakStatusSampler::peakMegabytes() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  return std::max(peak_, statusMegabytes(key_).value_or(0.0));
 }
 
 }  // namespace tessivane::bench

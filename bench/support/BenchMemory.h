@@ -2,8 +2,12 @@
 // peak memory a case adds.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace tessivane::bench {
 
@@ -26,6 +30,29 @@ private:
   bool hwmReset_;
   double residentBefore_;
   double maxBefore_;
+};
+
+// The largest value of one /proc/self/status entry in megabytes (such as "RssAnon", the anonymous
+// resident memory, for which the kernel keeps no high-water mark), sampled on a thread of its own
+// every interval from its making until peakMegabytes(), which stops the sampling.
+class PeakStatusSampler {
+public:
+  explicit PeakStatusSampler(std::string key, std::chrono::milliseconds interval = std::chrono::milliseconds(5));
+  ~PeakStatusSampler();
+  PeakStatusSampler(const PeakStatusSampler&) = delete;
+  PeakStatusSampler& operator=(const PeakStatusSampler&) = delete;
+  double peakMegabytes();
+
+private:
+  void sample();
+
+  std::string key_;
+  std::chrono::milliseconds interval_;
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  double peak_ = 0.0;
+  std::thread thread_;
 };
 
 }  // namespace tessivane::bench

@@ -123,6 +123,8 @@ bool ChromatogramImportCompletion::complete() {
   (void)serviceContext_.performAndWait([&] { setIsImporting(serviceContext_, false); });
 
   bool parallelFragmentation = false;
+  std::optional<ImportPhaseTimes::Scope> phase;
+  phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::serializing);
   const bool found = withChromatogram([&](Chromatogram& chromatogram) {
     if (countOf(Spectrum::entityName, SpectrumSingle::Keys::chromatogramNative, chromatogram) == 0)
       addNullSpectraToChromatogram(&chromatogram);
@@ -150,10 +152,13 @@ bool ChromatogramImportCompletion::complete() {
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved)
     record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterSerializing));
 
+  phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::consolidation);
   if (parallelFragmentation && !operation_.isCancelled()) consolidatePrecursorsForChromatogram();
   // Save phase C: only the operation context's save decides.
   if (Expected<void> saved = savePhase(SaveDecision::operationContextSave); !saved)
     record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterConsolidation));
+  phase.reset();
+  operation_.phaseTimes().markConsolidatedRunSaved();
 
   // Every data points file is durable before its spectrum's save; the queue is empty by now.
   if (outputOperationQueue_ != nullptr) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
@@ -164,12 +169,14 @@ bool ChromatogramImportCompletion::complete() {
   });
   if (numberOfSpectra < minimumNumberOfSpectra) return false;
 
+  phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::characterization);
   withChromatogram([&](Chromatogram& chromatogram) { characterizeSeparation(chromatogram); });
   if (operation_.isCancelled()) return false;
   // Save phase D.
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved)
     record(completionError(saved.error(), notSavedAfterCharacterizationCode, messages_.notSavedAfterCharacterization));
 
+  phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::map);
   generateMapForChromatogram();
   if (operation_.isCancelled()) return false;
   // Save phase E.

@@ -19,6 +19,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "rawforge/ImportPhaseTimes.h"
 
 namespace tessivane {
 
@@ -64,6 +65,10 @@ public:
   void addSubOperation(std::shared_ptr<Operation> operation);
   void removeFinishedSubOperations();
 
+  // Where the import's time went; read once the operation has finished.
+  ImportPhaseTimes& phaseTimes() { return phaseTimes_; }
+  const ImportPhaseTimes& phaseTimes() const { return phaseTimes_; }
+
 protected:
   FormatImportOperation() = default;
   void setImportedChroID(std::optional<ManagedObjectID> id) { importedChroID_ = std::move(id); }
@@ -81,6 +86,7 @@ private:
   std::optional<ManagedObjectID> importedChroID_;
   std::mutex subOperationsMutex_;
   std::vector<std::shared_ptr<Operation>> subOperations_;
+  ImportPhaseTimes phaseTimes_;
 };
 
 }  // namespace tessivane

@@ -342,6 +342,7 @@ void MZMLImportOperation::spectrumImport(Slice& slice) {
   importer.relativeDataFolderPath = spectrumFolder_;
   importer.dataFiles = slice.dataFiles.get();
   importer.threadNumber = slice.threadNumber;
+  importer.phaseTimes = &phaseTimes();
 
   const std::uint64_t size = file_->size();
   // A window longer than the back step, so that every window moves on.
@@ -396,7 +397,10 @@ void MZMLImportOperation::spectrumImport(Slice& slice) {
         importer.lastSpectrum = nullptr;
         if (slice.lastSpectrumID)
           importer.lastSpectrum = dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
+        const ImportPhaseTimes::Clock::time_point parseStart = ImportPhaseTimes::Clock::now();
         Expected<void> parsed = importer.parseWindow(spectra);
+        phaseTimes().add(ImportPhaseTimes::Phase::xmlParsing,
+                         ImportPhaseTimes::Clock::now() - parseStart - importer.measuredInWindow());
         if (!parsed && !isCancelled()) {
           Error reason = parsed.error();
           if (std::optional<std::uint64_t> at = importer.malformedAt())
@@ -408,7 +412,12 @@ void MZMLImportOperation::spectrumImport(Slice& slice) {
       });
       // The window's files are durable before the save that names them; a file not written fails
       // the import before anything of the window is committed.
-      for (const DataFileBatch::FailedFile& failed : slice.dataFiles->finishBatch()) {
+      std::vector<DataFileBatch::FailedFile> failedFiles;
+      {
+        ImportPhaseTimes::Scope files(&phaseTimes(), ImportPhaseTimes::Phase::files);
+        failedFiles = slice.dataFiles->finishBatch();
+      }
+      for (const DataFileBatch::FailedFile& failed : failedFiles) {
         if (!failure) failure = RawforgeErrors::error(failed.error, RawforgeErrors::fileNotImported);
       }
       if (failure) {
@@ -419,6 +428,7 @@ void MZMLImportOperation::spectrumImport(Slice& slice) {
     }
     send({{std::string(Progress::incrementBy), static_cast<double>(text.size())}});
     (void)context.performAndWait([&] {
+      ImportPhaseTimes::Scope store(&phaseTimes(), ImportPhaseTimes::Phase::store);
       if (Expected<void> saved = context.save(); !saved)
         addImportError(MzMLErrors::make(saved.error(), 13, MzMLErrors::notSavedWhileImporting));
       if (importer.lastSpectrum != nullptr && !importer.lastSpectrum->isDeleted())

@@ -31,6 +31,26 @@ constexpr std::int64_t spectraPerReport = 100;
 constexpr double wideSelection = 3.5;
 constexpr std::string_view progressInfo = "Spectra: %ld\rFragment Spectra: %ld";
 
+// Adds the time of a part of a parse to its phase and to what the window has measured.
+class ImporterMeasuredPart {
+public:
+  ImporterMeasuredPart(ImportPhaseTimes* times, ImportPhaseTimes::Phase phase, ImportPhaseTimes::Clock::duration& measured)
+      : times_(times), phase_(phase), measured_(measured), start_(ImportPhaseTimes::Clock::now()) {}
+  ~ImporterMeasuredPart() {
+    const ImportPhaseTimes::Clock::duration spent = ImportPhaseTimes::Clock::now() - start_;
+    measured_ += spent;
+    if (times_ != nullptr) times_->add(phase_, spent);
+  }
+  ImporterMeasuredPart(const ImporterMeasuredPart&) = delete;
+  ImporterMeasuredPart& operator=(const ImporterMeasuredPart&) = delete;
+
+private:
+  ImportPhaseTimes* times_;
+  ImportPhaseTimes::Phase phase_;
+  ImportPhaseTimes::Clock::duration& measured_;
+  ImportPhaseTimes::Clock::time_point start_;
+};
+
 // A parameter's numeric value, when it has one.
 std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { return attributes.find("value"); }
 
@@ -45,6 +65,7 @@ Expected<void> MZMLParserImporter::parseWindow(std::string_view window) {
   chromatogram_ = nullptr;
   windowFiles_.clear();
   malformedAt_.reset();
+  measuredInWindow_ = {};
 
   static constexpr std::string_view root = "<mzML>";
   XMLParser parser(*this);
@@ -146,6 +167,7 @@ void MZMLParserImporter::takeParameter(std::string_view name, const XMLAttribute
 }
 
 void MZMLParserImporter::takeArray(XMLParser& parser) {
+  ImporterMeasuredPart decoding(phaseTimes, ImportPhaseTimes::Phase::decoding, measuredInWindow_);
   Expected<std::optional<MzMLArrayReading::Array>> array = arrays_.endBinary();
   if (!array)
     return parser.abortParsing(array.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
@@ -170,6 +192,17 @@ Expected<void> MZMLParserImporter::storeSpectrum() {
     logError(RawforgeErrors::logCategory,
              "Error. Trying to add a precursor to a spectrum and not to a fragment spectrum.");
   if (open_.msLevel != 1 && !isFragment) return {};
+  Expected<Spectrum*> stored = insertSpectrum(isFragment);
+  if (!stored) return unexpected(stored.error());
+  std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
+  std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
+  if (Expected<void> points = storePoints(**stored, std::move(xValues), std::move(yValues)); !points) return points;
+  lastSpectrum = *stored;
+  return {};
+}
+
+Expected<Spectrum*> MZMLParserImporter::insertSpectrum(bool isFragment) {
+  ImporterMeasuredPart store(phaseTimes, ImportPhaseTimes::Phase::store, measuredInWindow_);
   Expected<Chromatogram*> run = chromatogram();
   if (!run) return unexpected(run.error());
   Expected<Spectrum*> inserted =
@@ -180,16 +213,12 @@ Expected<void> MZMLParserImporter::storeSpectrum() {
   spectrum.setIsPermanent(true);
   if (isFragment) {
     spectrum.setPrecursorChromatogram(*run);
-    if (Expected<void> selections = storePrecursors(**run, spectrum); !selections) return selections;
+    if (Expected<void> selections = storePrecursors(**run, spectrum); !selections) return unexpected(selections.error());
   } else {
     spectrum.setChromatogramNative(*run);
   }
   applyValues(spectrum, isFragment);
-  std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
-  std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
-  if (Expected<void> stored = storePoints(spectrum, std::move(xValues), std::move(yValues)); !stored) return stored;
-  lastSpectrum = &spectrum;
-  return {};
+  return &spectrum;
 }
 
 Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, Spectrum& fragment) {
@@ -248,9 +277,14 @@ Expected<void> MZMLParserImporter::storePoints(Spectrum& spectrum, std::vector<d
     xValues.resize(shorter);
     yValues.resize(shorter);
   }
-  Expected<Data> bytes = encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
-      spectrum, xValues, yValues, ZeroIntensityPoints::dropped, relativeDataFolderPath + "/" + name);
+  Expected<Data> bytes = [&] {
+    ImporterMeasuredPart decoding(phaseTimes, ImportPhaseTimes::Phase::decoding, measuredInWindow_);
+    return encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues,
+                                                                      ZeroIntensityPoints::dropped,
+                                                                      relativeDataFolderPath + "/" + name);
+  }();
   if (!bytes) return unexpected(bytes.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
+  ImporterMeasuredPart files(phaseTimes, ImportPhaseTimes::Phase::files, measuredInWindow_);
   dataFiles->write(name, std::move(*bytes));
   windowFiles_.emplace_back(std::move(name), &spectrum);
   return {};

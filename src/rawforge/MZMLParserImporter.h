@@ -24,6 +24,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/xml/XMLParserHandler.h"
+#include "rawforge/ImportPhaseTimes.h"
 #include "rawforge/MzMLArrayReading.h"
 
 namespace tessivane {
@@ -42,6 +43,8 @@ public:
   std::string relativeDataFolderPath;
   DataFileBatch* dataFiles = nullptr;
   std::int32_t threadNumber = 0;
+  // Hears the time spent decoding arrays and points and inserting objects; may be null.
+  ImportPhaseTimes* phaseTimes = nullptr;
 
   // ---- per window
   ManagedObjectContext* managedObjectContext = nullptr;
@@ -66,6 +69,9 @@ public:
   // Where in the window the last parse met malformed XML (its byte offset); none after a parse
   // that did not fail on the XML itself.
   std::optional<std::uint64_t> malformedAt() const { return malformedAt_; }
+  // The time of the last parse that went to phaseTimes as decoding or store; the rest of it was
+  // XML parsing.
+  ImportPhaseTimes::Clock::duration measuredInWindow() const { return measuredInWindow_; }
 
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
   void characters(XMLParser& parser, std::string_view text) override;
@@ -98,6 +104,7 @@ private:
   void takeParameter(std::string_view name, const XMLAttributes& attributes);
   void takeArray(XMLParser& parser);
   [[nodiscard]] Expected<void> storeSpectrum();
+  [[nodiscard]] Expected<Spectrum*> insertSpectrum(bool isFragment);
   [[nodiscard]] Expected<void> storePoints(Spectrum& spectrum, std::vector<double> xValues, std::vector<double> yValues);
   void applyValues(Spectrum& spectrum, bool isFragment);
   [[nodiscard]] Expected<void> storePrecursors(Chromatogram& chromatogram, Spectrum& fragment);
@@ -117,6 +124,7 @@ private:
   Chromatogram* chromatogram_ = nullptr;
   std::vector<std::pair<std::string, Spectrum*>> windowFiles_;
   std::optional<std::uint64_t> malformedAt_;
+  ImportPhaseTimes::Clock::duration measuredInWindow_{};
 };
 
 }  // namespace tessivane

@@ -243,6 +243,12 @@ TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHold
   // Each spectrum ends where the next stored one starts; the MS3 spectra in between count for nothing.
   EXPECT_DOUBLE_EQ(stored[0].endX2, 10.0 / 60.0);
   EXPECT_DOUBLE_EQ(stored[1].endX2, 60.0 / 60.0);
+  // Where the time went, for the benchmark.
+  for (ImportPhaseTimes::Phase phase : {ImportPhaseTimes::Phase::xmlParsing, ImportPhaseTimes::Phase::decoding,
+                                        ImportPhaseTimes::Phase::files, ImportPhaseTimes::Phase::store,
+                                        ImportPhaseTimes::Phase::serializing, ImportPhaseTimes::Phase::map})
+    EXPECT_GT(operation->phaseTimes().total(phase).count(), 0.0) << ImportPhaseTimes::name(phase);
+  EXPECT_TRUE(operation->phaseTimes().consolidatedRunSaved().has_value());
 }
 
 // One slice with the standard window, and eight slices with windows of a few spectra, store the
