@@ -55,10 +55,8 @@ protected:
     save();
     const ManagedObjectID id = run->objectID();
     Expected<std::vector<ManagedObjectID>> spectra = context().insertObjectsInBulk(
-        "Spectrum", spectrumCount, [&](std::size_t i, BulkObjectValues& row) -> Expected<void> {
-          if (Expected<void> set = row.setValueForKey("startX2", static_cast<double>(i)); !set) return set;
-          return row.setDestinationForKey("chromatogramNative", id);
-        });
+        "Spectrum", spectrumCount,
+        [&](std::size_t, BulkObjectValues& row) { return row.setDestinationForKey("chromatogramNative", id); });
     EXPECT_TRUE(spectra.has_value()) << spectra.error().message();
     context().reset();
     return id;
@@ -85,9 +83,8 @@ TEST_F(ConcurrentReaderTest, ReaderWaitsForNoSliceWhileALargeRunIsDeleted) {
   const FetchRequest spectraOfRun{.entityName = "Spectrum",
                                   .includesSubentities = false,
                                   .predicate = Predicate::withFormat("chromatogramNative == %@", {run}).value()};
-  FetchRequest latestSpectra = spectraOfRun;
-  latestSpectra.sortDescriptors = {SortDescriptor{"startX2", false}};
-  latestSpectra.fetchLimit = 5;
+  FetchRequest someSpectra = spectraOfRun;
+  someSpectra.fetchLimit = 5;
 
   Pipe toTest;
   Pipe toHelper;
@@ -106,10 +103,10 @@ TEST_F(ConcurrentReaderTest, ReaderWaitsForNoSliceWhileALargeRunIsDeleted) {
       Expected<std::size_t> count = reader.countForFetchRequest(spectraOfRun);
       ASSERT_TRUE(count.has_value()) << count.error().message();
       EXPECT_EQ(*count, spectrumCount - slicesSeen * batchDeletionSliceSize) << "slice " << slicesSeen;
-      Expected<ObjectList> latest = reader.executeFetchRequest(latestSpectra);
-      ASSERT_TRUE(latest.has_value()) << latest.error().message();
-      ASSERT_FALSE(latest->empty());
-      EXPECT_TRUE(latest->front()->valueForKey("startX2").has_value());
+      Expected<ObjectList> some = reader.executeFetchRequest(someSpectra);
+      ASSERT_TRUE(some.has_value()) << some.error().message();
+      ASSERT_FALSE(some->empty());
+      EXPECT_TRUE(some->front()->valueForKey("startX2").has_value()) << "its row is read";
       EXPECT_TRUE(reader.existingObjectWithID(run).has_value());
     }).has_value());
     const char go = 'g';

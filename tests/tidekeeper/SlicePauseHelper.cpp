@@ -15,6 +15,7 @@
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ProcessAlias.h"
 #include "platform/core/Log.h"
+#include "platform/io/FileSync.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/PersistentStore.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   const int toTest = std::atoi(argv[1]);
   const int fromTest = std::atoi(argv[2]);
   MainQueue::shared().bindToCurrentThread();
+  // As in the test mains: what is checked is what the files hold, not that they reach the disk.
+  setFileSyncEnabled(false);
   registerStoredArchiveTypes();
   TidekeeperContainer container(tessivaneModel());
   container.setNotificationFolder(argv[3]);
