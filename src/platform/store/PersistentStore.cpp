@@ -89,6 +89,22 @@ std::string jsonKeyArray(const std::vector<std::int64_t>& keys) {
   return json + "]";
 }
 
+// The names of the model's tables as a JSON array of strings, for "json_each(?1)".
+std::string jsonTableNames(const StoreSchema& schema) {
+  std::string json = "[";
+  for (const StoreSchema::SchemaObject& object : schema.objects()) {
+    if (object.type != "table") continue;
+    if (json.size() > 1) json += ',';
+    json += '"';
+    for (char c : object.name) {
+      if (c == '"' || c == '\\') json += '\\';
+      json += c;
+    }
+    json += '"';
+  }
+  return json + "]";
+}
+
 Expected<void> runWithKeys(SqliteConnection& connection, const std::string& sql, const std::string& keys) {
   Expected<SqliteStatement> statement = connection.statement(sql);
   if (!statement) return unexpected(statement.error());
@@ -628,9 +644,15 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
   std::map<const EntityDescription*, std::unordered_map<std::int64_t, const EntityDescription*>> deletedByTree;
   if (!ids.empty()) {
     std::lock_guard lock(writeMutex_);
-    // Every reference to a doomed row is cleared by hand before the rows go, so the schema's per-row
-    // foreign key actions would only search for what is already gone: they cost a third of a slice.
-    if (Expected<void> off = writer_->execute("PRAGMA foreign_keys = OFF"); !off) return unexpected(off.error());
+    // Every reference the model makes to a doomed row is cleared by hand before the rows go, so the
+    // schema's per-row foreign key actions would only search for what is already gone (a third of a
+    // slice). A table the model does not know may refer to the rows too: then the foreign keys stay
+    // on and refuse the deletion rather than leave its references dangling.
+    Expected<bool> foreign = hasForeignReferences();
+    if (!foreign) return unexpected(foreign.error());
+    const bool skipsForeignKeyActions = !*foreign;
+    if (skipsForeignKeyActions)
+      if (Expected<void> off = writer_->execute("PRAGMA foreign_keys = OFF"); !off) return unexpected(off.error());
     Expected<void> deleted = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
       if (batchDeleteCheck_)
         if (Expected<void> allowed = batchDeleteCheck_(ids); !allowed) return allowed;
@@ -638,7 +660,7 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
         if (Expected<void> done = deleteRowsOfTree(*root, requested, deletedByTree[root]); !done) return done;
       return {};
     });
-    Expected<void> on = writer_->execute("PRAGMA foreign_keys = ON");
+    Expected<void> on = skipsForeignKeyActions ? writer_->execute("PRAGMA foreign_keys = ON") : Expected<void>();
     if (!deleted) return unexpected(deleted.error());
     if (!on) return unexpected(on.error());
   }
@@ -651,6 +673,16 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
     found->second = nullptr;  // answered once
   }
   return answer;
+}
+
+// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock.
+Expected<bool> PersistentStore::hasForeignReferences() {
+  Expected<SqliteStatement> select = writer_->statement(
+      R"(SELECT 1 FROM "sqlite_master" AS m JOIN pragma_foreign_key_list(m."name") AS f WHERE m."type" = 'table' AND )"
+      R"(m."name" NOT IN (SELECT "value" FROM json_each(?1)) LIMIT 1)");
+  if (!select) return unexpected(select.error());
+  select->bindText(1, jsonTableNames(schema_));
+  return select->step();
 }
 
 // The rows are read first, so that only rows of the entity each ID names are deleted and what refers

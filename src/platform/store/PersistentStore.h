@@ -206,6 +206,7 @@ private:
   // The row in the columns of selectSql, from firstColumn on (selectManySql: 1).
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
                                       const SqliteStatement& statement, int firstColumn = 0) const;
+  [[nodiscard]] Expected<bool> hasForeignReferences();
   // Within batchDelete's transaction: deletes the rows of keys in root's table, recording each
   // deleted row's entity in deleted.
   [[nodiscard]] Expected<void> deleteRowsOfTree(
