@@ -25,6 +25,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
+#include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
@@ -173,6 +174,7 @@ void ApplicationControl::queueStoreBlock() {
   StoreTest::Host host{
       .askToRemoveOldData = std::move(askToRemoveOldData),
       .showStoreFolder = [onMain] { onMain([](ApplicationControl& control) { control.showStoreFolder(); }); },
+      .chromatogramModelRebuild = &rebuildChromatogramModelsInContext,
       .reports = reportSink_.get(),
   };
   auto terminate = [onMain](int exitCode) {

@@ -9,6 +9,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
 #include "tessivane/application/ApplicationControl.h"
+#include "tessivane/operations/RunOperations.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/MainQueueDriver.h"
 #include "tessivane/ui/TerminationSignalNotifier.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);  // closing the viewer quits in order, below
   std::setlocale(LC_NUMERIC, "C");                  // numbers in files are read and written in the C locale
 
+  registerRunOperations();  // the characterisation of runs, also after a store migration at start
   MainQueueDriver mainQueueDriver(MainQueue::shared());
   ApplicationControlGUI gui;
   ApplicationControl control(gui, tessivaneModel(), UserDefaults::standard(), MainQueue::shared());
