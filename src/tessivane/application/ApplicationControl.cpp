@@ -174,6 +174,7 @@ void ApplicationControl::queueStoreBlock() {
   StoreTest::Host host{
       .askToRemoveOldData = std::move(askToRemoveOldData),
       .showStoreFolder = [onMain] { onMain([](ApplicationControl& control) { control.showStoreFolder(); }); },
+      .openMigrationProgress = [&shell = shell_] { return shell.makeProgressManager(); },
       .chromatogramModelRebuild = &rebuildChromatogramModelsInContext,
       .reports = reportSink_.get(),
   };

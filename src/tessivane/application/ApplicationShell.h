@@ -1,13 +1,16 @@
 // ApplicationShell - what the application's Qt-free half (ApplicationControl) needs of its GUI
-// half: alerts, the file browser, the viewer window and the end of the program.
+// half: alerts, the file browser, the viewer window, progress displays and the end of the program.
 //
-// Every call is made on the main thread and returns without waiting for the user.
+// Every call but makeProgressManager is made on the main thread and returns without waiting for the
+// user.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "platform/progress/ProgressManager.h"
 #include "tessivane/application/AlertRequest.h"
 
 namespace tessivane {
@@ -27,6 +30,9 @@ public:
   virtual void showViewer() = 0;
   // Ends the program with exitCode once the alerts shown or waiting have been answered.
   virtual void terminate(int exitCode) = 0;
+  // A new display of a long operation's progress, callable from any thread; none where the program
+  // shows none.
+  virtual std::shared_ptr<ProgressManager> makeProgressManager() { return nullptr; }
 };
 
 }  // namespace tessivane

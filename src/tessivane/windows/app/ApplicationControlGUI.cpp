@@ -156,6 +156,10 @@ void ApplicationControlGUI::presentAlert(const AlertRequest& alert, AlertComplet
   services_.presentAlert(alert, window != nullptr && window->isVisible() ? window : nullptr, std::move(completion));
 }
 
+std::shared_ptr<ProgressManager> ApplicationControlGUI::makeProgressManager() {
+  return ProgressWindowManager::make();
+}
+
 void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
   services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }

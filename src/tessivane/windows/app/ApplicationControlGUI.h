@@ -60,6 +60,7 @@ public:
   void openFolder(const std::filesystem::path& folder) override;
   // Restores the saved windows the first time, then shows the viewer.
   void showViewer() override;
+  std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
 
   // ---- Menu actions ----
