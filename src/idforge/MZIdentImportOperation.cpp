@@ -9,6 +9,7 @@
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/SearchResultImportContexts.h"
 #include "idforge/MZIdentSearchResultReader.h"
 #include "platform/core/Log.h"
 #include "platform/store/BatchDeleteRequest.h"
@@ -21,40 +22,7 @@ namespace {
 
 using Progress = ProgressDictionary;
 
-void markContextImporting(ManagedObjectContext& context, bool importing) {
-  (void)context.performAndWait([&] { setIsImporting(context, importing); });
-}
-
-Expected<void> saveContextOnItsQueue(ManagedObjectContext& context) {
-  Expected<void> saved = unexpected(Error::internal("the save did not run"));
-  Expected<void> performed = context.performAndWait([&] { saved = context.save(); });
-  return performed ? saved : performed;
-}
-
 }  // namespace
-
-// The import's contexts: a private context on the store and its private child, in which the files
-// are read. While the operation runs, both are marked as importing; the mark goes on every way out.
-class MZIdentImportOperation::Contexts {
-public:
-  explicit Contexts(std::shared_ptr<PersistentStoreCoordinator> coordinator)
-      : service(ManagedObjectContext::ConcurrencyType::privateQueue),
-        import(ManagedObjectContext::ConcurrencyType::privateQueue) {
-    service.setPersistentStoreCoordinator(std::move(coordinator));
-    service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-    import.setParentContext(&service);
-    import.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-    markContextImporting(import, true);
-    markContextImporting(service, true);
-  }
-  ~Contexts() {
-    markContextImporting(import, false);
-    markContextImporting(service, false);
-  }
-
-  ManagedObjectContext service;
-  ManagedObjectContext import;
-};
 
 MZIdentImportOperation::MZIdentImportOperation(std::vector<SearchResultImportFile> importFiles,
                                                std::shared_ptr<const ServiceStore> store,
@@ -77,7 +45,7 @@ void MZIdentImportOperation::main() {
   if (importable.empty()) return addError(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
   if (!window_.open()) return;
   window_.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
-  contexts_ = std::make_unique<Contexts>(store->coordinator);
+  contexts_ = std::make_unique<SearchResultImportContexts>(store->coordinator);
   std::string title = importable.size() == 1
                           ? std::string("Importing a Database Search Result File")
                           : fmt::format("Importing {} database search result files.", importable.size());
@@ -105,8 +73,7 @@ void MZIdentImportOperation::importFile(const SearchResultImportFile& file) {
   std::optional<ManagedObjectID> resultID = readFile(*file.fileURL, name);
   if (!resultID) return;
   if (!isCancelled()) {
-    Expected<void> saved = saveContextOnItsQueue(contexts_->import);
-    if (saved) saved = saveContextOnItsQueue(contexts_->service);
+    Expected<void> saved = contexts_->saveBoth();
     if (!saved) {
       addError(IdforgeErrors::mzIdentError(saved.error(), IdforgeErrors::mzIdentNotSaved, name));
       return removeResult(*resultID);

@@ -23,6 +23,8 @@
 
 namespace tessivane {
 
+class SearchResultImportContexts;
+
 class ImportManager;
 class ResidueLibrarySnapshot;
 
@@ -48,7 +50,6 @@ protected:
   void main() override;
 
 private:
-  class Contexts;
 
   void importFile(const SearchResultImportFile& file);
   // Reads the file into a new search result of the import context; its ID, or none when the file
@@ -61,7 +62,7 @@ private:
   std::shared_ptr<const ServiceStore> store_;
   std::shared_ptr<ImportManager> importManager_;
   Settings settings_;
-  std::unique_ptr<Contexts> contexts_;
+  std::unique_ptr<SearchResultImportContexts> contexts_;
   ImportProgressWindow window_;
 };
 

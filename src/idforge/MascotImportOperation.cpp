@@ -12,6 +12,7 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/FileWindows.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/SearchResultImportContexts.h"
 #include "idforge/MascotSearchResultReader.h"
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
@@ -40,41 +41,7 @@ constexpr std::string_view headerEndTag = "</header>";
 constexpr std::size_t headerSearchBytes = std::size_t{1} << 20;
 constexpr std::size_t boundaryWindowOverlap = 100;
 
-void markImporting(ManagedObjectContext& context, bool importing) {
-  (void)context.performAndWait([&] { setIsImporting(context, importing); });
-}
-
-Expected<void> saveOnQueue(ManagedObjectContext& context) {
-  Expected<void> saved = unexpected(Error::internal("the save did not run"));
-  Expected<void> performed = context.performAndWait([&] { saved = context.save(); });
-  return performed ? saved : performed;
-}
-
 }  // namespace
-
-// The import's contexts: a private context on the store and its private child, in which the import
-// works; each slice works in a child of the import context. While the operation runs, both are
-// marked as importing; the mark goes on every way out.
-class MascotImportOperation::Contexts {
-public:
-  explicit Contexts(std::shared_ptr<PersistentStoreCoordinator> coordinator)
-      : service(ManagedObjectContext::ConcurrencyType::privateQueue),
-        import(ManagedObjectContext::ConcurrencyType::privateQueue) {
-    service.setPersistentStoreCoordinator(std::move(coordinator));
-    service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-    import.setParentContext(&service);
-    import.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-    markImporting(import, true);
-    markImporting(service, true);
-  }
-  ~Contexts() {
-    markImporting(import, false);
-    markImporting(service, false);
-  }
-
-  ManagedObjectContext service;
-  ManagedObjectContext import;
-};
 
 MascotImportOperation::MascotImportOperation(std::vector<SearchResultImportFile> importFiles,
                                              std::shared_ptr<const ServiceStore> store,
@@ -116,7 +83,7 @@ void MascotImportOperation::main() {
   if (importable.empty()) return addError(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
   if (!window_.open()) return;
   window_.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
-  contexts_ = std::make_unique<Contexts>(store->coordinator);
+  contexts_ = std::make_unique<SearchResultImportContexts>(store->coordinator);
   std::string title = importable.size() == 1
                           ? std::string("Importing a Database Search Result File")
                           : fmt::format("Importing {} database search result files.", importable.size());
@@ -306,8 +273,7 @@ void MascotImportOperation::scanFragmentMasses(const ManagedObjectID& resultID, 
 }
 
 Expected<void> MascotImportOperation::saveContexts() {
-  if (Expected<void> saved = saveOnQueue(contexts_->import); !saved) return saved;
-  return saveOnQueue(contexts_->service);
+  return contexts_->saveBoth();
 }
 
 void MascotImportOperation::saveContextsConditionally() {

@@ -28,6 +28,8 @@
 
 namespace tessivane {
 
+class SearchResultImportContexts;
+
 class DatabaseSearchResult;
 class ImportManager;
 class ManagedObjectContext;
@@ -70,7 +72,6 @@ protected:
   void main() override;
 
 private:
-  class Contexts;
   enum class FileOutcome { imported, skipped, stopped };
 
   FileOutcome importFile(const SearchResultImportFile& file);
@@ -90,7 +91,7 @@ private:
   std::shared_ptr<ImportManager> importManager_;
   OperationQueue& queue_;
   Settings settings_;
-  std::unique_ptr<Contexts> contexts_;
+  std::unique_ptr<SearchResultImportContexts> contexts_;  // each slice works in a child of "import"
   ImportProgressWindow window_;
 };
 
