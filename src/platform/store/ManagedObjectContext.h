@@ -150,6 +150,10 @@ public:
   void executeAsynchronousFetchRequest(FetchRequest request, std::function<void(Expected<FetchResult>)> completion);
   // The object of id: registered, or a new fault without reading the store; nullptr for an ID of
   // another store.
+  // Loads the faults among objects (objects of this context) with one request to the parent, or
+  // one statement per entity, for a caller that knows which objects it reads next. A row that is
+  // gone is an error, as its single load would be.
+  [[nodiscard]] Expected<void> loadFaults(const ObjectList& objects) { return fulfillFaults(objects); }
   ManagedObject* objectWithID(const ManagedObjectID& id);
   // The object of id with its row loaded; an error when the store has no such object.
   [[nodiscard]] Expected<ManagedObject*> existingObjectWithID(const ManagedObjectID& id);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 
@@ -224,12 +225,20 @@ Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float th
 
 Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint8_t> bytes, float threshold,
                                                        const SpectrumModel& model) {
+  // Each point's x holds the bits of its grid index until the file's span of indexes has picked
+  // the shared table of x values.
   std::vector<XYPoint> points;
   points.reserve(largestPointCount(bytes.size()));
   Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
-    points.push_back({model.xForIndex(static_cast<std::int64_t>(index)), y});
+    points.push_back({std::bit_cast<double>(index), y});
   });
   if (!decoded) return unexpected(decoded.error());
+  if (points.empty()) return points;
+  auto indexOf = [](const XYPoint& point) { return std::bit_cast<std::uint64_t>(point.x); };
+  const std::shared_ptr<const GridXTable> table = GridXTable::tableCovering(
+      model.xForIndexFunction(), model.axisCoefficients(), indexOf(points.front()), indexOf(points.back()));
+  for (XYPoint& point : points)
+    point.x = table != nullptr ? table->x(indexOf(point)) : model.xForIndex(static_cast<std::int64_t>(indexOf(point)));
   return points;
 }
 

@@ -199,8 +199,13 @@ std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSte
   // Every steps-th spectrum from low to last along the links; none when last lies before low.
   std::vector<XYPoint> trace;
   std::uint64_t position = 0;
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
   const SerialLinkWalkEnd end = walkSerialLinks(
-      {.from = low, .through = last, .limit = spectrumIndex(run)->size(), .releasesSpectra = true},
+      {.from = low,
+       .through = last,
+       .limit = index->size(),
+       .releasesSpectra = true,
+       .upcoming = spectrumIDsFrom(*index, *low)},
       [&](Spectrum& spectrum) {
         if (position++ % steps == 0)
           trace.push_back({spectrumStartTime(spectrum), ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -57,6 +58,16 @@ std::shared_ptr<const SpectrumTimeIndex> spectrumIndex(const Chromatogram& run) 
 std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex(const Chromatogram& run) {
   return cachedIndex(run, run.caches().fragmentSpectrumIndex, "FragmentSpectrum",
                      SpectrumSingle::Keys::precursorChromatogram);
+}
+
+std::span<const ManagedObjectID> spectrumIDsFrom(const SpectrumTimeIndex& index, const Spectrum& spectrum) {
+  const double start = spectrumStartTime(spectrum);
+  const auto first = std::lower_bound(index.timeIndex.begin(), index.timeIndex.end(), start);
+  const ManagedObjectID& id = spectrum.objectID();
+  for (auto position = static_cast<std::size_t>(first - index.timeIndex.begin());
+       position < index.size() && index.timeIndex[position] == start; ++position)
+    if (index.spectrumIDs[position] == id) return std::span(index.spectrumIDs).subspan(position);
+  return {};
 }
 
 Spectrum* firstSpectrum(const Chromatogram& run) {

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
+
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -24,6 +27,10 @@ std::shared_ptr<const SpectrumTimeIndex> spectrumIndex(const Chromatogram& run);
 std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex(const Chromatogram& run);
 Spectrum* firstSpectrum(const Chromatogram& run);
 FragmentSpectrum* firstFragmentSpectrum(const Chromatogram& run);
+
+// The IDs of index from the spectrum on (found by its start time); empty when index does not hold
+// it. Valid while the index is held.
+std::span<const ManagedObjectID> spectrumIDsFrom(const SpectrumTimeIndex& index, const Spectrum& spectrum);
 
 // The first spectrum starting at or after t (the last of several starting at t; the first
 // spectrum for t at or before the run's first start; the last beyond the last start); null

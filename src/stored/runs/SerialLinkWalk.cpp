@@ -3,11 +3,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Spectrum.h"
 
 namespace tessivane {
 namespace {
+
+// Spectra loaded ahead with one request: few enough that their values take little memory.
+constexpr std::size_t spectraLoadedAhead = 64;
+
+// Loads the spectra of ids that are still faults; a failure is left for the visit to meet.
+void loadAhead(ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+  ObjectList objects;
+  objects.reserve(ids.size());
+  for (const ManagedObjectID& id : ids)
+    if (ManagedObject* object = context.objectWithID(id)) objects.push_back(object);
+  (void)context.loadFaults(objects);
+}
 
 void release(Spectrum& spectrum) {
   if (spectrum.hasChanges()) return;
@@ -31,6 +45,9 @@ SerialLinkWalkEnd walkSerialLinks(const SerialLinkWalk& walk, const std::functio
       noteDamagedLinks(walk, *current);
       return SerialLinkWalkEnd::limitReached;
     }
+    if (visited % spectraLoadedAhead == 0 && visited < walk.upcoming.size())
+      loadAhead(*current->managedObjectContext(),
+                walk.upcoming.subspan(visited, std::min(spectraLoadedAhead, walk.upcoming.size() - visited)));
     ++visited;
     const bool goOn = visit(*current);
     Spectrum* next = current == walk.through || !goOn ? nullptr : current->nextSpectrum();

@@ -2,13 +2,17 @@
 // so that damaged links (a cycle, a link into another run) end it instead of looping for ever: it
 // visits at most as many spectra as the run's time index holds (or a caller's smaller count). It
 // can release each spectrum after its visit, turning it back into a fault unless it has unsaved
-// changes, so that a long walk does not keep every spectrum's points in memory.
+// changes, so that a long walk does not keep every spectrum's points in memory. Given the IDs it is
+// about to visit, it loads them ahead in batches.
 //
 // Used on the queue of the spectra's context.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <span>
+
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -19,6 +23,10 @@ struct SerialLinkWalk {
   const Spectrum* through = nullptr;  // the walk ends after visiting it; null: at the end of the links
   std::size_t limit = 0;              // the most spectra visited: the size of the run's index
   bool releasesSpectra = false;       // each visited spectrum is turned back into a fault after use
+  // The IDs the walk is expected to visit, from `from` on (a stretch of the run's time index): they
+  // are loaded ahead in batches, one request to the store or parent context each, instead of one
+  // per spectrum. Only a hint: the links decide what is visited.
+  std::span<const ManagedObjectID> upcoming = {};
 };
 
 enum class SerialLinkWalkEnd {

@@ -1,7 +1,11 @@
 // ChromatographicSeparationCharacterization - peak widths along a run as a spline table.
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <span>
+#include <vector>
 #include <utility>
 
 #include "foundations/ErrorDomains.h"
@@ -74,7 +78,7 @@ public:
 
     const SeparationWindowMeasurements windows = measureSeparationWindows(
         points, span, noiseLevelOf(points),
-        {.measureWidthAt = [&](double time) { return measureWidth(context, *chromatogram, *peakModel, time); },
+        {.measureWidthsAt = [&](std::span<const double> times) { return measureWidths(mainContext, times); },
          .windowDone = [&] { send(Value(Value::Dictionary{{"incrementBy", Value(1)}})); },
          .isCancelled = [&] { return operation_.isCancelled(); }});
     if (windows.cancelled) return std::optional<SeparationCharacterization>();
@@ -87,16 +91,44 @@ public:
   }
 
 private:
-  // The width at the time, measured in the private context; the chromatogram then becomes a fault
-  // again, which frees what the measurement loaded.
-  static std::optional<double> measureWidth(ManagedObjectContext& context, Chromatogram& chromatogram,
-                                            const ChromatogramPeakModel& peakModel, double time) {
-    std::optional<double> width;
+  // The widths at the times, measured side by side: each measurement reads a long stretch of the
+  // run and none depends on another. Up to maximumNumberOfThreads workers (this thread and
+  // operations of the default queue) take the times in turn, each in a private context of its own.
+  std::vector<std::optional<double>> measureWidths(ManagedObjectContext& mainContext,
+                                                   std::span<const double> times) const {
+    std::vector<std::optional<double>> widths(times.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] { measureInTurn(mainContext, times, next, widths); };
+    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+    const auto threads = static_cast<std::size_t>(
+        std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+    std::vector<std::shared_ptr<Operation>> helpers;
+    for (std::size_t i = 1; delegate != nullptr && i < std::min(threads, times.size()); ++i) {
+      auto helper = std::make_shared<BlockOperation>(work);
+      if (delegate->defaultOperationQueue().addOperation(helper)) helpers.push_back(std::move(helper));
+    }
+    work();
+    for (const std::shared_ptr<Operation>& helper : helpers) (void)helper->waitUntilFinished();
+    return widths;
+  }
+
+  // Measures the times not yet taken, one after the other; the chromatogram becomes a fault again
+  // after each, which frees what the measurement loaded.
+  void measureInTurn(ManagedObjectContext& mainContext, std::span<const double> times, std::atomic<std::size_t>& next,
+                     std::vector<std::optional<double>>& widths) const {
+    ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+    context.setParentContext(&mainContext);
     (void)context.performAndWait([&] {
-      width = peakModel.measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(chromatogram), time);
-      (void)context.refreshObject(&chromatogram);
+      Chromatogram* chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
+      const std::shared_ptr<ChromatogramPeakModel> peakModel =
+          chromatogram != nullptr ? chromatogram->chromatographicPeakModel() : nullptr;
+      if (peakModel == nullptr) return;
+      for (std::size_t i = next++; i < times.size(); i = next++) {
+        widths[i] = peakModel->measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(*chromatogram), times[i]);
+        (void)context.refreshObject(chromatogram);
+      }
+      context.reset();
     });
-    return width;
   }
 
   SeparationResult fail(Error error) {

@@ -23,9 +23,10 @@ inline constexpr double separationIndicatorMaximum = 80.0;
 inline constexpr std::uint64_t separationWindowsPerBatch = 10;
 
 struct SeparationWindowCallbacks {
-  // The peak width measured at a time; nullopt when none could be measured.
-  std::function<std::optional<double>(double time)> measureWidthAt;
-  // After every window, measured or not.
+  // The peak widths measured at the times of a batch's windows, one per time, in order; nullopt
+  // where none could be measured. The measurements of a batch are independent of each other.
+  std::function<std::vector<std::optional<double>>(std::span<const double> times)> measureWidthsAt;
+  // After every window, measured or not (a batch's windows once the batch is measured).
   std::function<void()> windowDone;
   // Asked after every batch of ten windows.
   std::function<bool()> isCancelled;
@@ -38,7 +39,8 @@ struct SeparationWindowMeasurements {
 
 // Walks the windows over span, each searching the points (ascending time) behind the previous
 // window's; a window's most intense point (its first point when it holds none) is measured when
-// its intensity is above the noise at its time. Without points no window is measured.
+// its intensity is above the noise at its time. The windows go in batches of ten, whose times are
+// measured together. Without points no window is measured.
 SeparationWindowMeasurements measureSeparationWindows(std::span<const XYPoint> points, Interval span,
                                                       const NoiseLevel& noise,
                                                       const SeparationWindowCallbacks& callbacks);

@@ -13,6 +13,7 @@
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -113,6 +114,37 @@ TEST_F(SerialLinkWalkTest, SoundChainIsWalkedWholeAndReleasedSpectraTurnIntoFaul
   EXPECT_TRUE(spectra[0]->isFault()) << "released";
   EXPECT_FALSE(spectra[3]->isFault()) << "a spectrum with unsaved changes is kept";
   EXPECT_EQ(spectra[3]->yMax(), 7.0);
+}
+
+TEST_F(SerialLinkWalkTest, UpcomingSpectraAreLoadedAheadButTheLinksDecideTheWalk) {
+  testing::SyntheticRun built = twelveSpectra();
+  ASSERT_NE(built.run, nullptr);
+  const std::vector<Spectrum*>& spectra = built.spectra;
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*built.run);
+  const std::span<const ManagedObjectID> upcoming = spectrumIDsFrom(*index, *spectra[2]);
+  ASSERT_EQ(upcoming.size(), 10u);
+  EXPECT_EQ(upcoming.front(), spectra[2]->objectID());
+  for (Spectrum* spectrum : spectra) (void)context().refreshObject(spectrum);
+
+  std::vector<Spectrum*> visited;
+  (void)walkSerialLinks({.from = spectra[2], .limit = 12, .upcoming = upcoming}, [&](Spectrum& spectrum) {
+    visited.push_back(&spectrum);
+    return false;
+  });
+  ASSERT_EQ(visited.size(), 1u);
+  EXPECT_FALSE(spectra[11]->isFault()) << "loaded with the first visit";
+  EXPECT_TRUE(spectra[1]->isFault()) << "before the walk's start";
+
+  // A hint that does not follow the links changes nothing of the walk.
+  std::vector<ManagedObjectID> reversed(index->spectrumIDs.rbegin(), index->spectrumIDs.rend());
+  visited.clear();
+  EXPECT_EQ(walkSerialLinks({.from = spectra[0], .limit = 12, .releasesSpectra = true, .upcoming = reversed},
+                            [&](Spectrum& spectrum) {
+                              visited.push_back(&spectrum);
+                              return true;
+                            }),
+            SerialLinkWalkEnd::endOfLinks);
+  EXPECT_EQ(visited, spectra);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ struct WindowRecorder {
   std::optional<double> width = 0.5;
 
   SeparationWindowCallbacks callbacks() {
-    return {.measureWidthAt =
-                [this](double time) {
-                  measuredTimes.push_back(time);
-                  return width;
+    return {.measureWidthsAt =
+                [this](std::span<const double> times) {
+                  measuredTimes.insert(measuredTimes.end(), times.begin(), times.end());
+                  return std::vector<std::optional<double>>(times.size(), width);
                 },
             .windowDone = [this] { ++windows; },
             .isCancelled = [this] { return cancelAfterChecks >= 0 && ++checks > cancelAfterChecks; }};

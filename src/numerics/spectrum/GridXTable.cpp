@@ -1,0 +1,109 @@
+// GridXTable - shared x values of the grid indexes of an m/z axis.
+#include "numerics/spectrum/GridXTable.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <mutex>
+
+namespace tessivane {
+namespace {
+
+// The axes kept at once: a process works on a few runs (and their fragment axes) at a time.
+constexpr std::size_t cachedAxes = 8;
+// Indexes added on either side of a requested span, so that the next spectra of a run, which lie
+// a little wider, find the table made.
+constexpr std::uint64_t smallestMargin = 4096;
+constexpr std::uint64_t largestIndex = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+struct AxisKey {
+  XForIndexFunction function = nullptr;
+  std::array<std::uint64_t, 3> coefficientBits{};
+
+  bool operator==(const AxisKey&) const = default;
+};
+
+AxisKey keyOf(XForIndexFunction function, const XAxisCoefficients& c) {
+  return {function,
+          {std::bit_cast<std::uint64_t>(c.c0), std::bit_cast<std::uint64_t>(c.c1), std::bit_cast<std::uint64_t>(c.c2)}};
+}
+
+struct CachedTable {
+  AxisKey key;
+  std::shared_ptr<const GridXTable> table;
+  std::uint64_t lastUse = 0;
+};
+
+class GridXTableCache {
+public:
+  std::shared_ptr<const GridXTable> find(const AxisKey& key, std::uint64_t first, std::uint64_t last,
+                                         std::uint64_t& wantedFirst, std::uint64_t& wantedLast) {
+    std::lock_guard lock(mutex_);
+    for (CachedTable& entry : entries_) {
+      if (entry.table == nullptr || !(entry.key == key)) continue;
+      entry.lastUse = ++uses_;
+      if (entry.table->covers(first) && entry.table->covers(last)) return entry.table;
+      // Widen to what the table held and what is asked now.
+      wantedFirst = std::min(wantedFirst, entry.table->firstIndex());
+      wantedLast = std::max(wantedLast, entry.table->lastIndex());
+      return nullptr;
+    }
+    return nullptr;
+  }
+
+  void keep(const AxisKey& key, std::shared_ptr<const GridXTable> table) {
+    std::lock_guard lock(mutex_);
+    CachedTable* slot = &entries_.front();
+    for (CachedTable& entry : entries_) {
+      if (entry.table != nullptr && entry.key == key) {
+        slot = &entry;
+        break;
+      }
+      if (entry.lastUse < slot->lastUse) slot = &entry;
+    }
+    *slot = CachedTable{key, std::move(table), ++uses_};
+  }
+
+private:
+  std::mutex mutex_;
+  std::array<CachedTable, cachedAxes> entries_;
+  std::uint64_t uses_ = 0;
+};
+
+GridXTableCache& cache() {
+  static GridXTableCache shared;
+  return shared;
+}
+
+}  // namespace
+
+GridXTable::GridXTable(XForIndexFunction xForIndex, const XAxisCoefficients& coefficients, std::uint64_t first,
+                       std::uint64_t last)
+    : first_(first), xValues_(last - first + 1) {
+  for (std::uint64_t index = first; index <= last; ++index)
+    xValues_[index - first] = xForIndex(coefficients, static_cast<std::int64_t>(index));
+}
+
+std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xForIndex,
+                                                            const XAxisCoefficients& coefficients,
+                                                            std::uint64_t first, std::uint64_t last) {
+  if (xForIndex == nullptr || first > last || last > largestIndex || last - first >= largestSpan) return nullptr;
+  const AxisKey key = keyOf(xForIndex, coefficients);
+  std::uint64_t wantedFirst = first;
+  std::uint64_t wantedLast = last;
+  if (std::shared_ptr<const GridXTable> found = cache().find(key, first, last, wantedFirst, wantedLast)) return found;
+  const std::uint64_t margin = std::max(smallestMargin, (wantedLast - wantedFirst) / 4);
+  wantedFirst = wantedFirst > margin ? wantedFirst - margin : 0;
+  wantedLast = largestIndex - wantedLast > margin ? wantedLast + margin : largestIndex;
+  if (wantedLast - wantedFirst >= largestSpan) {
+    // Too wide with the old span and the margins: the asked span alone.
+    wantedFirst = first;
+    wantedLast = last;
+  }
+  auto table = std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast);
+  cache().keep(key, table);
+  return table;
+}
+
+}  // namespace tessivane

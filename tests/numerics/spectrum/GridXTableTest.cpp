@@ -1,0 +1,62 @@
+// GridXTableTest - the shared x values of grid indexes equal the axis function's, bit for bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "numerics/spectrum/GridXTable.h"
+
+namespace tessivane {
+namespace {
+
+// An orbitrap-like generic axis.
+constexpr XAxisCoefficients genericAxis{12.5, 1.0e5, 0.5};
+
+void expectSameAsFunction(const GridXTable& table, XForIndexFunction function, const XAxisCoefficients& axis,
+                          std::uint64_t first, std::uint64_t last) {
+  for (std::uint64_t index = first; index <= last; ++index) {
+    ASSERT_TRUE(table.covers(index)) << index;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table.x(index)),
+              std::bit_cast<std::uint64_t>(function(axis, static_cast<std::int64_t>(index))))
+        << index;
+  }
+}
+
+TEST(GridXTable, HoldsWhatTheAxisFunctionAnswersAndIsSharedWithinItsSpan) {
+  const auto table = GridXTable::tableCovering(xForIndex_generic, genericAxis, 1000, 20000);
+  ASSERT_NE(table, nullptr);
+  expectSameAsFunction(*table, xForIndex_generic, genericAxis, 1000, 20000);
+  // A later spectrum within the margins finds the same table.
+  EXPECT_EQ(GridXTable::tableCovering(xForIndex_generic, genericAxis, 900, 20500), table);
+
+  // One beyond it gets a wider table that still holds the first span.
+  const auto wider = GridXTable::tableCovering(xForIndex_generic, genericAxis, 15000, 90000);
+  ASSERT_NE(wider, nullptr);
+  EXPECT_NE(wider, table);
+  EXPECT_TRUE(wider->covers(1000));
+  expectSameAsFunction(*wider, xForIndex_generic, genericAxis, 1000, 90000);
+}
+
+TEST(GridXTable, KeepsAxesApart) {
+  const XAxisCoefficients other{12.5, 1.0e5, 0.25};
+  const auto generic = GridXTable::tableCovering(xForIndex_generic, genericAxis, 0, 100);
+  const auto shifted = GridXTable::tableCovering(xForIndex_generic, other, 0, 100);
+  const auto linear = GridXTable::tableCovering(xForIndex_linear, genericAxis, 0, 100);
+  ASSERT_TRUE(generic && shifted && linear);
+  expectSameAsFunction(*shifted, xForIndex_generic, other, 0, 100);
+  expectSameAsFunction(*linear, xForIndex_linear, genericAxis, 0, 100);
+  EXPECT_NE(generic->x(50), shifted->x(50));
+}
+
+TEST(GridXTable, LeavesSpansItCannotHoldToTheCaller) {
+  EXPECT_EQ(GridXTable::tableCovering(xForIndex_generic, genericAxis, 0, GridXTable::largestSpan), nullptr);
+  EXPECT_EQ(GridXTable::tableCovering(xForIndex_generic, genericAxis, 10, 9), nullptr);
+  EXPECT_EQ(GridXTable::tableCovering(nullptr, genericAxis, 0, 9), nullptr);
+  // A span near the end of the signed index range keeps its margins inside it.
+  const std::uint64_t top = static_cast<std::uint64_t>(INT64_MAX);
+  const auto high = GridXTable::tableCovering(xForIndex_linear, XAxisCoefficients{0.0, 1.0e-12, 1.0}, top - 10, top);
+  ASSERT_NE(high, nullptr);
+  EXPECT_TRUE(high->covers(top));
+}
+
+}  // namespace
+}  // namespace tessivane
