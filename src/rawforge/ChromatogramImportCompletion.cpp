@@ -62,13 +62,15 @@ ChromatogramImportCompletion::ChromatogramImportCompletion(FormatImportOperation
                                                            ManagedObjectContext& serviceContext,
                                                            OperationQueue* outputOperationQueue,
                                                            SpectrumFolder spectrumFolder,
-                                                           ChromatogramImportMessages messages)
+                                                           ChromatogramImportMessages messages,
+                                                           ChromatogramImportSteps steps)
     : operation_(operation),
       operationContext_(operationContext),
       serviceContext_(serviceContext),
       outputOperationQueue_(outputOperationQueue),
       spectrumFolder_(std::move(spectrumFolder)),
       messages_(std::move(messages)),
+      steps_(std::move(steps)),
       chromatogramID_(*operation.importedChroID()) {}
 
 void ChromatogramImportCompletion::send(Value::Dictionary values) {
@@ -123,6 +125,7 @@ bool ChromatogramImportCompletion::complete() {
   (void)serviceContext_.performAndWait([&] { setIsImporting(serviceContext_, false); });
 
   bool parallelFragmentation = false;
+  bool hasFirstSpectrum = false;
   std::optional<ImportPhaseTimes::Scope> phase;
   phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::serializing);
   const bool found = withChromatogram([&](Chromatogram& chromatogram) {
@@ -130,14 +133,15 @@ bool ChromatogramImportCompletion::complete() {
       addNullSpectraToChromatogram(&chromatogram);
     chromatogram.setNumberOfFragmentSpectra(static_cast<std::int64_t>(
         countOf(FragmentSpectrum::entityName, SpectrumSingle::Keys::precursorChromatogram, chromatogram)));
-    send({{std::string(CompletionProgress::info), "Serializing spectra"}});
+    send({{std::string(CompletionProgress::info), steps_.serializingInfo}});
     generateSerialSpectrumRelationshipWithImportManager(chromatogram, operation_.importManager());
     parallelFragmentation = chromatogram.parallelFragmentation().value_or(false);
     if (parallelFragmentation) {
       send({{std::string(CompletionProgress::info), "Serializing fragment spectra"}});
       generateSerialFragmentSpectrumRelationshipWithImportManager(chromatogram, operation_.importManager());
     }
-    if (firstSpectrum(chromatogram) == nullptr) return;
+    hasFirstSpectrum = firstSpectrum(chromatogram) != nullptr;
+    if (!hasFirstSpectrum) return;
     analyzeForDeltaTimeMin(chromatogram);
     if (!hasPeakDescription(operation_.spectrumModel())) analyzeSpectrumPeaks(chromatogram);
     if (!hasPeakDescription(operation_.fragmentSpectrumModel())) analyzeFragmentSpectrumPeaks(chromatogram);
@@ -148,17 +152,27 @@ bool ChromatogramImportCompletion::complete() {
     operation_.cancel();
     return false;
   }
+  // A run given up keeps nothing: the caller deletes it with everything on it.
+  if (!hasFirstSpectrum && steps_.needsFirstSpectrum) {
+    phase.reset();
+    resetOnContextQueue(operationContext_);
+    resetOnContextQueue(serviceContext_);
+    return false;
+  }
   // Save phase B.
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved)
     record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterSerializing));
 
-  phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::consolidation);
-  if (parallelFragmentation && !operation_.isCancelled()) consolidatePrecursorsForChromatogram();
-  // Save phase C: only the operation context's save decides.
-  if (Expected<void> saved = savePhase(SaveDecision::operationContextSave); !saved)
-    record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterConsolidation));
+  if (steps_.consolidatesPrecursors) {
+    phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::consolidation);
+    if (parallelFragmentation && !operation_.isCancelled()) consolidatePrecursorsForChromatogram();
+    // Save phase C: only the operation context's save decides.
+    if (Expected<void> saved = savePhase(SaveDecision::operationContextSave); !saved)
+      record(completionError(saved.error(), notSavedAfterSerializingCode, messages_.notSavedAfterConsolidation));
+  }
   phase.reset();
   operation_.phaseTimes().markConsolidatedRunSaved();
+  if (!steps_.savingInfo.empty()) send({{std::string(CompletionProgress::info), steps_.savingInfo}});
 
   // Every data points file is durable before its spectrum's save; the queue is empty by now.
   if (outputOperationQueue_ != nullptr) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
@@ -167,7 +181,7 @@ bool ChromatogramImportCompletion::complete() {
   withChromatogram([&](Chromatogram& chromatogram) {
     numberOfSpectra = countOf(Spectrum::entityName, SpectrumSingle::Keys::chromatogramNative, chromatogram);
   });
-  if (numberOfSpectra < minimumNumberOfSpectra) return false;
+  if (steps_.needsTwoMS1Spectra && numberOfSpectra < minimumNumberOfSpectra) return false;
 
   phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::characterization);
   withChromatogram([&](Chromatogram& chromatogram) { characterizeSeparation(chromatogram); });
@@ -185,7 +199,8 @@ bool ChromatogramImportCompletion::complete() {
   return saved.has_value();
 }
 
-// The spectra of this chromatogram that have no end time yet: an MS1 spectrum lasts the run's
+// The spectra of this chromatogram that have no end time yet (or all of them, where the format's
+// steps say so): an MS1 spectrum lasts the run's
 // smallest time step, a fragment spectrum ends where it starts.
 void ChromatogramImportCompletion::fixEndTimes(Chromatogram& chromatogram) {
   const double step = chromatogram.deltaTimeMin().value_or(0.0);
@@ -194,8 +209,10 @@ void ChromatogramImportCompletion::fixEndTimes(Chromatogram& chromatogram) {
       {Predicate::orPredicate(
            {Predicate::keyPath(SpectrumSingle::Keys::chromatogramNative, PredicateOperator::equalTo, &chromatogram),
             Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, &chromatogram)}),
-       Predicate::orPredicate({Predicate::keyPath(Spectrum::Keys::endX2, PredicateOperator::equalTo, nullptr),
-                               Predicate::keyPath(Spectrum::Keys::endX2, PredicateOperator::lessThanOrEqualTo, 0.0)})});
+       steps_.resetsEveryEndTime
+           ? Predicate::truePredicate()
+           : Predicate::orPredicate({Predicate::keyPath(Spectrum::Keys::endX2, PredicateOperator::equalTo, nullptr),
+                                     Predicate::keyPath(Spectrum::Keys::endX2, PredicateOperator::lessThanOrEqualTo, 0.0)})});
   request.returnsObjectsAsFaults = false;
   Expected<ObjectList> spectra = operationContext_.executeFetchRequest(request);
   if (!spectra) {

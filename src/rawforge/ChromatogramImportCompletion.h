@@ -6,7 +6,8 @@
 //
 // complete() answers whether the chromatogram is complete. When it answers false the import is
 // given up: it was cancelled (a failed save after the slices cancels it, error 11), or the run has
-// fewer than two MS1 spectra, for which the caller raises its "not imported" error. The caller then
+// fewer than two MS1 spectra or no first spectrum where the format's steps (ChromatogramImportSteps)
+// ask for them, for which the caller raises its "not imported" error. The caller then
 // deletes the chromatogram with everything on it. Failed saves of the later phases (errors 12 and
 // 13), a failed consolidation (28, 29) and a failed characterisation (27) are recorded and the
 // completion goes on; only a failure of the last save makes the answer false.
@@ -46,6 +47,22 @@ struct ChromatogramImportMessages {
   static ChromatogramImportMessages mzML();
 };
 
+// Where the formats complete their chromatograms differently.
+struct ChromatogramImportSteps {
+  std::string serializingInfo = "Serializing spectra";
+  // Sent before the wait for the data points files, when there is one.
+  std::string savingInfo{};
+  // The precursor selections of parallel fragmentation are consolidated (save phase C).
+  bool consolidatesPrecursors = true;
+  // A run of fewer than two MS1 spectra is given up.
+  bool needsTwoMS1Spectra = true;
+  // A run that has no first spectrum after serialising is given up (else only its analyses are
+  // skipped).
+  bool needsFirstSpectrum = false;
+  // Every spectrum of the run gets the end time of a spectrum without one, whatever it had.
+  bool resetsEveryEndTime = false;
+};
+
 class ChromatogramImportCompletion {
 public:
   static constexpr std::int64_t notSavedAfterSlicesCode = 11;
@@ -71,7 +88,8 @@ public:
   // child of serviceContext. outputOperationQueue: where the operation's file writes ran.
   ChromatogramImportCompletion(FormatImportOperation& operation, ManagedObjectContext& operationContext,
                                ManagedObjectContext& serviceContext, OperationQueue* outputOperationQueue,
-                               SpectrumFolder spectrumFolder, ChromatogramImportMessages messages);
+                               SpectrumFolder spectrumFolder, ChromatogramImportMessages messages,
+                               ChromatogramImportSteps steps = {});
 
   [[nodiscard]] bool complete();
 
@@ -107,6 +125,7 @@ private:
   OperationQueue* outputOperationQueue_;
   SpectrumFolder spectrumFolder_;
   ChromatogramImportMessages messages_;
+  ChromatogramImportSteps steps_;
   ManagedObjectID chromatogramID_;
 };
 

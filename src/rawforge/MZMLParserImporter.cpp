@@ -27,68 +27,19 @@ namespace {
 
 using Progress = ProgressDictionary;
 
-constexpr std::int64_t spectraPerReport = 100;
+constexpr std::int64_t mzMLSpectraPerReport = 100;
 constexpr double wideSelection = 3.5;
-constexpr std::string_view progressInfo = "Spectra: %ld\rFragment Spectra: %ld";
-
-// Adds the time of a part of a parse to its phase and to what the window has measured.
-class ImporterMeasuredPart {
-public:
-  ImporterMeasuredPart(ImportPhaseTimes* times, ImportPhaseTimes::Phase phase, ImportPhaseTimes::Clock::duration& measured)
-      : times_(times), phase_(phase), measured_(measured), start_(ImportPhaseTimes::Clock::now()) {}
-  ~ImporterMeasuredPart() {
-    const ImportPhaseTimes::Clock::duration spent = ImportPhaseTimes::Clock::now() - start_;
-    measured_ += spent;
-    if (times_ != nullptr) times_->add(phase_, spent);
-  }
-  ImporterMeasuredPart(const ImporterMeasuredPart&) = delete;
-  ImporterMeasuredPart& operator=(const ImporterMeasuredPart&) = delete;
-
-private:
-  ImportPhaseTimes* times_;
-  ImportPhaseTimes::Phase phase_;
-  ImportPhaseTimes::Clock::duration& measured_;
-  ImportPhaseTimes::Clock::time_point start_;
-};
 
 // A parameter's numeric value, when it has one.
 std::optional<std::string_view> valueOf(const XMLAttributes& attributes) { return attributes.find("value"); }
 
 }  // namespace
 
-Expected<void> MZMLParserImporter::parseWindow(std::string_view window) {
-  // The start of a document: progress and the parallel fragmentation are told per document.
-  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
-  fragmentSpectraWithWideSelection_ = false;
+MZMLParserImporter::MZMLParserImporter() : SpectrumWindowImporter("mzML", mzMLSpectraPerReport) {}
+
+void MZMLParserImporter::documentStarted() {
   spectrumOpen_ = false;
   spectraInDocument_ = 0;
-  chromatogram_ = nullptr;
-  windowFiles_.clear();
-  malformedAt_.reset();
-  measuredInWindow_ = {};
-
-  static constexpr std::string_view root = "<mzML>";
-  XMLParser parser(*this);
-  Expected<void> parsed = parser.parseChunk(root);
-  if (parsed) parsed = parser.parseChunk(window);
-  if (parsed) parsed = parser.parseChunk("</mzML>");
-  if (parsed) parsed = parser.finish();
-  if (!parsed) {
-    if (!parser.wasAborted()) {
-      const std::int64_t offset = parser.byteOffset() - static_cast<std::int64_t>(root.size());
-      malformedAt_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), window.size());
-    }
-    return parsed;
-  }
-
-  // The end of the document.
-  if (fragmentSpectraWithWideSelection_) {
-    Expected<Chromatogram*> run = chromatogram();
-    if (!run) return unexpected(run.error());
-    (*run)->setParallelFragmentation(true);
-  }
-  if (numberOfUnreportedSpectra_ != 0 || numberOfUnreportedFragmentSpectra_ != 0) reportProgress();
-  return {};
 }
 
 void MZMLParserImporter::startElement(XMLParser& /*parser*/, std::string_view name, const XMLAttributes& attributes) {
@@ -167,23 +118,13 @@ void MZMLParserImporter::takeParameter(std::string_view name, const XMLAttribute
 }
 
 void MZMLParserImporter::takeArray(XMLParser& parser) {
-  ImporterMeasuredPart decoding(phaseTimes, ImportPhaseTimes::Phase::decoding, measuredInWindow_);
+  MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
   Expected<std::optional<MzMLArrayReading::Array>> array = arrays_.endBinary();
   if (!array)
     return parser.abortParsing(array.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
   if (!*array) return;
   if ((*array)->kind == MzMLArrayReading::ArrayKind::mz) open_.xValues = std::move((*array)->values);
   else open_.yValues = std::move((*array)->values);
-}
-
-Expected<Chromatogram*> MZMLParserImporter::chromatogram() {
-  if (chromatogram_ != nullptr) return chromatogram_;
-  if (!chromatogramID) return unexpected(Error::internal("no chromatogram to import into"));
-  Expected<ManagedObject*> object = managedObjectContext->existingObjectWithID(*chromatogramID);
-  if (!object) return unexpected(object.error());
-  chromatogram_ = dynamic_cast<Chromatogram*>(*object);
-  if (chromatogram_ == nullptr) return unexpected(Error::internal("the imported chromatogram is not a chromatogram"));
-  return chromatogram_;
 }
 
 Expected<void> MZMLParserImporter::storeSpectrum() {
@@ -194,31 +135,18 @@ Expected<void> MZMLParserImporter::storeSpectrum() {
   if (open_.msLevel != 1 && !isFragment) return {};
   Expected<Spectrum*> stored = insertSpectrum(isFragment);
   if (!stored) return unexpected(stored.error());
+  if (isFragment) {
+    Expected<Chromatogram*> run = chromatogram();
+    if (!run) return unexpected(run.error());
+    if (Expected<void> selections = storePrecursors(**run, **stored); !selections) return selections;
+  }
+  applyValues(**stored, isFragment);
   std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
   std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
-  if (Expected<void> points = storePoints(**stored, std::move(xValues), std::move(yValues)); !points) return points;
+  if (Expected<void> points = storePoints(**stored, std::move(xValues), std::move(yValues), open_.identifier); !points)
+    return points;
   lastSpectrum = *stored;
   return {};
-}
-
-Expected<Spectrum*> MZMLParserImporter::insertSpectrum(bool isFragment) {
-  ImporterMeasuredPart store(phaseTimes, ImportPhaseTimes::Phase::store, measuredInWindow_);
-  Expected<Chromatogram*> run = chromatogram();
-  if (!run) return unexpected(run.error());
-  Expected<Spectrum*> inserted =
-      isFragment ? Expected<Spectrum*>(managedObjectContext->insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName))
-                 : managedObjectContext->insertNewObject<Spectrum>(Spectrum::entityName);
-  if (!inserted) return unexpected(inserted.error());
-  Spectrum& spectrum = **inserted;
-  spectrum.setIsPermanent(true);
-  if (isFragment) {
-    spectrum.setPrecursorChromatogram(*run);
-    if (Expected<void> selections = storePrecursors(**run, spectrum); !selections) return unexpected(selections.error());
-  } else {
-    spectrum.setChromatogramNative(*run);
-  }
-  applyValues(spectrum, isFragment);
-  return &spectrum;
 }
 
 Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, Spectrum& fragment) {
@@ -235,15 +163,13 @@ Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, S
     if (values.lowerOffset) selection.setSelectionLowerOffset(*values.lowerOffset);
     if (values.upperOffset) selection.setSelectionUpperOffset(*values.upperOffset);
     const double width = values.lowerOffset.value_or(0) + values.upperOffset.value_or(0);
-    if (width > wideSelection || open_.precursors.size() >= 2) fragmentSpectraWithWideSelection_ = true;
+    if (width > wideSelection || open_.precursors.size() >= 2) markParallelFragmentation();
   }
   return {};
 }
 
 void MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
   if (open_.centroided) spectrum.setCentroided(*open_.centroided);
-  else if (const std::optional<bool>& flag = isFragment ? dataIsMSMSCentroided : dataIsMSCentroided; flag)
-    spectrum.setCentroided(*flag);
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
   if (open_.retentionTime) {
@@ -256,58 +182,6 @@ void MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
   }
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment && open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);
-}
-
-std::string MZMLParserImporter::nextFreeFileName() {
-  std::string name;
-  do {
-    ++spectrumCounter_;
-    name = fmt::format("Spectrum-{}-{}", threadNumber, static_cast<std::int32_t>(spectrumCounter_));
-  } while (dataFiles->exists(name));
-  return name;
-}
-
-Expected<void> MZMLParserImporter::storePoints(Spectrum& spectrum, std::vector<double> xValues,
-                                               std::vector<double> yValues) {
-  std::string name = nextFreeFileName();
-  if (xValues.size() != yValues.size()) {
-    logWarning(RawforgeErrors::logCategory,
-               "Warning. Encounting a spectrum with unequal x- and y- values when importing spectra.");
-    const std::size_t shorter = std::min(xValues.size(), yValues.size());
-    xValues.resize(shorter);
-    yValues.resize(shorter);
-  }
-  Expected<Data> bytes = [&] {
-    ImporterMeasuredPart decoding(phaseTimes, ImportPhaseTimes::Phase::decoding, measuredInWindow_);
-    return encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues,
-                                                                      ZeroIntensityPoints::dropped,
-                                                                      relativeDataFolderPath + "/" + name);
-  }();
-  if (!bytes) return unexpected(bytes.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
-  ImporterMeasuredPart files(phaseTimes, ImportPhaseTimes::Phase::files, measuredInWindow_);
-  dataFiles->write(name, std::move(*bytes));
-  windowFiles_.emplace_back(std::move(name), &spectrum);
-  return {};
-}
-
-void MZMLParserImporter::countSpectrum(XMLParser& parser, bool isFragment) {
-  if (isFragment) ++numberOfUnreportedFragmentSpectra_;
-  else ++numberOfUnreportedSpectra_;
-  const bool due = (numberOfUnreportedSpectra_ > 0 && numberOfUnreportedSpectra_ % spectraPerReport == 0) ||
-                   (numberOfUnreportedFragmentSpectra_ > 0 && numberOfUnreportedFragmentSpectra_ % spectraPerReport == 0);
-  if (!due) return;
-  if (importer != nullptr && importer->isCancelled()) parser.abortParsing();
-  reportProgress();
-}
-
-void MZMLParserImporter::reportProgress() {
-  if (importManager != nullptr) {
-    importManager->updateProgressManager(Value::Dictionary{
-        {std::string(Progress::info), std::string(progressInfo)},
-        {std::string(Progress::incrementCounter1By), numberOfUnreportedSpectra_},
-        {std::string(Progress::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});
-  }
-  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
 }
 
 }  // namespace tessivane

@@ -26,10 +26,8 @@ void MZMLParserSpectrumExtractor::startElement(XMLParser& /*parser*/, std::strin
   const std::string_view parameter = attributes.find("name").value_or("");
   if (parameter == "ms level") {
     const std::string_view level = attributes.find("value").value_or("");
-    newSpectrum_ = level == "1" && readSpectra &&
-                   static_cast<std::int64_t>(extractedSpectra_.size()) < numberOfSpectraToExtract;
-    newFragmentSpectrum_ = level == "2" && readFragmentSpectra &&
-                           static_cast<std::int64_t>(extractedFragmentSpectra_.size()) < numberOfFragmentSpectraToExtract;
+    newSpectrum_ = level == "1" && spectraOpen();
+    newFragmentSpectrum_ = level == "2" && fragmentSpectraOpen();
     return;
   }
   (void)arrays_.takeParameter(parameter, attributes);
@@ -53,14 +51,9 @@ void MZMLParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view
     return takeIntensities(parser, std::move((*array)->values));
   }
   if (name != "spectrum") return;
-  if (readSpectra && static_cast<std::int64_t>(extractedSpectra_.size()) >= numberOfSpectraToExtract)
-    readSpectra = false;
-  if (readFragmentSpectra &&
-      static_cast<std::int64_t>(extractedFragmentSpectra_.size()) >= numberOfFragmentSpectraToExtract)
-    readFragmentSpectra = false;
   newSpectrum_ = newFragmentSpectrum_ = false;
   xValues_.reset();
-  if (!readSpectra && !readFragmentSpectra) parser.abortParsing();
+  closeFilledKinds(parser);
 }
 
 void MZMLParserSpectrumExtractor::takeIntensities(XMLParser& /*parser*/, std::vector<double> yValues) {

@@ -12,29 +12,13 @@
 #include <vector>
 
 #include "platform/core/Error.h"
-#include "platform/xml/XMLParserHandler.h"
 #include "rawforge/MzMLArrayReading.h"
+#include "rawforge/SpectrumSampleExtractor.h"
 
 namespace tessivane {
 
-// One sampled spectrum: its m/z values (none when the spectrum had no m/z array) and intensities,
-// cut to equal length, and the sum of all intensities decoded, taken before the cut.
-struct SpectrumSample {
-  std::optional<std::vector<double>> xValues;
-  std::vector<double> yValues;
-  double ySum = 0;
-};
-
-class MZMLParserSpectrumExtractor final : public XMLParserHandler {
+class MZMLParserSpectrumExtractor final : public SpectrumSampleExtractor {
 public:
-  std::int64_t numberOfSpectraToExtract = 0;
-  std::int64_t numberOfFragmentSpectraToExtract = 0;
-  bool readSpectra = false;
-  bool readFragmentSpectra = false;
-
-  std::vector<SpectrumSample>& extractedSpectra() { return extractedSpectra_; }
-  std::vector<SpectrumSample>& extractedFragmentSpectra() { return extractedFragmentSpectra_; }
-
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
   void characters(XMLParser& parser, std::string_view text) override;
   void endElement(XMLParser& parser, std::string_view name) override;
@@ -46,8 +30,6 @@ private:
   bool newSpectrum_ = false;
   bool newFragmentSpectrum_ = false;
   std::optional<std::vector<double>> xValues_;
-  std::vector<SpectrumSample> extractedSpectra_;
-  std::vector<SpectrumSample> extractedFragmentSpectra_;
 };
 
 }  // namespace tessivane

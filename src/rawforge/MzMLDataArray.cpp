@@ -13,13 +13,14 @@ namespace tessivane {
 namespace {
 
 template <typename Float, typename Bits>
-void appendLittleEndianValues(std::span<const std::uint8_t> bytes, std::vector<double>& values) {
+void appendValuesOfByteOrder(std::span<const std::uint8_t> bytes, std::endian order, std::vector<double>& values) {
   const std::size_t count = bytes.size() / sizeof(Float);
   values.resize(count);
+  const bool swap = order != std::endian::native;
   for (std::size_t i = 0; i < count; ++i) {
     Bits bits;
     std::memcpy(&bits, bytes.data() + i * sizeof(Float), sizeof(Float));
-    if constexpr (std::endian::native == std::endian::big) bits = std::byteswap(bits);
+    if (swap) bits = std::byteswap(bits);
     values[i] = static_cast<double>(std::bit_cast<Float>(bits));
   }
 }
@@ -40,10 +41,11 @@ bool MzMLDataArray::takeCompressionParameter(std::string_view parameterName, MzM
   return true;
 }
 
-std::vector<double> MzMLDataArray::valuesOfBytes(std::span<const std::uint8_t> bytes, bool is64Bit) {
+std::vector<double> MzMLDataArray::valuesOfBytes(std::span<const std::uint8_t> bytes, bool is64Bit, bool bigEndian) {
   std::vector<double> values;
-  if (is64Bit) appendLittleEndianValues<double, std::uint64_t>(bytes, values);
-  else appendLittleEndianValues<float, std::uint32_t>(bytes, values);
+  const std::endian order = bigEndian ? std::endian::big : std::endian::little;
+  if (is64Bit) appendValuesOfByteOrder<double, std::uint64_t>(bytes, order, values);
+  else appendValuesOfByteOrder<float, std::uint32_t>(bytes, order, values);
   return values;
 }
 
@@ -57,9 +59,9 @@ Expected<std::vector<double>> MzMLDataArray::decode(std::string_view base64Text,
   if (encoding.compression == MzMLArrayEncoding::Compression::zlib && !bytes->empty()) {
     Expected<Data> inflated = inflateZlib(*bytes, maximumInflatedBytes);
     if (!inflated) return unexpected(inflated.error().withContext("the zlib-compressed data array cannot be inflated"));
-    return valuesOfBytes(*inflated, encoding.is64Bit);
+    return valuesOfBytes(*inflated, encoding.is64Bit, encoding.bigEndian);
   }
-  return valuesOfBytes(*bytes, encoding.is64Bit);
+  return valuesOfBytes(*bytes, encoding.is64Bit, encoding.bigEndian);
 }
 
 }  // namespace tessivane

@@ -1,5 +1,6 @@
 // MzMLDataArray - decodes the base64 text of one binary data array of an mzML spectrum into
-// doubles: 32- or 64-bit little-endian IEEE 754 values, stored as they are or zlib-compressed.
+// doubles: 32- or 64-bit little-endian IEEE 754 values, stored as they are or zlib-compressed. The
+// readers of mzXML and mzData use it too, with the byte order of their formats.
 //
 // The encoding comes from the controlled-vocabulary parameters of the array, recognised by their
 // names. Arrays compressed any other way (the MS-Numpress codecs, for one) are refused with an error
@@ -21,6 +22,8 @@ namespace tessivane {
 struct MzMLArrayEncoding {
   enum class Compression { none, zlib, unsupported };
   bool is64Bit = false;
+  // The mzML arrays are little-endian; mzXML pairs are big-endian, mzData arrays as they declare.
+  bool bigEndian = false;
   Compression compression = Compression::none;
   // The parameter's name when the compression is not supported.
   std::string compressionName{};
@@ -44,8 +47,8 @@ public:
       std::string_view base64Text, const MzMLArrayEncoding& encoding,
       std::size_t maximumInflatedBytes = defaultMaximumInflatedBytes);
 
-  // The values of little-endian bytes (a remainder ignored).
-  static std::vector<double> valuesOfBytes(std::span<const std::uint8_t> bytes, bool is64Bit);
+  // The values of little-endian (or big-endian) bytes (a remainder ignored).
+  static std::vector<double> valuesOfBytes(std::span<const std::uint8_t> bytes, bool is64Bit, bool bigEndian = false);
 };
 
 }  // namespace tessivane

@@ -11,7 +11,9 @@
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZMLImportOperation.h"
+#include "rawforge/MZXMLImportOperation.h"
 #include "rawforge/RawforgeErrors.h"
 #include "rawforge/RawforgeObject.h"
 #include "service/ServiceDelegate.h"
@@ -32,6 +34,10 @@ int main() {
   ProcessAlias::setDelegate(&delegate);
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
                                                      [] { return std::make_shared<MZMLImportOperation>(); });
+  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzXML),
+                                                     [] { return std::make_shared<MZXMLImportOperation>(); });
+  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzData),
+                                                     [] { return std::make_shared<MZDataImportOperation>(); });
   RawforgeObject::Settings settings;
   if (std::optional<std::int64_t> wait =
           ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_STORE_WAIT_MS", RawforgeErrors::logCategory))

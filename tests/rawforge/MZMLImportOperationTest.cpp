@@ -30,170 +30,29 @@
 #include "support/TestData.h"
 #include "support/stored/SpectrumStoreFixture.h"
 #include "tessivane/operations/RunOperations.h"
+#include "rawforge/FormatImportTestFixture.h"
 #include "rawforge/MzMLTestRun.h"
 
 namespace tessivane {
 namespace {
 
 using ::testing::HasSubstr;
-constexpr std::int64_t separationNotCharacterizedCode = 27;
+using testing::RecordingImportManager;
+using testing::StoredSpectrum;
+using testing::reportsInfo;
 constexpr std::int64_t notImportedCode = 15;
 using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
+using testing::ms1;
+using testing::ms2;
 
-// What a stored spectrum holds, in a form that compares across imports.
-struct StoredSpectrum {
-  bool fragment = false;
-  double startX2 = 0;
-  double endX2 = 0;
-  std::optional<bool> polarity;
-  std::optional<bool> centroided;
-  std::string fileName;
-  std::vector<XYPoint> points;
-  std::vector<double> precursorMZs;
-};
-
-class MZMLImportOperationTest : public testing::SpectrumStoreFixture {
+class MZMLImportOperationTest : public testing::FormatImportTestFixture {
 protected:
-  void SetUp() override {
-    SpectrumStoreFixture::SetUp();
-    registerRunOperations();
-    service_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
-    service_->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
-    service_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  }
-
-  std::filesystem::path writeFile(const std::string& name, const std::string& text) {
-    std::filesystem::path path = folder_.path() / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
   std::shared_ptr<MZMLImportOperation> import(const std::filesystem::path& file, MZMLImportOperation::Sizes sizes = {},
                                               std::shared_ptr<MZMLImportOperation> operation = nullptr) {
-    Expected<std::string> folder = library().createDataFolderForChromatogramWithBaseName(file.stem().string());
-    EXPECT_TRUE(folder.has_value());
-    lastFolder_ = folder.value_or("");
-    if (!operation) operation = std::make_shared<MZMLImportOperation>();
-    if (!sizes.numberOfSlices) sizes.numberOfSlices = 1;
-    operation->setSizes(sizes);
-    operation->setFileURL(file);
-    operation->setRelativeDataFolderPath(*folder);
-    operation->setDataStore(delegate.persistentStoreCoordinator());
-    operation->setServiceContext(service_.get());
-    // The main queue is served meanwhile: the deletion of a given-up import tells the main context.
-    operation->setCompletionBlock([] { MainQueue::shared().post([] {}); });
-    EXPECT_TRUE(queue_.addOperation(operation).has_value());
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(10)));
-    return operation;
+    return importWith<MZMLImportOperation>(file, sizes, std::move(operation));
   }
-
-  // Every spectrum of the store, in time order (fragments after MS1 spectra of the same time).
-  std::vector<StoredSpectrum> storedSpectra() {
-    std::vector<StoredSpectrum> spectra;
-    (void)context().performAndWait([&] {
-      context().reset();
-      Expected<ObjectList> found = context().executeFetchRequest(FetchRequest{.entityName = std::string(Spectrum::entityName)});
-      ASSERT_TRUE(found.has_value());
-      for (ManagedObject* object : *found) {
-        auto* spectrum = static_cast<Spectrum*>(object);
-        StoredSpectrum stored;
-        stored.fragment = dynamic_cast<FragmentSpectrum*>(spectrum) != nullptr;
-        stored.startX2 = spectrum->startX2().value_or(-1);
-        stored.endX2 = spectrum->endX2().value_or(-1);
-        stored.polarity = spectrum->polarity();
-        stored.centroided = spectrum->centroided();
-        stored.fileName = std::filesystem::path(spectrum->dataFileRelativePath().value_or("")).filename().string();
-        stored.points = spectrum->dataArray();
-        if (stored.fragment) {
-          for (PrecursorSelection* selection : static_cast<FragmentSpectrum*>(spectrum)->precursorSelections())
-            stored.precursorMZs.push_back(selection->mz().value_or(0));
-          std::sort(stored.precursorMZs.begin(), stored.precursorMZs.end());
-        }
-        spectra.push_back(std::move(stored));
-      }
-    });
-    std::sort(spectra.begin(), spectra.end(), [](const StoredSpectrum& a, const StoredSpectrum& b) {
-      return std::tie(a.startX2, a.fragment) < std::tie(b.startX2, b.fragment);
-    });
-    return spectra;
-  }
-
-  // The errors of an import but the characterisation's, which the small runs of the tests fail: it
-  // is recorded and the import goes on.
-  static std::vector<Error> importErrors(const MZMLImportOperation& operation) {
-    std::vector<Error> errors = operation.errors();
-    std::erase_if(errors, [](const Error& error) { return error.code() == separationNotCharacterizedCode; });
-    return errors;
-  }
-  static std::string firstDescription(const std::vector<Error>& errors) {
-    return errors.empty() ? std::string() : errors.front().description();
-  }
-
-  std::size_t count(std::string_view entity) {
-    std::size_t number = 0;
-    (void)context().performAndWait([&] {
-      FetchRequest request{.entityName = std::string(entity)};
-      request.resultType = FetchRequest::ResultType::count;
-      Expected<std::size_t> counted = context().countForFetchRequest(request);
-      number = counted.value_or(999);
-    });
-    return number;
-  }
-
-  std::optional<bool> parallelFragmentation() {
-    std::optional<bool> flag;
-    (void)context().performAndWait([&] {
-      context().reset();
-      Expected<ObjectList> found = context().executeFetchRequest(FetchRequest{.entityName = std::string(Chromatogram::entityName)});
-      if (found && found->size() == 1) flag = static_cast<Chromatogram*>(found->front())->parallelFragmentation();
-    });
-    return flag;
-  }
-
-  // The points expected of arrays on a grid of 0.01: the zero intensities dropped, m/z values on
-  // the grid, intensities in single precision.
-  static void expectPoints(const StoredSpectrum& stored, const MzMLTestSpectrum& written) {
-    std::vector<std::pair<double, double>> expected;
-    for (std::size_t i = 0; i < written.mz.size(); ++i)
-      if (written.intensity[i] != 0) expected.emplace_back(written.mz[i], written.intensity[i]);
-    ASSERT_EQ(stored.points.size(), expected.size()) << "at time " << stored.startX2;
-    // Single precision: a point after a gap is stored offset by twice the largest intensity.
-    double largest = 0;
-    for (const auto& point : expected) largest = std::max(largest, point.second);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_NEAR(stored.points[i].x, expected[i].first, 0.005) << i;
-      EXPECT_NEAR(stored.points[i].y, expected[i].second, 3 * largest * 1.2e-7) << i;
-    }
-  }
-
-  testing::TemporaryFolder folder_{"mzml-import"};
-  std::unique_ptr<ManagedObjectContext> service_;
-  OperationQueue queue_;
-  std::string lastFolder_;
 };
-
-// A profile spectrum: peaks of nine points 0.01 apart, with zeros between them.
-MzMLTestSpectrum ms1(double time, double shift = 0) {
-  MzMLTestSpectrum s;
-  s.time = time;
-  for (int peak = 0; peak < 6; ++peak) {
-    for (int i = 0; i < 11; ++i) {
-      s.mz.push_back(300.0 + 97.3 * peak + shift + 0.01 * i);
-      const double height = 1000.0 + 250.0 * peak + time;
-      s.intensity.push_back(i == 0 || i == 10 ? 0.0 : height * (1.0 - 0.04 * (i - 5) * (i - 5)));
-    }
-  }
-  return s;
-}
-
-MzMLTestSpectrum ms2(double time, std::vector<MzMLTestPrecursor> precursors, bool is64Bit = false) {
-  MzMLTestSpectrum s = ms1(time, 0.5);
-  s.level = 2;
-  s.is64Bit = is64Bit;
-  s.precursors = std::move(precursors);
-  return s;
-}
 
 // A run with every kind of spectrum the reader meets: MS1 in 64 bits and zlib, fragments in 32
 // bits with one and two precursors, an MS3 spectrum, times in seconds.
@@ -306,36 +165,6 @@ TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
   EXPECT_EQ(count(Spectrum::entityName), 0u);
   EXPECT_EQ(count("PrecursorSelection"), 0u);
   EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
-}
-
-// Records what the import reports, and cancels the import when a report matches cancelWhen.
-class RecordingImportManager final : public ImportManager {
-public:
-  void openProgressManager() override {}
-  void closeProgressManager() override {}
-  void updateProgressManager(Value::Dictionary values) override {
-    std::lock_guard lock(mutex);
-    if (cancelWhen && operation != nullptr && cancelWhen(values)) operation->cancel();
-    reports.push_back(std::move(values));
-  }
-  // The "info" texts in the order they came.
-  std::vector<std::string> infos() {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> texts;
-    for (const Value::Dictionary& report : reports)
-      if (auto info = report.find("info"); info != report.end() && info->second.stringValue() != nullptr)
-        texts.push_back(*info->second.stringValue());
-    return texts;
-  }
-  std::mutex mutex;
-  std::vector<Value::Dictionary> reports;
-  std::function<bool(const Value::Dictionary&)> cancelWhen;
-  Operation* operation = nullptr;
-};
-
-bool reportsInfo(const Value::Dictionary& values, std::string_view text) {
-  auto info = values.find("info");
-  return info != values.end() && info->second.stringValue() != nullptr && *info->second.stringValue() == text;
 }
 
 // A cancellation while the slices run and one while the chromatogram is completed: nothing stays.

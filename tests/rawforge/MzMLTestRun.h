@@ -34,6 +34,28 @@ struct MzMLTestSpectrum {
   std::vector<MzMLTestPrecursor> precursors;
 };
 
+// A profile spectrum: peaks of nine points 0.01 apart, with zeros between them.
+inline MzMLTestSpectrum ms1(double time, double shift = 0) {
+  MzMLTestSpectrum s;
+  s.time = time;
+  for (int peak = 0; peak < 6; ++peak) {
+    for (int i = 0; i < 11; ++i) {
+      s.mz.push_back(300.0 + 97.3 * peak + shift + 0.01 * i);
+      const double height = 1000.0 + 250.0 * peak + time;
+      s.intensity.push_back(i == 0 || i == 10 ? 0.0 : height * (1.0 - 0.04 * (i - 5) * (i - 5)));
+    }
+  }
+  return s;
+}
+
+inline MzMLTestSpectrum ms2(double time, std::vector<MzMLTestPrecursor> precursors, bool is64Bit = false) {
+  MzMLTestSpectrum s = ms1(time, 0.5);
+  s.level = 2;
+  s.is64Bit = is64Bit;
+  s.precursors = std::move(precursors);
+  return s;
+}
+
 inline std::string mzMLTestArray(const std::vector<double>& values, bool is64Bit, bool zlib, std::string_view kind) {
   Data bytes;
   for (double value : values) {

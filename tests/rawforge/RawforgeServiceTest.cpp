@@ -55,6 +55,8 @@ protected:
 
   static Value reference(const std::filesystem::path& path) { return testing::ServiceTestApplication::reference(path); }
 
+  void importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra);
+
   testing::TestProcessDelegate delegate_;
   testing::ServiceTestApplication application_;
 };
@@ -104,15 +106,17 @@ TEST_F(RawforgeServiceTest, AnalysesAndImportsFilesThenEndsWithItsConnection) {
 
 // An mzML file, as the analysis describes it, is imported by the program as one chromatogram of the
 // application's store.
-TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
+// Analyses and imports one file through the program, as the application does: one chromatogram of
+// numberOfSpectra MS1 spectra, with its first map.
+void RawforgeServiceTest::importsAsAChromatogram(const std::filesystem::path& file, std::int64_t numberOfSpectra) {
   launch(storeReference());
   Expected<Value::Array> analysis =
       callAndWait(RawforgeProtocol::analyzeFilesForImport,
-                  {Value(Value::Array{reference(testing::testDataPath("xml/tiny.pwiz.1.1.mzML"))})});
+                  {Value(Value::Array{reference(file)})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
-  const Value& mzML = (*analysis)[0].arrayValue()->front();
+  const Value& analysed = (*analysis)[0].arrayValue()->front();
   Expected<Value::Array> imported =
-      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{mzML})});
+      callAndWait(RawforgeProtocol::importMassDataFiles, {Value(Value::Array{analysed})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   // The run is too short for its separation to be characterised: that is said, and the import goes on.
   for (const Value& value : *(*imported)[2].arrayValue()) {
@@ -131,9 +135,17 @@ TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
     ASSERT_TRUE(run.has_value());
     auto* stored = dynamic_cast<Chromatogram*>(*run);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->numberOfSpectra(), 3);
+    EXPECT_EQ(stored->numberOfSpectra(), numberOfSpectra);
     EXPECT_TRUE(stored->mapData().has_value()) << "the first map is made in the service";
   });
+}
+
+TEST_F(RawforgeServiceTest, ImportsAnMzMLFileAsAChromatogram) {
+  importsAsAChromatogram(testing::testDataPath("xml/tiny.pwiz.1.1.mzML"), 3);
+}
+
+TEST_F(RawforgeServiceTest, ImportsAnMzXMLFileAsAChromatogram) {
+  importsAsAChromatogram(testing::testDataPath("xml/MzXMLFile_1.mzXML"), 3);
 }
 
 // A store outside the data library is refused: the next import fails with error 2 and the reason,

@@ -1,10 +1,13 @@
-// MzMLImportBenchmark - the whole import of an mzML run into a store (slices, completion,
-// characterisation of the separation and first map), for 1, 2, 4 and 8 slices: wall time,
-// spectra/s, MB/s, the time to the end of save phase C (the run linked, consolidated and saved),
-// the time of each phase and the peak anonymous resident memory (RssAnon) during the import. The
-// run is a file made by ../shared/tools/gen_lcms.py (mzml-import-bench.sh makes the two standard
-// runs and runs this); its path comes from TESSIVANE_BENCH_MZML. Each case imports the whole file
-// once into the same store, as a new chromatogram.
+// XMLFormatImportBenchmark - the whole import of a run into a store (slices, completion,
+// characterisation of the separation and first map), from mzML for 1, 2, 4 and 8 slices and from
+// mzXML and mzData for 1 and 8 threads: wall time, spectra/s, MB/s, the time to the end of save
+// phase C (the run linked, consolidated and saved), the time of each phase and the peak anonymous
+// resident memory (RssAnon) during the import. The runs are files made by
+// ../shared/tools/gen_lcms.py, one run in the three formats (xml-import-bench.sh makes them and
+// runs this); their paths come from TESSIVANE_BENCH_MZML, TESSIVANE_BENCH_MZXML and
+// TESSIVANE_BENCH_MZDATA, and a format without one is skipped. Each case imports the whole file
+// once into the same store, as a new chromatogram. An mzXML file of fewer than 10,000,000 bytes
+// per thread takes fewer slices than threads.
 //
 // The phases of the slices (XML parsing, decoding, files, store) are summed over the slices'
 // threads; those of the completion (serialising, consolidation, characterisation, map) are wall
@@ -22,7 +25,9 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "rawforge/ImportPhaseTimes.h"
+#include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZMLImportOperation.h"
+#include "rawforge/MZXMLImportOperation.h"
 #include "stored/Spectrum.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
@@ -36,7 +41,7 @@ using Phase = ImportPhaseTimes::Phase;
 
 BenchProcessDelegate& store() {
   static BenchProcessDelegate& delegate = [] -> BenchProcessDelegate& {
-    BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-mzml-import-bench");
+    BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-xml-import-bench");
     registerRunOperations();
     return installed;
   }();
@@ -54,10 +59,11 @@ std::size_t storedSpectra(BenchProcessDelegate& delegate) {
   return count;
 }
 
-void BM_MzMLImport(benchmark::State& state) {
-  const char* path = std::getenv("TESSIVANE_BENCH_MZML");
+template <typename ImportOperation>
+void BM_FormatImport(benchmark::State& state, const char* variable) {
+  const char* path = std::getenv(variable);
   if (path == nullptr || !std::filesystem::is_regular_file(path)) {
-    state.SkipWithError("set TESSIVANE_BENCH_MZML to an mzML file (see mzml-import-bench.sh)");
+    state.SkipWithError(fmt::format("set {} to a file of the format (see xml-import-bench.sh)", variable).c_str());
     return;
   }
   const std::filesystem::path file(path);
@@ -71,14 +77,15 @@ void BM_MzMLImport(benchmark::State& state) {
   double seconds = 0;
   double toPhaseC = 0;
   double peakAnonymous = 0;
-  std::shared_ptr<MZMLImportOperation> operation;
+  std::shared_ptr<ImportOperation> operation;
   for (auto _ : state) {
     const std::size_t before = storedSpectra(delegate);
     Expected<std::string> folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName(file.stem().string());
     if (!folder) bench::failBenchSetup(folder.error().message());
-    operation = std::make_shared<MZMLImportOperation>();
-    MZMLImportOperation::Sizes sizes;
-    sizes.numberOfSlices = state.range(0);
+    operation = std::make_shared<ImportOperation>();
+    SlicedFormatImportOperation::Sizes sizes;
+    sizes.numberOfSlices = SlicedFormatImportOperation::numberOfSlices(
+        static_cast<std::uint64_t>(bytes), state.range(0), std::is_same_v<ImportOperation, MZXMLImportOperation> ? 10'000'000 : 0);
     operation->setSizes(sizes);
     operation->setFileURL(file);
     operation->setRelativeDataFolderPath(*folder);
@@ -109,7 +116,13 @@ void BM_MzMLImport(benchmark::State& state) {
   }
 }
 
+void BM_MzMLImport(benchmark::State& state) { BM_FormatImport<MZMLImportOperation>(state, "TESSIVANE_BENCH_MZML"); }
+void BM_MzXMLImport(benchmark::State& state) { BM_FormatImport<MZXMLImportOperation>(state, "TESSIVANE_BENCH_MZXML"); }
+void BM_MzDataImport(benchmark::State& state) { BM_FormatImport<MZDataImportOperation>(state, "TESSIVANE_BENCH_MZDATA"); }
+
 BENCHMARK(BM_MzMLImport)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MzXMLImport)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MzDataImport)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

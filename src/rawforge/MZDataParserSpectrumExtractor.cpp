@@ -1,0 +1,72 @@
+// MZDataParserSpectrumExtractor - samples spectra of a chunk of an mzData file.
+#include "rawforge/MZDataParserSpectrumExtractor.h"
+
+#include <numeric>
+
+#include "platform/core/Log.h"
+#include "platform/text/NumberParsing.h"
+#include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLParser.h"
+#include "rawforge/RawforgeErrors.h"
+
+namespace tessivane {
+
+void MZDataParserSpectrumExtractor::startElement(XMLParser& /*parser*/, std::string_view name,
+                                                 const XMLAttributes& attributes) {
+  if (name == "spectrum") {
+    // Nothing of the spectrum before is carried into this one.
+    newSpectrum_ = newFragmentSpectrum_ = false;
+    xValues_.reset();
+    arrays_.endArray();
+    return;
+  }
+  if (name == "spectrumInstrument") {
+    const std::int64_t level = leadingInteger(attributes.find("msLevel").value_or(""));
+    newSpectrum_ = level == 1 && spectraOpen();
+    newFragmentSpectrum_ = level == 2 && fragmentSpectraOpen();
+    return;
+  }
+  if (name == "mzArrayBinary") return arrays_.beginArray(true);
+  if (name == "intenArrayBinary") return arrays_.beginArray(false);
+  if (name == "data" && (newSpectrum_ || newFragmentSpectrum_)) arrays_.beginData(attributes);
+}
+
+void MZDataParserSpectrumExtractor::characters(XMLParser& /*parser*/, std::string_view text) { arrays_.characters(text); }
+
+void MZDataParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view name) {
+  if (name == "data") {
+    std::optional<std::vector<double>> values = arrays_.endData();
+    if (!values) return;
+    if (values->empty()) {
+      xValues_.reset();
+      return;
+    }
+    if (arrays_.readsXValues()) xValues_ = std::move(*values);
+    else takeIntensities(std::move(*values));
+    return;
+  }
+  if (name == "mzArrayBinary" || name == "intenArrayBinary") return arrays_.endArray();
+  if (name != "spectrum") return;
+  newSpectrum_ = newFragmentSpectrum_ = false;
+  xValues_.reset();
+  closeFilledKinds(parser);
+}
+
+void MZDataParserSpectrumExtractor::takeIntensities(std::vector<double> yValues) {
+  SpectrumSample sample;
+  sample.ySum = std::accumulate(yValues.begin(), yValues.end(), 0.0);
+  if (xValues_ && xValues_->size() != yValues.size()) {
+    logWarning(RawforgeErrors::logCategory,
+               "Warning. Encounting a spectrum with unequal x- and y- values when extracting spectra.");
+    const std::size_t shorter = std::min(xValues_->size(), yValues.size());
+    xValues_->resize(shorter);
+    yValues.resize(shorter);
+  }
+  sample.xValues = std::move(xValues_);
+  xValues_.reset();
+  sample.yValues = std::move(yValues);
+  if (newSpectrum_) extractedSpectra_.push_back(std::move(sample));
+  else if (newFragmentSpectrum_) extractedFragmentSpectra_.push_back(std::move(sample));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,151 @@
+// SpectrumWindowImporter - what the window readers of the XML formats share.
+#include "rawforge/SpectrumWindowImporter.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "foundations/protocols/ImportManager.h"
+#include "foundations/protocols/ProgressDictionary.h"
+#include "platform/core/Log.h"
+#include "platform/ops/Operation.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/xml/XMLParser.h"
+#include "rawforge/RawforgeErrors.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/Spectrum.h"
+#include "stored/datafiles/DataFileBatch.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view windowProgressInfo = "Spectra: %ld\rFragment Spectra: %ld";
+
+}  // namespace
+
+SpectrumWindowImporter::MeasuredPart::~MeasuredPart() {
+  const ImportPhaseTimes::Clock::duration spent = ImportPhaseTimes::Clock::now() - start_;
+  importer_.measuredInWindow_ += spent;
+  if (importer_.phaseTimes != nullptr) importer_.phaseTimes->add(phase_, spent);
+}
+
+SpectrumWindowImporter::SpectrumWindowImporter(std::string_view rootElement, std::int64_t spectraPerReport)
+    : rootElement_(rootElement), spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
+
+Expected<void> SpectrumWindowImporter::parseWindow(std::string_view window) {
+  // The start of a document: progress is told per document.
+  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+  chromatogram_ = nullptr;
+  fragmentSpectraWithWideSelection_ = false;
+  malformedAt_.reset();
+  measuredInWindow_ = {};
+  documentStarted();
+
+  const std::string open = fmt::format("<{}>", rootElement_);
+  XMLParser parser(*this);
+  Expected<void> parsed = parser.parseChunk(open);
+  if (parsed) parsed = parser.parseChunk(window);
+  if (parsed) parsed = parser.parseChunk(fmt::format("</{}>", rootElement_));
+  if (parsed) parsed = parser.finish();
+  if (!parsed) {
+    if (!parser.wasAborted()) {
+      const std::int64_t offset = parser.byteOffset() - static_cast<std::int64_t>(open.size());
+      malformedAt_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), window.size());
+    }
+    return parsed;
+  }
+  // The end of the document.
+  if (fragmentSpectraWithWideSelection_) {
+    Expected<Chromatogram*> run = chromatogram();
+    if (!run) return unexpected(run.error());
+    (*run)->setParallelFragmentation(true);
+  }
+  reportRemainingProgress();
+  return {};
+}
+
+Expected<Chromatogram*> SpectrumWindowImporter::chromatogram() {
+  if (chromatogram_ != nullptr) return chromatogram_;
+  if (!chromatogramID) return unexpected(Error::internal("no chromatogram to import into"));
+  Expected<ManagedObject*> object = managedObjectContext->existingObjectWithID(*chromatogramID);
+  if (!object) return unexpected(object.error());
+  chromatogram_ = dynamic_cast<Chromatogram*>(*object);
+  if (chromatogram_ == nullptr) return unexpected(Error::internal("the imported chromatogram is not a chromatogram"));
+  return chromatogram_;
+}
+
+Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
+  MeasuredPart store(*this, ImportPhaseTimes::Phase::store);
+  Expected<Chromatogram*> run = chromatogram();
+  if (!run) return unexpected(run.error());
+  Expected<Spectrum*> inserted =
+      isFragment ? Expected<Spectrum*>(managedObjectContext->insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName))
+                 : managedObjectContext->insertNewObject<Spectrum>(Spectrum::entityName);
+  if (!inserted) return unexpected(inserted.error());
+  Spectrum& spectrum = **inserted;
+  spectrum.setIsPermanent(true);
+  if (isFragment) spectrum.setPrecursorChromatogram(*run);
+  else spectrum.setChromatogramNative(*run);
+  if (const std::optional<bool>& flag = isFragment ? dataIsMSMSCentroided : dataIsMSCentroided; flag)
+    spectrum.setCentroided(*flag);
+  return &spectrum;
+}
+
+std::string SpectrumWindowImporter::nextFreeFileName() {
+  std::string name;
+  do {
+    ++spectrumCounter_;
+    name = fmt::format("Spectrum-{}-{}", threadNumber, static_cast<std::int32_t>(spectrumCounter_));
+  } while (dataFiles->exists(name));
+  return name;
+}
+
+Expected<void> SpectrumWindowImporter::storePoints(Spectrum& spectrum, std::vector<double> xValues,
+                                                   std::vector<double> yValues, std::string_view identifier) {
+  std::string name = nextFreeFileName();
+  if (xValues.size() != yValues.size()) {
+    logWarning(RawforgeErrors::logCategory,
+               "Warning. Encounting a spectrum with unequal x- and y- values when importing spectra.");
+    const std::size_t shorter = std::min(xValues.size(), yValues.size());
+    xValues.resize(shorter);
+    yValues.resize(shorter);
+  }
+  Expected<Data> bytes = [&] {
+    MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
+    return encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues,
+                                                                      ZeroIntensityPoints::dropped,
+                                                                      relativeDataFolderPath + "/" + name);
+  }();
+  if (!bytes) return unexpected(bytes.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
+  MeasuredPart files(*this, ImportPhaseTimes::Phase::files);
+  dataFiles->write(std::move(name), std::move(*bytes));
+  return {};
+}
+
+void SpectrumWindowImporter::countSpectrum(XMLParser& parser, bool isFragment) {
+  if (isFragment) ++numberOfUnreportedFragmentSpectra_;
+  else ++numberOfUnreportedSpectra_;
+  const bool due = (numberOfUnreportedSpectra_ > 0 && numberOfUnreportedSpectra_ % spectraPerReport_ == 0) ||
+                   (numberOfUnreportedFragmentSpectra_ > 0 && numberOfUnreportedFragmentSpectra_ % spectraPerReport_ == 0);
+  if (!due) return;
+  if (importer != nullptr && importer->isCancelled()) parser.abortParsing();
+  reportProgress();
+}
+
+void SpectrumWindowImporter::reportRemainingProgress() {
+  if (numberOfUnreportedSpectra_ != 0 || numberOfUnreportedFragmentSpectra_ != 0) reportProgress();
+}
+
+void SpectrumWindowImporter::reportProgress() {
+  if (importManager != nullptr) {
+    importManager->updateProgressManager(Value::Dictionary{
+        {std::string(ProgressDictionary::info), std::string(windowProgressInfo)},
+        {std::string(ProgressDictionary::incrementCounter1By), numberOfUnreportedSpectra_},
+        {std::string(ProgressDictionary::incrementCounter2By), numberOfUnreportedFragmentSpectra_}});
+  }
+  numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
+}
+
+}  // namespace tessivane

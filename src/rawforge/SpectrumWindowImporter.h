@@ -1,0 +1,125 @@
+// SpectrumWindowImporter - what the readers of the three XML formats (mzML, mzXML, mzData) share
+// when they turn a window of a file into stored spectra of one chromatogram: the settings a slice
+// gives them, the parse of one window as a document of its own, the naming and writing of data
+// points files, and the progress reports.
+//
+// One importer serves one slice of the file, window after window: the slice sets the per-slice
+// fields once and the per-window fields before each parseWindow(). Spectrum files are named
+// "Spectrum-<slice>-<counter>" with a counter that runs over all windows of the slice; a name that
+// is taken is passed over. Each file is handed to the slice's batch, which makes it durable before
+// the window's save.
+//
+// Works in the slice's context, on its queue, from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
+#include "platform/xml/XMLParserHandler.h"
+#include "rawforge/ImportPhaseTimes.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class DataFileBatch;
+class ImportManager;
+class ManagedObjectContext;
+class Operation;
+class Spectrum;
+
+class SpectrumWindowImporter : public XMLParserHandler {
+public:
+  // ---- per slice
+  // The run's spectrum folder: library-relative, and the batch that writes into it.
+  std::string relativeDataFolderPath;
+  DataFileBatch* dataFiles = nullptr;
+  std::int32_t threadNumber = 0;
+  // Hears the time spent decoding arrays and points and inserting objects; may be null.
+  ImportPhaseTimes* phaseTimes = nullptr;
+
+  // ---- per window
+  ManagedObjectContext* managedObjectContext = nullptr;
+  std::optional<ManagedObjectID> chromatogramID;
+  ImportManager* importManager = nullptr;
+  std::optional<bool> dataIsMSCentroided;
+  std::optional<bool> dataIsMSMSCentroided;
+  // Asked whether to stop, at every progress report; may be null.
+  const Operation* importer = nullptr;
+  // The spectrum stored last, across windows (the caller fetches it again in every window).
+  Spectrum* lastSpectrum = nullptr;
+
+  // Parses the window as one document: "<root>", the window, "</root>". Errors: malformed XML (the
+  // position within the window), an array that cannot be decoded (naming the spectrum), a store
+  // failure, a cancellation. What was stored before an error stays in the context.
+  [[nodiscard]] Expected<void> parseWindow(std::string_view window);
+
+  std::int64_t spectrumCounter() const { return spectrumCounter_; }
+  // Where in the window the last parse met malformed XML (its byte offset); none after a parse
+  // that did not fail on the XML itself.
+  std::optional<std::uint64_t> malformedAt() const { return malformedAt_; }
+  // The time of the last parse that went to phaseTimes as decoding or store; the rest of it was
+  // XML parsing.
+  ImportPhaseTimes::Clock::duration measuredInWindow() const { return measuredInWindow_; }
+
+protected:
+  // Adds the time of a part of a parse to its phase and to what the window has measured.
+  class MeasuredPart {
+  public:
+    MeasuredPart(SpectrumWindowImporter& importer, ImportPhaseTimes::Phase phase)
+        : importer_(importer), phase_(phase), start_(ImportPhaseTimes::Clock::now()) {}
+    ~MeasuredPart();
+    MeasuredPart(const MeasuredPart&) = delete;
+    MeasuredPart& operator=(const MeasuredPart&) = delete;
+
+  private:
+    SpectrumWindowImporter& importer_;
+    ImportPhaseTimes::Phase phase_;
+    ImportPhaseTimes::Clock::time_point start_;
+  };
+
+  // spectraPerReport: a progress report goes out when either counter reaches a multiple of it.
+  SpectrumWindowImporter(std::string_view rootElement, std::int64_t spectraPerReport);
+
+  // The start of a window's document.
+  virtual void documentStarted() {}
+  // The run is fragmented in parallel (wide or several isolation windows); the chromatogram is
+  // marked at the end of a document parsed without error.
+  void markParallelFragmentation() { fragmentSpectraWithWideSelection_ = true; }
+
+  // The chromatogram of the window, fetched once per window.
+  [[nodiscard]] Expected<Chromatogram*> chromatogram();
+  // A new MS1 or fragment spectrum of the chromatogram, permanent, with the centroided flag of its
+  // kind from the settings.
+  [[nodiscard]] Expected<Spectrum*> insertSpectrum(bool isFragment);
+  // Stores the points of the spectrum (the arrays cut to the shorter one, with a warning) in a new
+  // data points file of the slice; identifier names the spectrum in errors.
+  [[nodiscard]] Expected<void> storePoints(Spectrum& spectrum, std::vector<double> xValues,
+                                           std::vector<double> yValues, std::string_view identifier);
+  // Counts a stored or read spectrum of a kind; reports when a multiple of spectraPerReport is
+  // reached, and stops the parse then when the import is cancelled.
+  void countSpectrum(XMLParser& parser, bool isFragment);
+  // Sends the counts not yet reported, if any.
+  void reportRemainingProgress();
+
+private:
+  std::string nextFreeFileName();
+  void reportProgress();
+
+  std::string_view rootElement_;
+  std::int64_t spectraPerReport_;
+  std::int64_t spectrumCounter_ = 0;
+  std::int64_t numberOfUnreportedSpectra_ = 0;
+  std::int64_t numberOfUnreportedFragmentSpectra_ = 0;
+  Chromatogram* chromatogram_ = nullptr;
+  bool fragmentSpectraWithWideSelection_ = false;
+  std::optional<std::uint64_t> malformedAt_;
+  ImportPhaseTimes::Clock::duration measuredInWindow_{};
+};
+
+}  // namespace tessivane
