@@ -10,7 +10,6 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/BlockOperation.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -21,6 +20,7 @@
 #include "tessivane/operations/MapDataBlock.h"
 #include "tessivane/operations/MapDataComposition.h"
 #include "tessivane/operations/MapDataSlicing.h"
+#include "tessivane/operations/OperationContext.h"
 
 namespace tessivane {
 
@@ -37,13 +37,6 @@ constexpr std::uint64_t rowsPerProgressStep = 10;
 constexpr double narrowestComputedColumn = 1.5;
 
 double startOf(const Spectrum* spectrum) { return spectrum->startX2().value_or(0.0); }
-
-std::unique_ptr<ManagedObjectContext> privateChildContext(ManagedObjectContext& parent) {
-  auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
-  context->setParentContext(&parent);
-  context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  return context;
-}
 
 bool fitsCellLimit(MapSize size) { return size.height == 0 || size.width <= maximumMapCells / size.height; }
 
@@ -99,6 +92,11 @@ double MapDataFillOperation::yMaxFromXToXOfSpectra(double x1, double x2, const s
   return maximum == std::numeric_limits<float>::lowest() ? 0.0 : maximum;
 }
 
+void MapDataFillOperation::cancel() {
+  subOperations_.cancelAll();
+  MapDataFilling::cancel();
+}
+
 void MapDataFillOperation::main() {
   if (isCancelled()) return;
   if (importManager_ != nullptr) {
@@ -113,7 +111,7 @@ void MapDataFillOperation::main() {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return addError(Error::internal("A chromatogram map needs the program's store."));
 
-  const std::unique_ptr<ManagedObjectContext> context = privateChildContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
   std::vector<MapDataPiece*> requests;
   std::vector<const MapDataPiece*> filled;
   for (MapDataPiece& piece : mapDatas_) {
@@ -138,10 +136,8 @@ void MapDataFillOperation::main() {
   if (importManager_ != nullptr) importManager_->setMaximumIndicatorValue(static_cast<double>(totalRows));
 
   std::vector<std::optional<MapDataPiece>> results;
-  const std::vector<std::shared_ptr<Operation>> subOperations = queueSubOperations(*context, requests, results);
-  for (const std::shared_ptr<Operation>& subOperation : subOperations) {
-    if (Expected<void> waited = subOperation->waitUntilFinished(); !waited) addError(waited.error());
-  }
+  (void)subOperations_.waitFor(queueSubOperations(*context, requests, results));  // no deadline
+  subOperations_.removeFinished();
   if (isCancelled()) return;
 
   std::vector<MapDataPiece> pieces;
@@ -200,12 +196,11 @@ std::vector<std::shared_ptr<Operation>> MapDataFillOperation::queueSubOperations
   }
   results.resize(works.size());
   std::vector<std::shared_ptr<Operation>> operations;
-  OperationQueue& queue = ProcessAlias::delegate()->defaultOperationQueue();
   for (std::size_t i = 0; i < works.size(); ++i) {
     auto operation = std::make_shared<BlockOperation>([this, work = works[i], &result = results[i]] {
       result = extractData(work);
     });
-    if (Expected<void> added = queue.addOperation(operation); !added) {
+    if (Expected<void> added = subOperations_.add(operation); !added) {
       addError(added.error());
       continue;
     }
@@ -216,7 +211,7 @@ std::vector<std::shared_ptr<Operation>> MapDataFillOperation::queueSubOperations
 
 std::optional<MapDataPiece> MapDataFillOperation::extractData(const Work& work) {
   if (work.parentObjectContext == nullptr) return std::nullopt;
-  const std::unique_ptr<ManagedObjectContext> context = privateChildContext(*work.parentObjectContext);
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
   std::optional<MapDataPiece> piece;
   (void)context->performAndWait([&] {
     Chromatogram* run = existingObject<Chromatogram>(*context, work.chromatogramID);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "stored/runs/MapDataFilling.h"
+#include "tessivane/operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -51,6 +52,9 @@ public:
 
   const std::optional<ChromatogramMapData>& filledMapData() const override { return filledMapData_; }
 
+  // Cancels the sub-operations too; each stops after its current row.
+  void cancel() override;
+
   // The filled piece of one sub-operation; nullopt when the run has fewer than two spectra or
   // cannot be found. Runs on the calling thread.
   std::optional<MapDataPiece> extractData(const Work& work);
@@ -77,6 +81,8 @@ private:
   BaseTimeToEigenTime timeTransformator_;
   ProgressManager* importManager_ = nullptr;
   std::optional<ChromatogramMapData> filledMapData_;
+  // Waited for once a second at most, without a time limit.
+  SubOperationGroup subOperations_{SubOperationTiming{std::chrono::milliseconds(1000), std::nullopt, {}}};
 };
 
 }  // namespace tessivane

@@ -4,28 +4,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessivane/operations/WorkSlicing.h"
+
 namespace tessivane {
 
 std::vector<MapDataSlice> mapDataSlices(const MapRect& range, MapSize size, std::uint64_t maximumNumberOfThreads) {
   const std::uint64_t rows = size.height;
-  if (rows == 0) return {};
   const std::uint64_t columns = std::max<std::uint64_t>(size.width, 1);
-  const std::uint64_t sliceCount = std::min(std::max<std::uint64_t>(maximumNumberOfThreads, 1),
-                                            (rows + smallestRowsPerMapSlice - 1) / smallestRowsPerMapSlice);
-  const std::uint64_t rowsPerSlice = (rows + sliceCount - 1) / sliceCount;
   const double rowHeight = range.height / static_cast<double>(rows);
   std::vector<MapDataSlice> slices;
   // Counting rows in integers keeps the last slice from losing a row to rounding.
   const auto rowStart = [&](std::uint64_t row) { return range.y + static_cast<double>(row) * rowHeight; };
-  for (std::uint64_t firstRow = 0; firstRow < rows; firstRow += rowsPerSlice) {
-    const std::uint64_t sliceRows = std::min(rowsPerSlice, rows - firstRow);
-    const double start = rowStart(firstRow);
-    const double next = rowStart(firstRow + sliceRows);
+  for (const WorkSlice& rowSlice : workSlices(rows, smallestRowsPerMapSlice, maximumNumberOfThreads)) {
+    const double start = rowStart(rowSlice.first);
+    const double next = rowStart(rowSlice.end());
     // A slice ends where the next begins, never a rounding step beyond it: the next slice's first
     // row must not fall into this one when the map is composed.
     double height = next - start;
     if (start + height > next) height = std::nextafter(height, 0.0);
-    slices.push_back({MapRect{range.x, start, range.width, height}, MapSize{columns, sliceRows}});
+    slices.push_back({MapRect{range.x, start, range.width, height}, MapSize{columns, rowSlice.count}});
   }
   return slices;
 }

@@ -3,7 +3,9 @@
 // a recording report sink.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibrary.h"
@@ -38,6 +40,11 @@ public:
   void setMergesBatchDeletionsIntoMainContext(bool merges) { mergesBatchDeletions_ = merges; }
   ReportSink& reportSink() override { return sink_; }
   RecordingReportSink& recordingSink() { return sink_; }
+  // The processor count unless a test sets another.
+  std::int64_t maximumNumberOfThreads() const override {
+    return maximumNumberOfThreads_ ? *maximumNumberOfThreads_ : ProcessDelegateProtocol::maximumNumberOfThreads();
+  }
+  void setMaximumNumberOfThreads(std::optional<std::int64_t> threads) { maximumNumberOfThreads_ = threads; }
 
 private:
   void openStoreStack(std::shared_ptr<const ManagedObjectModel> model, std::chrono::milliseconds lockWait);
@@ -47,6 +54,7 @@ private:
   ResidueLibrary* residueLibrary_ = nullptr;
   RecordingReportSink sink_;
   bool mergesBatchDeletions_ = true;
+  std::optional<std::int64_t> maximumNumberOfThreads_;
 };
 
 }  // namespace tessivane::testing
