@@ -614,6 +614,7 @@ Expected<void> ManagedObjectContext::save() {
   if (!hasChanges()) return {};
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
+  NotificationCenter::defaultCenter().post(std::string(willSaveNotification), this);
   callWillSave();
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (Expected<void> valid = validateForSave(); !valid) return valid;

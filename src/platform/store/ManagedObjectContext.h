@@ -79,6 +79,10 @@ public:
   // context's queue; object: the context; userInfo: {"inserted", "updated", "deleted"} arrays of
   // object URIs.
   static constexpr std::string_view didSaveNotification = "ManagedObjectContextDidSaveNotification";
+  // Posted on the default center when a save with changes begins, before the objects hear
+  // willSave, on the saving context's queue; object: the context; no userInfo. Observers may still
+  // change objects: the save takes those changes too.
+  static constexpr std::string_view willSaveNotification = "ManagedObjectContextWillSaveNotification";
 
   enum class ConcurrencyType { mainQueue, privateQueue };
 

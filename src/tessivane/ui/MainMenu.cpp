@@ -6,13 +6,27 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include "tessivane/ui/Responder.h"
+
 namespace tessivane {
 
 MainMenu::MainMenu()
     : file_(std::make_unique<QMenu>(QStringLiteral("&File"))),
+      edit_(std::make_unique<QMenu>(QStringLiteral("&Edit"))),
       window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
+  addResponderAction(*edit_, "Undo", undoSelector)->setShortcut(QKeySequence::Undo);
+  addResponderAction(*edit_, "Redo", redoSelector)->setShortcut(QKeySequence::Redo);
+  edit_->addSeparator();
+  addResponderAction(*edit_, "Cut", cutSelector)->setShortcut(QKeySequence::Cut);
+  addResponderAction(*edit_, "Copy", copySelector)->setShortcut(QKeySequence::Copy);
+  addResponderAction(*edit_, "Delete", deleteSelector)->setShortcut(QKeySequence::Delete);
+  QObject::connect(edit_.get(), &QMenu::aboutToShow, [this] { validateEditMenu(); });
+  // Closed, the actions stay enabled so that their shortcuts reach the chain, which validates again.
+  QObject::connect(edit_.get(), &QMenu::aboutToHide, [this] {
+    for (QAction* action : edit_->actions()) action->setEnabled(true);
+  });
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);
 }
@@ -20,7 +34,7 @@ MainMenu::MainMenu()
 MainMenu::~MainMenu() = default;
 
 void MainMenu::addMenusTo(QMenuBar& bar) const {
-  for (QMenu* menu : {file_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
+  for (QMenu* menu : {file_.get(), edit_.get(), window_.get(), help_.get()}) bar.addMenu(menu);
 }
 
 QAction* MainMenu::action(std::string_view selector) const {
@@ -45,6 +59,22 @@ QAction* MainMenu::addAction(QMenu& menu, const char* title, std::string_view se
   });
   actions_.emplace(std::string(selector), added);
   return added;
+}
+
+QAction* MainMenu::addResponderAction(QMenu& menu, const char* title, std::string_view selector) {
+  QAction* added = menu.addAction(QString::fromUtf8(title));
+  added->setProperty("selector", QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+  QObject::connect(added, &QAction::triggered, [added, key = std::string(selector)] { sendAction(key, nullptr, added); });
+  actions_.emplace(std::string(selector), added);
+  return added;
+}
+
+void MainMenu::validateEditMenu() const {
+  for (QAction* action : edit_->actions()) {
+    if (action->isSeparator()) continue;
+    const QByteArray selector = action->property("selector").toByteArray();
+    action->setEnabled(validateAction(std::string_view(selector.constData(), static_cast<std::size_t>(selector.size()))));
+  }
 }
 
 }  // namespace tessivane

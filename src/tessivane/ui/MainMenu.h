@@ -1,7 +1,9 @@
 // MainMenu - the application's menus, made once; they appear in the menu bar of every window.
 // Each action carries the selector of the command it sends ("showTessivaneViewer:") as its
 // property "selector". Triggering an action calls the handler set for its selector; an action
-// without a handler is disabled. Main thread only.
+// without a handler is disabled. The Edit menu's actions (Undo, Redo, Cut, Copy, Delete) go along
+// the responder chain instead: they are enabled as the first responder that answers them
+// validates them, checked when the menu opens and again when a shortcut sends them. Main thread only.
 #pragma once
 
 #include <functional>
@@ -21,13 +23,18 @@ public:
   static constexpr std::string_view terminateSelector = "terminate:";
   static constexpr std::string_view showTessivaneViewerSelector = "showTessivaneViewer:";
   static constexpr std::string_view showHelpSelector = "showHelp:";
+  static constexpr std::string_view undoSelector = "undo:";
+  static constexpr std::string_view redoSelector = "redo:";
+  static constexpr std::string_view cutSelector = "cut:";
+  static constexpr std::string_view copySelector = "copy:";
+  static constexpr std::string_view deleteSelector = "delete:";
 
   MainMenu();
   ~MainMenu();
   MainMenu(const MainMenu&) = delete;
   MainMenu& operator=(const MainMenu&) = delete;
 
-  // Adds the File, Window and Help menus to bar.
+  // Adds the File, Edit, Window and Help menus to bar.
   void addMenusTo(QMenuBar& bar) const;
 
   // The action of selector, or nullptr.
@@ -36,13 +43,17 @@ public:
   void setHandler(std::string_view selector, std::function<void()> handler);
 
   QMenu* fileMenu() const { return file_.get(); }
+  QMenu* editMenu() const { return edit_.get(); }
   QMenu* windowMenu() const { return window_.get(); }
   QMenu* helpMenu() const { return help_.get(); }
 
 private:
   QAction* addAction(QMenu& menu, const char* title, std::string_view selector);
+  QAction* addResponderAction(QMenu& menu, const char* title, std::string_view selector);
+  void validateEditMenu() const;
 
   std::unique_ptr<QMenu> file_;
+  std::unique_ptr<QMenu> edit_;
   std::unique_ptr<QMenu> window_;
   std::unique_ptr<QMenu> help_;
   std::map<std::string, QAction*, std::less<>> actions_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Fatal.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "support/store/StoreTestSupport.h"
 
@@ -229,9 +230,20 @@ TEST_F(ContextChangesTest, LifecycleHooksRunAtTheirMoments) {
   std::vector<std::string>& log = Probe::log();
   log.clear();
 
+  // The will-save notification comes first, and a change made by its observer is saved too.
   Probe* probe = context.insertNewObject<Probe>("Probe").value();
+  Subscription willSave = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::willSaveNotification), &context, [&](const Notification&) {
+        log.push_back("willSaveNotification");
+        probe->setName("named before the save");
+      });
   ASSERT_TRUE(context.save().has_value());
-  EXPECT_THAT(log, ElementsAre("awakeFromInsert", "willSave"));
+  EXPECT_THAT(log, ElementsAre("awakeFromInsert", "willSaveNotification", "willSave"));
+  EXPECT_FALSE(context.hasChanges());
+  log.clear();
+  ASSERT_TRUE(context.save().has_value());  // nothing to save: no notification
+  EXPECT_THAT(log, IsEmpty());
+  willSave.cancel();
 
   log.clear();
   ASSERT_TRUE(context.refreshObject(probe).has_value());

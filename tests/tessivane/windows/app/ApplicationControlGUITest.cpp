@@ -93,7 +93,7 @@ protected:
 
 TEST_F(ApplicationControlGUITest, TheViewerShowsAtStartAndComesBackFromTheWindowMenu) {
   startUp();
-  EXPECT_EQ(viewer()->menuBar()->actions().size(), 3);
+  EXPECT_EQ(viewer()->menuBar()->actions().size(), 4);  // File, Edit, Window, Help
   viewer()->close();
   EXPECT_FALSE(viewer()->isVisible());
   gui->mainMenu().action(MainMenu::showTessivaneViewerSelector)->trigger();

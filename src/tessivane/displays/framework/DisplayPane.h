@@ -1,0 +1,229 @@
+// DisplayPane - the base widget of every data display. Panes stand in rows and columns in the grid
+// of a data collection window, and may hold further panes; what the context menu, the zoom key,
+// magnification, scrolling, copying and removal do, they do to the viewer pane (the outermost pane
+// below the grid), so that a nested pane behaves as part of its outer pane.
+//
+// The base pane offers: magnification by pinch and scrolling of the magnified content; the zoom
+// window while "z" is held; the three control icons in its top-right corner (mover, linker,
+// unlinker) with their cursors, tool tips and clicks; the context menu (Hide, Focus, Unfocus, New
+// Collection Window, Delete) with hiding and focusing that Undo and Redo reverse; copying the pane
+// as PDF and PNG; dragging it ("DisplayPaneView") and its links ("DisplayPaneLinkage") within the
+// application; the information popover; help entries; and its active and inactive colours, which
+// follow the appearance. Dropping a pane outside the application is not offered: Delete and Cut
+// remove it.
+//
+// The pane belongs to its manager (DisplayPane_DisplayManager); the grid holds it weakly. It reaches
+// the grid only through PaneGridHost and the windows through WindowServices. Bounds: (origin, size)
+// in the pane's view coordinates (y up); magnification is frame width / bounds width. Main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include "platform/core/Value.h"
+#include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneLink.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/drawing/PaneControlDrawingSource.h"
+#include "tessivane/ui/Responder.h"
+
+class QLabel;
+class QMenu;
+class QMimeData;
+
+namespace tessivane {
+
+class DataCollection;
+class DisplayPane_DisplayManager;
+class DrawContainer;
+class PaneGridHost;
+class PaneWindow;
+class UndoManager;
+struct DragInfo;
+
+// A help entry of the assistant: where, what the user does, and what it does.
+struct AssistantEntry {
+  std::string region;
+  std::string action;
+  std::string infoText;
+  friend bool operator==(const AssistantEntry&, const AssistantEntry&) = default;
+};
+
+// What a replacement pane is made from.
+struct CreationInfo {
+  RepresentedObject dataObject;
+  Value::Dictionary context;
+};
+
+class DisplayPane : public QWidget, public Responder, public PaneControlHost {
+public:
+  static constexpr std::string_view paneViewTypeName = "DisplayPaneView";
+  static constexpr std::string_view hideViewSelector = "hideView:";
+  static constexpr std::string_view focusViewSelector = "focusView:";
+  static constexpr std::string_view unfocusViewSelector = "unfocusView:";
+  static constexpr std::string_view showViewSelector = "showView:";
+  static constexpr std::string_view showViewFocussedSelector = "showViewFocussed:";
+  static constexpr std::string_view newWindowSelector = "newWindow:";
+  static constexpr std::string_view removeDisplaySelector = "removeDisplay";
+  static constexpr std::string_view cutSelector = "cut:";
+  static constexpr std::string_view copySelector = "copy:";
+  static constexpr std::string_view deleteSelector = "delete:";
+  // The property that marks the grid widget whose direct panes are viewer panes.
+  static constexpr const char* gridViewProperty = "dataCollectionGraphicsView";
+  static constexpr double zoomAnimationSeconds = 0.25;
+
+  explicit DisplayPane(QWidget* parent = nullptr);
+  ~DisplayPane() override;
+
+  // ---- Hooks that subclasses override ----
+  virtual CreationInfo creationInfo() const { return {}; }
+  // Replaces the pane by a new one made from its data object, on the main queue.
+  virtual void regenerateSelfFromDataObject();
+  virtual void regenerateSelfAfterEnvironmentalChange() { regenerateSelfFromDataObject(); }
+  virtual std::vector<AssistantEntry> generateAssistantInfoText();
+  virtual void generateContextMenu();
+  // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
+  virtual QMenu* addToContextMenu(QMenu* menu);
+  // Places the control icons; subclasses place their layers after calling it.
+  virtual void addStaticConstraints();
+  virtual void displayTitleOfContent() {}
+  virtual void resetToolTipRects() {}
+  virtual bool performDragOperation(const DragInfo& /*info*/) { return false; }
+  // Hides the controls and paints the copy background, registering in undo how to restore both.
+  virtual void prepareViewForCopyWithUndo(UndoManager& undo);
+
+  // ---- Magnification and scrolling ----
+  double magnification() const;
+  // Clamped to [1, 4]; NaN changes nothing. point is in view coordinates.
+  void setMagnificationCenteredAtPoint(double magnification, Point point);
+  // A pinch by delta at a widget position (the viewer pane handles it).
+  void magnifyWithEvent(double delta, QPointF widgetPosition);
+  // A scroll by (deltaX, deltaY) points (the viewer pane handles it).
+  void scrollWheel(double deltaX, double deltaY);
+  const Rect& bounds() const { return bounds_; }
+
+  // ---- The zoom window ----
+  void zoom();
+  void zoomDidEnd();
+  bool isZoomed() const { return zoomed_; }
+  PaneWindow* displayZoomWindowController() const { return zoomWindow_.get(); }
+  QWidget* zoomWindow() const;
+
+  // ---- Pane controls ----
+  void addPaneControlController();
+  void removePaneControlController();
+  PaneControlDrawingSource* paneControlController() const { return paneControls_.get(); }
+  DrawContainer* viewOfPaneControl() const;
+  void setToolTipForViewDisplacer(const QString& text);
+  void setToolTipForViewLinker(const QString& text);
+  void setToolTipForViewUnlinker(const QString& text);
+  Size controlElementsOffsetSize() const { return controlOffset_; }
+  void setControlElementsOffsetSize(Size offset);
+  // The control under a widget position, in hit order mover, linker, unlinker; empty for none.
+  std::string_view controlElementAt(QPointF widgetPosition) const;
+  // Activates the pane, then handles a press on a control; false for a press elsewhere.
+  bool mouseClick(QPointF widgetPosition);
+  void actionMouseDownInDisplayViewAliasRegion(QPointF widgetPosition);
+  void actionMouseDownInLinkAliasRegion(QPointF widgetPosition);
+  void actionMouseDownInUnlinkAliasRegion();
+  // The drags the mover and the linker start; made apart from QDrag for tests.
+  std::unique_ptr<QMimeData> paneDragData() const;
+  QImage paneDragImage() const;
+
+  // ---- Actions ----
+  void hideView();
+  void focusView();
+  void unfocusView();
+  void showView();
+  void showViewFocussed();
+  void newWindow();
+  void cut();
+  void copy();
+  void removeDisplay();
+  bool validateMenuItem(std::string_view selector) const;
+
+  // ---- Information ----
+  std::string info() const;
+  std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
+  // Shows text in the popover below the pane's upper third; nothing for an empty text.
+  void displayPopoverInfoWith(const std::optional<QString>& text);
+  void closePopover();
+  QWidget* infoPopover() const;
+  const std::vector<AssistantEntry>& assistantInfo() const { return assistantInfo_; }
+  void setAssistantInfo(std::vector<AssistantEntry> entries) { assistantInfo_ = std::move(entries); }
+  QImage imageRepresentation() const;
+  void setImageRepresentation(QImage image);
+  void generateImageRepresentation();
+  // The pane as PDF, in its copy look.
+  QByteArray pdfData();
+
+  // ---- Relations ----
+  DisplayPane_DisplayManager* displayManager() const;
+  void setDisplayManager(DisplayPane_DisplayManager* manager);
+  DisplayPane* tessivaneViewerDisplayPane();
+  // The grid controller of the viewer pane (its manager's parent), or nullptr.
+  PaneGridHost* gridHost();
+  DataCollection* dataCollection();
+  Point viewLocationInWindow();
+  ViewLinks* links() const;
+  bool paneHasLinks() const override;
+
+  // ---- Colours ----
+  QColor activeBackgroundColor() const;
+  QColor inactiveBackgroundColor() const;
+  QColor activeLabelColor() const;
+  QColor inactiveLabelColor() const;
+  const QColor& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(const QColor& color);
+  void viewDidChangeEffectiveAppearance();
+
+  // ---- Responder ----
+  bool respondsToAction(std::string_view selector) const override;
+  bool validateAction(std::string_view selector) const override { return validateMenuItem(selector); }
+  void performAction(std::string_view selector, QObject* sender) override;
+  Responder* nextResponder() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // What a press on a control starts; tests replace the drag.
+  virtual void startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool linkDrag);
+  // Rect (view coordinates, y up) in widget coordinates.
+  QRectF widgetRectFromView(const Rect& rect) const;
+
+private:
+  void layoutPaneControls();
+  Rect controlRectInPane(std::string_view key) const;
+  void updateCursor(QPointF widgetPosition);
+  bool paintsForCopy_ = false;
+
+  QColor backgroundColor_;
+  std::unique_ptr<PaneControlDrawingSource> paneControls_;
+  std::vector<AssistantEntry> assistantInfo_;
+  Size controlOffset_ = PaneGeometry::initialControlElementsOffset;
+  QPointer<DisplayPane_DisplayManager> displayManager_;
+  bool zoomed_ = false;
+  std::unique_ptr<PaneWindow> zoomWindow_;
+  std::unique_ptr<QWidget> popover_;
+  QLabel* popoverText_ = nullptr;
+  Rect bounds_;
+  Subscription appearanceObservation_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,266 @@
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/UndoManager.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/DataCollection.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPaneDelegateProtocol.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/ui/PasteboardType.h"
+#include "tessivane/ui/PromisedMimeData.h"
+
+namespace tessivane {
+
+namespace {
+
+ManagedObjectContext*& mainContextOverride() {
+  static ManagedObjectContext* context = nullptr;
+  return context;
+}
+
+QByteArray pngBytesOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// The collection a stored object names itself: its to-one "dataCollection", or the single member of
+// a to-many "dataCollection" or "dataCollections".
+DataCollection* ownCollectionOf(ManagedObject& object) {
+  const EntityDescription& entity = object.entity();
+  if (const RelationshipDescription* toOne = entity.relationship("dataCollection"); toOne != nullptr && !toOne->isToMany()) {
+    Expected<PropertyValue> value = object.valueForKey(toOne->name());
+    if (value)
+      if (auto* const* member = std::get_if<ManagedObject*>(&*value))
+        if (auto* collection = dynamic_cast<DataCollection*>(*member)) return collection;
+  }
+  for (std::string_view key : {std::string_view("dataCollection"), std::string_view("dataCollections")}) {
+    const RelationshipDescription* toMany = entity.relationship(key);
+    if (toMany == nullptr || !toMany->isToMany()) continue;
+    Expected<PropertyValue> value = object.valueForKey(key);
+    const ObjectList* members = value ? std::get_if<ObjectList>(&*value) : nullptr;
+    if (members != nullptr && members->size() == 1) return dynamic_cast<DataCollection*>(members->front());
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void deleteDisplayManager(DisplayPane_DisplayManager* manager) {
+  if (manager == nullptr) return;
+  if (QCoreApplication::instance() != nullptr && QThread::currentThread()->loopLevel() > 0) {
+    manager->deleteLater();
+  } else {
+    delete manager;
+  }
+}
+
+DisplayPane_DisplayManager::DisplayPane_DisplayManager(std::string nibName) : nibName_(std::move(nibName)) {}
+
+DisplayPane_DisplayManager::~DisplayPane_DisplayManager() {
+  if (view_ != nullptr && parent_ != nullptr) parent_->undoManager().removeAllActionsWithTarget(this);
+  stateObservation_.cancel();
+  willSaveObservation_.cancel();
+  unlinkAllViewsWithUndo(nullptr);
+  if (view_ != nullptr) {
+    DisplayPane* pane = view_;
+    view_ = nullptr;
+    pane->setDisplayManager(nullptr);
+    delete pane;
+  }
+}
+
+void DisplayPane_DisplayManager::setMainContext(ManagedObjectContext* context) { mainContextOverride() = context; }
+
+ManagedObjectContext* DisplayPane_DisplayManager::mainContext() {
+  if (mainContextOverride() != nullptr) return mainContextOverride();
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return &delegate->managedObjectContext();
+  return nullptr;
+}
+
+void DisplayPane_DisplayManager::startObserving() {
+  stateObservation_ = observe(std::string(stateRelevantKeyChangedKey), [this](const Change&) { invalidateState(); });
+  ManagedObjectContext* context = mainContext();
+  if (context == nullptr) return;
+  willSaveObservation_ = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::willSaveNotification), context, [this](const Notification&) { managedObjectContextWillSave(); });
+}
+
+// ---- The pane
+
+DisplayPane* DisplayPane_DisplayManager::view() {
+  if (view_ == nullptr) setView(makeView());
+  return view_;
+}
+
+DisplayPane* DisplayPane_DisplayManager::makeView() { return new DisplayPane(); }
+
+void DisplayPane_DisplayManager::setView(DisplayPane* pane) {
+  if (pane == view_) return;
+  view_ = pane;
+  if (pane != nullptr) pane->setDisplayManager(this);
+}
+
+Responder* DisplayPane_DisplayManager::nextResponder() const { return parent_; }
+
+// ---- Links
+
+ViewLinks& DisplayPane_DisplayManager::viewLinks() {
+  if (delegate_ != nullptr)
+    if (DisplayPane_DisplayManager* administrator = delegate_->linkAdminstrator(); administrator != nullptr && administrator != this)
+      return administrator->viewLinks();
+  return viewLinks_;
+}
+
+std::size_t DisplayPane_DisplayManager::numberOfLinks() {
+  std::size_t count = 0;
+  for (const auto& [kind, links] : viewLinks()) count += links.size();
+  return count;
+}
+
+void DisplayPane_DisplayManager::restoreLinks(const std::vector<Data>* /*data*/) { parkedViewLinksData_.clear(); }
+
+void DisplayPane_DisplayManager::unlinkAllViewsWithUndo(UndoManager* /*undo*/) {
+  std::vector<std::shared_ptr<PaneLink>> snapshot;
+  for (const auto& [kind, links] : viewLinks()) snapshot.insert(snapshot.end(), links.begin(), links.end());
+  for (const auto& link : snapshot) link->unregister();
+}
+
+// ---- Data collection and state
+
+DataCollection* DisplayPane_DisplayManager::dataCollection() const {
+  if (ManagedObject* represented = representedObject_.storedObject) {
+    if (view_ != nullptr && WindowServices::shared() != nullptr)
+      if (PaneWindow* window = WindowServices::shared()->paneWindowOf(view_->window()))
+        if (DataCollection* shown = window->displayedDataCollection()) return shown;
+    if (DataCollection* own = ownCollectionOf(*represented)) return own;
+  }
+  return dataCollection_;
+}
+
+void DisplayPane_DisplayManager::setDataCollection(DataCollection* collection) {
+  if (collection != nullptr)
+    if (ManagedObject* represented = representedObject_.storedObject) {
+      const RelationshipDescription* toOne = represented->entity().relationship("dataCollection");
+      if (toOne != nullptr && !toOne->isToMany()) (void)represented->setValueForKey(toOne->name(), PropertyValue(static_cast<ManagedObject*>(collection)));
+    }
+  dataCollection_ = collection;
+}
+
+void DisplayPane_DisplayManager::invalidateState() {
+  hasChanges_ = true;
+  DataCollection* collection = dataCollection();
+  if (collection == nullptr || collection->hasChanges()) return;
+  std::optional<Data> saved = collection->visibleViewsData();
+  collection->setVisibleViewsData(std::nullopt);
+  collection->setVisibleViewsData(std::move(saved));
+}
+
+void DisplayPane_DisplayManager::managedObjectContextWillSave() {
+  if (!hasChanges_) return;
+  DataCollection* collection = dataCollection();
+  if (collection != nullptr && !collection->hasChanges()) {
+    collection->willChangeValueForKey(visibleViewsDataKey);
+    collection->didChangeValueForKey(visibleViewsDataKey);
+  }
+  hasChanges_ = false;
+}
+
+void DisplayPane_DisplayManager::deleteWithUndo(UndoManager* undo) {
+  PaneGridHost* parent = parent_;
+  if (undo != nullptr && parent != nullptr) {
+    std::shared_ptr<DisplayPane_DisplayManager> self = shared_from_this();
+    PaneArrangement* arrangement = &parent->arrangement();
+    const Point location = arrangement->viewControllerLocation(this);
+    undo->registerUndo(this, [arrangement, self, location] { arrangement->insertViewControllerAtLocation(self, location); });
+    undo->registerUndo(this, [self, collection = dataCollection()] { self->setDataCollection(collection); });
+  }
+  setDataCollection(nullptr);
+  dataCollection_ = nullptr;
+  if (parent != nullptr) parent->arrangement().removeViewController(*this);
+}
+
+void DisplayPane_DisplayManager::updateViewsTitleOfContent() {
+  if (view_ != nullptr) view_->displayTitleOfContent();
+}
+
+// ---- Archives and the pasteboard
+
+void DisplayPane_DisplayManager::encodeState(KeyedArchiver& archiver) const {
+  if (!imageRepresentation_.isNull()) {
+    const QByteArray png = pngBytesOf(imageRepresentation_);
+    archiver.encodeData(imageRepresentationKey, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()), static_cast<std::size_t>(png.size())));
+  }
+  std::vector<Data> links = linksRestorationData();
+  if (links.empty()) links = parkedViewLinksData_;
+  if (links.empty()) return;
+  ArchiveValue::Array array;
+  for (Data& data : links) array.emplace_back(std::move(data));
+  archiver.encodeValue(viewLinksDataKey, ArchiveValue(std::move(array)));
+}
+
+Expected<void> DisplayPane_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
+  if (unarchiver.containsValueForKey(imageRepresentationKey)) {
+    Expected<Data> png = unarchiver.decodeData(imageRepresentationKey);
+    if (!png) return unexpected(png.error());
+    QImage image;
+    if (!image.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"))
+      return unexpected(Error::invalidArgument("the picture of the display is not a PNG image"));
+    imageRepresentation_ = std::move(image);
+  }
+  parkedViewLinksData_.clear();
+  if (unarchiver.containsValueForKey(viewLinksDataKey)) {
+    Expected<ArchiveValue> links = unarchiver.decodeValue(viewLinksDataKey, AllowedTypes{});
+    if (!links) return unexpected(links.error());
+    const ArchiveValue::Array* array = links->arrayValue();
+    if (array == nullptr) return unexpected(Error::invalidArgument("the links of the display are not a list"));
+    for (const ArchiveValue& item : *array) {
+      const Data* data = item.dataValue();
+      if (data == nullptr) return unexpected(Error::invalidArgument("a link of the display is not data"));
+      parkedViewLinksData_.push_back(*data);
+    }
+  }
+  hasChanges_ = false;
+  couldNotBeRestored_ = false;
+  return {};
+}
+
+std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() const {
+  const PaneKindRegistry& registry = PaneKindRegistry::shared();
+  std::shared_ptr<DisplayPane_DisplayManager> copied = registry.decode(registry.encode(*this));
+  if (copied == nullptr || copied->couldNotBeRestored()) return nullptr;
+  copied->representedObject_ = representedObject_;
+  copied->parkedViewLinksData_.clear();  // the copy starts with links of its own, none yet
+  copied->parent_ = parent_;
+  copied->dataCollection_ = dataCollection_;
+  return copied;
+}
+
+std::unique_ptr<QMimeData> DisplayPane_DisplayManager::pasteboardWriter() const {
+  auto data = std::make_unique<PromisedMimeData>();
+  std::weak_ptr<const DisplayPane_DisplayManager> weak = weak_from_this();
+  data->promise(pasteboardType(linkageType()), [weak]() -> QByteArray {
+    std::shared_ptr<const DisplayPane_DisplayManager> manager = weak.lock();
+    if (manager == nullptr) return {};
+    const Data archive = PaneKindRegistry::shared().encode(*manager);
+    return QByteArray(reinterpret_cast<const char*>(archive.data()), static_cast<qsizetype>(archive.size()));
+  });
+  return data;
+}
+
+}  // namespace tessivane

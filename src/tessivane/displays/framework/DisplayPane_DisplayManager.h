@@ -1,0 +1,194 @@
+// DisplayPane_DisplayManager - the controller of a display pane, base of every display's manager.
+// It keeps the display's links (or its link administrator's), archives the display's state as a
+// typed record through the pane-kind registry, knows the data collection the display belongs to
+// and marks the collection's saved panes as changed, deletes itself from its window with undo, and
+// writes itself to the pasteboard as "DisplayPaneLinkage" for the linker's drag.
+//
+// Ownership: held by std::shared_ptr (the arrangement of its collection, undo closures, a zoom
+// window); made by makeManager<T>() so that the last owner deletes it later when it lets go inside
+// an event. The pane is made on the first view() and owned by the manager; either side setting the
+// other keeps both pointing at each other. "stateRelevantKeyChanged" has no storage: a subclass
+// names the keys that affect it in keysAffectingValueForKey, and any change of them invalidates the
+// display's state. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtGui/QImage>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+#include "platform/observe/Observable.h"
+#include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/PaneLink.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/ui/Responder.h"
+
+class QMimeData;
+
+namespace tessivane {
+
+class DataCollection;
+class DisplayPane;
+class DisplayPaneDelegateProtocol;
+class KeyedArchiver;
+class KeyedUnarchiver;
+class ManagedObjectContext;
+class PaneGridHost;
+class UndoManager;
+
+class DisplayPane_DisplayManager : public QObject,
+                                   public Observable,
+                                   public Responder,
+                                   public std::enable_shared_from_this<DisplayPane_DisplayManager> {
+public:
+  static constexpr std::string_view className = "DisplayPane_DisplayManager";
+  static constexpr std::string_view stateRelevantKeyChangedKey = "stateRelevantKeyChanged";
+  static constexpr std::string_view linkageTypeName = "DisplayPaneLinkage";
+  static constexpr std::string_view imageRepresentationKey = "imageRepresentation";
+  static constexpr std::string_view viewLinksDataKey = "viewLinksData";
+  static constexpr std::string_view visibleViewsDataKey = "visibleViewsData";
+
+  explicit DisplayPane_DisplayManager(std::string nibName = {});
+  ~DisplayPane_DisplayManager() override;
+
+  // ---- The pane ----
+  // The pane, made by makeView() on the first call.
+  DisplayPane* view();
+  DisplayPane* viewIfLoaded() const { return view_; }
+  bool isViewLoaded() const { return view_ != nullptr; }
+  // Keeps pane as the view (and tells the pane).
+  void setView(DisplayPane* pane);
+  const std::string& nibName() const { return nibName_; }
+
+  const RepresentedObject& representedObject() const { return representedObject_; }
+  void setRepresentedObject(RepresentedObject object) { representedObject_ = std::move(object); }
+  PaneGridHost* parentViewController() const { return parent_; }
+  void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
+
+  // ---- Links ----
+  // The link administrator's links when the delegate names one, else the own.
+  ViewLinks& viewLinks();
+  void setViewLinks(ViewLinks links) { viewLinks_ = std::move(links); }
+  std::size_t numberOfLinks();
+  // The restoration data of links read from an archive, kept until restoreLinks().
+  const std::vector<Data>& parkedViewLinksData() const { return parkedViewLinksData_; }
+  void setParkedViewLinksData(std::vector<Data> data) { parkedViewLinksData_ = std::move(data); }
+  // Re-creates the links of data (the parked data for nullptr) and drops the parked data. The link
+  // kinds make the links; the base has none to make.
+  virtual void restoreLinks(const std::vector<Data>* data);
+  // Unregisters every link of the display (each list walked over a copy). With an undo manager the
+  // link kinds record how to restore them.
+  virtual void unlinkAllViewsWithUndo(UndoManager* undo);
+  // Restoration data of the links this manager is the source of, for the archive.
+  virtual std::vector<Data> linksRestorationData() const { return {}; }
+
+  // ---- State ----
+  bool hasChanges() const { return hasChanges_; }
+  void setHasChanges(bool changes) { hasChanges_ = changes; }
+  bool couldNotBeRestored() const { return couldNotBeRestored_; }
+  void setCouldNotBeRestored(bool failed) { couldNotBeRestored_ = failed; }
+  DisplayPaneDelegateProtocol* delegate() const { return delegate_; }
+  void setDelegate(DisplayPaneDelegateProtocol* delegate) { delegate_ = delegate; }
+  const QImage& imageRepresentation() const { return imageRepresentation_; }
+  void setImageRepresentation(QImage image) { imageRepresentation_ = std::move(image); }
+
+  // The collection of the window showing the pane; else the represented object's own collection
+  // (to-one "dataCollection", or the single member of a to-many "dataCollection" or
+  // "dataCollections"); else the collection set by setDataCollection.
+  DataCollection* dataCollection() const;
+  // Also sets the represented object's to-one "dataCollection" when it has one.
+  void setDataCollection(DataCollection* collection);
+  // Marks the display's state changed and, unless the collection has changes of its own, marks the
+  // collection changed so that the next save includes it.
+  void invalidateState();
+  // Before the main context saves: a changed display announces "visibleViewsData" of its
+  // collection, so that the collection archives its displays again.
+  void managedObjectContextWillSave();
+  // Leaves the window: with an undo manager and a parent, Undo gives the collection back and
+  // re-attaches the manager; then the collection is cleared and the manager leaves its parent.
+  void deleteWithUndo(UndoManager* undo);
+
+  virtual std::string titleOfContent() const { return {}; }
+  void updateViewsTitleOfContent();
+  virtual bool hasMSMSChromatogramMenu() const { return false; }
+  // What the content information of the pane says of the represented object.
+  virtual std::string kindOfObject() const { return {}; }
+  virtual std::string objectName() const { return {}; }
+
+  // Hooks that subclasses fill; the base does nothing.
+  virtual void mutateToViewController(DisplayPane_DisplayManager& /*other*/) {}
+  virtual void zoomOfViewDidEnd() {}
+  virtual void dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& /*objects*/) {}
+  virtual void setChromatogramHasWideSelection(bool /*wide*/) {}
+
+  // ---- Archives and the pasteboard ----
+  // The class name under which the pane-kind registry knows the manager.
+  virtual std::string_view archiveTag() const { return className; }
+  // Writes the display's typed state: the base writes the picture as PNG and the links' data.
+  virtual void encodeState(KeyedArchiver& archiver) const;
+  // Reads it back; an error leaves the manager marked as not restored by the caller.
+  virtual Expected<void> decodeState(KeyedUnarchiver& unarchiver);
+  // A copy through the manager's archive with a copy of the represented object and its own empty
+  // links; added to the same parent. nullptr when the archive cannot be read back.
+  std::shared_ptr<DisplayPane_DisplayManager> copy() const;
+  // Mime data promising "DisplayPaneLinkage" (the manager's archive), made only when asked for.
+  std::unique_ptr<QMimeData> pasteboardWriter() const;
+  // The type the linker's drag carries; subclasses write their own linkage type.
+  virtual std::string_view linkageType() const { return linkageTypeName; }
+
+  // ---- Responder ----
+  bool respondsToAction(std::string_view) const override { return false; }
+  void performAction(std::string_view, QObject*) override {}
+  Responder* nextResponder() const override;
+
+  // The main context whose will-save the managers follow; the process delegate's when unset.
+  static void setMainContext(ManagedObjectContext* context);
+  static ManagedObjectContext* mainContext();
+
+protected:
+  // Makes the pane; the base makes a plain DisplayPane.
+  virtual DisplayPane* makeView();
+  // Subscribes to the own "stateRelevantKeyChanged" and the main context's will-save; called by
+  // makeManager once the manager is owned.
+  void startObserving();
+
+private:
+  template <typename T, typename... Arguments>
+  friend std::shared_ptr<T> makeManager(Arguments&&... arguments);
+
+  std::string nibName_;
+  RepresentedObject representedObject_;
+  QPointer<DisplayPane> view_;
+  PaneGridHost* parent_ = nullptr;
+  ViewLinks viewLinks_;
+  std::vector<Data> parkedViewLinksData_;
+  bool hasChanges_ = false;
+  bool couldNotBeRestored_ = false;
+  DisplayPaneDelegateProtocol* delegate_ = nullptr;
+  DataCollection* dataCollection_ = nullptr;
+  QImage imageRepresentation_;
+  Subscription stateObservation_;
+  Subscription willSaveObservation_;
+};
+
+// Deletes a manager at once, or later when its last owner lets go inside an event (a deletion in
+// the middle of a signal or an event handler of its own pane).
+void deleteDisplayManager(DisplayPane_DisplayManager* manager);
+
+template <typename T, typename... Arguments>
+std::shared_ptr<T> makeManager(Arguments&&... arguments) {
+  std::shared_ptr<T> manager(new T(std::forward<Arguments>(arguments)...),
+                             [](T* made) { deleteDisplayManager(made); });
+  manager->startObserving();
+  return manager;
+}
+
+}  // namespace tessivane

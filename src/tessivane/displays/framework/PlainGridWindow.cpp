@@ -1,0 +1,63 @@
+#include "tessivane/displays/framework/PlainGridWindow.h"
+
+#include <QtWidgets/QApplication>
+
+#include "stored/DataCollection.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PlainPaneGrid.h"
+
+namespace tessivane {
+
+PlainGridWindow::PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind)
+    : QWidget(nullptr, kind == Kind::zoom ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus : Qt::Window),
+      arrangement_(std::move(arrangement)) {
+  if (kind == Kind::zoom) setAttribute(Qt::WA_ShowWithoutActivating);
+  grid_ = new PlainPaneGrid(arrangement_, this);
+  DataCollection* collection = arrangement_->collection();
+  const std::optional<std::string> name = collection != nullptr ? collection->name() : std::nullopt;
+  setWindowTitle(name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("Data Collection"));
+}
+
+PlainGridWindow::~PlainGridWindow() {
+  // The grid detaches the panes before the arrangement, and with it their managers, may go.
+  delete grid_;
+  grid_ = nullptr;
+}
+
+DataCollection* PlainGridWindow::displayedDataCollection() const { return arrangement_->collection(); }
+
+PaneGridHost* PlainGridWindow::graphicsViewController() const { return grid_; }
+
+void PlainGridWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (grid_ != nullptr) grid_->setGeometry(rect());
+}
+
+PaneWindow* PlainWindowServices::paneWindowOf(const QWidget* window) const {
+  return dynamic_cast<PlainGridWindow*>(const_cast<QWidget*>(window));
+}
+
+PaneWindow* PlainWindowServices::addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
+                                              const Value::Dictionary& context) {
+  auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
+  auto manager = arrangement->addViewControllerForDataObject(dataObject, context);
+  if (manager == nullptr) return nullptr;
+  auto* window = new PlainGridWindow(arrangement);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->resize(640, 480);
+  if (QWidget* key = QApplication::activeWindow()) window->move(key->pos() + QPoint(22, 22));
+  window->grid()->setActiveView(manager->view());
+  window->show();
+  return window;
+}
+
+std::unique_ptr<PaneWindow> PlainWindowServices::makeZoomWindow(DataCollection* collection,
+                                                                const std::shared_ptr<DisplayPane_DisplayManager>& manager) {
+  auto arrangement = std::make_shared<PaneArrangement>(collection, PaneArrangement::Role::proxy);
+  arrangement->insertViewController(manager, std::nullopt);
+  return std::make_unique<PlainGridWindow>(arrangement, PlainGridWindow::Kind::zoom);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,51 @@
+// WindowServices - what panes ask of the windows of the application, without naming a window
+// class: the collection a window shows and its grid, a new collection window for a data object,
+// and the zoom window. The windows register their implementation at start (the plain grid window
+// until the collection windows are built). Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Value.h"
+#include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/drawing/rules/Rects.h"
+
+class QWidget;
+
+namespace tessivane {
+
+class DataCollection;
+class DisplayPane;
+class DisplayPane_DisplayManager;
+class PaneGridHost;
+
+// A window made for panes: a collection window, or the zoom window of a pane.
+class PaneWindow {
+public:
+  virtual ~PaneWindow() = default;
+  virtual QWidget* window() const = 0;
+  // The collection shown (the real one behind a proxy).
+  virtual DataCollection* displayedDataCollection() const = 0;
+  virtual PaneGridHost* graphicsViewController() const = 0;
+};
+
+class WindowServices {
+public:
+  virtual ~WindowServices() = default;
+
+  // The registered services; nullptr before the windows registered theirs.
+  static WindowServices* shared();
+  static void setShared(WindowServices* services);
+
+  // The pane window that window is, or nullptr.
+  virtual PaneWindow* paneWindowOf(const QWidget* window) const = 0;
+  // A new collection window over collection showing one pane for dataObject and context, its pane
+  // active, shown; nullptr when none could be made.
+  virtual PaneWindow* addWindowFor(DataCollection* collection, const RepresentedObject& dataObject,
+                                   const Value::Dictionary& context) = 0;
+  // A frameless zoom window over a proxy of collection whose grid shows manager; not shown yet.
+  virtual std::unique_ptr<PaneWindow> makeZoomWindow(DataCollection* collection,
+                                                     const std::shared_ptr<DisplayPane_DisplayManager>& manager) = 0;
+};
+
+}  // namespace tessivane

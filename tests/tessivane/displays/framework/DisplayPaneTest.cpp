@@ -1,0 +1,301 @@
+// Tests of the display pane: its controls and their hit order, the context menu and its
+// validation, hiding and focusing with Undo and Redo, removal, magnification, location, content
+// information, copying as PDF, the drags the controls start and the zoom window on "z".
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QMenu>
+
+#include "platform/core/UndoManager.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/DragInfo.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/ui/PasteboardType.h"
+
+namespace tessivane::testing {
+namespace {
+
+// A pane that records the drags its controls start instead of running them.
+class DragRecordingPane : public DisplayPane {
+public:
+  struct Started {
+    QStringList formats;
+    QSize imageSize;
+    bool linkDrag = false;
+  };
+  std::vector<Started> started;
+
+protected:
+  void startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF, bool linkDrag) override {
+    started.push_back({data->formats(), image.size(), linkDrag});
+  }
+};
+
+class DragRecordingManager : public NotePane_DisplayManager {
+protected:
+  DisplayPane* makeView() override { return new DragRecordingPane(); }
+};
+
+using DisplayPaneTest = PaneTestWorld;
+
+TEST_F(DisplayPaneTest, ControlsSitInTheTopRightCornerAndAreHitInOrder) {
+  DisplayPane& pane = paneOf(first);
+  ASSERT_EQ(pane.size(), QSize(300, 400));
+  EXPECT_EQ(pane.viewOfPaneControl()->geometry(), QRect(263, 2, 35, 26));
+  EXPECT_EQ(pane.controlElementAt(QPointF(289, 7)), PaneControlDrawingSource::moverKey);
+  EXPECT_EQ(pane.controlElementAt(QPointF(289, 20)), PaneControlDrawingSource::linkerKey);
+  // Without links the unlinker is not there: a click on its place is no hit, yet it activates.
+  EXPECT_EQ(pane.controlElementAt(QPointF(270, 20)), std::string_view());
+  EXPECT_EQ(grid->activeView(), nullptr);
+  EXPECT_FALSE(pane.mouseClick(QPointF(270, 20)));
+  EXPECT_EQ(grid->activeView(), &pane);
+  EXPECT_EQ(pane.backgroundColor(), pane.activeBackgroundColor());
+  EXPECT_EQ(paneOf(second).backgroundColor(), paneOf(second).inactiveBackgroundColor());
+
+  pane.setControlElementsOffsetSize(Size{6.0, 10.0});
+  EXPECT_EQ(pane.viewOfPaneControl()->geometry(), QRect(255, 14, 35, 26));
+  pane.removePaneControlController();
+  EXPECT_EQ(pane.viewOfPaneControl(), nullptr);
+  EXPECT_FALSE(pane.mouseClick(QPointF(289, 7)));
+  pane.setToolTipForViewLinker(QStringLiteral("nothing to set"));  // does nothing without controls
+}
+
+TEST_F(DisplayPaneTest, TheMoverAndTheLinkerStartTheirDrags) {
+  auto manager = makeManager<DragRecordingManager>();
+  arrangement->insertViewController(manager, std::nullopt);
+  auto& pane = static_cast<DragRecordingPane&>(*manager->view());
+  window->resize(900, 400);
+  ASSERT_EQ(pane.width(), 300);
+  EXPECT_TRUE(pane.mouseClick(QPointF(289, 7)));
+  EXPECT_TRUE(pane.mouseClick(QPointF(289, 20)));
+  ASSERT_EQ(pane.started.size(), 2u);
+  EXPECT_EQ(pane.started[0].formats, QStringList{pasteboardType("DisplayPaneView")});
+  EXPECT_EQ(pane.started[0].imageSize, QSize(35, 35));
+  EXPECT_FALSE(pane.started[0].linkDrag);
+  EXPECT_EQ(pane.started[1].formats, QStringList{pasteboardType("DisplayPaneLinkage")});
+  EXPECT_EQ(pane.started[1].imageSize.width(), 25);
+  EXPECT_TRUE(pane.started[1].linkDrag);
+}
+
+TEST_F(DisplayPaneTest, TheContextMenuAppendsItsItemsAfterASeparatorOnlyWhenNeeded) {
+  DisplayPane& pane = paneOf(first);
+  QMenu empty;
+  pane.addToContextMenu(&empty);
+  ASSERT_EQ(empty.actions().size(), 5);
+  EXPECT_FALSE(empty.actions()[0]->isSeparator());
+  QStringList titles;
+  for (QAction* action : empty.actions()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"Hide", "Focus", "Unfocus", "New Collection Window", "Delete"}));
+
+  QMenu withItems;
+  withItems.addAction(QStringLiteral("Pane's own"));
+  pane.addToContextMenu(&withItems);
+  ASSERT_EQ(withItems.actions().size(), 7);
+  EXPECT_TRUE(withItems.actions()[1]->isSeparator());
+  EXPECT_EQ(pane.addToContextMenu(nullptr), nullptr);
+
+  EXPECT_TRUE(pane.validateMenuItem(DisplayPane::hideViewSelector));
+  EXPECT_FALSE(pane.validateMenuItem(DisplayPane::unfocusViewSelector));
+  pane.hideView();
+  EXPECT_TRUE(paneOf(second).validateMenuItem(DisplayPane::unfocusViewSelector));
+  EXPECT_TRUE(paneOf(second).validateMenuItem(DisplayPane::newWindowSelector));
+
+  DisplayPane loose;  // without a grid: hiding and focusing are not offered
+  EXPECT_FALSE(loose.validateMenuItem(DisplayPane::hideViewSelector));
+  EXPECT_FALSE(loose.validateMenuItem(DisplayPane::focusViewSelector));
+}
+
+TEST_F(DisplayPaneTest, HideIsUndoneAndRedoneThroughTheGridsUndoManager) {
+  DisplayPane& pane = paneOf(first);
+  grid->setActiveView(&pane);
+  UndoManager& undo = grid->undoManager();
+  pane.hideView();
+  EXPECT_EQ(visibleCount(), 1u);
+  EXPECT_EQ(pane.viewLocationInWindow(), (Point{-1.0, 0.0}));
+  EXPECT_EQ(grid->activeView(), &paneOf(second));  // a neighbour became active
+  EXPECT_FALSE(first->imageRepresentation().isNull());
+  EXPECT_EQ(undo.undoActionName(), "Hide View");
+
+  ASSERT_TRUE(sendAction(MainMenu::undoSelector, nullptr, nullptr, &paneOf(second)));
+  EXPECT_EQ(visibleCount(), 2u);
+  EXPECT_EQ(undo.redoActionName(), "Hide View");
+  ASSERT_TRUE(sendAction(MainMenu::redoSelector, nullptr, nullptr, &paneOf(second)));
+  EXPECT_EQ(visibleCount(), 1u);
+  EXPECT_EQ(undo.undoActionName(), "Hide View");
+  undo.undo();
+  EXPECT_EQ(visibleCount(), 2u);
+  EXPECT_FALSE(validateAction(MainMenu::undoSelector, &paneOf(second)));
+}
+
+TEST_F(DisplayPaneTest, FocusHidesTheOthersAndUndoShowsThemAgain) {
+  auto third = addNotePane("third");
+  DisplayPane& pane = paneOf(second);
+  pane.focusView();
+  EXPECT_EQ(visibleCount(), 1u);
+  EXPECT_EQ(grid->undoManager().undoActionName(), "Focus View");
+  grid->undoManager().undo();
+  EXPECT_EQ(visibleCount(), 3u);
+  grid->undoManager().redo();
+  EXPECT_EQ(visibleCount(), 1u);
+  pane.unfocusView();  // no undo of its own
+  EXPECT_EQ(visibleCount(), 3u);
+  paneOf(third).hideView();
+  paneOf(third).showView();
+  EXPECT_EQ(visibleCount(), 3u);
+}
+
+TEST_F(DisplayPaneTest, DeleteAndCutRemoveThePaneWithUndoAndASecondRemovalDoesNothing) {
+  DisplayPane& pane = paneOf(second);
+  ASSERT_TRUE(sendAction(MainMenu::deleteSelector, nullptr, nullptr, &pane));
+  EXPECT_EQ(visibleCount(), 1u);
+  EXPECT_EQ(second->parentViewController(), nullptr);
+  EXPECT_EQ(arrangement->viewControllerLocation(second.get()).x, PaneGeometry::notFoundLocation);
+  pane.removeDisplay();  // removed already
+  EXPECT_EQ(visibleCount(), 1u);
+
+  grid->undoManager().undo();
+  EXPECT_EQ(visibleCount(), 2u);
+  EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{1.0, 0.0}));
+  EXPECT_EQ(second->dataCollection(), collection);
+
+  paneOf(first).cut();
+  EXPECT_EQ(visibleCount(), 1u);
+  EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{0.0, 0.0}));
+}
+
+TEST_F(DisplayPaneTest, ANestedPaneActsAsPartOfItsOuterPane) {
+  DisplayPane& outer = paneOf(first);
+  auto* inner = new DisplayPane(&outer);
+  inner->setGeometry(10, 10, 100, 100);
+  EXPECT_EQ(inner->tessivaneViewerDisplayPane(), &outer);
+  EXPECT_EQ(inner->viewLocationInWindow(), (Point{0.0, 0.0}));
+  EXPECT_EQ(paneOf(second).viewLocationInWindow(), (Point{1.0, 0.0}));
+  DisplayPane loose;
+  EXPECT_TRUE(PaneGeometry::isNotFound(loose.viewLocationInWindow()));
+
+  inner->magnifyWithEvent(9.0, QPointF(50, 50));  // the viewer pane magnifies
+  EXPECT_DOUBLE_EQ(outer.magnification(), 4.0);
+  EXPECT_DOUBLE_EQ(inner->magnification(), 1.0);
+}
+
+TEST_F(DisplayPaneTest, MagnificationAndScrolling) {
+  DisplayPane& pane = paneOf(first);
+  pane.scrollWheel(20.0, 20.0);  // not magnified: nothing
+  EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
+  pane.setMagnificationCenteredAtPoint(10.0, Point{100.0, 40.0});
+  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  EXPECT_EQ(pane.bounds(), (Rect{75.0, 30.0, 75.0, 100.0}));
+  pane.setMagnificationCenteredAtPoint(std::nan(""), Point{0.0, 0.0});
+  EXPECT_DOUBLE_EQ(pane.magnification(), 4.0);
+  pane.scrollWheel(1000.0, -1000.0);
+  EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 75.0, 100.0}));
+  pane.setMagnificationCenteredAtPoint(0.5, Point{100.0, 40.0});
+  EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
+}
+
+TEST_F(DisplayPaneTest, InfoTextsDescribeTheContent) {
+  DisplayPane& pane = paneOf(first);
+  struct Case {
+    const char* kind;
+    const char* name;
+    const char* info;
+  };
+  for (const Case& c : {Case{"", "Run 7", "Content name: Run 7"}, Case{"Chromatogram", "Run 7", "Displayed:Chromatogram, name: Run 7"},
+                        Case{"", "", ""}}) {
+    first->kind = c.kind;
+    first->name = c.name;
+    EXPECT_EQ(pane.info(), c.info);
+  }
+  EXPECT_EQ(pane.generateAssistantInfoText(),
+            (std::vector<AssistantEntry>{{"View", "Press z", "Zooms the entire view to window size as long as z is held."}}));
+  EXPECT_EQ(pane.composeInfoTextForRegion("View"), "See \"Assistant: View\" for actions");
+  pane.displayPopoverInfoWith(std::nullopt);
+  EXPECT_EQ(pane.infoPopover(), nullptr);
+  pane.displayPopoverInfoWith(QStringLiteral("Drop to link the views"));
+  ASSERT_NE(pane.infoPopover(), nullptr);
+  EXPECT_TRUE(pane.infoPopover()->windowFlags().testFlag(Qt::ToolTip));
+  pane.closePopover();
+  EXPECT_FALSE(pane.infoPopover()->isVisible());
+}
+
+TEST_F(DisplayPaneTest, CopyPutsPdfAndPngOnTheClipboardAndRestoresThePane) {
+  DisplayPane& pane = paneOf(first);
+  window->show();
+  const QColor before = pane.backgroundColor();
+  pane.copy();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
+  EXPECT_FALSE(copied->data(QStringLiteral("image/png")).isEmpty());
+  EXPECT_EQ(pane.backgroundColor(), before);
+  EXPECT_FALSE(pane.viewOfPaneControl()->isHidden());
+}
+
+TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClosesIt) {
+  DisplayPane& pane = paneOf(first);
+  window->show();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  QApplication::sendEvent(&pane, &press);
+  ASSERT_TRUE(pane.isZoomed());
+  QWidget* zoomWindow = pane.zoomWindow();
+  ASSERT_NE(zoomWindow, nullptr);
+  EXPECT_TRUE(zoomWindow->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(zoomWindow->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.displayZoomWindowController()->graphicsViewController());
+  ASSERT_NE(zoomGrid, nullptr);
+  ASSERT_EQ(zoomGrid->visibleViewControllersArray().size(), 1u);
+  auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(zoomGrid->visibleViewControllersArray().front());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown.get(), first.get());
+  EXPECT_EQ(shown->note(), "first (taken over)");
+  EXPECT_EQ(shown->numberOfLinks(), 0u);
+  EXPECT_EQ(shown->dataCollection(), collection);
+
+  QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), true);
+  QApplication::sendEvent(&pane, &repeated);
+  QKeyEvent repeatedRelease(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), true);
+  QApplication::sendEvent(&pane, &repeatedRelease);
+  EXPECT_EQ(pane.zoomWindow(), zoomWindow);  // auto-repeat changes nothing
+
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  QApplication::sendEvent(&pane, &release);
+  EXPECT_FALSE(pane.isZoomed());
+  EXPECT_EQ(pane.zoomWindow(), nullptr);
+}
+
+TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {
+  auto loose = std::make_shared<PaneArrangement>(nullptr);
+  auto manager = makeManager<NotePane_DisplayManager>();
+  loose->insertViewController(manager, std::nullopt);
+  PlainGridWindow looseWindow(loose);
+  manager->view()->zoom();
+  EXPECT_FALSE(manager->view()->isZoomed());
+
+  auto nothingShown = makeManager<NotePane_DisplayManager>();  // no represented object
+  arrangement->insertViewController(nothingShown, std::nullopt);
+  nothingShown->view()->zoom();
+  EXPECT_FALSE(nothingShown->view()->isZoomed());
+}
+
+TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
+  window->resize(600, 400);
+  EXPECT_EQ(grid->dropLocation(QPointF(590, 100)), (Point{2.0, 0.0}));
+  EXPECT_EQ(grid->dropLocation(QPointF(10, 100)), (Point{0.0, 0.0}));
+  ASSERT_TRUE(grid->movePane(paneOf(first), Point{2.0, 0.0}));
+  EXPECT_EQ(arrangement->viewControllerLocation(first.get()), (Point{1.0, 0.0}));
+  EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{0.0, 0.0}));
+  EXPECT_EQ(paneOf(first).geometry(), QRect(300, 0, 300, 400));
+  DisplayPane stranger;
+  EXPECT_FALSE(grid->movePane(stranger, Point{0.0, 0.0}));
+}
+
+}  // namespace
+}  // namespace tessivane::testing

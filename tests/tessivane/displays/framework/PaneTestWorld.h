@@ -1,0 +1,154 @@
+// PaneTestWorld - what the pane framework tests share: a store with a data collection, a test kind
+// of display whose manager keeps a note and describes its content, and a plain grid window over
+// the collection's arrangement with the plain window services registered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+#include "stored/DataCollection.h"
+#include "support/TemporaryFolder.h"
+#include "support/stored/StoredTestSupport.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/PlainGridWindow.h"
+#include "tessivane/displays/framework/PlainPaneGrid.h"
+
+namespace tessivane::testing {
+
+// A display kind of the tests: a note that belongs to its state, and a described content.
+class NotePane_DisplayManager : public DisplayPane_DisplayManager {
+public:
+  static constexpr std::string_view className = "NotePane_DisplayManager";
+  static constexpr std::string_view viewType = "NoteView";
+
+  NotePane_DisplayManager() : DisplayPane_DisplayManager(std::string(viewType)) {}
+
+  const std::string& note() const { return note_; }
+  void setNote(std::string note) {
+    willChangeValueForKey("note");
+    note_ = std::move(note);
+    didChangeValueForKey("note");
+  }
+  std::string kindOfObject() const override { return kind; }
+  std::string objectName() const override { return name; }
+  std::string_view archiveTag() const override { return className; }
+  void encodeState(KeyedArchiver& archiver) const override {
+    DisplayPane_DisplayManager::encodeState(archiver);
+    archiver.encodeString("note", note_);
+  }
+  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override {
+    if (Expected<void> base = DisplayPane_DisplayManager::decodeState(unarchiver); !base) return base;
+    Expected<std::string> note = unarchiver.decodeString("note");
+    if (!note) return unexpected(note.error());
+    note_ = *note;
+    return {};
+  }
+  void mutateToViewController(DisplayPane_DisplayManager& other) override {
+    if (auto* notes = dynamic_cast<NotePane_DisplayManager*>(&other)) note_ = notes->note_ + " (taken over)";
+  }
+
+  std::string kind;
+  std::string name;
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override {
+    static constexpr std::string_view affecting[] = {"note"};
+    if (key == stateRelevantKeyChangedKey) return affecting;
+    return {};
+  }
+
+private:
+  std::string note_;
+};
+
+inline void registerNotePaneKind() {
+  PaneKindRegistry::shared().add(PaneKind{
+      .tag = std::string(NotePane_DisplayManager::className),
+      .version = 1,
+      .makeEmpty = [] { return makeManager<NotePane_DisplayManager>(); },
+      .factory = [](const RepresentedObject& object, const Value::Dictionary& context) -> PaneKind::Manager {
+        auto type = context.find(std::string(PaneKindRegistry::viewTypeKey));
+        if (type == context.end() || type->second.stringValue() == nullptr ||
+            *type->second.stringValue() != NotePane_DisplayManager::viewType)
+          return nullptr;
+        auto manager = makeManager<NotePane_DisplayManager>();
+        manager->setRepresentedObject(object);
+        return manager;
+      }});
+}
+
+inline Value::Dictionary notePaneContext() {
+  return Value::Dictionary{{std::string(PaneKindRegistry::viewTypeKey), Value(std::string(NotePane_DisplayManager::viewType))}};
+}
+
+class PaneTestWorld : public ::testing::Test {
+protected:
+  void SetUp() override {
+    registerNotePaneKind();
+    container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
+    ASSERT_NE(container_, nullptr);
+    DisplayPane_DisplayManager::setMainContext(&context());
+    collection = context().insertNewObject<DataCollection>("DataCollection").value();
+    collection->setName("Collection of the tests");
+    ASSERT_TRUE(context().save().has_value());
+    WindowServices::setShared(&services_);
+    arrangement = std::make_shared<PaneArrangement>(collection);
+    first = addNotePane("first");
+    second = addNotePane("second");
+    window = std::make_unique<PlainGridWindow>(arrangement);
+    window->resize(600, 400);
+    window->show();  // offscreen: lays the grid out
+    grid = window->grid();
+    ASSERT_TRUE(context().save().has_value());
+  }
+
+  void TearDown() override {
+    window.reset();
+    first.reset();
+    second.reset();
+    arrangement.reset();
+    WindowServices::setShared(nullptr);
+    DisplayPane_DisplayManager::setMainContext(nullptr);
+    QApplication::processEvents();  // managers let go of inside events
+  }
+
+  std::shared_ptr<NotePane_DisplayManager> addNotePane(const std::string& note) {
+    auto made = arrangement->addViewControllerForDataObject(RepresentedObject{.model = std::make_shared<std::string>(note)}, notePaneContext());
+    auto manager = std::dynamic_pointer_cast<NotePane_DisplayManager>(made);
+    EXPECT_NE(manager, nullptr);
+    manager->setNote(note);
+    manager->setHasChanges(false);
+    return manager;
+  }
+
+  ManagedObjectContext& context() { return container_->viewContext(); }
+  DisplayPane& paneOf(const std::shared_ptr<NotePane_DisplayManager>& manager) { return *manager->view(); }
+  std::size_t visibleCount() const { return grid->visibleViewControllersArray().size(); }
+
+  DataCollection* collection = nullptr;
+  std::shared_ptr<PaneArrangement> arrangement;
+  std::shared_ptr<NotePane_DisplayManager> first;
+  std::shared_ptr<NotePane_DisplayManager> second;
+  std::unique_ptr<PlainGridWindow> window;
+  PlainPaneGrid* grid = nullptr;
+
+private:
+  TemporaryFolder folder_;
+  std::unique_ptr<PersistentContainer> container_;
+  PlainWindowServices services_;
+};
+
+}  // namespace tessivane::testing
