@@ -12,6 +12,8 @@ MainMenu::MainMenu()
     : file_(std::make_unique<QMenu>(QStringLiteral("&File"))),
       window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
+  addAction(*file_, "Import Data Files...", importDataFilesSelector);
+  file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
   addAction(*window_, "Viewer", showTessivaneViewerSelector);
   addAction(*help_, "Tessivane Help", showHelpSelector)->setShortcut(QKeySequence::HelpContents);

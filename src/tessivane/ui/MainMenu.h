@@ -21,6 +21,7 @@ public:
   static constexpr std::string_view terminateSelector = "terminate:";
   static constexpr std::string_view showTessivaneViewerSelector = "showTessivaneViewer:";
   static constexpr std::string_view showHelpSelector = "showHelp:";
+  static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
 
   MainMenu();
   ~MainMenu();
