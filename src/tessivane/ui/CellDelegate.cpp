@@ -50,7 +50,9 @@ void CellDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& op
   QFont font = option.font;
   font.setPixelSize(smallSystemFontPixelSize);
   painter->setFont(font);
-  painter->setPen(NamedColors::color(NamedColor::systemBlue));
+  // On a selected row the blue title would vanish into the selection.
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : NamedColors::color(NamedColor::systemBlue));
   painter->drawText(button, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
   painter->restore();
 }

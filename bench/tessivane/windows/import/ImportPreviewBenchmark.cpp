@@ -30,15 +30,18 @@ using Keys = MassDataFileDictionary;
 
 constexpr std::size_t previewBenchFileBytes = 6'000'000;
 
+// The application lives until the process ends: destroying it at exit, after the platform's input
+// devices, crashes the offscreen platform.
 void ensurePreviewBenchApplication() {
-  static std::unique_ptr<QApplication> application = [] {
+  static QApplication* application = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_import_preview";
     static char* argv[] = {name, nullptr};
     MainQueue::shared().bindToCurrentThread();
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
+  (void)application;
 }
 
 fs::path previewBenchFolder() {

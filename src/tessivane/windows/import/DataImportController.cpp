@@ -1,6 +1,7 @@
 // DataImportController - the import window base: the file table and the preview.
 #include "tessivane/windows/import/DataImportController.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int smallSystemFontPixelSize = 11;
 constexpr qreal previewTabInterval = 100.0;
-constexpr QSize initialWindowSize(820, 600);
+constexpr QSize initialWindowSize(1000, 600);
 
 struct TaggedToolTip {
   int tag;
@@ -129,8 +130,11 @@ void DataImportController::buildWindow() {
   fileTable_->setMouseTracking(true);  // the hover border of button cells
   fileTable_->verticalHeader()->hide();
   fileTable_->horizontalHeader()->setStretchLastSection(true);
+  // A column is at least as wide as its title.
   for (std::size_t column = 0; column < model_->columns().size(); ++column) {
-    if (int width = model_->columns()[column].width; width > 0) fileTable_->setColumnWidth(static_cast<int>(column), width);
+    const int section = static_cast<int>(column);
+    const int width = std::max(model_->columns()[column].width, fileTable_->horizontalHeader()->sectionSizeHint(section));
+    fileTable_->setColumnWidth(section, width);
   }
   mirrorSelection(rows_, *fileTable_->selectionModel(), [this] { tableViewSelectionDidChange(); });
 
