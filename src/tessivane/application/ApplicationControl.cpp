@@ -18,12 +18,15 @@
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileReference.h"
+#include "platform/ipc/ConnectionSet.h"
 #include "platform/ipc/DistributedNotificationCenter.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "stored/DataLibraryChanged.h"
 #include "stored/StoredArchiveTypes.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
@@ -81,6 +84,7 @@ ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<
       defaults_(defaults),
       mainQueue_(mainQueue),
       reportSink_(std::make_shared<AlertReportSink>(shell, mainQueue)),
+      xpcConnections_(std::make_unique<ConnectionSet>()),
       alive_(std::make_shared<ApplicationControl*>(this)) {
   ProcessAlias::setDelegate(this);
 }
@@ -287,6 +291,28 @@ void ApplicationControl::startTimer() {
 }
 
 // ---- Actions ------------------------------------------------------------------------------------------
+
+// The library window's table of contents shows the new collection once it reads the library again.
+void ApplicationControl::checkForDataCollections() {
+  if (!container_ || container_->persistentStore() == nullptr) return;
+  ManagedObjectContext& context = managedObjectContext();
+  Expected<std::size_t> collections = context.countForFetchRequest(FetchRequest{.entityName = "DataCollection"});
+  if (!collections) {
+    logError(controlLogCategory, fmt::format("The data collections cannot be counted: {}", collections.error().description()));
+    return;
+  }
+  if (*collections > 0) return;
+  Expected<ManagedObject*> collection = context.insertNewObjectForEntityForName("DataCollection");
+  if (!collection) {
+    logError(controlLogCategory, fmt::format("No data collection can be made: {}", collection.error().description()));
+    return;
+  }
+  if (Expected<void> saved = context.save(); !saved) {
+    presentErrorWithMessage(saved.error(), "The new data collection could not be saved.", reportSink());
+    return;
+  }
+  postDataLibraryChanged({(*collection)->objectID()}, PostingStyle::asSoonAsPossible);
+}
 
 void ApplicationControl::showStoreFolder() {
   if (dataLibrary_) shell_.openFolder(dataLibrary_->URLforLibraryFolder());

@@ -29,6 +29,7 @@ namespace tessivane {
 
 class AlertReportSink;
 class ApplicationShell;
+class ConnectionSet;
 class DistributedNotificationCenter;
 class MainQueue;
 class ManagedObjectModel;
@@ -97,7 +98,15 @@ public:
   std::int64_t timeMarker() const { return timeMarker_; }
   void setTimeMarker(std::int64_t marker) { timeMarker_ = marker; }
 
+  // The open connections to the import services: each import action adds its connection, which
+  // leaves the set when it is closed or its service ends. Quitting waits while it is not empty.
+  // Thread-safe.
+  ConnectionSet& xpcConnections() { return *xpcConnections_; }
+
   // ---- Actions ----------------------------------------------------------------------------------
+  // Makes sure the library holds a data collection: when the store has none, a new one is saved and
+  // the library told ("dataLibraryChanged"). Main thread; nothing before the store is loaded.
+  void checkForDataCollections();
   // Shows the data library folder in the file browser.
   void showStoreFolder();
   // Saves the main context (quitting saves this way until the orderly termination is built). Does
@@ -122,6 +131,7 @@ private:
   UserDefaults& defaults_;
   MainQueue& mainQueue_;
   std::shared_ptr<AlertReportSink> reportSink_;
+  std::unique_ptr<ConnectionSet> xpcConnections_;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> dataLibrary_;
   std::unique_ptr<ResidueLibrary> residueLibrary_;

@@ -15,6 +15,8 @@ MainMenu::MainMenu()
       edit_(std::make_unique<QMenu>(QStringLiteral("&Edit"))),
       window_(std::make_unique<QMenu>(QStringLiteral("&Window"))),
       help_(std::make_unique<QMenu>(QStringLiteral("&Help"))) {
+  addAction(*file_, "Import Data Files...", importDataFilesSelector);
+  file_->addSeparator();
   addAction(*file_, "&Quit Tessivane", terminateSelector)->setShortcut(QKeySequence::Quit);
   addResponderAction(*edit_, "Undo", undoSelector)->setShortcut(QKeySequence::Undo);
   addResponderAction(*edit_, "Redo", redoSelector)->setShortcut(QKeySequence::Redo);

@@ -28,6 +28,7 @@ public:
   static constexpr std::string_view cutSelector = "cut:";
   static constexpr std::string_view copySelector = "copy:";
   static constexpr std::string_view deleteSelector = "delete:";
+  static constexpr std::string_view importDataFilesSelector = "importDataFiles:";
 
   MainMenu();
   ~MainMenu();

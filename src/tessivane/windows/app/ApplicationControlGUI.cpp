@@ -28,6 +28,8 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
+#include "tessivane/windows/import/DataImportController.h"
+#include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
@@ -129,11 +131,16 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   registerDrawingArchiveTypes();
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
+  menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });
+  if (!services_.importPanels) services_.importPanels = std::make_shared<ImportPanels>(services_.presentAlert);
   if (std::filesystem::exists(helpIndexFile())) menu_->setHandler(MainMenu::showHelpSelector, [this] { showHelp(); });
 }
 
 ApplicationControlGUI::~ApplicationControlGUI() {
   windowState_->removeProvider(std::string(viewerIdentifier));
+  for (const std::shared_ptr<DataImportController>& controller : importWindowControllers_)
+    controller->setCloseHandler({});
+  importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
 }
@@ -203,6 +210,28 @@ void ApplicationControlGUI::quit() {
 void ApplicationControlGUI::showHelp() {
   std::filesystem::path index = helpIndexFile();
   if (std::filesystem::exists(index)) services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(index.string())));
+}
+
+void ApplicationControlGUI::importDataFiles() {
+  if (control_ == nullptr || control_->persistentStore() == nullptr) return;
+  MassDataImportAction::Host host{
+      .panels = services_.importPanels,
+      .defaults = &UserDefaults::standard(),
+      .connections = &control_->xpcConnections(),
+      .libraryWindow = [this] { return mainWindow(); },
+      .checkForDataCollections = [control = control_] { control->checkForDataCollections(); },
+      .connect = services_.connectToRawforge,
+      .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
+      .storeFile = [control = control_] { return control->URLForStore(); },
+      .addImportWindowController =
+          [this](std::shared_ptr<DataImportController> controller) {
+            controller->setCloseHandler([this](DataImportController& closed) {
+              std::erase_if(importWindowControllers_, [&closed](const auto& held) { return held.get() == &closed; });
+            });
+            importWindowControllers_.insert(std::move(controller));
+          },
+  };
+  MassDataImportAction(std::move(host)).importDataFiles();
 }
 
 std::filesystem::path ApplicationControlGUI::helpIndexFile() {

@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "tessivane/application/ApplicationShell.h"
+#include "tessivane/windows/import/MassDataImportAction.h"
 
 class QObject;
 class QUrl;
@@ -24,6 +26,8 @@ namespace tessivane {
 
 class ApplicationControl;
 class ColorManager;
+class DataImportController;
+class ImportPanels;
 class LibraryWindowController;
 class MainMenu;
 class WindowStateStore;
@@ -35,6 +39,10 @@ public:
     std::function<void(const AlertRequest& alert, QWidget* window, AlertCompletion completion)> presentAlert;
     std::function<void(const QUrl& url)> openUrl;
     std::function<void(int exitCode)> exit;
+    // The open panels and alerts of the import actions and windows; none: the real ones.
+    std::shared_ptr<ImportPanels> importPanels{};
+    // How the MS data import service is started; none: rawforge beside the program.
+    MassDataImportAction::ServiceConnector connectToRawforge{};
   };
   using RestorationCompletion = std::function<void(QWidget* window, std::optional<Error> error)>;
 
@@ -70,6 +78,8 @@ public:
   void quit();
   // Opens the help book's index beside the program; the menu item is disabled without one.
   void showHelp();
+  // File > Import Data Files...: MS data files through the MS data import service.
+  void importDataFiles();
 
   // ---- Restoration ----
   // Makes the window of identifier: the viewer for "Viewer"; any other identifier is a window this
@@ -78,6 +88,10 @@ public:
                                    const RestorationCompletion& completion);
 
   LibraryWindowController* libraryWindowController() const { return library_.get(); }
+  // The controllers of the open import windows (and of imports whose reply is pending).
+  const std::set<std::shared_ptr<DataImportController>>& importWindowControllers() const {
+    return importWindowControllers_;
+  }
   // The viewer's window, or nullptr.
   QWidget* mainWindow() const;
   ColorManager& colorManager() const { return *colorManager_; }
@@ -97,6 +111,7 @@ private:
   std::unique_ptr<WindowStateStore> windowState_;
   std::unique_ptr<LibraryWindowController> library_;
   std::unique_ptr<QObject> frameWatcher_;
+  std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   bool windowsRestored_ = false;
 };
 

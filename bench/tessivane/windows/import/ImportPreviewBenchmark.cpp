@@ -1,0 +1,122 @@
+// Benchmark of the MS data import window's preview: selecting a file shows its first portion of
+// 5,000,000 bytes with the highlights of its type and centroid marks. Two files: an mzML file whose
+// binary arrays are lines of about 1,000,000 characters, and a text file of short lines. Reports the
+// main thread's time from the selection to the text and highlights painted (goal: 250 ms).
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPlainTextEdit>
+
+#include "foundations/protocols/MassDataFileDictionary.h"
+#include "platform/io/FileReference.h"
+#include "platform/ipc/ConnectionSet.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/MassDataImportController.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = MassDataFileDictionary;
+
+constexpr std::size_t previewBenchFileBytes = 6'000'000;
+
+// The application lives until the process ends: destroying it at exit, after the platform's input
+// devices, crashes the offscreen platform.
+void ensurePreviewBenchApplication() {
+  static QApplication* application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_import_preview";
+    static char* argv[] = {name, nullptr};
+    MainQueue::shared().bindToCurrentThread();
+    return new QApplication(argc, argv);
+  }();
+  (void)application;
+}
+
+fs::path previewBenchFolder() {
+  static const fs::path folder = [] {
+    fs::path made = fs::temp_directory_path() / ("bench-import-preview-" + std::to_string(::getpid()));
+    fs::create_directories(made);
+    return made;
+  }();
+  return folder;
+}
+
+// An mzML file whose spectra carry base64 arrays of about 1,000,000 characters on one line each.
+fs::path longLineFile() {
+  const fs::path file = previewBenchFolder() / "long-lines.mzML";
+  if (fs::exists(file)) return file;
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mzML xmlns=\"http://psi.hupo.org/ms/mzml\">\n"
+      "<cvParam cvRef=\"MS\" accession=\"MS:1000127\" name=\"centroid spectrum\"/>\n";
+  while (text.size() < previewBenchFileBytes) {
+    text += "<binaryDataArray><binary>";
+    for (int index = 0; index < 1'000'000; ++index) text += static_cast<char>('A' + index % 26);
+    text += "</binary></binaryDataArray>\n";
+  }
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
+}
+
+// A text file of m/z-intensity pairs on short lines.
+fs::path shortLineFile() {
+  const fs::path file = previewBenchFolder() / "short-lines.txt";
+  if (fs::exists(file)) return file;
+  std::string text;
+  for (int index = 0; text.size() < previewBenchFileBytes; ++index)
+    text += std::to_string(100.0 + index * 0.001) + "\t" + std::to_string(1000 + index % 977) + "\n";
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
+}
+
+void previewSelection(benchmark::State& state, const fs::path& file, const char* type) {
+  ensurePreviewBenchApplication();
+  UserDefaults defaults(previewBenchFolder() / "defaults.json");
+  ConnectionSet connections;
+  auto controller = MassDataImportController::make(defaults, std::make_shared<ImportPanels>(nullptr), connections);
+  controller->loadWindow();
+  controller->window()->resize(900, 700);
+  controller->showWindow();
+  controller->fileTableController().setContent({Value::Dictionary{
+      {std::string(Keys::fileURLData), FileReference::toFile(file)->toValue()},
+      {std::string(Keys::fileName), file.stem().string()},
+      {std::string(Keys::typeOfData), type},
+      {std::string(Keys::typeOfDataPosition), 40},
+      {std::string(Keys::centroidedPosition), 120},
+  }});
+  QApplication::processEvents();
+  double longest = 0;
+  for (auto _ : state) {
+    controller->fileTableController().setSelectionIndexes({});
+    const auto start = std::chrono::steady_clock::now();
+    controller->fileTableController().setSelectionIndexes({0});
+    controller->fileTextView()->viewport()->repaint();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    longest = std::max(longest, seconds);
+    state.SetIterationTime(seconds);
+  }
+  if (controller->endByteLocation() != 5'000'000 || controller->fileTextView()->extraSelections().size() != 2)
+    state.SkipWithError("the preview did not show the first portion with its two highlights");
+  state.counters["longest_ms"] = longest * 1e3;
+  controller->setCloseHandler({});
+}
+
+void BM_PreviewOfLongLines(benchmark::State& state) { previewSelection(state, longLineFile(), "mzML"); }
+void BM_PreviewOfShortLines(benchmark::State& state) { previewSelection(state, shortLineFile(), "m/z-intensity pairs"); }
+
+BENCHMARK(BM_PreviewOfLongLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PreviewOfShortLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,117 @@
+// ArrayControllerModel - a table model over arranged rows.
+#include "tessivane/ui/ArrayControllerModel.h"
+
+namespace tessivane {
+
+ArrayControllerModel::ArrayControllerModel(std::function<std::size_t()> rowCount, QObject* parent)
+    : QAbstractTableModel(parent), rowCount_(std::move(rowCount)) {}
+
+void ArrayControllerModel::setColumns(std::vector<ColumnDescriptor> columns) {
+  beginResetModel();
+  columns_ = std::move(columns);
+  endResetModel();
+}
+
+int ArrayControllerModel::columnIndex(std::string_view identifier) const {
+  for (std::size_t index = 0; index < columns_.size(); ++index) {
+    if (columns_[index].identifier == identifier) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+std::function<void(const ArrangedObjectsChange&, bool)> ArrayControllerModel::changeListener() {
+  return [this](const ArrangedObjectsChange& change, bool done) { applyChange(change, done); };
+}
+
+void ArrayControllerModel::applyChange(const ArrangedObjectsChange& change, bool done) {
+  using Kind = ArrangedObjectsChange::Kind;
+  const int first = static_cast<int>(change.first);
+  const int last = static_cast<int>(change.first + change.count) - 1;
+  switch (change.kind) {
+    case Kind::reset:
+      if (done) endResetModel();
+      else beginResetModel();
+      break;
+    case Kind::insert:
+      if (done) endInsertRows();
+      else beginInsertRows({}, first, last);
+      break;
+    case Kind::remove:
+      if (done) endRemoveRows();
+      else beginRemoveRows({}, first, last);
+      break;
+    case Kind::update:
+      if (done && !columns_.empty()) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+      break;
+  }
+}
+
+void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {
+  if (!index.isValid() || kindAt(index) != CellKind::button) return;
+  const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
+  if (column.action) column.action(static_cast<std::size_t>(index.row()));
+}
+
+int ArrayControllerModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rowCount_());
+}
+
+int ArrayControllerModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+CellKind ArrayControllerModel::kindAt(const QModelIndex& index) const {
+  const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
+  return column.cellKind ? column.cellKind(static_cast<std::size_t>(index.row())) : CellKind::text;
+}
+
+QVariant ArrayControllerModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  const ColumnDescriptor& column = columns_[static_cast<std::size_t>(index.column())];
+  const auto row = static_cast<std::size_t>(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return column.value ? column.value(row) : QString();
+    case Qt::ToolTipRole: {
+      QString tip = column.toolTip ? column.toolTip() : QString();
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case CellKindRole:
+      return static_cast<int>(kindAt(index));
+    case PopUpChoicesRole:
+      return column.choices;
+    default:
+      return {};
+  }
+}
+
+bool ArrayControllerModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount()) return false;
+  const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
+  if (!column.setValue) return false;
+  column.setValue(static_cast<std::size_t>(index.row()), value.toString());
+  emit dataChanged(index, index);
+  return true;
+}
+
+Qt::ItemFlags ArrayControllerModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
+  if (column.setValue && kindAt(index) != CellKind::button) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+QVariant ArrayControllerModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const ColumnDescriptor& column = columns_[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole) return column.title;
+  if (role == Qt::ToolTipRole && column.toolTip) {
+    QString tip = column.toolTip();
+    if (!tip.isEmpty()) return tip;
+  }
+  return {};
+}
+
+}  // namespace tessivane

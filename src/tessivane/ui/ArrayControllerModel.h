@@ -1,0 +1,108 @@
+// ArrayControllerModel - a table model over the rows an array controller keeps (ArrangedObjects):
+// one model row per arranged index, one column per ColumnDescriptor. Every change of the rows is
+// bracketed for the views, and the view's selection mirrors the rows' selection, which stays the
+// one source of truth.
+//
+// Cells answer CellKindRole with their kind, which the CellDelegate draws and edits: text, a pop-up
+// of choices, or a button that calls its column's action with the row. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QItemSelectionModel>
+#include <QtCore/QStringList>
+
+#include "tessivane/ui/rules/ArrangedObjects.h"
+
+namespace tessivane {
+
+enum class CellKind { text, popUp, button };
+
+inline constexpr int CellKindRole = Qt::UserRole + 1;
+inline constexpr int PopUpChoicesRole = Qt::UserRole + 2;
+
+struct ColumnDescriptor {
+  std::string identifier{};
+  QString title{};
+  // The column's tool tip, asked each time one is shown; empty: none.
+  std::function<QString()> toolTip{};
+  // The text of the cell at a row (the button's title for button cells).
+  std::function<QString(std::size_t row)> value{};
+  // Sets a new value chosen in the cell; the column is editable when set.
+  std::function<void(std::size_t row, const QString& value)> setValue{};
+  // The kind of the cell at a row; text when unset.
+  std::function<CellKind(std::size_t row)> cellKind{};
+  QStringList choices{};  // of pop-up cells
+  // The action of button cells, with the row clicked.
+  std::function<void(std::size_t row)> action{};
+  int width = 0;  // 0: the view's choice
+};
+
+class ArrayControllerModel final : public QAbstractTableModel {
+public:
+  // rowCount answers the number of arranged rows.
+  explicit ArrayControllerModel(std::function<std::size_t()> rowCount, QObject* parent = nullptr);
+
+  void setColumns(std::vector<ColumnDescriptor> columns);
+  const std::vector<ColumnDescriptor>& columns() const { return columns_; }
+  // The index of the column with identifier, or -1.
+  int columnIndex(std::string_view identifier) const;
+
+  // The listener to give the ArrangedObjects this model shows.
+  std::function<void(const ArrangedObjectsChange& change, bool done)> changeListener();
+  // Calls the button action of the cell at index, when it is a button cell.
+  void performButtonAction(const QModelIndex& index) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+  CellKind kindAt(const QModelIndex& index) const;
+  void applyChange(const ArrangedObjectsChange& change, bool done);
+
+  std::function<std::size_t()> rowCount_;
+  std::vector<ColumnDescriptor> columns_;
+};
+
+// Keeps selection (a view's) and the selection of rows the same, whichever changes; calls
+// selectionDidChange after each change of the rows' selection.
+template <class T>
+void mirrorSelection(ArrangedObjects<T>& rows, QItemSelectionModel& selection, std::function<void()> selectionDidChange) {
+  auto syncing = std::make_shared<bool>(false);
+  QObject::connect(&selection, &QItemSelectionModel::selectionChanged, &selection, [&rows, &selection, syncing] {
+    if (*syncing) return;
+    std::set<std::size_t> indexes;
+    for (const QModelIndex& index : selection.selectedRows()) indexes.insert(static_cast<std::size_t>(index.row()));
+    *syncing = true;
+    rows.setSelectionIndexes(std::move(indexes));
+    *syncing = false;
+  });
+  rows.setSelectionListener([&rows, &selection, syncing, selectionDidChange = std::move(selectionDidChange)] {
+    if (!*syncing) {
+      *syncing = true;
+      QItemSelection wanted;
+      const QAbstractItemModel* model = selection.model();
+      for (std::size_t row : rows.selectionIndexes()) {
+        const int modelRow = static_cast<int>(row);
+        wanted.select(model->index(modelRow, 0), model->index(modelRow, std::max(model->columnCount() - 1, 0)));
+      }
+      selection.select(wanted, QItemSelectionModel::ClearAndSelect);
+      if (auto single = rows.singleSelectionIndex())
+        selection.setCurrentIndex(model->index(static_cast<int>(*single), 0), QItemSelectionModel::NoUpdate);
+      *syncing = false;
+    }
+    if (selectionDidChange) selectionDidChange();
+  });
+}
+
+}  // namespace tessivane

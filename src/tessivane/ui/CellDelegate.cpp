@@ -1,0 +1,127 @@
+// CellDelegate - text, pop-up and button cells.
+#include "tessivane/ui/CellDelegate.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+
+#include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/NamedColors.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int smallSystemFontPixelSize = 11;
+
+CellKind cellKind(const QModelIndex& index) { return static_cast<CellKind>(index.data(CellKindRole).toInt()); }
+
+}  // namespace
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  switch (cellKind(index)) {
+    case CellKind::button:
+      paintButton(painter, option, index);
+      return;
+    case CellKind::popUp:
+      paintPopUp(painter, option, index);
+      return;
+    case CellKind::text:
+      break;
+  }
+  QStyledItemDelegate::paint(painter, option, index);
+}
+
+void CellDelegate::paintButton(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem background = option;
+  initStyleOption(&background, index);
+  background.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+  painter->save();
+  const QRect button = option.rect.adjusted(2, 2, -2, -2);
+  if (option.state & QStyle::State_MouseOver) {
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawRect(button.adjusted(0, 0, -1, -1));
+  }
+  QFont font = option.font;
+  font.setPixelSize(smallSystemFontPixelSize);
+  painter->setFont(font);
+  // On a selected row the blue title would vanish into the selection.
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : NamedColors::color(NamedColor::systemBlue));
+  painter->drawText(button, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+  painter->restore();
+}
+
+void CellDelegate::paintPopUp(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem background = option;
+  initStyleOption(&background, index);
+  background.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+  QStyleOptionComboBox combo;
+  combo.rect = option.rect.adjusted(1, 1, -1, -1);
+  combo.state = option.state | QStyle::State_Enabled;
+  combo.palette = option.palette;
+  combo.fontMetrics = option.fontMetrics;
+  combo.currentText = index.data(Qt::DisplayRole).toString();
+  combo.editable = false;
+  style->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, widget);
+  style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, widget);
+}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (cellKind(index) == CellKind::button) return nullptr;
+  if (cellKind(index) != CellKind::popUp) return QStyledItemDelegate::createEditor(parent, option, index);
+  auto* combo = new QComboBox(parent);
+  combo->addItems(index.data(PopUpChoicesRole).toStringList());
+  // A choice ends the edit at once, as a pop-up button's menu does.
+  connect(combo, &QComboBox::activated, this, [this, combo] {
+    emit const_cast<CellDelegate*>(this)->commitData(combo);
+    emit const_cast<CellDelegate*>(this)->closeEditor(combo);
+  });
+  QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+  return combo;
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && cellKind(index) == CellKind::popUp) {
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+    return;
+  }
+  QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && cellKind(index) == CellKind::popUp) {
+    if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+  if (event->type() != QEvent::MouseButtonRelease) return QStyledItemDelegate::editorEvent(event, model, option, index);
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+  switch (cellKind(index)) {
+    case CellKind::button:
+      if (auto* arrayModel = dynamic_cast<ArrayControllerModel*>(model)) arrayModel->performButtonAction(index);
+      return true;
+    case CellKind::popUp:
+      if (auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget))) view->edit(index);
+      return true;
+    case CellKind::text:
+      break;
+  }
+  return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+}  // namespace tessivane

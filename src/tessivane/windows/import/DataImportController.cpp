@@ -1,0 +1,380 @@
+// DataImportController - the import window base: the file table and the preview.
+#include "tessivane/windows/import/DataImportController.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include <QtGui/QCloseEvent>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QVBoxLayout>
+
+#include "platform/settings/UserDefaults.h"
+#include "tessivane/ui/CellDelegate.h"
+#include "tessivane/ui/FindByTag.h"
+#include "tessivane/ui/NamedColors.h"
+#include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/rules/PreviewText.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int smallSystemFontPixelSize = 11;
+constexpr qreal previewTabInterval = 100.0;
+constexpr QSize initialWindowSize(1000, 600);
+
+struct TaggedToolTip {
+  int tag;
+  const char* text;
+};
+constexpr TaggedToolTip importWindowToolTips[] = {
+    {DataImportController::addFileTag, "Add a data file to the import list."},
+    {DataImportController::removeFileTag, "Remove a file from the import list."},
+    {DataImportController::stepDownTag, "Step down displayed portion of the selected file."},
+    {DataImportController::changePortionTag, "Change displayed portion of the selected file."},
+    {DataImportController::stepUpTag, "Step up displayed portion of the selected file."},
+    {DataImportController::importTag, "Import files."},
+};
+
+// The bytes [start, start + count) of file; none when it cannot be opened or read.
+std::vector<std::uint8_t> readFilePortion(const std::filesystem::path& file, std::uint64_t start, std::uint64_t count) {
+  std::vector<std::uint8_t> bytes;
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream || count == 0) return bytes;
+  stream.seekg(static_cast<std::streamoff>(start));
+  bytes.resize(static_cast<std::size_t>(count));
+  stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0)));
+  return bytes;
+}
+
+// The size of a regular file; none for anything else or when nothing is there.
+std::optional<std::uint64_t> regularFileSize(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+QPushButton* taggedButton(const QString& title, int tag, QWidget* parent) {
+  auto* button = new QPushButton(title, parent);
+  setTag(*button, tag);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+// The window: tells its controller when it closes and when it is resized.
+class DataImportController::Window final : public QWidget {
+public:
+  explicit Window(DataImportController& controller) : QWidget(nullptr, Qt::Window), controller_(controller) {}
+
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->accept();
+    controller_.windowWillClose();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (isVisible()) controller_.resetToolTipRects();
+  }
+
+private:
+  DataImportController& controller_;
+};
+
+DataImportController::DataImportController(std::string nibName, UserDefaults& defaults,
+                                           std::shared_ptr<ImportPanels> panels)
+    : nibName_(std::move(nibName)), defaults_(defaults), panels_(std::move(panels)) {}
+
+DataImportController::~DataImportController() {
+  rows_.setListener({});
+  rows_.setSelectionListener({});
+  closing_ = true;  // no close handler from the destructor
+  // The view may still ask the model about the rows while it goes: before the rows go.
+  window_.reset();
+}
+
+QWidget* DataImportController::window() const { return window_.get(); }
+
+void DataImportController::loadWindow() {
+  if (!window_) buildWindow();
+}
+
+void DataImportController::buildWindow() {
+  window_ = std::make_unique<Window>(*this);
+  window_->setObjectName(QString::fromStdString(nibName_));
+  window_->setWindowTitle(QStringLiteral("Import"));
+  window_->resize(initialWindowSize);
+
+  model_ = new ArrayControllerModel([this] { return rows_.count(); }, window_.get());
+  model_->setColumns(tableColumns());
+  rows_.setListener(model_->changeListener());
+  fileTable_ = new QTableView;
+  fileTable_->setModel(model_);
+  fileTable_->setItemDelegate(new CellDelegate(fileTable_));
+  fileTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fileTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fileTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fileTable_->setMouseTracking(true);  // the hover border of button cells
+  fileTable_->verticalHeader()->hide();
+  fileTable_->horizontalHeader()->setStretchLastSection(true);
+  // A column is at least as wide as its title.
+  for (std::size_t column = 0; column < model_->columns().size(); ++column) {
+    const int section = static_cast<int>(column);
+    const int width = std::max(model_->columns()[column].width, fileTable_->horizontalHeader()->sectionSizeHint(section));
+    fileTable_->setColumnWidth(section, width);
+  }
+  mirrorSelection(rows_, *fileTable_->selectionModel(), [this] { tableViewSelectionDidChange(); });
+
+  fileTextView_ = new QPlainTextEdit;
+  fileTextView_->setReadOnly(true);
+  fileTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  fileTextView_->setUndoRedoEnabled(false);
+  fileTextView_->setFont(previewFont());
+  fileTextView_->setTabStopDistance(previewTabInterval);
+
+  fileLocationSlider_ = new QSlider(Qt::Horizontal);
+  setTag(*fileLocationSlider_, changePortionTag);
+  fileLocationSlider_->setRange(0, 0);
+  QObject::connect(fileLocationSlider_, &QSlider::sliderReleased, window_.get(),
+                   [this] { reloadText(sliderScale_.bytePosition(fileLocationSlider_->value())); });
+  QObject::connect(fileLocationSlider_, &QSlider::actionTriggered, window_.get(), [this](int action) {
+    if (action == QAbstractSlider::SliderMove) return;  // a drag loads once it is released
+    const int value = fileLocationSlider_->sliderPosition();
+    reloadText(sliderScale_.bytePosition(value));
+  });
+
+  auto* content = window_.get();
+  auto* stepDown = taggedButton(QStringLiteral("\u25C0"), stepDownTag, content);
+  auto* stepUp = taggedButton(QStringLiteral("\u25B6"), stepUpTag, content);
+  QObject::connect(stepDown, &QPushButton::clicked, content, [this] { stepFileContentDown(); });
+  QObject::connect(stepUp, &QPushButton::clicked, content, [this] { stepFileContentUp(); });
+  auto* portionRow = new QHBoxLayout;
+  portionRow->addWidget(stepDown);
+  portionRow->addWidget(fileLocationSlider_, 1);
+  portionRow->addWidget(stepUp);
+
+  auto* preview = new QWidget;
+  auto* previewColumn = new QVBoxLayout(preview);
+  previewColumn->setContentsMargins(0, 0, 0, 0);
+  previewColumn->addWidget(fileTextView_, 1);
+  previewColumn->addLayout(portionRow);
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->addWidget(fileTable_);
+  splitter->addWidget(preview);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 2);
+
+  auto* add = taggedButton(QStringLiteral("+"), addFileTag, content);
+  auto* remove = taggedButton(QStringLiteral("\u2212"), removeFileTag, content);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  auto* import = taggedButton(QStringLiteral("Import"), importTag, content);
+  import->setDefault(true);
+  QObject::connect(add, &QPushButton::clicked, content, [this] { addFile(); });
+  QObject::connect(remove, &QPushButton::clicked, content, [this] { removeFile(); });
+  QObject::connect(cancel, &QPushButton::clicked, content, [this] { cancelImportingFiles(); });
+  QObject::connect(import, &QPushButton::clicked, content, [this] { importFiles(); });
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(add);
+  buttonRow->addWidget(remove);
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(cancel);
+  buttonRow->addWidget(import);
+
+  auto* layout = new QVBoxLayout(content);
+  layout->addWidget(splitter, 1);
+  layout->addLayout(buttonRow);
+}
+
+std::vector<ColumnDescriptor> DataImportController::tableColumns() {
+  return {ColumnDescriptor{
+      .identifier = "fileName",
+      .title = QStringLiteral("File"),
+      .value = [this](std::size_t row) {
+        std::optional<std::filesystem::path> file = previewFileOfRow(rows_.objectAtArrangedIndex(row));
+        return file ? QString::fromStdString(file->filename().string()) : QString();
+      }}};
+}
+
+// ---- Showing and tool tips ----------------------------------------------------------------------
+
+void DataImportController::showWindow() {
+  loadWindow();
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  resetToolTipRects();
+  tableViewSelectionDidChange();
+}
+
+bool DataImportController::displayInfoMessages() const {
+  return defaults_.boolForKey(displayInfoMessagesKey);
+}
+
+void DataImportController::resetToolTipRects() {
+  if (!window_) return;
+  QWidget* addButton = findByTag(window_.get(), addFileTag);
+  const bool wanted = displayInfoMessages();
+  const bool applied = addButton != nullptr && !addButton->toolTip().isEmpty();
+  if (wanted == applied) return;
+  if (wanted && addButton != nullptr) addButton->updateGeometry();
+  for (const TaggedToolTip& tip : importWindowToolTips) {
+    if (QWidget* view = findByTag(window_.get(), tip.tag))
+      view->setToolTip(wanted ? QString::fromLatin1(tip.text) : QString());
+  }
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------
+
+void DataImportController::addFile() {
+  std::vector<std::filesystem::path> chosen = panels_->runOpenPanel(
+      OpenPanelRequest{.message = "Select files for import.", .allowedFileTypes = {"txt"}}, window_.get());
+  if (chosen.empty() || !importOperation_) return;
+  std::vector<Value::Dictionary> analysed = importOperation_(chosen);
+  if (analysed.empty()) return;
+  const std::size_t first = rows_.addObjects(std::move(analysed));
+  rows_.setSelectionIndexes({first});
+}
+
+void DataImportController::removeFile() { rows_.removeObjectsAtArrangedObjectIndexes(rows_.selectionIndexes()); }
+
+void DataImportController::cancelImportingFiles() { performClose(); }
+
+void DataImportController::performClose() {
+  if (window_ && !closing_) window_->close();
+}
+
+void DataImportController::windowWillClose() {
+  if (closing_) return;
+  closing_ = true;
+  // The handler may drop the last reference but one: keep this controller until it returns.
+  std::shared_ptr<DataImportController> keep = shared_from_this();
+  if (closeHandler_) closeHandler_(*this);
+}
+
+std::string DataImportController::rowText(const Value::Dictionary& row, std::string_view key) {
+  auto found = row.find(key);
+  if (found == row.end() || found->second.stringValue() == nullptr) return {};
+  return *found->second.stringValue();
+}
+
+// ---- Preview --------------------------------------------------------------------------------------
+
+std::optional<std::filesystem::path> DataImportController::previewFileOfRow(const Value::Dictionary& row) const {
+  std::string path = rowText(row, fileURLKey);
+  if (path.empty()) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+std::vector<DataImportController::ByteRange> DataImportController::highlightsOfRow(const Value::Dictionary& row) const {
+  auto found = row.find(textRangeOfTypeIdentifierKey);
+  if (found == row.end()) return {};
+  const Value* location = found->second.find("location");
+  const Value* length = found->second.find("length");
+  std::optional<std::int64_t> at = location != nullptr ? location->integerValue() : std::nullopt;
+  std::optional<std::int64_t> count = length != nullptr ? length->integerValue() : std::nullopt;
+  // A location of "not found" (or any negative one) means none.
+  if (!at || !count || *at < 0 || *count <= 0) return {};
+  return {ByteRange{static_cast<std::uint64_t>(*at), static_cast<std::uint64_t>(*count)}};
+}
+
+QFont DataImportController::previewFont() const {
+  QFont font(QStringLiteral("Courier"));
+  font.setStyleHint(QFont::TypeWriter);
+  if (!QFontDatabase::hasFamily(QStringLiteral("Courier"))) font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(smallSystemFontPixelSize);
+  return font;
+}
+
+std::optional<std::filesystem::path> DataImportController::selectedPreviewFile() const {
+  std::optional<std::size_t> selected = rows_.singleSelectionIndex();
+  if (!selected) return std::nullopt;
+  return previewFileOfRow(rows_.objectAtArrangedIndex(*selected));
+}
+
+void DataImportController::tableViewSelectionDidChange() {
+  if (!window_) return;
+  std::optional<std::filesystem::path> file = selectedPreviewFile();
+  if (file) loadTextFromFile(*file, 0);
+}
+
+void DataImportController::loadTextFromFile(const std::filesystem::path& file, std::int64_t bytePosition) {
+  if (!window_) return;
+  std::optional<std::uint64_t> size = regularFileSize(file);
+  if (!size) return;
+  const PreviewPortion portion = PreviewPortion::at(bytePosition, *size, portionLength());
+  fileSize_ = *size;
+  startByteLocation_ = portion.start;
+  endByteLocation_ = portion.end;
+  showPortion(readFilePortion(file, portion.start, portion.byteCount()), portion.startsAtFileBeginning());
+  updateSlider();
+}
+
+void DataImportController::showPortion(const std::vector<std::uint8_t>& bytes, bool startsAtFileBeginning) {
+  if (bytes.empty()) {
+    fileTextView_->setPlainText(QStringLiteral(" "));
+    fileTextView_->setExtraSelections({});
+    return;
+  }
+  const PreviewText preview(bytes);
+  QString text(static_cast<qsizetype>(preview.length()), Qt::Uninitialized);
+  preview.writeCharacters(reinterpret_cast<char16_t*>(text.data()));
+  fileTextView_->setPlainText(text);
+  QList<QTextEdit::ExtraSelection> highlights;
+  std::optional<std::size_t> selected = rows_.singleSelectionIndex();
+  if (startsAtFileBeginning && selected) {
+    QTextCharFormat orange;
+    orange.setBackground(NamedColors::color(NamedColor::systemOrange));
+    for (const ByteRange& range : highlightsOfRow(rows_.objectAtArrangedIndex(*selected))) {
+      std::optional<PreviewTextRange> shown = preview.textRangeOfBytes(range.location, range.length);
+      if (!shown) continue;  // not inside the text shown
+      QTextCursor cursor(fileTextView_->document());
+      cursor.setPosition(static_cast<int>(shown->location));
+      cursor.setPosition(static_cast<int>(shown->location + shown->length), QTextCursor::KeepAnchor);
+      highlights.append(QTextEdit::ExtraSelection{cursor, orange});
+    }
+  }
+  fileTextView_->setExtraSelections(highlights);
+}
+
+void DataImportController::updateSlider() {
+  sliderScale_ = PreviewSliderScale::forFileSize(fileSize_);
+  const QSignalBlocker blocker(fileLocationSlider_);
+  fileLocationSlider_->setRange(0, sliderScale_.sliderMaximum(fileSize_));
+  fileLocationSlider_->setPageStep(std::max(1, sliderScale_.sliderValue(portionLength())));
+  fileLocationSlider_->setValue(sliderScale_.sliderValue(startByteLocation_));
+}
+
+void DataImportController::reloadText(std::int64_t bytePosition) {
+  if (std::optional<std::filesystem::path> file = selectedPreviewFile()) loadTextFromFile(*file, bytePosition);
+}
+
+void DataImportController::stepFileContentDown() {
+  std::optional<std::filesystem::path> file = selectedPreviewFile();
+  if (!file) return;
+  loadTextFromFile(*file, PreviewPortion{startByteLocation_, endByteLocation_}.stepDownPosition(portionLength()));
+  fileTextView_->verticalScrollBar()->setValue(0);
+  fileTextView_->horizontalScrollBar()->setValue(0);
+}
+
+void DataImportController::stepFileContentUp() {
+  std::optional<std::filesystem::path> file = selectedPreviewFile();
+  if (!file) return;
+  loadTextFromFile(*file, PreviewPortion{startByteLocation_, endByteLocation_}.stepUpPosition());
+  fileTextView_->verticalScrollBar()->setValue(fileTextView_->verticalScrollBar()->maximum());
+}
+
+}  // namespace tessivane

@@ -1,0 +1,119 @@
+// MassDataImportAction - File > Import Data Files...
+#include "tessivane/windows/import/MassDataImportAction.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include "foundations/protocols/RawforgeProtocol.h"
+#include "platform/core/Log.h"
+#include "platform/io/FileReference.h"
+#include "platform/ipc/ConnectionSet.h"
+#include "platform/ipc/ServiceConnection.h"
+#include "platform/ops/MainQueue.h"
+#include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/MassDataImportController.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view importActionLogCategory = "ImportDataFiles";
+
+AlertRequest interruptionAlert() {
+  return AlertRequest{.style = ReportStyle::warning,
+                      .messageText = "The mass spectrometry data import process unexpectedly terminated.",
+                      .informativeText = "Incomplete data might have been imported and should be deleted."};
+}
+
+AlertRequest analysisFailureAlert() {
+  return AlertRequest{.style = ReportStyle::informational,
+                      .messageText = "Failure in importing data files",
+                      .informativeText = "The contents of the files could not be analyzed."};
+}
+
+}  // namespace
+
+MassDataImportAction::ServiceConnector MassDataImportAction::serviceBesideProgram() {
+  return [](ConnectionConfiguration configuration) {
+    return ServiceConnection::launch(ServiceLaunch{.executableName = serviceExecutableName, .directory = {}}, std::move(configuration));
+  };
+}
+
+void MassDataImportAction::importDataFiles() {
+  ImportPanels& panels = *host_.panels;
+  QWidget* library = host_.libraryWindow ? host_.libraryWindow() : nullptr;
+  std::vector<std::filesystem::path> chosen = panels.runOpenPanel(
+      OpenPanelRequest{.message = "Select ASCII files for import.", .allowedFileTypes = {"txt", "mzXML", "xml", "mzML"}},
+      library);
+  Value::Array references;
+  for (const std::filesystem::path& file : chosen) {
+    if (Expected<FileReference> reference = FileReference::toFile(file)) references.push_back(reference->toValue());
+  }
+  if (references.empty()) return;
+  if (host_.checkForDataCollections) host_.checkForDataCollections();
+  ImportPanels::SheetEnder endSheet = panels.beginAnalysingSheet(library);
+
+  std::shared_ptr<RawforgeManager> manager =
+      RawforgeManager::make(host_.makeProgressManager, host_.storeFile, *host_.defaults);
+  ServiceConnector connect = host_.connect ? host_.connect : serviceBesideProgram();
+  Expected<std::shared_ptr<ServiceConnection>> connected =
+      connect(ConnectionConfiguration{.exportedObject = manager->exportedObject(),
+                                            .remoteInterface = RawforgeProtocol::interface()});
+  if (!connected) {
+    endSheet();
+    logError(importActionLogCategory, "The MS data import service could not be started: " + connected.error().description());
+    panels.presentAlert(interruptionAlert(), nullptr, {});
+    return;
+  }
+  std::shared_ptr<ServiceConnection> connection = *connected;
+  ConnectionSet& connections = *host_.connections;
+  connections.add(connection);
+  std::weak_ptr<ServiceConnection> weakConnection = connection;
+  connection->setInvalidationHandler([&connections, weakConnection] {
+    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) connections.remove(ended.get());
+  });
+  std::shared_ptr<ImportPanels> sharedPanels = host_.panels;
+  connection->setInterruptionHandler([&connections, weakConnection, sharedPanels] {
+    if (std::shared_ptr<ServiceConnection> ended = weakConnection.lock()) connections.remove(ended.get());
+    MainQueue::shared().post([sharedPanels] { sharedPanels->presentAlert(interruptionAlert(), nullptr, {}); });
+  });
+  manager->setConnectionToImportObject(connection);
+  connection->resume();
+
+  Host host = host_;
+  QPointer<QWidget> sheetWindow(library);
+  connection->call(
+      RawforgeProtocol::analyzeFilesForImport, {Value(std::move(references))},
+      [host, connection, endSheet, sheetWindow](Expected<Value::Array> reply) {
+        endSheet();
+        if (!reply) {
+          // A service that ended is reported by the interruption alert; the sheet is gone either way.
+          logInfo(importActionLogCategory, "No analysis: " + reply.error().description());
+          host.connections->remove(connection.get());
+          connection->invalidate();
+          return;
+        }
+        std::vector<Value::Dictionary> rows;
+        if (const Value::Array* entries = reply->at(0).arrayValue()) {
+          for (const Value& entry : *entries) {
+            if (const Value::Dictionary* row = entry.dictionaryValue()) rows.push_back(*row);
+          }
+        }
+        if (rows.empty()) {
+          host.panels->presentAlert(analysisFailureAlert(), sheetWindow.data(), {});
+          host.connections->remove(connection.get());
+          connection->invalidate();
+          return;
+        }
+        std::shared_ptr<MassDataImportController> controller =
+            MassDataImportController::make(*host.defaults, host.panels, *host.connections);
+        controller->loadWindow();
+        controller->showWindow();
+        controller->fileTableController().setContent(std::move(rows));
+        controller->fileTableController().setSelectionIndexes({0});  // the first file's preview
+        controller->setMsImportConnection(connection);
+        if (host.addImportWindowController) host.addImportWindowController(controller);
+      },
+      [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });
+}
+
+}  // namespace tessivane

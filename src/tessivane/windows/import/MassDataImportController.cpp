@@ -1,0 +1,397 @@
+// MassDataImportController - the MS data import window.
+#include "tessivane/windows/import/MassDataImportController.h"
+
+#include <fmt/format.h>
+
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QWidget>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/protocols/MassDataFileDictionary.h"
+#include "foundations/protocols/RawforgeProtocol.h"
+#include "numerics/spectrum/SpectrumModelFile.h"
+#include "platform/core/Log.h"
+#include "platform/io/FileReference.h"
+#include "platform/ipc/ConnectionSet.h"
+#include "platform/ipc/ErrorValue.h"
+#include "platform/ipc/ServiceConnection.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/DataLibraryChanged.h"
+#include "tessivane/application/OnlineSite.h"
+#include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/rules/ImportResultText.h"
+#include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
+
+namespace tessivane {
+namespace {
+
+using Keys = MassDataFileDictionary;
+
+constexpr std::string_view massDataWindowLogCategory = "MassDataImportController";
+constexpr int massDataPreviewFontPixelSize = 11;
+constexpr std::uint64_t centroidMarkLength = 10;
+
+void onMainQueue(std::function<void()> task) { MainQueue::shared().post(std::move(task)); }
+
+std::optional<std::int64_t> rowInteger(const Value::Dictionary& row, std::string_view key) {
+  auto found = row.find(key);
+  return found != row.end() ? found->second.integerValue() : std::nullopt;
+}
+
+// Whether reference names a regular file that is still there.
+bool namesRegularFile(const Value& reference) {
+  Expected<FileReference> file = FileReference::fromValue(reference);
+  if (!file) return false;
+  Expected<std::filesystem::path> path = file->resolve();
+  std::error_code error;
+  return path && std::filesystem::is_regular_file(*path, error);
+}
+
+bool hasPeakShape(const std::optional<SpectrumModel>& model) {
+  return model.has_value() && model->peakDescription().hasEntries();
+}
+
+std::vector<std::string> errorDescriptions(const Value& errors) {
+  std::vector<std::string> descriptions;
+  if (errors.arrayValue() == nullptr) return descriptions;
+  for (const Value& value : *errors.arrayValue()) {
+    Expected<Error> error = errorFromValue(value);
+    descriptions.push_back(error ? error->description() : "The import service reported an unreadable error.");
+  }
+  return descriptions;
+}
+
+// The IDs of the imported objects that the main context finds in the store, in reply order.
+std::vector<ManagedObjectID> existingObjectIDs(const std::vector<const Value::Array*>& uriLists) {
+  std::vector<ManagedObjectID> found;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  std::shared_ptr<PersistentStoreCoordinator> coordinator = delegate != nullptr ? delegate->persistentStoreCoordinator() : nullptr;
+  if (!coordinator) return found;
+  ManagedObjectContext& context = delegate->managedObjectContext();
+  for (const Value::Array* uris : uriLists) {
+    if (uris == nullptr) continue;
+    for (const Value& uri : *uris) {
+      const std::string* text = uri.stringValue();
+      if (text == nullptr) continue;
+      std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(*text);
+      if (id && context.existingObjectWithID(*id)) found.push_back(*id);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::shared_ptr<MassDataImportController> MassDataImportController::make(UserDefaults& defaults,
+                                                                         std::shared_ptr<ImportPanels> panels,
+                                                                         ConnectionSet& connections) {
+  return std::shared_ptr<MassDataImportController>(
+      new MassDataImportController(defaults, std::move(panels), connections));
+}
+
+MassDataImportController::MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
+                                                   ConnectionSet& connections)
+    : DataImportController(nibName, defaults, std::move(panels)), connections_(connections) {}
+
+MassDataImportController::~MassDataImportController() = default;
+
+// ---- Columns ------------------------------------------------------------------------------------
+
+QString MassDataImportController::toolTipText(const char* text) const {
+  return displayInfoMessages() ? QString::fromLatin1(text) : QString();
+}
+
+ColumnDescriptor MassDataImportController::popUpColumn(std::string identifier, QString title, std::string key,
+                                                       QStringList choices, const char* toolTip) {
+  const QString firstChoice = choices.value(0);
+  return ColumnDescriptor{
+      .identifier = std::move(identifier),
+      .title = std::move(title),
+      .toolTip = [this, toolTip] { return toolTipText(toolTip); },
+      .value = [this, key, firstChoice](std::size_t row) {
+        std::string text = rowText(fileTableController().objectAtArrangedIndex(row), key);
+        return text.empty() ? firstChoice : QString::fromStdString(text);
+      },
+      .setValue = [this, key](std::size_t row, const QString& value) {
+        Rows& rows = fileTableController();
+        Value::Dictionary updated = rows.objectAtArrangedIndex(row);
+        updated[key] = value.toStdString();
+        rows.replaceObjectAtArrangedObjectIndex(std::move(updated), row);
+      },
+      .cellKind = [](std::size_t) { return CellKind::popUp; },
+      .choices = std::move(choices),
+      .width = 130,
+  };
+}
+
+std::vector<ColumnDescriptor> MassDataImportController::tableColumns() {
+  std::vector<ColumnDescriptor> columns;
+  columns.push_back(ColumnDescriptor{
+      .identifier = std::string(Keys::fileName),
+      .title = QStringLiteral("File Name"),
+      .value = [this](std::size_t row) {
+        return QString::fromStdString(rowText(fileTableController().objectAtArrangedIndex(row), Keys::fileName));
+      },
+      .width = 170,
+  });
+  columns.push_back(popUpColumn("fileType", QStringLiteral("File Type"), std::string(Keys::typeOfData),
+                                {QString::fromLatin1(Keys::mzML.data()), QString::fromLatin1(Keys::mzXML.data()),
+                                 QString::fromLatin1(Keys::mzData.data()),
+                                 QString::fromLatin1(Keys::mzIntensityPairs.data())},
+                                "Select the correct file type."));
+  columns.push_back(popUpColumn("intensityNormalization", QStringLiteral("Normalized to Seconds"),
+                                intensityNormalizationKey, {QStringLiteral("No"), QStringLiteral("Yes")},
+                                "Choose whether the intensities are normalized to seconds."));
+  columns.push_back(popUpColumn("msCentroided", QStringLiteral("MS Centroided"), std::string(Keys::isMSCentroided),
+                                {QStringLiteral("No"), QStringLiteral("Yes")},
+                                "Choose whether the mass spectra are centroided."));
+  columns.push_back(popUpColumn("msmsCentroided", QStringLiteral("MS/MS Centroided"),
+                                std::string(Keys::isMSMSCentroided), {QStringLiteral("No"), QStringLiteral("Yes")},
+                                "Choose whether the fragment spectra are centroided."));
+  columns.push_back(ColumnDescriptor{
+      .identifier = "spectrumDescriptionFile",
+      .title = QStringLiteral("Spectrum Description"),
+      .toolTip =
+          [this] {
+            return toolTipText("Click to select a spectrum description file (mandatory for centroided spectra).");
+          },
+      .value =
+          [this](std::size_t row) {
+            Rows& rows = fileTableController();
+            std::string name = row < rows.count() ? rowText(rows.objectAtArrangedIndex(row),
+                                                            SpectrumDescriptionCheck::spectrumModelFileName)
+                                                  : std::string();
+            return name.empty() ? QString::fromLatin1(selectFileTitle) : QString::fromStdString(name);
+          },
+      .cellKind = [](std::size_t) { return CellKind::button; },
+      .action = [this](std::size_t row) { selectSpectrumDescriptionFile(row); },
+  });
+  return columns;
+}
+
+// ---- Preview --------------------------------------------------------------------------------------
+
+std::optional<std::filesystem::path> MassDataImportController::previewFileOfRow(const Value::Dictionary& row) const {
+  auto found = row.find(Keys::fileURLData);
+  if (found == row.end()) return std::nullopt;
+  Expected<FileReference> reference = FileReference::fromValue(found->second);
+  if (!reference) return std::nullopt;
+  Expected<std::filesystem::path> file = reference->resolve();
+  if (!file) return std::nullopt;
+  return *file;
+}
+
+std::vector<DataImportController::ByteRange> MassDataImportController::highlightsOfRow(
+    const Value::Dictionary& row) const {
+  std::vector<ByteRange> ranges;
+  if (std::optional<std::int64_t> at = rowInteger(row, Keys::typeOfDataPosition); at && *at >= 0)
+    ranges.push_back({static_cast<std::uint64_t>(*at), rowText(row, Keys::typeOfData).size() + 1});
+  if (std::optional<std::int64_t> at = rowInteger(row, Keys::centroidedPosition); at && *at >= 0)
+    ranges.push_back({static_cast<std::uint64_t>(*at), centroidMarkLength});
+  return ranges;
+}
+
+QFont MassDataImportController::previewFont() const {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPixelSize(massDataPreviewFontPixelSize);
+  return font;
+}
+
+// ---- Adding files ---------------------------------------------------------------------------------
+
+void MassDataImportController::addFile() {
+  std::vector<std::filesystem::path> chosen = panels().runOpenPanel(
+      OpenPanelRequest{.message = "Select ASCII files for import.", .allowedFileTypes = {"txt", "mzXML", "xml", "mzML"}},
+      window());
+  Value::Array references;
+  for (const std::filesystem::path& file : chosen) {
+    if (Expected<FileReference> reference = FileReference::toFile(file)) references.push_back(reference->toValue());
+  }
+  if (references.empty() || !connection_) return;
+  ImportPanels::SheetEnder endSheet = panels().beginAnalysingSheet(window());
+  std::weak_ptr<DataImportController> weak = weak_from_this();
+  connection_->call(
+      RawforgeProtocol::analyzeFilesForImport, {Value(std::move(references))},
+      [weak, endSheet](Expected<Value::Array> reply) {
+        endSheet();
+        if (auto self = std::static_pointer_cast<MassDataImportController>(weak.lock())) self->analysisReplied(reply);
+      },
+      onMainQueue);
+}
+
+void MassDataImportController::analysisReplied(const Expected<Value::Array>& reply) {
+  if (!reply) {
+    // The service's end is told by the connection's interruption alert.
+    logInfo(massDataWindowLogCategory, "No analysis of the added files: " + reply.error().description());
+    return;
+  }
+  std::vector<Value::Dictionary> analysed;
+  if (const Value::Array* entries = reply->at(0).arrayValue()) {
+    for (const Value& entry : *entries) {
+      if (const Value::Dictionary* row = entry.dictionaryValue()) analysed.push_back(*row);
+    }
+  }
+  if (analysed.empty()) {
+    panels().presentAlert(AlertRequest{.style = ReportStyle::informational,
+                                       .messageText = "Failure in importing data files",
+                                       .informativeText = "The contents of the files could not be analyzed."},
+                          window(), {});
+    return;
+  }
+  Rows& rows = fileTableController();
+  const std::size_t first = rows.addObjects(std::move(analysed));
+  rows.setSelectionIndexes({first});
+}
+
+// ---- Spectrum description files ---------------------------------------------------------------------
+
+void MassDataImportController::selectSpectrumDescriptionFile(std::size_t row) {
+  Rows& rows = fileTableController();
+  if (row >= rows.count()) return;
+  std::vector<std::filesystem::path> chosen = panels().runOpenPanel(
+      OpenPanelRequest{.message = "Select a representative spectrum description.",
+                       .allowedFileTypes = {"dataModel"},
+                       .allowsMultipleSelection = false},
+      window());
+  if (chosen.empty()) {
+    Value::Dictionary cleared = rows.objectAtArrangedIndex(row);
+    bool hadAssignment = false;
+    for (std::string_view key : {SpectrumDescriptionCheck::spectrumModelFileURLData,
+                                 SpectrumDescriptionCheck::spectrumModelFileName}) {
+      if (auto found = cleared.find(key); found != cleared.end()) {
+        cleared.erase(found);
+        hadAssignment = true;
+      }
+    }
+    if (hadAssignment) rows.replaceObjectAtArrangedObjectIndex(std::move(cleared), row);
+    return;
+  }
+  const std::filesystem::path file = chosen.front();
+  const std::string name = file.stem().string();
+  Expected<SpectrumModelFileContents> contents = SpectrumModelFile::read(file);
+  if (!contents) logInfo(massDataWindowLogCategory, "No spectrum models read: " + contents.error().description());
+  std::optional<SpectrumDescriptionCheck::Warning> warning = SpectrumDescriptionCheck::warningForModels(
+      contents && hasPeakShape(contents->spectrumModel), contents && hasPeakShape(contents->fragmentSpectrumModel));
+  if (!warning) {
+    assignDescriptionFile(row, file, name);
+    return;
+  }
+  std::weak_ptr<DataImportController> weak = weak_from_this();
+  panels().presentAlert(
+      AlertRequest{.style = ReportStyle::warning,
+                   .messageText = warning->messageText,
+                   .informativeText = warning->informativeText,
+                   .buttons = {"OK"}},
+      window(), [weak, row, file, name, assigns = warning->assigns](std::int64_t) {
+        auto self = std::static_pointer_cast<MassDataImportController>(weak.lock());
+        if (self && assigns) self->assignDescriptionFile(row, file, name);
+      });
+}
+
+void MassDataImportController::assignDescriptionFile(std::size_t row, const std::filesystem::path& file,
+                                                     const std::string& name) {
+  Rows& rows = fileTableController();
+  if (row >= rows.count()) return;
+  Expected<FileReference> reference = FileReference::toFile(file);
+  if (!reference) return;  // the file has gone since it was chosen
+  Value::Dictionary updated = rows.objectAtArrangedIndex(row);
+  updated[std::string(SpectrumDescriptionCheck::spectrumModelFileURLData)] = reference->toValue();
+  updated[std::string(SpectrumDescriptionCheck::spectrumModelFileName)] = name;
+  rows.replaceObjectAtArrangedObjectIndex(std::move(updated), row);
+  if (rows.count() >= 2) offerDescriptionForAllRows(reference->toValue(), name);
+}
+
+void MassDataImportController::offerDescriptionForAllRows(const Value& reference, const std::string& name) {
+  std::weak_ptr<DataImportController> weak = weak_from_this();
+  panels().presentAlert(
+      AlertRequest{.style = ReportStyle::informational,
+                   .messageText = std::string(SpectrumDescriptionCheck::useForAllQuestion),
+                   .buttons = {"Yes", "No"}},
+      window(), [weak, reference, name](std::int64_t response) {
+        auto self = std::static_pointer_cast<MassDataImportController>(weak.lock());
+        if (!self || response != AlertRequest::firstButtonReturn) return;
+        Rows& rows = self->fileTableController();
+        for (std::size_t index = 0; index < rows.count(); ++index) {
+          Value::Dictionary row = rows.objectAtArrangedIndex(index);
+          if (row.contains(SpectrumDescriptionCheck::spectrumModelFileURLData)) continue;
+          row[std::string(SpectrumDescriptionCheck::spectrumModelFileURLData)] = reference;
+          row[std::string(SpectrumDescriptionCheck::spectrumModelFileName)] = name;
+          rows.replaceObjectAtArrangedObjectIndex(std::move(row), index);
+        }
+      });
+}
+
+bool MassDataImportController::importProcessParameterCheck() {
+  const std::vector<Value::Dictionary>& rows = fileTableController().content();
+  std::optional<std::size_t> failing = SpectrumDescriptionCheck::firstRowLackingDescription(rows, namesRegularFile);
+  if (!failing) return true;
+  panels().presentAlert(SpectrumDescriptionCheck::missingDescriptionAlert(rowText(rows[*failing], Keys::fileName),
+                                                                          OnlineSite::address(defaults())),
+                        window(), {});
+  return false;
+}
+
+// ---- Import, cancel and close ------------------------------------------------------------------------
+
+void MassDataImportController::importFiles() {
+  if (!importProcessParameterCheck()) return;
+  Rows& rows = fileTableController();
+  if (rows.isEmpty() || !connection_ || importPending_) return;
+  Value::Array request;
+  for (const Value::Dictionary& row : rows.content()) request.emplace_back(row);
+  window()->hide();
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
+    delegate->disableSuddenAndAutomaticTermination(importReason);
+  importPending_ = true;
+  auto self = std::static_pointer_cast<MassDataImportController>(shared_from_this());
+  connection_->call(
+      RawforgeProtocol::importMassDataFiles, {Value(std::move(request))},
+      [self](Expected<Value::Array> reply) { self->importReplied(reply); }, onMainQueue);
+  performClose();
+}
+
+void MassDataImportController::importReplied(const Expected<Value::Array>& reply) {
+  importPending_ = false;
+  closeConnection();
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
+    delegate->enableSuddenAndAutomaticTermination(importReason, importFinishedReason);
+  if (!reply) {
+    // A service that ended is reported by the connection's interruption alert.
+    logWarning(massDataWindowLogCategory, "The import did not reply: " + reply.error().description());
+    return;
+  }
+  const Value::Array* spectra = reply->at(0).arrayValue();
+  const Value::Array* chromatograms = reply->at(1).arrayValue();
+  const bool cancelled = reply->at(3).boolValue().value_or(false);
+  enqueueDataLibraryChangedWhenIdle(existingObjectIDs({spectra, chromatograms}));
+  const ImportResultText text = ImportResultText::forMassDataImport(
+      spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
+      errorDescriptions(reply->at(2)), cancelled);
+  panels().presentAlert(AlertRequest{.style = ReportStyle::informational,
+                                     .messageText = text.messageText,
+                                     .informativeText = text.informativeText},
+                        nullptr, {});
+}
+
+void MassDataImportController::cancelImportingFiles() {
+  closeConnection();
+  performClose();
+}
+
+// A window closed with no import pending has no more use for its connection.
+void MassDataImportController::windowWillClose() {
+  if (!importPending_) closeConnection();
+  DataImportController::windowWillClose();
+}
+
+void MassDataImportController::closeConnection() {
+  if (!connection_) return;
+  std::shared_ptr<ServiceConnection> connection = std::move(connection_);
+  connections_.remove(connection.get());
+  connection->invalidate();
+}
+
+}  // namespace tessivane

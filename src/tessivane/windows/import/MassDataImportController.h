@@ -1,0 +1,79 @@
+// MassDataImportController - the MS data import window ("MassDataImportWindow"): the mzML, mzXML,
+// mzData and m/z-intensity text files the MS data import service has analysed, one row each as the
+// analysis gave it (MassDataFileDictionary). The user corrects the file type and the centroid
+// findings, assigns spectrum description files to files of centroided spectra, looks into each file
+// in portions of 5,000,000 bytes, adds files and starts the import.
+//
+// The window speaks to the service over the connection the import action opened, and closes it on
+// Cancel, after the import's reply, or when the window is closed with no import pending. The
+// connection stays in the application's set of open connections until then.
+//
+// Main thread only; replies of the service are handled on the main queue.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "tessivane/windows/import/DataImportController.h"
+
+namespace tessivane {
+
+class ConnectionSet;
+class ServiceConnection;
+
+class MassDataImportController final : public DataImportController {
+public:
+  static constexpr const char* nibName = "MassDataImportWindow";
+  static constexpr const char* selectFileTitle = "Select file";
+  static constexpr const char* importReason = "Spectra import";
+  static constexpr const char* importFinishedReason = "Spectra import finished";
+  // The column that no part of the import reads yet; its row key is ours.
+  static constexpr const char* intensityNormalizationKey = "intensityNormalization";
+
+  static std::shared_ptr<MassDataImportController> make(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
+                                                        ConnectionSet& connections);
+  ~MassDataImportController() override;
+
+  void setMsImportConnection(std::shared_ptr<ServiceConnection> connection) { connection_ = std::move(connection); }
+  const std::shared_ptr<ServiceConnection>& msImportConnection() const { return connection_; }
+  // Whether an import has been sent and its reply not handled yet.
+  bool isImportPending() const { return importPending_; }
+
+  // ---- Actions ----
+  void addFile() override;
+  void importFiles() override;
+  void cancelImportingFiles() override;
+  // Assigns a spectrum description file to the row (or clears its assignment).
+  void selectSpectrumDescriptionFile(std::size_t row);
+  // True when every row of centroided spectra has a description file that is still there; else
+  // the critical alert names the first that has not.
+  bool importProcessParameterCheck();
+  void windowWillClose() override;
+
+protected:
+  std::vector<ColumnDescriptor> tableColumns() override;
+  std::uint64_t portionLength() const override { return PreviewPortion::massDataLength; }
+  std::optional<std::filesystem::path> previewFileOfRow(const Value::Dictionary& row) const override;
+  std::vector<ByteRange> highlightsOfRow(const Value::Dictionary& row) const override;
+  QFont previewFont() const override;
+
+private:
+  MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels, ConnectionSet& connections);
+
+  ColumnDescriptor popUpColumn(std::string identifier, QString title, std::string key, QStringList choices,
+                               const char* toolTip);
+  QString toolTipText(const char* text) const;
+  void analysisReplied(const Expected<Value::Array>& reply);
+  void assignDescriptionFile(std::size_t row, const std::filesystem::path& file, const std::string& name);
+  void offerDescriptionForAllRows(const Value& reference, const std::string& name);
+  void importReplied(const Expected<Value::Array>& reply);
+  void closeConnection();
+
+  ConnectionSet& connections_;
+  std::shared_ptr<ServiceConnection> connection_;
+  bool importPending_ = false;
+};
+
+}  // namespace tessivane

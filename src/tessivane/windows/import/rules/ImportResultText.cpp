@@ -1,0 +1,44 @@
+// ImportResultText - the texts of the alert after an import of mass data files.
+#include "tessivane/windows/import/rules/ImportResultText.h"
+
+#include <fmt/format.h>
+
+namespace tessivane {
+
+ImportResultText ImportResultText::forMassDataImport(std::size_t spectra, std::size_t chromatograms,
+                                                     const std::vector<std::string>& errorDescriptions,
+                                                     bool cancelled) {
+  if (errorDescriptions.size() == 1)
+    return {"An error occurred while importing mass data files.", "Reason: " + errorDescriptions.front()};
+  if (errorDescriptions.size() > 1)
+    return {"Multiple errors occurred while importing mass data files.", errorList(errorDescriptions)};
+  if (cancelled) return {"The import was canceled.", {}};
+  if (spectra + chromatograms == 0) return {"No mass data files imported.", {}};
+  return {"Mass data files successfully imported.", createdText(spectra, chromatograms)};
+}
+
+std::string ImportResultText::errorList(const std::vector<std::string>& errorDescriptions) {
+  std::string list;
+  for (std::size_t index = 0; index < errorDescriptions.size(); ++index) {
+    list += fmt::format("{} : {}\r", index + 1, errorDescriptions[index]);
+    if (index + 1 == listedErrorLimit) {
+      list += "...";
+      break;
+    }
+  }
+  return list;
+}
+
+std::string ImportResultText::createdText(std::size_t spectra, std::size_t chromatograms) {
+  std::string text;
+  if (chromatograms == 1) text += "One chromatogram ";
+  else if (chromatograms > 1) text += fmt::format("{} chromatograms ", chromatograms);
+  if (spectra >= 1) {
+    if (chromatograms >= 1) text += "and ";
+    if (spectra == 1) text += chromatograms >= 1 ? "one spectrum " : "One spectrum ";
+    else text += fmt::format("{} spectra ", spectra);
+  }
+  return text + "created.";
+}
+
+}  // namespace tessivane

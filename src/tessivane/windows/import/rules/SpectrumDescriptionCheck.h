@@ -1,0 +1,51 @@
+// SpectrumDescriptionCheck - what the MS data import window asks of spectrum description files:
+// the warning for a file that lacks one of its two models, and the check before an import that
+// every file of centroided spectra has a description file that is still there.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "tessivane/application/AlertRequest.h"
+
+namespace tessivane {
+
+class SpectrumDescriptionCheck {
+public:
+  // Keys the window adds to a file's row.
+  static constexpr std::string_view spectrumModelFileURLData = "spectrumModelFileURLData";
+  static constexpr std::string_view spectrumModelFileName = "spectrumModelFileName";
+  // The page of spectrum description files on the project's site.
+  static constexpr std::string_view downloadPage = "page6/page6.html";
+  static constexpr double accessoryFontSize = 11.0;
+
+  struct Warning {
+    std::string messageText;
+    std::string informativeText;  // empty: none
+    bool assigns = false;         // whether the file is assigned all the same
+    friend bool operator==(const Warning&, const Warning&) = default;
+  };
+
+  // The warning for a file whose MS and fragment models are present or not; none when both are.
+  static std::optional<Warning> warningForModels(bool spectrumModelPresent, bool fragmentSpectrumModelPresent);
+
+  // Tells whether a row's "spectrumModelFileURLData" names a regular file that is still there.
+  using DescriptionFileCheck = std::function<bool(const Value& reference)>;
+  // The first row (in content order) whose "isMSCentroided" or "isMSMSCentroided" is "Yes" and
+  // whose description file does not pass; none when every row passes.
+  static std::optional<std::size_t> firstRowLackingDescription(const std::vector<Value::Dictionary>& rows,
+                                                               const DescriptionFileCheck& namesRegularFile);
+  // The critical alert for the row named fileName; the word "here" links to the download page of
+  // siteAddress when there is one.
+  static AlertRequest missingDescriptionAlert(std::string_view fileName, const std::optional<std::string>& siteAddress);
+
+  static constexpr std::string_view useForAllQuestion =
+      "Use this file for all imported data files without a spectrum description ?";
+};
+
+}  // namespace tessivane

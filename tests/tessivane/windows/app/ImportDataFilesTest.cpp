@@ -1,0 +1,163 @@
+// File > Import Data Files... from start to end, with the real MS data import service: the chosen
+// text spectrum file and mzML file are analysed and listed in the MS data import window, the
+// import runs with its progress window, its alert tells what was created, and the viewer lists the
+// new run beside the data collection the action made.
+//
+// On a real X server (the xvfb run) the import window and the viewer are kept as pictures.
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTreeWidget>
+
+#include "foundations/protocols/MassDataFileDictionary.h"
+#include "numerics/spectrum/SpectrumModelFile.h"
+#include "platform/io/FileReference.h"
+#include "platform/ipc/ConnectionSet.h"
+#include "platform/ipc/ServiceConnection.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/Operation.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestData.h"
+#include "support/gui/GuiTestSupport.h"
+#include "tessivane/application/ApplicationControl.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/app/ApplicationControlGUI.h"
+#include "tessivane/windows/import/MassDataImportController.h"
+#include "tessivane/windows/import/ScriptedImportPanels.h"
+#include "tessivane/windows/library/LibraryWindowController.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = MassDataFileDictionary;
+
+std::string rowText(const Value::Dictionary& row, std::string_view key) {
+  auto found = row.find(key);
+  return found != row.end() && found->second.stringValue() != nullptr ? *found->second.stringValue() : std::string();
+}
+
+// The whole screen on a real X server; nothing offscreen.
+void keepPicture(const char* name) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+  QTest::qWait(200);  // let the window manager map and paint what was just shown
+  testing::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
+}
+
+// The picture run on a real X server names its suite apart from the offscreen run.
+#ifndef TESSIVANE_IMPORT_DATA_FILES_SUITE
+#define TESSIVANE_IMPORT_DATA_FILES_SUITE ImportDataFiles
+#endif
+
+class TESSIVANE_IMPORT_DATA_FILES_SUITE : public ::testing::Test {
+protected:
+  TESSIVANE_IMPORT_DATA_FILES_SUITE() { ::setenv("TESSIVANE_HOME", home.path().c_str(), 1); }
+
+  ~TESSIVANE_IMPORT_DATA_FILES_SUITE() override {
+    if (control) {
+      if (auto operation = control->storeOperation()) (void)operation->waitUntilFinished();
+      if (auto operation = control->tidekeeperLaunchOperation()) (void)operation->waitUntilFinished();
+    }
+    gui.reset();
+    control.reset();
+  }
+
+  void startUp() {
+    ApplicationControlGUI::Services services = ApplicationControlGUI::defaultServices();
+    services.presentAlert = [this](const AlertRequest& alert, QWidget*, ApplicationShell::AlertCompletion) {
+      otherAlerts.push_back(alert.messageText);
+    };
+    services.exit = [](int) {};
+    services.importPanels = panels;
+    services.connectToRawforge = [](ConnectionConfiguration configuration) {
+      return ServiceConnection::launch({"rawforge", TESSIVANE_RAWFORGE_DIR}, std::move(configuration));
+    };
+    gui = std::make_unique<ApplicationControlGUI>(services);
+    control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
+    gui->setApplicationControl(control.get());
+    control->init();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer() != nullptr && viewer()->isVisible(); }, testing::guiWaitLimitMs));
+  }
+
+  QMainWindow* viewer() const {
+    return gui && gui->libraryWindowController() ? gui->libraryWindowController()->window() : nullptr;
+  }
+
+  // The names listed under the viewer's node of title.
+  QStringList listed(const char* title) const {
+    QStringList names;
+    QTreeWidget* tree = gui->libraryWindowController()->tableOfContentView();
+    for (int index = 0; index < tree->topLevelItemCount(); ++index) {
+      QTreeWidgetItem* node = tree->topLevelItem(index);
+      if (node->text(0) != QLatin1String(title)) continue;
+      for (int child = 0; child < node->childCount(); ++child) names << node->child(child)->text(0);
+    }
+    return names;
+  }
+
+  testing::TemporaryFolder home{"tessivane-import"};
+  UserDefaults defaults{home.path() / "defaults.json"};
+  std::shared_ptr<testing::ScriptedImportPanels> panels = std::make_shared<testing::ScriptedImportPanels>();
+  std::unique_ptr<ApplicationControlGUI> gui;
+  std::unique_ptr<ApplicationControl> control;
+  std::vector<std::string> otherAlerts;
+};
+
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunListed) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  QAction* menuItem = gui->mainMenu().action(MainMenu::importDataFilesSelector);
+  ASSERT_NE(menuItem, nullptr);
+  EXPECT_EQ(menuItem->text(), QStringLiteral("Import Data Files..."));
+  EXPECT_TRUE(menuItem->isEnabled());
+
+  const fs::path text = testing::testDataPath("massdata/DTAFile_test.dta");
+  const fs::path mzML = testing::testDataPath("massdata/generated-12min.mzML");
+  panels->answerNextOpenPanel({text, mzML});
+  menuItem->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  ASSERT_EQ(window->fileTableController().count(), 2u);
+  EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(0), Keys::typeOfData), "m/z-intensity pairs");
+  EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(1), Keys::typeOfData), "mzML");
+  EXPECT_EQ(control->xpcConnections().size(), 1u);
+  EXPECT_EQ(listed(LibraryWindowController::collectionsTitle.data()).size(), 1) << "a data collection was made";
+
+  // The mzML file's preview, with its type mark in orange, and a description file for both files.
+  window->fileTableController().setSelectionIndexes({1});
+  EXPECT_FALSE(window->fileTextView()->extraSelections().isEmpty());
+  const SpectrumModel standard = SpectrumModel::standardSpectrumModel();
+  const fs::path description = home.path() / "Orbitrap.dataModel";
+  ASSERT_TRUE(SpectrumModelFile::write(description, &standard, &standard));
+  panels->answerAlertsWith(AlertRequest::firstButtonReturn);  // for all files
+  panels->answerNextOpenPanel({description});
+  window->selectSpectrumDescriptionFile(1);
+  keepPicture("import-mass-data-window");
+
+  panels->alerts.clear();
+  window->importFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panels->alerts.empty(); }, testing::guiWaitLimitMs));
+  const AlertRequest& result = panels->alerts.front().alert;
+  EXPECT_EQ(result.messageText, "Mass data files successfully imported.") << result.informativeText;
+  // The text file gives a spectrum of its own, the mzML file a run.
+  EXPECT_EQ(result.informativeText, "One chromatogram and one spectrum created.");
+  EXPECT_TRUE(gui->importWindowControllers().empty());
+  EXPECT_TRUE(control->xpcConnections().isEmpty());
+  EXPECT_TRUE(control->terminationActivityCounter().isIdle());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed(LibraryWindowController::chromatogramsTitle.data()) ==
+                                             QStringList{QStringLiteral("generated-12min")}; },
+                              testing::guiWaitLimitMs))
+      << listed(LibraryWindowController::chromatogramsTitle.data()).join(QStringLiteral(", ")).toStdString();
+  keepPicture("import-viewer-with-runs");
+  EXPECT_TRUE(otherAlerts.empty());
+}
+
+}  // namespace
+}  // namespace tessivane

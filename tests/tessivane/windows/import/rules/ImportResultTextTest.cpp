@@ -1,0 +1,46 @@
+// Tests of the texts of the alert that ends an import of mass data files.
+#include <gtest/gtest.h>
+
+#include "tessivane/windows/import/rules/ImportResultText.h"
+
+namespace tessivane {
+namespace {
+
+TEST(ImportResultText, FirstMatchingCaseDecides) {
+  struct Case {
+    const char* what;
+    std::size_t spectra;
+    std::size_t chromatograms;
+    std::vector<std::string> errors;
+    bool cancelled;
+    ImportResultText expected;
+  };
+  const Case cases[] = {
+      {"one chromatogram and 250 spectra", 250, 1, {}, false,
+       {"Mass data files successfully imported.", "One chromatogram and 250 spectra created."}},
+      {"two chromatograms and one spectrum", 1, 2, {}, false,
+       {"Mass data files successfully imported.", "2 chromatograms and one spectrum created."}},
+      {"only one spectrum", 1, 0, {}, false, {"Mass data files successfully imported.", "One spectrum created."}},
+      {"only chromatograms", 0, 3, {}, false, {"Mass data files successfully imported.", "3 chromatograms created."}},
+      {"nothing", 0, 0, {}, false, {"No mass data files imported.", ""}},
+      {"cancelled", 5, 1, {}, true, {"The import was canceled.", ""}},
+      {"one error beats cancellation", 5, 1, {"the file \"a.txt\" is empty"}, true,
+       {"An error occurred while importing mass data files.", "Reason: the file \"a.txt\" is empty"}},
+      {"two errors", 0, 0, {"first", "second"}, false,
+       {"Multiple errors occurred while importing mass data files.", "1 : first\r2 : second\r"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ImportResultText::forMassDataImport(c.spectra, c.chromatograms, c.errors, c.cancelled), c.expected)
+        << c.what;
+}
+
+TEST(ImportResultText, ErrorListEndsAfterTheSixthLine) {
+  const std::vector<std::string> seven{"a", "b", "c", "d", "e", "f", "g"};
+  EXPECT_EQ(ImportResultText::errorList(seven), "1 : a\r2 : b\r3 : c\r4 : d\r5 : e\r6 : f\r...");
+  EXPECT_EQ(ImportResultText::errorList({seven.begin(), seven.begin() + 6}),
+            "1 : a\r2 : b\r3 : c\r4 : d\r5 : e\r6 : f\r...");
+  EXPECT_EQ(ImportResultText::errorList({seven.begin(), seven.begin() + 5}), "1 : a\r2 : b\r3 : c\r4 : d\r5 : e\r");
+}
+
+}  // namespace
+}  // namespace tessivane
