@@ -1,7 +1,7 @@
 // The import of an mzData file: byte orders, precisions, times in minutes and in seconds, numbers
-// with a decimal comma; the same run from one slice and many; the runs that the Parts complete
-// differently (fragments only, one MS1 spectrum); the time limit of the sampling; every real
-// sample file; and nothing left behind by a failed import.
+// with a decimal comma; the same run from one slice and many; the runs that this format completes
+// otherwise than mzML (fragments only, one MS1 spectrum); the time limit of the sampling; every
+// real sample file; and nothing left behind by a failed import.
 #include "rawforge/MZDataImportOperation.h"
 
 #include <gmock/gmock.h>
