@@ -1,13 +1,9 @@
 // MZDataParserSpectrumExtractor - samples spectra of a chunk of an mzData file.
 #include "rawforge/MZDataParserSpectrumExtractor.h"
 
-#include <numeric>
-
-#include "platform/core/Log.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
-#include "rawforge/RawforgeErrors.h"
 
 namespace tessivane {
 
@@ -53,20 +49,9 @@ void MZDataParserSpectrumExtractor::endElement(XMLParser& parser, std::string_vi
 }
 
 void MZDataParserSpectrumExtractor::takeIntensities(std::vector<double> yValues) {
-  SpectrumSample sample;
-  sample.ySum = std::accumulate(yValues.begin(), yValues.end(), 0.0);
-  if (xValues_ && xValues_->size() != yValues.size()) {
-    logWarning(RawforgeErrors::logCategory,
-               "Warning. Encounting a spectrum with unequal x- and y- values when extracting spectra.");
-    const std::size_t shorter = std::min(xValues_->size(), yValues.size());
-    xValues_->resize(shorter);
-    yValues.resize(shorter);
-  }
-  sample.xValues = std::move(xValues_);
+  std::optional<std::vector<double>> xValues = std::move(xValues_);
   xValues_.reset();
-  sample.yValues = std::move(yValues);
-  if (newSpectrum_) extractedSpectra_.push_back(std::move(sample));
-  else if (newFragmentSpectrum_) extractedFragmentSpectra_.push_back(std::move(sample));
+  if (newSpectrum_ || newFragmentSpectrum_) addSample(std::move(xValues), std::move(yValues), !newSpectrum_);
 }
 
 }  // namespace tessivane

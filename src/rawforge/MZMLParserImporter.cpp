@@ -172,14 +172,7 @@ void MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
   if (open_.centroided) spectrum.setCentroided(*open_.centroided);
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
-  if (open_.retentionTime) {
-    const double time = *open_.retentionTime;
-    spectrum.setStartX2(time);
-    if (isFragment) static_cast<FragmentSpectrum&>(spectrum).setTime(time);
-    // Every spectrum ends where the next one in the file starts, when that one starts later.
-    if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
-      lastSpectrum->setEndX2(time);
-  }
+  if (open_.retentionTime) setStartTime(spectrum, *open_.retentionTime, isFragment);
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment && open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);
 }

@@ -3,12 +3,8 @@
 
 #include <fmt/format.h>
 
-#include <numeric>
-
-#include "platform/core/Log.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
-#include "rawforge/RawforgeErrors.h"
 
 namespace tessivane {
 
@@ -48,7 +44,7 @@ void MZMLParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view
       xValues_ = std::move((*array)->values);
       return;
     }
-    return takeIntensities(parser, std::move((*array)->values));
+    return takeIntensities(std::move((*array)->values));
   }
   if (name != "spectrum") return;
   newSpectrum_ = newFragmentSpectrum_ = false;
@@ -56,23 +52,10 @@ void MZMLParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view
   closeFilledKinds(parser);
 }
 
-void MZMLParserSpectrumExtractor::takeIntensities(XMLParser& /*parser*/, std::vector<double> yValues) {
-  SpectrumSample sample;
-  sample.ySum = std::accumulate(yValues.begin(), yValues.end(), 0.0);
-  if (xValues_ && xValues_->size() != yValues.size()) {
-    logWarning(RawforgeErrors::logCategory,
-               fmt::format("Warning. Encounting a spectrum with unequal x- and y- values when extracting spectra. "
-                           "Number of y-values: {}, number of x-values: {}",
-                           yValues.size(), xValues_->size()));
-    const std::size_t shorter = std::min(xValues_->size(), yValues.size());
-    xValues_->resize(shorter);
-    yValues.resize(shorter);
-  }
-  sample.xValues = std::move(xValues_);
+void MZMLParserSpectrumExtractor::takeIntensities(std::vector<double> yValues) {
+  std::optional<std::vector<double>> xValues = std::move(xValues_);
   xValues_.reset();
-  sample.yValues = std::move(yValues);
-  if (newSpectrum_) extractedSpectra_.push_back(std::move(sample));
-  else if (newFragmentSpectrum_) extractedFragmentSpectra_.push_back(std::move(sample));
+  if (newSpectrum_ || newFragmentSpectrum_) addSample(std::move(xValues), std::move(yValues), !newSpectrum_);
 }
 
 }  // namespace tessivane

@@ -24,7 +24,7 @@ public:
   void endElement(XMLParser& parser, std::string_view name) override;
 
 private:
-  void takeIntensities(XMLParser& parser, std::vector<double> yValues);
+  void takeIntensities(std::vector<double> yValues);
 
   MzMLArrayReading arrays_;
   bool newSpectrum_ = false;

@@ -40,6 +40,9 @@ protected:
   }
   // At the end of a spectrum: a kind whose quota is full closes; with both closed the parse stops.
   void closeFilledKinds(XMLParser& parser);
+  // Adds a sample of the arrays of a spectrum (the m/z values none when it had no m/z array): the
+  // sum of all intensities, then both arrays cut to the shorter one, with a warning.
+  void addSample(std::optional<std::vector<double>> xValues, std::vector<double> yValues, bool isFragment);
 
   std::vector<SpectrumSample> extractedSpectra_;
   std::vector<SpectrumSample> extractedFragmentSpectra_;

@@ -93,6 +93,14 @@ Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
   return &spectrum;
 }
 
+void SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double time, bool isFragment) {
+  spectrum.setStartX2(time);
+  if (isFragment) static_cast<FragmentSpectrum&>(spectrum).setTime(time);
+  // Every spectrum ends where the next one in the file starts, when that one starts later.
+  if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
+    lastSpectrum->setEndX2(time);
+}
+
 std::string SpectrumWindowImporter::nextFreeFileName() {
   std::string name;
   do {

@@ -97,6 +97,9 @@ protected:
   // A new MS1 or fragment spectrum of the chromatogram, permanent, with the centroided flag of its
   // kind from the settings.
   [[nodiscard]] Expected<Spectrum*> insertSpectrum(bool isFragment);
+  // The spectrum starts at time (minutes; a fragment spectrum's "time" too), and the spectrum stored
+  // before it ends there when it started earlier (compared in single precision).
+  void setStartTime(Spectrum& spectrum, double time, bool isFragment);
   // Stores the points of the spectrum (the arrays cut to the shorter one, with a warning) in a new
   // data points file of the slice; identifier names the spectrum in errors.
   [[nodiscard]] Expected<void> storePoints(Spectrum& spectrum, std::vector<double> xValues,

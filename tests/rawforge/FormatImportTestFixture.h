@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -146,6 +147,37 @@ protected:
       if (found && found->size() == 1) flag = static_cast<Chromatogram*>(found->front())->parallelFragmentation();
     });
     return flag;
+  }
+
+  // Compares the spectra of a run imported in one slice (whole) and in many (parts): they differ only
+  // in their file names and in the end times of the spectra that end a slice, which come from the
+  // text after it in single precision. Answers the number of slices the parts came from.
+  static std::size_t expectSameRunFromSlices(const std::vector<StoredSpectrum>& whole,
+                                             const std::vector<StoredSpectrum>& parts) {
+    EXPECT_EQ(parts.size(), whole.size());
+    std::set<std::string> slicesSeen;
+    for (std::size_t i = 0; i < std::min(whole.size(), parts.size()); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(parts[i].fragment, whole[i].fragment);
+      EXPECT_EQ(parts[i].startX2, whole[i].startX2);
+      EXPECT_FLOAT_EQ(static_cast<float>(parts[i].endX2), static_cast<float>(whole[i].endX2));
+      EXPECT_EQ(parts[i].precursorMZs, whole[i].precursorMZs);
+      EXPECT_EQ(parts[i].points.size(), whole[i].points.size());
+      for (std::size_t p = 0; p < std::min(whole[i].points.size(), parts[i].points.size()); ++p) {
+        EXPECT_DOUBLE_EQ(parts[i].points[p].x, whole[i].points[p].x);
+        EXPECT_DOUBLE_EQ(parts[i].points[p].y, whole[i].points[p].y);
+      }
+      slicesSeen.insert(parts[i].fileName.substr(0, parts[i].fileName.rfind('-')));
+    }
+    return slicesSeen.size();
+  }
+
+  // No chromatogram, spectrum or precursor selection in the store, and no folder of the last import.
+  void expectNothingStored() {
+    EXPECT_EQ(count(Chromatogram::entityName), 0u);
+    EXPECT_EQ(count(Spectrum::entityName), 0u);
+    EXPECT_EQ(count("PrecursorSelection"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
   }
 
   // The points expected of arrays on a grid of 0.01: the zero intensities dropped, m/z values on

@@ -1,7 +1,7 @@
 // The import of an mzData file: byte orders, precisions, times in minutes and in seconds, numbers
-// with a decimal comma; the same run from one slice and many; the runs that the Parts complete
-// differently (fragments only, one MS1 spectrum); the time limit of the sampling; every real
-// sample file; and nothing left behind by a failed import.
+// with a decimal comma; the same run from one slice and many; the runs that this format completes
+// otherwise than mzML (fragments only, one MS1 spectrum); the time limit of the sampling; every
+// real sample file; and nothing left behind by a failed import.
 #include "rawforge/MZDataImportOperation.h"
 
 #include <gmock/gmock.h>
@@ -32,13 +32,6 @@ protected:
   std::shared_ptr<MZDataImportOperation> import(const std::filesystem::path& file, MZDataImportOperation::Sizes sizes = {},
                                                 std::shared_ptr<MZDataImportOperation> operation = nullptr) {
     return importWith<MZDataImportOperation>(file, sizes, std::move(operation));
-  }
-
-  void expectNothingStored() {
-    EXPECT_EQ(count(Chromatogram::entityName), 0u);
-    EXPECT_EQ(count(Spectrum::entityName), 0u);
-    EXPECT_EQ(count("PrecursorSelection"), 0u);
-    EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
   }
 };
 
@@ -126,19 +119,7 @@ TEST_F(MZDataImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
   std::shared_ptr<MZDataImportOperation> sliced =
       import(file, {.windowBytes = 3000, .blockBytes = 100, .chunkBytes = 9000, .numberOfSlices = 8});
   ASSERT_TRUE(importErrors(*sliced).empty()) << firstDescription(importErrors(*sliced));
-  const std::vector<StoredSpectrum> parts = storedSpectra();
-  ASSERT_EQ(parts.size(), whole.size());
-  std::set<std::string> slicesSeen;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(parts[i].fragment, whole[i].fragment);
-    EXPECT_EQ(parts[i].startX2, whole[i].startX2);
-    EXPECT_FLOAT_EQ(static_cast<float>(parts[i].endX2), static_cast<float>(whole[i].endX2));
-    EXPECT_EQ(parts[i].precursorMZs, whole[i].precursorMZs);
-    ASSERT_EQ(parts[i].points.size(), whole[i].points.size());
-    slicesSeen.insert(parts[i].fileName.substr(0, parts[i].fileName.rfind('-')));
-  }
-  EXPECT_GT(slicesSeen.size(), 3u) << "the spectra came from many slices";
+  EXPECT_GT(expectSameRunFromSlices(whole, storedSpectra()), 3u) << "the spectra came from many slices";
 }
 
 // The runs this format completes otherwise than mzML: fragments only get two null spectra; one

@@ -127,23 +127,7 @@ TEST_F(MZMLImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
   std::shared_ptr<MZMLImportOperation> sliced =
       import(file, {.windowBytes = 3000, .blockBytes = 100, .chunkBytes = 9000, .numberOfSlices = 8});
   ASSERT_TRUE(importErrors(*sliced).empty()) << firstDescription(importErrors(*sliced));
-  const std::vector<StoredSpectrum> parts = storedSpectra();
-  ASSERT_EQ(parts.size(), whole.size());
-  std::set<std::string> slicesSeen;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(parts[i].fragment, whole[i].fragment);
-    EXPECT_EQ(parts[i].startX2, whole[i].startX2);
-    EXPECT_FLOAT_EQ(static_cast<float>(parts[i].endX2), static_cast<float>(whole[i].endX2));
-    EXPECT_EQ(parts[i].precursorMZs, whole[i].precursorMZs);
-    ASSERT_EQ(parts[i].points.size(), whole[i].points.size());
-    for (std::size_t p = 0; p < whole[i].points.size(); ++p) {
-      EXPECT_DOUBLE_EQ(parts[i].points[p].x, whole[i].points[p].x);
-      EXPECT_DOUBLE_EQ(parts[i].points[p].y, whole[i].points[p].y);
-    }
-    slicesSeen.insert(parts[i].fileName.substr(0, parts[i].fileName.rfind('-')));
-  }
-  EXPECT_GT(slicesSeen.size(), 4u) << "the spectra came from many slices";
+  EXPECT_GT(expectSameRunFromSlices(whole, storedSpectra()), 4u) << "the spectra came from many slices";
 }
 
 // A file that cannot be read to its end leaves nothing: no chromatogram, no spectrum, no folder;
@@ -161,10 +145,7 @@ TEST_F(MZMLImportOperationTest, AFailedImportLeavesNothing) {
   ASSERT_FALSE(operation->errors().empty());
   const std::size_t line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
   EXPECT_THAT(operation->errors().front().description(), HasSubstr(fmt::format("broken.mzML: could not be read at line {}", line)));
-  EXPECT_EQ(count(Chromatogram::entityName), 0u);
-  EXPECT_EQ(count(Spectrum::entityName), 0u);
-  EXPECT_EQ(count("PrecursorSelection"), 0u);
-  EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+  expectNothingStored();
 }
 
 // A cancellation while the slices run and one while the chromatogram is completed: nothing stays.
@@ -249,10 +230,7 @@ TEST_F(MZMLImportOperationTest, ARunOfOneMS1SpectrumIsNotImported) {
   EXPECT_EQ(errors[0].code(), notImportedCode);
   EXPECT_TRUE(operation->isCancelled());
   EXPECT_FALSE(operation->importedChroID().has_value());
-  EXPECT_EQ(count(Chromatogram::entityName), 0u);
-  EXPECT_EQ(count(Spectrum::entityName), 0u);
-  EXPECT_EQ(count("PrecursorSelection"), 0u);
-  EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+  expectNothingStored();
 }
 
 // Another run in the store, whose spectrum has no end time and whose precursor selection has the

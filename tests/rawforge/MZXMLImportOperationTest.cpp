@@ -35,13 +35,6 @@ protected:
                                                std::shared_ptr<MZXMLImportOperation> operation = nullptr) {
     return importWith<MZXMLImportOperation>(file, sizes, std::move(operation));
   }
-
-  void expectNothingStored() {
-    EXPECT_EQ(count(Chromatogram::entityName), 0u);
-    EXPECT_EQ(count(Spectrum::entityName), 0u);
-    EXPECT_EQ(count("PrecursorSelection"), 0u);
-    EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
-  }
 };
 
 // A run with every kind of scan the reader meets: MS1 in 64 bits and zlib, fragments in 32 bits
@@ -164,23 +157,7 @@ TEST_F(MZXMLImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
     std::shared_ptr<MZXMLImportOperation> sliced =
         import(file, {.windowBytes = 3000, .blockBytes = 100, .chunkBytes = 9000, .numberOfSlices = 8});
     ASSERT_TRUE(importErrors(*sliced).empty()) << firstDescription(importErrors(*sliced));
-    const std::vector<StoredSpectrum> parts = storedSpectra();
-    ASSERT_EQ(parts.size(), whole.size());
-    std::set<std::string> slicesSeen;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(parts[i].fragment, whole[i].fragment);
-      EXPECT_EQ(parts[i].startX2, whole[i].startX2);
-      EXPECT_FLOAT_EQ(static_cast<float>(parts[i].endX2), static_cast<float>(whole[i].endX2));
-      EXPECT_EQ(parts[i].precursorMZs, whole[i].precursorMZs);
-      ASSERT_EQ(parts[i].points.size(), whole[i].points.size());
-      for (std::size_t p = 0; p < whole[i].points.size(); ++p) {
-        EXPECT_DOUBLE_EQ(parts[i].points[p].x, whole[i].points[p].x);
-        EXPECT_DOUBLE_EQ(parts[i].points[p].y, whole[i].points[p].y);
-      }
-      slicesSeen.insert(parts[i].fileName.substr(0, parts[i].fileName.rfind('-')));
-    }
-    EXPECT_GT(slicesSeen.size(), 3u) << "the spectra came from many slices";
+    EXPECT_GT(expectSameRunFromSlices(whole, storedSpectra()), 3u) << "the spectra came from many slices";
   }
 }
 
