@@ -20,8 +20,9 @@
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/extraction/ExtractionLaunch.h"
-#include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/extraction/SpectrumAdding.h"
 #include "stored/runs/MzMLSpectrumElements.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
@@ -277,7 +278,8 @@ PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCom
   Chromatogram* run = chromatogram();
   if (run == nullptr) return nullptr;
   const double earlier = std::min(t1, t2);
-  auto adding = std::make_shared<SpectrumAddingOperation>(managedObjectContext());
+  std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
+  if (!adding) return nullptr;
   adding->setIsFragmentSpectrum(true);
   adding->setPrecursorID(objectID());
   adding->setChromatogramID(run->objectID());

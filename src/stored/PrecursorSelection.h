@@ -113,7 +113,7 @@ public:
   // nothing was summed.
   void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
       double t1, double t2, FragmentSpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion);
-  // Sums by a SpectrumAddingOperation on the process's default queue, keeping the program from
+  // Sums by the registered spectrum adding operation (RunOperationRegistry) on the process's default queue, keeping the program from
   // terminating meanwhile; completion (may be null) runs on the main queue after it in every case.
   // Null, with nothing started, without a process delegate or a chromatogram.
   std::shared_ptr<Operation> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(

@@ -14,10 +14,11 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ChromatogramExtraction.h"
-#include "stored/extraction/ChromatogramReconstructionOperation.h"
+#include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/ExtractionLaunch.h"
-#include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/extraction/SpectrumAdding.h"
 #include "stored/extraction/SummedSpectrum.h"
+#include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
 namespace {
@@ -39,11 +40,11 @@ struct ReconstructionRequest {
   const PrecursorSelection* selection = nullptr;
 };
 
-std::shared_ptr<ChromatogramReconstructionOperation> startReconstruction(Chromatogram& run,
-                                                                         ReconstructionRequest request,
-                                                                         ChromatogramDisplayBlock displayBlock,
-                                                                         const std::shared_ptr<Operation>& completion) {
-  auto operation = std::make_shared<ChromatogramReconstructionOperation>(run.managedObjectContext());
+std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& run, ReconstructionRequest request,
+                                                                ChromatogramDisplayBlock displayBlock,
+                                                                const std::shared_ptr<Operation>& completion) {
+  std::shared_ptr<ChromatogramReconstruction> operation = RunOperationRegistry::newChromatogramReconstruction();
+  if (!operation) return nullptr;
   operation->setChromatogramID(run.objectID());
   operation->setIsFragmentChromatogram(request.fragment);
   if (request.selection != nullptr) operation->setPrecursorID(request.selection->objectID());
@@ -51,7 +52,7 @@ std::shared_ptr<ChromatogramReconstructionOperation> startReconstruction(Chromat
   operation->setTimeRangeValue(request.timeRange.value_or(Interval{0.0, run.timeSpan().length + openTimeRangeMargin}));
   operation->setDisplayBlock(std::move(displayBlock));
   auto presentErrors = [operation] {
-    if (std::optional<Error> error = ChromatogramReconstructionOperation::combinedError(operation->errors()))
+    if (std::optional<Error> error = ChromatogramReconstruction::combinedError(operation->errors()))
       presentErrorWithMessage(*error, std::nullopt);
   };
   if (!launchExtractionOnDefaultQueue(operation, presentErrors, chromatogramGenerationFinishedReason, completion))
@@ -59,11 +60,12 @@ std::shared_ptr<ChromatogramReconstructionOperation> startReconstruction(Chromat
   return operation;
 }
 
-std::shared_ptr<SpectrumAddingOperation> startSumming(Chromatogram& run, double t1, double t2, bool fragment,
-                                                      SpectrumDisplayBlock displayBlock,
-                                                      const std::shared_ptr<Operation>& completion) {
+std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, double t2, bool fragment,
+                                             SpectrumDisplayBlock displayBlock,
+                                             const std::shared_ptr<Operation>& completion) {
   const double earlier = std::min(t1, t2);
-  auto adding = std::make_shared<SpectrumAddingOperation>(run.managedObjectContext());
+  std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
+  if (!adding) return nullptr;
   adding->setChromatogramID(run.objectID());
   adding->setIsFragmentSpectrum(fragment);
   adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});
@@ -96,15 +98,13 @@ void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumD
 
 }  // namespace
 
-std::shared_ptr<ChromatogramReconstructionOperation>
-chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(Chromatogram& run, double x1, double x2,
-                                                                         std::optional<Interval> timeRange,
-                                                                         ChromatogramDisplayBlock displayBlock,
-                                                                         std::shared_ptr<Operation> completion) {
+std::shared_ptr<ChromatogramReconstruction> chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, double x1, double x2, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+    std::shared_ptr<Operation> completion) {
   return startReconstruction(run, {rangeBetween(x1, x2), timeRange}, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<ChromatogramReconstructionOperation>
+std::shared_ptr<ChromatogramReconstruction>
 fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double x1, double x2, std::optional<Interval> timeRange, PrecursorSelection* selection,
     ChromatogramDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
@@ -113,22 +113,20 @@ fragmentChromatogramFromXToXTimeRangeForPrecursorSelectionWithDisplayBlockAndCom
                              completion);
 }
 
-std::shared_ptr<ChromatogramReconstructionOperation>
-chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(Chromatogram& run, MzRangeList ranges,
-                                                                            std::optional<Interval> timeRange,
-                                                                            ChromatogramDisplayBlock displayBlock,
-                                                                            std::shared_ptr<Operation> completion) {
+std::shared_ptr<ChromatogramReconstruction> chromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
+    Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
+    std::shared_ptr<Operation> completion) {
   return startReconstruction(run, {std::move(ranges), timeRange}, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<ChromatogramReconstructionOperation>
+std::shared_ptr<ChromatogramReconstruction>
 fragmentChromatogramFromXRangesTimeRangeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, MzRangeList ranges, std::optional<Interval> timeRange, ChromatogramDisplayBlock displayBlock,
     std::shared_ptr<Operation> completion) {
   return startReconstruction(run, {std::move(ranges), timeRange, true}, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<SpectrumAddingOperation> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+std::shared_ptr<SpectrumAdding> spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   if (spectrumWindowFromTimeToTime(run, t1, t2).size() > atOnceSummingLimit)
     return threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
@@ -138,7 +136,7 @@ std::shared_ptr<SpectrumAddingOperation> spectrumFromTimeToTimeWithDisplayBlockA
   return nullptr;
 }
 
-std::shared_ptr<SpectrumAddingOperation> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+std::shared_ptr<SpectrumAdding> fragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   if (fragmentSpectrumWindowFromTimeToTime(run, t1, t2).size() > atOnceSummingLimit)
     return threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
@@ -159,13 +157,12 @@ void singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOpera
   sumAtOnce(run, t1, t2, true, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<SpectrumAddingOperation> threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+std::shared_ptr<SpectrumAdding> threadedSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   return startSumming(run, t1, t2, false, std::move(displayBlock), completion);
 }
 
-std::shared_ptr<SpectrumAddingOperation>
-threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
+std::shared_ptr<SpectrumAdding> threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(
     Chromatogram& run, double t1, double t2, SpectrumDisplayBlock displayBlock, std::shared_ptr<Operation> completion) {
   return startSumming(run, t1, t2, true, std::move(displayBlock), completion);
 }

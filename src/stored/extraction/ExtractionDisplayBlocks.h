@@ -12,9 +12,10 @@ namespace tessivane {
 using SpectrumDisplayBlock = std::function<void(const std::string& name, const std::vector<double>& mzValues,
                                                 const std::vector<double>& intensities)>;
 
-// Receives an extracted chromatogram: its name, times, intensities and largest intensity (called
-// on the thread of the operation that extracted it).
+// Receives an extracted chromatogram: its name, times (ascending), intensities and the smallest
+// time step to draw it with (its deltaXMin); called on the thread of the operation that extracted
+// it, once for each part of the chromatogram that is ready.
 using ChromatogramDisplayBlock = std::function<void(const std::string& name, const std::vector<double>& times,
-                                                    const std::vector<double>& intensities, double yMax)>;
+                                                    const std::vector<double>& intensities, double deltaXMin)>;
 
 }  // namespace tessivane

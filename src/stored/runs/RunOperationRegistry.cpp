@@ -3,6 +3,9 @@
 
 #include <mutex>
 
+#include "stored/extraction/ChromatogramReconstruction.h"
+#include "stored/extraction/SpectrumAdding.h"
+
 namespace tessivane {
 namespace {
 
@@ -10,6 +13,8 @@ struct RegisteredRunOperations {
   std::mutex mutex;
   RunOperationRegistry::SeparationCharacterizer characterizer;
   RunOperationRegistry::MapDataFiller filler;
+  RunOperationRegistry::ChromatogramReconstructor reconstructor;
+  RunOperationRegistry::SpectrumAdder adder;
 };
 
 RegisteredRunOperations& registered() {
@@ -27,6 +32,34 @@ void RunOperationRegistry::registerSeparationCharacterizer(SeparationCharacteriz
 void RunOperationRegistry::registerMapDataFiller(MapDataFiller filler) {
   std::lock_guard lock(registered().mutex);
   registered().filler = std::move(filler);
+}
+
+void RunOperationRegistry::registerChromatogramReconstructor(ChromatogramReconstructor reconstructor) {
+  std::lock_guard lock(registered().mutex);
+  registered().reconstructor = std::move(reconstructor);
+}
+
+std::shared_ptr<ChromatogramReconstruction> RunOperationRegistry::newChromatogramReconstruction() {
+  ChromatogramReconstructor reconstructor;
+  {
+    std::lock_guard lock(registered().mutex);
+    reconstructor = registered().reconstructor;
+  }
+  return reconstructor ? reconstructor() : nullptr;
+}
+
+void RunOperationRegistry::registerSpectrumAdder(SpectrumAdder adder) {
+  std::lock_guard lock(registered().mutex);
+  registered().adder = std::move(adder);
+}
+
+std::shared_ptr<SpectrumAdding> RunOperationRegistry::newSpectrumAdding() {
+  SpectrumAdder adder;
+  {
+    std::lock_guard lock(registered().mutex);
+    adder = registered().adder;
+  }
+  return adder ? adder() : nullptr;
 }
 
 std::shared_ptr<Operation> RunOperationRegistry::characterizeSeparation(

@@ -1,7 +1,8 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
-// operations layer: the characterisation of the chromatographic separation and the filling of
-// intensity maps. Each program registers them at start (registerRunOperations), tests where they
-// need them; until then the stored code answers as if they could not be started.
+// operations layer: the characterisation of the chromatographic separation, the filling of
+// intensity maps, the reconstruction of chromatograms and the summing of spectra. Each program registers them at start
+// (registerRunOperations), tests where they need them; until then the stored code answers as if they could not be
+// started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
@@ -17,7 +18,9 @@
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramReconstruction;
 class Operation;
+class SpectrumAdding;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
 // before it finishes (for a caller that blocks a worker until the operation has finished).
@@ -33,15 +36,23 @@ public:
       Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
   // A new, unqueued fill operation for the job.
   using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
+  // A new, unqueued chromatogram reconstruction.
+  using ChromatogramReconstructor = std::function<std::shared_ptr<ChromatogramReconstruction>()>;
+  // A new, unqueued summing of spectra.
+  using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
+  static void registerChromatogramReconstructor(ChromatogramReconstructor reconstructor);
+  static void registerSpectrumAdder(SpectrumAdder adder);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
                                                            PeakModelChromatogram::ProgressUpdater progressUpdater,
                                                            SeparationReply reply, SeparationReplyThread replyThread);
   static std::shared_ptr<MapDataFilling> mapDataFill(MapDataFillJob job);
+  static std::shared_ptr<ChromatogramReconstruction> newChromatogramReconstruction();
+  static std::shared_ptr<SpectrumAdding> newSpectrumAdding();
 };
 
 }  // namespace tessivane

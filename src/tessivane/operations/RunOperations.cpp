@@ -2,17 +2,24 @@
 #include "tessivane/operations/RunOperations.h"
 
 #include "stored/runs/RunOperationRegistry.h"
+#include "tessivane/operations/ChromatogramReconstructionOperation.h"
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
 #include "tessivane/operations/MapDataFillOperation.h"
+#include "tessivane/operations/SpectrumAddingOperation.h"
 
 namespace tessivane {
 
 void registerRunOperations() {
-  RunOperationRegistry::registerSeparationCharacterizer(&characterizeChromatographicSeparationWithProgressUpdaterAndReply);
-  RunOperationRegistry::registerMapDataFiller(
-      [](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
-        return std::make_shared<MapDataFillOperation>(std::move(job));
-      });
+  RunOperationRegistry::registerSeparationCharacterizer(
+      &characterizeChromatographicSeparationWithProgressUpdaterAndReply);
+  RunOperationRegistry::registerMapDataFiller([](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
+    return std::make_shared<MapDataFillOperation>(std::move(job));
+  });
+  RunOperationRegistry::registerChromatogramReconstructor([]() -> std::shared_ptr<ChromatogramReconstruction> {
+    return std::make_shared<ChromatogramReconstructionOperation>();
+  });
+  RunOperationRegistry::registerSpectrumAdder(
+      []() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(); });
 }
 
 }  // namespace tessivane

@@ -1,7 +1,9 @@
-// Chromatograms and summed spectra made for the displays: the operations started, their completion
-// chains on the main queue, the termination and script counters, and the errors shown to the user.
+// Chromatograms and summed spectra made for the displays: the operations started (the program's
+// own, as registered at start), their completion chains on the main queue, the termination and
+// script counters, and the errors shown to the user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,12 +22,13 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/extraction/ChromatogramAsyncExtraction.h"
-#include "stored/extraction/ChromatogramReconstructionOperation.h"
-#include "stored/extraction/SpectrumAddingOperation.h"
+#include "stored/extraction/ChromatogramReconstruction.h"
+#include "stored/extraction/SpectrumAdding.h"
 #include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -37,12 +40,17 @@ struct Shown {
   std::string name;
   std::vector<double> xValues;
   std::vector<double> yValues;
-  double yMax = 0.0;
+  double deltaXMin = 0.0;
   bool onMainThread = false;
 };
 
 class AsyncExtractionTest : public testing::SyntheticRunStoreTest {
 protected:
+  void SetUp() override {
+    testing::SyntheticRunStoreTest::SetUp();
+    registerRunOperations();
+  }
+
   void TearDown() override {
     // Internal completion steps may still run on the default queue; they use the delegate.
     ASSERT_TRUE(delegate_.defaultOperationQueue().waitUntilAllOperationsAreFinished().has_value());
@@ -117,8 +125,8 @@ TEST_F(AsyncExtractionTest, ChromatogramIsExtractedOffTheMainThreadWhileTerminat
     auto operation = chromatogramFromXToXTimeRangeWithDisplayBlockAndCompletionBlockOperation(
         *run, 500.5, 500.0, std::nullopt,
         [&](const std::string& name, const std::vector<double>& times, const std::vector<double>& intensities,
-            double yMax) {
-          shown = Shown{name, times, intensities, yMax, MainQueue::shared().isMainThread()};
+            double deltaXMin) {
+          shown = Shown{name, times, intensities, deltaXMin, MainQueue::shared().isMainThread()};
           entered = true;
           released.wait();
         },
@@ -144,7 +152,7 @@ TEST_F(AsyncExtractionTest, ChromatogramIsExtractedOffTheMainThreadWhileTerminat
     EXPECT_EQ(shown.xValues.size(), 31u);
     ASSERT_EQ(shown.yValues.size(), 31u);
     EXPECT_GT(shown.yValues[12], shown.yValues[0]) << "the ion elutes at 12 min";
-    EXPECT_EQ(shown.yMax, shown.yValues[12]);
+    EXPECT_DOUBLE_EQ(shown.deltaXMin, 1.0 / 60.0) << "one pass, at the default spacing";
     EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
     EXPECT_EQ(delegate_.lastTerminationEnablingReason(), "Chromatogram generation finished");
     EXPECT_TRUE(delegate_.scriptOperationCounter().isIdle());
@@ -187,8 +195,7 @@ TEST_F(AsyncExtractionTest, ReconstructionErrorsAreCombinedForTheUser) {
       {"three", 3, "Errors occurred during chromatogram reconstruction.\rReasons:\r1 : a\r2 : b\r3 : c\r"},
   };
   for (const Case& c : cases) {
-    const std::optional<Error> combined =
-        ChromatogramReconstructionOperation::combinedError(std::span(three).first(c.errors));
+    const std::optional<Error> combined = ChromatogramReconstruction::combinedError(std::span(three).first(c.errors));
     ASSERT_EQ(combined.has_value(), c.message.has_value()) << c.what;
     if (!combined) continue;
     EXPECT_EQ(combined->code(), 122) << c.what;
@@ -237,7 +244,7 @@ TEST_F(AsyncExtractionTest, ASpectrumThatCannotBeReadIsAnErrorAndNothingIsShown)
   EXPECT_NE(chromatogram->errors()[0].description().find("could not be read"), std::string::npos);
 
   done = completion();
-  std::shared_ptr<SpectrumAddingOperation> sum =
+  std::shared_ptr<SpectrumAdding> sum =
       spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*built.run, 1.0, 12.0, spectrumBlock(), done);
   ASSERT_NE(sum, nullptr);
   ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
@@ -259,7 +266,7 @@ TEST_F(AsyncExtractionTest, PrecursorVariantWithoutSelectionStartsNothing) {
   EXPECT_FALSE(done->isFinished());
 }
 
-TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionsOrTheRunsFragmentSpectra) {
+TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionOrTheRunsOnlyOne) {
   testing::SyntheticRun built = smallRun(6, true);
   ASSERT_NE(built.run, nullptr);
   PrecursorSelection* selection = newSelection(built.run, 400.1);
@@ -270,20 +277,20 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionsOrTheRunsFragme
     const char* what;
     PrecursorSelection* selection;
     bool parallelFragmentation;
-    std::size_t points;  // 0: nothing shown
+    std::size_t points;  // 0: nothing shown, an error
   };
   const Case cases[] = {
-      {"the selection's fragment spectra", selection, false, 3},
-      {"without a selection, parallel fragmentation: the run's", nullptr, true, 6},
-      {"without a selection or parallel fragmentation: none", nullptr, false, 0},
+      {"the selection's fragment spectra", selection, true, 3},
+      {"without a selection: the run's only one", nullptr, true, 3},
+      {"without parallel fragmentation: none", nullptr, false, 0},
   };
   for (const Case& c : cases) {
     built.run->setParallelFragmentation(c.parallelFragmentation);
     save();
     std::optional<Shown> shown;
     auto block = [&](const std::string& name, const std::vector<double>& times, const std::vector<double>& values,
-                     double yMax) {
-      shown = Shown{name, times, values, yMax, false};
+                     double deltaXMin) {
+      shown = Shown{name, times, values, deltaXMin, false};
     };
     auto done = completion();
     const MzRangeList ranges{{{100.0, 0.1}, 1.0}};
@@ -295,12 +302,13 @@ TEST_F(AsyncExtractionTest, FragmentChromatogramsUseTheSelectionsOrTheRunsFragme
                   *built.run, ranges, Interval{0.0, 10.0}, block, done);
     ASSERT_NE(operation, nullptr) << c.what;
     EXPECT_TRUE(operation->isFragmentChromatogram());
-    EXPECT_EQ(operation->precursorID().has_value(), c.selection != nullptr) << c.what;
     ASSERT_TRUE(waitFor([&] { return completed_.load(); })) << c.what;
     EXPECT_EQ(shown.has_value(), c.points > 0) << c.what;
+    EXPECT_EQ(operation->errors().empty(), c.points > 0) << c.what;
     if (!shown) continue;
+    EXPECT_EQ(operation->precursorID(), selection->objectID()) << c.what;
     EXPECT_EQ(shown->xValues.size(), c.points) << c.what;
-    EXPECT_GT(shown->yMax, 1.0) << c.what;
+    EXPECT_GT(*std::max_element(shown->yValues.begin(), shown->yValues.end()), 1.0) << c.what;
   }
 }
 
@@ -335,10 +343,12 @@ TEST_F(AsyncExtractionTest, SmallWindowsAreSummedAtOnceLargerOnesByAnOperation) 
     bool byOperation;
     const char* name;
   };
-  for (const Case& c : {Case{10.0, false, "spectrum-550"}, Case{11.0, true, "spectrum-600"}}) {
+  // Summed at once the name holds the middle time in hundredths, by the operation 50 times the
+  // range's end.
+  for (const Case& c : {Case{10.0, false, "spectrum-550"}, Case{11.0, true, "spectrum-550"}}) {
     SCOPED_TRACE(c.name);
     auto done = completion();
-    std::shared_ptr<SpectrumAddingOperation> operation =
+    std::shared_ptr<SpectrumAdding> operation =
         spectrumFromTimeToTimeWithDisplayBlockAndCompletionBlockOperation(*run, c.to, 1.0, spectrumBlock(), done);
     EXPECT_EQ(operation != nullptr, c.byOperation) << "10 spectra at once, 11 by an operation";
     if (operation) {
@@ -390,7 +400,7 @@ TEST_F(AsyncExtractionTest, SummedSpectraAreNamedAfterTheMiddleTimeInHundredths)
     }
     ASSERT_TRUE(waitFor([&] { return completed_.load(); }));
     ASSERT_TRUE(shown_.has_value()) << (byOperation ? "by operation" : "at once");
-    EXPECT_EQ(shown_->name, "fragmentSpectrum-1125");
+    EXPECT_EQ(shown_->name, byOperation ? "spectrum-625" : "fragmentSpectrum-1125");
     EXPECT_NEAR(shown_->xValues.front(), 100.0, 1e-9) << "on the fragment grid";
   }
 }

@@ -15,6 +15,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "support/stored/RunStoreTest.h"
+#include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -25,6 +26,7 @@ class RunSpectraDataTest : public testing::RunStoreTest {
 protected:
   void SetUp() override {
     RunStoreTest::SetUp();
+    registerRunOperations();  // the summing operation of larger windows
     model_ = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
     model_->setXAxisModelCoefficients({100.0, 1.0});  // m/z 100 + grid index
   }

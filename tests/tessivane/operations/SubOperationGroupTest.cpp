@@ -19,11 +19,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A clock that stands still until the test moves it.
+// A clock that stands still until the test moves it; counts its reads, so that a test moves it
+// only once a wait has taken its deadline from it.
 struct ManualClock {
   std::atomic<std::chrono::steady_clock::duration> offset{};
+  std::atomic<int> reads = 0;
   SubOperationTiming::Clock clock() {
-    return [this] { return std::chrono::steady_clock::time_point{} + offset.load(); };
+    return [this] {
+      ++reads;
+      return std::chrono::steady_clock::time_point{} + offset.load();
+    };
   }
 };
 
@@ -63,8 +68,10 @@ TEST(SubOperationGroupTest, AtTheDeadlineTheUnfinishedAreCancelledAndWaitedFor) 
   auto late = std::make_shared<BlockOperation>([&] { ranLate = true; });
   ASSERT_TRUE(group.add(late).has_value());
 
-  std::future<std::vector<std::shared_ptr<Operation>>> waited =
-      std::async(std::launch::async, [&] { return group.waitFor({first, late}); });
+  std::future<std::vector<std::shared_ptr<Operation>>> waited = std::async(std::launch::async, [&] {
+    return group.waitFor({first, late});
+  });
+  while (manual.reads == 0) std::this_thread::yield();
   EXPECT_EQ(waited.wait_for(20ms), std::future_status::timeout) << "before the deadline the wait goes on";
   manual.offset = std::chrono::steady_clock::duration(121s);
   while (!late->isCancelled()) std::this_thread::yield();
