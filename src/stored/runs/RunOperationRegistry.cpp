@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "stored/ions/IonQuantification.h"
+
 namespace tessivane {
 namespace {
 
@@ -10,6 +12,7 @@ struct RegisteredRunOperations {
   std::mutex mutex;
   RunOperationRegistry::SeparationCharacterizer characterizer;
   RunOperationRegistry::MapDataFiller filler;
+  RunOperationRegistry::IonQuantifier ionQuantifier;
 };
 
 RegisteredRunOperations& registered() {
@@ -27,6 +30,11 @@ void RunOperationRegistry::registerSeparationCharacterizer(SeparationCharacteriz
 void RunOperationRegistry::registerMapDataFiller(MapDataFiller filler) {
   std::lock_guard lock(registered().mutex);
   registered().filler = std::move(filler);
+}
+
+void RunOperationRegistry::registerIonQuantifier(IonQuantifier quantifier) {
+  std::lock_guard lock(registered().mutex);
+  registered().ionQuantifier = std::move(quantifier);
 }
 
 std::shared_ptr<Operation> RunOperationRegistry::characterizeSeparation(
@@ -49,6 +57,15 @@ std::shared_ptr<MapDataFilling> RunOperationRegistry::mapDataFill(MapDataFillJob
   }
   if (!filler) return nullptr;
   return filler(std::move(job));
+}
+
+std::shared_ptr<IonQuantification> RunOperationRegistry::ionQuantification() {
+  IonQuantifier quantifier;
+  {
+    std::lock_guard lock(registered().mutex);
+    quantifier = registered().ionQuantifier;
+  }
+  return quantifier ? quantifier() : nullptr;
 }
 
 }  // namespace tessivane

@@ -1,6 +1,6 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
-// operations layer: the characterisation of the chromatographic separation and the filling of
-// intensity maps. Each program registers them at start (registerRunOperations), tests where they
+// operations layer: the characterisation of the chromatographic separation, the filling of
+// intensity maps and the quantification of an ion group's ions. Each program registers them at start (registerRunOperations), tests where they
 // need them; until then the stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
@@ -17,6 +17,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class IonQuantification;
 class Operation;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
@@ -33,15 +34,19 @@ public:
       Chromatogram&, PeakModelChromatogram::ProgressUpdater, SeparationReply, SeparationReplyThread)>;
   // A new, unqueued fill operation for the job.
   using MapDataFiller = std::function<std::shared_ptr<MapDataFilling>(MapDataFillJob)>;
+  // A new, unqueued ion quantification without IDs.
+  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
+  static void registerIonQuantifier(IonQuantifier quantifier);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
                                                            PeakModelChromatogram::ProgressUpdater progressUpdater,
                                                            SeparationReply reply, SeparationReplyThread replyThread);
   static std::shared_ptr<MapDataFilling> mapDataFill(MapDataFillJob job);
+  static std::shared_ptr<IonQuantification> ionQuantification();
 };
 
 }  // namespace tessivane

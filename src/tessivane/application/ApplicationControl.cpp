@@ -25,6 +25,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/StoredArchiveTypes.h"
+#include "stored/quantification/LinkActionLaunch.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
 #include "tessivane/application/ApplicationShell.h"
@@ -89,6 +90,7 @@ ApplicationControl::~ApplicationControl() {
   alive_.reset();
   reportSink_->disconnect();
   distributedCenter_.reset();
+  LinkActionLaunch::setProgressDisplayFactory(nullptr);
   if (ProcessAlias::delegate() == this) ProcessAlias::setDelegate(nullptr);
 }
 
@@ -107,6 +109,8 @@ void ApplicationControl::init() {
   // registered here. Archives name our own type tags only, so no class names need mapping.
   registerStoredArchiveTypes();
   registerChemistryArchiveTypes();
+  // The quantifications the link actions start report to progress windows.
+  LinkActionLaunch::setProgressDisplayFactory([&shell = shell_] { return shell.makeProgressManager(); });
   observeRemoteDeletions();
   queueStoreBlock();
 }
