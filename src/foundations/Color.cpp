@@ -76,8 +76,17 @@ std::optional<ColorComponents> Color::components() const {
 
 Data Color::archivedData() const { return KeyedArchiver::archivedDataWithRootObject(*this); }
 
+// Colours are read with a registry that knows nothing else, whatever the process registered, and
+// within the few bytes a colour takes: stored colours and defaults may come from anywhere.
 Expected<Color> Color::fromArchivedData(std::span<const std::uint8_t> bytes) {
-  Expected<std::shared_ptr<Color>> color = KeyedUnarchiver::unarchivedObject<Color>(bytes, {typeName});
+  struct ColorRegistry {
+    ArchiveRegistry registry;
+    ColorRegistry() { registry.registerType(std::string(typeName), &Color::decodeWithCoder); }
+  };
+  static const ColorRegistry colors;
+  constexpr DecodeLimits colorLimits{.maxBytes = 4096, .maxDepth = 8, .maxElements = 64};
+  Expected<std::shared_ptr<Color>> color =
+      KeyedUnarchiver::unarchivedObject<Color>(bytes, {typeName}, colors.registry, colorLimits);
   if (!color) return unexpected(color.error());
   return **color;
 }

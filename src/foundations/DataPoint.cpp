@@ -1,5 +1,7 @@
 // DataPoint - the (x, y) pair in which curves, spectrum excerpts and graphs are handed over.
 #include "foundations/DataPoint.h"
+
+#include "foundations/NumberTexts.h"
 #include "platform/core/AsciiCharacters.h"
 
 #include <charconv>
@@ -17,18 +19,6 @@ int ascendingOrder(double mine, double other) {
   if (other > mine) return -1;
   if (mine > other) return 1;
   return 0;
-}
-
-// At least one and at most five fraction digits, C locale, no grouping; nothing for a value
-// that is not finite.
-std::string plainNumber(double value) {
-  if (!std::isfinite(value)) return {};
-  std::string text = fmt::format("{:.5f}", value);
-  std::size_t point = text.find('.');
-  std::size_t last = text.find_last_not_of('0');
-  text.erase(std::max(last, point + 1) + 1);
-  if (text == "-0.0") text = "0.0";
-  return text;
 }
 
 // Reads text as the pasteboard reader does: skips to the next digit (taking a sign written
@@ -107,7 +97,7 @@ std::vector<std::string_view> DataPoint::readableTypesForPasteboard(std::string_
 
 Data DataPoint::pasteboardPropertyListForType(std::string_view type) const {
   if (type != plainTextType) return {};
-  std::string text = plainNumber(xValue_) + "\t" + plainNumber(yValue_) + "\r";
+  std::string text = plainNumberString(xValue_) + "\t" + plainNumberString(yValue_) + "\r";
   return Data(text.begin(), text.end());
 }
 

@@ -2,9 +2,13 @@
 #include "foundations/NumberTexts.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "platform/text/NumberFormatter.h"
 #include "platform/text/NumberFormatting.h"
+#include "platform/text/NumberParsing.h"
 
 namespace tessivane {
 
@@ -22,6 +26,28 @@ std::string formattedNumberString(double value, std::optional<int> maximumFracti
 
 std::string groupedNumberString(double value, std::optional<int> fractionDigits) {
   return formattedNumberString(value, fractionDigits);
+}
+
+std::string plainNumberString(double value) {
+  if (!std::isfinite(value)) return {};
+  std::string text = fmt::format("{:.5f}", value);
+  const std::size_t point = text.find('.');
+  const std::size_t last = text.find_last_not_of('0');
+  text.erase(std::max(last, point + 1) + 1);
+  if (text == "-0.0") text = "0.0";
+  return text;
+}
+
+std::optional<double> numberFromPlainText(std::string_view field) {
+  if (Expected<double> number = parseDouble(field)) return *number;
+  const std::size_t comma = field.find(',');
+  if (comma == std::string_view::npos || field.find('.') != std::string_view::npos ||
+      field.find(',', comma + 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string pointed(field);
+  pointed[comma] = '.';
+  if (Expected<double> number = parseDouble(pointed)) return *number;
+  return std::nullopt;
 }
 
 }  // namespace tessivane

@@ -28,6 +28,7 @@
 #include "stored/IonVolumeGroup.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
+#include "stored/NormIonGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Protein.h"
@@ -36,7 +37,6 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
-#include "stored/runs/NormIonGroupNormalizationLookup.h"
 #include "stored/runs/ProcessValueFormatters.h"
 #include "stored/runs/StoredChromatogramContext.h"
 #include "stored/runs/SpectrumTimeIndex.h"
@@ -348,7 +348,8 @@ ChromatogramNormalization* Chromatogram::chromatogramNormalization() const {
   if (normalizations.size() <= 1) return normalizations.empty() ? nullptr : normalizations.front();
   std::vector<ChromatogramGroup*> groups = chromatogramGroup();
   if (groups.size() != 1) return nullptr;
-  return chromatogramNormalizationForChromatogramInGroup(groups.front()->normIonGroup(), *this, *groups.front());
+  NormIonGroup* norm = groups.front()->normIonGroup();
+  return norm != nullptr ? norm->chromatogramNormalizationForChromatogram(this, groups.front()) : nullptr;
 }
 
 ChromatogramNormalization* Chromatogram::chromatogramNormalizationInGroup(const ChromatogramGroup* group) const {
@@ -357,7 +358,8 @@ ChromatogramNormalization* Chromatogram::chromatogramNormalizationInGroup(const 
   if (group == nullptr) return nullptr;
   std::vector<ChromatogramGroup*> groups = chromatogramGroup();
   if (std::find(groups.begin(), groups.end(), group) == groups.end()) return nullptr;
-  return chromatogramNormalizationForChromatogramInGroup(group->normIonGroup(), *this, *group);
+  NormIonGroup* norm = group->normIonGroup();
+  return norm != nullptr ? norm->chromatogramNormalizationForChromatogram(this, group) : nullptr;
 }
 
 // ---- normalisation links: a run is normalised one way only

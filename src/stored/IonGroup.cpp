@@ -1,8 +1,6 @@
 // IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
 #include "stored/IonGroup.h"
 
-#include <mutex>
-
 #include <fmt/format.h>
 
 #include "stored/Chromatogram.h"
@@ -17,12 +15,14 @@ std::optional<std::string> IonGroup::ionGroupName() const {
   return primitiveValue<std::optional<std::string>>(Keys::ionGroupName);
 }
 void IonGroup::setIonGroupName(std::optional<std::string> value) {
+  if (value == ionGroupName()) return;
   setPrimitiveValue(Keys::ionGroupName, std::move(value));
 }
 std::optional<ArchivedBytes> IonGroup::ions() const {
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::ions);
 }
 void IonGroup::setIons(std::optional<ArchivedBytes> value) {
+  dropIonCache();
   setPrimitiveValue(Keys::ions, std::move(value));
 }
 std::optional<std::int64_t> IonGroup::numberOfIons() {
@@ -76,26 +76,10 @@ void IonGroup::setProtein(Protein* value) {
 
 // Member count
 
-namespace {
-std::mutex ionCounterMutex;
-IonGroup::IonCounter& ionCounter() {
-  static IonGroup::IonCounter counter;
-  return counter;
-}
-}  // namespace
-
-void IonGroup::setIonCounter(IonCounter counter) {
-  std::lock_guard lock(ionCounterMutex);
-  ionCounter() = std::move(counter);
-}
-
+// Only a count that differs is stored, so that reading a group does not change it.
 void IonGroup::refreshMembersCount() {
-  IonCounter counter;
-  {
-    std::lock_guard lock(ionCounterMutex);
-    counter = ionCounter();
-  }
-  setNumberOfIons(counter ? counter(*this) : 0);
+  const auto count = static_cast<std::int64_t>(ionSet().size());
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons) != count) setNumberOfIons(count);
 }
 
 std::string IonGroup::objectDescription() { return fmt::format("{} ions", numberOfIons().value_or(0)); }

@@ -1,7 +1,12 @@
 // MolecularReference - one isotope-labelled form of a residue.
 #include "stored/MolecularReference.h"
 
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "stored/MolecularReferenceGroup.h"
+#include "stored/identifications/StoredCopies.h"
 
 namespace tessivane {
 
@@ -21,13 +26,17 @@ std::optional<std::int32_t> MolecularReference::numberOfNeutrons() const {
   return primitiveValue<std::optional<std::int32_t>>(Keys::numberOfNeutrons);
 }
 void MolecularReference::setNumberOfNeutrons(std::optional<std::int32_t> value) {
+  const std::int64_t change = std::int64_t{value.value_or(0)} - numberOfNeutrons().value_or(0);
   setPrimitiveValue(Keys::numberOfNeutrons, value);
+  setDeltaMass(deltaMass().value_or(0.0) + static_cast<double>(change) * neutronMass);
 }
-std::optional<ArchivedBytes> MolecularReference::color() const {
-  return primitiveValue<std::optional<ArchivedBytes>>(Keys::color);
+Color MolecularReference::color() const {
+  std::optional<ArchivedBytes> stored = primitiveValue<std::optional<ArchivedBytes>>(Keys::color);
+  return Color::colorOrFallback(stored ? std::optional<Data>(stored->bytes) : std::nullopt,
+                                Color::named(NamedColor::textColor));
 }
-void MolecularReference::setColor(std::optional<ArchivedBytes> value) {
-  setPrimitiveValue(Keys::color, std::move(value));
+void MolecularReference::setColor(const Color& value) {
+  setPrimitiveValue(Keys::color, std::optional<ArchivedBytes>(ArchivedBytes{value.archivedData()}));
 }
 std::optional<ArchivedBytes> MolecularReference::residueBasedUpon() const {
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::residueBasedUpon);
@@ -42,5 +51,16 @@ MolecularReferenceGroup* MolecularReference::molecularReferenceGroup() const {
 void MolecularReference::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
   setToOneValue(Keys::molecularReferenceGroup, value);
 }
+
+void MolecularReference::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  setColor(Color::named(NamedColor::textColor));
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  ResidueLibrary* library = delegate != nullptr ? delegate->residueLibrary() : nullptr;
+  if (library != nullptr && !library->residues().empty() && library->residues().front())
+    setResidueBasedUpon(ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(*library->residues().front())});
+}
+
+Expected<MolecularReference*> MolecularReference::objectStoreCopy() { return attributesCopyOf(*this); }
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // MolecularReference - one isotope-labelled form of a residue.
 //
 // Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// A new reference has the text colour and the first residue of the process's residue library; its
+// mass difference follows its neutron count.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/Color.h"
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 
@@ -32,14 +37,26 @@ public:
   std::optional<double> deltaMass() const;
   void setDeltaMass(std::optional<double> value);
   std::optional<std::int32_t> numberOfNeutrons() const;
+  // Stores the count and moves deltaMass by the change in neutrons (none counts as 0) times the
+  // neutron mass.
   void setNumberOfNeutrons(std::optional<std::int32_t> value);
-  std::optional<ArchivedBytes> color() const;
-  void setColor(std::optional<ArchivedBytes> value);
+  // The colour; the text colour when none is stored or the stored one cannot be read.
+  Color color() const;
+  void setColor(const Color& value);
   std::optional<ArchivedBytes> residueBasedUpon() const;
   void setResidueBasedUpon(std::optional<ArchivedBytes> value);
 
   MolecularReferenceGroup* molecularReferenceGroup() const;
   void setMolecularReferenceGroup(MolecularReferenceGroup* value);
+
+  // A new reference with copies of the attributes, in no group.
+  [[nodiscard]] Expected<MolecularReference*> objectStoreCopy();
+
+  static constexpr double neutronMass = 1.008664916;
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MolecularReference"}; }
+
+protected:
+  void awakeFromInsert() override;
 };
 
 }  // namespace tessivane

@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"
 #include "stored/MolecularReference.h"
 
@@ -80,6 +81,31 @@ DataCollection* MolecularReferenceGroup::dataCollection() const {
 }
 void MolecularReferenceGroup::setDataCollection(DataCollection* value) {
   setToOneValue(Keys::dataCollection, value);
+}
+
+void MolecularReferenceGroup::deleteNormalizationsOf(Chromatogram& chromatogram) {
+  for (ChromatogramNormalization* normalization : chromatogram.chromatogramNormalizations())
+    if (normalization->isDeleted()) continue;
+    else if (Expected<void> deleted = managedObjectContext()->deleteObject(normalization); !deleted)
+      logError("MolecularReferenceGroup",
+               fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
+}
+
+void MolecularReferenceGroup::setChromatograms(const std::vector<Chromatogram*>& chromatograms) {
+  for (Chromatogram* chromatogram : chromatograms)
+    if (chromatogram != nullptr) deleteNormalizationsOf(*chromatogram);
+  ObjectList members;
+  for (Chromatogram* chromatogram : chromatograms)
+    if (chromatogram != nullptr) members.push_back(chromatogram);
+  if (Expected<void> set = setValueForKey(Keys::chromatograms, std::move(members)); !set)
+    logError("MolecularReferenceGroup", fmt::format("The chromatograms could not be linked: {}", set.error().message()));
+}
+
+void MolecularReferenceGroup::addChromatogramsObject(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  deleteNormalizationsOf(*chromatogram);
+  if (Expected<void> added = mutableChromatograms().insert(chromatogram); !added)
+    logError("MolecularReferenceGroup", fmt::format("A chromatogram could not be linked: {}", added.error().message()));
 }
 
 double MolecularReferenceGroup::deltaMassForPeptideSequence(std::string_view sequence) const {

@@ -2,14 +2,20 @@
 // shifts its references give a peptide sequence.
 //
 // Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// A chromatogram linked to the group, from either side, loses its chromatogram normalisations: it
+// is normalised by its references instead.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/PropertyDescriptor.h"
+#include "platform/core/Value.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
@@ -39,6 +45,11 @@ public:
   RelationshipSet mutableMolecularReferences();
   std::vector<Chromatogram*> chromatograms() const;
   RelationshipSet mutableChromatograms();
+  // Links exactly these chromatograms; the normalisations of each are deleted first (none for an
+  // empty set, which unlinks all).
+  void setChromatograms(const std::vector<Chromatogram*>& chromatograms);
+  // Links chromatogram, deleting its normalisations also when it is linked already.
+  void addChromatogramsObject(Chromatogram* chromatogram);
   DataCollection* dataCollection() const;
   void setDataCollection(DataCollection* value);
 
@@ -50,6 +61,30 @@ public:
   double deltaMassForPeptideSequence(std::string_view sequence) const;
   // The mass shift divided by the charge; 0 for a charge of 0 or less or an empty sequence.
   double deltaMZForPeptideSequenceCharge(std::string_view sequence, std::int64_t charge) const;
+
+  std::int64_t numberOfReferences() const { return static_cast<std::int64_t>(molecularReferences().size()); }
+  // A new group named with " copy" holding copies of the references; no chromatograms or collection.
+  [[nodiscard]] Expected<MolecularReferenceGroup*> objectStoreCopy();
+
+  std::string kindOfObject() const { return "Molecular References"; }
+  std::string objectName() const { return name().value_or(std::string()); }
+  void setObjectName(std::optional<std::string> value) { setName(std::move(value)); }
+  std::string objectDescription() const;       // "<n> References"
+  std::string shortObjectDescription() const;  // "(<n>)"
+  std::vector<PropertyDescriptor> propertiesDescription();
+
+  // The drag pasteboard carries the group as a reference under the object store objects type.
+  static std::vector<std::string> writableTypesForPasteboard(std::string_view pasteboardName);
+  // The archived reference for the drag pasteboard and that type; nullopt otherwise.
+  std::optional<Data> pasteboardDataForType(std::string_view pasteboardName, std::string_view type) const;
+
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MolecularReferenceGroup"}; }
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  void deleteNormalizationsOf(Chromatogram& chromatogram);
 };
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // NormIonGroup - an ion group whose ions are the norm values of the normalisation of a chromatogram group.
 #include "stored/NormIonGroup.h"
 
+#include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"
@@ -37,6 +38,14 @@ ChromatogramGroup* NormIonGroup::normalizedChromatogramGroup() const {
 }
 void NormIonGroup::setNormalizedChromatogramGroup(ChromatogramGroup* value) {
   setToOneValue(Keys::normalizedChromatogramGroup, value);
+}
+
+ChromatogramNormalization* NormIonGroup::chromatogramNormalizationForChromatogram(
+    const Chromatogram* chromatogram, const ChromatogramGroup* group) const {
+  for (ChromatogramNormalization* normalization : chromatogramNormalizations())
+    if (normalization->chromatogramGroup() == group && normalization->chromatogram() == chromatogram)
+      return normalization;
+  return nullptr;
 }
 
 }  // namespace tessivane

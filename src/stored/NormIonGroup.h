@@ -1,9 +1,12 @@
 // NormIonGroup - an ion group whose ions are the norm values of the normalisation of a chromatogram group.
 //
 // Typed accessors over the model description (TessivaneModel); objects belong to their context.
+// Its ions are ChromatographicNormIons, each with its norm quantity; the normalisations made from
+// it point back to it.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +41,18 @@ public:
   RelationshipSet mutableMyDataCollections();
   ChromatogramGroup* normalizedChromatogramGroup() const;
   void setNormalizedChromatogramGroup(ChromatogramGroup* value);
+
+  // The data collections that contain the group.
+  std::vector<DataCollection*> dataCollections() const { return myDataCollections(); }
+  // One of the group's normalisations of chromatogram within group; nullptr for none (also for a
+  // normalisation of the chromatogram in another group).
+  ChromatogramNormalization* chromatogramNormalizationForChromatogram(const Chromatogram* chromatogram,
+                                                                    const ChromatogramGroup* group) const;
+
+  std::string kindOfObject() const override { return "Normalization Ion Group"; }
+  std::vector<PropertyDescriptor> propertiesDescription() override;
+
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "NormIonGroup"}; }
 };
 
 }  // namespace tessivane

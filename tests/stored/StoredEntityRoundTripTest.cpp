@@ -61,9 +61,10 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
   return {};
 }
 
-// The member counts that an entity brings up to date whenever it is saved; they read back as
-// counts, not as what was set.
+// The member counts that an entity brings up to date whenever it is saved or fetched; they read
+// back as counts, not as what was set.
 bool isCountedOnSave(const EntityDescription& entity, const AttributeDescription& attribute) {
+  if (entity.name() == "IonGroup" || entity.name() == "NormIonGroup") return attribute.name() == "numberOfIons";
   return entity.name() == "ProteinGroup" &&
          (attribute.name() == "numberOfProteins" || attribute.name() == "numberOfPeptides");
 }

@@ -22,7 +22,7 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/NormIonGroup.h"
-#include "stored/runs/NormIonGroupNormalizationLookup.h"
+#include "stored/groups/ArchivedObjectURIs.h"
 
 namespace tessivane {
 namespace {
@@ -39,27 +39,10 @@ constexpr std::string_view ionVolumeGroupURIKey = "ionVolumeGroupURI";
 constexpr std::string_view referenceObjectURIKey = "referenceObjectURI";
 constexpr std::string_view relatedIonVolumesDataKey = "relatedIonVolumesData";
 
-thread_local const PersistentStoreCoordinator* decodingCoordinator = nullptr;
+Url uriOf(const ManagedObjectID& id) { return archivedObjectURI(id); }
 
-const PersistentStoreCoordinator* coordinatorForDecoding() {
-  if (decodingCoordinator != nullptr) return decodingCoordinator;
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return delegate->persistentStoreCoordinator().get();
-  return nullptr;
-}
-
-Url uriOf(const ManagedObjectID& id) { return Url{id.uriRepresentation()}; }
-
-// The object ID of an archived URI entry; none when absent or naming no object of the store.
 Expected<std::optional<ManagedObjectID>> decodeObjectID(const KeyedUnarchiver& unarchiver, std::string_view key) {
-  if (!unarchiver.containsValueForKey(key)) return std::optional<ManagedObjectID>();
-  Expected<ArchiveValue> value = const_cast<KeyedUnarchiver&>(unarchiver).decodeValue(key, AllowedTypes{});
-  if (!value) return unexpected(value.error());
-  if (value->isNull()) return std::optional<ManagedObjectID>();
-  const Url* url = value->urlValue();
-  if (url == nullptr) return unexpected(Error::malformedInput(fmt::format("archive \"{}\": not a URL", key)));
-  const PersistentStoreCoordinator* coordinator = coordinatorForDecoding();
-  if (coordinator == nullptr) return std::optional<ManagedObjectID>();
-  return coordinator->managedObjectIDForURIRepresentation(url->absoluteString);
+  return decodeArchivedObjectID(const_cast<KeyedUnarchiver&>(unarchiver), key);
 }
 
 std::string keyText(const IonVolumeObjectKey& key) {
@@ -83,7 +66,8 @@ ChromatogramNormalization* normalizationInGroup(Chromatogram* chromatogram, Chro
   if (group == nullptr) return nullptr;
   std::vector<Chromatogram*> members = group->chromatograms();
   if (std::ranges::find(members, chromatogram) == members.end()) return nullptr;
-  return chromatogramNormalizationForChromatogramInGroup(group->normIonGroup(), *chromatogram, *group);
+  NormIonGroup* norm = group->normIonGroup();
+  return norm != nullptr ? norm->chromatogramNormalizationForChromatogram(chromatogram, group) : nullptr;
 }
 
 }  // namespace
@@ -435,13 +419,6 @@ Expected<std::shared_ptr<Archivable>> IonVolume::decodeWithCoder(KeyedUnarchiver
   }
   return std::static_pointer_cast<Archivable>(volume);
 }
-
-IonVolume::DecodingScope::DecodingScope(const PersistentStoreCoordinator* coordinator)
-    : previous_(decodingCoordinator) {
-  decodingCoordinator = coordinator;
-}
-
-IonVolume::DecodingScope::~DecodingScope() { decodingCoordinator = previous_; }
 
 Data IonVolume::archivedSet(const IonVolumeSet& volumes) {
   ArchiveSet set;

@@ -21,6 +21,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/groups/ArchivedObjectURIs.h"
 #include "stored/groups/QuantifiedObjectTimes.h"
 
 namespace tessivane {
@@ -138,16 +139,7 @@ public:
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver);
 
   // Sets the coordinator that decoding on this thread resolves object URIs with, while it lives.
-  class DecodingScope {
-  public:
-    explicit DecodingScope(const PersistentStoreCoordinator* coordinator);
-    ~DecodingScope();
-    DecodingScope(const DecodingScope&) = delete;
-    DecodingScope& operator=(const DecodingScope&) = delete;
-
-  private:
-    const PersistentStoreCoordinator* previous_;
-  };
+  using DecodingScope = ArchivedObjectURIScope;
 
   // The archive of a set of volumes, and the set read back (members must be ion volumes).
   static Data archivedSet(const IonVolumeSet& volumes);

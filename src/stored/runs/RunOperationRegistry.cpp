@@ -5,6 +5,7 @@
 
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
+#include "stored/ions/IonQuantification.h"
 
 namespace tessivane {
 namespace {
@@ -15,6 +16,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::MapDataFiller filler;
   RunOperationRegistry::ChromatogramReconstructor reconstructor;
   RunOperationRegistry::SpectrumAdder adder;
+  RunOperationRegistry::IonQuantifier ionQuantifier;
 };
 
 RegisteredRunOperations& registered() {
@@ -62,6 +64,11 @@ std::shared_ptr<SpectrumAdding> RunOperationRegistry::newSpectrumAdding() {
   return adder ? adder() : nullptr;
 }
 
+void RunOperationRegistry::registerIonQuantifier(IonQuantifier quantifier) {
+  std::lock_guard lock(registered().mutex);
+  registered().ionQuantifier = std::move(quantifier);
+}
+
 std::shared_ptr<Operation> RunOperationRegistry::characterizeSeparation(
     Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
     SeparationReplyThread replyThread) {
@@ -82,6 +89,15 @@ std::shared_ptr<MapDataFilling> RunOperationRegistry::mapDataFill(MapDataFillJob
   }
   if (!filler) return nullptr;
   return filler(std::move(job));
+}
+
+std::shared_ptr<IonQuantification> RunOperationRegistry::ionQuantification() {
+  IonQuantifier quantifier;
+  {
+    std::lock_guard lock(registered().mutex);
+    quantifier = registered().ionQuantifier;
+  }
+  return quantifier ? quantifier() : nullptr;
 }
 
 }  // namespace tessivane

@@ -1,8 +1,8 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
-// intensity maps, the reconstruction of chromatograms and the summing of spectra. Each program registers them at start
-// (registerRunOperations), tests where they need them; until then the stored code answers as if they could not be
-// started.
+// intensity maps, the reconstruction of chromatograms, the summing of spectra and the quantification of an
+// ion group's ions. Each program registers them at start (registerRunOperations), tests where they need them;
+// until then the stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
@@ -19,6 +19,7 @@ namespace tessivane {
 
 class Chromatogram;
 class ChromatogramReconstruction;
+class IonQuantification;
 class Operation;
 class SpectrumAdding;
 
@@ -40,11 +41,14 @@ public:
   using ChromatogramReconstructor = std::function<std::shared_ptr<ChromatogramReconstruction>()>;
   // A new, unqueued summing of spectra.
   using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
+  // A new, unqueued ion quantification without IDs.
+  using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
   static void registerChromatogramReconstructor(ChromatogramReconstructor reconstructor);
   static void registerSpectrumAdder(SpectrumAdder adder);
+  static void registerIonQuantifier(IonQuantifier quantifier);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -53,6 +57,7 @@ public:
   static std::shared_ptr<MapDataFilling> mapDataFill(MapDataFillJob job);
   static std::shared_ptr<ChromatogramReconstruction> newChromatogramReconstruction();
   static std::shared_ptr<SpectrumAdding> newSpectrumAdding();
+  static std::shared_ptr<IonQuantification> ionQuantification();
 };
 
 }  // namespace tessivane

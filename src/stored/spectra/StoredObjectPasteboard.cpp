@@ -15,6 +15,10 @@ std::vector<std::string> StoredObjectPasteboard::typesForPasteboard(std::string_
   return {std::string(libraryDataObjectsType)};
 }
 
+std::string StoredObjectPasteboard::entityType(std::string_view entityName) {
+  return "application/x-tessivane." + std::string(entityName);
+}
+
 Data StoredObjectPasteboard::archivedObjectReference(const ManagedObject& object) {
   return KeyedArchiver::archivedData(ArchiveValue(Url{object.objectID().uriRepresentation()}));
 }

@@ -20,6 +20,9 @@ class StoredObjectPasteboard {
 public:
   static constexpr std::string_view dragPasteboardName = "drag";
   static constexpr std::string_view libraryDataObjectsType = "application/x-tessivane.LibraryDataObjects";
+  static constexpr std::string_view objectStoreObjectsType = "application/x-tessivane.ObjectStoreObjects";
+  // The type of an entity's own objects: "application/x-tessivane.<entity name>".
+  static std::string entityType(std::string_view entityName);
 
   // The library data objects type for the drag pasteboard; no type for any other pasteboard.
   static std::vector<std::string> typesForPasteboard(std::string_view pasteboardName);

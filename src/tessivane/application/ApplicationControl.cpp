@@ -28,6 +28,7 @@
 #include "platform/store/FetchRequest.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/StoredArchiveTypes.h"
+#include "stored/quantification/LinkActionLaunch.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
 #include "tessivane/application/ApplicationShell.h"
@@ -93,6 +94,7 @@ ApplicationControl::~ApplicationControl() {
   alive_.reset();
   reportSink_->disconnect();
   distributedCenter_.reset();
+  LinkActionLaunch::setProgressDisplayFactory(nullptr);
   if (ProcessAlias::delegate() == this) ProcessAlias::setDelegate(nullptr);
 }
 
@@ -111,6 +113,8 @@ void ApplicationControl::init() {
   // registered here. Archives name our own type tags only, so no class names need mapping.
   registerStoredArchiveTypes();
   registerChemistryArchiveTypes();
+  // The quantifications the link actions start report to progress windows.
+  LinkActionLaunch::setProgressDisplayFactory([&shell = shell_] { return shell.makeProgressManager(); });
   observeRemoteDeletions();
   queueStoreBlock();
 }

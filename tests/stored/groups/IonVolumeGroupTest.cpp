@@ -293,17 +293,6 @@ TEST_F(IonVolumeGroupTest, TheChromatogramsNormalisationScalesTheDisplayedQuanti
   EXPECT_FALSE(volume->chromatogramNormalizationID().has_value());
 }
 
-TEST_F(IonVolumeGroupTest, IonGroupsCountTheirIonsWhenTheirCountIsZero) {
-  auto* ionGroup = insert<IonGroup>("IonGroup");
-  IonGroup::setIonCounter([](const IonGroup&) { return std::int64_t{7}; });
-  ionGroup->setNumberOfIons(0);
-  EXPECT_EQ(ionGroup->numberOfIons(), 7);
-  EXPECT_EQ(ionGroup->objectDescription(), "7 ions");
-  EXPECT_EQ(ionGroup->shortObjectDescription(), "(7)");
-  IonGroup::setIonCounter([](const IonGroup&) { return std::int64_t{9}; });
-  EXPECT_EQ(ionGroup->numberOfIons(), 7) << "a stored count is kept";
-  IonGroup::setIonCounter(nullptr);
-}
 
 
 // The values of the group's set as the store holds them after a save, read through a new container.

@@ -1,0 +1,160 @@
+// IonGroup - its set of chromatographic ions and their quantities.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/IonGroup.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/groups/ArchivedObjectURIs.h"
+#include "stored/ions/ChromatographicIonArchive.h"
+
+namespace tessivane {
+
+IonGroup::~IonGroup() {
+  outsideIonChanges_.cancel();
+  dropIonCache();
+}
+
+void IonGroup::dropIonCache() const {
+  if (ionCache_)
+    for (const std::shared_ptr<ChromatographicIon>& ion : *ionCache_) ion->setManagedObjectContext(nullptr);
+  ionCache_.reset();
+}
+
+// Assignment cannot fail for a group in its context; an ion that could not be assigned would stay
+// in the set without the group.
+void IonGroup::stampIons(const ChromatographicIonSet& ions) {
+  for (const std::shared_ptr<ChromatographicIon>& ion : ions) (void)ion->assignTo(this);
+}
+
+const ChromatographicIonSet& IonGroup::ionSet() const {
+  if (ionCache_) return *ionCache_;
+  ionCache_.emplace();
+  std::optional<ArchivedBytes> archive = ions();
+  if (archive && !archive->bytes.empty()) {
+    ArchivedObjectURIScope scope(managedObjectContext()->persistentStoreCoordinator());
+    Expected<ChromatographicIonSet> read = unarchivedIonSet(archive->bytes);
+    if (read) {
+      *ionCache_ = std::move(*read);
+      const_cast<IonGroup*>(this)->stampIons(*ionCache_);
+    } else {
+      logError("IonGroup", fmt::format("The ions of {} cannot be read: {}", objectID().uriRepresentation(),
+                                       read.error().message()));
+    }
+  }
+  watchForOutsideIonChanges();
+  return *ionCache_;
+}
+
+void IonGroup::watchForOutsideIonChanges() const {
+  if (outsideIonChanges_.isActive()) return;
+  auto* self = const_cast<IonGroup*>(this);
+  outsideIonChanges_ = self->observe(std::string(Keys::ions), [self](const Change&) {
+    if (!self->writingIons_) self->dropIonCache();
+  });
+}
+
+void IonGroup::storeIonSet(ChromatographicIonSet ions) {
+  std::erase(ions, nullptr);
+  Data archive = archivedIonSet(ions);
+  dropIonCache();
+  ionCache_ = std::move(ions);
+  watchForOutsideIonChanges();
+  writingIons_ = true;
+  setPrimitiveValue(Keys::ions, std::optional<ArchivedBytes>(ArchivedBytes{std::move(archive)}));
+  writingIons_ = false;
+}
+
+void IonGroup::setIonSet(ChromatographicIonSet ions) {
+  stampIons(ions);
+  storeIonSet(std::move(ions));
+}
+
+std::shared_ptr<ChromatographicIon> IonGroup::ionWith(const std::optional<Uuid>& id) const {
+  if (!id) return nullptr;
+  for (const std::shared_ptr<ChromatographicIon>& ion : ionSet())
+    if (ion->id() == *id) return ion;
+  return nullptr;
+}
+
+void IonGroup::addIon(const std::shared_ptr<ChromatographicIon>& ion) {
+  if (!ion) return;
+  addIons({ion});
+}
+
+void IonGroup::addIons(const ChromatographicIonSet& ions) {
+  if (std::ranges::none_of(ions, [](const auto& ion) { return ion != nullptr; })) return;
+  ChromatographicIonSet united = ionSet();
+  for (const std::shared_ptr<ChromatographicIon>& ion : ions) {
+    if (!ion) continue;
+    (void)ion->assignTo(this);
+    if (std::ranges::find(united, ion) == united.end()) united.push_back(ion);
+  }
+  storeIonSet(std::move(united));
+}
+
+void IonGroup::removeIons(const ChromatographicIonSet& ions) {
+  if (ions.empty()) return;
+  ChromatographicIonSet rest = ionSet();
+  std::erase_if(rest, [&](const auto& ion) { return std::ranges::find(ions, ion) != ions.end(); });
+  for (const std::shared_ptr<ChromatographicIon>& ion : ions)
+    if (ion) (void)ion->assignTo(nullptr);
+  storeIonSet(std::move(rest));
+}
+
+void IonGroup::removeIonWith(const std::optional<Uuid>& id) {
+  if (!id) return;
+  ChromatographicIonSet rest = ionSet();
+  std::erase_if(rest, [&](const std::shared_ptr<ChromatographicIon>& ion) {
+    if (ion->id() != *id) return false;
+    (void)ion->assignTo(nullptr);
+    return true;
+  });
+  storeIonSet(std::move(rest));
+}
+
+ChromatographicIonSet IonGroup::sortedChromatographicIons() const {
+  ChromatographicIonSet sorted = ionSet();
+  std::ranges::stable_sort(sorted, [](const auto& a, const auto& b) { return a->mz() < b->mz(); });
+  return sorted;
+}
+
+// Quantities
+
+IonVolumeGroup* IonGroup::ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const {
+  if (chromatogram == nullptr) return nullptr;
+  for (IonVolumeGroup* group : ionVolumeGroups())
+    if (group != nullptr && !group->isDeleted() && group->chromatogram() == chromatogram) return group;
+  return nullptr;
+}
+
+void IonGroup::removeIonQuantitiesForChromatogram(Chromatogram* chromatogram) {
+  IonVolumeGroup* group = ionVolumeGroupForChromatogram(chromatogram);
+  if (group == nullptr) return;
+  if (Expected<void> deleted = managedObjectContext()->deleteObject(group); !deleted)
+    logError("IonGroup", fmt::format("The ion quantities of {} could not be deleted: {}",
+                                     objectID().uriRepresentation(), deleted.error().message()));
+}
+
+// Lifecycle
+
+void IonGroup::awakeFromInsert() {
+  StoredObject::awakeFromInsert();
+  setIonSet({});
+}
+
+void IonGroup::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  dropIonCache();
+  refreshMembersCount();
+}
+
+void IonGroup::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  dropIonCache();
+}
+
+}  // namespace tessivane

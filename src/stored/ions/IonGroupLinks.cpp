@@ -1,0 +1,126 @@
+// IonGroup - the link actions that start the quantification of its ions.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/IonGroup.h"
+#include "stored/ions/IonQuantification.h"
+#include "stored/quantification/LinkActionLaunch.h"
+#include "stored/runs/RunOperationRegistry.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::int64_t chromatogramLinkSaveErrorCode = 144;
+constexpr std::int64_t groupLinkSaveErrorCode = 145;
+constexpr std::int64_t resultSaveErrorCode = 94;
+
+Error ionLinkError(const Error& underlying, std::int64_t code, std::string message) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::move(message));
+}
+
+// What the user is told once the quantification has finished.
+std::optional<Report> ionQuantificationOutcome(const IonQuantification& operation, ManagedObjectContext& context,
+                                               const std::string& activityMessage) {
+  if (operation.isCancelled())
+    return Report{ReportStyle::informational, "The ion quantification was cancelled.", std::string(), std::nullopt};
+  if (std::vector<Error> errors = operation.errors(); !errors.empty())
+    return alertForWithActivityMessage(errors, activityMessage);
+  if (Expected<void> saved = context.save(); !saved) {
+    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+    presentErrorWithMessage(
+        ionLinkError(saved.error(), resultSaveErrorCode, "Error when quantifying ions. The result could not be saved."),
+        std::nullopt, delegate != nullptr ? delegate->reportSink() : processReportSink());
+  }
+  return Report{ReportStyle::informational, "Ion Quantification Completed",
+                fmt::format("{} ions quantified.", operation.numberOfQuantifiedIons()), std::nullopt};
+}
+
+// A new quantification of group's ions with its progress display; an error when none can be made.
+Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, std::int64_t errorCode) {
+  std::shared_ptr<IonQuantification> operation = RunOperationRegistry::ionQuantification();
+  if (!operation)
+    return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), errorCode,
+                                                            "The ions cannot be quantified in this program."));
+  operation->setIonGroupID(group.objectID());
+  operation->setProgressManager(LinkActionLaunch::progressDisplay("Quantifying Ions"));
+  return operation;
+}
+
+Expected<std::shared_ptr<IonQuantification>> launchIonQuantification(const LinkActionLaunch& launch,
+                                                                      std::shared_ptr<IonQuantification> operation,
+                                                                      ManagedObjectContext& context,
+                                                                      std::string activityMessage,
+                                                                      std::int64_t errorCode) {
+  const bool launched = launch.launch(operation, [operation, &context, activityMessage] {
+    return ionQuantificationOutcome(*operation, context, activityMessage);
+  });
+  if (!launched)
+    return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), errorCode,
+                                                            "The ion quantification could not be started."));
+  return operation;
+}
+
+LinkActionLaunch ionLinkLaunch() { return LinkActionLaunch("Quantifying ions", "Ion quantification finished"); }
+
+}  // namespace
+
+Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chromatogram* chromatogram,
+                                                                           bool deletingCurrentQuantities) {
+  const LinkActionLaunch launch = ionLinkLaunch();
+  if (chromatogram == nullptr) return std::shared_ptr<IonQuantification>();
+  Chromatogram* previous = this->chromatogram();
+  setChromatogram(chromatogram);
+  if (deletingCurrentQuantities) removeIonQuantitiesForChromatogram(chromatogram);
+  if (previous != chromatogram) {
+    // Quantities measured against another primary chromatogram no longer hold.
+    if (previous != nullptr) removeIonQuantitiesForChromatogram(previous);
+    if (ChromatogramGroup* group = chromatogramGroup())
+      for (Chromatogram* member : group->chromatograms()) removeIonQuantitiesForChromatogram(member);
+  }
+  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+    return unexpected(ionLinkError(saved.error(), chromatogramLinkSaveErrorCode,
+                                   "The store could not be saved when preparing the quantification of ions."));
+  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, chromatogramLinkSaveErrorCode);
+  if (!operation) return operation;
+  (*operation)->setChromatogramID(chromatogram->objectID());
+  return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying chromatographic ions",
+                                 chromatogramLinkSaveErrorCode);
+}
+
+Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(ChromatogramGroup* group,
+                                                                                bool deletingCurrentQuantities) {
+  const LinkActionLaunch launch = ionLinkLaunch();
+  if (group == nullptr) return std::shared_ptr<IonQuantification>();
+  Chromatogram* primary = chromatogram();
+  const std::vector<Chromatogram*> members = group->chromatograms();
+  if (primary == nullptr || std::ranges::find(members, primary) == members.end()) {
+    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+    presentAlert("The ions can not be quantified in this group of linked chromatograms.",
+                 "The ions must be linked to an individual member of the chromatogram group first. This relates the "
+                 "ion retention times to a chromatographic time. Then the corresponding retention times for other "
+                 "chromatograms of the group can be calculated.",
+                 ReportStyle::warning, delegate != nullptr ? delegate->reportSink() : processReportSink());
+    return std::shared_ptr<IonQuantification>();
+  }
+  if (chromatogramGroup() != group) setChromatogramGroup(group);
+  if (deletingCurrentQuantities)
+    for (Chromatogram* member : members) removeIonQuantitiesForChromatogram(member);
+  if (Expected<void> saved = managedObjectContext()->save(); !saved)
+    return unexpected(ionLinkError(saved.error(), groupLinkSaveErrorCode, "Error while quantifying ions. The store could not be saved."));
+  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, groupLinkSaveErrorCode);
+  if (!operation) return operation;
+  (*operation)->setChromatogramGroupID(group->objectID());
+  (*operation)->setChromatogramID(primary->objectID());
+  return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying ions",
+                                 groupLinkSaveErrorCode);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,52 @@
+// LinkActionLaunch - how the link actions of quantified containers (ion groups, search results,
+// search groups, protein groups) start their quantification operation: a progress display for it,
+// the operation on the process's default queue, and a completion on the main queue that tells the
+// user the outcome. Termination stays disabled, and a start made while a script command ran counts
+// in the script-operation counter, until that completion has run, on every path.
+//
+// Made and launched on the main thread (the script flag is taken when it is made).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/ReportSink.h"
+
+namespace tessivane {
+
+class Operation;
+class ProgressManager;
+
+class LinkActionLaunch {
+public:
+  // What the completion tells the user, worked out on the main queue once the operation has
+  // finished; nothing to tell nothing.
+  using Outcome = std::function<std::optional<Report>()>;
+  using ProgressDisplayFactory = std::function<std::shared_ptr<ProgressManager>()>;
+
+  // terminationReason disables termination; finishedReason enables it again.
+  LinkActionLaunch(std::string terminationReason, std::string finishedReason);
+
+  bool isStartedByScript() const { return startedByScript_; }
+
+  // A new progress display with messageText, from the installed factory; null where the program
+  // shows none.
+  static std::shared_ptr<ProgressManager> progressDisplay(std::string messageText);
+  // The application installs its progress windows; nullptr removes them. Thread-safe.
+  static void setProgressDisplayFactory(ProgressDisplayFactory factory);
+
+  // Queues the completion after operation on the main queue, disables termination, counts a script
+  // start and adds operation to the default queue. False, with nothing queued or counted, without a
+  // process delegate or when the operation cannot be queued.
+  bool launch(const std::shared_ptr<Operation>& operation, Outcome outcome) const;
+
+private:
+  std::string terminationReason_;
+  std::string finishedReason_;
+  bool startedByScript_ = false;
+};
+
+}  // namespace tessivane
