@@ -17,6 +17,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/NamedColors.h"
@@ -312,6 +313,17 @@ TEST_F(DisplayPaneTest, RegenerationReplacesThePaneAtItsPlaceOnTheMainQueue) {
   EXPECT_NE(replacement.get(), old.get());
   EXPECT_EQ(replacement->representedObject().model, shown);
   EXPECT_EQ(visibleCount(), 3u);
+}
+
+TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
+  grid->setActiveView(&paneOf(first));
+  const auto fixedLook = [](bool light) { return AppearanceChoice{.fixDisplayMode = true, .fixLightMode = light}; };
+  Appearance::shared().apply(fixedLook(false));
+  EXPECT_EQ(paneOf(first).backgroundColor(), NamedColors::color(NamedColor::textBackgroundColor, true));
+  EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, true));
+  Appearance::shared().apply(fixedLook(true));
+  EXPECT_EQ(paneOf(first).backgroundColor(), NamedColors::color(NamedColor::textBackgroundColor, false));
+  EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, false));
 }
 
 TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
