@@ -7,14 +7,17 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 
 #include "platform/core/UndoManager.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/DragInfo.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/NamedColors.h"
@@ -42,6 +45,17 @@ protected:
 class DragRecordingManager : public NotePane_DisplayManager {
 protected:
   DisplayPane* makeView() override { return new DragRecordingPane(); }
+};
+
+// A pane whose replacement shows the same note pane again.
+class RegeneratingPane : public DisplayPane {
+public:
+  CreationInfo creationInfo() const override { return {displayManager()->representedObject(), notePaneContext()}; }
+};
+
+class RegeneratingManager : public NotePane_DisplayManager {
+protected:
+  DisplayPane* makeView() override { return new RegeneratingPane(); }
 };
 
 using DisplayPaneTest = PaneTestWorld;
@@ -285,6 +299,33 @@ TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {
   EXPECT_FALSE(nothingShown->view()->isZoomed());
 }
 
+TEST_F(DisplayPaneTest, RegenerationReplacesThePaneAtItsPlaceOnTheMainQueue) {
+  auto old = makeManager<RegeneratingManager>();
+  auto shown = std::make_shared<std::string>("regenerated");
+  old->setRepresentedObject(RepresentedObject{.model = shown});
+  arrangement->insertViewController(old, Point{0.0, 0.0});
+  auto* inner = new DisplayPane(old->view());
+  inner->regenerateSelfFromDataObject();  // the viewer pane is regenerated
+  EXPECT_EQ(arrangement->viewControllerLocation(old.get()), (Point{0.0, 0.0}));  // not before the queue runs
+  ASSERT_TRUE(QTest::qWaitFor([&] { return PaneGeometry::isNotFound(arrangement->viewControllerLocation(old.get())); }, guiWaitLimitMs));
+  auto replacement = arrangement->viewControllerAtLocation(Point{0.0, 0.0});
+  ASSERT_NE(replacement, nullptr);
+  EXPECT_NE(replacement.get(), old.get());
+  EXPECT_EQ(replacement->representedObject().model, shown);
+  EXPECT_EQ(visibleCount(), 3u);
+}
+
+TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
+  grid->setActiveView(&paneOf(first));
+  const auto fixedLook = [](bool light) { return AppearanceChoice{.fixDisplayMode = true, .fixLightMode = light}; };
+  Appearance::shared().apply(fixedLook(false));
+  EXPECT_EQ(paneOf(first).backgroundColor(), NamedColors::color(NamedColor::textBackgroundColor, true));
+  EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, true));
+  Appearance::shared().apply(fixedLook(true));
+  EXPECT_EQ(paneOf(first).backgroundColor(), NamedColors::color(NamedColor::textBackgroundColor, false));
+  EXPECT_EQ(paneOf(second).backgroundColor(), NamedColors::color(NamedColor::inactivePaneColor, false));
+}
+
 TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
   window->resize(600, 400);
   EXPECT_EQ(grid->dropLocation(QPointF(590, 100)), (Point{2.0, 0.0}));
@@ -295,6 +336,14 @@ TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
   EXPECT_EQ(paneOf(first).geometry(), QRect(300, 0, 300, 400));
   DisplayPane stranger;
   EXPECT_FALSE(grid->movePane(stranger, Point{0.0, 0.0}));
+
+  // The same type from another program (no dragging source here) moves nothing.
+  QMimeData foreign;
+  foreign.setData(pasteboardType("DisplayPaneView"), QByteArray("anything"));
+  QDropEvent drop(QPointF(10, 100), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grid, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(arrangement->viewControllerLocation(first.get()), (Point{1.0, 0.0}));
 }
 
 }  // namespace
