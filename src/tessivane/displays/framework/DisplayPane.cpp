@@ -57,6 +57,27 @@ std::string_view selectorOf(const QAction* action) {
   return std::string_view(held.constData(), static_cast<std::size_t>(held.size()));
 }
 
+// Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
+// and registers the redo, which calls again.
+void changeGridWithUndo(DisplayPane& viewer, PaneGridHost& host, const char* actionName,
+                        void (DisplayPane::*reverse)(), void (PaneGridHost::*change)(DisplayPane&),
+                        void (DisplayPane::*again)()) {
+  UndoManager& undo = host.undoManager();
+  QPointer<DisplayPane> self(&viewer);
+  undo.beginUndoGrouping();
+  undo.setActionName(actionName);
+  undo.registerUndo(&viewer, [self, reverse] {
+    if (self != nullptr) (self.data()->*reverse)();
+  });
+  (host.*change)(viewer);
+  undo.registerUndo(&viewer, [self, &undo, again] {
+    undo.registerUndo(self.data(), [self, again] {
+      if (self != nullptr) (self.data()->*again)();
+    });
+  });
+  undo.endUndoGrouping();
+}
+
 }  // namespace
 
 DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent) {
@@ -414,42 +435,16 @@ void DisplayPane::updateCursor(QPointF widgetPosition) {
 
 void DisplayPane::hideView() {
   DisplayPane* viewer = tessivaneViewerDisplayPane();
-  PaneGridHost* host = viewer->gridHost();
-  if (host == nullptr) return;
-  UndoManager& undo = host->undoManager();
-  QPointer<DisplayPane> self(viewer);
-  undo.beginUndoGrouping();
-  undo.setActionName("Hide View");
-  undo.registerUndo(viewer, [self] {
-    if (self != nullptr) self->showView();
-  });
-  host->hideView(*viewer);
-  undo.registerUndo(viewer, [self, &undo] {
-    undo.registerUndo(self.data(), [self] {
-      if (self != nullptr) self->hideView();
-    });
-  });
-  undo.endUndoGrouping();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Hide View", &DisplayPane::showView, &PaneGridHost::hideView,
+                       &DisplayPane::hideView);
 }
 
 void DisplayPane::focusView() {
   DisplayPane* viewer = tessivaneViewerDisplayPane();
-  PaneGridHost* host = viewer->gridHost();
-  if (host == nullptr) return;
-  UndoManager& undo = host->undoManager();
-  QPointer<DisplayPane> self(viewer);
-  undo.beginUndoGrouping();
-  undo.setActionName("Focus View");
-  undo.registerUndo(viewer, [self] {
-    if (self != nullptr) self->unfocusView();
-  });
-  host->focusView(*viewer);
-  undo.registerUndo(viewer, [self, &undo] {
-    undo.registerUndo(self.data(), [self] {
-      if (self != nullptr) self->focusView();
-    });
-  });
-  undo.endUndoGrouping();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Focus View", &DisplayPane::unfocusView, &PaneGridHost::focusView,
+                       &DisplayPane::focusView);
 }
 
 void DisplayPane::unfocusView() {
