@@ -10,6 +10,7 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/SearchResultImportContexts.h"
+#include "idforge/SearchResultImportStart.h"
 #include "idforge/MZIdentSearchResultReader.h"
 #include "platform/core/Log.h"
 #include "platform/store/BatchDeleteRequest.h"
@@ -37,20 +38,11 @@ MZIdentImportOperation::~MZIdentImportOperation() = default;
 
 void MZIdentImportOperation::main() {
   if (isCancelled()) return;
-  Expected<ServiceStore::Open> store = store_->waitUntilSettled(settings_.storeWait);
-  if (!store) return addError(IdforgeErrors::importError(store.error(), IdforgeErrors::noStore));
-  std::vector<const SearchResultImportFile*> importable;
-  for (const SearchResultImportFile& file : importFiles_)
-    if (file.importable) importable.push_back(&file);
-  if (importable.empty()) return addError(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
-  if (!window_.open()) return;
-  window_.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
-  contexts_ = std::make_unique<SearchResultImportContexts>(store->coordinator);
-  std::string title = importable.size() == 1
-                          ? std::string("Importing a Database Search Result File")
-                          : fmt::format("Importing {} database search result files.", importable.size());
-  window_.send({{Progress::message, title}, {Progress::maximumIndicatorValue, -1}});
-  for (const SearchResultImportFile* file : importable) {
+  Expected<std::vector<const SearchResultImportFile*>> importable =
+      startSearchResultImport(*store_, settings_.storeWait, importFiles_, window_, contexts_);
+  if (!importable) return addError(importable.error());
+  if (importable->empty()) return;
+  for (const SearchResultImportFile* file : *importable) {
     if (isCancelled()) break;
     importFile(*file);
   }

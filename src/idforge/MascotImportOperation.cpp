@@ -13,6 +13,7 @@
 #include "idforge/FileWindows.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/SearchResultImportContexts.h"
+#include "idforge/SearchResultImportStart.h"
 #include "idforge/MascotSearchResultReader.h"
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
@@ -75,20 +76,11 @@ std::vector<MascotImportOperation::Slice> MascotImportOperation::slicesOfQueries
 
 void MascotImportOperation::main() {
   if (isCancelled()) return;
-  Expected<ServiceStore::Open> store = store_->waitUntilSettled(settings_.storeWait);
-  if (!store) return addError(IdforgeErrors::importError(store.error(), IdforgeErrors::noStore));
-  std::vector<const SearchResultImportFile*> importable;
-  for (const SearchResultImportFile& file : importFiles_)
-    if (file.importable) importable.push_back(&file);
-  if (importable.empty()) return addError(IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport));
-  if (!window_.open()) return;
-  window_.send({{Progress::message, "Importing database search files"}, {Progress::info, ""}, {Progress::cancel, true}});
-  contexts_ = std::make_unique<SearchResultImportContexts>(store->coordinator);
-  std::string title = importable.size() == 1
-                          ? std::string("Importing a Database Search Result File")
-                          : fmt::format("Importing {} database search result files.", importable.size());
-  window_.send({{Progress::message, title}, {Progress::maximumIndicatorValue, -1}});
-  for (const SearchResultImportFile* file : importable) {
+  Expected<std::vector<const SearchResultImportFile*>> importable =
+      startSearchResultImport(*store_, settings_.storeWait, importFiles_, window_, contexts_);
+  if (!importable) return addError(importable.error());
+  if (importable->empty()) return;
+  for (const SearchResultImportFile* file : *importable) {
     if (isCancelled() || importFile(*file) == FileOutcome::stopped) break;
   }
   contexts_.reset();
