@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "foundations/ApplicationDataContainer.h"
@@ -75,6 +77,20 @@ std::string candidateName(const std::string& base, std::optional<std::string_vie
 
 // The library folder without making sure that it exists.
 fs::path libraryFolder() { return ApplicationDataContainer::storeDirectory(); }
+
+// Where the library folder really lies, worked out once per folder: every spectrum read confines
+// its path to the library, and the library's own components do not change while it is open.
+Expected<fs::path> resolvedLibraryFolder() {
+  static std::mutex mutex;
+  static std::map<fs::path, fs::path> resolved;
+  const fs::path folder = libraryFolder();
+  std::lock_guard lock(mutex);
+  if (auto found = resolved.find(folder); found != resolved.end()) return found->second;
+  Expected<fs::path> location = resolvedLocation(folder);
+  std::error_code error;
+  if (location && fs::is_directory(*location, error)) resolved.emplace(folder, *location);
+  return location;
+}
 
 bool isRun(const ManagedObject& object) {
   const DataLibraryObjects* objects = DataLibraryObjects::registered();
@@ -302,7 +318,8 @@ Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath
   fs::path location = (libraryFolder() / relative).lexically_normal();
   // Links are followed one by one, dangling ones included: a link to a name outside that does not
   // exist yet would otherwise pass, and whatever is made through it would land outside.
-  if (!leadsInside(location, libraryFolder())) return rejected("it leads out of the library");
+  Expected<fs::path> root = resolvedLibraryFolder();
+  if (!root || !leadsInsideResolvedFolder(relative, *root)) return rejected("it leads out of the library");
   return location;
 }
 

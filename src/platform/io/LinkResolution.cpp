@@ -19,15 +19,10 @@ Error examinationError(const fs::path& path, const std::error_code& cause) {
   return Error::io(fmt::format("{}: cannot be examined: {}", path.string(), cause.message()));
 }
 
-}  // namespace
-
-Expected<fs::path> resolvedLocation(const fs::path& path) {
+// Walks the pending components from reached (a resolved location), replacing every link met by
+// its target; whole names the path in messages.
+Expected<fs::path> resolvedComponents(fs::path reached, std::deque<fs::path> pending, const fs::path& whole) {
   std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  if (error) return unexpected(examinationError(path, error));
-  const fs::path components = absolute.relative_path();
-  std::deque<fs::path> pending(components.begin(), components.end());
-  fs::path reached = absolute.root_path();
   bool exists = true;
   int links = 0;
   while (!pending.empty()) {
@@ -47,7 +42,7 @@ Expected<fs::path> resolvedLocation(const fs::path& path) {
         return unexpected(examinationError(next, error));
       } else if (fs::is_symlink(status)) {
         if (++links > maximumLinks)
-          return unexpected(Error::io(fmt::format("{}: symbolic links nest too deeply", absolute.string())));
+          return unexpected(Error::io(fmt::format("{}: symbolic links nest too deeply", whole.string())));
         fs::path target = fs::read_symlink(next, error);
         if (error) return unexpected(examinationError(next, error));
         if (target.is_absolute()) reached = target.root_path();
@@ -61,13 +56,36 @@ Expected<fs::path> resolvedLocation(const fs::path& path) {
   return reached;
 }
 
+bool liesStrictlyInside(const fs::path& location, const fs::path& root) {
+  fs::path relative = location.lexically_relative(root);
+  return !relative.empty() && relative != "." &&
+         std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+}  // namespace
+
+Expected<fs::path> resolvedLocation(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return unexpected(examinationError(path, error));
+  const fs::path components = absolute.relative_path();
+  return resolvedComponents(absolute.root_path(), std::deque<fs::path>(components.begin(), components.end()), absolute);
+}
+
+Expected<fs::path> resolvedLocationFrom(const fs::path& resolvedFolder, const fs::path& relative) {
+  return resolvedComponents(resolvedFolder, std::deque<fs::path>(relative.begin(), relative.end()),
+                            resolvedFolder / relative);
+}
+
 bool leadsInside(const fs::path& path, const fs::path& folder) {
   Expected<fs::path> location = resolvedLocation(path);
   Expected<fs::path> root = resolvedLocation(folder);
-  if (!location || !root) return false;
-  fs::path relative = location->lexically_relative(*root);
-  return !relative.empty() && relative != "." &&
-         std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
+  return location && root && liesStrictlyInside(*location, *root);
+}
+
+bool leadsInsideResolvedFolder(const fs::path& relative, const fs::path& resolvedFolder) {
+  Expected<fs::path> location = resolvedLocationFrom(resolvedFolder, relative);
+  return location && liesStrictlyInside(*location, resolvedFolder);
 }
 
 }  // namespace tessivane

@@ -17,7 +17,14 @@ namespace tessivane {
 // when links nest more than 40 deep (a loop) or a component cannot be examined.
 [[nodiscard]] Expected<std::filesystem::path> resolvedLocation(const std::filesystem::path& path);
 
+// The location a relative path leads to from a folder already resolved as above, without
+// examining the folder's own components again.
+[[nodiscard]] Expected<std::filesystem::path> resolvedLocationFrom(const std::filesystem::path& resolvedFolder,
+                                                                   const std::filesystem::path& relative);
+
 // Whether path, resolved as above, lies strictly inside folder (resolved the same way).
 bool leadsInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+// The same for a relative path from a folder already resolved.
+bool leadsInsideResolvedFolder(const std::filesystem::path& relative, const std::filesystem::path& resolvedFolder);
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Log.h"
@@ -215,13 +216,36 @@ Expected<void> ManagedObjectContext::fulfillFaultsFromStore(const ObjectList& fa
 }
 
 // One call on the parent's queue for every fault (see invariant 5); a state the parent cannot give
-// is left for the single load to report.
+// is left for the single load to report. A parent reading from the store reads the rows it has not
+// loaded in one statement per entity, as stateOf would read them one by one.
 Expected<void> ManagedObjectContext::fulfillFaultsFromParent(const ObjectList& faults) {
   std::vector<std::optional<ObjectState>> states(faults.size());
   Expected<void> asked = parent_->performAndWait([&] {
-    for (std::size_t i = 0; i < faults.size(); ++i)
-      if (Expected<ObjectState> state = parent_->stateOf(faults[i]->entity(), faults[i]->primaryKey_))
+    ManagedObjectContext& parent = *parent_;
+    std::unordered_map<const EntityDescription*, std::vector<std::size_t>> storedByEntity;
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+      const ManagedObject* registered = parent.findRegistered(faults[i]->entity(), faults[i]->primaryKey_);
+      const bool answeredAbove = registered != nullptr && (registered->isDeleted_ || !registered->isFault_);
+      if (parent.parent_ == nullptr && !answeredAbove) {
+        storedByEntity[&faults[i]->entity()].push_back(i);
+      } else if (Expected<ObjectState> state = parent.stateOf(faults[i]->entity(), faults[i]->primaryKey_)) {
         states[i] = std::move(*state);
+      }
+    }
+    Expected<PersistentStore*> store = parent.store();
+    if (!store) return;
+    for (const auto& [entity, positions] : storedByEntity) {
+      std::vector<std::int64_t> keys;
+      keys.reserve(positions.size());
+      for (std::size_t i : positions) keys.push_back(faults[i]->primaryKey_);
+      Expected<std::vector<PersistentStore::Row>> rows = (*store)->fetchRows(*entity, keys);
+      if (!rows) continue;
+      std::unordered_map<std::int64_t, std::size_t> positionOfKey;
+      for (std::size_t i : positions) positionOfKey.emplace(faults[i]->primaryKey_, i);
+      for (PersistentStore::Row& row : *rows)
+        if (auto found = positionOfKey.find(row.primaryKey); found != positionOfKey.end())
+          states[found->second] = stateOfRow(std::move(row));
+    }
   });
   if (!asked) return asked;
   for (std::size_t i = 0; i < faults.size(); ++i) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -161,7 +163,8 @@ DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold, float twi
   return {std::signbit(f) ? -magnitude : magnitude, true};
 }
 
-// Walks the records of a file, calling addPoint(gridIndex, y) for each point in order.
+// Walks the records of a file, calling addPoint(gridIndex, y) for each point in order; stops
+// early, without error, when addPoint answers false.
 template <typename AddPoint>
 Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint) {
   if (bytes.empty()) return {};
@@ -175,7 +178,7 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
 
   const float twiceThreshold = threshold + threshold;
   DecodedRecord record = decodeRecord(bytes.data() + headerSize, threshold, twiceThreshold);
-  addPoint(index, record.y);
+  if (!addPoint(index, record.y)) return {};
   std::size_t lastRecordOffset = headerSize;
   bool inGap = record.flagged;  // from a flagged record until the record after its gap
   for (std::size_t offset = smallestFileSize; offset < size;) {
@@ -196,7 +199,7 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
       return unexpected(damaged(fmt::format("the record at offset {} lies beyond the grid", offset)));
     ++index;
     record = decodeRecord(bytes.data() + offset, threshold, twiceThreshold);
-    addPoint(index, record.y);
+    if (!addPoint(index, record.y)) return {};
     inGap = record.flagged;
     lastRecordOffset = offset;
     offset += recordSize;
@@ -208,6 +211,43 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
 
 std::size_t largestPointCount(std::size_t fileSize) {
   return fileSize < smallestFileSize ? 0 : (fileSize - headerSize) / recordSize;
+}
+
+// Turns points whose x holds the bits of their grid index into points at the grid's x, through
+// the shared table of the axis when the span allows one.
+void setGridXOfIndexes(std::vector<XYPoint>& points, const SpectrumModel& model) {
+  if (points.empty()) return;
+  auto indexOf = [](const XYPoint& point) { return std::bit_cast<std::uint64_t>(point.x); };
+  const std::shared_ptr<const GridXTable> table = GridXTable::tableCovering(
+      model.xForIndexFunction(), model.axisCoefficients(), indexOf(points.front()), indexOf(points.back()));
+  for (XYPoint& point : points)
+    point.x = table != nullptr ? table->x(indexOf(point)) : model.xForIndex(static_cast<std::int64_t>(indexOf(point)));
+}
+
+// The grid indexes whose x lies in [lo, hi] as (first, last); first > last when none does. Found
+// from the axis' own index of lo and hi, then stepped to the exact bound on the grid's x.
+struct GridIndexBounds {
+  std::uint64_t first;
+  std::uint64_t last;
+};
+
+std::optional<std::uint64_t> firstIndexAtOrAbove(const SpectrumModel& model, double x) {
+  constexpr int steps = 64;  // the axis' index of x lies within a step or two of the bound
+  auto xAt = [&](std::uint64_t index) { return model.xForIndex(static_cast<std::int64_t>(index)); };
+  std::uint64_t index = std::min(model.indexForX(x), largestGridIndex);
+  for (int i = 0; index > 0 && xAt(index - 1) >= x; ++i, --index)
+    if (i == steps) return std::nullopt;
+  for (int i = 0; xAt(index) < x; ++i, ++index)
+    if (i == steps || index == largestGridIndex) return std::nullopt;
+  return index;
+}
+
+std::optional<GridIndexBounds> gridIndexBounds(const SpectrumModel& model, double lo, double hi) {
+  const std::optional<std::uint64_t> first = firstIndexAtOrAbove(model, lo);
+  const std::optional<std::uint64_t> aboveHi = firstIndexAtOrAbove(model, std::nextafter(hi, HUGE_VAL));
+  if (!first || !aboveHi) return std::nullopt;
+  if (*aboveHi == 0) return GridIndexBounds{1, 0};
+  return GridIndexBounds{*first, *aboveHi - 1};
 }
 
 }  // namespace
@@ -231,14 +271,34 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
   points.reserve(largestPointCount(bytes.size()));
   Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
     points.push_back({std::bit_cast<double>(index), y});
+    return true;
   });
   if (!decoded) return unexpected(decoded.error());
-  if (points.empty()) return points;
-  auto indexOf = [](const XYPoint& point) { return std::bit_cast<std::uint64_t>(point.x); };
-  const std::shared_ptr<const GridXTable> table = GridXTable::tableCovering(
-      model.xForIndexFunction(), model.axisCoefficients(), indexOf(points.front()), indexOf(points.back()));
-  for (XYPoint& point : points)
-    point.x = table != nullptr ? table->x(indexOf(point)) : model.xForIndex(static_cast<std::int64_t>(indexOf(point)));
+  setGridXOfIndexes(points, model);
+  return points;
+}
+
+Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std::uint8_t> bytes, float threshold,
+                                                             const SpectrumModel& model, double lo, double hi) {
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return decode(bytes, threshold, model);
+  const std::optional<GridIndexBounds> bounds = gridIndexBounds(model, lo, hi);
+  if (!bounds) return decode(bytes, threshold, model);
+  std::vector<XYPoint> points;
+  std::optional<XYPoint> below;
+  int aboveCount = 0;
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+    const XYPoint point{std::bit_cast<double>(index), y};
+    if (index < bounds->first) {
+      below = point;
+      return true;
+    }
+    if (below) points.push_back(*std::exchange(below, std::nullopt));
+    points.push_back(point);
+    return index <= bounds->last || ++aboveCount < 2;
+  });
+  if (!decoded) return unexpected(decoded.error());
+  if (below) points.push_back(*below);
+  setGridXOfIndexes(points, model);
   return points;
 }
 
@@ -248,6 +308,7 @@ Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span
   points.reserve(largestPointCount(bytes.size()));
   Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
     points.push_back({index, y});
+    return true;
   });
   if (!decoded) return unexpected(decoded.error());
   return points;

@@ -161,7 +161,7 @@ double ySumFromXToXBetweenTimeAndTimeForOperation(Chromatogram& run, double x1, 
     const std::size_t batchEnd = std::min(batchStart + summingBatchSize, window.size());
     for (std::size_t i = batchStart; i < batchEnd; ++i) {
       auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(window[i]));
-      const double value = spectrum != nullptr ? ySumBetweenXAndX(*spectrum, xmin, xmax) : 0.0;
+      const double value = spectrum != nullptr ? ySumOfStoredPointsBetweenXAndX(*spectrum, xmin, xmax) : 0.0;
       if (operation != nullptr && operation->isCancelled()) return 0.0;
       sum += value;
     }

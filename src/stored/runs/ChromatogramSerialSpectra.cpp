@@ -208,7 +208,8 @@ std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSte
        .upcoming = spectrumIDsFrom(*index, *low)},
       [&](Spectrum& spectrum) {
         if (position++ % steps == 0)
-          trace.push_back({spectrumStartTime(spectrum), ySumBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
+          trace.push_back({spectrumStartTime(spectrum),
+                          ySumOfStoredPointsBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
         return true;
       });
   if (end == SerialLinkWalkEnd::endOfLinks) trace.clear();

@@ -255,19 +255,33 @@ std::optional<Data> storedBytes(const SpectrumSingle& spectrum) {
   return std::move(*bytes);
 }
 
-}  // namespace
-
-std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum) {
+// The stored file through a decoding of (bytes, threshold, model).
+template <typename Decode>
+std::vector<XYPoint> decodedStoredData(const SpectrumSingle& spectrum, Decode decode) {
   std::optional<Data> bytes = storedBytes(spectrum);
   if (!bytes || bytes->empty()) return {};
   const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
-  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(*bytes, *threshold, *spectrum.spectrumModel());
+  Expected<std::vector<XYPoint>> points = decode(*bytes, *threshold, *spectrum.spectrumModel());
   if (!points) {
     noteUnreadablePoints(spectrum, points.error());
     return {};
   }
   return std::move(*points);
+}
+
+}  // namespace
+
+std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum) {
+  return decodedStoredData(spectrum, [](const Data& bytes, float threshold, const SpectrumModel& model) {
+    return DataPointsCodec::decode(bytes, threshold, model);
+  });
+}
+
+std::vector<XYPoint> decompressedStoredDataAround(const SpectrumSingle& spectrum, double lo, double hi) {
+  return decodedStoredData(spectrum, [&](const Data& bytes, float threshold, const SpectrumModel& model) {
+    return DataPointsCodec::decodeAround(bytes, threshold, model, lo, hi);
+  });
 }
 
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum) {

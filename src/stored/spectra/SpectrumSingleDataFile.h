@@ -59,6 +59,9 @@ std::uint64_t numberOfPoints(const SpectrumSingle& spectrum);
 // The file decoded (not cached). A missing file, path, model or threshold answer no points; so
 // does a file that cannot be read or decoded, noted as the context's read error.
 std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum);
+// The part of the file that decides the points between lo and hi (DataPointsCodec::decodeAround),
+// decoded (not cached); as decompressedStoredData otherwise.
+std::vector<XYPoint> decompressedStoredDataAround(const SpectrumSingle& spectrum, double lo, double hi);
 // The file decoded into (grid index, intensity) pairs; needs no model.
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum);
 // Adds the stored intensities into a buffer indexed by grid index; indexes beyond it are skipped.

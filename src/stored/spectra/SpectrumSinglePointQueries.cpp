@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundations/DataPoint.h"
 #include "numerics/FloatLimits.h"
@@ -11,6 +12,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 
 namespace tessivane {
 namespace {
@@ -124,19 +126,23 @@ XYValues xYValues(const SpectrumSingle& spectrum) {
   return values;
 }
 
-std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
-                                           std::string_view purpose) {
-  if (usesModeledDataFor(spectrum, purpose)) return modeledDataArrayBetweenXAndX(spectrum, a, b);
-  const double lo = std::min(a, b);
-  const double hi = std::max(a, b);
-  const std::vector<XYPoint>& p = spectrum.dataArray();
+namespace {
+
+// How a range [lo, hi] meets the points of a spectrum from start to end, u being the x
+// uncertainty at hi: it takes all of them, none, or a part found by bisection.
+enum class RangeCover { all, none, part };
+
+RangeCover rangeCover(double start, double end, double lo, double hi, double u) {
+  if (start + u > lo && hi > end - u) return RangeCover::all;
+  if (start > hi || lo > end) return RangeCover::none;
+  return RangeCover::part;
+}
+
+// The part of the points between lo and hi; when none lies in it, the point interpolated halfway
+// between the neighbours of the range, if they lie closer than u.
+std::vector<XYPoint> partBetweenXAndX(std::span<const XYPoint> p, double lo, double hi, double u) {
   const std::size_t n = p.size();
   if (n == 0) return {};
-  const double u = spectrum.xUncertaintyAtX(hi);
-  const double start = spectrum.startX().value_or(p.front().x);
-  const double end = spectrum.endX().value_or(p.back().x);
-  if (start + u > lo && hi > end - u) return p;
-  if (start > hi || lo > end) return {};
   const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
   const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
   if (i != j) return pointsBetween(p, lo > p[i].x ? i + 1 : i, j);
@@ -146,6 +152,30 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
   if (p[i + 1].x - p[i].x > u) return {};
   const double middle = (lo + hi) / 2.0;
   return {XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
+}
+
+double ySumOf(std::span<const XYPoint> points) {
+  double sum = 0.0;
+  for (const XYPoint& point : points) sum += point.y;
+  return sum;
+}
+
+}  // namespace
+
+std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
+                                           std::string_view purpose) {
+  if (usesModeledDataFor(spectrum, purpose)) return modeledDataArrayBetweenXAndX(spectrum, a, b);
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const std::vector<XYPoint>& p = spectrum.dataArray();
+  if (p.empty()) return {};
+  const double u = spectrum.xUncertaintyAtX(hi);
+  switch (rangeCover(spectrum.startX().value_or(p.front().x), spectrum.endX().value_or(p.back().x), lo, hi, u)) {
+    case RangeCover::all: return p;
+    case RangeCover::none: return {};
+    case RangeCover::part: break;
+  }
+  return partBetweenXAndX(p, lo, hi, u);
 }
 
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
@@ -163,9 +193,22 @@ double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
 }
 
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {
-  double sum = 0.0;
-  for (const XYPoint& point : dataArrayBetweenXAndX(spectrum, a, b, purpose)) sum += point.y;
-  return sum;
+  return ySumOf(dataArrayBetweenXAndX(spectrum, a, b, purpose));
+}
+
+double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
+  const std::optional<double> start = spectrum.startX();
+  const std::optional<double> end = spectrum.endX();
+  if (!spectrum.caches().dataArray.empty() || !start || !end) return ySumBetweenXAndX(spectrum, a, b);
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const double u = spectrum.xUncertaintyAtX(hi);
+  switch (rangeCover(*start, *end, lo, hi, u)) {
+    case RangeCover::all: return ySumOf(decompressedStoredData(spectrum));
+    case RangeCover::none: return 0.0;
+    case RangeCover::part: break;
+  }
+  return ySumOf(partBetweenXAndX(decompressedStoredDataAround(spectrum, lo, hi), lo, hi, u));
 }
 
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,

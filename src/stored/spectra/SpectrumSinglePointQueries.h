@@ -43,6 +43,10 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
 double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
+// The same sum from the stored points, reading only the part of the file that decides it and
+// keeping nothing (the decoded points, when the spectrum has them, answer instead): for walks that
+// ask each spectrum once.
+double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
 // The first points of smallest and of largest y; empty for an empty range.
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose = {});

@@ -17,6 +17,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
@@ -71,6 +72,7 @@ public:
       return fail(separationError(chromatogramNotFoundForSeparationCode,
                                   "Error when characterizing the chromatographic separation. The chromatogram could "
                                   "not be found."));
+    chooseWorkerReading(mainContext, context);
     send(Value(Value::Dictionary{{"maximumIndicatorValue", Value(separationIndicatorMaximum)}}));
     if (Expected<MarquardtFit> workObjects = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
         !workObjects)
@@ -91,6 +93,15 @@ public:
   }
 
 private:
+  // Each width measurement reads thousands of spectra. With nothing unsaved in the main context the
+  // workers read them straight from the store, so that no fault waits for the main thread; else
+  // they read through the main context, which holds what is not saved yet.
+  void chooseWorkerReading(ManagedObjectContext& mainContext, ManagedObjectContext& context) {
+    bool unsaved = true;
+    (void)mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); });
+    if (!unsaved) workerStore_ = context.sharedPersistentStoreCoordinator();
+  }
+
   // The widths at the times, measured side by side: each measurement reads a long stretch of the
   // run and none depends on another. Up to maximumNumberOfThreads workers (this thread and
   // operations of the default queue) take the times in turn, each in a private context of its own.
@@ -112,12 +123,13 @@ private:
     return widths;
   }
 
-  // Measures the times not yet taken, one after the other; the chromatogram becomes a fault again
-  // after each, which frees what the measurement loaded.
+  // Measures the times not yet taken, one after the other. The walks let go of the spectra they
+  // read; the run stays loaded, with its time index, from one measurement to the next.
   void measureInTurn(ManagedObjectContext& mainContext, std::span<const double> times, std::atomic<std::size_t>& next,
                      std::vector<std::optional<double>>& widths) const {
     ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-    context.setParentContext(&mainContext);
+    if (workerStore_ != nullptr) context.setPersistentStoreCoordinator(workerStore_);
+    else context.setParentContext(&mainContext);
     (void)context.performAndWait([&] {
       Chromatogram* chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
       const std::shared_ptr<ChromatogramPeakModel> peakModel =
@@ -125,7 +137,6 @@ private:
       if (peakModel == nullptr) return;
       for (std::size_t i = next++; i < times.size(); i = next++) {
         widths[i] = peakModel->measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(*chromatogram), times[i]);
-        (void)context.refreshObject(chromatogram);
       }
       context.reset();
     });
@@ -143,6 +154,7 @@ private:
   ManagedObjectID chromatogramID_;
   PeakModelChromatogram::ProgressUpdater progress_;
   const Operation& operation_;
+  std::shared_ptr<PersistentStoreCoordinator> workerStore_;  // null: workers read through the main context
 };
 
 void deliver(const RunOperationRegistry::SeparationReply& reply, SeparationResult result,

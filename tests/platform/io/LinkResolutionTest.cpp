@@ -70,14 +70,27 @@ TEST_F(LinkResolutionTest, EveryLinkOnTheWayLeadsToItsTarget) {
   }
 }
 
+// Each case is asked of the whole path and of the relative path from the folder resolved once.
 TEST_F(LinkResolutionTest, LeadsInsideOnlyWhereTheLinksStayInside) {
-  EXPECT_TRUE(leadsInside(inside / "toData" / "new", inside));
-  EXPECT_TRUE(leadsInside(inside / "not" / "yet", inside));
-  EXPECT_FALSE(leadsInside(inside, inside)) << "the folder itself";
-  EXPECT_FALSE(leadsInside(inside / "later", inside)) << "a dangling link out";
-  EXPECT_FALSE(leadsInside(inside / "toLater" / "x", inside));
-  EXPECT_FALSE(leadsInside(inside / "up", inside));
-  EXPECT_FALSE(leadsInside(inside / "loop", inside));
+  struct Case {
+    fs::path relative;
+    bool inside;
+    const char* what;
+  };
+  const Case cases[] = {
+      {fs::path("toData") / "new", true, "a link to a folder inside"},
+      {fs::path("not") / "yet", true, "names that do not exist yet"},
+      {".", false, "the folder itself"},
+      {"later", false, "a dangling link out"},
+      {fs::path("toLater") / "x", false, "a link to a dangling link out"},
+      {"up", false, "a relative dangling link out"},
+      {"loop", false, "a loop"},
+  };
+  const fs::path resolved = resolvedLocation(inside).value();
+  for (const Case& c : cases) {
+    EXPECT_EQ(leadsInside(inside / c.relative, inside), c.inside) << c.what;
+    EXPECT_EQ(leadsInsideResolvedFolder(c.relative, resolved), c.inside) << c.what << ", from the resolved folder";
+  }
   fs::create_directory_symlink(inside, base / "link");
   EXPECT_TRUE(leadsInside(base / "link" / "data", base / "link")) << "a link above is resolved alike on both sides";
 }

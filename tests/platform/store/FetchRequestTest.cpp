@@ -3,7 +3,10 @@
 #include "platform/store/FetchRequest.h"
 
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -284,6 +287,37 @@ TEST_F(FetchRequestTest, ObjectsWithValuesAreLoadedByTheFetchItself) {
 
   static_cast<Sample*>(samples[7])->setIntensity(9.0);
   EXPECT_TRUE(context().save().has_value()) << "the row's version came with its values";
+}
+
+// A child context's faults loaded together take one call to the parent, which reads the rows it
+// has not loaded in one statement; an object the parent has loaded and changed gives its pending
+// values.
+TEST_F(FetchRequestTest, FaultsOfAChildAreReadByItsParentInOneStatement) {
+  FetchRequest ids{.entityName = "Sample", .sortDescriptors = {{"intensity", true}},
+                   .resultType = FetchRequest::ResultType::managedObjectID};
+  const std::vector<ManagedObjectID> sampleIDs = context().executeFetchRequestForObjectIDs(ids).value();
+  ASSERT_EQ(sampleIDs.size(), 6u);
+  sampleLabelled("c")->setIntensity(30.0);
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::mainQueue);
+  child.setParentContext(&context());
+  ObjectList faults;
+  for (const ManagedObjectID& id : sampleIDs) faults.push_back(child.objectWithID(id));
+  PersistentStore& store = *context().persistentStoreCoordinator()->persistentStore();
+  int reads = 0;
+  store.setReadCheck([&]() -> Expected<void> {
+    ++reads;
+    return {};
+  });
+  ASSERT_TRUE(child.loadFaults(faults).has_value());
+  store.setReadCheck({});
+  EXPECT_EQ(reads, 1) << "the rows the parent has not loaded, in one statement";
+  std::set<std::string> loaded;
+  for (ManagedObject* fault : faults)
+    if (!fault->isFault())
+      loaded.insert(fmt::format("{}={}", static_cast<Sample*>(fault)->label().value_or("-"),
+                                static_cast<Sample*>(fault)->intensity()));
+  EXPECT_EQ(loaded, (std::set<std::string>{"-=3", "B=2", "D=4", "a=1", "c=30", "e=5"})) << "c changed above";
 }
 
 TEST_F(FetchRequestTest, AnAsynchronousFetchCompletesOnTheMainQueue) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +191,55 @@ TEST(DataPointsCodec, RandomProfileRoundTripsAndReencodesIdentically) {
   Expected<Data> again = DataPointsCodec::encode(*decoded, threshold, grid);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, *bytes);
+}
+
+// A range's points decoded from the part of a file around it are those of the whole decode:
+// the points inside, the last one below and the first two above, on a generic (orbitrap-like)
+// axis whose bounds fall between, on and beyond the points.
+TEST(DataPointsCodec, DecodingAroundARangeGivesTheWholeDecodesNeighbourhood) {
+  SpectrumModel grid;
+  grid.setXAxisModelCoefficients({12.5, 1.0e5, 0.5});
+  ASSERT_TRUE(grid.setXForIndexSelector(xAxisFunctionNames::xForIndexGeneric));
+  ASSERT_TRUE(grid.setIndexForXSelector(xAxisFunctionNames::indexForXGeneric));
+  std::vector<XYPoint> points;
+  for (std::int64_t index : {5000, 5001, 5002, 5010, 5011, 5300, 5301, 5302, 5303, 9000})
+    points.push_back({grid.xForIndex(index), static_cast<double>(index % 97 + 1)});
+  const float threshold = DataPointsSummary::of(points).storedYMax;
+  const Data bytes = DataPointsCodec::encode(points, threshold, grid).value();
+  const std::vector<XYPoint> whole = DataPointsCodec::decode(bytes, threshold, grid).value();
+  auto x = [&](std::int64_t index) { return grid.xForIndex(index); };
+  auto expected = [&](double lo, double hi) {
+    std::vector<XYPoint> near;
+    std::optional<XYPoint> below;
+    int above = 0;
+    for (const XYPoint& point : whole) {
+      if (point.x < lo) below = point;
+      else if (point.x <= hi || above++ < 2) near.push_back(point);
+    }
+    if (below) near.insert(near.begin(), *below);
+    return near;
+  };
+  struct Case {
+    const char* what;
+    double lo, hi;
+  };
+  const Case cases[] = {
+      {"bounds on points", x(5001), x(5010)},
+      {"bounds between points", x(5002) + 1e-6, x(5300) - 1e-6},
+      {"one grid step inside a gap", x(5100), x(5101)},
+      {"below every point", x(10), x(4000)},
+      {"above every point", x(9001), x(9500)},
+      {"around the last point", x(8000), x(9000)},
+      {"an empty range on a point", x(5302), x(5302)},
+      {"everything", x(0), x(20000)},
+  };
+  for (const Case& c : cases) {
+    Expected<std::vector<XYPoint>> near = DataPointsCodec::decodeAround(bytes, threshold, grid, c.lo, c.hi);
+    ASSERT_TRUE(near.has_value()) << c.what;
+    EXPECT_EQ(*near, expected(c.lo, c.hi)) << c.what;
+  }
+  EXPECT_EQ(DataPointsCodec::decodeAround(bytes, threshold, grid, 2.0, 1.0).value(), whole)
+      << "a reversed range decodes the whole file";
 }
 
 TEST(DataPointsCodec, EmptyInputGivesEmptyOutput) {

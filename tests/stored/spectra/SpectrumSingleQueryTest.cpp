@@ -94,6 +94,26 @@ TEST_F(SpectrumQueries, RangesAnswerTheirPointsOrAnInterpolatedMiddle) {
   EXPECT_EQ(yExtremaBetweenXAndX(spectrum, 9, 14), (std::vector<XYPoint>{{10, 1}, {13, 4}}));
 }
 
+// The sum read from the part of the file around a range equals the sum over the decoded points,
+// bit for bit, for ranges that take all, none, some, one or no point (with and without a
+// neighbour close enough for the interpolated middle), and it keeps no points.
+TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
+  SpectrumSingle& spectrum = newSpectrum();
+  const std::vector<double> x = {1.00, 1.01, 1.02, 1.10, 1.11, 1.40, 1.41, 1.42, 1.43, 4.00};
+  const std::vector<double> y = {1.5, 2.25, 3, 0.125, 7, 2, 9.5, 4, 1, 6};
+  ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(x, y, "Data/sums/scan.dat"));
+  std::vector<std::pair<double, double>> ranges;
+  for (double lo = 0.95; lo < 4.1; lo += 0.005)
+    for (double width : {0.0, 0.004, 0.01, 0.03, 0.3, 3.0}) ranges.emplace_back(lo, lo + width);
+  std::vector<double> storedSums;
+  for (const auto& [lo, hi] : ranges) storedSums.push_back(ySumOfStoredPointsBetweenXAndX(spectrum, hi, lo));
+  EXPECT_TRUE(spectrum.caches().dataArray.empty()) << "the stored sums keep no points";
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    ASSERT_EQ(storedSums[i], ySumBetweenXAndX(spectrum, ranges[i].first, ranges[i].second))
+        << ranges[i].first << " to " << ranges[i].second;
+  EXPECT_EQ(ySumOfStoredPointsBetweenXAndX(spectrum, 1.005, 1.115), 12.375) << "with decoded points as well";
+}
+
 TEST_F(SpectrumQueries, WeightedAverageAndChargeSeries) {
   SpectrumSingle& spectrum = spectrumWithPoints(fourPoints());
   EXPECT_DOUBLE_EQ(weightedAverageBetweenAndX(spectrum, 12.5, 10.5), (11 * 3 + 12 * 2) / 5.0);
