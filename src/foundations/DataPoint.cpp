@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <fmt/core.h>
 
@@ -45,12 +46,32 @@ public:
     }
     float value = 0;
     auto [end, error] = std::from_chars(text_.data() + start, text_.data() + text_.size(), value);
-    if (error != std::errc()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+      value = beyondSinglePrecision(std::string_view(text_.data() + start, end));
+    } else if (error != std::errc()) {
+      return std::nullopt;
+    }
     position_ = static_cast<std::size_t>(end - text_.data());
     return negative ? -value : value;
   }
 
 private:
+  // A number too large or too small for single precision reads as infinity or as 0, as a scanner
+  // of the C library reads it.
+  static float beyondSinglePrecision(std::string_view number) {
+    long double wide = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), wide);
+    (void)end;
+    bool tooLarge = false;
+    if (error == std::errc()) {
+      tooLarge = std::fabs(wide) > std::numeric_limits<float>::max();
+    } else {
+      const std::size_t exponent = number.find_first_of("eE");
+      tooLarge = exponent == std::string_view::npos || exponent + 1 >= number.size() || number[exponent + 1] != '-';
+    }
+    return tooLarge ? std::numeric_limits<float>::infinity() : 0.0f;
+  }
+
   std::string_view text_;
   std::size_t position_ = 0;
 };

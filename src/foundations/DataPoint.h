@@ -44,6 +44,13 @@ public:
   }
   void reduceYValueBy(double amount) { yValue_ -= amount; }
 
+  // The two values as number objects; a setter takes the number's double value and leaves the
+  // value as it is for a value that is not a number.
+  Value xValueNumber() const { return Value(xValue_); }
+  Value yValueNumber() const { return Value(yValue_); }
+  void setXValueNumber(const Value& number) { xValue_ = number.doubleValue().value_or(xValue_); }
+  void setYValueNumber(const Value& number) { yValue_ = number.doubleValue().value_or(yValue_); }
+
   // Ascending order: -1 when other's value is greater, +1 when this one's is, else 0 (also
   // when either is not a number).
   int compareX(const DataPoint& other) const;

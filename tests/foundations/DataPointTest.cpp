@@ -113,6 +113,9 @@ TEST(DataPoint, ReadsPlainTextWithSigns) {
       {"peak 3 : 4", std::pair{3.0, 4.0}},
       {"-3\t4", std::pair{-3.0, 4.0}},
       {"x = -1 234.5, y = -2e2", std::pair{-1234.5, -200.0}},  // spaces are removed first
+      {"1e39\t2", std::pair{HUGE_VAL, 2.0}},  // beyond single precision: infinity, as the C scanner reads it
+      {"-1e4000", std::pair{-HUGE_VAL, 0.0}},
+      {"1e-50\t-3e-4000", std::pair{0.0, 0.0}},  // below it: 0
       {"no digits", std::nullopt},
       {"", std::nullopt},
   };
@@ -126,6 +129,16 @@ TEST(DataPoint, ReadsPlainTextWithSigns) {
   EXPECT_FALSE(DataPoint::initWithPasteboardPropertyListOfType(bytes("12\xC3\xA9"), "public.utf8-plain-text"))
       << "text outside ASCII";
   EXPECT_FALSE(DataPoint::initWithPasteboardPropertyListOfType(bytes("1\t2"), "public.url"));
+}
+
+TEST(DataPoint, NumberObjectsReadAndWriteTheValues) {
+  DataPoint point(1.5, -2.0);
+  EXPECT_EQ(point.xValueNumber().doubleValue(), 1.5);
+  EXPECT_EQ(point.yValueNumber().doubleValue(), -2.0);
+  point.setXValueNumber(Value(4.25));
+  point.setYValueNumber(Value(std::string("not a number")));
+  EXPECT_EQ(point.xValue(), 4.25);
+  EXPECT_EQ(point.yValue(), -2.0) << "a value that is not a number changes nothing";
 }
 
 TEST(DataPoint, PlainTextReadsBackWhatWasWritten) {

@@ -92,6 +92,7 @@ std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpec
   if (!predicate) return {};
   FetchRequest request;
   request.entityName = "Spectrum";
+  request.includesSubentities = false;
   request.predicate = std::move(*predicate);
   request.resultType = FetchRequest::ResultType::dictionary;
   request.propertiesToFetch = {PropertyToFetch::property(std::string(Spectrum::Keys::startX2)),

@@ -7,6 +7,7 @@
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/PeakModelSpectrum.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "support/stored/SyntheticRunStoreTest.h"
@@ -49,6 +50,15 @@ TEST_F(StoredPeakModelChromatogramTest, AnswersSpectraAndChromatogramsThroughThe
   EXPECT_NEAR(*width, 2.3548 * 0.2, 0.1);
 
   EXPECT_EQ(StoredPeakModelChromatogram(*newRun()).spectrumAtTimePoint(1.0), nullptr) << "a run without spectra";
+
+  auto* fragment = context().insertNewObject<FragmentSpectrum>(FragmentSpectrum::entityName).value();
+  fragment->setChromatogramNative(built.run);
+  fragment->setStartX2(20.0);
+  fragment->setYSum(1.0);
+  const std::vector<SpectrumTimeAndIntensitySum> sums = chromatogram.nativeSpectrumTimesAndIntensitySums();
+  ASSERT_EQ(sums.size(), 201u) << "the run's own spectra, without fragment spectra";
+  EXPECT_EQ(sums.front().startX2, 0.0);
+  EXPECT_EQ(sums.back().startX2, 10.0);
 }
 
 }  // namespace
