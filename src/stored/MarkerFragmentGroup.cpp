@@ -21,11 +21,16 @@ bool MarkerFragmentGroup::objectStoreMember() const {
 void MarkerFragmentGroup::setObjectStoreMember(bool value) {
   setPrimitiveValue(Keys::objectStoreMember, value);
 }
-std::optional<ArchivedBytes> MarkerFragmentGroup::markerFragments() const {
+std::optional<ArchivedBytes> MarkerFragmentGroup::markerFragmentsArchive() const {
+  const_cast<MarkerFragmentGroup*>(this)->archiveIfStale();
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::markerFragments);
 }
-void MarkerFragmentGroup::setMarkerFragments(std::optional<ArchivedBytes> value) {
+void MarkerFragmentGroup::setMarkerFragmentsArchive(std::optional<ArchivedBytes> value) {
+  dropCache();
+  archiveIsStale_ = false;
+  writingArchive_ = true;
   setPrimitiveValue(Keys::markerFragments, std::move(value));
+  writingArchive_ = false;
 }
 
 DataCollection* MarkerFragmentGroup::dataCollection() const {

@@ -1,6 +1,11 @@
 // MolecularMarker - a target ion of a molecular marker group with the fragment ions that identify it.
 #include "stored/MolecularMarker.h"
 
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/ArchivedBytes.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/ManagedCachedData.h"
@@ -9,12 +14,18 @@
 #include "stored/MolecularMarkerGroup.h"
 
 namespace tessivane {
+namespace {
+std::string fragmentGroupNameOfMarker(const std::optional<std::string>& name) {
+  return name && !name->empty() ? *name + " - Fragments" : std::string();
+}
+}  // namespace
 
 std::optional<std::string> MolecularMarker::name() const {
   return primitiveValue<std::optional<std::string>>(Keys::name);
 }
 void MolecularMarker::setName(std::optional<std::string> value) {
-  setPrimitiveValue(Keys::name, std::move(value));
+  setPrimitiveValue(Keys::name, value);
+  if (MarkerFragmentGroup* group = markerFragmentGroup()) group->setName(fragmentGroupNameOfMarker(value));
 }
 std::optional<std::string> MolecularMarker::info() const {
   return primitiveValue<std::optional<std::string>>(Keys::info);
@@ -52,11 +63,21 @@ std::optional<std::string> MolecularMarker::sequence() const {
 void MolecularMarker::setSequence(std::optional<std::string> value) {
   setPrimitiveValue(Keys::sequence, std::move(value));
 }
-std::optional<ArchivedBytes> MolecularMarker::correlationBasedTimeInChromatograms() const {
-  return primitiveValue<std::optional<ArchivedBytes>>(Keys::correlationBasedTimeInChromatograms);
+std::optional<MarkerCorrelationTimes> MolecularMarker::correlationBasedTimeInChromatograms() const {
+  std::optional<ArchivedBytes> stored = primitiveValue<std::optional<ArchivedBytes>>(Keys::correlationBasedTimeInChromatograms);
+  if (!stored || stored->bytes.empty()) return std::nullopt;
+  Expected<MarkerCorrelationTimes> times = unarchivedMarkerCorrelationTimes(stored->bytes);
+  if (!times) {
+    logError("MolecularMarker", fmt::format("The correlation times of {} cannot be read: {}",
+                                            objectID().uriRepresentation(), times.error().message()));
+    return std::nullopt;
+  }
+  return std::move(*times);
 }
-void MolecularMarker::setCorrelationBasedTimeInChromatograms(std::optional<ArchivedBytes> value) {
-  setPrimitiveValue(Keys::correlationBasedTimeInChromatograms, std::move(value));
+void MolecularMarker::setCorrelationBasedTimeInChromatograms(std::optional<MarkerCorrelationTimes> value) {
+  std::optional<ArchivedBytes> stored;
+  if (value) stored = ArchivedBytes{archivedMarkerCorrelationTimes(*value)};
+  setPrimitiveValue(Keys::correlationBasedTimeInChromatograms, std::move(stored));
 }
 
 MolecularMarkerGroup* MolecularMarker::molecularMarkerGroup() const {
@@ -75,7 +96,14 @@ MarkerFragmentGroup* MolecularMarker::markerFragmentGroup() const {
   return toOneValue<MarkerFragmentGroup>(Keys::markerFragmentGroup);
 }
 void MolecularMarker::setMarkerFragmentGroup(MarkerFragmentGroup* value) {
+  MarkerFragmentGroup* previous = markerFragmentGroup();
+  if (value == previous) return;
   setToOneValue(Keys::markerFragmentGroup, value);
+  if (value != nullptr) value->setName(fragmentGroupNameOfMarker(name()));
+  if (previous != nullptr && !previous->isDeleted())
+    if (Expected<void> deleted = managedObjectContext()->deleteObject(previous); !deleted)
+      logError("MolecularMarker", fmt::format("The former fragment group of {} could not be deleted: {}",
+                                              objectID().uriRepresentation(), deleted.error().message()));
 }
 std::vector<ChromatogramSpectrum*> MolecularMarker::correlationChromSpectra() const {
   return toManyValue<ChromatogramSpectrum>(Keys::correlationChromSpectra);

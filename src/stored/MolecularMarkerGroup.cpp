@@ -16,19 +16,22 @@ std::optional<std::string> MolecularMarkerGroup::name() const {
 void MolecularMarkerGroup::setName(std::optional<std::string> value) {
   setPrimitiveValue(Keys::name, std::move(value));
 }
-std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkers() const {
+std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkers() {
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkers).value_or(0) == 0) refreshMembersCount();
   return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkers);
 }
 void MolecularMarkerGroup::setNumberOfMarkers(std::optional<std::int64_t> value) {
   setPrimitiveValue(Keys::numberOfMarkers, value);
 }
-std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkerFragments() const {
+std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkerFragments() {
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkerFragments).value_or(0) == 0) refreshMembersCount();
   return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkerFragments);
 }
 void MolecularMarkerGroup::setNumberOfMarkerFragments(std::optional<std::int64_t> value) {
   setPrimitiveValue(Keys::numberOfMarkerFragments, value);
 }
-std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkerSets() const {
+std::optional<std::int64_t> MolecularMarkerGroup::numberOfMarkerSets() {
+  if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkerSets).value_or(0) == 0) refreshMembersCount();
   return primitiveValue<std::optional<std::int64_t>>(Keys::numberOfMarkerSets);
 }
 void MolecularMarkerGroup::setNumberOfMarkerSets(std::optional<std::int64_t> value) {

@@ -5,20 +5,25 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
 
 class Chromatogram;
+class ChromatogramSpectrum;
 class DataCollection;
 class IonVolumeGroup;
 class MarkerSet;
 class MolecularMarker;
+class ProteinGroup;
 
 class MolecularMarkerGroup : public StoredObject {
 public:
@@ -38,11 +43,13 @@ public:
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
-  std::optional<std::int64_t> numberOfMarkers() const;
+  // The stored counts; a count of 0 (or none) is counted first (refreshMembersCount), so a stale
+  // count other than 0 stays until refreshMembersCount runs.
+  std::optional<std::int64_t> numberOfMarkers();
   void setNumberOfMarkers(std::optional<std::int64_t> value);
-  std::optional<std::int64_t> numberOfMarkerFragments() const;
+  std::optional<std::int64_t> numberOfMarkerFragments();
   void setNumberOfMarkerFragments(std::optional<std::int64_t> value);
-  std::optional<std::int64_t> numberOfMarkerSets() const;
+  std::optional<std::int64_t> numberOfMarkerSets();
   void setNumberOfMarkerSets(std::optional<std::int64_t> value);
   bool objectStoreMember() const;
   void setObjectStoreMember(bool value);
@@ -62,6 +69,36 @@ public:
   // takes the markers; progress hears "Deleting a molecular marker group".
   BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
   BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
+
+  // Stores the counts of markers, of their fragments and of marker sets.
+  void refreshMembersCount();
+  // The ion volumes of the markers' fragment groups, over all their chromatograms.
+  std::int64_t numberOfFragmentIonVolumes() const;
+  // By ascending object ID hash.
+  std::vector<MolecularMarker*> sortedMolecularMarkers() const;
+  std::vector<MarkerSet*> sortedMarkerSets() const;
+
+  // The group's ion volume group of the chromatogram (the same stored chromatogram); nullptr for
+  // none. Creates nothing.
+  IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
+  // The markers' correlation spectra of the chromatogram; none without chromatogram.
+  std::optional<std::vector<ChromatogramSpectrum*>> correlationSpectraForChromatogram(
+      const Chromatogram* chromatogram) const;
+  // Deletes the group's ion volume group of the chromatogram, when there is one.
+  void removeQuantitiesForChromatogram(const Chromatogram* chromatogram);
+
+  // A new group named with " copy" holding copies of the sets and markers: each marker is copied
+  // once, and the copied sets share the copies as the sets share the markers. No chromatograms,
+  // quantities or data collection.
+  [[nodiscard]] Expected<MolecularMarkerGroup*> objectStoreCopy();
+  // A new protein group (not saved) with one protein per marker set and one for the markers in no
+  // set, and one peptide per marker.
+  [[nodiscard]] Expected<ProteinGroup*> createProteinGroup();
+
+  static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MolecularMarkerGroup"}; }
+
+protected:
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 };
 
 }  // namespace tessivane

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "stored/ions/IonQuantityTimes.h"
+#include "stored/markers/MarkerQuantityTimes.h"
 
 namespace tessivane {
 namespace {
@@ -12,7 +12,7 @@ std::atomic<const QuantifiedObjectTimes*> installedTimes{nullptr};
 
 const QuantifiedObjectTimes* QuantifiedObjectTimes::installed() {
   const QuantifiedObjectTimes* times = installedTimes.load();
-  return times != nullptr ? times : &IonQuantityTimes::shared();
+  return times != nullptr ? times : &MarkerQuantityTimes::shared();
 }
 void QuantifiedObjectTimes::install(const QuantifiedObjectTimes* times) { installedTimes.store(times); }
 

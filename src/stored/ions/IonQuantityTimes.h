@@ -2,8 +2,9 @@
 // quantification measured the ion at in the quantity's chromatogram (kept with the quantity), else
 // the ion's own retention time, both in that chromatogram's own time.
 //
-// The answer QuantifiedObjectTimes gives while no other is installed; quantities of anything but
-// ions get the peptides' answer (PeptideQuantityTimes). Asked on the thread of the context.
+// Part of the answer QuantifiedObjectTimes gives while no other is installed (after the markers',
+// MarkerQuantityTimes); quantities of anything but ions get the peptides' answer
+// (PeptideQuantityTimes). Asked on the thread of the context.
 #pragma once
 
 #include "stored/groups/QuantifiedObjectTimes.h"

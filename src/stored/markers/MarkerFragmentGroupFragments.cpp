@@ -1,0 +1,217 @@
+// MarkerFragmentGroup - its set of marker fragments.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/groups/ArchivedObjectURIs.h"
+#include "stored/markers/MarkerFragmentArchive.h"
+
+namespace tessivane {
+
+MarkerFragmentGroup::~MarkerFragmentGroup() {
+  outsideChanges_.cancel();
+  dropCache();
+}
+
+void MarkerFragmentGroup::dropCache() const {
+  if (cache_)
+    for (const std::shared_ptr<MarkerFragment>& fragment : *cache_) fragment->setManagedObjectContext(nullptr);
+  cache_.reset();
+  cacheLoaded_ = false;
+}
+
+void MarkerFragmentGroup::stamp(const MarkerFragmentSet& fragments) const {
+  for (const std::shared_ptr<MarkerFragment>& fragment : fragments) {
+    fragment->setManagedObjectContext(managedObjectContext());
+    fragment->setMarkerFragmentGroupID(objectID());
+  }
+}
+
+const MarkerFragmentSet& MarkerFragmentGroup::fragmentList() const {
+  static const MarkerFragmentSet noFragments;
+  if (!cacheLoaded_) {
+    cacheLoaded_ = true;
+    std::optional<ArchivedBytes> archive = primitiveValue<std::optional<ArchivedBytes>>(Keys::markerFragments);
+    if (archive && !archive->bytes.empty()) {
+      ManagedObjectContext* context = managedObjectContext();
+      ArchivedObjectURIScope scope(context != nullptr ? context->persistentStoreCoordinator() : nullptr);
+      Expected<MarkerFragmentSet> read = unarchivedMarkerFragmentSet(archive->bytes);
+      if (read) {
+        stamp(*read);
+        cache_ = std::move(*read);
+      } else {
+        logError("MarkerFragmentGroup", fmt::format("The marker fragments of {} cannot be read: {}",
+                                                    objectID().uriRepresentation(), read.error().message()));
+      }
+    }
+    watchForOutsideChanges();
+  }
+  return cache_ ? *cache_ : noFragments;
+}
+
+std::optional<MarkerFragmentSet> MarkerFragmentGroup::markerFragments() const {
+  fragmentList();
+  return cache_;
+}
+
+void MarkerFragmentGroup::watchForOutsideChanges() const {
+  if (outsideChanges_.isActive()) return;
+  auto* self = const_cast<MarkerFragmentGroup*>(this);
+  outsideChanges_ = self->observe(std::string(Keys::markerFragments), [self](const Change&) {
+    if (self->writingArchive_) return;
+    self->dropCache();
+    self->archiveIsStale_ = false;
+  });
+}
+
+void MarkerFragmentGroup::storeFragments(std::optional<MarkerFragmentSet> fragments) {
+  if (fragments) {
+    std::erase(*fragments, nullptr);
+    stamp(*fragments);
+  }
+  // Fragments that leave the set keep their group ID but no longer this group's context.
+  if (cache_)
+    for (const std::shared_ptr<MarkerFragment>& old : *cache_)
+      if (!fragments || std::ranges::find(*fragments, old) == fragments->end()) old->setManagedObjectContext(nullptr);
+  cache_ = std::move(fragments);
+  cacheLoaded_ = true;
+  watchForOutsideChanges();
+  fragmentsDidChange();
+}
+
+// The attribute is marked changed and archived when the context saves, so that a run of changes
+// to members costs one archive.
+void MarkerFragmentGroup::fragmentsDidChange() {
+  archiveIsStale_ = true;
+  writingArchive_ = true;
+  willChangeValueForKey(Keys::markerFragments);
+  didChangeValueForKey(Keys::markerFragments);
+  writingArchive_ = false;
+}
+
+void MarkerFragmentGroup::markerFragmentDidChange() {
+  if (cacheLoaded_) fragmentsDidChange();
+}
+
+void MarkerFragmentGroup::archiveIfStale() {
+  if (!archiveIsStale_) return;
+  archiveIsStale_ = false;
+  std::optional<ArchivedBytes> archive;
+  if (cache_) archive = ArchivedBytes{archivedMarkerFragmentSet(*cache_)};
+  writingArchive_ = true;
+  setPrimitiveValue(Keys::markerFragments, std::move(archive));
+  writingArchive_ = false;
+}
+
+void MarkerFragmentGroup::setMarkerFragments(std::optional<MarkerFragmentSet> fragments) {
+  storeFragments(std::move(fragments));
+}
+
+void MarkerFragmentGroup::addMarkerFragment(const std::shared_ptr<MarkerFragment>& fragment) {
+  // The context first: a fragment of another context is not resolved off that context's queue.
+  if (!fragment || managedObjectContext() == nullptr) return;
+  if (fragment->managedObjectContext() != managedObjectContext()) return;
+  if (fragment->markerFragmentGroup() != this) return;
+  fragment->setMarkerFragmentGroup(this);
+  MarkerFragmentSet united = fragmentList();
+  if (std::ranges::find(united, fragment) == united.end()) united.push_back(fragment);
+  storeFragments(std::move(united));
+}
+
+void MarkerFragmentGroup::addMarkerFragments(const MarkerFragmentSet& fragments) {
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr) return;
+  MarkerFragmentSet selected;
+  for (const std::shared_ptr<MarkerFragment>& fragment : fragments)
+    if (fragment && fragment->managedObjectContext() == context) selected.push_back(fragment);
+  if (selected.empty()) return;
+  const bool hadSet = markerFragments().has_value();
+  MarkerFragmentSet united = fragmentList();
+  for (const std::shared_ptr<MarkerFragment>& fragment : selected) {
+    fragment->setMarkerFragmentGroup(this);
+    if (!hadSet || std::ranges::find(united, fragment) == united.end()) united.push_back(fragment);
+  }
+  storeFragments(std::move(united));
+}
+
+void MarkerFragmentGroup::removeMarkerFragments(const MarkerFragmentSet& fragments) {
+  if (!markerFragments()) {
+    storeFragments(std::nullopt);
+    return;
+  }
+  MarkerFragmentSet rest = fragmentList();
+  std::erase_if(rest, [&](const auto& fragment) { return std::ranges::find(fragments, fragment) != fragments.end(); });
+  storeFragments(std::move(rest));
+}
+
+void MarkerFragmentGroup::removeMarkerFragmentWith(const std::optional<Uuid>& id) {
+  if (!id) return;
+  if (!markerFragments()) {
+    storeFragments(std::nullopt);
+    return;
+  }
+  MarkerFragmentSet rest = fragmentList();
+  std::erase_if(rest, [&](const std::shared_ptr<MarkerFragment>& fragment) { return fragment->id() == *id; });
+  storeFragments(std::move(rest));
+}
+
+std::shared_ptr<MarkerFragment> MarkerFragmentGroup::markerFragmentWith(const Uuid& id) const {
+  for (const std::shared_ptr<MarkerFragment>& fragment : fragmentList())
+    if (fragment->id() == id) return fragment;
+  return nullptr;
+}
+
+std::vector<double> MarkerFragmentGroup::markerFragmentsMZValues() const {
+  std::vector<double> values;
+  values.reserve(fragmentList().size());
+  for (const std::shared_ptr<MarkerFragment>& fragment : fragmentList()) values.push_back(fragment->mzValue());
+  return values;
+}
+
+std::int64_t MarkerFragmentGroup::numberOfFragments() const {
+  return static_cast<std::int64_t>(fragmentList().size());
+}
+
+std::int64_t MarkerFragmentGroup::numberOfFragmentCorrelationTimes() const {
+  std::int64_t count = 0;
+  for (const std::shared_ptr<MarkerFragment>& fragment : fragmentList())
+    count += static_cast<std::int64_t>(fragment->correlationBasedTimesInChromatograms().size());
+  return count;
+}
+
+// Lifecycle
+
+void MarkerFragmentGroup::awakeFromFetch() {
+  StoredObject::awakeFromFetch();
+  dropCache();
+  archiveIsStale_ = false;
+}
+
+void MarkerFragmentGroup::willSave() {
+  StoredObject::willSave();
+  if (!isDeleted()) archiveIfStale();
+}
+
+void MarkerFragmentGroup::willAccessValueForKey(std::string_view key) {
+  StoredObject::willAccessValueForKey(key);
+  if (key == Keys::markerFragments) archiveIfStale();
+}
+
+void MarkerFragmentGroup::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  dropCache();
+  archiveIsStale_ = false;
+}
+
+std::span<const std::string_view> MarkerFragmentGroup::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view members[] = {Keys::markerFragments};
+  static constexpr std::string_view name[] = {Keys::name};
+  if (key == "objectDescription" || key == "shortObjectDescription") return members;
+  if (key == "objectName") return name;
+  return StoredObject::keysAffectingValueForKey(key);
+}
+
+}  // namespace tessivane
