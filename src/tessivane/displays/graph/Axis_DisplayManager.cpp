@@ -91,6 +91,10 @@ Axis_DisplayManager::~Axis_DisplayManager() {
   if (view_ != nullptr && view_->parent() == nullptr) delete view_.data();
 }
 
+DisplayPane_DisplayManager* Axis_DisplayManager::mainDisplayManager() const { return mainDisplayManager_; }
+
+void Axis_DisplayManager::setMainDisplayManager(DisplayPane_DisplayManager* manager) { mainDisplayManager_ = manager; }
+
 void Axis_DisplayManager::setAxisLabel(std::string_view label) {
   if (label == axisLabel_) return;
   axisLabel_ = std::string(label);

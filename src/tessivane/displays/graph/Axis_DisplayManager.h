@@ -61,8 +61,8 @@ public:
   void setAxisLabel(std::string_view label);
   bool discreteAxis() const { return discreteAxis_; }
   void setDiscreteAxis(bool discrete) { discreteAxis_ = discrete; }
-  DisplayPane_DisplayManager* mainDisplayManager() const { return mainDisplayManager_; }
-  void setMainDisplayManager(DisplayPane_DisplayManager* manager) { mainDisplayManager_ = manager; }
+  DisplayPane_DisplayManager* mainDisplayManager() const;
+  void setMainDisplayManager(DisplayPane_DisplayManager* manager);
 
   Size maxLabelSize() const { return maxLabelSize_; }
   void setMaxLabelSize(Size size) { maxLabelSize_ = size; }

@@ -181,6 +181,13 @@ TEST_F(AxisTest, YAxesOfTheExamples) {
   EXPECT_GT(exponent.runs()[1].attributes.baselineOffset, 0.0);  // a superscript
   EXPECT_EQ(axis.maxLabelSize().width, TextRunLayout(AttributedText("10")).size().width());
   EXPECT_GT(axis.maxLabelSize().height, 0.0);
+  const DrawContainer::Drawables& drawn = axis.drawObjects();
+  EXPECT_EQ(std::dynamic_pointer_cast<DrawElement>(drawn[1])->relativeShift(), QPointF(-1.2, -0.5));  // left of its tick
+  const auto placedExponent = std::dynamic_pointer_cast<DrawElement>(drawn[drawn.size() - 2]);
+  EXPECT_EQ(placedExponent->dataY(), 12345.0);  // at the top of the axis
+  const QSizeF exponentSize = TextRunLayout(exponent).size();
+  EXPECT_DOUBLE_EQ(placedExponent->relativeShift().x(), 6.0 / exponentSize.width() - 1.0);
+  EXPECT_DOUBLE_EQ(placedExponent->relativeShift().y(), axis.maxLabelSize().height / 2.0 / exponentSize.height());
 }
 
 TEST_F(AxisTest, TheXAxisDropsTheLabelThatReachesIntoTheExponentsRoom) {
@@ -189,6 +196,11 @@ TEST_F(AxisTest, TheXAxisDropsTheLabelThatReachesIntoTheExponentsRoom) {
   EXPECT_EQ(axis.maximumNumberOfLabels(), 10);
   EXPECT_EQ(labelTexts(axis), (std::vector<std::string>{"0", "20", "40", "60", "80"}));
   EXPECT_EQ(exponentOf(axis).string(), "");
+  const DrawContainer::Drawables& drawn = axis.drawObjects();
+  EXPECT_EQ(std::dynamic_pointer_cast<DrawElement>(drawn[1])->relativeShift(), QPointF(-0.5, -1.2));  // centred under its tick
+  EXPECT_EQ(std::dynamic_pointer_cast<DrawElement>(drawn[1])->dataX(), 0.0);
+  EXPECT_EQ(std::dynamic_pointer_cast<DrawElement>(drawn[drawn.size() - 2])->relativeShift().x(), -1.0);  // ends at the axis end
+  EXPECT_EQ(std::dynamic_pointer_cast<DrawElement>(drawn[drawn.size() - 2])->dataX(), 100.0);
 
   // A wide exponent on a short axis leaves no label at all.
   drawOver(axis, Rect{0.0, 0.0, 1.2e7, 1.0}, 30.0, 40.0);
