@@ -29,6 +29,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -78,6 +79,21 @@ void changeGridWithUndo(DisplayPane& viewer, PaneGridHost& host, const char* act
   undo.endUndoGrouping();
 }
 
+// Ties replacement to every display old is linked to, by links of the same kinds, registered
+// bilaterally with replacement as their source.
+void recreateLinksOf(DisplayPane_DisplayManager& old, DisplayPane_DisplayManager& replacement) {
+  std::vector<std::pair<std::int64_t, DisplayPane_DisplayManager*>> ties;
+  for (const auto& [name, links] : old.viewLinks()) {
+    const std::int64_t kind = Link::typeOfLinkageFromString(name);
+    if (kind == LinkKinds::unset) continue;
+    for (const std::shared_ptr<Link>& link : links) {
+      DisplayPane_DisplayManager* other = link->targetOfLinkManager() != &old ? link->targetOfLinkManager() : link->sourceOfLinkManager();
+      if (other != nullptr) ties.emplace_back(kind, other);
+    }
+  }
+  for (const auto& [kind, other] : ties) Link::make(&replacement, other)->registerForLink(kind, true);
+}
+
 }  // namespace
 
 DisplayPane::DisplayPane(QWidget* parent) : QWidget(parent) {
@@ -118,7 +134,9 @@ void DisplayPane::regenerateSelfFromDataObject() {
     CreationInfo info = self->creationInfo();
     const Point location = self->viewLocationInWindow();
     info.context["position"] = Value(Value::Array{Value(location.x), Value(location.y)});
-    host->arrangement().addViewControllerForDataObject(info.dataObject, info.context);
+    std::shared_ptr<DisplayPane_DisplayManager> replacement = host->arrangement().addViewControllerForDataObject(info.dataObject, info.context);
+    if (replacement != nullptr)
+      if (DisplayPane_DisplayManager* old = self->displayManager()) recreateLinksOf(*old, *replacement);
     self->removeDisplay();
   });
 }
@@ -651,6 +669,17 @@ Point DisplayPane::viewLocationInWindow() {
 ViewLinks* DisplayPane::links() const {
   DisplayPane_DisplayManager* manager = displayManager();
   return manager != nullptr ? &manager->viewLinks() : nullptr;
+}
+
+void DisplayPane::unlinkViewsOfTypes(const std::vector<std::string>& kindNames) {
+  ViewLinks* all = links();
+  if (all == nullptr) return;
+  for (const std::string& name : kindNames) {
+    auto found = all->find(name);
+    if (found == all->end()) continue;
+    const LinkList snapshot = found->second;
+    for (const std::shared_ptr<Link>& link : snapshot) link->unregister();
+  }
 }
 
 bool DisplayPane::paneHasLinks() const {

@@ -29,8 +29,8 @@
 
 #include "platform/core/Value.h"
 #include "platform/observe/Subscription.h"
-#include "tessivane/displays/framework/PaneLink.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/ViewLinks.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/drawing/PaneControlDrawingSource.h"
 #include "tessivane/ui/Responder.h"
@@ -94,6 +94,9 @@ public:
   virtual QMenu* addToContextMenu(QMenu* menu);
   // Places the control icons; subclasses place their layers after calling it.
   virtual void addStaticConstraints();
+  // Lays the pane's parts out again (a linked display changed what it shows); the base places the
+  // controls.
+  virtual void resizeSubviewsWithOldSize(Size /*oldSize*/) { addStaticConstraints(); }
   virtual void displayTitleOfContent() {}
   virtual void resetToolTipRects() {}
   virtual bool performDragOperation(const DragInfo& /*info*/) { return false; }
@@ -109,6 +112,7 @@ public:
   // A scroll by (deltaX, deltaY) points (the viewer pane handles it).
   void scrollWheel(double deltaX, double deltaY);
   const Rect& bounds() const { return bounds_; }
+  Size boundsSize() const { return Size{bounds_.width, bounds_.height}; }
 
   // ---- The zoom window ----
   void zoom();
@@ -174,6 +178,8 @@ public:
   DataCollection* dataCollection();
   Point viewLocationInWindow();
   ViewLinks* links() const;
+  // Unregisters every link filed under the given kind names.
+  void unlinkViewsOfTypes(const std::vector<std::string>& kindNames);
   bool paneHasLinks() const override;
 
   // ---- Colours ----

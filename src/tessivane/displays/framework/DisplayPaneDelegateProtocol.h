@@ -3,7 +3,7 @@
 // administrator), and it names the embedded manager a restored link attaches to.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 namespace tessivane {
 
@@ -13,7 +13,8 @@ class DisplayPane_DisplayManager;
 class DisplayPaneDelegateProtocol {
 public:
   virtual ~DisplayPaneDelegateProtocol() = default;
-  virtual bool allowLinkToView(std::string_view linkKind, DisplayPane* view) = 0;
+  // Whether a link of kind may tie the embedded display to view (the pane at the other end).
+  virtual bool allowLinkToView(std::int64_t linkKind, DisplayPane* view) = 0;
   virtual DisplayPane_DisplayManager* linkAdminstrator() = 0;
   virtual DisplayPane_DisplayManager* linkedDisplayManager() = 0;
 };

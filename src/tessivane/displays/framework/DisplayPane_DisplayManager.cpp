@@ -14,6 +14,7 @@
 #include "stored/DataCollection.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPaneDelegateProtocol.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -127,18 +128,66 @@ ViewLinks& DisplayPane_DisplayManager::viewLinks() {
   return viewLinks_;
 }
 
+const ViewLinks& DisplayPane_DisplayManager::viewLinks() const { return const_cast<DisplayPane_DisplayManager*>(this)->viewLinks(); }
+
+LinkList& DisplayPane_DisplayManager::viewLinksNamed(std::string_view name) {
+  ViewLinks& links = viewLinks();
+  auto found = links.find(name);
+  if (found == links.end()) found = links.emplace(std::string(name), LinkList{}).first;
+  return found->second;
+}
+
 std::size_t DisplayPane_DisplayManager::numberOfLinks() {
   std::size_t count = 0;
   for (const auto& [kind, links] : viewLinks()) count += links.size();
   return count;
 }
 
-void DisplayPane_DisplayManager::restoreLinks(const std::vector<Data>* /*data*/) { parkedViewLinksData_.clear(); }
+bool DisplayPane_DisplayManager::allowsLink(std::int64_t kind, DisplayPane_DisplayManager& other) {
+  return delegate_ == nullptr || delegate_->allowLinkToView(kind, other.view());
+}
 
-void DisplayPane_DisplayManager::unlinkAllViewsWithUndo(UndoManager* /*undo*/) {
-  std::vector<std::shared_ptr<PaneLink>> snapshot;
+void DisplayPane_DisplayManager::adjustPaneControls() {
+  DisplayPane* pane = view_;
+  if (delegate_ != nullptr)
+    if (DisplayPane_DisplayManager* administrator = delegate_->linkAdminstrator()) pane = administrator->viewIfLoaded();
+  if (pane != nullptr && pane->paneControlController() != nullptr) pane->paneControlController()->adjustControlElements();
+}
+
+void DisplayPane_DisplayManager::restoreLinks(const std::vector<Data>* data) {
+  const std::vector<Data> restored = data != nullptr ? *data : parkedViewLinksData_;
+  for (const Data& item : restored)
+    if (std::shared_ptr<Link> link = Link::makeForRestoration(item)) link->registerForLink(link->typeOfLink(), link->bilateral());
+  parkedViewLinksData_.clear();
+}
+
+void DisplayPane_DisplayManager::unlinkAllViewsWithUndo(UndoManager* undo) {
+  LinkList snapshot;
   for (const auto& [kind, links] : viewLinks()) snapshot.insert(snapshot.end(), links.begin(), links.end());
-  for (const auto& link : snapshot) link->unregister();
+  if (undo != nullptr) {
+    std::vector<Data> restorationData;
+    DataCollection* collection = dataCollection();
+    for (const std::shared_ptr<Link>& link : snapshot)
+      if (Data data = link->encodeForRestorationInDataCollection(collection); !data.empty()) restorationData.push_back(std::move(data));
+    if (!restorationData.empty()) {
+      std::weak_ptr<DisplayPane_DisplayManager> weak = weak_from_this();
+      undo->registerUndo(this, [weak, restorationData] {
+        if (std::shared_ptr<DisplayPane_DisplayManager> manager = weak.lock()) manager->restoreLinks(&restorationData);
+      });
+    }
+  }
+  for (const std::shared_ptr<Link>& link : snapshot) link->unregister();
+}
+
+std::vector<Data> DisplayPane_DisplayManager::linksRestorationData() const {
+  std::vector<Data> restorationData;
+  DataCollection* collection = dataCollection();
+  if (collection == nullptr) return restorationData;
+  for (const auto& [kind, links] : viewLinks())
+    for (const std::shared_ptr<Link>& link : links)
+      if (link->sourceOfLinkManager() == this)
+        if (Data data = link->encodeForRestorationInDataCollection(collection); !data.empty()) restorationData.push_back(std::move(data));
+  return restorationData;
 }
 
 // ---- Data collection and state

@@ -27,8 +27,9 @@
 #include "platform/core/Value.h"
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
-#include "tessivane/displays/framework/PaneLink.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/ViewLinks.h"
+#include "tessivane/drawing/rules/Rects.h"
 #include "tessivane/ui/Responder.h"
 
 class QMimeData;
@@ -39,6 +40,7 @@ class DataCollection;
 class DisplayPane;
 class DisplayPaneDelegateProtocol;
 class KeyedArchiver;
+class Link;
 class KeyedUnarchiver;
 class ManagedObjectContext;
 class PaneGridHost;
@@ -55,6 +57,7 @@ public:
   static constexpr std::string_view imageRepresentationKey = "imageRepresentation";
   static constexpr std::string_view viewLinksDataKey = "viewLinksData";
   static constexpr std::string_view visibleViewsDataKey = "visibleViewsData";
+  static constexpr std::string_view displayedDataBoundsKey = "displayedDataBounds";
 
   explicit DisplayPane_DisplayManager(std::string nibName = {});
   ~DisplayPane_DisplayManager() override;
@@ -76,19 +79,35 @@ public:
   // ---- Links ----
   // The link administrator's links when the delegate names one, else the own.
   ViewLinks& viewLinks();
+  const ViewLinks& viewLinks() const;
   void setViewLinks(ViewLinks links) { viewLinks_ = std::move(links); }
+  // The list of links of a kind's name in viewLinks(), made when missing.
+  LinkList& viewLinksNamed(std::string_view name);
   std::size_t numberOfLinks();
+  // Whether the delegate lets a link of kind tie this display to other's pane (yes without one).
+  bool allowsLink(std::int64_t kind, DisplayPane_DisplayManager& other);
+  // Brings the pane controls showing this display's links up to date: the link administrator's
+  // pane's when the delegate names one, else the own pane's (when loaded).
+  void adjustPaneControls();
   // The restoration data of links read from an archive, kept until restoreLinks().
   const std::vector<Data>& parkedViewLinksData() const { return parkedViewLinksData_; }
   void setParkedViewLinksData(std::vector<Data> data) { parkedViewLinksData_ = std::move(data); }
-  // Re-creates the links of data (the parked data for nullptr) and drops the parked data. The link
-  // kinds make the links; the base has none to make.
+  // Re-creates and registers, with their own kind and flag, the links of data (the parked data for
+  // nullptr); data that name no display any more are dropped. The parked data go.
   virtual void restoreLinks(const std::vector<Data>* data);
-  // Unregisters every link of the display (each list walked over a copy). With an undo manager the
-  // link kinds record how to restore them.
+  // Unregisters every link of the display (each list walked over a copy). With an undo manager,
+  // Undo re-creates all of them, in both directions, from their restoration data.
   virtual void unlinkAllViewsWithUndo(UndoManager* undo);
-  // Restoration data of the links this manager is the source of, for the archive.
-  virtual std::vector<Data> linksRestorationData() const { return {}; }
+  // Restoration data of the links this manager is the source of, for the archive; none without a
+  // data collection.
+  virtual std::vector<Data> linksRestorationData() const;
+
+  // The data rectangle the display shows; displays linked by "XAxis" and "XYAxis" publish changes
+  // of it under displayedDataBoundsKey. The base shows none (the zero rectangle).
+  virtual Rect displayedDataBounds() const { return zeroRect; }
+  // observed, tied to this display by link ("XAxis" or "XYAxis"), changed its displayed data
+  // rectangle; a display that follows it takes the range over. The base does nothing.
+  virtual void observeLinkedDisplayedDataBounds(Link& /*link*/, DisplayPane_DisplayManager& /*observed*/) {}
 
   // ---- State ----
   bool hasChanges() const { return hasChanges_; }

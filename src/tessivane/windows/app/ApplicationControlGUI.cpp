@@ -21,6 +21,8 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
+#include "platform/archive/ArchiveRegistry.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
@@ -127,8 +129,9 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
       menu_(std::make_unique<MainMenu>()),
       colorManager_(std::make_unique<ColorManager>(UserDefaults::standard())),
       windowState_(std::make_unique<WindowStateStore>(WindowStateStore::defaultFile())) {
-  // Pane archives (selection elements, graph series) name the drawing layer's types.
+  // Pane archives (selection elements, graph series, axes) name the drawing layer's types.
   registerDrawingArchiveTypes();
+  Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });

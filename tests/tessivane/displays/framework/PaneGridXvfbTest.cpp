@@ -13,16 +13,11 @@
 #include <QtWidgets/QMenu>
 
 #include "support/gui/GuiTestSupport.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 
 namespace tessivane::testing {
 namespace {
-
-// A link that only counts, so that the icons show a linked pane.
-class CountedLink : public PaneLink {
-public:
-  void unregister() override {}
-};
 
 class PaneGridOnScreen : public PaneTestWorld {
 protected:
@@ -37,8 +32,7 @@ protected:
 };
 
 TEST_F(PaneGridOnScreen, TwoPanesWithTheirControlsAndAContextMenu) {
-  first->viewLinks()["XAxis"].push_back(std::make_shared<CountedLink>());
-  paneOf(first).paneControlController()->adjustControlElements();
+  ASSERT_TRUE(Link::make(first.get(), second.get())->registerForLink(LinkKinds::value(LinkKind::XAxis), true));
   grid->setActiveView(&paneOf(second));
   QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(200, 200), paneOf(first).mapToGlobal(QPoint(200, 200)));
   QApplication::sendEvent(&paneOf(first), &request);
@@ -51,7 +45,6 @@ TEST_F(PaneGridOnScreen, TwoPanesWithTheirControlsAndAContextMenu) {
   EXPECT_EQ(menu->actions().size(), 5);
   menu->close();
   EXPECT_EQ(paneOf(first).backgroundColor(), paneOf(first).activeBackgroundColor());
-  first->viewLinks().clear();
 }
 
 TEST_F(PaneGridOnScreen, ARealDragOfTheMoverMovesThePane) {

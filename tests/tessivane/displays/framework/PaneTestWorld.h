@@ -1,6 +1,8 @@
 // PaneTestWorld - what the pane framework tests share: a store with a data collection, a test kind
-// of display whose manager keeps a note and describes its content, and a plain grid window over
-// the collection's arrangement with the plain window services registered.
+// of display whose manager keeps a note, describes its content, shows a data rectangle that it
+// takes over from displays linked to it by "XAxis" or "XYAxis", and whose pane is made again from
+// its note; and a plain grid window over the collection's arrangement with the plain window
+// services registered.
 #pragma once
 
 #include <memory>
@@ -21,12 +23,28 @@
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/PlainGridWindow.h"
 #include "tessivane/displays/framework/PlainPaneGrid.h"
 
 namespace tessivane::testing {
+
+inline Value::Dictionary notePaneContext() {
+  return Value::Dictionary{{std::string(PaneKindRegistry::viewTypeKey), Value(std::string("NoteView"))}};
+}
+
+// The pane of the test kind: made again as a note pane, and counting its layouts on request.
+class NoteDisplayPane : public DisplayPane {
+public:
+  CreationInfo creationInfo() const override { return {displayManager()->representedObject(), notePaneContext()}; }
+  void resizeSubviewsWithOldSize(Size oldSize) override {
+    ++layoutsAsked;
+    DisplayPane::resizeSubviewsWithOldSize(oldSize);
+  }
+  int layoutsAsked = 0;
+};
 
 // A display kind of the tests: a note that belongs to its state, and a described content.
 class NotePane_DisplayManager : public DisplayPane_DisplayManager {
@@ -60,10 +78,35 @@ public:
     if (auto* notes = dynamic_cast<NotePane_DisplayManager*>(&other)) note_ = notes->note_ + " (taken over)";
   }
 
+  Rect displayedDataBounds() const override { return displayedDataBounds_; }
+  void setDisplayedDataBounds(const Rect& bounds) {
+    if (bounds == displayedDataBounds_) return;
+    willChangeValueForKey(displayedDataBoundsKey);
+    displayedDataBounds_ = bounds;
+    didChangeValueForKey(displayedDataBoundsKey);
+  }
+  // Takes over the x range ("XAxis") or the whole rectangle ("XYAxis").
+  void observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) override {
+    ++followed;
+    Rect shown = displayedDataBounds_;
+    const Rect theirs = observed.displayedDataBounds();
+    shown.x = theirs.x;
+    shown.width = theirs.width;
+    if (link.typeOfLink() == LinkKinds::value(LinkKind::XYAxis)) {
+      shown.y = theirs.y;
+      shown.height = theirs.height;
+    }
+    setDisplayedDataBounds(shown);
+  }
+  NoteDisplayPane* notePane() { return dynamic_cast<NoteDisplayPane*>(view()); }
+
   std::string kind;
   std::string name;
+  int followed = 0;
 
 protected:
+  DisplayPane* makeView() override { return new NoteDisplayPane(); }
+
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override {
     static constexpr std::string_view affecting[] = {"note"};
     if (key == stateRelevantKeyChangedKey) return affecting;
@@ -72,6 +115,7 @@ protected:
 
 private:
   std::string note_;
+  Rect displayedDataBounds_;
 };
 
 inline void registerNotePaneKind() {
@@ -88,10 +132,6 @@ inline void registerNotePaneKind() {
         manager->setRepresentedObject(object);
         return manager;
       }});
-}
-
-inline Value::Dictionary notePaneContext() {
-  return Value::Dictionary{{std::string(PaneKindRegistry::viewTypeKey), Value(std::string(NotePane_DisplayManager::viewType))}};
 }
 
 class PaneTestWorld : public ::testing::Test {
