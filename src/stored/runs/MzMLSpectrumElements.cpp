@@ -204,4 +204,25 @@ XMLElement mzMLPrecursorElement(const MzMLPrecursorContent& content, const XMLAt
   return precursor;
 }
 
+XMLElement mzMLTotalIonCurrentChromatogramElement(std::span<const double> times, std::span<const double> intensities,
+                                                  const XMLAttributeList& attributes) {
+  Data timeBytes;
+  timeBytes.reserve(times.size() * 8);
+  for (double time : times) appendFloat64(timeBytes, time);
+  Data intensityBytes;
+  intensityBytes.reserve(intensities.size() * 4);
+  for (double intensity : intensities) appendFloat32(intensityBytes, static_cast<float>(intensity));
+
+  XMLElement chromatogram = element("chromatogram", attributes);
+  chromatogram.setAttribute("defaultArrayLength", fmt::format("{}", times.size()));
+  chromatogram.addChild(cvParam("MS:1000235", "total ion current chromatogram"));
+  XMLElement list = listElement("binaryDataArrayList", 2);
+  list.addChild(binaryDataArray(timeBytes, cvParam("MS:1000523", "64-bit float"),
+                                cvParam("MS:1000595", "time array", {}, &minuteUnit)));
+  list.addChild(binaryDataArray(intensityBytes, cvParam("MS:1000521", "32-bit float"),
+                                cvParam("MS:1000515", "intensity array", {}, &countsUnit)));
+  chromatogram.addChild(std::move(list));
+  return chromatogram;
+}
+
 }  // namespace tessivane

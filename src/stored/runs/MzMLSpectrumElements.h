@@ -1,5 +1,6 @@
-// MzMLSpectrumElements - the mzML 1.1 `spectrum` element of an MS1 or fragment spectrum and the
-// `precursor` element of a precursor selection, built from plain values.
+// MzMLSpectrumElements - the mzML 1.1 `spectrum` element of an MS1 or fragment spectrum, the
+// `precursor` element of a precursor selection and the `chromatogram` element of a run's total ion
+// current, built from plain values.
 //
 // The export of a run owns the document; it asks for one element at a time, writes it out and
 // drops it. The builders keep no state and may run on any thread.
@@ -48,5 +49,11 @@ XMLElement mzMLFragmentSpectrumElement(const MzMLSpectrumContent& content, const
 // The `precursor` element of a precursor selection; collisionEnergy absent counts as 0.
 XMLElement mzMLPrecursorElement(const MzMLPrecursorContent& content, const XMLAttributeList& attributes,
                                 std::optional<double> collisionEnergy);
+
+// The `chromatogram` element of a total ion current chromatogram with the given attributes in their
+// order, then "defaultArrayLength" (the number of points): the times (minutes) as 64-bit floats and
+// the intensities as 32-bit floats. Requires: as many intensities as times.
+XMLElement mzMLTotalIonCurrentChromatogramElement(std::span<const double> times, std::span<const double> intensities,
+                                                  const XMLAttributeList& attributes);
 
 }  // namespace tessivane

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Acceptance of the indexed mzML export by the peers, outside CI. Installs the Debian packages of
+# the peers when they are missing (topp: OpenMS's FileInfo; libpwiz-tools: msconvert;
+# python3-pymzml), makes a small and the large run with ../shared/tools/gen_lcms.py (the large one
+# is the 1.2 GB run of bench/rawforge/xml-import-bench.sh), imports and exports each with the
+# export benchmark of the release tree (which also times msconvert on the same input), and checks
+# each export with:
+#   xmllint        the indexed mzML 1.1 schema (streamed, so that memory stays flat);
+#   FileInfo -v    "valid" and "semantically valid" (OpenMS's semantic validation of the terms);
+#   FileInfo -i    "valid indexed mzML" (OpenMS reads the index and checks every offset);
+#   msconvert      reads the export whole: the same number of spectra as the export holds;
+#   pymzml         decodes every array of every spectrum: m/z and intensity arrays of the length
+#                  that defaultArrayLength gives, and the same point total as the export declares.
+#   bench/peers/mzml-export-acceptance.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${1:-/tmp/tessivane-mzml-runs}
+generator="$root/../shared/tools/gen_lcms.py"
+bench="$root/build/release/bench/tessivane/exchange/bench_tessivane_mzml_export"
+schema="$root/tests/data/mzML_idx_1_10.xsd"
+source "$root/scripts/setup.sh"
+tessivane_install_packages topp libpwiz-tools python3-pymzml python3-numpy
+[ -x "$bench" ] || { echo "build the release tree first: cmake --build build/release --target bench_tessivane_mzml_export"; exit 1; }
+mkdir -p "$runs/exports"
+python=/usr/bin/python3
+[ -f "$runs/run-small.mzML" ] ||
+  "$python" "$generator" --minutes 2 --ms1-points 2000 --top-n 3 --seed 4 --out "$runs/run-small.mzML"
+[ -f "$runs/run-60min.mzML" ] || "$python" "$generator" --minutes 60 --ms1-points 10500 --seed 3 --out "$runs/run-60min.mzML"
+
+check_export() {
+  local file=$1
+  echo "-- xmllint (indexed mzML 1.1 schema)"
+  xmllint --noout --stream --schema "$schema" "$file" 2>&1 | tail -3
+  echo "-- FileInfo -v"
+  FileInfo -in "$file" -v 2>&1 | grep -iE "valid|error|warning|violation|not" | sort | uniq -c | head -20 || true
+  echo "-- FileInfo -i"
+  FileInfo -in "$file" -i 2>&1 | grep -iE "index|valid|error" | head -5 || true
+  local declared points
+  declared=$(grep -o '<spectrumList count="[0-9]*"' "$file" | grep -o '[0-9]*')
+  points=$(grep -o '<spectrum index="[0-9]*" id="[^"]*" defaultArrayLength="[0-9]*"' "$file" |
+           grep -o 'defaultArrayLength="[0-9]*"' | grep -o '[0-9]*' | paste -sd+ | bc)
+  echo "-- the export declares $declared spectra and $points points"
+  echo "-- msconvert"
+  local converted="$runs/exports/msconvert"
+  rm -rf "$converted" && mkdir -p "$converted"
+  if msconvert "$file" --mzML -o "$converted" >"$converted/log" 2>&1; then
+    echo "msconvert wrote $(grep -o '<spectrumList count="[0-9]*"' "$converted"/*.mzML | grep -o '[0-9]*$') spectra"
+  else
+    echo "msconvert failed:"; tail -5 "$converted/log"
+  fi
+  echo "-- pymzml"
+  "$python" - "$file" <<'PY'
+import sys, pymzml
+spectra = points = bad = 0
+for spectrum in pymzml.run.Reader(sys.argv[1]):
+    mz, intensity = spectrum.mz, spectrum.i
+    if len(mz) != len(intensity): bad += 1
+    spectra += 1
+    points += len(mz)
+print(f"pymzml read {spectra} spectra, {points} points, {bad} with arrays of unequal length")
+PY
+}
+
+for run in run-small run-60min; do
+  input="$runs/$run.mzML"
+  export="$runs/exports/$run.export.mzML"
+  echo "== $run: export and msconvert of $input ($(uptime))"
+  TESSIVANE_BENCH_MZML="$input" TESSIVANE_BENCH_MZML_EXPORT="$export" "$bench"
+  check_export "$export"
+done

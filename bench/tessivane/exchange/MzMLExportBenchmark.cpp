@@ -1,0 +1,147 @@
+// MzMLExportBenchmark - the indexed mzML export of a whole imported run, beside the peer that does
+// the same kind of work: msconvert converting the run's mzML file, in the same run of the program.
+//
+// The run comes from TESSIVANE_BENCH_MZML (an mzML file made by ../shared/tools/gen_lcms.py; the
+// 1.2 GB run of bench/rawforge/xml-import-bench.sh is the standard one), imported once in 8 slices
+// before the cases (not measured). BM_MzMLExport reports wall time, spectra/s, the MB written and
+// MB/s, the peak resident memory during the export (VmRSS, and what it added to the resident size
+// before) and the machine's load. The exported file is removed unless TESSIVANE_BENCH_MZML_EXPORT
+// names where to keep it (bench/peers/mzml-export-acceptance.sh checks it with the peers).
+// BM_MsconvertPeer times `msconvert --mzML` on the input file when msconvert is installed.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "rawforge/MZMLImportOperation.h"
+#include "stored/Chromatogram.h"
+#include "support/BenchFolder.h"
+#include "support/BenchLoad.h"
+#include "support/BenchMemory.h"
+#include "support/BenchProcessDelegate.h"
+#include "tessivane/exchange/ChromatogramMzMLExport.h"
+#include "tessivane/operations/RunOperations.h"
+
+namespace tessivane {
+namespace {
+
+using bench::BenchProcessDelegate;
+using BenchClock = std::chrono::steady_clock;
+
+std::optional<std::filesystem::path> benchInput() {
+  const char* path = std::getenv("TESSIVANE_BENCH_MZML");
+  if (path == nullptr || !std::filesystem::is_regular_file(path)) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+// The run imported from the input, once per process.
+const ManagedObjectID& importedBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
+  static const ManagedObjectID run = [&] {
+    OperationQueue queue;
+    ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
+    service.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+    service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+    Expected<std::string> folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
+    if (!folder) bench::failBenchSetup(folder.error().message());
+    auto operation = std::make_shared<MZMLImportOperation>();
+    SlicedFormatImportOperation::Sizes sizes;
+    sizes.numberOfSlices = 8;
+    operation->setSizes(sizes);
+    operation->setFileURL(file);
+    operation->setRelativeDataFolderPath(*folder);
+    operation->setDataStore(delegate.persistentStoreCoordinator());
+    operation->setServiceContext(&service);
+    if (!queue.addOperation(operation)) bench::failBenchSetup("the import did not start");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+      bench::failBenchSetup("the import did not end");
+    if (!operation->importedChroID()) bench::failBenchSetup("nothing was imported");
+    return *operation->importedChroID();
+  }();
+  return run;
+}
+
+void BM_MzMLExport(benchmark::State& state) {
+  const std::optional<std::filesystem::path> input = benchInput();
+  if (!input) {
+    state.SkipWithError("set TESSIVANE_BENCH_MZML to an mzML file (see bench/rawforge/xml-import-bench.sh)");
+    return;
+  }
+  BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-mzml-export-bench");
+  registerRunOperations();
+  const ManagedObjectID runID = importedBenchRun(delegate, *input);
+  const char* kept = std::getenv("TESSIVANE_BENCH_MZML_EXPORT");
+  const std::filesystem::path output =
+      kept != nullptr ? std::filesystem::path(kept) : bench::makeBenchFolder("tessivane-mzml-export") / "export.mzML";
+
+  ManagedObjectContext& context = delegate.managedObjectContext();
+  context.reset();
+  auto* run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(runID).value_or(nullptr));
+  if (run == nullptr) bench::failBenchSetup("the imported run is gone");
+  double seconds = 0;
+  double peakResident = 0;
+  double addedResident = 0;
+  std::int64_t spectra = 0;
+  const double load = bench::machineLoad();
+  for (auto _ : state) {
+    bench::PeakStatusSampler resident("VmRSS");
+    bench::PeakResidentProbe added;
+    bool done = false;
+    std::optional<Error> failure;
+    const auto start = BenchClock::now();
+    saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
+        *run, output, false, {}, [&](bool, std::optional<Error> error, std::int64_t ms1, std::int64_t fragments) {
+          failure = std::move(error);
+          spectra = ms1 + fragments;
+          done = true;
+        });
+    if (!MainQueue::shared().runUntil([&] { return done; }, std::chrono::hours(1)) || failure)
+      bench::failBenchSetup(failure ? failure->description() : "the export did not end");
+    seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+    peakResident = resident.peakMegabytes();
+    addedResident = added.peakAddedMegabytes();
+  }
+  const double megabytes = static_cast<double>(std::filesystem::file_size(output)) / 1e6;
+  state.counters["spectra"] = static_cast<double>(spectra);
+  state.counters["spectra/s"] = static_cast<double>(spectra) / seconds;
+  state.counters["MB written"] = megabytes;
+  state.counters["MB/s"] = megabytes / seconds;
+  state.counters["wall s"] = seconds;
+  state.counters["VmRSS peak MiB"] = peakResident;
+  state.counters["RSS added MiB"] = addedResident;
+  state.counters["load"] = load;
+  if (kept == nullptr) std::filesystem::remove(output);
+}
+
+void BM_MsconvertPeer(benchmark::State& state) {
+  const std::optional<std::filesystem::path> input = benchInput();
+  if (!input || std::system("command -v msconvert >/dev/null 2>&1") != 0) {
+    state.SkipWithError("needs TESSIVANE_BENCH_MZML and msconvert (Debian package libpwiz-tools)");
+    return;
+  }
+  const std::filesystem::path folder = bench::makeBenchFolder("tessivane-msconvert");
+  const std::string command =
+      fmt::format("msconvert '{}' --mzML -o '{}' >'{}/msconvert.log' 2>&1", input->string(), folder.string(), folder.string());
+  const double load = bench::machineLoad();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = BenchClock::now();
+    if (std::system(command.c_str()) != 0) bench::failBenchSetup("msconvert failed: see " + folder.string());
+    seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+  }
+  state.counters["MB read"] = static_cast<double>(std::filesystem::file_size(*input)) / 1e6;
+  state.counters["MB/s"] = static_cast<double>(std::filesystem::file_size(*input)) / 1e6 / seconds;
+  state.counters["wall s"] = seconds;
+  state.counters["load"] = load;
+}
+
+BENCHMARK(BM_MsconvertPeer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MzMLExport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,75 @@
+// SerialFileWriter - writes the byte blocks handed to it to an open file on a thread of its own, one
+// after another in the order they were handed over, so that a producer can go on making the next
+// block meanwhile. Blocks waiting to be written are bounded by a byte capacity: a producer that
+// gets ahead waits for room, which keeps memory flat however large the file grows.
+//
+// The first failure to write is kept; from then on nothing more is written and write() answers
+// false, so that the producer can stop. An optional observer sees every block right after it has
+// been written in full, on the writer's thread (a digest of the file as written, for instance).
+//
+// Thread-safe. close() (or destruction) ends the thread; the file is closed by close().
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class SerialFileWriter {
+public:
+  using Observer = std::function<void(std::string_view written)>;
+
+  // Takes over descriptor (open for writing); path names the file in errors.
+  SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity, Observer observer = {});
+  // Writes what is waiting, then closes the file if close() has not.
+  ~SerialFileWriter();
+  SerialFileWriter(const SerialFileWriter&) = delete;
+  SerialFileWriter& operator=(const SerialFileWriter&) = delete;
+
+  // Hands bytes over, waiting while the blocks waiting hold byteCapacity bytes or more (a block is
+  // always taken when nothing waits). False, and the bytes dropped, once a write has failed or the
+  // writer is closed.
+  bool write(std::string bytes);
+  // Waits until every block handed over has been written (or dropped after a failure); answers the
+  // first failure.
+  [[nodiscard]] Expected<void> drain();
+  bool hasFailed() const;
+  // The bytes written to the file so far.
+  std::uint64_t bytesWritten() const;
+  // Drains, flushes the file to the disk (unless file syncing is off, see FileSync.h) and closes it;
+  // answers the first failure. Later calls answer the same.
+  [[nodiscard]] Expected<void> close();
+
+private:
+  void run();
+  Expected<void> writeAll(std::string_view bytes);
+
+  int descriptor_;
+  std::filesystem::path path_;
+  std::size_t byteCapacity_;
+  Observer observer_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> blocks_;
+  std::size_t waitingBytes_ = 0;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::optional<Error> failure_;
+  std::uint64_t bytesWritten_ = 0;
+  std::optional<Expected<void>> closed_;
+  std::thread thread_;
+};
+
+}  // namespace tessivane

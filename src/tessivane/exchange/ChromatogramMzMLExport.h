@@ -1,0 +1,56 @@
+// ChromatogramMzMLExport - writes a stored run to a file as an indexed mzML document, streamed:
+// the fixed part of the document is built and serialised once, the spectrum elements are built in
+// batches on one background operation and handed to a serial writer, the byte offset of each
+// element is counted as its text is made, and the index list, its offset and the file checksum
+// (SHA-1 of the bytes from the start of the file to the end of the fileChecksum start tag, taken
+// as they are written) close the file on the main queue.
+//
+// The spectrum list holds the run's MS1 spectra and fragment spectra (or only the fragment spectra
+// without peptide identifications) in ascending start time, an MS1 spectrum before a fragment
+// spectrum of the same start time; a fragment spectrum's precursors name the last MS1 spectrum at
+// or before its start time (none when there is none). The total ion current chromatogram lists the
+// MS1 spectra in the same order.
+//
+// Call on the main thread with a run of the main context. Sudden and automatic termination stay
+// disabled (the process delegate's activity counter) from the queuing of the background work until
+// the file is closed. The completion is called exactly once: on the calling thread when the file
+// cannot be prepared, else on the main queue. A failure after the file was opened (a write that
+// fails, a spectrum deleted meanwhile) removes the partial file and reports the error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "foundations/protocols/ProgressUpdater.h"
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class Chromatogram;
+
+// (success, error, MS1 spectra written, fragment spectra written); (false, error, 0, 0) on failure.
+using MzMLExportCompletion =
+    std::function<void(bool success, std::optional<Error> error, std::int64_t spectra, std::int64_t fragmentSpectra)>;
+
+struct MzMLExportOptions {
+  std::size_t batchSize = 50;                        // spectra fetched and built at a time
+  std::size_t writerByteCapacity = 64 * 1024 * 1024;  // bytes waiting at the writer before the worker waits
+};
+
+struct MzMLExportErrors {
+  static constexpr std::int64_t fileNotRemovedCode = 26;
+  static constexpr std::int64_t fileNotWrittenCode = 27;
+};
+
+// With an empty file path nothing happens and the completion is not called. onlyUnassignedFragmentSpectra
+// absent counts as false. The progress updater hears the maximum (the number of spectra), then
+// every 30 spectra the increments of the bar and the counters with the info "%li spectra exported"
+// (or "%li spectra, %li fragment spectra exported" once a fragment spectrum was written).
+void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
+    Chromatogram& chromatogram, const std::filesystem::path& file, std::optional<bool> onlyUnassignedFragmentSpectra,
+    ProgressUpdater progressUpdater, MzMLExportCompletion completion, MzMLExportOptions options = {});
+
+}  // namespace tessivane
