@@ -215,7 +215,9 @@ void PreviewTextView::paintEvent(QPaintEvent* event) {
     layout.draw(&painter, QPointF(left, previewTextMargin + row * height), formats);
     widest = std::max(widest, layout.lineAt(0).naturalTextWidth());
   }
-  widenTo(widest);
+  // A wider line than measured so far widens the scroll range once this paint is over: a scroll bar
+  // that appears resizes the viewport.
+  if (widest > contentWidth_) QMetaObject::invokeMethod(this, [this, widest] { widenTo(widest); }, Qt::QueuedConnection);
 }
 
 void PreviewTextView::resizeEvent(QResizeEvent* event) {

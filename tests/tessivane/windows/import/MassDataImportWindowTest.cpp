@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -96,6 +97,9 @@ protected:
     for (const auto& window : windows) window->setCloseHandler({});
     windows.clear();
     service.die();
+    // The service's end reaches each open connection's handlers on the connection's own thread,
+    // and they remove it from the set: wait for that before the set goes with this test.
+    EXPECT_TRUE(connections.waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
   }
 
   MassDataImportAction::Host host() {

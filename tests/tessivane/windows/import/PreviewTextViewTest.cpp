@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QClipboard>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -73,6 +74,13 @@ TEST_F(PreviewTextViewTest, IsAsWideAsItsWidestLine) {
   EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
   view.setBytes(previewBytesOf("short"));
   EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+
+  // A line of fewer but wider characters than the longest widens the view once it is painted.
+  view.setBytes(previewBytesOf(std::string(12, 'i') + "\n" + std::string(10, 'W')));
+  ASSERT_LT(view.contentWidth(), advance(QString(10, QLatin1Char('W'))));
+  (void)view.viewport()->grab();  // paints the lines in sight
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(view.contentWidth(), advance(QString(10, QLatin1Char('W'))), 1.0);
 }
 
 TEST_F(PreviewTextViewTest, SelectsAndCopiesText) {
