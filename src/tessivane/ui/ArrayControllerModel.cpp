@@ -1,6 +1,8 @@
 // ArrayControllerModel - a table model over arranged rows.
 #include "tessivane/ui/ArrayControllerModel.h"
 
+#include <QtWidgets/QHeaderView>
+
 namespace tessivane {
 
 ArrayControllerModel::ArrayControllerModel(std::function<std::size_t()> rowCount, QObject* parent)
@@ -43,7 +45,58 @@ void ArrayControllerModel::applyChange(const ArrangedObjectsChange& change, bool
     case Kind::update:
       if (done && !columns_.empty()) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
       break;
+    case Kind::rearrange:
+      if (!done) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        break;
+      }
+      {
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before) {
+          const auto row = static_cast<std::size_t>(old.row());
+          after.append(row < change.movedTo.size() ? index(static_cast<int>(change.movedTo[row]), old.column())
+                                                   : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+      }
+      emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+      break;
   }
+}
+
+void ArrayControllerModel::sortOnHeaderClicks(QHeaderView& header, SortHandler handler) {
+  sortHandler_ = std::move(handler);
+  header.setSectionsClickable(true);
+  header.setSortIndicator(-1, Qt::AscendingOrder);
+  header.setSortIndicatorShown(true);
+  // The header flips its indicator on each click of a section; the first click on a section asks
+  // for descending order there, which sorts ascending here as the first click should.
+  auto sorted = std::make_shared<std::pair<int, Qt::SortOrder>>(-1, Qt::AscendingOrder);
+  connect(&header, &QHeaderView::sortIndicatorChanged, this, [this, &header, sorted](int section, Qt::SortOrder) {
+    if (section < 0 || section >= columnCount() || columns_[static_cast<std::size_t>(section)].sortKey.empty()) {
+      const QSignalBlocker blocker(header);
+      header.setSortIndicator(sorted->first, sorted->second);
+      return;
+    }
+    const Qt::SortOrder order = section == sorted->first && sorted->second == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    *sorted = {section, order};
+    {
+      const QSignalBlocker blocker(header);
+      header.setSortIndicator(section, order);
+    }
+    header.viewport()->update();
+    sort(section, order);
+  });
+}
+
+void ArrayControllerModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount() || !sortHandler_) return;
+  const std::string& key = columns_[static_cast<std::size_t>(column)].sortKey;
+  if (!key.empty()) sortHandler_(key, order == Qt::AscendingOrder);
 }
 
 void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {

@@ -18,6 +18,8 @@
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QStringList>
 
+class QHeaderView;
+
 #include "tessivane/ui/rules/ArrangedObjects.h"
 
 namespace tessivane {
@@ -42,10 +44,15 @@ struct ColumnDescriptor {
   // The action of button cells, with the row clicked.
   std::function<void(std::size_t row)> action{};
   int width = 0;  // 0: the view's choice
+  // The key a click on the column's header sorts the rows by; empty: the column does not sort.
+  std::string sortKey{};
 };
 
 class ArrayControllerModel final : public QAbstractTableModel {
 public:
+  // Sorts the rows by a column's sort key, ascending or not (ArrangedObjects::setSortDescriptors).
+  using SortHandler = std::function<void(const std::string& sortKey, bool ascending)>;
+
   // rowCount answers the number of arranged rows.
   explicit ArrayControllerModel(std::function<std::size_t()> rowCount, QObject* parent = nullptr);
 
@@ -56,6 +63,10 @@ public:
 
   // The listener to give the ArrangedObjects this model shows.
   std::function<void(const ArrangedObjectsChange& change, bool done)> changeListener();
+  // Clicks on the header's sortable sections sort the rows through handler, the first ascending and
+  // each further one on the same column the other way; other sections keep the indicator where it was.
+  void sortOnHeaderClicks(QHeaderView& header, SortHandler handler);
+  void sort(int column, Qt::SortOrder order) override;
   // Calls the button action of the cell at index, when it is a button cell.
   void performButtonAction(const QModelIndex& index) const;
 
@@ -72,6 +83,7 @@ private:
 
   std::function<std::size_t()> rowCount_;
   std::vector<ColumnDescriptor> columns_;
+  SortHandler sortHandler_;
 };
 
 // Keeps selection (a view's) and the selection of rows the same, whichever changes; calls

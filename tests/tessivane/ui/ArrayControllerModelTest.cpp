@@ -5,6 +5,7 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableView>
 
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -26,7 +27,8 @@ protected:
                                rows.replaceObjectAtArrangedObjectIndex(value.toStdString(), row);
                              },
                          .cellKind = [](std::size_t) { return CellKind::popUp; },
-                         .choices = {QStringLiteral("a"), QStringLiteral("b")}},
+                         .choices = {QStringLiteral("a"), QStringLiteral("b")},
+                         .sortKey = "name"},
         ColumnDescriptor{.identifier = "button",
                          .title = QStringLiteral("Button"),
                          .toolTip = [] { return QStringLiteral("Click."); },
@@ -39,6 +41,12 @@ protected:
     view.setItemDelegate(new CellDelegate(&view));
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     mirrorSelection(rows, *view.selectionModel(), [this] { ++selectionChanges; });
+    model.sortOnHeaderClicks(*view.horizontalHeader(), [this](const std::string& key, bool ascending) {
+      sortRequests.emplace_back(key, ascending);
+      rows.setSortDescriptors({{.key = key, .ascending = ascending, .compare = [](const std::string& left, const std::string& right) {
+                                  return left.compare(right);
+                                }}});
+    });
   }
 
   ArrangedObjects<std::string> rows;
@@ -46,6 +54,7 @@ protected:
   QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
   QTableView view;
   std::vector<std::size_t> clickedRows;
+  std::vector<std::pair<std::string, bool>> sortRequests;
   int selectionChanges = 0;
 };
 
@@ -83,6 +92,34 @@ TEST_F(ArrayControllerModelTest, SelectionIsMirroredBothWays) {
   rows.removeObjectsAtArrangedObjectIndexes({0});
   EXPECT_TRUE(rows.selectionIndexes().empty());
   EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(ArrayControllerModelTest, HeaderClicksSortTheRowsAndKeepTheSelection) {
+  rows.setContent({"b", "c", "a"});
+  view.resize(400, 200);
+  view.show();
+  EXPECT_TRUE(sortRequests.empty()) << "no sorting until a header is clicked";
+  rows.setSelectionIndexes({1});  // c
+  const int before = selectionChanges;
+  QHeaderView* header = view.horizontalHeader();
+  auto clickHeader = [&](int section) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  };
+  clickHeader(0);
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("a"));
+  ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(view.selectionModel()->selectedRows().front().row(), 2) << "c stays selected";
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{2}));
+  EXPECT_EQ(selectionChanges, before);
+  clickHeader(0);
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  clickHeader(1);
+  EXPECT_EQ(sortRequests, (std::vector<std::pair<std::string, bool>>{{"name", true}, {"name", false}}))
+      << "a column without a sort key does not sort";
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
 }
 
 TEST_F(ArrayControllerModelTest, ClickingAButtonCellRunsItsActionWithTheRow) {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QPlainTextEdit>
 
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "platform/io/FileReference.h"
@@ -21,6 +20,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/MassDataImportController.h"
+#include "tessivane/windows/import/PreviewTextView.h"
 
 namespace tessivane {
 namespace {
@@ -106,7 +106,7 @@ void previewSelection(benchmark::State& state, const fs::path& file, const char*
     longest = std::max(longest, seconds);
     state.SetIterationTime(seconds);
   }
-  if (controller->endByteLocation() != 5'000'000 || controller->fileTextView()->extraSelections().size() != 2)
+  if (controller->endByteLocation() != 5'000'000 || controller->fileTextView()->highlights().size() != 2)
     state.SkipWithError("the preview did not show the first portion with its two highlights");
   state.counters["longest_ms"] = longest * 1e3;
   controller->setCloseHandler({});

@@ -2,9 +2,14 @@
 // order, the selection by arranged index, and every change announced to one listener before and
 // after it happens, so that a table model can bracket it.
 //
-// The arranged objects are the content in content order: no sorting or filtering is applied here
-// yet, so an arranged index is a content index. The selection follows its rows through inserts and
-// removals. Not thread-safe: the owner's thread only.
+// The arranged objects are the content ordered by the sort descriptors (content order without any),
+// the first descriptor first, ties kept in content order. Changing the descriptors rearranges the
+// rows; rows added later are arranged at the end, and a row inserted at an arranged index stands
+// there, until the next rearrangement. The content keeps its own order: an insert goes before the
+// content row it displaces. No filter is applied: every content row is arranged.
+//
+// The selection follows its rows through inserts, removals and rearrangements. Not thread-safe: the
+// owner's thread only.
 #pragma once
 
 #include <algorithm>
@@ -13,16 +18,19 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace tessivane {
 
 struct ArrangedObjectsChange {
-  enum class Kind { reset, insert, remove, update };
+  enum class Kind { reset, insert, remove, update, rearrange };
   Kind kind = Kind::reset;
   std::size_t first = 0;  // arranged index of the first row changed (insert, remove, update)
   std::size_t count = 0;  // rows inserted, removed or updated
+  // Of a rearrangement, once done: the new arranged index of the row at each former one.
+  std::vector<std::size_t> movedTo{};
 
   friend bool operator==(const ArrangedObjectsChange&, const ArrangedObjectsChange&) = default;
 };
@@ -35,25 +43,56 @@ public:
   // Called with done false before a change and with done true after it.
   using Listener = std::function<void(const Change& change, bool done)>;
   using SelectionListener = std::function<void()>;
+  // Orders rows by one key: compare answers less than, equal to or greater than 0.
+  struct SortDescriptor {
+    std::string key{};
+    bool ascending = true;
+    std::function<int(const T&, const T&)> compare{};
+  };
 
   void setListener(Listener listener) { listener_ = std::move(listener); }
   void setSelectionListener(SelectionListener listener) { selectionListener_ = std::move(listener); }
 
   const std::vector<T>& content() const { return objects_; }
-  const std::vector<T>& arrangedObjects() const { return objects_; }
+  std::vector<T> arrangedObjects() const {
+    std::vector<T> arranged;
+    arranged.reserve(arranged_.size());
+    for (std::size_t contentIndex : arranged_) arranged.push_back(objects_[contentIndex]);
+    return arranged;
+  }
   std::size_t count() const { return objects_.size(); }
   bool isEmpty() const { return objects_.empty(); }
   // Requires index < count().
-  const T& objectAtArrangedIndex(std::size_t index) const { return objects_.at(index); }
+  const T& objectAtArrangedIndex(std::size_t index) const { return objects_.at(arranged_.at(index)); }
 
-  // Replaces every row; the selection is emptied.
+  // Replaces every row, arranged by the sort descriptors; the selection is emptied.
   void setContent(std::vector<T> objects) {
     const bool hadSelection = !selection_.empty();
     notify({Change::Kind::reset, 0, 0}, false);
     objects_ = std::move(objects);
+    arranged_ = sortedContentIndexes();
     selection_.clear();
     notify({Change::Kind::reset, 0, 0}, true);
     if (hadSelection) selectionChanged();
+  }
+
+  const std::vector<SortDescriptor>& sortDescriptors() const { return sortDescriptors_; }
+  // Rearranges the rows by descriptors; the selected rows stay selected. The selection listener is
+  // not told, since the same objects stay selected.
+  void setSortDescriptors(std::vector<SortDescriptor> descriptors) {
+    sortDescriptors_ = std::move(descriptors);
+    std::vector<std::size_t> rearranged = sortedContentIndexes();
+    std::vector<std::size_t> arrangedIndexOfContent(objects_.size());
+    for (std::size_t index = 0; index < rearranged.size(); ++index) arrangedIndexOfContent[rearranged[index]] = index;
+    Change change{Change::Kind::rearrange, 0, objects_.size()};
+    notify(change, false);
+    change.movedTo.reserve(arranged_.size());
+    for (std::size_t contentIndex : arranged_) change.movedTo.push_back(arrangedIndexOfContent[contentIndex]);
+    IndexSet moved;
+    for (std::size_t selected : selection_) moved.insert(change.movedTo[selected]);
+    arranged_ = std::move(rearranged);
+    selection_ = std::move(moved);
+    notify(change, true);
   }
 
   // Appends objects at the end; answers the arranged index of the first one.
@@ -63,16 +102,23 @@ public:
     const Change change{Change::Kind::insert, first, objects.size()};
     notify(change, false);
     std::move(objects.begin(), objects.end(), std::back_inserter(objects_));
+    for (std::size_t contentIndex = first; contentIndex < objects_.size(); ++contentIndex) arranged_.push_back(contentIndex);
     notify(change, true);
     return first;
   }
 
-  // Inserts object before the row at index (at the end for index count()).
+  // Inserts object before the row at arranged index (at the end for index count()); in the content
+  // it goes before that row too.
   void insertObjectAtArrangedObjectIndex(T object, std::size_t index) {
     index = std::min(index, objects_.size());
     const Change change{Change::Kind::insert, index, 1};
     notify(change, false);
-    objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(index), std::move(object));
+    const std::size_t contentIndex = index < arranged_.size() ? arranged_[index] : objects_.size();
+    objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex), std::move(object));
+    for (std::size_t& arranged : arranged_) {
+      if (arranged >= contentIndex) ++arranged;
+    }
+    arranged_.insert(arranged_.begin() + static_cast<std::ptrdiff_t>(index), contentIndex);
     IndexSet shifted;
     for (std::size_t selected : selection_) shifted.insert(selected >= index ? selected + 1 : selected);
     const bool selectionMoved = shifted != selection_;
@@ -87,7 +133,7 @@ public:
     if (index >= objects_.size()) return;
     const Change change{Change::Kind::update, index, 1};
     notify(change, false);
-    objects_[index] = std::move(object);
+    objects_[arranged_[index]] = std::move(object);
     notify(change, true);
   }
 
@@ -100,7 +146,12 @@ public:
       if (*index >= objects_.size()) continue;
       const Change change{Change::Kind::remove, *index, 1};
       notify(change, false);
-      objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(*index));
+      const std::size_t contentIndex = arranged_[*index];
+      objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex));
+      arranged_.erase(arranged_.begin() + static_cast<std::ptrdiff_t>(*index));
+      for (std::size_t& arranged : arranged_) {
+        if (arranged > contentIndex) --arranged;
+      }
       IndexSet shifted;
       for (std::size_t selected : remaining) {
         if (selected != *index) shifted.insert(selected > *index ? selected - 1 : selected);
@@ -134,6 +185,22 @@ public:
   }
 
 private:
+  // The content indexes in the order of the sort descriptors.
+  std::vector<std::size_t> sortedContentIndexes() const {
+    std::vector<std::size_t> indexes(objects_.size());
+    for (std::size_t index = 0; index < indexes.size(); ++index) indexes[index] = index;
+    if (sortDescriptors_.empty()) return indexes;
+    std::stable_sort(indexes.begin(), indexes.end(), [this](std::size_t left, std::size_t right) {
+      for (const SortDescriptor& descriptor : sortDescriptors_) {
+        if (!descriptor.compare) continue;
+        const int order = descriptor.compare(objects_[left], objects_[right]);
+        if (order != 0) return descriptor.ascending ? order < 0 : order > 0;
+      }
+      return false;
+    });
+    return indexes;
+  }
+
   void notify(const Change& change, bool done) const {
     if (listener_) listener_(change, done);
   }
@@ -142,6 +209,8 @@ private:
   }
 
   std::vector<T> objects_;
+  std::vector<std::size_t> arranged_;  // the content index of each arranged row
+  std::vector<SortDescriptor> sortDescriptors_;
   IndexSet selection_;
   Listener listener_;
   SelectionListener selectionListener_;

@@ -7,12 +7,9 @@
 
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFontDatabase>
-#include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTableView>
@@ -23,6 +20,7 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/ui/NamedColors.h"
 #include "tessivane/windows/import/ImportPanels.h"
+#include "tessivane/windows/import/PreviewTextView.h"
 #include "tessivane/windows/import/rules/PreviewText.h"
 
 namespace tessivane {
@@ -64,6 +62,28 @@ std::optional<std::uint64_t> regularFileSize(const std::filesystem::path& file) 
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return std::nullopt;
   return static_cast<std::uint64_t>(size);
+}
+
+// The order of two rows by the entry under key: rows without it first, then numbers by value and
+// texts without regard to case.
+int compareImportRowEntries(const Value::Dictionary& left, const Value::Dictionary& right, const std::string& key) {
+  auto leftEntry = left.find(key);
+  auto rightEntry = right.find(key);
+  const bool hasLeft = leftEntry != left.end() && !leftEntry->second.isNull();
+  const bool hasRight = rightEntry != right.end() && !rightEntry->second.isNull();
+  if (!hasLeft || !hasRight) return static_cast<int>(hasLeft) - static_cast<int>(hasRight);
+  const std::string* leftText = leftEntry->second.stringValue();
+  const std::string* rightText = rightEntry->second.stringValue();
+  if (leftText != nullptr && rightText != nullptr) {
+    const QString leftString = QString::fromStdString(*leftText);
+    const QString rightString = QString::fromStdString(*rightText);
+    const int order = leftString.compare(rightString, Qt::CaseInsensitive);
+    return order != 0 ? order : leftString.compare(rightString, Qt::CaseSensitive);
+  }
+  std::optional<double> leftNumber = leftEntry->second.doubleValue();
+  std::optional<double> rightNumber = rightEntry->second.doubleValue();
+  if (leftNumber && rightNumber) return (*leftNumber > *rightNumber) - (*leftNumber < *rightNumber);
+  return 0;
 }
 
 QPushButton* taggedButton(const QString& title, int tag, QWidget* parent) {
@@ -137,13 +157,19 @@ void DataImportController::buildWindow() {
     fileTable_->setColumnWidth(section, width);
   }
   mirrorSelection(rows_, *fileTable_->selectionModel(), [this] { tableViewSelectionDidChange(); });
+  model_->sortOnHeaderClicks(*fileTable_->horizontalHeader(), [this](const std::string& key, bool ascending) {
+    rows_.setSortDescriptors({Rows::SortDescriptor{
+        .key = key,
+        .ascending = ascending,
+        .compare = [key](const Value::Dictionary& left, const Value::Dictionary& right) {
+          return compareImportRowEntries(left, right, key);
+        }}});
+  });
 
-  fileTextView_ = new QPlainTextEdit;
-  fileTextView_->setReadOnly(true);
-  fileTextView_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  fileTextView_->setUndoRedoEnabled(false);
+  fileTextView_ = new PreviewTextView;
   fileTextView_->setFont(previewFont());
   fileTextView_->setTabStopDistance(previewTabInterval);
+  fileTextView_->setHighlightColor(NamedColors::color(NamedColor::systemOrange));
 
   fileLocationSlider_ = new QSlider(Qt::Horizontal);
   setTag(*fileLocationSlider_, changePortionTag);
@@ -206,7 +232,8 @@ std::vector<ColumnDescriptor> DataImportController::tableColumns() {
       .value = [this](std::size_t row) {
         std::optional<std::filesystem::path> file = previewFileOfRow(rows_.objectAtArrangedIndex(row));
         return file ? QString::fromStdString(file->filename().string()) : QString();
-      }}};
+      },
+      .sortKey = fileURLKey}};
 }
 
 // ---- Showing and tool tips ----------------------------------------------------------------------
@@ -308,14 +335,19 @@ std::optional<std::filesystem::path> DataImportController::selectedPreviewFile()
 void DataImportController::tableViewSelectionDidChange() {
   if (!window_) return;
   std::optional<std::filesystem::path> file = selectedPreviewFile();
-  if (file) loadTextFromFile(*file, 0);
+  if (file) loadPortion(*file, 0, false);
 }
 
 void DataImportController::loadTextFromFile(const std::filesystem::path& file, std::int64_t bytePosition) {
+  loadPortion(file, bytePosition, true);
+}
+
+void DataImportController::loadPortion(const std::filesystem::path& file, std::int64_t bytePosition, bool announced) {
   if (!window_) return;
   std::optional<std::uint64_t> size = regularFileSize(file);
   if (!size) return;
   const PreviewPortion portion = PreviewPortion::at(bytePosition, *size, portionLength());
+  if (announced) willLoadPortion(portion, *size);
   fileSize_ = *size;
   startByteLocation_ = portion.start;
   endByteLocation_ = portion.end;
@@ -323,31 +355,20 @@ void DataImportController::loadTextFromFile(const std::filesystem::path& file, s
   updateSlider();
 }
 
-void DataImportController::showPortion(const std::vector<std::uint8_t>& bytes, bool startsAtFileBeginning) {
-  if (bytes.empty()) {
-    fileTextView_->setPlainText(QStringLiteral(" "));
-    fileTextView_->setExtraSelections({});
-    return;
-  }
-  const PreviewText preview(bytes);
-  QString text(static_cast<qsizetype>(preview.length()), Qt::Uninitialized);
-  preview.writeCharacters(reinterpret_cast<char16_t*>(text.data()));
-  fileTextView_->setPlainText(text);
-  QList<QTextEdit::ExtraSelection> highlights;
+void DataImportController::showPortion(std::vector<std::uint8_t> bytes, bool startsAtFileBeginning) {
+  if (bytes.empty()) bytes.push_back(' ');  // nothing read shows one blank
+  fileTextView_->setBytes(std::move(bytes));
+  std::vector<PreviewTextRange> highlights;
   std::optional<std::size_t> selected = rows_.singleSelectionIndex();
   if (startsAtFileBeginning && selected) {
-    QTextCharFormat orange;
-    orange.setBackground(NamedColors::color(NamedColor::systemOrange));
+    const PreviewText& shown = fileTextView_->previewText();
     for (const ByteRange& range : highlightsOfRow(rows_.objectAtArrangedIndex(*selected))) {
-      std::optional<PreviewTextRange> shown = preview.textRangeOfBytes(range.location, range.length);
-      if (!shown) continue;  // not inside the text shown
-      QTextCursor cursor(fileTextView_->document());
-      cursor.setPosition(static_cast<int>(shown->location));
-      cursor.setPosition(static_cast<int>(shown->location + shown->length), QTextCursor::KeepAnchor);
-      highlights.append(QTextEdit::ExtraSelection{cursor, orange});
+      // A range not inside the text shown is not applied.
+      if (std::optional<PreviewTextRange> onText = shown.textRangeOfBytes(range.location, range.length))
+        highlights.push_back(*onText);
     }
   }
-  fileTextView_->setExtraSelections(highlights);
+  fileTextView_->setHighlights(std::move(highlights));
 }
 
 void DataImportController::updateSlider() {
@@ -366,15 +387,14 @@ void DataImportController::stepFileContentDown() {
   std::optional<std::filesystem::path> file = selectedPreviewFile();
   if (!file) return;
   loadTextFromFile(*file, PreviewPortion{startByteLocation_, endByteLocation_}.stepDownPosition(portionLength()));
-  fileTextView_->verticalScrollBar()->setValue(0);
-  fileTextView_->horizontalScrollBar()->setValue(0);
+  fileTextView_->scrollToTop();
 }
 
 void DataImportController::stepFileContentUp() {
   std::optional<std::filesystem::path> file = selectedPreviewFile();
   if (!file) return;
   loadTextFromFile(*file, PreviewPortion{startByteLocation_, endByteLocation_}.stepUpPosition());
-  fileTextView_->verticalScrollBar()->setValue(fileTextView_->verticalScrollBar()->maximum());
+  fileTextView_->scrollToEnd();
 }
 
 }  // namespace tessivane

@@ -27,7 +27,6 @@
 #include "tessivane/windows/import/rules/PreviewPortion.h"
 
 class QFont;
-class QPlainTextEdit;
 class QSlider;
 class QTableView;
 class QWidget;
@@ -35,6 +34,7 @@ class QWidget;
 namespace tessivane {
 
 class ImportPanels;
+class PreviewTextView;
 class UserDefaults;
 
 class DataImportController : public std::enable_shared_from_this<DataImportController> {
@@ -60,7 +60,7 @@ public:
   Rows& fileTableController() { return rows_; }
   QTableView* fileTable() const { return fileTable_; }
   ArrayControllerModel* fileTableModel() const { return model_; }
-  QPlainTextEdit* fileTextView() const { return fileTextView_; }
+  PreviewTextView* fileTextView() const { return fileTextView_; }
   QSlider* fileLocationSlider() const { return fileLocationSlider_; }
   std::uint64_t startByteLocation() const { return startByteLocation_; }
   std::uint64_t endByteLocation() const { return endByteLocation_; }
@@ -103,6 +103,11 @@ protected:
   // The stretches of the file highlighted when the portion starts with the file.
   virtual std::vector<ByteRange> highlightsOfRow(const Value::Dictionary& row) const;
   virtual QFont previewFont() const;
+  // Told before a portion is loaded by loadTextFromFile (not when a selection shows a file's head).
+  virtual void willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) {
+    (void)portion;
+    (void)fileSize;
+  }
 
   ImportPanels& panels() const { return *panels_; }
   UserDefaults& defaults() const { return defaults_; }
@@ -118,7 +123,8 @@ private:
   class Window;
 
   void buildWindow();
-  void showPortion(const std::vector<std::uint8_t>& bytes, bool startsAtFileBeginning);
+  void loadPortion(const std::filesystem::path& file, std::int64_t bytePosition, bool announced);
+  void showPortion(std::vector<std::uint8_t> bytes, bool startsAtFileBeginning);
   void updateSlider();
 
   std::string nibName_;
@@ -128,7 +134,7 @@ private:
   Rows rows_;
   ArrayControllerModel* model_ = nullptr;
   QTableView* fileTable_ = nullptr;
-  QPlainTextEdit* fileTextView_ = nullptr;
+  PreviewTextView* fileTextView_ = nullptr;
   QSlider* fileLocationSlider_ = nullptr;
   PreviewSliderScale sliderScale_;
   std::uint64_t startByteLocation_ = 0;

@@ -124,6 +124,7 @@ ColumnDescriptor MassDataImportController::popUpColumn(std::string identifier, Q
       .cellKind = [](std::size_t) { return CellKind::popUp; },
       .choices = std::move(choices),
       .width = 130,
+      .sortKey = key,
   };
 }
 
@@ -136,6 +137,7 @@ std::vector<ColumnDescriptor> MassDataImportController::tableColumns() {
         return QString::fromStdString(rowText(fileTableController().objectAtArrangedIndex(row), Keys::fileName));
       },
       .width = 170,
+      .sortKey = std::string(Keys::fileName),
   });
   columns.push_back(popUpColumn("fileType", QStringLiteral("File Type"), std::string(Keys::typeOfData),
                                 {QString::fromLatin1(Keys::mzML.data()), QString::fromLatin1(Keys::mzXML.data()),
@@ -168,6 +170,7 @@ std::vector<ColumnDescriptor> MassDataImportController::tableColumns() {
           },
       .cellKind = [](std::size_t) { return CellKind::button; },
       .action = [this](std::size_t row) { selectSpectrumDescriptionFile(row); },
+      .sortKey = std::string(SpectrumDescriptionCheck::spectrumModelFileName),
   });
   return columns;
 }
@@ -192,6 +195,12 @@ std::vector<DataImportController::ByteRange> MassDataImportController::highlight
   if (std::optional<std::int64_t> at = rowInteger(row, Keys::centroidedPosition); at && *at >= 0)
     ranges.push_back({static_cast<std::uint64_t>(*at), centroidMarkLength});
   return ranges;
+}
+
+void MassDataImportController::willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) {
+  logInfo(massDataWindowLogCategory,
+          fmt::format("Loading data range: {:g} - {:g} of length:{:g}", static_cast<double>(portion.start),
+                      static_cast<double>(portion.end), static_cast<double>(fileSize)));
 }
 
 QFont MassDataImportController::previewFont() const {

@@ -58,6 +58,7 @@ protected:
   std::optional<std::filesystem::path> previewFileOfRow(const Value::Dictionary& row) const override;
   std::vector<ByteRange> highlightsOfRow(const Value::Dictionary& row) const override;
   QFont previewFont() const override;
+  void willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) override;
 
 private:
   MassDataImportController(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels, ConnectionSet& connections);

@@ -68,5 +68,45 @@ TEST(ArrangedObjects, SelectionFollowsItsRows) {
   EXPECT_EQ(recorder.selectionChanges, before + 1);
 }
 
+ArrangedObjects<std::string>::SortDescriptor byFirstLetter(bool ascending) {
+  return {.key = "first",
+          .ascending = ascending,
+          .compare = [](const std::string& left, const std::string& right) { return left[0] - right[0]; }};
+}
+
+TEST(ArrangedObjects, SortDescriptorsArrangeTheRowsAndKeepTheContentOrder) {
+  ArrangedObjects<std::string> rows;
+  Recorder recorder;
+  recorder.attach(rows);
+  rows.setContent({"c1", "a1", "b1", "a2"});
+  rows.setSelectionIndexes({0});  // c1
+  recorder.changes.clear();
+  rows.setSortDescriptors({byFirstLetter(true)});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a1", "a2", "b1", "c1"})) << "ties in content order";
+  EXPECT_EQ(rows.content(), (std::vector<std::string>{"c1", "a1", "b1", "a2"}));
+  ASSERT_EQ(recorder.changes.size(), 2u);
+  EXPECT_EQ(recorder.changes[1].first.kind, Change::Kind::rearrange);
+  EXPECT_EQ(recorder.changes[1].first.movedTo, (std::vector<std::size_t>{3, 0, 2, 1}));
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{3})) << "the selected row stays selected";
+  EXPECT_EQ(recorder.selectionChanges, 1) << "the same object is selected: nothing told";
+
+  // Edits at arranged indexes reach the right content rows; added rows are arranged at the end.
+  rows.replaceObjectAtArrangedObjectIndex("b9", 2);
+  rows.insertObjectAtArrangedObjectIndex("x", 1);  // before a2, which stands last in the content
+  EXPECT_EQ(rows.content(), (std::vector<std::string>{"c1", "a1", "b9", "x", "a2"}));
+  EXPECT_EQ(rows.addObjects({"a0"}), 5u);
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a1", "x", "a2", "b9", "c1", "a0"}));
+  rows.removeObjectsAtArrangedObjectIndexes({0, 3});
+  EXPECT_EQ(rows.content(), (std::vector<std::string>{"c1", "x", "a2", "a0"}));
+  EXPECT_EQ(rows.objectAtArrangedIndex(*rows.singleSelectionIndex()), "c1");
+
+  rows.setSortDescriptors({byFirstLetter(false)});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"x", "c1", "a2", "a0"}));
+  rows.setSortDescriptors({});
+  EXPECT_EQ(rows.arrangedObjects(), rows.content()) << "without descriptors: content order";
+  rows.setContent({"b", "a"});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "a"}));
+}
+
 }  // namespace
 }  // namespace tessivane

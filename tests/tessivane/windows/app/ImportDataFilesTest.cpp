@@ -10,7 +10,6 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include "foundations/protocols/MassDataFileDictionary.h"
@@ -29,6 +28,7 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 #include "tessivane/windows/import/MassDataImportController.h"
+#include "tessivane/windows/import/PreviewTextView.h"
 #include "tessivane/windows/import/ScriptedImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
 
@@ -131,7 +131,7 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
 
   // The mzML file's preview, with its type mark in orange, and a description file for both files.
   window->fileTableController().setSelectionIndexes({1});
-  EXPECT_FALSE(window->fileTextView()->extraSelections().isEmpty());
+  EXPECT_FALSE(window->fileTextView()->highlights().empty());
   const SpectrumModel standard = SpectrumModel::standardSpectrumModel();
   const fs::path description = home.path() / "Orbitrap.dataModel";
   ASSERT_TRUE(SpectrumModelFile::write(description, &standard, &standard));

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include <QtGui/QResizeEvent>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QWidget>
 #include <QtTest/QTest>
@@ -31,6 +31,7 @@
 #include "tessivane/ui/FindByTag.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 #include "tessivane/windows/import/MassDataImportController.h"
+#include "tessivane/windows/import/PreviewTextView.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
 #include "InProcessRawforge.h"
@@ -96,6 +97,9 @@ protected:
     for (const auto& window : windows) window->setCloseHandler({});
     windows.clear();
     service.die();
+    // The service's end reaches each open connection's handlers on the connection's own thread,
+    // and they remove it from the set: wait for that before the set goes with this test.
+    EXPECT_TRUE(connections.waitUntilEmpty(std::chrono::milliseconds(testing::guiWaitLimitMs)));
   }
 
   MassDataImportAction::Host host() {
@@ -445,6 +449,37 @@ TEST_F(MassDataImportWindow, OneDescriptionFileCanServeEveryRowWithoutOne) {
   EXPECT_EQ(panels->alerts.size(), 1u);
 }
 
+TEST_F(MassDataImportWindow, SortedRowsAreEditedWhereTheyStandAndCheckedInFileOrder) {
+  service.setAnalysisAnswer([](const Value::Array& request) -> std::optional<Value::Array> {
+    const Value::Array& references = *request.at(0).arrayValue();
+    return testing::InProcessRawforge::analysisReply({analysedRow(references[0], "b run", "mzML", -1, "Yes"),
+                                                      analysedRow(references[1], "a run", "mzML", -1, "Yes")});
+  });
+  std::shared_ptr<MassDataImportController> window = openWindowFor({textFile("b.txt"), textFile("a.txt")});
+  ASSERT_NE(window, nullptr);
+  ArrayControllerModel* model = window->fileTableModel();
+  model->sort(model->columnIndex("fileName"), Qt::AscendingOrder);
+  EXPECT_EQ(model->index(0, model->columnIndex("fileName")).data().toString(), QStringLiteral("a run"));
+
+  // The button of the first row shown assigns a description to "a run".
+  const SpectrumModel shaped = modelWithPeakShape();
+  const fs::path description = folder.path() / "shaped.dataModel";
+  ASSERT_TRUE(SpectrumModelFile::write(description, &shaped, &shaped));
+  panels->answerAlertsWith(AlertRequest::secondButtonReturn);  // not for all files
+  panels->answerNextOpenPanel({description});
+  window->selectSpectrumDescriptionFile(0);
+  const auto& content = window->fileTableController().content();
+  EXPECT_EQ(rowText(content[1], "spectrumModelFileName"), "shaped");
+  EXPECT_EQ(rowText(content[0], "spectrumModelFileName"), "");
+
+  // The check goes through the files in the order they were added, whatever the table shows.
+  panels->alerts.clear();
+  EXPECT_FALSE(window->importProcessParameterCheck());
+  ASSERT_EQ(panels->alerts.size(), 1u);
+  EXPECT_EQ(panels->alerts[0].alert.messageText,
+            "The file \"b run\" contains centroided data but has no valid spectrum description file assigned.");
+}
+
 // ---- Preview ---------------------------------------------------------------------------------------
 
 TEST_F(MassDataImportWindow, PreviewShowsPortionsWithTheHighlights) {
@@ -462,24 +497,28 @@ TEST_F(MassDataImportWindow, PreviewShowsPortionsWithTheHighlights) {
   });
   std::shared_ptr<MassDataImportController> window = openWindowFor({file});
   ASSERT_NE(window, nullptr);
-  QPlainTextEdit* preview = window->fileTextView();
+  PreviewTextView* preview = window->fileTextView();
   EXPECT_EQ(window->fileSize(), 12'000'000u);
   EXPECT_EQ(window->startByteLocation(), 0u);
   EXPECT_EQ(window->endByteLocation(), 5'000'000u);
-  const QString text = preview->toPlainText();
+  const QString text = preview->text();
   EXPECT_EQ(text.mid(static_cast<qsizetype>(typePosition), 4), QStringLiteral("mzML"));
   EXPECT_EQ(text.mid(static_cast<qsizetype>(bytes.find('\xC3')), 3), QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD"));
-  QList<QTextEdit::ExtraSelection> highlights = preview->extraSelections();
-  ASSERT_EQ(highlights.size(), 2);
-  EXPECT_EQ(highlights[0].cursor.selectionStart(), typePosition);
-  EXPECT_EQ(highlights[0].cursor.selectedText(), QStringLiteral("mzML "));
-  EXPECT_EQ(highlights[1].cursor.selectionStart(), centroidPosition);
-  EXPECT_EQ(highlights[1].cursor.selectedText().size(), 10);
+  const std::vector<PreviewTextRange> highlights = preview->highlights();
+  ASSERT_EQ(highlights.size(), 2u);
+  EXPECT_EQ(highlights[0].location, static_cast<std::size_t>(typePosition));
+  EXPECT_EQ(text.mid(static_cast<qsizetype>(highlights[0].location), static_cast<qsizetype>(highlights[0].length)),
+            QStringLiteral("mzML "));
+  EXPECT_EQ(highlights[1].location, static_cast<std::size_t>(centroidPosition));
+  EXPECT_EQ(highlights[1].length, 10u);
 
+  ::testing::internal::CaptureStderr();
   window->stepFileContentUp();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Loading data range: 5e+06 - 1e+07 of length:1.2e+07"),
+            std::string::npos);
   EXPECT_EQ(window->startByteLocation(), 5'000'000u);
   EXPECT_EQ(window->endByteLocation(), 10'000'000u);
-  EXPECT_TRUE(preview->extraSelections().isEmpty());
+  EXPECT_TRUE(preview->highlights().empty());
   window->stepFileContentUp();
   EXPECT_EQ(window->startByteLocation(), 7'000'000u);
   EXPECT_EQ(window->endByteLocation(), 12'000'000u);
@@ -487,13 +526,13 @@ TEST_F(MassDataImportWindow, PreviewShowsPortionsWithTheHighlights) {
   EXPECT_EQ(window->startByteLocation(), 2'000'000u);
   window->reloadText(-40);
   EXPECT_EQ(window->startByteLocation(), 0u);
-  EXPECT_EQ(preview->extraSelections().size(), 2);
+  EXPECT_EQ(preview->highlights().size(), 2u);
 
   // A file that has gone leaves the preview as it was.
   fs::remove(file);
   window->stepFileContentUp();
   EXPECT_EQ(window->startByteLocation(), 0u);
-  EXPECT_EQ(preview->toPlainText().size(), text.size());
+  EXPECT_EQ(preview->text().size(), text.size());
 }
 
 TEST_F(MassDataImportWindow, ToolTipsFollowTheUserDefault) {

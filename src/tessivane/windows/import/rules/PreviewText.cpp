@@ -2,6 +2,7 @@
 #include "tessivane/windows/import/rules/PreviewText.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tessivane {
 namespace {
@@ -19,31 +20,44 @@ bool endsLine(std::span<const std::uint8_t> bytes, std::size_t index) {
 }  // namespace
 
 PreviewText::PreviewText(std::span<const std::uint8_t> bytes, std::size_t lineLimit)
-    : bytes_(bytes), length_(bytes.size()) {
-  lineLimit = std::max<std::size_t>(lineLimit, 1);
+    : bytes_(bytes.first(std::min<std::size_t>(bytes.size(), std::numeric_limits<std::uint32_t>::max()))),
+      lineLimit_(std::max<std::size_t>(lineLimit, 1)),
+      length_(bytes_.size()) {
+  const std::size_t count = bytes_.size();
   std::size_t lineStart = 0;
-  while (lineStart < bytes.size()) {
-    // The end of the line: the index of its terminator, or the end of the bytes.
-    const auto* begin = bytes.data() + lineStart;
-    const auto* stop = std::find_if(begin, bytes.data() + bytes.size(),
-                                    [](std::uint8_t byte) { return byte == lineFeed || byte == carriageReturn; });
-    std::size_t lineEnd = static_cast<std::size_t>(stop - bytes.data());
-    // A carriage return before a line feed belongs to the line and shows as a blank.
-    while (lineEnd < bytes.size() && !endsLine(bytes, lineEnd)) {
-      stop = std::find_if(bytes.data() + lineEnd + 1, bytes.data() + bytes.size(),
-                          [](std::uint8_t byte) { return byte == lineFeed || byte == carriageReturn; });
-      lineEnd = static_cast<std::size_t>(stop - bytes.data());
+  std::size_t longestLength = 0;
+  lineStarts_.push_back(0);
+  for (std::size_t index = 0; index <= count; ++index) {
+    if (index < count) {
+      const std::uint8_t byte = bytes_[index];
+      if ((byte != lineFeed && byte != carriageReturn) || !endsLine(bytes_, index)) continue;
     }
-    // The line's content ends before a carriage return that precedes its line feed.
-    std::size_t contentEnd = lineEnd;
-    if (lineEnd < bytes.size() && lineEnd > lineStart && bytes[lineEnd - 1] == carriageReturn) --contentEnd;
-    if (contentEnd - lineStart > lineLimit) {
-      cuts_.push_back(Cut{lineStart + lineLimit, contentEnd});
-      length_ -= contentEnd - (lineStart + lineLimit);
-      length_ += 1;
+    // The line [lineStart, index); a carriage return before its line feed belongs to it and shows
+    // as a blank, behind a cut.
+    std::size_t contentEnd = index;
+    if (index < count && index > lineStart && bytes_[index - 1] == carriageReturn) --contentEnd;
+    std::size_t lineLength = index - lineStart;
+    if (contentEnd - lineStart > lineLimit_) {
+      cuts_.push_back(Cut{lineStart + lineLimit_, contentEnd});
+      length_ -= contentEnd - (lineStart + lineLimit_) - 1;
+      lineLength = lineLimit_ + 1 + (index - contentEnd);
     }
-    lineStart = lineEnd + 1;
+    if (lineLength > longestLength) {
+      longestLength = lineLength;
+      longestLine_ = lineStarts_.size() - 1;
+    }
+    if (index < count) {
+      lineStart = index + 1;
+      lineStarts_.push_back(static_cast<std::uint32_t>(lineStart));
+    }
   }
+}
+
+char16_t PreviewText::characterAt(std::size_t index) const {
+  const std::uint8_t byte = bytes_[index];
+  if (byte == 0 || byte > 127) return replacementCharacter;
+  if (byte == carriageReturn) return index + 1 < bytes_.size() && bytes_[index + 1] == lineFeed ? u' ' : u'\n';
+  return byte;
 }
 
 void PreviewText::writeCharacters(char16_t* characters) const {
@@ -53,22 +67,51 @@ void PreviewText::writeCharacters(char16_t* characters) const {
   const std::size_t count = bytes_.size();
   while (index < count) {
     const std::size_t stretchEnd = nextCut != cuts_.end() ? nextCut->firstDropped : count;
-    for (; index < stretchEnd; ++index) {
-      const std::uint8_t byte = bytes_[index];
-      char16_t character = byte;
-      if (byte == 0 || byte > 127) {
-        character = replacementCharacter;
-      } else if (byte == carriageReturn) {
-        character = index + 1 < count && bytes_[index + 1] == lineFeed ? u' ' : u'\n';
-      }
-      characters[out++] = character;
-    }
+    for (; index < stretchEnd; ++index) characters[out++] = characterAt(index);
     if (nextCut != cuts_.end()) {
       characters[out++] = cutMarker;
       index = nextCut->resumeAt;
       ++nextCut;
     }
   }
+}
+
+PreviewLine PreviewText::line(std::size_t index) const {
+  PreviewLine line;
+  line.start = lineStarts_.at(index);
+  line.end = index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : bytes_.size();
+  std::size_t contentEnd = line.end;
+  if (line.end < bytes_.size() && line.end > line.start && bytes_[line.end - 1] == carriageReturn) --contentEnd;
+  if (contentEnd - line.start > lineLimit_) {
+    line.shownEnd = line.start + lineLimit_;
+    line.resumeAt = contentEnd;
+  } else {
+    line.shownEnd = line.end;
+    line.resumeAt = line.end;
+  }
+  return line;
+}
+
+void PreviewText::writeLineCharacters(const PreviewLine& line, char16_t* characters) const {
+  std::size_t out = 0;
+  for (std::size_t index = line.start; index < line.shownEnd; ++index) characters[out++] = characterAt(index);
+  if (line.isCut()) characters[out++] = cutMarker;
+  for (std::size_t index = line.resumeAt; index < line.end; ++index) characters[out++] = characterAt(index);
+}
+
+std::size_t PreviewText::lineOfTextPosition(std::size_t position) const {
+  // Lines start in ascending text positions: the last line starting at or before position.
+  std::size_t low = 0;
+  std::size_t high = lineStarts_.size();
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (textPosition(lineStarts_[middle]) <= position) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 // The text position of the byte at byteOffset; a byte inside a cut tail stands at its marker.

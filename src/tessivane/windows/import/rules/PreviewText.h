@@ -6,6 +6,9 @@
 // then shows as a blank. Lines are not wrapped: a line longer than the line limit is cut at its
 // tail, where one U+2026 stands for the bytes left out, so that a file of one long line (the binary
 // arrays of mzML) stays cheap to lay out. Byte ranges inside a cut tail map to the U+2026.
+//
+// The lines are indexed once, so that a view can write the characters of the lines it shows and
+// nothing else. Bytes beyond 4 GiB are not shown (a portion is far smaller).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,20 @@ struct PreviewTextRange {
   std::size_t location = 0;
   std::size_t length = 0;
   friend bool operator==(const PreviewTextRange&, const PreviewTextRange&) = default;
+};
+
+// One line of the text: the bytes [start, end) before its terminator. The bytes [start, shownEnd)
+// are shown; a cut line shows one U+2026 after them and then the bytes [resumeAt, end) (a carriage
+// return before the line feed, shown as a blank).
+struct PreviewLine {
+  std::size_t start = 0;
+  std::size_t shownEnd = 0;
+  std::size_t resumeAt = 0;
+  std::size_t end = 0;
+
+  bool isCut() const { return resumeAt > shownEnd; }
+  // Characters of the line, without its terminator.
+  std::size_t length() const { return (shownEnd - start) + (isCut() ? 1 : 0) + (end - resumeAt); }
 };
 
 class PreviewText {
@@ -42,6 +59,19 @@ public:
   // Lines cut at their tail.
   std::size_t cutCount() const { return cuts_.size(); }
 
+  // Lines of the text: one more than the line terminators.
+  std::size_t lineCount() const { return lineStarts_.size(); }
+  // Requires index < lineCount().
+  PreviewLine line(std::size_t index) const;
+  // Writes the line's length() characters to characters.
+  void writeLineCharacters(const PreviewLine& line, char16_t* characters) const;
+  // The text position of the line's first character.
+  std::size_t textPositionOfLine(const PreviewLine& line) const { return textPosition(line.start); }
+  // The line holding the text position (the last line for positions past the text).
+  std::size_t lineOfTextPosition(std::size_t position) const;
+  // The line with the most characters (the first of them).
+  std::size_t longestLine() const { return longestLine_; }
+
 private:
   // The bytes [firstDropped, resumeAt) of a long line are left out.
   struct Cut {
@@ -50,9 +80,13 @@ private:
   };
 
   std::size_t textPosition(std::size_t byteOffset) const;
+  char16_t characterAt(std::size_t index) const;
 
   std::span<const std::uint8_t> bytes_;
   std::vector<Cut> cuts_;
+  std::vector<std::uint32_t> lineStarts_;  // the first byte of each line
+  std::size_t lineLimit_ = defaultLineLimit;
+  std::size_t longestLine_ = 0;
   std::size_t length_ = 0;
 };
 

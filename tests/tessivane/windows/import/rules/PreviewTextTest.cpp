@@ -54,5 +54,41 @@ TEST(PreviewText, CutsLongLinesAtTheirTail) {
   EXPECT_EQ(preview.textRangeOfBytes(bytes.size() - 1, 1), (PreviewTextRange{expected.size() - 1, 1}));
 }
 
+std::u16string lineTextOf(const PreviewText& preview, std::size_t index) {
+  const PreviewLine line = preview.line(index);
+  std::u16string text(line.length(), u'?');
+  preview.writeLineCharacters(line, text.data());
+  return text;
+}
+
+TEST(PreviewText, IndexesItsLinesOnce) {
+  // The lines of the cut example, each written alone, make up the whole text between terminators.
+  const std::string bytes = "head\n" + std::string(25, 'a') + "\n" + std::string(10, 'b') + "\r\n" +
+                            std::string(12, 'c') + "\rend\n";
+  const PreviewText preview(bytesOf(bytes), 10);
+  ASSERT_EQ(preview.lineCount(), 6u) << "an ended last line is followed by an empty one";
+  EXPECT_EQ(lineTextOf(preview, 0), u"head");
+  EXPECT_EQ(lineTextOf(preview, 1), std::u16string(10, u'a') + u"\u2026");
+  EXPECT_EQ(lineTextOf(preview, 2), std::u16string(10, u'b') + u" ") << "the carriage return before a line feed";
+  EXPECT_EQ(lineTextOf(preview, 3), std::u16string(10, u'c') + u"\u2026");
+  EXPECT_EQ(lineTextOf(preview, 4), u"end");
+  EXPECT_EQ(lineTextOf(preview, 5), u"");
+  EXPECT_EQ(preview.longestLine(), 1u) << "the first of the lines of 11 characters";
+
+  const std::u16string text = textOf(preview);
+  for (std::size_t index = 0; index < preview.lineCount(); ++index) {
+    const PreviewLine line = preview.line(index);
+    const std::size_t position = preview.textPositionOfLine(line);
+    EXPECT_EQ(text.substr(position, line.length()), lineTextOf(preview, index)) << "line " << index;
+    EXPECT_EQ(preview.lineOfTextPosition(position), index);
+    EXPECT_EQ(preview.lineOfTextPosition(position + line.length()), index) << "its terminator";
+  }
+  EXPECT_EQ(preview.lineOfTextPosition(text.size() + 10), 5u);
+
+  const PreviewText empty(bytesOf(""));
+  ASSERT_EQ(empty.lineCount(), 1u);
+  EXPECT_EQ(empty.line(0).length(), 0u);
+}
+
 }  // namespace
 }  // namespace tessivane
