@@ -73,8 +73,11 @@ std::string scanWindowLimit(std::optional<double> limit) {
   return fmt::format("{:f}", std::round(limit.value_or(0.0)));
 }
 
+// The base64 text stays on one line: a line break would have to be written as a character
+// reference to survive the XML parsers' line-end normalisation, and readers that take the binary
+// text as it stands in the file (msconvert) would then decode the reference as base64.
 XMLElement binaryDataArray(const Data& bytes, XMLElement precision, XMLElement kind) {
-  std::string text = encodeBase64(bytes, Base64Lines::crlfEvery76);
+  std::string text = encodeBase64(bytes, Base64Lines::unbroken);
   XMLElement array{"binaryDataArray"};
   array.setAttribute("encodedLength", fmt::format("{}", text.size()));
   array.addChild(std::move(precision));

@@ -164,19 +164,19 @@ TEST(MzMLSpectrumElements, BasePeakIsTheFirstOfEqualMaxima) {
   EXPECT_EQ(termValue(spectrum, "MS:1000527"), "180.000000000000");
 }
 
-TEST(MzMLSpectrumElements, TwentyPointsBreakTheBase64TextIntoLinesOf76) {
+// One unbroken base64 line per array: a reader that takes the binary text as it stands in the
+// file (msconvert does) would read a line break written as a character reference as base64.
+TEST(MzMLSpectrumElements, TwentyPointsEncodeEachArrayAsOneBase64Line) {
   std::vector<XYPoint> points;
   for (int i = 0; i < 20; ++i) points.push_back({400.0 + i, 10.0 * i});
   const XMLElement spectrum = mzMLMS1SpectrumElement({.points = points}, {});
   const std::vector<XMLElement>& arrays = childNamed(spectrum, "binaryDataArrayList")->children();
   ASSERT_EQ(arrays.size(), 2u);
   const std::string& mzText = childNamed(arrays[0], "binary")->text();
-  EXPECT_EQ(arrays[0].attribute("encodedLength"), "220");
-  EXPECT_EQ(mzText.size(), 220u);
-  EXPECT_EQ(mzText.find("\r\n"), 76u);
-  EXPECT_EQ(mzText.find("\r\n", 78), 154u);
-  EXPECT_EQ(mzText.size() - 156, 64u) << "the last line has no separator";
-  EXPECT_EQ(arrays[1].attribute("encodedLength"), "110");
+  EXPECT_EQ(arrays[0].attribute("encodedLength"), "216");
+  EXPECT_EQ(mzText.size(), 216u);
+  EXPECT_EQ(mzText.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(arrays[1].attribute("encodedLength"), "108");
 }
 
 TEST(MzMLSpectrumElements, PrecursorTermsFollowTheirFormats) {

@@ -113,10 +113,9 @@ void expectSameSpectra(const std::vector<RoundTripSpectrum>& before, const std::
   }
 }
 
-// The arrays of one binary element of the file: base64 with its line breaks (CR as a reference).
+// The arrays of one binary element of the file: one base64 line.
 template <typename Value>
-std::vector<double> decodedMzMLArray(std::string text) {
-  for (std::size_t at = text.find("&#13;"); at != std::string::npos; at = text.find("&#13;", at)) text.erase(at, 5);
+std::vector<double> decodedMzMLArray(const std::string& text) {
   Expected<Data> bytes = decodeBase64(text);
   EXPECT_TRUE(bytes.has_value());
   std::vector<double> values(bytes ? bytes->size() / sizeof(Value) : 0);
