@@ -22,6 +22,7 @@
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/ChromatogramReconstructionOperation.h"
 #include "tessivane/operations/RunOperations.h"
+#include "support/operations/ManualSubOperationClock.h"
 
 namespace tessivane {
 namespace {
@@ -320,19 +321,6 @@ TEST_F(ChromatogramReconstructionOperationTest, AfterACancelTheDisplayBlockIsCal
   EXPECT_TRUE(operation->subOperations().empty());
 }
 
-// A clock that stands still until the test moves it; counts its reads, so that a test moves it
-// only once a wait has taken its deadline from it.
-struct ReconstructionTestClock {
-  std::atomic<std::chrono::steady_clock::duration> offset{};
-  std::atomic<int> reads = 0;
-  SubOperationTiming::Clock clock() {
-    return [this] {
-      ++reads;
-      return std::chrono::steady_clock::time_point{} + offset.load();
-    };
-  }
-};
-
 TEST_F(ChromatogramReconstructionOperationTest, ASliceLateAtItsDeadlineIsLeftOutWithAnError) {
   delegate_.setMaximumNumberOfThreads(1);
   const testing::SyntheticRun built = runOf(320);  // one slice, three passes
@@ -343,7 +331,7 @@ TEST_F(ChromatogramReconstructionOperationTest, ASliceLateAtItsDeadlineIsLeftOut
   auto blocker = std::make_shared<BlockOperation>([released = release.get_future().share()] { released.wait(); });
   ASSERT_TRUE(slices.addOperation(blocker).has_value());  // the first pass's slice waits behind it
 
-  ReconstructionTestClock manual;
+  testing::ManualSubOperationClock manual;
   auto operation = reconstructionOf(built.run, {{{400.055, 0.1}, 1.0}}, std::nullopt);
   operation->setSubOperationQueue(&slices);
   operation->setSubOperationTiming({1ms, 120s, manual.clock()});

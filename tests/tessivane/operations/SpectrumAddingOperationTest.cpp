@@ -19,6 +19,7 @@
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
+#include "support/operations/ManualSubOperationClock.h"
 
 namespace tessivane {
 namespace {
@@ -203,19 +204,6 @@ TEST_F(SpectrumAddingOperationTest, AMissingRunOrSelectionIsLoggedAndCancelsTheO
   }
 }
 
-// A clock that stands still until the test moves it; counts its reads, so that a test moves it
-// only once a wait has taken its deadline from it.
-struct AddingTestClock {
-  std::atomic<std::chrono::steady_clock::duration> offset{};
-  std::atomic<int> reads = 0;
-  SubOperationTiming::Clock clock() {
-    return [this] {
-      ++reads;
-      return std::chrono::steady_clock::time_point{} + offset.load();
-    };
-  }
-};
-
 TEST_F(SpectrumAddingOperationTest, BatchesLateAtTheDeadlineAreAnErrorAndNothingIsShown) {
   const testing::SyntheticRun built = runOf(30);
   ASSERT_NE(built.run, nullptr);
@@ -225,7 +213,7 @@ TEST_F(SpectrumAddingOperationTest, BatchesLateAtTheDeadlineAreAnErrorAndNothing
   auto blocker = std::make_shared<BlockOperation>([released = release.get_future().share()] { released.wait(); });
   ASSERT_TRUE(batches.addOperation(blocker).has_value());
 
-  AddingTestClock manual;
+  testing::ManualSubOperationClock manual;
   auto operation = addingOf(built.run, Interval{1.0, 29.0});
   operation->setSubOperationQueue(&batches);
   operation->setSubOperationTiming({1ms, 120s, manual.clock()});

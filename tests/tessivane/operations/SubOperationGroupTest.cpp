@@ -13,24 +13,12 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "tessivane/operations/SubOperationGroup.h"
+#include "support/operations/ManualSubOperationClock.h"
 
 namespace tessivane {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A clock that stands still until the test moves it; counts its reads, so that a test moves it
-// only once a wait has taken its deadline from it.
-struct ManualClock {
-  std::atomic<std::chrono::steady_clock::duration> offset{};
-  std::atomic<int> reads = 0;
-  SubOperationTiming::Clock clock() {
-    return [this] {
-      ++reads;
-      return std::chrono::steady_clock::time_point{} + offset.load();
-    };
-  }
-};
 
 TEST(SubOperationGroupTest, AWaitEndsWhenAllHaveFinished) {
   OperationQueue queue;
@@ -52,7 +40,7 @@ TEST(SubOperationGroupTest, AWaitEndsWhenAllHaveFinished) {
 TEST(SubOperationGroupTest, AtTheDeadlineTheUnfinishedAreCancelledAndWaitedFor) {
   OperationQueue queue;
   ASSERT_TRUE(queue.setMaxConcurrentOperationCount(1).has_value());
-  ManualClock manual;
+  testing::ManualSubOperationClock manual;
   SubOperationGroup group(SubOperationTiming{1ms, 120s, manual.clock()});
   group.setQueue(&queue);
 
