@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/DataLibraryObjects.h"
@@ -90,6 +92,50 @@ Expected<fs::path> resolvedLibraryFolder() {
   std::error_code error;
   if (location && fs::is_directory(*location, error)) resolved.emplace(folder, *location);
   return location;
+}
+
+// Folders of the library reached without a symbolic link on the way from its resolved folder, by
+// location. The programs make these folders and never put a link in their place, so a path into
+// one of them needs only its last component examined: a spectrum read thus costs one lookup rather
+// than one per component of its path.
+class PlainLibraryFolders {
+public:
+  bool contains(const fs::path& folder) const {
+    std::shared_lock lock(mutex_);
+    return folders_.contains(folder.native());
+  }
+
+  void rememberIfPlain(const fs::path& root, const fs::path& relativeFolder) {
+    Expected<fs::path> location = resolvedLocationFrom(root, relativeFolder);
+    std::error_code error;
+    if (!location || *location != root / relativeFolder || !fs::is_directory(fs::symlink_status(*location, error)))
+      return;
+    std::unique_lock lock(mutex_);
+    folders_.insert(location->native());
+  }
+
+private:
+  mutable std::shared_mutex mutex_;
+  std::unordered_set<std::string> folders_;
+};
+
+PlainLibraryFolders& plainLibraryFolders() {
+  static PlainLibraryFolders folders;
+  return folders;
+}
+
+// Whether relative (normal, without "..") leads to a place strictly inside the resolved root.
+bool leadsInsideLibrary(const fs::path& relative, const fs::path& root) {
+  PlainLibraryFolders& plainFolders = plainLibraryFolders();
+  const bool inFolder = relative.has_parent_path();
+  if (inFolder && plainFolders.contains(root / relative.parent_path())) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(root / relative, error);
+    if (status.type() == fs::file_type::not_found || (!error && !fs::is_symlink(status))) return true;
+  }
+  if (!leadsInsideResolvedFolder(relative, root)) return false;
+  if (inFolder) plainFolders.rememberIfPlain(root, relative.parent_path());
+  return true;
 }
 
 bool isRun(const ManagedObject& object) {
@@ -319,7 +365,7 @@ Expected<fs::path> DataLibrary::URLForRelativePath(std::string_view relativePath
   // Links are followed one by one, dangling ones included: a link to a name outside that does not
   // exist yet would otherwise pass, and whatever is made through it would land outside.
   Expected<fs::path> root = resolvedLibraryFolder();
-  if (!root || !leadsInsideResolvedFolder(relative, *root)) return rejected("it leads out of the library");
+  if (!root || !leadsInsideLibrary(relative, *root)) return rejected("it leads out of the library");
   return location;
 }
 

@@ -1,7 +1,8 @@
 // DataLibrary - the data library folders beside the store, which hold the data of spectra and
 // chromatograms, and the library-relative paths that stored objects keep.
 //
-// Keeps no state beyond a hint where searches for free names stopped: every answer is worked out
+// Keeps no state beyond a hint where searches for free names stopped and the folders found free of
+// symbolic links (which the programs never put in their place): every answer is worked out
 // from the store directory and the file system at the time of the call, so folders removed while
 // the program runs are made again when needed. Called
 // from any thread; relativePathForSpectrumFolderOfChromatogram serialises its callers.

@@ -128,6 +128,16 @@ public:
   // extracted ion chromatogram of up to 30 minutes; nullopt when it cannot be measured.
   std::optional<double> measureChromatographicPeakWidthInAt(const PeakModelChromatogram& chromatogram,
                                                             double time) const;
+  // The same measurement in two halves, for callers that read the traces of several times in one
+  // pass over the run: the m/z and time window of the trace (nullopt when the spectrum at time has
+  // no signal to follow), then the width in the trace read there.
+  struct PeakWidthTraceWindow {
+    Interval mz;
+    Interval times;
+  };
+  std::optional<PeakWidthTraceWindow> chromatographicPeakWidthTraceWindowAt(const PeakModelChromatogram& chromatogram,
+                                                                            double time) const;
+  std::optional<double> chromatographicPeakWidthInTraceAt(std::span<const XYPoint> trace, double time) const;
   ChromPeakModelParameters measurePeakShapeParametersWithXDataYDataAt(std::span<const double> x,
                                                                       std::span<const double> y, double time) const;
 

@@ -119,16 +119,26 @@ Expected<PeakWidthMeasurement> ChromatogramPeakModel::measurePeakWidthWithXDataY
 
 std::optional<double> ChromatogramPeakModel::measureChromatographicPeakWidthInAt(
     const PeakModelChromatogram& chromatogram, double time) const {
+  const std::optional<PeakWidthTraceWindow> window = chromatographicPeakWidthTraceWindowAt(chromatogram, time);
+  if (!window) return std::nullopt;
+  const std::vector<XYPoint> points = chromatogram.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      window->mz.location, window->mz.end(), window->times.location, window->times.end(), 1);
+  return chromatographicPeakWidthInTraceAt(points, time);
+}
+
+std::optional<ChromatogramPeakModel::PeakWidthTraceWindow> ChromatogramPeakModel::chromatographicPeakWidthTraceWindowAt(
+    const PeakModelChromatogram& chromatogram, double time) const {
   const std::shared_ptr<PeakModelSpectrum> spectrum = chromatogram.spectrumAtTimePoint(time);
   if (!spectrum) return std::nullopt;
   const std::vector<XYPoint> extrema =
       spectrum->yExtremaBetweenXAndX(spectrum->startX().value_or(0.0), spectrum->endX().value_or(0.0));
   if (extrema.size() < 2) return std::nullopt;
-  const Interval mz = mzWindow(chromatogram, extrema[1].x);
-  const Interval times = timeWindow(chromatogram, time);
-  const std::vector<XYPoint> points = chromatogram.chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-      mz.location, mz.end(), times.location, times.end(), 1);
-  Expected<PeakWidthMeasurement> measured = measurePeakWidthIn(points, time, halfHeight);
+  return PeakWidthTraceWindow{mzWindow(chromatogram, extrema[1].x), timeWindow(chromatogram, time)};
+}
+
+std::optional<double> ChromatogramPeakModel::chromatographicPeakWidthInTraceAt(std::span<const XYPoint> trace,
+                                                                              double time) const {
+  Expected<PeakWidthMeasurement> measured = measurePeakWidthIn(trace, time, halfHeight);
   if (!measured) return std::nullopt;
   return measured->peakRange.length;
 }

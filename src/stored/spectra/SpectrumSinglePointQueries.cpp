@@ -211,6 +211,38 @@ double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, 
   return ySumOf(partBetweenXAndX(decompressedStoredDataAround(spectrum, lo, hi), lo, hi, u));
 }
 
+std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, std::span<const XBounds> bounds) {
+  std::vector<double> sums(bounds.size(), 0.0);
+  const std::optional<double> start = spectrum.startX();
+  const std::optional<double> end = spectrum.endX();
+  if (!spectrum.caches().dataArray.empty() || !start || !end) {
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+      sums[i] = ySumOfStoredPointsBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
+    return sums;
+  }
+  std::vector<RangeCover> covers(bounds.size());
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    const double lo = std::min(bounds[i].low, bounds[i].high);
+    const double hi = std::max(bounds[i].low, bounds[i].high);
+    covers[i] = rangeCover(*start, *end, lo, hi, spectrum.xUncertaintyAtX(hi));
+  }
+  // One range to read costs less from its part of the file.
+  if (std::count_if(covers.begin(), covers.end(), [](RangeCover cover) { return cover != RangeCover::none; }) <= 1) {
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+      if (covers[i] != RangeCover::none)
+        sums[i] = ySumOfStoredPointsBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
+    return sums;
+  }
+  const std::vector<XYPoint> points = decompressedStoredData(spectrum);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    const double lo = std::min(bounds[i].low, bounds[i].high);
+    const double hi = std::max(bounds[i].low, bounds[i].high);
+    if (covers[i] == RangeCover::all) sums[i] = ySumOf(points);
+    else if (covers[i] == RangeCover::part) sums[i] = ySumOf(partBetweenXAndX(points, lo, hi, spectrum.xUncertaintyAtX(hi)));
+  }
+  return sums;
+}
+
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose) {
   const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, a, b, purpose);

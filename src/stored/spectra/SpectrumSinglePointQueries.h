@@ -47,6 +47,13 @@ double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
 // keeping nothing (the decoded points, when the spectrum has them, answer instead): for walks that
 // ask each spectrum once.
 double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
+// The sums between several pairs of bounds, each as ySumOfStoredPointsBetweenXAndX answers it,
+// with the file read at most once: for walks that ask each spectrum for many windows.
+struct XBounds {
+  double low;
+  double high;
+};
+std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, std::span<const XBounds> bounds);
 // The first points of smallest and of largest y; empty for an empty range.
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose = {});

@@ -2,7 +2,6 @@
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "stored/runs/NoiseLevel.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "tessivane/operations/SeparationBinning.h"
+#include "tessivane/operations/SeparationWidthBatch.h"
 #include "tessivane/operations/SeparationWindows.h"
 
 namespace tessivane {
@@ -102,44 +102,9 @@ private:
     if (!unsaved) workerStore_ = context.sharedPersistentStoreCoordinator();
   }
 
-  // The widths at the times, measured side by side: each measurement reads a long stretch of the
-  // run and none depends on another. Up to maximumNumberOfThreads workers (this thread and
-  // operations of the default queue) take the times in turn, each in a private context of its own.
   std::vector<std::optional<double>> measureWidths(ManagedObjectContext& mainContext,
                                                    std::span<const double> times) const {
-    std::vector<std::optional<double>> widths(times.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] { measureInTurn(mainContext, times, next, widths); };
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-    const auto threads = static_cast<std::size_t>(
-        std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
-    std::vector<std::shared_ptr<Operation>> helpers;
-    for (std::size_t i = 1; delegate != nullptr && i < std::min(threads, times.size()); ++i) {
-      auto helper = std::make_shared<BlockOperation>(work);
-      if (delegate->defaultOperationQueue().addOperation(helper)) helpers.push_back(std::move(helper));
-    }
-    work();
-    for (const std::shared_ptr<Operation>& helper : helpers) (void)helper->waitUntilFinished();
-    return widths;
-  }
-
-  // Measures the times not yet taken, one after the other. The walks let go of the spectra they
-  // read; the run stays loaded, with its time index, from one measurement to the next.
-  void measureInTurn(ManagedObjectContext& mainContext, std::span<const double> times, std::atomic<std::size_t>& next,
-                     std::vector<std::optional<double>>& widths) const {
-    ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-    if (workerStore_ != nullptr) context.setPersistentStoreCoordinator(workerStore_);
-    else context.setParentContext(&mainContext);
-    (void)context.performAndWait([&] {
-      Chromatogram* chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
-      const std::shared_ptr<ChromatogramPeakModel> peakModel =
-          chromatogram != nullptr ? chromatogram->chromatographicPeakModel() : nullptr;
-      if (peakModel == nullptr) return;
-      for (std::size_t i = next++; i < times.size(); i = next++) {
-        widths[i] = peakModel->measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(*chromatogram), times[i]);
-      }
-      context.reset();
-    });
+    return SeparationWidthBatch(chromatogramID_, mainContext, workerStore_).measureWidthsAt(times);
   }
 
   SeparationResult fail(Error error) {

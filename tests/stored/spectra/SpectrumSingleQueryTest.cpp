@@ -107,6 +107,15 @@ TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
     for (double width : {0.0, 0.004, 0.01, 0.03, 0.3, 3.0}) ranges.emplace_back(lo, lo + width);
   std::vector<double> storedSums;
   for (const auto& [lo, hi] : ranges) storedSums.push_back(ySumOfStoredPointsBetweenXAndX(spectrum, hi, lo));
+  // Asked together, in groups of six, one or none to read from the file.
+  for (std::size_t first = 0; first < ranges.size(); first += 6) {
+    std::vector<XBounds> bounds;
+    for (std::size_t i = first; i < std::min(first + 6, ranges.size()); ++i)
+      bounds.push_back({ranges[i].second, ranges[i].first});
+    const std::vector<double> sums = ySumsOfStoredPointsBetween(spectrum, bounds);
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+      ASSERT_EQ(sums[i], storedSums[first + i]) << ranges[first + i].first << " to " << ranges[first + i].second;
+  }
   EXPECT_TRUE(spectrum.caches().dataArray.empty()) << "the stored sums keep no points";
   for (std::size_t i = 0; i < ranges.size(); ++i)
     ASSERT_EQ(storedSums[i], ySumBetweenXAndX(spectrum, ranges[i].first, ranges[i].second))

@@ -19,9 +19,12 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
 #include "stored/extraction/ExistingObject.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "stored/runs/StoredPeakModelChromatogram.h"
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
+#include "tessivane/operations/SeparationWidthBatch.h"
 #include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
@@ -78,6 +81,29 @@ protected:
           record->replyOnMainThread = MainQueue::shared().isMainThread();
           ++record->replies;
         });
+  }
+
+  // The widths of a batch measured on a worker, as the characterisation measures them: its workers
+  // reading from the store, or through the main context (whose queue this thread serves).
+  std::vector<std::optional<double>> batchedWidths(const ManagedObjectID& runID, const std::vector<double>& times,
+                                                   bool throughMainContext) {
+    std::vector<std::optional<double>> widths;
+    auto work = std::make_shared<BlockOperation>([&] {
+      const SeparationWidthBatch batch(runID, context(),
+                                       throughMainContext ? nullptr : delegate_.persistentStoreCoordinator());
+      widths = batch.measureWidthsAt(times);
+    });
+    EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(work).has_value());
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return work->isFinished(); }, 300s));
+    return widths;
+  }
+
+  std::vector<std::optional<double>> widthsOneAtATime(Chromatogram& run, const std::vector<double>& times) {
+    std::vector<std::optional<double>> widths;
+    const std::shared_ptr<ChromatogramPeakModel> model = run.chromatographicPeakModel();
+    for (double time : times)
+      widths.push_back(model->measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(run), time));
+    return widths;
   }
 
   // Serves the main queue until the reply has come.
@@ -269,6 +295,23 @@ TEST_F(SeparationCharacterizationOperationTest, CancellingWhileMeasuringAnswersN
   const auto increments = std::count(record->progress.begin(), record->progress.end(),
                                      Value(Value::Dictionary{{"incrementBy", Value(1)}}));
   EXPECT_EQ(increments, 10) << "the batch of ten windows is finished";
+}
+
+// A batch reads its traces in one pass over the spectra they share; the widths are those measured
+// one time at a time, also where a link skips a spectrum and the pass gives way to single reads.
+TEST_F(SeparationCharacterizationOperationTest, BatchedWidthsAreThoseMeasuredOneAtATime) {
+  const testing::SyntheticRun built = savedRun(separatedPeaksRun());
+  ASSERT_NE(built.run, nullptr);
+  const ManagedObjectID runID = built.run->objectID();
+  const std::vector<double> times = {0.0, 1.0, 4.02, 9.5, 13.0, 19.0, 25.0};
+  const std::vector<std::optional<double>> expected = widthsOneAtATime(*built.run, times);
+  ASSERT_GE(std::count_if(expected.begin(), expected.end(), [](auto width) { return width.has_value(); }), 4);
+  EXPECT_EQ(batchedWidths(runID, times, false), expected) << "workers reading from the store";
+  EXPECT_EQ(batchedWidths(runID, times, true), expected) << "workers reading through the main context";
+
+  built.spectra[150]->setNextSpectrum(built.spectra[152]);
+  save();
+  EXPECT_EQ(batchedWidths(runID, times, false), widthsOneAtATime(*built.run, times)) << "a link skips a spectrum";
 }
 
 }  // namespace
