@@ -33,6 +33,8 @@ namespace {
 using SlicedProgress = ProgressDictionary;
 // The writes of data files that run at a time.
 constexpr int slicedDataFileWriters = 8;
+// The pieces a window is read and parsed in: those the XML parser takes at a time.
+constexpr std::size_t windowPieceBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -430,7 +432,13 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
           importer->lastSpectrum =
               dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
         const ImportPhaseTimes::Clock::time_point parseStart = ImportPhaseTimes::Clock::now();
-        Expected<void> parsed = importer->parseWindow(spectra);
+        // One pass over the window: read in chunks, which costs less than touching its mapped pages.
+        const std::uint64_t spectraStart = location + *first;
+        Expected<void> parsed = importer->parseWindow(
+            [&](const SpectrumWindowImporter::WindowPieceTaker& take) {
+              return file_->readInChunks(spectraStart, spectra.size(), windowPieceBytes, take);
+            },
+            spectra.size());
         phaseTimes().add(ImportPhaseTimes::Phase::xmlParsing,
                          ImportPhaseTimes::Clock::now() - parseStart - importer->measuredInWindow());
         if (!parsed && !isCancelled()) {

@@ -35,6 +35,10 @@ SpectrumWindowImporter::SpectrumWindowImporter(std::string_view rootElement, std
     : rootElement_(rootElement), spectraPerReport_(std::max<std::int64_t>(spectraPerReport, 1)) {}
 
 Expected<void> SpectrumWindowImporter::parseWindow(std::string_view window) {
+  return parseWindow([window](const WindowPieceTaker& take) { return take(window); }, window.size());
+}
+
+Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::uint64_t windowBytes) {
   // The start of a document: progress is told per document.
   numberOfUnreportedSpectra_ = numberOfUnreportedFragmentSpectra_ = 0;
   chromatogram_ = nullptr;
@@ -45,14 +49,23 @@ Expected<void> SpectrumWindowImporter::parseWindow(std::string_view window) {
 
   const std::string open = fmt::format("<{}>", rootElement_);
   XMLParser parser(*this);
-  Expected<void> parsed = parser.parseChunk(open);
-  if (parsed) parsed = parser.parseChunk(window);
-  if (parsed) parsed = parser.parseChunk(fmt::format("</{}>", rootElement_));
-  if (parsed) parsed = parser.finish();
+  bool parserFailed = false;
+  auto parse = [&](std::string_view bytes) {
+    Expected<void> parsed = parser.parseChunk(bytes);
+    parserFailed = !parsed;
+    return parsed;
+  };
+  Expected<void> parsed = parse(open);
+  if (parsed) parsed = feed(parse);
+  if (parsed) parsed = parse(fmt::format("</{}>", rootElement_));
+  if (parsed) {
+    parsed = parser.finish();
+    parserFailed = !parsed;
+  }
   if (!parsed) {
-    if (!parser.wasAborted()) {
+    if (parserFailed && !parser.wasAborted()) {
       const std::int64_t offset = parser.byteOffset() - static_cast<std::int64_t>(open.size());
-      malformedAt_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), window.size());
+      malformedAt_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(offset, 0)), windowBytes);
     }
     return parsed;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ public:
   // position within the window), an array that cannot be decoded (naming the spectrum), a store
   // failure, a cancellation. What was stored before an error stays in the context.
   [[nodiscard]] Expected<void> parseWindow(std::string_view window);
+  // The same for a window of windowBytes that feed hands on in pieces, each to take (which answers
+  // the parser's result); an error of feed's own (a failed read) ends the parse as it is.
+  using WindowPieceTaker = std::function<Expected<void>(std::string_view piece)>;
+  using WindowFeed = std::function<Expected<void>(const WindowPieceTaker& take)>;
+  [[nodiscard]] Expected<void> parseWindow(const WindowFeed& feed, std::uint64_t windowBytes);
 
   std::int64_t spectrumCounter() const { return spectrumCounter_; }
   // Where in the window the last parse met malformed XML (its byte offset); none after a parse
