@@ -19,6 +19,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 #include "stored/markers/MarkerCorrelationTimes.h"
 #include "stored/markers/MarkerFragment.h"
@@ -162,6 +163,11 @@ public:
   // Of a parallel-fragmentation chromatogram, the precursor selection covering most fragments
   // (the first met of equals), else the one closest to the marker's m/z; none otherwise.
   PrecursorSelection* precursorSelectionWithOptimalFragmentCoverageIn(const Chromatogram& chromatogram) const;
+
+  // "MolecularMarker" in the process's XML namespace with "name", "info", "mzValue",
+  // "elutionTime", "elutionTimeMeasured", "numberOfFragmentIons" and one "fragmentIonMZ" per
+  // fragment ion.
+  XMLElement xmlDescription() const;
 
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MolecularMarker"}; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@ class Chromatogram;
 class ChromatogramSpectrum;
 class DataCollection;
 class IonVolumeGroup;
+class MarkerMultipleSelectionChromatogramOperation;
 class MarkerSet;
 class MolecularMarker;
 class ProteinGroup;
@@ -91,6 +93,18 @@ public:
   // once, and the copied sets share the copies as the sets share the markers. No chromatograms,
   // quantities or data collection.
   [[nodiscard]] Expected<MolecularMarkerGroup*> objectStoreCopy();
+  // Starts the characterisation of the markers in those of chromatograms that were acquired with
+  // parallel fragmentation, on the default queue with a progress display and a completion that
+  // tells the user the outcome. When a chromatogram has several precursor selections the user is
+  // asked for the time width first; nothing is deleted or started before the answer, and nothing
+  // after a cancellation. deletingCurrentSpectra deletes the markers' correlation spectra of all
+  // the chromatograms given, right before the start. Answers the operation (queued, or to be
+  // queued once the width is confirmed), or null when nothing is started: no chromatograms, none
+  // with parallel fragmentation (the user is told), a failed save (the user is told), or no
+  // characterisation in this program. Call on the main thread with the group in the main context.
+  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> characterizeMarkersInChromatograms(
+      const std::vector<Chromatogram*>& chromatograms, bool deletingCurrentSpectra);
+
   // A new protein group (not saved) with one protein per marker set and one for the markers in no
   // set, and one peptide per marker.
   [[nodiscard]] Expected<ProteinGroup*> createProteinGroup();

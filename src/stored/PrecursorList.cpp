@@ -11,11 +11,14 @@ std::optional<double> PrecursorList::retentionTime() const {
 void PrecursorList::setRetentionTime(std::optional<double> value) {
   setPrimitiveValue(Keys::retentionTime, value);
 }
-std::optional<ArchivedBytes> PrecursorList::correlatedPrecursors() const {
+std::optional<ArchivedBytes> PrecursorList::correlatedPrecursorsArchive() const {
   return primitiveValue<std::optional<ArchivedBytes>>(Keys::correlatedPrecursors);
 }
-void PrecursorList::setCorrelatedPrecursors(std::optional<ArchivedBytes> value) {
+void PrecursorList::setCorrelatedPrecursorsArchive(std::optional<ArchivedBytes> value) {
+  dropCache();
+  writingArchive_ = true;
   setPrimitiveValue(Keys::correlatedPrecursors, std::move(value));
+  writingArchive_ = false;
 }
 
 PrecursorListGroup* PrecursorList::precursorListGroup() const {

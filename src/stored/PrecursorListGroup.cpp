@@ -42,8 +42,5 @@ RelationshipSet PrecursorListGroup::mutableDataCollections() {
 MarkerFragmentGroup* PrecursorListGroup::markerFragmentGroup() const {
   return toOneValue<MarkerFragmentGroup>(Keys::markerFragmentGroup);
 }
-void PrecursorListGroup::setMarkerFragmentGroup(MarkerFragmentGroup* value) {
-  setToOneValue(Keys::markerFragmentGroup, value);
-}
 
 }  // namespace tessivane

@@ -579,7 +579,7 @@ void exercisePrecursorListGroup(ManagedObject& object) {
   EXPECT_EQ(o.mutablePrecursorLists().size(), 0u);
   EXPECT_TRUE(o.dataCollections().empty());
   EXPECT_EQ(o.mutableDataCollections().size(), 0u);
-  o.setMarkerFragmentGroup(o.markerFragmentGroup());
+  EXPECT_TRUE(o.setMarkerFragmentGroup(o.markerFragmentGroup()).has_value());
 }
 
 void exerciseManagedCachedData(ManagedObject& object) {

@@ -6,6 +6,7 @@
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/ions/IonQuantification.h"
+#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
 namespace tessivane {
 namespace {
@@ -17,6 +18,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::ChromatogramReconstructor reconstructor;
   RunOperationRegistry::SpectrumAdder adder;
   RunOperationRegistry::IonQuantifier ionQuantifier;
+  RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
 };
 
 RegisteredRunOperations& registered() {
@@ -98,6 +100,20 @@ std::shared_ptr<IonQuantification> RunOperationRegistry::ionQuantification() {
     quantifier = registered().ionQuantifier;
   }
   return quantifier ? quantifier() : nullptr;
+}
+
+void RunOperationRegistry::registerMarkerCharacterizer(MarkerCharacterizer characterizer) {
+  std::lock_guard lock(registered().mutex);
+  registered().markerCharacterizer = std::move(characterizer);
+}
+
+std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> RunOperationRegistry::markerCharacterization() {
+  MarkerCharacterizer characterizer;
+  {
+    std::lock_guard lock(registered().mutex);
+    characterizer = registered().markerCharacterizer;
+  }
+  return characterizer ? characterizer() : nullptr;
 }
 
 }  // namespace tessivane

@@ -1,7 +1,7 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
-// intensity maps, the reconstruction of chromatograms, the summing of spectra and the quantification of an
-// ion group's ions. Each program registers them at start (registerRunOperations), tests where they need them;
+// intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification of an
+// ion group's ions and the characterisation of a marker group's markers. Each program registers them at start (registerRunOperations), tests where they need them;
 // until then the stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
@@ -20,6 +20,7 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramReconstruction;
 class IonQuantification;
+class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
 class SpectrumAdding;
 
@@ -43,12 +44,15 @@ public:
   using SpectrumAdder = std::function<std::shared_ptr<SpectrumAdding>()>;
   // A new, unqueued ion quantification without IDs.
   using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
+  // A new, unqueued marker characterisation with nothing set.
+  using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
   static void registerChromatogramReconstructor(ChromatogramReconstructor reconstructor);
   static void registerSpectrumAdder(SpectrumAdder adder);
   static void registerIonQuantifier(IonQuantifier quantifier);
+  static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -58,6 +62,7 @@ public:
   static std::shared_ptr<ChromatogramReconstruction> newChromatogramReconstruction();
   static std::shared_ptr<SpectrumAdding> newSpectrumAdding();
   static std::shared_ptr<IonQuantification> ionQuantification();
+  static std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> markerCharacterization();
 };
 
 }  // namespace tessivane

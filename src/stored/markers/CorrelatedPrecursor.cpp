@@ -1,0 +1,305 @@
+// CorrelatedPrecursor - one precursor candidate: values, score, description, archive and JSON form.
+#include "stored/markers/CorrelatedPrecursor.h"
+
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/NumberTexts.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/archive/ArchiveValue.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/Chromatogram.h"
+#include "stored/PrecursorList.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/groups/ArchivedObjectURIs.h"
+#include "stored/markers/ExistingObjectLookups.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view candidateIdKey = "id";
+constexpr std::string_view candidateMZKey = "precursorMZ";
+constexpr std::string_view candidateDistanceKey = "curveDistance";
+constexpr std::string_view candidateFragmentsIntensityKey = "fragmentsIntensity";
+constexpr std::string_view candidatePrecursorIntensityKey = "precursorIntensity";
+constexpr std::string_view candidateSelectionURIKey = "selectionPrecursorURI";
+constexpr std::string_view candidateListURIKey = "precursorListURI";
+constexpr std::string_view candidateFragmentIDsKey = "correlatedFragmentIDs";
+
+struct InstalledIntensityMeasure {
+  std::mutex mutex;
+  CorrelatedPrecursor::IntensityMeasure measure;
+};
+
+InstalledIntensityMeasure& installedIntensityMeasure() {
+  static InstalledIntensityMeasure installed;
+  return installed;
+}
+
+// ---- archive reading: every entry but the id falls back to its default
+
+double archivedCandidateDouble(KeyedUnarchiver& unarchiver, std::string_view key) {
+  if (!unarchiver.containsValueForKey(key)) return 0;
+  Expected<double> value = unarchiver.decodeDouble(key);
+  return value ? *value : 0;
+}
+
+std::optional<ManagedObjectID> archivedCandidateObjectID(KeyedUnarchiver& unarchiver, std::string_view key) {
+  Expected<std::optional<ManagedObjectID>> id = decodeArchivedObjectID(unarchiver, key);
+  return id ? *id : std::nullopt;
+}
+
+std::set<Uuid> uuidsOfArchivedSet(const ArchiveValue& value) {
+  std::set<Uuid> ids;
+  const ArchiveSet* set = value.setValue();
+  if (set == nullptr) return ids;
+  for (const ArchiveValue& element : set->elements) {
+    const std::string* text = element.stringValue();
+    std::optional<Uuid> id = text != nullptr ? Uuid::fromString(*text) : std::nullopt;
+    if (!id) return {};
+    ids.insert(*id);
+  }
+  return ids;
+}
+
+// ---- JSON reading: every member required, of its type
+
+Error candidateMemberError(std::string_view key, std::string_view problem) {
+  return Error::malformedInput(fmt::format("correlated precursor: the member \"{}\" {}", key, problem));
+}
+
+Expected<const Value*> candidateMember(const Value::Dictionary& members, std::string_view key) {
+  auto found = members.find(key);
+  if (found == members.end()) return unexpected(candidateMemberError(key, "is missing"));
+  return &found->second;
+}
+
+Expected<double> candidateNumberMember(const Value::Dictionary& members, std::string_view key) {
+  Expected<const Value*> member = candidateMember(members, key);
+  if (!member) return unexpected(member.error());
+  std::optional<double> number = (*member)->doubleValue();
+  if (!number || (*member)->type() == Value::Type::boolean) return unexpected(candidateMemberError(key, "is no number"));
+  return *number;
+}
+
+Expected<std::string> candidateTextMember(const Value::Dictionary& members, std::string_view key) {
+  Expected<const Value*> member = candidateMember(members, key);
+  if (!member) return unexpected(member.error());
+  const std::string* text = (*member)->stringValue();
+  if (text == nullptr) return unexpected(candidateMemberError(key, "is no text"));
+  return *text;
+}
+
+Expected<Uuid> candidateUuid(std::string_view text, std::string_view key) {
+  std::optional<Uuid> id = Uuid::fromString(text);
+  if (!id) return unexpected(candidateMemberError(key, "holds no UUID"));
+  return *id;
+}
+
+Error candidateStoreError(std::string message) {
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), CorrelatedPrecursor::jsonStoreErrorCode,
+                                               std::move(message));
+}
+
+}  // namespace
+
+void CorrelatedPrecursor::setIntensityMeasure(IntensityMeasure measure) {
+  std::lock_guard lock(installedIntensityMeasure().mutex);
+  installedIntensityMeasure().measure = std::move(measure);
+}
+
+CorrelatedPrecursor::CorrelatedPrecursor(double precursorMZ, double curveDistance,
+                                         std::optional<ManagedObjectID> precursorSelectionID,
+                                         std::optional<ManagedObjectID> precursorListID, ManagedObjectContext* context)
+    : context_(context),
+      precursorMZ_(precursorMZ),
+      curveDistance_(curveDistance),
+      precursorSelectionID_(std::move(precursorSelectionID)),
+      precursorListID_(std::move(precursorListID)),
+      requiresIntensitiesUpdate_(precursorListID_.has_value()) {}
+
+std::shared_ptr<CorrelatedPrecursor> CorrelatedPrecursor::exactCopy() const {
+  return std::shared_ptr<CorrelatedPrecursor>(new CorrelatedPrecursor(*this));
+}
+
+ManagedObjectContext* CorrelatedPrecursor::managedObjectContext() const {
+  if (context_ != nullptr) return context_;
+  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) return &delegate->managedObjectContext();
+  return nullptr;
+}
+
+// Score and texts
+
+double CorrelatedPrecursor::score() const {
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr) return 0;
+  const PrecursorList* list = existingPrecursorList(*context, precursorListID_);
+  if (list == nullptr) return 0;
+  const double factor = list->scoreNormFactor();
+  if (factor == 0) return 0;
+  if (curveDistance_ == 0) return 100;
+  return factor / curveDistance_;
+}
+
+std::string CorrelatedPrecursor::description() const {
+  std::string text =
+      fmt::format("\rPrecursor MZ: {}, Curve Distance: {}, Correlated fragment spectra: {}",
+                  groupedNumberString(precursorMZ_, 3), formattedNumberString(curveDistance_, 2),
+                  correlatedFragmentIDs_.size());
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr) return text;
+  ManagedObjectContext* context = managedObjectContext();
+  const PrecursorSelection* selection =
+      context != nullptr ? existingPrecursorSelection(*context, precursorSelectionID_) : nullptr;
+  const std::optional<double> mz = selection != nullptr ? selection->mz() : std::nullopt;
+  text += ", Precursor Selection: ";
+  text += mz ? formattedNumberString(*mz, 2) : std::string("0");
+  return text;
+}
+
+void CorrelatedPrecursor::updateIntensities() {
+  IntensityMeasure measure;
+  {
+    std::lock_guard lock(installedIntensityMeasure().mutex);
+    measure = installedIntensityMeasure().measure;
+  }
+  ManagedObjectContext* parent = managedObjectContext();
+  if (!measure || parent == nullptr || !precursorListID_) return;
+  ManagedObjectContext scratch(ManagedObjectContext::ConcurrencyType::privateQueue);
+  scratch.setParentContext(parent);
+  std::optional<Intensities> measured;
+  Expected<void> ran = scratch.performAndWait([&] {
+    PrecursorList* list = existingPrecursorList(scratch, precursorListID_);
+    PrecursorListGroup* group = list != nullptr ? list->precursorListGroup() : nullptr;
+    Chromatogram* chromatogram = group != nullptr ? group->chromatogram() : nullptr;
+    if (chromatogram != nullptr) measured = measure(*this, *list, *chromatogram);
+    scratch.reset();
+  });
+  if (!ran) logWarning("CorrelatedPrecursor", "The intensities of a precursor candidate could not be measured: " +
+                                                  ran.error().message());
+  if (!measured) return;
+  precursorIntensity_ = measured->precursorIntensity;
+  fragmentsIntensity_ = measured->fragmentsIntensity;
+}
+
+// Keyed archive
+
+void CorrelatedPrecursor::encodeWithCoder(KeyedArchiver& archiver) const {
+  archiver.encodeString(candidateIdKey, id_.string());
+  archiver.encodeDouble(candidateMZKey, precursorMZ_);
+  archiver.encodeDouble(candidateDistanceKey, curveDistance_);
+  archiver.encodeDouble(candidateFragmentsIntensityKey, fragmentsIntensity_);
+  archiver.encodeDouble(candidatePrecursorIntensityKey, precursorIntensity_);
+  // A selection that was never resolved is written as nothing, so that it stays unresolved.
+  if (precursorSelectionID_) archiver.encodeUrl(candidateSelectionURIKey, archivedObjectURI(*precursorSelectionID_));
+  else archiver.encodeValue(candidateSelectionURIKey, ArchiveValue());
+  if (precursorListID_) archiver.encodeUrl(candidateListURIKey, archivedObjectURI(*precursorListID_));
+  ArchiveSet fragmentIDs;
+  fragmentIDs.elements.reserve(correlatedFragmentIDs_.size());
+  for (const Uuid& id : correlatedFragmentIDs_) fragmentIDs.elements.emplace_back(id.string());
+  archiver.encodeValue(candidateFragmentIDsKey, ArchiveValue(std::move(fragmentIDs)));
+}
+
+Expected<std::shared_ptr<Archivable>> CorrelatedPrecursor::decodeWithCoder(KeyedUnarchiver& unarchiver) {
+  std::optional<Uuid> id;
+  if (unarchiver.containsValueForKey(candidateIdKey))
+    if (Expected<std::string> text = unarchiver.decodeString(candidateIdKey)) id = Uuid::fromString(*text);
+  if (!id)
+    return unexpected(
+        Error::malformedInput(fmt::format("{}: the correlated precursor has no id", unarchiver.currentPath())));
+  std::shared_ptr<CorrelatedPrecursor> candidate(new CorrelatedPrecursor());
+  candidate->id_ = *id;
+  candidate->precursorMZ_ = archivedCandidateDouble(unarchiver, candidateMZKey);
+  candidate->curveDistance_ = archivedCandidateDouble(unarchiver, candidateDistanceKey);
+  candidate->fragmentsIntensity_ = archivedCandidateDouble(unarchiver, candidateFragmentsIntensityKey);
+  candidate->precursorIntensity_ = archivedCandidateDouble(unarchiver, candidatePrecursorIntensityKey);
+  candidate->precursorSelectionID_ = archivedCandidateObjectID(unarchiver, candidateSelectionURIKey);
+  candidate->precursorListID_ = archivedCandidateObjectID(unarchiver, candidateListURIKey);
+  if (unarchiver.containsValueForKey(candidateFragmentIDsKey))
+    if (Expected<ArchiveValue> ids = unarchiver.decodeValue(candidateFragmentIDsKey, {}))
+      candidate->correlatedFragmentIDs_ = uuidsOfArchivedSet(*ids);
+  return std::static_pointer_cast<Archivable>(candidate);
+}
+
+// JSON form
+
+Value CorrelatedPrecursor::jsonValue() const {
+  Value::Dictionary members;
+  members.emplace(candidateIdKey, id_.string());
+  members.emplace(candidateMZKey, precursorMZ_);
+  members.emplace(candidateDistanceKey, curveDistance_);
+  members.emplace(candidateFragmentsIntensityKey, fragmentsIntensity_);
+  members.emplace(candidatePrecursorIntensityKey, precursorIntensity_);
+  members.emplace(candidateSelectionURIKey,
+                  precursorSelectionID_ ? Value(precursorSelectionID_->uriRepresentation()) : Value(std::string()));
+  if (precursorListID_) members.emplace(candidateListURIKey, precursorListID_->uriRepresentation());
+  Value::Array fragmentIDs;
+  fragmentIDs.reserve(correlatedFragmentIDs_.size());
+  for (const Uuid& id : correlatedFragmentIDs_) fragmentIDs.emplace_back(id.string());
+  members.emplace(candidateFragmentIDsKey, std::move(fragmentIDs));
+  return Value(std::move(members));
+}
+
+Expected<std::shared_ptr<CorrelatedPrecursor>> CorrelatedPrecursor::fromJsonValue(const Value& value) {
+  const PersistentStoreCoordinator* coordinator = coordinatorForArchivedObjectURIs();
+  if (coordinator == nullptr)
+    return unexpected(candidateStoreError("Error when trying to retrieve the store coordinator of the application."));
+  const Value::Dictionary* members = value.dictionaryValue();
+  if (members == nullptr) return unexpected(Error::malformedInput("correlated precursor: the value is no object"));
+
+  std::shared_ptr<CorrelatedPrecursor> candidate(new CorrelatedPrecursor());
+  Expected<std::string> idText = candidateTextMember(*members, candidateIdKey);
+  if (!idText) return unexpected(idText.error());
+  Expected<Uuid> id = candidateUuid(*idText, candidateIdKey);
+  if (!id) return unexpected(id.error());
+  candidate->id_ = *id;
+  struct NumberMember {
+    std::string_view key;
+    double CorrelatedPrecursor::*field;
+  };
+  for (const NumberMember& number :
+       {NumberMember{candidateMZKey, &CorrelatedPrecursor::precursorMZ_},
+        NumberMember{candidateDistanceKey, &CorrelatedPrecursor::curveDistance_},
+        NumberMember{candidateFragmentsIntensityKey, &CorrelatedPrecursor::fragmentsIntensity_},
+        NumberMember{candidatePrecursorIntensityKey, &CorrelatedPrecursor::precursorIntensity_}}) {
+    Expected<double> read = candidateNumberMember(*members, number.key);
+    if (!read) return unexpected(read.error());
+    (*candidate).*number.field = *read;
+  }
+  Expected<std::string> selectionURI = candidateTextMember(*members, candidateSelectionURIKey);
+  if (!selectionURI) return unexpected(selectionURI.error());
+  candidate->precursorSelectionID_ = coordinator->managedObjectIDForURIRepresentation(*selectionURI);
+  if (!candidate->precursorSelectionID_)
+    return unexpected(candidateStoreError("Error when trying to retrieve the precursor selection from the store."));
+  if (members->contains(candidateListURIKey)) {
+    Expected<std::string> listURI = candidateTextMember(*members, candidateListURIKey);
+    if (!listURI) return unexpected(listURI.error());
+    candidate->precursorListID_ = coordinator->managedObjectIDForURIRepresentation(*listURI);
+    if (!candidate->precursorListID_)
+      return unexpected(candidateStoreError("Error when trying to retrieve the precursor list from the store."));
+  }
+  Expected<const Value*> fragmentIDs = candidateMember(*members, candidateFragmentIDsKey);
+  if (!fragmentIDs) return unexpected(fragmentIDs.error());
+  const Value::Array* idTexts = (*fragmentIDs)->arrayValue();
+  if (idTexts == nullptr) return unexpected(candidateMemberError(candidateFragmentIDsKey, "is no array"));
+  for (const Value& element : *idTexts) {
+    const std::string* text = element.stringValue();
+    if (text == nullptr) return unexpected(candidateMemberError(candidateFragmentIDsKey, "holds a value that is no text"));
+    Expected<Uuid> fragmentID = candidateUuid(*text, candidateFragmentIDsKey);
+    if (!fragmentID) return unexpected(fragmentID.error());
+    candidate->correlatedFragmentIDs_.insert(*fragmentID);
+  }
+  candidate->requiresIntensitiesUpdate_ = candidate->precursorIntensity_ == 0 && candidate->fragmentsIntensity_ == 0;
+  return candidate;
+}
+
+}  // namespace tessivane

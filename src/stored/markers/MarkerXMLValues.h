@@ -1,0 +1,28 @@
+// MarkerXMLValues - the child elements of the markers' and marker sets' XML descriptions: a name
+// and a value as its text, in the namespace of the element they are added to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "platform/xml/XMLElement.h"
+
+namespace tessivane {
+
+// An element named name in the process's XML namespace (declared on it).
+XMLElement namespacedMarkerElement(std::string name);
+
+inline void addMarkerValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {
+  parent.addChild(XMLElement(std::move(name), text.value_or(std::string())));
+}
+
+// Numbers in their shortest form ("612.5", "5"); an absent one as an empty element.
+template <typename Number>
+void addMarkerNumberElement(XMLElement& parent, std::string name, const std::optional<Number>& number) {
+  parent.addChild(XMLElement(std::move(name), number ? fmt::format("{}", *number) : std::string()));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,29 @@
+// MolecularMarker - its XML description, as the exports of its marker group and sets embed it.
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "stored/MolecularMarker.h"
+#include "stored/markers/MarkerXMLValues.h"
+
+namespace tessivane {
+
+XMLElement namespacedMarkerElement(std::string name) {
+  XMLElement element(std::move(name));
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate != nullptr) element.setAttribute("xmlns", std::string(delegate->xmlNameSpaceURI()));
+  return element;
+}
+
+XMLElement MolecularMarker::xmlDescription() const {
+  XMLElement element = namespacedMarkerElement("MolecularMarker");
+  addMarkerValueElement(element, "name", name());
+  addMarkerValueElement(element, "info", info());
+  addMarkerNumberElement(element, "mzValue", mzValue());
+  addMarkerNumberElement(element, "elutionTime", elutionTime());
+  addMarkerNumberElement(element, "elutionTimeMeasured", elutionTimeMeasured());
+  const std::vector<double> fragmentMZs = fragmentIonMZValues();
+  addMarkerNumberElement(element, "numberOfFragmentIons", std::optional<std::size_t>(fragmentMZs.size()));
+  for (double mz : fragmentMZs) addMarkerNumberElement(element, "fragmentIonMZ", std::optional<double>(mz));
+  return element;
+}
+
+}  // namespace tessivane
