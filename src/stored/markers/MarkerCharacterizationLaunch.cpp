@@ -1,5 +1,6 @@
 // MolecularMarkerGroup - the launch of the characterisation of its markers in chromatograms, and
 // the time width entry it may ask.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
