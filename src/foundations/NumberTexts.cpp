@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/LocaleNumberSymbols.h"
 #include "platform/text/NumberFormatter.h"
 #include "platform/text/NumberFormatting.h"
 #include "platform/text/NumberParsing.h"
@@ -20,6 +21,7 @@ std::string formattedNumberString(double value, std::optional<int> maximumFracti
   formatter.setUsesGroupingSeparator(true);
   formatter.setGroupingSeparator(" ");
   formatter.setGroupingSize(3);
+  formatter.setDecimalSeparator(userDecimalSeparator());
   std::string text = formatter.stringFromNumber(value);
   return text.empty() ? formatShortest(value) : text;
 }

@@ -10,8 +10,9 @@
 namespace tessivane {
 
 // value with at least one and at most maximumFractionDigits (2 when none is given) fraction digits,
-// rounded half to even, the integer digits grouped by three with " ": 1234.567 with 2 gives
-// "1 234.57", 5 with 3 gives "5.0". Callable from any thread.
+// rounded half to even, the integer digits grouped by three with " ", the decimal separator the
+// user's locale's (userDecimalSeparator): 1234.567 with 2 gives "1 234.57" where it is ".", 5 with
+// 3 gives "5.0". The shortest text of value when the formatter makes none. Callable from any thread.
 std::string formattedNumberString(double value, std::optional<int> maximumFractionDigits = std::nullopt);
 
 // The same text; the entry point the correlation's descriptions call.

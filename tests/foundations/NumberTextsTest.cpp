@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace tessivane {
 namespace {
 
 TEST(NumberTexts, FractionDigitsAndGrouping) {
+  ::setenv("LC_ALL", "C", 1);  // the user's decimal separator is "." here
   struct Case {
     double value;
     std::optional<int> digits;

@@ -33,10 +33,15 @@ class IonVolume;
 class KeyedUnarchiver;
 class ManagedObjectContext;
 class Peptide;
+class RuvTxtWriterServices;
 
 class ChromatographicIon : public Archivable {
 public:
   static constexpr std::string_view typeName = "Tessivane.ChromatographicIon";
+  // The Object cell of the ion's ruvTxt line and the cells naming its container.
+  static constexpr std::string_view entityName = "ChromatographicIon";
+  static constexpr std::string_view containerEntityName = "IonGroup";
+  static constexpr std::string_view relationshipName = "ions";
   // The error code of an assignment to a group that is no longer part of a context.
   static constexpr std::int64_t groupNotEmbeddedErrorCode = 165;
   // Pasteboards and the types ions travel under: their archive, and one line of text.
@@ -113,6 +118,25 @@ public:
   static std::span<const std::string_view> attributesKeys();
   static std::map<std::string, std::int64_t> attributeTypes();
 
+  // ---- ruvTxt lines
+  using RuvTxtValues = std::map<std::string, std::string, std::less<>>;
+  struct TextRows {
+    std::string entityName;
+    std::string headerRow;
+    std::string valueRow;
+    std::int64_t numberOfColumns = 0;
+  };
+  // The ion's attributes by name in character order, tab-separated: the charge in decimal, the
+  // other numbers in the exchange formats' shortest form ("12.5", "0", "1e-05"; "nan", "inf").
+  virtual TextRows attributesAsTxt() const;
+  // Registers the header row of attributesAsTxt() with writer, appends the ion's section lines
+  // (its entity, its container's entity, "ions") and answers the value row with a CR.
+  std::string ruvTxtRow(RuvTxtWriterServices& writer) const;
+  // A new ion (new id, no group or peptide) from the texts of a ruvTxt line by attribute name:
+  // each number is the whole text (the charge a decimal integer); a text that is not such a
+  // number, a missing name and infinities or NaN leave 0; other names are ignored. Never fails.
+  static std::shared_ptr<ChromatographicIon> initWithRuvTxtValues(const RuvTxtValues& values);
+
   std::string_view archiveTypeName() const override { return typeName; }
   void encodeWithCoder(KeyedArchiver& archiver) const override;
   // An error (no ion) when "id" is not a UUID; URIs that name nothing leave the IDs empty.
@@ -126,6 +150,14 @@ protected:
   // Copies the values (not id, IDs or context) of another ion.
   void takeNumbersOf(const ChromatographicIon& other);
   void takePastedValues(const Data& propertyList, std::string_view type);
+  // Takes the five numbers of a ruvTxt line (initWithRuvTxtValues).
+  void takeRuvTxtValues(const RuvTxtValues& values);
+  // The rows of attributesAsTxt() for the attributes of types, a double attribute's value by
+  // doubleAttribute().
+  TextRows textRows(std::string_view rowsEntityName, const std::map<std::string, std::int64_t>& types) const;
+  virtual double doubleAttribute(std::string_view name) const;
+  // The Container cell of the ion's ruvTxt line.
+  virtual std::string_view ruvTxtContainerEntityName() const { return containerEntityName; }
 
 private:
   Uuid id_;

@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include <fmt/format.h>
-
 #include "foundations/NumberTexts.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -12,7 +10,6 @@
 #include "stored/NormIonGroup.h"
 #include "stored/ions/ChromatographicIonArchive.h"
 #include "stored/ions/IonTextLine.h"
-#include "stored/ions/RuvTxtWriterServices.h"
 
 namespace tessivane {
 namespace {
@@ -81,52 +78,21 @@ std::map<std::string, std::int64_t> ChromatographicNormIon::attributeTypes() {
   return types;
 }
 
-std::shared_ptr<ChromatographicNormIon> ChromatographicNormIon::initWithAttributeValues(
-    const std::map<std::string, std::string, std::less<>>& values) {
-  double mzValue = 0, mzMeasured = 0, elutionTime = 0, elutionTimeMeasured = 0, normQuantity = 0;
-  std::int64_t chargeState = 0;
-  const std::pair<std::string_view, double*> doubles[] = {{"mzValue", &mzValue},
-                                                         {"mzMeasured", &mzMeasured},
-                                                         {"elutionTime", &elutionTime},
-                                                         {"elutionTimeMeasured", &elutionTimeMeasured},
-                                                         {normQuantityKey, &normQuantity}};
-  for (auto [name, field] : doubles)
-    if (auto found = values.find(name); found != values.end())
-      if (Expected<double> number = parseDouble(found->second)) *field = *number;
-  if (auto found = values.find("chargeState"); found != values.end())
-    if (Expected<std::int64_t> number = parseInteger(found->second)) chargeState = *number;
-  auto ion = std::make_shared<ChromatographicNormIon>(mzValue, chargeState, elutionTime);
-  ion->setElutionTimeMeasured(elutionTimeMeasured);
-  ion->setMzMeasured(mzMeasured);
-  ion->normQuantity_ = normQuantity;
+std::shared_ptr<ChromatographicNormIon> ChromatographicNormIon::initWithAttributeValues(const RuvTxtValues& values) {
+  std::shared_ptr<ChromatographicNormIon> ion(new ChromatographicNormIon());
+  ion->takeRuvTxtValues(values);
+  if (auto found = values.find(normQuantityKey); found != values.end())
+    if (Expected<double> number = parseDouble(found->second)) ion->normQuantity_ = *number;
   return ion;
 }
 
-ChromatographicNormIon::TextRows ChromatographicNormIon::attributesAsTxt() const {
-  const std::map<std::string, double> doubles{{"elutionTime", elutionTime()},
-                                              {"elutionTimeMeasured", elutionTimeMeasured()},
-                                              {"mzMeasured", mzMeasured()},
-                                              {"mzValue", mzValue()},
-                                              {std::string(normQuantityKey), normQuantity_}};
-  TextRows rows;
-  rows.entityName = std::string(entityName);
-  // std::map orders the names by character code, as the rows need.
-  for (const auto& [name, type] : attributeTypes()) {
-    rows.headerRow += "\t" + name;
-    if (type == integerAttributeType) rows.valueRow += fmt::format("\t{}", chargeState());
-    else rows.valueRow += fmt::format("\t{:.8f}", doubles.at(name));
-    ++rows.numberOfColumns;
-  }
-  rows.headerRow.erase(0, 1);
-  rows.valueRow.erase(0, 1);
-  return rows;
+ChromatographicIon::TextRows ChromatographicNormIon::attributesAsTxt() const {
+  return textRows(entityName, attributeTypes());
 }
 
-std::string ChromatographicNormIon::ruvTxtObjectLine(RuvTxtWriterServices& writer) const {
-  TextRows rows = attributesAsTxt();
-  writer.registerHeaderRow(rows.headerRow, rows.entityName);
-  writer.appendSectionLines(rows.entityName, containerEntityName, relationshipName);
-  return rows.valueRow + "\r";
+double ChromatographicNormIon::doubleAttribute(std::string_view name) const {
+  if (name == normQuantityKey) return normQuantity_;
+  return ChromatographicIon::doubleAttribute(name);
 }
 
 // Archive

@@ -14,8 +14,6 @@
 
 namespace tessivane {
 
-class RuvTxtWriterServices;
-
 class ChromatographicNormIon final : public ChromatographicIon {
 public:
   static constexpr std::string_view typeName = "Tessivane.ChromatographicNormIon";
@@ -42,25 +40,20 @@ public:
 
   static std::span<const std::string_view> attributesKeys();
   static std::map<std::string, std::int64_t> attributeTypes();
-  // A new ion from attribute value texts (C locale); texts that are not whole numbers and unknown
-  // names leave the value 0.
-  static std::shared_ptr<ChromatographicNormIon> initWithAttributeValues(
-      const std::map<std::string, std::string, std::less<>>& values);
+  // A new ion from attribute value texts, read as initWithRuvTxtValues reads them, with the norm
+  // quantity.
+  static std::shared_ptr<ChromatographicNormIon> initWithAttributeValues(const RuvTxtValues& values);
 
-  struct TextRows {
-    std::string entityName;
-    std::string headerRow;
-    std::string valueRow;
-    std::int64_t numberOfColumns = 0;
-  };
-  // The attributes by name in character order, the numbers "%.8f" and the charge in decimal.
-  TextRows attributesAsTxt() const;
-  // Registers the header row, appends the section lines and answers the value row with a CR.
-  std::string ruvTxtObjectLine(RuvTxtWriterServices& writer) const;
+  // The ion's attributes with the norm quantity, under the entity "ChromatographicNormIon".
+  TextRows attributesAsTxt() const override;
 
   std::string_view archiveTypeName() const override { return typeName; }
   void encodeWithCoder(KeyedArchiver& archiver) const override;
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver);
+
+protected:
+  double doubleAttribute(std::string_view name) const override;
+  std::string_view ruvTxtContainerEntityName() const override { return containerEntityName; }
 
 private:
   ChromatographicNormIon() = default;

@@ -10,6 +10,7 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
+#include "foundations/ProgressWindowOnMainThread.h"
 #include "foundations/StoreModelRegistry.h"
 #include "foundations/StoreStartup.h"
 #include "foundations/StoreTest.h"
@@ -95,6 +96,7 @@ ApplicationControl::~ApplicationControl() {
   reportSink_->disconnect();
   distributedCenter_.reset();
   LinkActionLaunch::setProgressDisplayFactory(nullptr);
+  setProgressWindowFactory(nullptr);
   if (ProcessAlias::delegate() == this) ProcessAlias::setDelegate(nullptr);
 }
 
@@ -115,6 +117,8 @@ void ApplicationControl::init() {
   registerChemistryArchiveTypes();
   // The quantifications the link actions start report to progress windows.
   LinkActionLaunch::setProgressDisplayFactory([&shell = shell_] { return shell.makeProgressManager(); });
+  // The operations that make their progress window themselves (makeProgressWindowManagerOnMainThread).
+  setProgressWindowFactory([&shell = shell_] { return shell.makeProgressManager(); });
   observeRemoteDeletions();
   queueStoreBlock();
 }

@@ -173,5 +173,22 @@ TEST(ChromatographicIon, AttributeLists) {
   EXPECT_EQ(types.size(), 5u);
 }
 
+TEST(ChromatographicIon, RuvTxtRowsInTheShortestNumberFormAndBack) {
+  ChromatographicIon ion(500.25, 2, 12.5);
+  ion.setMzMeasured(1.0 / 3.0);
+  ChromatographicIon::TextRows rows = ion.attributesAsTxt();
+  EXPECT_EQ(rows.entityName, "ChromatographicIon");
+  EXPECT_EQ(rows.headerRow, "chargeState\telutionTime\telutionTimeMeasured\tmzMeasured\tmzValue");
+  EXPECT_EQ(rows.valueRow, "2\t12.5\t0\t0.3333333333333333\t500.25");
+  EXPECT_EQ(rows.numberOfColumns, 5);
+
+  auto read = ChromatographicIon::initWithRuvTxtValues(
+      {{"chargeState", "2"}, {"elutionTime", "12.5"}, {"mzMeasured", "0.3333333333333333"}, {"mzValue", "500.25"},
+       {"elutionTimeMeasured", "1,5"}, {"peptideObjectURI", "x"}});
+  EXPECT_NE(read->id(), ion.id());
+  EXPECT_EQ(read->attributesAsTxt().valueRow, rows.valueRow);
+  EXPECT_EQ(ChromatographicIon::initWithRuvTxtValues({{"chargeState", "2.0"}, {"mzValue", "5e"}})->chargeState(), 0);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -120,11 +120,11 @@ TEST(ChromatographicNormIon, TextRowsOfTheExchangeFormat) {
   ChromatographicNormIon::TextRows rows = ion.attributesAsTxt();
   EXPECT_EQ(rows.entityName, "ChromatographicNormIon");
   EXPECT_EQ(rows.headerRow, "chargeState\telutionTime\telutionTimeMeasured\tmzMeasured\tmzValue\tnormQuantity");
-  EXPECT_EQ(rows.valueRow, "2\t31.50000000\t0.00000000\t0.00000000\t512.25000000\t1000.00000000");
+  EXPECT_EQ(rows.valueRow, "2\t31.5\t0\t0\t512.25\t1000");
   EXPECT_EQ(rows.numberOfColumns, 6);
 
   RecordingRuvTxtWriter writer;
-  EXPECT_EQ(ion.ruvTxtObjectLine(writer), rows.valueRow + "\r");
+  EXPECT_EQ(ion.ruvTxtRow(writer), rows.valueRow + "\r");
   EXPECT_EQ(writer.headers, std::vector<std::string>{"ChromatographicNormIon:" + rows.headerRow});
   EXPECT_EQ(writer.lines, std::vector<std::string>{"ChromatographicNormIon|NormIonGroup|ions"});
 }

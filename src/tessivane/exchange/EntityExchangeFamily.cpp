@@ -1,0 +1,18 @@
+// EntityExchangeFamily - the registration of the family's members.
+#include "tessivane/exchange/EntityExchangeFamily.h"
+
+#include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/IonGroupExchange.h"
+#include "tessivane/exchange/RuvTxtReaderRegistry.h"
+
+namespace tessivane {
+
+void registerEntityExchangeFamily() {
+  registerEntityExchangeFamily(ExchangeRegistry::shared(), RuvTxtReaderRegistry::shared());
+}
+
+void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
+  registerIonGroupExchange(exchange, readers);
+}
+
+}  // namespace tessivane
