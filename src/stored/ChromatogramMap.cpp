@@ -82,7 +82,7 @@ void ChromatogramMap::applyIntensityRange(const std::optional<ChromatogramMapDat
 
 void ChromatogramMap::setTimeTransformator(std::unique_ptr<ChromatogramTimeTransformator> transformator) {
   timeTransformator_ = std::move(transformator);
-  if (timeTransformator_ && timeTransformator_->eigenToNormTimeXValues)
+  if (timeTransformator_ && timeTransformator_->hasEigenToNormTime())
     setMapData(std::optional<ChromatogramMapDataDictionary>());
 }
 

@@ -62,7 +62,8 @@ public:
   // Requires: the manager outlives this object or clears itself first.
   void setDisplayManager(MapDisplayManager* manager) { displayManager_ = manager; }
   const ChromatogramTimeTransformator* timeTransformator() const { return timeTransformator_.get(); }
-  // A transformator with a time table clears the map data, which is then computed in norm time.
+  // A transformator that converts into norm time (by a table or by segments) clears the map data,
+  // which is then computed in norm time.
   void setTimeTransformator(std::unique_ptr<ChromatogramTimeTransformator> transformator);
 
   // The chromatogram's time span; (0, 0) without chromatogram.

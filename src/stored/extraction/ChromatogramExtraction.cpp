@@ -137,6 +137,11 @@ std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassCha
       run, mass, charge, 0.0, t1, t2, steps);
 }
 
+std::optional<MzRangeList> peptideRangeListForMassChargeState(Chromatogram& run, double mass, std::int64_t charge) {
+  if (!(mass > 0.0) || !std::isfinite(mass) || charge <= 0) return std::nullopt;
+  return peptideRanges(run, mass, charge, 0.0);
+}
+
 std::optional<ChromatographicDataPoints>
 chromatographicDataPointsFromXToXAndFragmentXRangesFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, double x1, double x2, std::span<const Interval> fragmentRanges, double t1, double t2,

@@ -44,6 +44,9 @@ peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWit
     std::uint64_t steps);
 std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassChargeStateFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, double mass, std::int64_t charge, double t1, double t2, std::uint64_t steps);
+// The range list whose chromatogram is the unlabelled peptide's above: its isotope peaks as the
+// peptide model of the run predicts them. nullopt as there.
+std::optional<MzRangeList> peptideRangeListForMassChargeState(Chromatogram& run, double mass, std::int64_t charge);
 // Runs with parallel fragmentation: the geometric mean of the precursor range's sum and each
 // fragment range's sum in the fragment spectrum at the same time (xValues, yValues, yMax only),
 // 0 where any sum is 0, over the MS1 spectra starting in the window at positions 0, steps - 1,

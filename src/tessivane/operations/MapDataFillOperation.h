@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "stored/groups/ChromatogramTimeTransformator.h"
 #include "stored/runs/MapDataFilling.h"
 #include "tessivane/operations/SubOperationGroup.h"
 
@@ -47,6 +48,11 @@ public:
   void setDataRangeOfInterest(const MapRect& range) { dataRangeOfInterest_ = range; }
   void setMapSizeOfInterest(MapSize size) { mapSizeOfInterest_ = size; }
   void setTimeTransformator(BaseTimeToEigenTime transformator) { timeTransformator_ = std::move(transformator); }
+  // For a run overlaid on another one's map: reads the run at the eigen times of the map's base
+  // times, through a snapshot of the transformator's tables that the sub-operations share.
+  void setTimeTransformator(const ChromatogramTimeTransformator& transformator) {
+    timeTransformator_ = transformator.baseTimeToEigenTimeFunction();
+  }
   // Hears "Generating a chromatogram map" and the rows filled; may be null; must outlive the run.
   void setImportManager(ProgressManager* importManager) { importManager_ = importManager; }
 

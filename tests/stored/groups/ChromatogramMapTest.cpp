@@ -7,6 +7,8 @@
 #include <string>
 
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
 #include "support/stored/GroupStoreFixture.h"
 
@@ -99,12 +101,19 @@ TEST_F(ChromatogramMapTest, TakesItsChromatogramsDataAndTimeSpan) {
   EXPECT_EQ(map->intensityMax(), 9);
   EXPECT_EQ(map->timeRange(), (Interval{0, 45}));
 
-  auto plain = std::make_unique<ChromatogramTimeTransformator>();
-  map->setTimeTransformator(std::move(plain));
-  EXPECT_TRUE(map->mapData().has_value()) << "a transformator without a time table keeps the data";
-  auto withTable = std::make_unique<ChromatogramTimeTransformator>();
-  withTable->eigenToNormTimeXValues = std::vector<double>{0, 10};
-  map->setTimeTransformator(std::move(withTable));
+  auto* group = insert<ChromatogramGroup>("ChromatogramGroup");
+  auto* base = insert<Chromatogram>("Chromatogram");
+  group->addChromatograms({chromatogram, base});
+  map->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, chromatogram));
+  EXPECT_TRUE(map->mapData().has_value()) << "a transformator of unaligned chromatograms keeps the data";
+  for (Chromatogram* member : {chromatogram, base}) {
+    auto* alignment = insert<ChromatogramAlignment>("ChromatogramAlignment");
+    alignment->setChromatogramGroup(group);
+    alignment->setAlignedChromatogram(member);
+    alignment->setReferenceChromatogram(base);
+    alignment->setAxisTransformation(ChromatogramAxisTransformation::identity(0));
+  }
+  map->setTimeTransformator(std::make_unique<ChromatogramTimeTransformator>(group, base, chromatogram));
   EXPECT_FALSE(map->mapData().has_value());
   Expected<void> saved = context().save();
   ASSERT_TRUE(saved.has_value()) << saved.error().description();

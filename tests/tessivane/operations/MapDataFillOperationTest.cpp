@@ -16,6 +16,8 @@
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/ChromatogramGroup.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -292,6 +294,53 @@ TEST_F(MapDataFillOperationTest, FirstMapThatCannotBeSavedIsAnErrorOfTheOperatio
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].description().find("could not be saved"), std::string::npos) << errors[0].description();
   context().rollback();
+}
+
+TEST_F(MapDataFillOperationTest, AnOverlaidRunIsReadAtTheEigenTimesOfTheBaseMap) {
+  // The overlaid run is the base run one minute later; times are multiples of 1/16, so the
+  // conversion through the alignments is exact.
+  testing::SyntheticRunSpec baseSpec = twoIonRun();
+  baseSpec.startTimes = testing::evenStartTimes(96, 0.0, 0.0625);
+  testing::SyntheticRunSpec overlaidSpec = baseSpec;
+  overlaidSpec.startTimes = testing::evenStartTimes(96, 1.0, 0.0625);
+  for (testing::SyntheticIon& ion : overlaidSpec.ions) ion.apexTime += 1.0;
+  const testing::SyntheticRun base = savedRun(baseSpec);
+  const testing::SyntheticRun overlaid = savedRun(overlaidSpec);
+  ASSERT_TRUE(base.run && overlaid.run);
+  auto* group = *context().insertNewObject<ChromatogramGroup>("ChromatogramGroup");
+  group->addChromatograms({base.run, overlaid.run});
+  ChromatogramAxisTransformation later;
+  later.normToEigenTimeLinear = std::vector<AxisSegment>{{.startX = 0, .slope = 1, .abcissa = 1}};
+  later.eigenToNormTimeLinear = std::vector<AxisSegment>{{.startX = 0, .slope = 1, .abcissa = -1}};
+  for (auto [run, transformation] : {std::pair{base.run, ChromatogramAxisTransformation::identity(0)},
+                                     std::pair{overlaid.run, later}}) {
+    auto* alignment = *context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment");
+    alignment->setChromatogramGroup(group);
+    alignment->setAlignedChromatogram(run);
+    alignment->setReferenceChromatogram(base.run);
+    alignment->setAxisTransformation(transformation);
+  }
+  save();
+  const ChromatogramTimeTransformator transformator(group, base.run, overlaid.run);
+
+  // From -0.5 min: the first rows lie before the overlaid run (eigen times below 1.0) and are 0.
+  const MapRect range{400.003, -0.5, 0.9, 6.0};
+  const MapSize size{16, 48};
+  const std::shared_ptr<MapDataFillOperation> overlay = fillOf(overlaid, range, size);
+  overlay->setTimeTransformator(transformator);
+  run(overlay);
+  const std::shared_ptr<MapDataFillOperation> direct = fillOf(base, range, size);
+  run(direct);
+  ASSERT_TRUE(overlay->filledMapData().has_value());
+  ASSERT_TRUE(direct->filledMapData().has_value());
+  const std::vector<float>& overlayCells = overlay->filledMapData()->cells;
+  const std::vector<float>& directCells = direct->filledMapData()->cells;
+  ASSERT_EQ(overlayCells.size(), directCells.size());
+  for (std::size_t i = 0; i < mapRowStride(size.width) * 4; ++i)
+    EXPECT_LE(overlayCells[i], 0.0f) << "cell " << i << " lies before the overlaid run";
+  for (std::size_t i = 0; i < overlayCells.size(); ++i)
+    EXPECT_NEAR(overlayCells[i], directCells[i], 1e-3f * std::max(1.0f, std::fabs(directCells[i]))) << "cell " << i;
+  EXPECT_GT(*std::max_element(overlayCells.begin(), overlayCells.end()), 100.0f);
 }
 
 }  // namespace
