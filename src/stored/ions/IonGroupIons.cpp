@@ -1,5 +1,6 @@
 // IonGroup - its set of chromatographic ions and their quantities.
 #include <algorithm>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -88,10 +89,14 @@ void IonGroup::addIon(const std::shared_ptr<ChromatographicIon>& ion) {
 void IonGroup::addIons(const ChromatographicIonSet& ions) {
   if (std::ranges::none_of(ions, [](const auto& ion) { return ion != nullptr; })) return;
   ChromatographicIonSet united = ionSet();
+  // Members are told apart by a set, so that adding a whole file of ions stays linear.
+  std::unordered_set<const ChromatographicIon*> members;
+  members.reserve(united.size() + ions.size());
+  for (const std::shared_ptr<ChromatographicIon>& ion : united) members.insert(ion.get());
   for (const std::shared_ptr<ChromatographicIon>& ion : ions) {
     if (!ion) continue;
     (void)ion->assignTo(this);
-    if (std::ranges::find(united, ion) == united.end()) united.push_back(ion);
+    if (members.insert(ion.get()).second) united.push_back(ion);
   }
   storeIonSet(std::move(united));
 }
