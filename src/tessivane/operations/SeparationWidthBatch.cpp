@@ -18,6 +18,7 @@
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "stored/runs/TraceWindows.h"
+#include "tessivane/operations/WorkSlicing.h"
 
 namespace tessivane {
 namespace {
@@ -103,25 +104,25 @@ std::vector<std::vector<XYPoint>> SeparationWidthBatch::tracesOf(const Plan& pla
   const std::size_t windows = plan.traces.size();
   if (count == 0) return std::vector<std::vector<XYPoint>>(windows);
   const std::size_t workers = workerCount();
-  const std::size_t stretches = std::clamp<std::size_t>(count / shortestStretch, 1, workers * stretchesPerWorker);
-  std::vector<std::vector<std::vector<XYPoint>>> parts(stretches, std::vector<std::vector<XYPoint>>(windows));
-  std::vector<char> read(stretches, 0);
+  const std::vector<WorkSlice> stretches = workSlices(count, shortestStretch, workers * stretchesPerWorker);
+  std::vector<std::vector<std::vector<XYPoint>>> parts(stretches.size(), std::vector<std::vector<XYPoint>>(windows));
+  std::vector<char> read(stretches.size(), 0);
   std::atomic<std::size_t> next{0};
   runOnWorkers(
       [&] {
         ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
         configureWorkerContext(context);
         (void)context.performAndWait([&] {
-          for (std::size_t s = next++; s < stretches; s = next++) {
-            const std::size_t begin = count * s / stretches;
-            const std::size_t end = count * (s + 1) / stretches;
-            read[s] = addTracePointsOfStretch(context, std::span(plan.stretchIDs).subspan(begin, end - begin),
-                                              plan.stretchLocation + begin, plan.traces, plan.positions, parts[s]);
+          for (std::size_t s = next++; s < stretches.size(); s = next++) {
+            const WorkSlice& stretch = stretches[s];
+            read[s] = addTracePointsOfStretch(context, std::span(plan.stretchIDs).subspan(stretch.first, stretch.count),
+                                              plan.stretchLocation + stretch.first, plan.traces, plan.positions,
+                                              parts[s]);
           }
           context.reset();
         });
       },
-      std::min(workers, stretches));
+      std::min(workers, stretches.size()));
   if (std::find(read.begin(), read.end(), 0) != read.end()) return {};
   std::vector<std::vector<XYPoint>> traces(windows);
   for (std::size_t w = 0; w < windows; ++w)
