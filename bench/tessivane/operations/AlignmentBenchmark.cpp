@@ -6,9 +6,10 @@
 // The run comes from TESSIVANE_BENCH_ALIGNMENT_MZML (the 15-minute run of ../shared/tools/gen_lcms.py
 // with --ms1-points 11000 --seed 2; alignment-bench.sh makes it). The store builder imports it once
 // per copy and warps copy k's MS1 start times by warpOfCopy(k); copy 0 is the group's reference.
-// BM_AlignGroup/runs:n aligns n copies (goal for 8: under 5 s, peak memory flat in n) and reports
-// how well the warps are recovered against the sampling step (the span of two spectra): the share
-// of anchors within it, and the largest distance of a fitted transformation from its warp.
+// BM_AlignGroup/runs:n/threads:t aligns n copies on t threads (goal for 8: under 5 s, peak memory
+// flat in n) and reports how well the warps are recovered against the sampling step (the span of two
+// spectra): the share of anchors within it, and the largest distance of a fitted transformation from
+// its warp, over the whole span and where the warped time stays within the reference's span.
 // BM_OpenMSPeer runs the OpenMS tools on the input file once per copy (their work does not depend
 // on the warp).
 #include <benchmark/benchmark.h>
@@ -136,6 +137,9 @@ struct WarpRecovery {
   std::size_t anchors = 0;
   std::size_t anchorsWithinStep = 0;
   double largestTransformationDistance = 0.0;
+  // The same where the copy's time of t lies within the reference's span: past it, a trace's match
+  // lies outside the range both traces share, which is all the correlation compares.
+  double largestMatchableDistance = 0.0;
 };
 
 WarpRecovery warpRecovery(ChromatogramGroup& group, const std::vector<ManagedObjectID>& copies, double step) {
@@ -152,8 +156,9 @@ WarpRecovery warpRecovery(ChromatogramGroup& group, const std::vector<ManagedObj
     for (int i = 0; i <= 100; ++i) {
       const double t = span * i / 100.0;
       const double converted = group.convertTimeFromChromatogramToChromatogram(t, reference, aligned);
-      recovery.largestTransformationDistance =
-          std::max(recovery.largestTransformationDistance, std::fabs(converted - warpOfCopy(k, t)));
+      const double distance = std::fabs(converted - warpOfCopy(k, t));
+      recovery.largestTransformationDistance = std::max(recovery.largestTransformationDistance, distance);
+      if (warpOfCopy(k, t) <= span) recovery.largestMatchableDistance = std::max(recovery.largestMatchableDistance, distance);
     }
   }
   return recovery;
@@ -177,7 +182,7 @@ void BM_AlignGroup(benchmark::State& state) {
   const std::vector<ManagedObjectID>& copies = warpedCopies(*input);
   const auto n = static_cast<std::size_t>(state.range(0));
   BenchProcessDelegate& installed = delegate();
-  installed.setMaximumNumberOfThreads(8);
+  installed.setMaximumNumberOfThreads(state.range(1));
   ChromatogramGroup* group = groupOfCopies(copies, n);
   installed.managedObjectContext().refreshAllObjects();
   const double load = bench::machineLoad();
@@ -205,17 +210,18 @@ void BM_AlignGroup(benchmark::State& state) {
   state.counters["anchors within step %"] =
       100.0 * static_cast<double>(recovery.anchorsWithinStep) / static_cast<double>(std::max<std::size_t>(recovery.anchors, 1));
   state.counters["fit distance min"] = recovery.largestTransformationDistance;
+  state.counters["fit distance matchable min"] = recovery.largestMatchableDistance;
   state.counters["sampling step min"] = samplingStep;
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["peakAdded_MB"] = peakAdded;
   state.counters["load"] = load;
   installed.setMaximumNumberOfThreads(0);
 }
+// Runs on 8 threads for the time; runs on 2 threads show whether memory stays flat as runs are added
+// (with 8 threads every added run is also one more worker at once).
 BENCHMARK(BM_AlignGroup)
-    ->ArgNames({"runs"})
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->ArgNames({"runs", "threads"})
+    ->ArgsProduct({{2, 4, 8}, {8, 2}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
