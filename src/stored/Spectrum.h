@@ -73,6 +73,9 @@ public:
   // A copy with the spectrum's attributes and no chromatogram, whose data points file is copied to
   // relativeDataPath: on saveOperationQueue when given (the copy is answered at once), else before
   // answering.
+  // A new object of this entity with this spectrum's stored attributes and " copy" after its name;
+  // its data points file is the caller's to provide.
+  [[nodiscard]] Expected<Spectrum*> attributesCopyWithName();
   [[nodiscard]] Expected<Spectrum*> attributesCopyUsingRelativeDataPathSaveOperationQueue(
       std::string_view relativeDataPath, OperationQueue* saveOperationQueue);
 
@@ -91,10 +94,6 @@ public:
 
 protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
-
-private:
-  // A new object of this entity with this spectrum's stored attributes and " copy" after its name.
-  [[nodiscard]] Expected<Spectrum*> attributesCopyWithName();
 };
 
 }  // namespace tessivane
