@@ -19,12 +19,12 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "rawforge/MZMLImportOperation.h"
 #include "stored/Chromatogram.h"
 #include "support/BenchFolder.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
 #include "tessivane/exchange/ChromatogramMzMLExport.h"
 #include "tessivane/operations/RunOperations.h"
 
@@ -42,27 +42,7 @@ std::optional<std::filesystem::path> benchInput() {
 
 // The run imported from the input, once per process.
 const ManagedObjectID& importedBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
-  static const ManagedObjectID run = [&] {
-    OperationQueue queue;
-    ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
-    service.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
-    service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-    Expected<std::string> folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
-    if (!folder) bench::failBenchSetup(folder.error().message());
-    auto operation = std::make_shared<MZMLImportOperation>();
-    SlicedFormatImportOperation::Sizes sizes;
-    sizes.numberOfSlices = 8;
-    operation->setSizes(sizes);
-    operation->setFileURL(file);
-    operation->setRelativeDataFolderPath(*folder);
-    operation->setDataStore(delegate.persistentStoreCoordinator());
-    operation->setServiceContext(&service);
-    if (!queue.addOperation(operation)) bench::failBenchSetup("the import did not start");
-    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-      bench::failBenchSetup("the import did not end");
-    if (!operation->importedChroID()) bench::failBenchSetup("nothing was imported");
-    return *operation->importedChroID();
-  }();
+  static const ManagedObjectID run = bench::importBenchRun(delegate, file);
   return run;
 }
 

@@ -25,7 +25,6 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "rawforge/MZMLImportOperation.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -36,6 +35,7 @@
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
 #include "tessivane/operations/ChromatogramAlignmentOperation.h"
 
 namespace tessivane {
@@ -65,29 +65,6 @@ BenchProcessDelegate& delegate() {
   return installed;
 }
 
-ManagedObjectID importedRun(const std::filesystem::path& file) {
-  BenchProcessDelegate& installed = delegate();
-  OperationQueue queue;
-  ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
-  service.setPersistentStoreCoordinator(installed.persistentStoreCoordinator());
-  service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  Expected<std::string> folder = installed.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
-  if (!folder) failBenchSetup(folder.error().message());
-  auto operation = std::make_shared<MZMLImportOperation>();
-  SlicedFormatImportOperation::Sizes sizes;
-  sizes.numberOfSlices = 8;
-  operation->setSizes(sizes);
-  operation->setFileURL(file);
-  operation->setRelativeDataFolderPath(*folder);
-  operation->setDataStore(installed.persistentStoreCoordinator());
-  operation->setServiceContext(&service);
-  if (!queue.addOperation(operation)) failBenchSetup("the import did not start");
-  if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-    failBenchSetup("the import did not end");
-  if (!operation->importedChroID()) failBenchSetup("nothing was imported");
-  return *operation->importedChroID();
-}
-
 // Moves every MS1 spectrum of copy k to its warped time and links the spectra again.
 void warpRun(Chromatogram& run, std::size_t k) {
   for (Spectrum* spectrum = firstSpectrum(run); spectrum != nullptr; spectrum = spectrum->nextSpectrum()) {
@@ -104,7 +81,7 @@ const std::vector<ManagedObjectID>& warpedCopies(const std::filesystem::path& fi
     std::vector<ManagedObjectID> ids;
     ManagedObjectContext& context = delegate().managedObjectContext();
     for (std::size_t k = 0; k < largestGroup; ++k) {
-      ids.push_back(importedRun(file));
+      ids.push_back(bench::importBenchRun(delegate(), file));
       Expected<ManagedObject*> run = context.existingObjectWithID(ids.back());
       if (!run) failBenchSetup(run.error().message());
       warpRun(*static_cast<Chromatogram*>(*run), k);

@@ -643,9 +643,11 @@ Expected<void> ManagedObjectContext::save() {
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (Expected<void> valid = validateForSave(); !valid) return valid;
   ObjectIDChanges changes = savedChanges();
+  ++savingDepth_;
   Expected<void> saved = parent_ != nullptr ? pushToParent() : saveToStore(**store);
   if (!saved) {
     mergedRows_.clear();
+    endSaving();
     return saved;
   }
   ObjectList written = inserted_;
@@ -657,7 +659,18 @@ Expected<void> ManagedObjectContext::save() {
   takeMergedValues();
   for (ManagedObject* object : written) object->didSave();
   postDidSave(changes);
+  endSaving();
   return {};
+}
+
+void ManagedObjectContext::endSaving() {
+  if (--savingDepth_ > 0) return;
+  std::vector<ObjectChanges> arrived = std::exchange(childChangesDuringSave_, {});
+  for (const ObjectChanges& changes : arrived) {
+    if (Expected<void> applied = applyChildChangesNow(changes); !applied)
+      logError("ManagedObjectContext",
+               fmt::format("Changes saved by a child context during a save were lost: {}", applied.error().description()));
+  }
 }
 
 void ManagedObjectContext::callWillSave() {
@@ -794,6 +807,14 @@ ObjectChanges ManagedObjectContext::changesForParent() const {
 // Runs on this (the parent) context's queue. The changes go through the ordinary accessors, so the
 // parent's observers hear them and the inverses stay in step.
 Expected<void> ManagedObjectContext::applyChildChanges(const ObjectChanges& changes) {
+  if (savingDepth_ > 0) {
+    childChangesDuringSave_.push_back(changes);
+    return {};
+  }
+  return applyChildChangesNow(changes);
+}
+
+Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& changes) {
   for (const ObjectChanges::Changed& changed : changes.changed) {
     if (!changed.inserted) continue;
     auto [slot, isNew] = registered_.try_emplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});

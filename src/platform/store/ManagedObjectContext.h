@@ -341,6 +341,9 @@ private:
                                                                   const std::vector<ObjectReference>& owners);
   ObjectChanges changesForParent() const;
   [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
+  [[nodiscard]] Expected<void> applyChildChangesNow(const ObjectChanges& changes);
+  // Ends a save: the child changes that arrived while it wrote are applied now.
+  void endSaving();
   ManagedObject* objectForReference(const ObjectReference& reference);
 
   ConcurrencyType type_;
@@ -357,6 +360,12 @@ private:
   // Values merged with a newer row by the save in progress, taken by the objects once it commits.
   std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
+  // While a save writes this context's changes on, it waits (for the parent's queue or the store),
+  // and a wait serves this context's queue: a child's save can then push its changes in the middle
+  // of this save, which would mark them saved without having written them. They wait here for the
+  // save to end instead.
+  int savingDepth_ = 0;
+  std::vector<ObjectChanges> childChangesDuringSave_;
   std::vector<AccessorFailure> accessorFailures_;
   std::optional<Error> lastReadError_;
   std::uint64_t readErrorCount_ = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <system_error>
 
 #include "foundations/DataLibrary.h"
@@ -57,6 +58,20 @@ Expected<std::vector<ManagedObjectID>> spectrumIDsOfRun(ManagedObjectContext& co
   if (!predicate) return unexpected(predicate.error());
   request.predicate = std::move(*predicate);
   return context.executeFetchRequestForObjectIDs(request);
+}
+
+// Loads the spectra of a batch with one fetch (and their precursor selections with one more), so
+// that a slice does not ask its parent for each spectrum on its own. A failed load only costs speed.
+void loadSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID> ids, bool fragments) {
+  Expected<Predicate> predicate =
+      Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())});
+  if (!predicate) return;
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.predicate = std::move(*predicate);
+  request.returnsObjectsAsFaults = false;
+  if (fragments) request.relationshipKeyPathsForPrefetching = {std::string(FragmentSpectrum::Keys::precursorSelections)};
+  (void)context.executeFetchRequest(request);
 }
 
 Expected<ManagedObjectContext*> mainContextOfProcess() {
@@ -334,7 +349,10 @@ void CentroidingOperation::savePendingObjects(ManagedObjectContext& context) {
     if (!*saved) return;
     if (!makeFilesDurable()) return;
     if (Expected<void> main = saveMainContext(); !main) logSaveFailure(main.error());
-    context.reset();
+    // While this block waited for the main context, slices may have pushed further batches into
+    // this context: they must survive until the next save, so only what is saved is let go then.
+    if (context.hasChanges()) context.refreshAllObjects();
+    else context.reset();
   });
 }
 
@@ -427,6 +445,8 @@ void CentroidingOperation::centroidSlice(const Work& work, bool fragments) {
         next = work.spectrumIDs.size();
         return;
       }
+      const std::size_t batchEnd = std::min(work.spectrumIDs.size(), (next / spectraPerBatch + 1) * spectraPerBatch);
+      loadSpectra(*context, std::span(work.spectrumIDs).subspan(next, batchEnd - next), fragments);
       do {
         if (centroidOneSpectrum(*copy, work.spectrumIDs[next], fragments, maker, conditions, workObjects)) ++made;
         ++next;

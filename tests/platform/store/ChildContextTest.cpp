@@ -7,7 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/observe/NotificationCenter.h"
+#include "platform/ops/Gate.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "support/store/StoreTestSupport.h"
 
@@ -269,6 +273,39 @@ TEST_F(ChildContextTest, DidSaveNotificationMergesIntoASibling) {
     ASSERT_FALSE(gone.has_value());
     EXPECT_THAT(gone.error().message(), HasSubstr(sampleID->uriRepresentation()));
   });
+}
+
+// A save waits for its parent; the wait serves the saving context's queue, so a grandchild's save
+// can push into it in the middle of its save. Those changes stay pending instead of being marked
+// saved unwritten.
+TEST_F(ChildContextTest, ChangesPushedIntoAContextDuringItsSaveAreSavedByItsNextSave) {
+  testing::Gate rootReleased;
+  std::atomic<bool> rootBusy = false;
+  root_.perform([&] {
+    rootBusy = true;
+    rootReleased.pass();
+  });
+  while (!rootBusy) std::this_thread::yield();
+
+  std::atomic<bool> childSaved = false;
+  child_.perform([&] {
+    child_.insertNewObject<Sample>("Sample").value()->setLabel("first");
+    EXPECT_TRUE(child_.save().has_value());  // waits for the root's queue, serving its own
+    childSaved = true;
+  });
+  on(grandchild_, [&] {
+    grandchild_.insertNewObject<Sample>("Sample").value()->setLabel("second");
+    EXPECT_TRUE(grandchild_.save().has_value());  // runs inside the child's save
+  });
+  EXPECT_FALSE(childSaved);
+  rootReleased.open();
+  while (!childSaved) std::this_thread::yield();
+  on(child_, [&] {
+    EXPECT_TRUE(child_.hasChanges()) << "the grandchild's sample is still to be saved";
+    EXPECT_TRUE(child_.save().has_value());
+  });
+  on(root_, [&] { EXPECT_TRUE(root_.save().has_value()); });
+  EXPECT_EQ(storedRows("Sample"), 2);
 }
 
 }  // namespace

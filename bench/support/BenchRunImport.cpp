@@ -1,0 +1,37 @@
+// BenchRunImport - an mzML run imported into a benchmark's store.
+#include "support/BenchRunImport.h"
+
+#include <chrono>
+#include <memory>
+
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "rawforge/MZMLImportOperation.h"
+#include "support/BenchProcessDelegate.h"
+
+namespace tessivane::bench {
+
+ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
+  OperationQueue queue;
+  ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
+  service.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+  service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  Expected<std::string> folder = delegate.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
+  if (!folder) failBenchSetup(folder.error().message());
+  auto operation = std::make_shared<MZMLImportOperation>();
+  SlicedFormatImportOperation::Sizes sizes;
+  sizes.numberOfSlices = 8;
+  operation->setSizes(sizes);
+  operation->setFileURL(file);
+  operation->setRelativeDataFolderPath(*folder);
+  operation->setDataStore(delegate.persistentStoreCoordinator());
+  operation->setServiceContext(&service);
+  if (!queue.addOperation(operation)) failBenchSetup("the import did not start");
+  if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+    failBenchSetup("the import did not end");
+  if (!operation->importedChroID()) failBenchSetup("nothing was imported");
+  return *operation->importedChroID();
+}
+
+}  // namespace tessivane::bench
