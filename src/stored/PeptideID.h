@@ -28,6 +28,7 @@ namespace tessivane {
 
 class Chromatogram;
 class ChromatogramGroup;
+struct CentroidingWorkObjects;
 class DatabaseSearchResult;
 class FragmentSpectrum;
 class IonVolume;
@@ -133,6 +134,24 @@ public:
   // The chromatogram the peptide was identified in, and its group (none when not linked).
   virtual Chromatogram* ownChromatogram() const;
   virtual ChromatogramGroup* ownChromatogramGroup() const;
+
+  // Which of candidate fragment spectra was the one identified, judged by the fragment ions of
+  // ionData (identifications/PeptideFragmentSpectrumMatching.cpp); read only, on the context's
+  // queue. By score: the candidate whose integrals at the ions' m/z give the highest geometric-mean
+  // score above 1.0 (the first on ties); score receives that score (1.0 when none scored above
+  // it, 0 without candidates or ions). By distance: the candidate whose centroids lie closest to
+  // the ions in m/z, then in intensity (a single candidate without test). By count: the candidate
+  // with most of the (at most 50 most intense) ions among its most intense centroids, when more
+  // than enough are found. Candidates that cannot be centroided, or report no peak extension where
+  // one is needed, are left out; none left: nullptr.
+  FragmentSpectrum* bestMatchingFragmentSpectrumFrom(const std::vector<FragmentSpectrum*>& candidates,
+                                                     double* score) const;
+  FragmentSpectrum* bestMatchingFragmentSpectrumFrom(const std::vector<FragmentSpectrum*>& candidates,
+                                                     CentroidingWorkObjects& workObjects) const;
+  FragmentSpectrum* matchingFragmentSpectrumFrom(const std::vector<FragmentSpectrum*>& candidates,
+                                                 CentroidingWorkObjects& workObjects) const;
+  // The fragment spectra of the identification acquired in chromatogram, by object ID order.
+  std::vector<FragmentSpectrum*> fragmentSpectraFromChromatogram(const Chromatogram* chromatogram) const;
 
   // "chromatogram == $chromatogram AND referenceObjectID == $referenceObjectID", built once while
   // the object is in memory and not a fault.

@@ -2,6 +2,8 @@
 // its fragments.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonVolumeGroup.h"

@@ -5,6 +5,7 @@
 
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
+#include "stored/identifications/DatabaseSearchDataCorrelation.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
@@ -19,6 +20,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::SpectrumAdder adder;
   RunOperationRegistry::IonQuantifier ionQuantifier;
   RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
+  RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
 };
 
 RegisteredRunOperations& registered() {
@@ -114,6 +116,20 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> RunOperationRegist
     characterizer = registered().markerCharacterizer;
   }
   return characterizer ? characterizer() : nullptr;
+}
+
+void RunOperationRegistry::registerSearchDataCorrelator(SearchDataCorrelator correlator) {
+  std::lock_guard lock(registered().mutex);
+  registered().searchDataCorrelator = std::move(correlator);
+}
+
+std::shared_ptr<DatabaseSearchDataCorrelation> RunOperationRegistry::databaseSearchDataCorrelation() {
+  SearchDataCorrelator correlator;
+  {
+    std::lock_guard lock(registered().mutex);
+    correlator = registered().searchDataCorrelator;
+  }
+  return correlator ? correlator() : nullptr;
 }
 
 }  // namespace tessivane

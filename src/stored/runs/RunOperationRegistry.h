@@ -19,6 +19,7 @@ namespace tessivane {
 
 class Chromatogram;
 class ChromatogramReconstruction;
+class DatabaseSearchDataCorrelation;
 class IonQuantification;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
@@ -46,6 +47,8 @@ public:
   using IonQuantifier = std::function<std::shared_ptr<IonQuantification>()>;
   // A new, unqueued marker characterisation with nothing set.
   using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
+  // A new, unqueued correlation of search data with fragment spectra with nothing set.
+  using SearchDataCorrelator = std::function<std::shared_ptr<DatabaseSearchDataCorrelation>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
@@ -53,6 +56,7 @@ public:
   static void registerSpectrumAdder(SpectrumAdder adder);
   static void registerIonQuantifier(IonQuantifier quantifier);
   static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
+  static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -63,6 +67,7 @@ public:
   static std::shared_ptr<SpectrumAdding> newSpectrumAdding();
   static std::shared_ptr<IonQuantification> ionQuantification();
   static std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> markerCharacterization();
+  static std::shared_ptr<DatabaseSearchDataCorrelation> databaseSearchDataCorrelation();
 };
 
 }  // namespace tessivane

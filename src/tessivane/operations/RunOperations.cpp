@@ -4,6 +4,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "tessivane/operations/ChromatogramReconstructionOperation.h"
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
+#include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
 #include "tessivane/operations/MapDataFillOperation.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
 
@@ -20,6 +21,9 @@ void registerRunOperations() {
   });
   RunOperationRegistry::registerSpectrumAdder(
       []() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(); });
+  RunOperationRegistry::registerSearchDataCorrelator([]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
+    return std::make_shared<DatabaseSearchDataCorrelationOperation>();
+  });
 }
 
 }  // namespace tessivane

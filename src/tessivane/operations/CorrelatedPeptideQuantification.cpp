@@ -1,0 +1,132 @@
+// CorrelatedPeptideQuantification - the ion volumes of a newly linked peptide identification.
+#include "tessivane/operations/CorrelatedPeptideQuantification.h"
+
+#include <cmath>
+#include <string>
+
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Peptide.h"
+#include "stored/PeptideID.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/QuantificationType.h"
+
+namespace tessivane {
+namespace {
+
+ArchiveValue::Dictionary correlatedQuantificationInfo(double mz, double t) {
+  ArchiveValue::Dictionary info;
+  info.emplace("mz", ArchiveValue(mz));
+  info.emplace("retentionTime", ArchiveValue(t));
+  return info;
+}
+
+}  // namespace
+
+CorrelationQuantificationSettings CorrelationQuantificationSettings::fromDefaults() {
+  const UserDefaults& defaults = UserDefaults::standard();
+  CorrelationQuantificationSettings settings;
+  settings.baseType =
+      quantifyByPeakMatchingFromDefaults() ? QuantificationType::fittedPeakArea : QuantificationType::dataIntegral;
+  settings.referenceType = defaults.boolForKey(referenceQuantityByPeakHeightComparisonKey)
+                               ? QuantificationType::relativePeakHeight
+                               : settings.baseType;
+  settings.multipleIsotopes = defaults.boolForKey(multipleIsotopePeptideQuantificationKey);
+  return settings;
+}
+
+Expected<std::unique_ptr<CorrelatedPeptideQuantification>> CorrelatedPeptideQuantification::make(
+    CorrelationQuantificationSettings settings) {
+  Expected<MarquardtFit> fit = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
+  if (!fit) return unexpected(fit.error());
+  return std::unique_ptr<CorrelatedPeptideQuantification>(
+      new CorrelatedPeptideQuantification(settings, std::move(*fit)));
+}
+
+CorrelatedPeptideQuantification::CorrelatedPeptideQuantification(CorrelationQuantificationSettings settings,
+                                                                 MarquardtFit fit)
+    : settings_(settings), fit_(std::move(fit)) {}
+
+std::int64_t CorrelatedPeptideQuantification::numberOfMolecularReferences(const Chromatogram& run) {
+  const MolecularReferenceGroup* group = run.molecularReferenceGroup();
+  return group != nullptr ? group->numberOfReferences() : 0;
+}
+
+double CorrelatedPeptideQuantification::quantityAt(Chromatogram& run, const QuantityRequest& request) {
+  const auto [mz, mass, charge, t, referenceMZ, type, relative, isotopePattern] = request;
+  ChromatographicQuantity quantity;
+  if (isotopePattern) {
+    std::optional<ChromatographicQuantity> found =
+        quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuantificationTypePeakFittingWorkObjects(
+            run, mass, charge, t, 0.0, type, &fit_);
+    if (!found) return 0.0;
+    quantity = std::move(*found);
+  } else {
+    quantity = quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+        run, mz, t, referenceMZ, type, &fit_, nullptr);
+  }
+  if (relative) return quantity.relativeQuantity.value_or(0.0);
+  return quantity.quantity;
+}
+
+std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::referenceVolume(
+    PeptideID& identification, double quantity, const ManagedObjectID& groupID, const ManagedObjectID& referenceID,
+    double mz, double t, const std::shared_ptr<IonVolume>& norm) const {
+  auto volume = std::make_shared<IonVolume>(quantity, groupID, identification.managedObjectContext());
+  volume->setObjectInfo(identification.objectID());
+  volume->setTypeOfQuantification(static_cast<std::uint64_t>(settings_.referenceType));
+  volume->setReferenceObjectID(referenceID);
+  volume->setNormIonVolume(norm);
+  volume->setQuantificationInfo(correlatedQuantificationInfo(mz, t));
+  return volume;
+}
+
+std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::quantify(PeptideID& identification, Chromatogram& run,
+                                                                     double t, const ManagedObjectID& groupID) {
+  const double m = identification.mz().value_or(0.0);
+  const double mass = identification.massFromMZAndCharge();
+  const std::int64_t z = identification.charge().value_or(0);
+  const bool relativeReference = settings_.referenceType == QuantificationType::relativePeakHeight;
+
+  const bool isotopes = settings_.multipleIsotopes;
+  const double quantity = quantityAt(run, {m, mass, z, t, 0.0, settings_.baseType, false, isotopes});
+  auto volume = std::make_shared<IonVolume>(quantity, groupID, identification.managedObjectContext());
+  volume->setObjectInfo(identification.objectID());
+  volume->setTypeOfQuantification(static_cast<std::uint64_t>(settings_.baseType));
+  volume->setValue(quantity);
+  volume->setQuantificationInfo(correlatedQuantificationInfo(m, t));
+  if (z == 0) return volume;
+
+  if (const MolecularReferenceGroup* references = run.molecularReferenceGroup()) {
+    const double delta = references->deltaMassForPeptideSequence(identification.sequence().value_or(""));
+    const double shift = delta / static_cast<double>(z);
+    if (std::abs(shift) > minimumReferenceShift) {
+      const double referenceQuantity =
+          quantityAt(run, {m + shift, mass + delta, z, t, m, settings_.referenceType, relativeReference, isotopes});
+      volume->addRelatedIonVolume(
+          referenceVolume(identification, referenceQuantity, groupID, references->objectID(), m + shift, t, volume));
+    }
+  }
+
+  Peptide* referencePeptide = identification.referencePeptide();
+  const ProteinGroup* referenceProteins = run.referenceProteinGroup();
+  if (referenceProteins != nullptr && referencePeptide != nullptr && referencePeptide->protein() != nullptr &&
+      referencePeptide->protein()->proteinGroup() == referenceProteins) {
+    const double shift = referencePeptide->monoisotopicMass() / static_cast<double>(z) + protonMass -
+                         identification.mzValue().value_or(0.0);
+    if (std::abs(shift) > minimumReferenceShift) {
+      // The reference peptide is quantified at one m/z, whatever the settings.
+      const double referenceQuantity =
+          quantityAt(run, {m + shift, 0.0, z, t, m, settings_.referenceType, relativeReference, false});
+      volume->addRelatedIonVolume(referenceVolume(identification, referenceQuantity, groupID,
+                                                  referencePeptide->objectID(), m + shift, t, volume));
+    }
+  }
+  return volume;
+}
+
+}  // namespace tessivane
