@@ -1,12 +1,14 @@
 // SpectrumRuvTxtReader - a spectrum's line and its data lines.
 #include "tessivane/exchange/SpectrumRuvTxtReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
+#include "numerics/spectrum/XAxisFunctions.h"
 #include "platform/store/ManagedObject.h"
 #include "stored/SpectrumSingle.h"
 #include "tessivane/exchange/ExchangeNumbers.h"
@@ -38,6 +40,19 @@ std::optional<double> dataCellValue(std::string_view cell) {
   return value;
 }
 
+// A linear time grid from the first time in steps of the smallest time step: each time keeps a grid
+// point of its own, at most half a step from it. (The m/z axis determination would anchor the grid
+// where early times all fall on its first point.)
+void setTraceTimeGrid(SpectrumModel& model, const std::vector<double>& times) {
+  double step = HUGE_VAL;
+  for (std::size_t i = 1; i < times.size(); ++i)
+    if (const double difference = times[i] - times[i - 1]; difference > 0.0) step = std::min(step, difference);
+  if (!std::isfinite(step)) step = 0.001;
+  (void)model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
+  (void)model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
+  model.setXAxisModelCoefficients({times.front(), step});
+}
+
 }  // namespace
 
 SpectrumRuvTxtReader::Kind SpectrumRuvTxtReader::spectra() {
@@ -47,6 +62,7 @@ SpectrumRuvTxtReader::Kind SpectrumRuvTxtReader::spectra() {
 SpectrumRuvTxtReader::Kind SpectrumRuvTxtReader::traces() {
   return Kind{.baseNamePrefix = "chromatogramSpectrum-",
               .namePrefix = "Chromatogram Spectrum ",
+              .timeGrid = true,
               .namedOnlyWithData = true,
               .continuesAfterData = true};
 }
@@ -125,8 +141,12 @@ Expected<void> SpectrumRuvTxtReader::storePoints(SpectrumSingle& spectrum, const
                                                  std::optional<SpectrumModel> chosenModel) const {
   if (rows.xValues.size() < 2) return {};
   auto model = chosenModel ? std::make_shared<SpectrumModel>(std::move(*chosenModel)) : std::make_shared<SpectrumModel>();
-  // The axis the points suggest; a model that cannot tell keeps its axis, and the writer fits one.
-  (void)model->determineXAxisFunctionPrototype(std::span(&rows.xValues, 1), std::span(&rows.yValues, 1));
+  if (kind_.timeGrid) {
+    setTraceTimeGrid(*model, rows.xValues);
+  } else {
+    // The axis of the m/z spacing; a model that cannot tell keeps its axis, and the writer fits one.
+    (void)model->determineXAxisFunctionPrototype(std::span(&rows.xValues, 1), std::span(&rows.yValues, 1));
+  }
   spectrum.setMySpectrumModel(model);
   const std::string baseName = rangeBaseName(kind_.baseNamePrefix, rows.xValues.front(), rows.xValues.back());
   Expected<NewSpectrumDataPath> path = makeNewSpectrumDataPath(spectrum, baseName);

@@ -6,13 +6,14 @@
 // (or time) under the header column "m/z" (the first at or after the line's first value) and the
 // intensity in the column after it; a line whose two cells are not whole numbers is skipped.
 //
-// From two points on, the spectrum gets a model whose x axis is determined from the points (for a
-// centroided spectrum the model of a "dataModel" file that the user chooses, SpectrumModelChooser),
-// and a new data folder with its data points file named "<prefix><(x0 + xn) x 50>" (clamped; the
-// library adds "-n" to a folder name that is taken). Error 162 "Error when importing data points
-// for a spectrum." when the folder cannot be made or the points cannot be stored (with the
-// reason); the new folder is then removed again. Then the spectrum is named, when it has no name,
-// and marked permanent.
+// From two points on, the spectrum gets a model (for a centroided spectrum the model of a
+// "dataModel" file that the user chooses, SpectrumModelChooser) whose x axis is determined from the
+// points: the axis of the m/z spacing for a spectrum, a linear time grid from the first time in
+// steps of the smallest time step for a trace. It also gets a new data folder with its data points
+// file named "<prefix><(x0 + xn) x 50>" (clamped; the library adds "-n" to a folder name that is
+// taken). Error 162 "Error when importing data points for a spectrum." when the folder cannot be
+// made or the points cannot be stored (with the reason); the new folder is then removed again.
+// Then the spectrum is named, when it has no name, and marked permanent.
 //
 // Two kinds:
 //   spectra    ("SpectrumSingle", "Spectrum", "FragmentSpectrum"): prefix "spectrum-", name
@@ -49,6 +50,8 @@ public:
     std::string baseNamePrefix;
     std::string namePrefix;
     bool asksForModelWhenCentroided = false;
+    // A linear time grid from the first x in steps of the smallest x step, not the m/z axis.
+    bool timeGrid = false;
     bool namedOnlyWithData = false;
     bool continuesAfterData = false;
   };
