@@ -4,6 +4,7 @@
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
+#include "tessivane/exchange/SpectrumExchange.h"
 
 namespace tessivane {
 
@@ -13,6 +14,7 @@ void registerEntityExchangeFamily() {
 
 void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   registerIonGroupExchange(exchange, readers);
+  registerSpectrumExchange(exchange, readers);
 }
 
 }  // namespace tessivane

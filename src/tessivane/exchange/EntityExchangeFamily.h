@@ -17,6 +17,8 @@
 //   MarkerFragmentGroup   generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
 //   PrecursorListGroup    own / own                                root, extra column "chromatogram"
 //   PrecursorList         generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
+//   SpectrumSingle *      own (points, model) / own                root or linked, ends after its "dataArray" rows
+//   ChromatogramSpectrum *as SpectrumSingle                        linked, goes on after its "dataArray" rows
 // (* registered here so far; the others follow in their own files.)
 //
 // The ruvXML start of a child element: "simple" (it carries one attribute's text) for the ion

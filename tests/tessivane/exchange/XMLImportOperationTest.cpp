@@ -12,6 +12,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/TessivaneModel.h"
+#include "support/TemporaryFolder.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"

@@ -1,0 +1,114 @@
+// SpectrumExchange - spectra and chromatogram traces in the exchange formats.
+#include "tessivane/exchange/SpectrumExchange.h"
+
+#include <memory>
+#include <string>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Base64.h"
+#include "platform/xml/XMLWriter.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/SpectrumSingle.h"
+#include "tessivane/exchange/ExchangeNumbers.h"
+#include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/RuvTxtBlocks.h"
+#include "tessivane/exchange/RuvTxtReaderRegistry.h"
+#include "tessivane/exchange/RuvTxtRowProvider.h"
+#include "tessivane/exchange/RuvXMLElementBuilder.h"
+#include "tessivane/exchange/RuvXMLElementWriter.h"
+#include "tessivane/exchange/RuvXMLOutput.h"
+#include "tessivane/exchange/SpectrumExchangePoints.h"
+#include "tessivane/exchange/SpectrumRuvTxtReader.h"
+#include "tessivane/exchange/SpectrumRuvXMLReader.h"
+
+namespace tessivane {
+namespace {
+
+// The object element of a document lies directly inside its root.
+constexpr std::size_t documentObjectWriterDepth = 1;
+
+// The tab-separated header of the data lines, under the columns registered for "dataArray".
+constexpr std::string_view spectrumDataHeaderRow = "m/z\tintensity";
+
+// The model whose archive goes with the spectrum; nullptr when none should.
+std::shared_ptr<SpectrumModel> exportedSpectrumModel(SpectrumSingle& spectrum, bool documentObject) {
+  if (std::shared_ptr<SpectrumModel> own = spectrum.mySpectrumModel()) return own;
+  const bool trace = dynamic_cast<ChromatogramSpectrum*>(&spectrum) != nullptr;
+  if (trace || (documentObject && spectrum.chromatogram() != nullptr)) return spectrum.spectrumModel();
+  return nullptr;
+}
+
+void writeSpectrumElement(ManagedObject& object, RuvXMLOutput& output) {
+  auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
+  if (spectrum == nullptr) {
+    writeGenericAsXML(object, nullptr, output);
+    return;
+  }
+  const bool documentObject = output.writer().depth() == documentObjectWriterDepth;
+  startObjectElement(spectrumXMLElement(*spectrum, documentObject), output.writer());
+  output.endObjectElement();
+}
+
+ExchangeEntity spectrumExchangeEntity() {
+  const auto spectrumName = [](ManagedObject& object) {
+    auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
+    return spectrum != nullptr ? spectrum->spectrumName().value_or(std::string()) : std::string();
+  };
+  const auto kindOfObject = [](ManagedObject& object) {
+    auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
+    return spectrum != nullptr ? spectrum->kindOfObject() : std::string();
+  };
+  return ExchangeEntity{
+      .ruvXMLReading =
+          RuvXMLEntityReading{
+              .displayName = spectrumName,
+              .makeReader = [](XMLImporter& importer, ManagedObject& object,
+                               const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                return std::make_unique<SpectrumRuvXMLReader>(importer, object, reading);
+              }},
+      .elementWriter = &writeSpectrumElement,
+      .rowProvider = &appendSpectrumRuvTxtRows,
+      .exportable = XMLExportable{.objectName = spectrumName, .kindOfObject = kindOfObject},
+  };
+}
+
+}  // namespace
+
+void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
+  exchange.registerEntity(std::string(SpectrumSingle::entityName), spectrumExchangeEntity());
+  readers.registerReader(std::string(SpectrumSingle::entityName),
+                         std::make_shared<const SpectrumRuvTxtReader>(SpectrumRuvTxtReader::spectra()));
+  readers.registerReader("ChromatogramSpectrum",
+                         std::make_shared<const SpectrumRuvTxtReader>(SpectrumRuvTxtReader::traces()));
+}
+
+XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject) {
+  XMLElement element = ruvXMLElement(spectrum);
+  std::erase_if(element.children(), [](const XMLElement& child) {
+    return child.name() == SpectrumSingle::Keys::dataArray || child.name() == SpectrumSingle::Keys::dataFileRelativePath ||
+           child.name() == SpectrumSingle::Keys::mySpectrumModelData;
+  });
+  if (std::shared_ptr<SpectrumModel> model = exportedSpectrumModel(spectrum, documentObject))
+    element.addChild(XMLElement(std::string(SpectrumSingle::Keys::mySpectrumModelData), encodeBase64(model->archivedData())));
+  element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataFileRelativePath)));
+  element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataArray),
+                              encodeBase64(encodedExchangePoints(spectrum.dataArray()))));
+  return element;
+}
+
+void appendSpectrumRuvTxtRows(ManagedObject& object, RuvTxtContainment containment, RuvTxtBlocks& blocks) {
+  appendRuvTxtObjectLine(object, nullptr, containment, blocks);
+  blocks.mergeHeaderRow(spectrumDataHeaderRow, SpectrumRuvTxtReader::dataRowName);
+  auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
+  if (spectrum == nullptr) return;
+  const std::string_view entityName = exchangeEntityName(object.entity());
+  for (const XYPoint& point : spectrum->dataArray()) {
+    std::string cells = exchangeNumberText(point.x);
+    cells += '\t';
+    cells += exchangeNumberText(point.y);
+    blocks.appendLine(SpectrumRuvTxtReader::dataRowName, entityName, "", SpectrumRuvTxtReader::dataRowName,
+                      spectrumDataHeaderRow, std::move(cells));
+  }
+}
+
+}  // namespace tessivane

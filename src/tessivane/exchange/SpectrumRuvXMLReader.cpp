@@ -1,0 +1,68 @@
+// SpectrumRuvXMLReader - a spectrum's element and the points it carries.
+#include "tessivane/exchange/SpectrumRuvXMLReader.h"
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "stored/SpectrumSingle.h"
+#include "tessivane/exchange/SpectrumDataBaseName.h"
+#include "tessivane/exchange/SpectrumExchangePoints.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view spectrumPointsImportFailure = "Error when importing points into the imported spectrum";
+
+void logSpectrumPointsImportFailure(const Error& reason) {
+  logWarning("exchange", spectrumPointsImportFailure);
+  logInfo("exchange", fmt::format("The points were not stored: {}", reason.message()));
+}
+
+// The points of the document's "dataArray" child, which the attribute elements left in the
+// spectrum's transient attribute; the attribute is emptied, so that the next read of the points
+// decodes the new file.
+std::vector<XYPoint> takeDocumentPoints(SpectrumSingle& spectrum) {
+  Expected<PropertyValue> value = spectrum.valueForKey(SpectrumSingle::Keys::dataArray);
+  std::vector<XYPoint> points;
+  if (value)
+    if (const Data* bytes = std::get_if<Data>(&*value)) points = decodedExchangePoints(*bytes);
+  (void)spectrum.setValueForKey(SpectrumSingle::Keys::dataArray, PropertyValue());  // nil is always accepted
+  spectrum.setDataArray({});
+  return points;
+}
+
+}  // namespace
+
+void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
+  const std::vector<XYPoint> points = takeDocumentPoints(spectrum);
+  const std::string name = spectrum.descriptiveName();
+  const std::string baseName = safeSpectrumDataBaseName(name);
+  Expected<NewSpectrumDataPath> path = makeNewSpectrumDataPath(spectrum, baseName);
+  if (!path) {
+    logSpectrumPointsImportFailure(path.error());
+    return;
+  }
+  std::vector<double> xValues;
+  std::vector<double> yValues;
+  xValues.reserve(points.size());
+  yValues.reserve(points.size());
+  for (const XYPoint& point : points) {
+    xValues.push_back(point.x);
+    yValues.push_back(point.y);
+  }
+  if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, xValues, yValues); !stored)
+    logSpectrumPointsImportFailure(stored.error());
+  spectrum.setIsPermanent(true);
+  if (spectrum.spectrumName().value_or(std::string()).empty()) spectrum.setSpectrumName(name);
+}
+
+void SpectrumRuvXMLReader::endOwnElement(XMLParser& parser) {
+  if (auto* spectrum = dynamic_cast<SpectrumSingle*>(&object()); spectrum != nullptr && spectrum->managedObjectContext() != nullptr)
+    storeImportedSpectrum(*spectrum);
+  RuvXMLEntityReader::endOwnElement(parser);
+}
+
+}  // namespace tessivane
