@@ -6,6 +6,7 @@
 #include "tessivane/operations/ChromatographicSeparationCharacterization.h"
 #include "tessivane/operations/MapDataFillOperation.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
+#include "tessivane/operations/ions/IonQuantificationOperation.h"
 
 namespace tessivane {
 
@@ -20,6 +21,8 @@ void registerRunOperations() {
   });
   RunOperationRegistry::registerSpectrumAdder(
       []() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(); });
+  RunOperationRegistry::registerIonQuantifier(
+      []() -> std::shared_ptr<IonQuantification> { return std::make_shared<IonQuantificationOperation>(); });
 }
 
 }  // namespace tessivane
