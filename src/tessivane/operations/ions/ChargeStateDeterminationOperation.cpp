@@ -33,6 +33,15 @@ Spectrum* chargeStateSpectrumAtPosition(Chromatogram& run, const SpectrumTimeInd
   return context != nullptr ? existingObject<Spectrum>(*context, index.spectrumIDs[position]) : nullptr;
 }
 
+// A slice only reads: straight from the store when it may, else through the operation's context.
+std::unique_ptr<ManagedObjectContext> sliceContext(const ChargeStateDeterminationOperation::Work& work) {
+  if (work.store == nullptr) return newOperationContext(*work.mainObjectContext);
+  auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context->setPersistentStoreCoordinator(work.store);
+  context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  return context;
+}
+
 }  // namespace
 
 void ChargeStateDeterminationOperation::cancel() {
@@ -94,8 +103,9 @@ std::vector<ChargeStateDeterminationOperation::ChargeStates> ChargeStateDetermin
   const std::vector<WorkSlice> cuts = workSlices(ions->size(), minimumIonsPerSlice, threads);
   std::vector<ChargeStates> found(cuts.size());  // each slice writes only its own
   std::vector<std::shared_ptr<Operation>> started;
+  const std::shared_ptr<PersistentStoreCoordinator> store = storeForSlices(context);
   for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Work work{&context, *chromatogramID_, ions, IndexRange{cuts[i].first, cuts[i].count}};
+    Work work{&context, *chromatogramID_, ions, IndexRange{cuts[i].first, cuts[i].count}, store};
     auto slice = std::make_shared<BlockOperation>(
         [this, work = std::move(work), result = &found[i]] { *result = chargeStateDeterminationInChromatogram(work); });
     if (Expected<void> added = subOperations_.add(slice); !added) {
@@ -109,6 +119,15 @@ std::vector<ChargeStateDeterminationOperation::ChargeStates> ChargeStateDetermin
     addError(Error::timedOut("The charge state determination did not finish within an hour; the ions not reached "
                              "keep their charge states."));
   return found;
+}
+
+std::shared_ptr<PersistentStoreCoordinator> ChargeStateDeterminationOperation::storeForSlices(
+    ManagedObjectContext& context) {
+  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+  bool unsaved = true;
+  (void)mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); });
+  if (!unsaved) (void)context.performAndWait([&] { unsaved = context.hasChanges(); });
+  return unsaved ? nullptr : context.sharedPersistentStoreCoordinator();
 }
 
 std::uint64_t ChargeStateDeterminationOperation::storeChargeStates(ManagedObjectContext& context,
@@ -160,7 +179,7 @@ ChargeStateDeterminationOperation::ChargeStates ChargeStateDeterminationOperatio
     addError(workObjects.error());
     return found;
   }
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
+  const std::unique_ptr<ManagedObjectContext> context = sliceContext(work);
   std::shared_ptr<SpectrumModel> spectrumModel;
   (void)context->performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(*context, work.chromatogramID)) spectrumModel = run->spectrumModel();

@@ -33,6 +33,7 @@ namespace tessivane {
 class Chromatogram;
 class ManagedObjectContext;
 class PeptideModel;
+class PersistentStoreCoordinator;
 class ProgressManager;
 class Spectrum;
 class SpectrumAccess;
@@ -59,6 +60,9 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<const std::vector<IonSpot>> ions;
     IndexRange ionsIndexRange;
+    // Set when nothing unsaved lies between the store and the slices: they read straight from it
+    // instead of through the operation's and the main context, whose queues would serialise them.
+    std::shared_ptr<PersistentStoreCoordinator> store;
   };
   // The charge states a slice determined, 0 where none was found.
   using ChargeStates = std::vector<std::pair<Uuid, std::int64_t>>;
@@ -107,6 +111,8 @@ private:
   // The group's ions by ascending nominal m/z; empty without group.
   std::vector<IonSpot> ionSpots(ManagedObjectContext& context) const;
   std::vector<ChargeStates> runSlices(ManagedObjectContext& context, std::shared_ptr<const std::vector<IonSpot>> ions);
+  // The store's coordinator when neither the main context nor context holds unsaved changes.
+  static std::shared_ptr<PersistentStoreCoordinator> storeForSlices(ManagedObjectContext& context);
   // Sets the charge states on the group's ions and saves; answers the nonzero ones stored.
   std::uint64_t storeChargeStates(ManagedObjectContext& context, const std::vector<ChargeStates>& found);
   // false when the slice is to stop (the operation was cancelled).
