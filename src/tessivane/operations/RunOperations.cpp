@@ -7,6 +7,7 @@
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
 #include "tessivane/operations/MapDataFillOperation.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
+#include "tessivane/operations/ions/IonQuantificationOperation.h"
 
 namespace tessivane {
 
@@ -24,6 +25,8 @@ void registerRunOperations() {
   RunOperationRegistry::registerSearchDataCorrelator([]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
     return std::make_shared<DatabaseSearchDataCorrelationOperation>();
   });
+  RunOperationRegistry::registerIonQuantifier(
+      []() -> std::shared_ptr<IonQuantification> { return std::make_shared<IonQuantificationOperation>(); });
 }
 
 }  // namespace tessivane

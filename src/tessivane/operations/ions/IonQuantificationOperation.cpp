@@ -1,0 +1,316 @@
+// IonQuantificationOperation - the quantities of an ion group's ions in chromatograms.
+#include "tessivane/operations/ions/IonQuantificationOperation.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/IonGroup.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
+#include "stored/quantification/QuantificationType.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view ionQuantificationLogCategory = "IonQuantificationOperation";
+constexpr std::int64_t ionQuantificationInfoPeriod = 10;
+
+IonQuantificationOperation::IonPosition ionPositionOf(const ChromatographicIon& ion) {
+  return {ion.id(), ion.mzValue(), ion.mzMeasured(), ion.elutionTime(), ion.elutionTimeMeasured()};
+}
+
+// Whether the MS1 spectrum model knows the extent of its peaks.
+bool spectrumModelKnowsPeakExtension(const Chromatogram& chromatogram) {
+  std::shared_ptr<SpectrumModel> model = chromatogram.spectrumModel();
+  return model != nullptr && model->peakExtensionWithMaximumAtX(0.0).has_value();
+}
+
+std::size_t ionVolumeCount(const IonGroup& group, const Chromatogram* chromatogram) {
+  IonVolumeGroup* volumes = group.ionVolumeGroupForChromatogram(chromatogram);
+  return volumes != nullptr ? volumes->ionVolumeSet().size() : 0;
+}
+
+Error ionQuantificationSaveError(const Error& saveError) {
+  return customErrorWithDomainCodeErrorMessage(saveError, std::string(tessivaneErrorDomain),
+                                               IonQuantificationOperation::saveErrorCode,
+                                               "Error when quantifying ions. The store could not be saved.");
+}
+
+}  // namespace
+
+// One chromatogram's visit: what main prepared for its slices.
+struct IonQuantificationOperation::ChromatogramRound {
+  ManagedObjectContext* context = nullptr;
+  std::optional<ManagedObjectID> chromatogramID;
+  std::optional<ManagedObjectID> ionGroupID;
+  std::optional<ManagedObjectID> ionVolumeGroupID;
+  std::vector<IonPosition> remaining;
+};
+
+void IonQuantificationOperation::cancel() {
+  closeProgressWindowAndCancelSubOperations(progressManager().get(), slices_);
+  Operation::cancel();
+}
+
+void IonQuantificationOperation::main() {
+  if (isCancelled() || !ionGroupID()) return;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr) return;
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+
+  std::vector<ManagedObjectID> chromatogramIDs;
+  std::int64_t workTotal = 0;
+  (void)context->performAndWait([&] {
+    chromatogramIDs = chromatogramsToVisit(*context);
+    auto* group = existingObject<IonGroup>(*context, ionGroupID());
+    if (group == nullptr) return chromatogramIDs.clear();
+    const std::size_t ions = group->ionSet().size();
+    for (const ManagedObjectID& id : chromatogramIDs) {
+      const std::size_t done = ionVolumeCount(*group, existingObject<Chromatogram>(*context, id));
+      workTotal += static_cast<std::int64_t>(ions > done ? ions - done : 0);
+    }
+  });
+  if (chromatogramIDs.empty() || workTotal < 1) return;
+
+  ProgressManager* progress = progressManager().get();
+  if (progress != nullptr) {
+    progress->setMaximumIndicatorValue(static_cast<double>(workTotal));
+    progress->setCancellationHandler([weak = weak_from_this()] {
+      if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
+    });
+    progress->showWindow();
+  }
+  std::int64_t quantified = 0;
+  for (const ManagedObjectID& chromatogramID : chromatogramIDs) {
+    ChromatogramRound round;
+    if (!prepareChromatogram(*context, chromatogramID, round)) break;
+    if (round.remaining.empty()) continue;
+    std::vector<SliceResult> results = runSlices(round);
+    if (isCancelled()) break;
+    quantified += static_cast<std::int64_t>(storeResults(*context, round, std::move(results)));
+  }
+  if (progress != nullptr) {
+    progress->setCancellationHandler(nullptr);
+    progress->closeWindow();
+  }
+  numberOfQuantifiedIons_ = quantified;
+}
+
+std::vector<ManagedObjectID> IonQuantificationOperation::chromatogramsToVisit(ManagedObjectContext& context) const {
+  std::vector<ManagedObjectID> ids;
+  if (auto* group = existingObject<ChromatogramGroup>(context, chromatogramGroupID()))
+    for (Chromatogram* chromatogram : group->chromatograms()) ids.push_back(chromatogram->objectID());
+  if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID()))
+    ids.push_back(chromatogram->objectID());
+  return ids;
+}
+
+bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& context,
+                                                     const ManagedObjectID& chromatogramID,
+                                                     ChromatogramRound& round) {
+  bool goOn = true;
+  (void)context.performAndWait([&] {
+    auto* group = existingObject<IonGroup>(context, ionGroupID());
+    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
+    if (group == nullptr || chromatogram == nullptr) return;
+    IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
+    std::unordered_set<const ChromatographicIon*> quantified;
+    if (volumes != nullptr) {
+      for (const std::shared_ptr<IonVolume>& volume : volumes->ionVolumeSet()) {
+        const IonVolumeObjectKey key = volume->objectID();
+        if (const Uuid* id = std::get_if<Uuid>(&key))
+          if (std::shared_ptr<ChromatographicIon> ion = group->ionWith(*id)) quantified.insert(ion.get());
+      }
+    }
+    for (const std::shared_ptr<ChromatographicIon>& ion : group->ionSet())
+      if (!quantified.contains(ion.get())) round.remaining.push_back(ionPositionOf(*ion));
+    if (round.remaining.empty()) return;
+
+    if (!spectrumModelKnowsPeakExtension(*chromatogram)) analyzeSpectrumPeaks(*chromatogram);
+    if (volumes == nullptr) {
+      Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
+      if (!inserted) {
+        addError(inserted.error());
+        goOn = false;
+        return;
+      }
+      volumes = *inserted;
+      volumes->setChromatogram(chromatogram);
+      volumes->setIonGroup(group);
+    }
+    round.context = &context;
+    round.chromatogramID = chromatogramID;
+    round.ionGroupID = group->objectID();
+    round.ionVolumeGroupID = volumes->objectID();
+  });
+  return goOn && !isCancelled();
+}
+
+std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation::runSlices(ChromatogramRound& round) {
+  const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(ProcessAlias::delegate()->maximumNumberOfThreads(), 1));
+  const std::vector<WorkSlice> cuts = workSlices(round.remaining.size(), minimumIonsPerSlice, threads);
+  // Each slice writes only its own result.
+  std::vector<SliceResult> results(cuts.size());
+  std::vector<std::shared_ptr<Operation>> started;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    Work work{round.context, *round.chromatogramID,
+              std::vector<IonPosition>(round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
+                                       round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
+              *round.ionVolumeGroupID, *round.ionGroupID};
+    auto slice = std::make_shared<BlockOperation>(
+        [this, work = std::move(work), result = &results[i]] { *result = quantifyIonsInChromatogram(work); });
+    if (Expected<void> added = slices_.add(slice); !added) {
+      addError(added.error());
+      continue;
+    }
+    started.push_back(std::move(slice));
+  }
+  (void)slices_.waitFor(started);  // no deadline: every slice ends
+  slices_.removeFinished();
+  return results;
+}
+
+std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& context, const ChromatogramRound& round,
+                                                     std::vector<SliceResult> results) {
+  IonVolumeSet volumes;
+  std::map<Uuid, IonPosition> measured;
+  for (SliceResult& result : results) {
+    volumes.insert(volumes.end(), result.volumes.begin(), result.volumes.end());
+    for (const IonPosition& position : result.measured) measured.insert_or_assign(position.id, position);
+  }
+  bool saved = false;
+  (void)context.performAndWait([&] {
+    auto* volumeGroup = existingObject<IonVolumeGroup>(context, round.ionVolumeGroupID);
+    auto* group = existingObject<IonGroup>(context, round.ionGroupID);
+    if (volumeGroup == nullptr || group == nullptr) return;
+    if (!measured.empty()) {
+      // The ions are values inside the group's archived set: they change only by storing the set anew.
+      ChromatographicIonSet ions = group->ionSet();
+      for (const std::shared_ptr<ChromatographicIon>& ion : ions) {
+        auto found = measured.find(ion->id());
+        if (found == measured.end()) continue;
+        ion->setElutionTimeMeasured(found->second.elutionTimeMeasured);
+        ion->setMzMeasured(found->second.mzMeasured);
+      }
+      group->setIonSet(std::move(ions));
+    }
+    volumeGroup->addIonVolumes(volumes);
+    if (Expected<void> done = context.save(); !done) return addError(ionQuantificationSaveError(done.error()));
+    saved = true;
+  });
+  if (!saved) return volumes.size();
+  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+  (void)mainContext.performAndWait([&] {
+    if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
+  });
+  return volumes.size();
+}
+
+IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIonsInChromatogram(const Work& work) {
+  SliceResult result;
+  if (work.mainObjectContext == nullptr) return result;
+  result.volumes.reserve(work.ions.size());
+  const std::int64_t type =
+      quantifyByPeakMatchingFromDefaults() ? QuantificationType::fittedPeakArea : QuantificationType::dataIntegral;
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
+  Expected<MarquardtFit> workObjects = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
+  if (!workObjects) {
+    addError(workObjects.error());
+    return result;
+  }
+  std::int64_t counter = 0;
+  const std::span<const IonPosition> ions(work.ions);
+  for (std::size_t index = 0; index < ions.size() && !isCancelled(); index += ionsPerBatch) {
+    const std::span<const IonPosition> batch = ions.subspan(index, std::min(ionsPerBatch, ions.size() - index));
+    (void)context->performAndWait([&] {
+      quantifyBatch(*context, work, batch, &*workObjects, type, result, counter);
+      if (Expected<void> saved = context->save(); !saved)
+        logError(ionQuantificationLogCategory,
+                 fmt::format("Could not save file while quantifying ions. Reason: {}", saved.error().description()));
+      context->reset();
+    });
+  }
+  // The worker context ends here; the volumes go to the operation's context.
+  for (const std::shared_ptr<IonVolume>& volume : result.volumes) volume->detachFromContext();
+  return result;
+}
+
+void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, const Work& work,
+                                               std::span<const IonPosition> batch, MarquardtFit* workObjects,
+                                               std::int64_t type, SliceResult& result, std::int64_t& counter) {
+  auto* chromatogram = existingObject<Chromatogram>(context, work.chromatogramID);
+  auto* ionGroup = existingObject<IonGroup>(context, work.ionGroupID);
+  if (chromatogram == nullptr || ionGroup == nullptr) return;
+  auto* chromatogramGroup = existingObject<ChromatogramGroup>(context, chromatogramGroupID());
+  const bool linkedToOneChromatogram = !chromatogramGroupID().has_value();
+  Chromatogram* home = ionGroup->chromatogram();
+  const bool atHome = home == nullptr || home == chromatogram;
+
+  for (const IonPosition& original : batch) {
+    IonPosition ion = original;
+    double mz = ion.mz();
+    double time = ion.retentionTime();
+    if (linkedToOneChromatogram) {
+      for (int round = 0; round < 2; ++round) {
+        ion.elutionTimeMeasured =
+            preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*chromatogram, mz, time, refinementPeakWidths)
+                .value_or(time);
+        time = ion.retentionTime();
+        ion.mzMeasured = preciseMZValueOfPeakAtLocalToTime(*chromatogram, mz, time);
+        mz = ion.mz();
+      }
+      result.measured.push_back(ion);
+    }
+    if (!atHome) {
+      const double converted = chromatogramGroup != nullptr
+                                   ? chromatogramGroup->convertTimeFromChromatogramToChromatogram(time, home, chromatogram)
+                                   : time;
+      time = preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(*chromatogram, mz, converted,
+                                                                          transferPeakWidths)
+                 .value_or(converted);
+      mz = preciseMZValueOfPeakAtLocalToTime(*chromatogram, mz, time);
+    }
+    const ChromatographicQuantity quantity =
+        quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+            *chromatogram, mz, time, 0.0, type, workObjects, nullptr);
+    auto volume = std::make_shared<IonVolume>(quantity.quantity, work.ionVolumeGroupID, &context);
+    volume->setTypeOfQuantification(static_cast<std::uint64_t>(type));
+    volume->setObjectInfo(IonReference{work.ionGroupID, ion.id});
+    volume->setQuantificationInfo({{"mz", ArchiveValue(mz)}, {"retentionTime", ArchiveValue(time)}});
+    result.volumes.push_back(std::move(volume));
+
+    ++counter;
+    advanceProgress(counter);
+    if (isCancelled()) return;
+  }
+}
+
+void IonQuantificationOperation::advanceProgress(std::int64_t counter) const {
+  ProgressManager* progress = progressManager().get();
+  if (progress == nullptr) return;
+  progress->incrementProgressbarBy(1.0);
+  if (counter % ionQuantificationInfoPeriod == 0)
+    progress->setInfoText(fmt::format("{} ions quantified.", progress->indicatorValue()));
+}
+
+}  // namespace tessivane
