@@ -25,13 +25,13 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "rawforge/MZMLImportOperation.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
 #include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/ions/ChargeStateDeterminationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
@@ -83,28 +83,6 @@ std::vector<TruthIon> truthIons(const std::filesystem::path& file) {
   return ions;
 }
 
-ManagedObjectID importedRun(const std::filesystem::path& file) {
-  BenchProcessDelegate& installed = delegate();
-  OperationQueue queue;
-  ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
-  service.setPersistentStoreCoordinator(installed.persistentStoreCoordinator());
-  service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  Expected<std::string> folder = installed.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
-  if (!folder) failBenchSetup(folder.error().message());
-  auto operation = std::make_shared<MZMLImportOperation>();
-  SlicedFormatImportOperation::Sizes sizes;
-  sizes.numberOfSlices = 8;
-  operation->setSizes(sizes);
-  operation->setFileURL(file);
-  operation->setRelativeDataFolderPath(*folder);
-  operation->setDataStore(installed.persistentStoreCoordinator());
-  operation->setServiceContext(&service);
-  if (!queue.addOperation(operation)) failBenchSetup("the import did not start");
-  if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-    failBenchSetup("the import did not end");
-  if (!operation->importedChroID()) failBenchSetup("nothing was imported");
-  return *operation->importedChroID();
-}
 
 struct BenchInput {
   ManagedObjectID runID;
@@ -118,7 +96,7 @@ const BenchInput* benchInput(benchmark::State& state) {
     state.SkipWithError("set TESSIVANE_BENCH_IONS_MZML and TESSIVANE_BENCH_IONS_TRUTH (see ion-bench.sh)");
     return nullptr;
   }
-  static const BenchInput input{importedRun(*run), truthIons(*truth)};
+  static const BenchInput input{bench::importBenchRun(delegate(), *run), truthIons(*truth)};
   return &input;
 }
 

@@ -27,7 +27,6 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "rawforge/MZMLImportOperation.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
@@ -36,6 +35,7 @@
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
 
 namespace tessivane {
@@ -118,28 +118,6 @@ std::map<std::int64_t, std::vector<FragmentIonPeak>> readMGF(const std::filesyst
   return ions;
 }
 
-ManagedObjectID importedRun(const std::filesystem::path& file) {
-  BenchProcessDelegate& installed = delegate();
-  OperationQueue queue;
-  ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
-  service.setPersistentStoreCoordinator(installed.persistentStoreCoordinator());
-  service.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  Expected<std::string> folder = installed.dataLibrary()->createDataFolderForChromatogramWithBaseName("bench");
-  if (!folder) failBenchSetup(folder.error().message());
-  auto operation = std::make_shared<MZMLImportOperation>();
-  SlicedFormatImportOperation::Sizes sizes;
-  sizes.numberOfSlices = 8;
-  operation->setSizes(sizes);
-  operation->setFileURL(file);
-  operation->setRelativeDataFolderPath(*folder);
-  operation->setDataStore(installed.persistentStoreCoordinator());
-  operation->setServiceContext(&service);
-  if (!queue.addOperation(operation)) failBenchSetup("the import did not start");
-  if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-    failBenchSetup("the import did not end");
-  if (!operation->importedChroID()) failBenchSetup("nothing was imported");
-  return *operation->importedChroID();
-}
 
 // A key of a time in seconds at the truth file's precision.
 std::int64_t secondsKey(double seconds) {
@@ -155,7 +133,7 @@ struct ImportedInput {
 
 const ImportedInput& importedInput(const CorrelationInput& input) {
   static const ImportedInput imported = [&] {
-    ImportedInput result{importedRun(input.mzML), readTruth(input.truth), readMGF(input.mgf), {}};
+    ImportedInput result{bench::importBenchRun(delegate(), input.mzML), readTruth(input.truth), readMGF(input.mgf), {}};
     ManagedObjectContext& context = delegate().managedObjectContext();
     auto* run = static_cast<Chromatogram*>(*context.existingObjectWithID(result.run));
     run->setRawFileName(std::string(benchRawFileName));
