@@ -85,13 +85,14 @@ Expected<Uuid> characteristicsUuid(const Value::Dictionary& members) {
   return *id;
 }
 
-Expected<Data> characteristicsChromatogram(const Value::Dictionary& members) {
+// The chromatogram's Base64 text is the member's, or base64 when the reading took it out before.
+Expected<Data> characteristicsChromatogram(const Value::Dictionary& members, std::optional<std::string_view> base64) {
   auto found = members.find(characteristicsChromatogramKey);
   if (found == members.end())
     return unexpected(characteristicsMemberError(characteristicsChromatogramKey, "is missing"));
   const std::string* text = found->second.stringValue();
   if (text == nullptr) return unexpected(characteristicsMemberError(characteristicsChromatogramKey, "is no text"));
-  Expected<Data> bytes = decodeBase64(*text);
+  Expected<Data> bytes = decodeBase64(base64 ? *base64 : std::string_view(*text));
   if (!bytes)
     return unexpected(bytes.error().withContext(
         fmt::format("fragment characteristics: the member \"{}\"", characteristicsChromatogramKey)));
@@ -117,6 +118,70 @@ std::optional<ManagedObjectID> characteristicsSpectrumID(const PersistentStoreCo
   Expected<std::string_view> url = characteristicsURL(members, characteristicsSpectrumKey);
   if (!url) return std::nullopt;
   return coordinator.managedObjectIDForURIRepresentation(std::string(*url));
+}
+
+// The end of the string whose contents start at from: the next quote that no backslash escapes,
+// i.e. that follows an even number of backslashes.
+std::size_t closingQuote(std::string_view text, std::size_t from) {
+  while (true) {
+    const std::size_t found = text.find('"', from);
+    if (found == std::string_view::npos) return found;
+    std::size_t backslashes = 0;
+    while (found - backslashes > from && text[found - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return found;
+    from = found + 1;
+  }
+}
+
+std::size_t afterSpace(std::string_view text, std::size_t from) {
+  while (from < text.size() && (text[from] == ' ' || text[from] == '\n' || text[from] == '\r' || text[from] == '\t'))
+    ++from;
+  return from;
+}
+
+// Where the Base64 text of the chromatogram lies in a stored form: the contents of the string of
+// the member of that name in the outer object, written without escapes (as encodedJSON writes it).
+// None when it is not found so or named twice; the whole text is then read as any JSON. Taking the
+// one long string out before the text goes through the general JSON reader keeps reading fast.
+struct StoredChromatogramText {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+std::optional<StoredChromatogramText> storedChromatogramText(std::string_view text) {
+  std::optional<StoredChromatogramText> found;
+  std::size_t depth = 0;
+  bool atKey = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t close = closingQuote(text, i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      const bool isChromatogramKey =
+          depth == 1 && atKey && text.substr(i + 1, close - i - 1) == characteristicsChromatogramKey;
+      atKey = false;
+      i = close;
+      if (!isChromatogramKey) continue;
+      std::size_t value = afterSpace(text, close + 1);
+      if (value >= text.size() || text[value] != ':') return std::nullopt;
+      value = afterSpace(text, value + 1);
+      if (value >= text.size() || text[value] != '"' || found) return std::nullopt;
+      const std::size_t valueEnd = closingQuote(text, value + 1);
+      if (valueEnd == std::string_view::npos || text.substr(value + 1, valueEnd - value - 1).find('\\') != std::string_view::npos)
+        return std::nullopt;
+      found = StoredChromatogramText{value + 1, valueEnd};
+      i = valueEnd;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+      atKey = c == '{' && depth == 1;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return std::nullopt;
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      atKey = true;
+    }
+  }
+  return found;
 }
 
 double characteristicsDoubleAt(const Data& buffer, std::size_t offset) {
@@ -188,6 +253,11 @@ Expected<std::string> FragmentCharacteristics::encodedJSON() const {
 }
 
 Expected<FragmentCharacteristics> FragmentCharacteristics::fromJsonValue(const Value& value) {
+  return readFromJsonValue(value, std::nullopt);
+}
+
+Expected<FragmentCharacteristics> FragmentCharacteristics::readFromJsonValue(const Value& value,
+                                                                            std::optional<std::string_view> base64) {
   const PersistentStoreCoordinator* coordinator = coordinatorForArchivedObjectURIs();
   if (coordinator == nullptr) return unexpected(characteristicsStoreError(noCoordinatorMessage));
   const Value::Dictionary* members = value.dictionaryValue();
@@ -201,7 +271,7 @@ Expected<FragmentCharacteristics> FragmentCharacteristics::fromJsonValue(const V
       characteristicsObjectID(*coordinator, *members, characteristicsPrecursorKey, unknownPrecursorMessage);
   if (!precursor) return unexpected(precursor.error());
   FragmentCharacteristics record(std::move(*group), *fragment, std::move(*precursor));
-  Expected<Data> chromatogram = characteristicsChromatogram(*members);
+  Expected<Data> chromatogram = characteristicsChromatogram(*members, base64);
   if (!chromatogram) return unexpected(chromatogram.error());
   record.noiseFilteredFragChromData = std::move(*chromatogram);
   Expected<std::optional<NoiseLevel>> noiseLevel = characteristicsNoiseLevel(*members);
@@ -214,9 +284,22 @@ Expected<FragmentCharacteristics> FragmentCharacteristics::fromJsonValue(const V
 Expected<FragmentCharacteristics> FragmentCharacteristics::decodedJSON(std::string_view text) {
   // The coordinator is asked for before anything of the text is read.
   if (coordinatorForArchivedObjectURIs() == nullptr) return unexpected(characteristicsStoreError(noCoordinatorMessage));
-  Expected<Value> value = decodeJsonText(text, storedFormLimits);
+  if (text.size() > storedFormLimits.maxBytes)
+    return unexpected(Error::limitExceeded(
+        fmt::format("fragment characteristics: a stored form of {} bytes is larger than any chromatogram", text.size())));
+  const std::optional<StoredChromatogramText> chromatogram = storedChromatogramText(text);
+  if (!chromatogram) {
+    Expected<Value> value = decodeJsonText(text, storedFormLimits);
+    if (!value) return unexpected(value.error().withContext("fragment characteristics"));
+    return fromJsonValue(*value);
+  }
+  std::string rest;
+  rest.reserve(text.size() - (chromatogram->end - chromatogram->begin));
+  rest.append(text.substr(0, chromatogram->begin));
+  rest.append(text.substr(chromatogram->end));
+  Expected<Value> value = decodeJsonText(rest, storedFormLimits);
   if (!value) return unexpected(value.error().withContext("fragment characteristics"));
-  return fromJsonValue(*value);
+  return readFromJsonValue(*value, text.substr(chromatogram->begin, chromatogram->end - chromatogram->begin));
 }
 
 }  // namespace tessivane

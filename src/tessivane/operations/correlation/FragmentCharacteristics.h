@@ -74,6 +74,10 @@ struct FragmentCharacteristics {
   // malformed-input errors. An unusable spectrum URI leaves the spectrum absent.
   [[nodiscard]] static Expected<FragmentCharacteristics> fromJsonValue(const Value& value);
   [[nodiscard]] static Expected<FragmentCharacteristics> decodedJSON(std::string_view text);
+
+private:
+  // fromJsonValue, taking the chromatogram's Base64 text from base64 when given.
+  static Expected<FragmentCharacteristics> readFromJsonValue(const Value& value, std::optional<std::string_view> base64);
 };
 
 }  // namespace tessivane

@@ -67,6 +67,23 @@ TEST_F(FragmentCharacteristicsTest, TheStoredFormHoldsSixCompactMembersAndReadsB
   EXPECT_EQ(first->intensityAt(1), 120.25);
 }
 
+TEST_F(FragmentCharacteristicsTest, AnyJSONTextOfTheStoredFormReadsTheSame) {
+  FragmentCharacteristics written = characterised();
+  written.noiseFilteredFragChromData.assign(32, 0xFF);  // Base64 "////..."
+  const Value members = *written.jsonValue();
+  std::string escaped = encodeJsonText(members);
+  for (std::size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2))
+    escaped.insert(at, "\\");
+  std::string twice = encodeJsonText(members);
+  twice.insert(twice.size() - 1, ",\"noiseFilteredFragChromData\":\"\"");
+  for (const std::string& text : {encodeJsonText(members, 2), escaped, twice}) {
+    Expected<FragmentCharacteristics> read = FragmentCharacteristics::decodedJSON(text);
+    ASSERT_TRUE(read.has_value()) << text << ": " << read.error().description();
+    if (text == twice) EXPECT_EQ(read->numberOfPoints(), 0u) << "the later member wins, as in any JSON";
+    else expectSameFields(*read, written);
+  }
+}
+
 TEST_F(FragmentCharacteristicsTest, ARecordNotYetCharacterisedWritesItsAbsencesAndReadsThemBack) {
   const FragmentCharacteristics fresh(group->objectID(), Uuid::random(), window->objectID());
   Expected<std::string> text = fresh.encodedJSON();
