@@ -27,9 +27,34 @@ std::size_t encodedLength(std::size_t byteCount, Base64Lines lines) {
   return symbols + (symbols - 1) / lineLength * 2;
 }
 
+// Writes the symbols straight into a text of the final length: the common case, and a hot one for
+// large buffers.
+std::string encodeUnbrokenBase64(std::span<const std::uint8_t> bytes) {
+  std::string text(encodedLength(bytes.size(), Base64Lines::unbroken), '=');
+  char* out = text.data();
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3, out += 4) {
+    const std::uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[0] = alphabet[(group >> 18) & 63];
+    out[1] = alphabet[(group >> 12) & 63];
+    out[2] = alphabet[(group >> 6) & 63];
+    out[3] = alphabet[group & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t group = bytes[i] << 16;
+    if (rest == 2) group |= bytes[i + 1] << 8;
+    out[0] = alphabet[(group >> 18) & 63];
+    out[1] = alphabet[(group >> 12) & 63];
+    if (rest == 2) out[2] = alphabet[(group >> 6) & 63];
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string encodeBase64(std::span<const std::uint8_t> bytes, Base64Lines lines) {
+  if (lines == Base64Lines::unbroken) return encodeUnbrokenBase64(bytes);
   std::string text;
   text.reserve(encodedLength(bytes.size(), lines));
   const bool breakLines = lines == Base64Lines::crlfEvery76;
@@ -69,6 +94,20 @@ Expected<Data> decodeBase64(std::string_view text, Base64Decoding decoding) {
   int symbols = 0;
   int padding = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Whole groups of four symbols between group boundaries, the bulk of any text, go at once.
+    while (symbols == 0 && i + 4 <= text.size()) {
+      const std::int8_t a = table[static_cast<unsigned char>(text[i])];
+      const std::int8_t b = table[static_cast<unsigned char>(text[i + 1])];
+      const std::int8_t c = table[static_cast<unsigned char>(text[i + 2])];
+      const std::int8_t d = table[static_cast<unsigned char>(text[i + 3])];
+      if ((a | b | c | d) < 0) break;
+      const auto whole = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+      bytes.push_back(static_cast<std::uint8_t>(whole >> 16));
+      bytes.push_back(static_cast<std::uint8_t>(whole >> 8));
+      bytes.push_back(static_cast<std::uint8_t>(whole));
+      i += 4;
+    }
+    if (i >= text.size()) break;
     char c = text[i];
     if (isSpace(c)) continue;
     if (skipUnknown && c != '=' && table[static_cast<unsigned char>(c)] < 0) continue;

@@ -73,6 +73,18 @@ TEST(Base64, StrictDecodingNamesTheOffsetOfBadInput) {
   }
 }
 
+TEST(Base64, LongTextsDecodeWholeGroupsAndStillMeetSpacesAndBadSymbolsAnywhere) {
+  for (std::size_t length = 0; length < 70; ++length) {
+    Data bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    EXPECT_EQ(decodeBase64(encodeBase64(bytes)).value(), bytes) << length;
+  }
+  EXPECT_EQ(decodeBase64("Zm9vYmFy Zm9v\nYm Fy").value(), bytesOf("foobarfoobar"));
+  Expected<Data> bad = decodeBase64("Zm9vYmFyZm9vYm*y");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_THAT(bad.error().message(), HasSubstr("offset 14"));
+}
+
 TEST(Base64, LenientDecodingSkipsForeignCharactersButNotBrokenGroups) {
   EXPECT_EQ(decodeBase64("Zm9v-Ym\"Fy\x01", Base64Decoding::ignoreUnknownCharacters).value(), bytesOf("foobar"));
   EXPECT_EQ(decodeBase64("Zg==\"", Base64Decoding::ignoreUnknownCharacters).value(), bytesOf("f"));

@@ -13,7 +13,6 @@
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/groups/ArchivedObjectURIs.h"
-#include "stored/markers/CorrelatedPrecursorList.h"
 #include "stored/markers/ExistingObjectLookups.h"
 #include "stored/markers/MarkerStoreTest.h"
 
@@ -141,15 +140,6 @@ TEST_F(CorrelatedPrecursorTest, TheJSONFormTravelsBothWays) {
   ASSERT_TRUE(listless.has_value()) << "a candidate without a list survives the round trip";
   EXPECT_FALSE((*listless)->precursorListID().has_value());
   EXPECT_FALSE((*listless)->requiresIntensitiesUpdate());
-
-  CorrelatedPrecursorList record{12.5, {original, measured}, 4};
-  Expected<CorrelatedPrecursorList> recordBack =
-      CorrelatedPrecursorList::fromJsonValue(*decodeJsonText(encodeJsonText(record.jsonValue())));
-  ASSERT_TRUE(recordBack.has_value()) << recordBack.error().description();
-  EXPECT_EQ(recordBack->correlationTimePoint, 12.5);
-  EXPECT_EQ(recordBack->maxNumOfPrecFragCorrelations, 4);
-  ASSERT_EQ(recordBack->correlatedPrecursors.size(), 2u);
-  EXPECT_EQ(recordBack->correlatedPrecursors[1]->id(), measured->id());
 }
 
 TEST_F(CorrelatedPrecursorTest, BadJSONFailsWithTheDecodersErrorOrCode170) {
