@@ -80,11 +80,28 @@ Expected<ManagedObjectContext*> mainContextOfProcess() {
   return &delegate->managedObjectContext();
 }
 
-Expected<void> saveMainContext() {
+// The objects the context has inserted, which its next save hands on to its parent.
+std::vector<ManagedObjectID> insertedObjectIDs(const ManagedObjectContext& context) {
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(context.insertedObjects().size());
+  for (const ManagedObject* object : context.insertedObjects()) ids.push_back(object->objectID());
+  return ids;
+}
+
+// Saves the main context; the new objects of the copy in it (released) then turn into faults, so
+// that the copy of a large run does not stay in memory there.
+Expected<void> saveMainContext(std::span<const ManagedObjectID> released = {}) {
   Expected<ManagedObjectContext*> main = mainContextOfProcess();
   if (!main) return unexpected(main.error());
+  ManagedObjectContext& context = **main;
   Expected<void> saved;
-  if (Expected<void> ran = (*main)->performAndWait([&] { saved = (*main)->save(); }); !ran) return ran;
+  Expected<void> ran = context.performAndWait([&] {
+    saved = context.save();
+    if (!saved) return;
+    for (const ManagedObjectID& id : released)
+      if (ManagedObject* object = context.objectRegisteredForID(id)) (void)context.refreshObject(object);
+  });
+  if (!ran) return ran;
   return saved;
 }
 
@@ -342,18 +359,24 @@ bool CentroidingOperation::waitForSlices(ManagedObjectContext& context,
   return true;
 }
 
+// The operation's context hands what the slices pushed on to the main context and lets it go at
+// once, so that the slices wait for it only that long; the files and the main context's save to
+// the store follow outside its queue.
 void CentroidingOperation::savePendingObjects(ManagedObjectContext& context) {
+  std::vector<ManagedObjectID> handedOn;
+  bool pushed = false;
   (void)context.performAndWait([&] {
+    handedOn = insertedObjectIDs(context);
     Expected<bool> saved = conditionalSave(context);
     if (!saved) return logSaveFailure(saved.error());
-    if (!*saved) return;
-    if (!makeFilesDurable()) return;
-    if (Expected<void> main = saveMainContext(); !main) logSaveFailure(main.error());
-    // While this block waited for the main context, slices may have pushed further batches into
-    // this context: they must survive until the next save, so only what is saved is let go then.
+    pushed = *saved;
+    if (!pushed) return;
+    // Batches that slices pushed during that save are still to be saved: they stay.
     if (context.hasChanges()) context.refreshAllObjects();
     else context.reset();
   });
+  if (!pushed || !makeFilesDurable()) return;
+  if (Expected<void> main = saveMainContext(handedOn); !main) logSaveFailure(main.error());
 }
 
 bool CentroidingOperation::makeFilesDurable() {
