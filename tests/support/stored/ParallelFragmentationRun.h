@@ -18,7 +18,7 @@
 // shows its isotopes in every MS1 spectrum and its fragments only in the fragment spectra of the
 // windows holding its m/z, each following its elution profile at that spectrum's time. Spectra are
 // sparse profile spectra: the grid points within reach of a peak, a few seeded noise points and the
-// first and last grid point at the baseline, so that no spectrum is empty. The same spec (seed
+// first and last grid point at the baseline, so that no spectrum is empty. The same description (seed
 // included) always gives the same spectra, whatever order they are asked in.
 #pragma once
 
@@ -111,7 +111,7 @@ struct ParallelFragmentationSpectrum {
   std::vector<double> intensity{};
 };
 
-// An error when the spec has no windows, a non-positive cycle, or an ion outside every window.
+// An error when the run description has no windows, a non-positive cycle, or an ion outside every window.
 [[nodiscard]] Expected<void> checkParallelFragmentationRunSpec(const ParallelFragmentationRunSpec& spec);
 std::size_t numberOfCycles(const ParallelFragmentationRunSpec& spec);
 double cycleStartTime(const ParallelFragmentationRunSpec& spec, std::size_t cycle);
@@ -128,7 +128,7 @@ ParallelFragmentationSpectrum fragmentSpectrum(const ParallelFragmentationRunSpe
 struct ParallelFragmentationRun {
   Chromatogram* run = nullptr;
   std::vector<Spectrum*> spectra;                               // MS1, in time order
-  std::vector<PrecursorSelection*> windows;                     // in the spec's window order
+  std::vector<PrecursorSelection*> windows;                     // in the order of the run description's windows
   std::vector<std::vector<FragmentSpectrum*>> fragmentSpectra;  // per window, in time order
 };
 
