@@ -72,6 +72,47 @@ Expected<std::vector<ManagedObjectID>> fetchCorrelationIDs(ManagedObjectContext&
   return context.executeFetchRequestForObjectIDs(request);
 }
 
+// The search (a result or a group of results) and the run that a pass links, in one context.
+struct CorrelationSubjects {
+  Chromatogram* chromatogram = nullptr;
+  DatabaseSearchJoin* join = nullptr;
+  DatabaseSearchResult* result = nullptr;
+  std::optional<std::string> rawFileName;  // the run's
+};
+
+std::optional<CorrelationSubjects> correlationSubjects(ManagedObjectContext& context,
+                                                       const std::optional<ManagedObjectID>& searchID,
+                                                       const std::optional<ManagedObjectID>& chromatogramID) {
+  auto* search = existingObject<StoredObject>(context, searchID);
+  CorrelationSubjects subjects{existingObject<Chromatogram>(context, chromatogramID),
+                               dynamic_cast<DatabaseSearchJoin*>(search), dynamic_cast<DatabaseSearchResult*>(search),
+                               std::nullopt};
+  if (subjects.chromatogram == nullptr || (subjects.join == nullptr && subjects.result == nullptr)) return std::nullopt;
+  subjects.rawFileName = subjects.chromatogram->rawFileName();
+  return subjects;
+}
+
+// The search's identifications not yet linked whose elution time meets elutionCondition ("elutionTime
+// >= 0", "elutionTime == 0"); a group's only with the run's raw file name, which it must have.
+Expected<std::vector<ManagedObjectID>> unlinkedPeptideIDs(ManagedObjectContext& context,
+                                                          const CorrelationSubjects& subjects,
+                                                          std::string_view elutionCondition, std::string sortKey) {
+  if (subjects.join != nullptr)
+    return fetchCorrelationIDs(
+        context, "PeptideIDJoined",
+        Predicate::withFormat(fmt::format("databaseSearchJoin == %@ AND fragmentSpectrum.@count == 0 AND {} AND "
+                                          "rawFileName == %@",
+                                          elutionCondition),
+                              {subjects.join, subjects.rawFileName.value_or("")}),
+        std::move(sortKey));
+  return fetchCorrelationIDs(
+      context, "PeptideID",
+      Predicate::withFormat(
+          fmt::format("databaseSearchResult == %@ AND fragmentSpectrum.@count == 0 AND {}", elutionCondition),
+          {subjects.result}),
+      std::move(sortKey));
+}
+
 }  // namespace
 
 // The slice's work on one batch: its ion volumes and its count of assignments so far.
@@ -125,43 +166,31 @@ DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelat
   PassSelection selection;
   ManagedObjectContext& context = *mainObjectContext_;
   (void)context.performAndWait([&] {
-    auto* search = existingObject<StoredObject>(context, databaseSearchResultID());
-    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID());
-    auto* join = dynamic_cast<DatabaseSearchJoin*>(search);
-    auto* result = dynamic_cast<DatabaseSearchResult*>(search);
-    if (chromatogram == nullptr || (join == nullptr && result == nullptr)) return;
-    const std::optional<std::string> rawFileName = chromatogram->rawFileName();
-    if (result != nullptr) {
-      result->setChromatogram(chromatogram);
-      selection.retentionTimesBelong = rawFileName && result->rawFileName() == rawFileName;
+    const std::optional<CorrelationSubjects> subjects =
+        correlationSubjects(context, databaseSearchResultID(), chromatogramID());
+    if (!subjects) return;
+    if (subjects->result != nullptr) {
+      subjects->result->setChromatogram(subjects->chromatogram);
+      selection.retentionTimesBelong = subjects->rawFileName && subjects->result->rawFileName() == subjects->rawFileName;
     } else {
       selection.retentionTimesBelong = true;
     }
     // A search group's identifications take part by their run's raw file name: none without one.
-    if (!selection.retentionTimesBelong || (join != nullptr && !rawFileName)) return;
+    if (!selection.retentionTimesBelong || (subjects->join != nullptr && !subjects->rawFileName)) return;
 
     Expected<std::vector<ManagedObjectID>> peptides =
-        join != nullptr
-            ? fetchCorrelationIDs(context, "PeptideIDJoined",
-                                  Predicate::withFormat("databaseSearchJoin == %@ AND fragmentSpectrum.@count == 0 AND "
-                                                        "elutionTime >= 0 AND rawFileName == %@",
-                                                        {join, *rawFileName}),
-                                  timeAndMZPeptideAttributes.front())
-            : fetchCorrelationIDs(context, "PeptideID",
-                                  Predicate::withFormat("databaseSearchResult == %@ AND fragmentSpectrum.@count == 0 "
-                                                        "AND elutionTime >= 0",
-                                                        {result}),
-                                  timeAndMZPeptideAttributes.front());
+        unlinkedPeptideIDs(context, *subjects, "elutionTime >= 0", timeAndMZPeptideAttributes.front());
     Expected<std::vector<ManagedObjectID>> spectra = fetchCorrelationIDs(
         context, "FragmentSpectrum",
-        Predicate::withFormat("precursorChromatogram == %@ AND peptideIDs.@count == 0", {chromatogram}),
+        Predicate::withFormat("precursorChromatogram == %@ AND peptideIDs.@count == 0", {subjects->chromatogram}),
         timeAndMZSpectrumAttributes.front());
     if (!peptides || !spectra) return addError(peptides ? spectra.error() : peptides.error());
     selection.peptideIDs = std::move(*peptides);
     selection.fragmentSpectrumIDs = std::move(*spectra);
     selection.attributes = {timeAndMZPeptideAttributes,
                             timeAndMZSpectrumAttributes,
-                            {{modelTimeTolerance(*chromatogram), 0.5}, {modelMZTolerance(*chromatogram), 0.5}}};
+                            {{modelTimeTolerance(*subjects->chromatogram), 0.5},
+                             {modelMZTolerance(*subjects->chromatogram), 0.5}}};
   });
   return selection;
 }
@@ -170,35 +199,23 @@ DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelat
   PassSelection selection;
   ManagedObjectContext& context = *mainObjectContext_;
   (void)context.performAndWait([&] {
-    auto* search = existingObject<StoredObject>(context, databaseSearchResultID());
-    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID());
-    auto* join = dynamic_cast<DatabaseSearchJoin*>(search);
-    auto* result = dynamic_cast<DatabaseSearchResult*>(search);
-    if (chromatogram == nullptr || (join == nullptr && result == nullptr)) return;
-    const std::optional<std::string> rawFileName = chromatogram->rawFileName();
+    const std::optional<CorrelationSubjects> subjects =
+        correlationSubjects(context, databaseSearchResultID(), chromatogramID());
+    if (!subjects) return;
     selection.retentionTimesBelong = true;
-    if (join != nullptr && !rawFileName) return;
+    if (subjects->join != nullptr && !subjects->rawFileName) return;
 
     Expected<std::vector<ManagedObjectID>> peptides =
-        join != nullptr
-            ? fetchCorrelationIDs(context, "PeptideIDJoined",
-                                  Predicate::withFormat("databaseSearchJoin == %@ AND fragmentSpectrum.@count == 0 AND "
-                                                        "elutionTime == 0 AND rawFileName == %@",
-                                                        {join, *rawFileName}),
-                                  mzPeptideAttributes.front())
-            : fetchCorrelationIDs(context, "PeptideID",
-                                  Predicate::withFormat("databaseSearchResult == %@ AND fragmentSpectrum.@count == 0 "
-                                                        "AND elutionTime == 0",
-                                                        {result}),
-                                  mzPeptideAttributes.front());
+        unlinkedPeptideIDs(context, *subjects, "elutionTime == 0", mzPeptideAttributes.front());
     // Ordered by their smallest precursor m/z when the pass reads them.
     Expected<std::vector<ManagedObjectID>> spectra = fetchCorrelationIDs(
         context, "FragmentSpectrum",
-        Predicate::withFormat("precursorChromatogram == %@ AND peptideIDs.@count == 0", {chromatogram}), std::nullopt);
+        Predicate::withFormat("precursorChromatogram == %@ AND peptideIDs.@count == 0", {subjects->chromatogram}),
+        std::nullopt);
     if (!peptides || !spectra) return addError(peptides ? spectra.error() : peptides.error());
     selection.peptideIDs = std::move(*peptides);
     selection.fragmentSpectrumIDs = std::move(*spectra);
-    selection.attributes = {mzPeptideAttributes, mzSpectrumAttributes, {{modelMZTolerance(*chromatogram), 0.5}}};
+    selection.attributes = {mzPeptideAttributes, mzSpectrumAttributes, {{modelMZTolerance(*subjects->chromatogram), 0.5}}};
   });
   return selection;
 }
