@@ -14,14 +14,18 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/groups/ArchivedObjectURIs.h"
+#include "stored/markers/CorrelatedPrecursorIntensities.h"
 #include "stored/markers/ExistingObjectLookups.h"
+#include "stored/markers/MarkerFragment.h"
 
 namespace tessivane {
 namespace {
@@ -137,6 +141,25 @@ ManagedObjectContext* CorrelatedPrecursor::managedObjectContext() const {
   return nullptr;
 }
 
+// Fragments
+
+void CorrelatedPrecursor::addCorrelatedFragmentIDs(const std::set<Uuid>& ids) {
+  correlatedFragmentIDs_.insert(ids.begin(), ids.end());
+}
+
+std::optional<std::vector<std::shared_ptr<MarkerFragment>>> CorrelatedPrecursor::correlatedFragments(
+    ManagedObjectContext& context) const {
+  const PrecursorList* list = existingPrecursorList(context, precursorListID_);
+  const PrecursorListGroup* group = list != nullptr ? list->precursorListGroup() : nullptr;
+  const MarkerFragmentGroup* fragmentGroup = group != nullptr ? group->markerFragmentGroup() : nullptr;
+  if (fragmentGroup == nullptr) return std::nullopt;
+  std::vector<std::shared_ptr<MarkerFragment>> fragments;
+  for (const Uuid& id : correlatedFragmentIDs_)
+    if (std::shared_ptr<MarkerFragment> fragment = fragmentGroup->markerFragmentWith(id))
+      fragments.push_back(std::move(fragment));
+  return fragments;
+}
+
 // Score and texts
 
 double CorrelatedPrecursor::score() const {
@@ -144,25 +167,26 @@ double CorrelatedPrecursor::score() const {
   if (context == nullptr) return 0;
   const PrecursorList* list = existingPrecursorList(*context, precursorListID_);
   if (list == nullptr) return 0;
-  const double factor = list->scoreNormFactor();
-  if (factor == 0) return 0;
+  // A perfect match is the best of its list whatever the list's factor: the factor is 100 times
+  // the list's smallest positive distance.
   if (curveDistance_ == 0) return 100;
+  const double factor = list->scoreNormFactor();
+  if (factor == 0 || !(curveDistance_ > 0)) return 0;
   return factor / curveDistance_;
 }
 
 std::string CorrelatedPrecursor::description() const {
   std::string text =
-      fmt::format("\rPrecursor MZ: {}, Curve Distance: {}, Correlated fragment spectra: {}",
-                  groupedNumberString(precursorMZ_, 3), formattedNumberString(curveDistance_, 2),
+      fmt::format("\nPrecursor MZ: {}, Curve Distance: {}, Correlated fragment spectra: {}",
+                  groupedNumberString(precursorMZ_, 3), groupedNumberString(curveDistance_, 2),
                   correlatedFragmentIDs_.size());
+  // The main context may only be used on its own thread.
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return text;
-  ManagedObjectContext* context = managedObjectContext();
-  const PrecursorSelection* selection =
-      context != nullptr ? existingPrecursorSelection(*context, precursorSelectionID_) : nullptr;
+  if (delegate == nullptr || !MainQueue::shared().isMainThread()) return text;
+  const PrecursorSelection* selection = existingPrecursorSelection(delegate->managedObjectContext(), precursorSelectionID_);
   const std::optional<double> mz = selection != nullptr ? selection->mz() : std::nullopt;
   text += ", Precursor Selection: ";
-  text += mz ? formattedNumberString(*mz, 2) : std::string("0");
+  text += mz ? groupedNumberString(*mz, 2) : std::string("0");
   return text;
 }
 
@@ -172,11 +196,12 @@ void CorrelatedPrecursor::updateIntensities() {
     std::lock_guard lock(installedIntensityMeasure().mutex);
     measure = installedIntensityMeasure().measure;
   }
+  if (!measure) measure = measuredCandidateIntensities;
   ManagedObjectContext* parent = managedObjectContext();
-  if (!measure || parent == nullptr || !precursorListID_) return;
+  if (parent == nullptr || !precursorListID_) return;
   ManagedObjectContext scratch(ManagedObjectContext::ConcurrencyType::privateQueue);
   scratch.setParentContext(parent);
-  std::optional<Intensities> measured;
+  Intensities measured;
   Expected<void> ran = scratch.performAndWait([&] {
     PrecursorList* list = existingPrecursorList(scratch, precursorListID_);
     PrecursorListGroup* group = list != nullptr ? list->precursorListGroup() : nullptr;
@@ -186,9 +211,8 @@ void CorrelatedPrecursor::updateIntensities() {
   });
   if (!ran) logWarning("CorrelatedPrecursor", "The intensities of a precursor candidate could not be measured: " +
                                                   ran.error().message());
-  if (!measured) return;
-  precursorIntensity_ = measured->precursorIntensity;
-  fragmentsIntensity_ = measured->fragmentsIntensity;
+  if (measured.precursorIntensity) precursorIntensity_ = *measured.precursorIntensity;
+  if (measured.fragmentsIntensity) fragmentsIntensity_ = *measured.fragmentsIntensity;
 }
 
 // Keyed archive

@@ -35,6 +35,7 @@ namespace tessivane {
 class Chromatogram;
 class KeyedUnarchiver;
 class ManagedObjectContext;
+class MarkerFragment;
 class PrecursorList;
 
 class CorrelatedPrecursor : public Archivable {
@@ -43,17 +44,16 @@ public:
   // The error code of a JSON form whose URIs name nothing of the store.
   static constexpr std::int64_t jsonStoreErrorCode = 170;
 
-  // The intensities the correlation measures for a candidate of list in chromatogram (the
-  // chromatogram of the list's group), called on the queue of the objects' context; nullopt
-  // leaves the candidate's intensities as they are.
+  // The intensities measured for a candidate of list in chromatogram (the chromatogram of the
+  // list's group), called on the queue of the objects' context. A member left empty keeps the
+  // candidate's intensity as it is.
   struct Intensities {
-    double precursorIntensity = 0;
-    double fragmentsIntensity = 0;
+    std::optional<double> precursorIntensity;
+    std::optional<double> fragmentsIntensity;
   };
-  using IntensityMeasure = std::function<std::optional<Intensities>(const CorrelatedPrecursor&, PrecursorList&,
-                                                                     Chromatogram&)>;
-  // The correlation installs its measure at start; without one updateIntensities changes nothing.
-  // Thread-safe.
+  using IntensityMeasure = std::function<Intensities(const CorrelatedPrecursor&, PrecursorList&, Chromatogram&)>;
+  // Replaces the measure of updateIntensities (to observe or hold it); nullptr restores the one
+  // that reads the spectra (CorrelatedPrecursorIntensities.h). Thread-safe.
   static void setIntensityMeasure(IntensityMeasure measure);
 
   // A new UUID, intensities 0, no correlated fragments; an update of the intensities is required
@@ -86,19 +86,28 @@ public:
   ManagedObjectContext* managedObjectContext() const;
   void setManagedObjectContext(ManagedObjectContext* context) { context_ = context; }
 
-  // The list's score factor divided by the curve distance; 100 for a distance of 0; 0 without a
-  // list that can be found or with a factor of 0. Call on the context's queue.
+  // The fragment IDs of ids that the candidate does not hold yet are added; none is removed.
+  void addCorrelatedFragmentIDs(const std::set<Uuid>& ids);
+  // The marker fragments of the list's fragment group that the candidate's IDs name (IDs without a
+  // fragment are skipped, so the array may be empty); nullopt without a list, its group or the
+  // group's fragment group in context. Call on the context's queue.
+  std::optional<std::vector<std::shared_ptr<MarkerFragment>>> correlatedFragments(ManagedObjectContext& context) const;
+
+  // 100 for a curve distance of 0, else the list's score factor divided by the curve distance; 0
+  // without a list that can be found, with a factor of 0 and for a distance that is negative or not
+  // a number. Call on the context's queue.
   double score() const;
   std::int64_t numberOfCorrelatedFragments() const {
     return static_cast<std::int64_t>(correlatedFragmentIDs_.size());
   }
-  // "\rPrecursor MZ: 1 234.567, Curve Distance: 0.12, Correlated fragment spectra: 3, Precursor
-  // Selection: 1 234.5"; the last member only when the process has a main context. Call on the
-  // context's queue.
+  // "\nPrecursor MZ: 1 234.567, Curve Distance: 0.12, Correlated fragment spectra: 3, Precursor
+  // Selection: 1 234.5"; the selection only when called on the main thread of a process that has a
+  // main context, whose queue that is.
   std::string description() const;
-  // Measures the intensities again (setIntensityMeasure) in a private child of the candidate's
-  // context; unchanged without a list, its group or the group's chromatogram. Callable from any
-  // thread that the context's queue does not wait for.
+  // Measures the intensities again in a private child of the candidate's context, which is never
+  // saved; unchanged without a list, its group or the group's chromatogram. Leaves
+  // requiresIntensitiesUpdate alone. Callable from any thread that the context's queue does not
+  // wait for.
   void updateIntensities();
 
   // ---- keyed archive

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <thread>
 
 #include "foundations/ProcessAlias.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -187,35 +190,79 @@ TEST_F(CorrelatedPrecursorTest, BadJSONFailsWithTheDecodersErrorOrCode170) {
   EXPECT_EQ(noStore.error().message(), "Error when trying to retrieve the store coordinator of the application.");
 }
 
-TEST_F(CorrelatedPrecursorTest, ScoreAndDescriptionFollowTheList) {
+TEST_F(CorrelatedPrecursorTest, ScoresFollowTheListsFactor) {
   auto far = candidate(1234.5678, 2.0);
   auto exact = candidate(500, 0);
   auto listless = candidate(500, 2.0, false);
   EXPECT_EQ(far->score(), 0.5) << "an uncomputed list's factor is 1";
   EXPECT_EQ(exact->score(), 100);
   EXPECT_EQ(listless->score(), 0);
-  list->setScoreNormFactor(50);
-  EXPECT_EQ(far->score(), 25);
+
+  // After the list's maxima (factor 100 times the smallest distance) the best scores 100.
+  list->setScoreNormFactor(20);
+  for (auto [distance, score] : {std::pair{0.2, 100.0}, {0.4, 50.0}, {0.8, 25.0}})
+    EXPECT_DOUBLE_EQ(candidate(500, distance)->score(), score) << distance;
+  for (double unusable : {-0.5, std::nan("")}) EXPECT_EQ(candidate(500, unusable)->score(), 0) << unusable;
+
   list->setScoreNormFactor(0);
   EXPECT_EQ(far->score(), 0);
-  EXPECT_EQ(exact->score(), 0);
+  EXPECT_EQ(exact->score(), 100) << "a perfect match stays the best whatever the factor";
 
-  EXPECT_EQ(far->description(),
-            "\rPrecursor MZ: 1 234.568, Curve Distance: 2.0, Correlated fragment spectra: 2, Precursor Selection: 612.34");
-  auto unselected = std::make_shared<CorrelatedPrecursor>(500, 0.125, std::nullopt, std::nullopt, &context());
-  EXPECT_EQ(unselected->description(),
-            "\rPrecursor MZ: 500.0, Curve Distance: 0.12, Correlated fragment spectra: 0, Precursor Selection: 0");
+  const ManagedObjectID gone = list->objectID();
+  ASSERT_TRUE(context().deleteObject(list).has_value());
+  save();
+  EXPECT_EQ(far->score(), 0) << "the list of " << gone.uriRepresentation() << " is gone";
 }
 
-TEST_F(CorrelatedPrecursorTest, IntensitiesAreMeasuredInTheChromatogramOfTheListsGroup) {
+TEST_F(CorrelatedPrecursorTest, TheDescriptionNamesTheSelectionOnlyOnTheMainThread) {
+  auto far = candidate(1234.5678, 2.0);
+  EXPECT_EQ(far->description(),
+            "\nPrecursor MZ: 1 234.568, Curve Distance: 2.0, Correlated fragment spectra: 2, Precursor Selection: 612.34");
+  auto unselected = std::make_shared<CorrelatedPrecursor>(500.12345, 0.123, std::nullopt, std::nullopt, &context());
+  EXPECT_EQ(unselected->description(),
+            "\nPrecursor MZ: 500.123, Curve Distance: 0.12, Correlated fragment spectra: 0, Precursor Selection: 0");
+  std::string elsewhere;
+  std::thread([&] { elsewhere = far->description(); }).join();
+  EXPECT_EQ(elsewhere, "\nPrecursor MZ: 1 234.568, Curve Distance: 2.0, Correlated fragment spectra: 2");
+}
+
+TEST_F(CorrelatedPrecursorTest, CorrelatedFragmentsAreThoseOfTheListsFragmentGroup) {
+  auto correlated = candidate(500, 1);
+  EXPECT_FALSE(correlated->correlatedFragments(context()).has_value()) << "the list has no group";
+  auto* listGroup = insert<PrecursorListGroup>("PrecursorListGroup");
+  list->setPrecursorListGroup(listGroup);
+  EXPECT_FALSE(correlated->correlatedFragments(context()).has_value()) << "the group has no fragment group";
+
+  MarkerFragmentGroup* fragments = newFragmentGroup();
+  addFragments(fragments, {300.1, 400.2, 500.3});
+  ASSERT_TRUE(listGroup->setMarkerFragmentGroup(fragments).has_value());
+  std::optional<std::vector<std::shared_ptr<MarkerFragment>>> none = correlated->correlatedFragments(context());
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty()) << "IDs that name no fragment of the group";
+
+  const MarkerFragmentSet held = listGroup->markerFragmentGroup()->markerFragments().value_or(MarkerFragmentSet());
+  ASSERT_EQ(held.size(), 3u);
+  correlated->setCorrelatedFragmentIDs({held[0]->id()});
+  correlated->addCorrelatedFragmentIDs({held[0]->id(), held[2]->id()});
+  EXPECT_EQ(correlated->numberOfCorrelatedFragments(), 2) << "an ID already held stays once";
+  std::optional<std::vector<std::shared_ptr<MarkerFragment>>> found = correlated->correlatedFragments(context());
+  ASSERT_TRUE(found.has_value());
+  std::vector<double> mzs;
+  for (const auto& fragment : *found) mzs.push_back(fragment->mzValue());
+  std::ranges::sort(mzs);
+  EXPECT_EQ(mzs, (std::vector<double>{300.1, 500.3}));
+}
+
+TEST_F(CorrelatedPrecursorTest, AnInstalledMeasureReplacesTheSpectraAndMayLeaveAnIntensity) {
   auto measuredCandidate = candidate(500, 1);
   int calls = 0;
   CorrelatedPrecursor::setIntensityMeasure([&](const CorrelatedPrecursor&, PrecursorList& in, Chromatogram& chromatogram) {
     ++calls;
     EXPECT_EQ(in.objectID(), list->objectID());
     EXPECT_EQ(chromatogram.objectID(), run->objectID());
-    return CorrelatedPrecursor::Intensities{7.0, 3.0};
+    return CorrelatedPrecursor::Intensities{.precursorIntensity = 7.0, .fragmentsIntensity = std::nullopt};
   });
+  measuredCandidate->setFragmentsIntensity(3.0);
   measuredCandidate->updateIntensities();
   EXPECT_EQ(calls, 0) << "the list has no group yet";
   EXPECT_EQ(measuredCandidate->precursorIntensity(), 0);

@@ -1,0 +1,90 @@
+// CorrelatedPrecursorIntensities - the precursor over its elution, the fragments in one spectrum.
+#include "stored/markers/CorrelatedPrecursorIntensities.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "foundations/Interval.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/PrecursorList.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/markers/ExistingObjectLookups.h"
+#include "stored/markers/MarkerFragment.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+
+namespace tessivane {
+namespace {
+
+// A spectrum without a start never starts before anything.
+double startTimeOrNever(const Spectrum* spectrum) {
+  constexpr double never = std::numeric_limits<double>::max();
+  if (spectrum == nullptr) return never;
+  return spectrum->startX2().value_or(never);
+}
+
+std::optional<double> fragmentsIntensityInSelectionSpectrum(const CorrelatedPrecursor& candidate, PrecursorList& list,
+                                                            double time, Chromatogram& chromatogram) {
+  ManagedObjectContext* context = list.managedObjectContext();
+  PrecursorListGroup* group = list.precursorListGroup();
+  MarkerFragmentGroup* fragments = group != nullptr ? group->markerFragmentGroup() : nullptr;
+  PrecursorSelection* selection =
+      context != nullptr ? existingPrecursorSelection(*context, candidate.precursorSelectionID()) : nullptr;
+  if (fragments == nullptr || selection == nullptr) return std::nullopt;
+  FragmentSpectrum* spectrum = selection->fragmentSpectrumAtTimePoint(time);
+  if (spectrum == nullptr) return std::nullopt;
+
+  std::shared_ptr<SpectrumModel> model = chromatogram.fragmentSpectrumModel();
+  if (model == nullptr) model = chromatogram.spectrumModel();
+  std::vector<XBounds> windows;
+  for (const Uuid& id : candidate.correlatedFragmentIDs()) {
+    std::shared_ptr<MarkerFragment> fragment = fragments->markerFragmentWith(id);
+    if (fragment == nullptr) continue;
+    const Interval window = candidateMeasurementWindow(model.get(), fragment->mzValue());
+    windows.push_back({window.location, window.end()});
+  }
+  double sum = 0;
+  if (!windows.empty())
+    for (double part : ySumsOfStoredPointsBetween(*spectrum, windows)) sum += part;
+  return sum;
+}
+
+}  // namespace
+
+Interval candidateMeasurementWindow(const SpectrumModel* model, double mz) {
+  if (model != nullptr)
+    if (std::optional<Interval> peak = model->peakExtensionWithCentroidAtX(mz))
+      return {peak->location - 0.5 * peak->length, 2.0 * peak->length};
+  return {mz - 0.1, 0.2};
+}
+
+double precursorIntensityOverElution(Chromatogram& chromatogram, double mz, double t) {
+  std::shared_ptr<SpectrumModel> model = chromatogram.spectrumModel();
+  const Interval window = candidateMeasurementWindow(model.get(), mz);
+  std::shared_ptr<ChromatogramPeakModel> peakModel = chromatogram.chromatographicPeakModel();
+  const double width = peakModel != nullptr ? peakModel->peakWidthEstimationAtTime(t) : 0.0;
+  const double end = t + 0.7 * width;
+  double sum = 0;
+  for (Spectrum* spectrum = spectrumAtTimePoint(chromatogram, t - 0.3 * width);
+       spectrum != nullptr && startTimeOrNever(spectrum) < end; spectrum = spectrum->nextSpectrum())
+    sum += ySumOfStoredPointsBetweenXAndX(*spectrum, window.location, window.end());
+  return sum;
+}
+
+CorrelatedPrecursor::Intensities measuredCandidateIntensities(const CorrelatedPrecursor& candidate, PrecursorList& list,
+                                                              Chromatogram& chromatogram) {
+  // A list without a time of its own has nothing to be measured at.
+  const std::optional<double> time = list.retentionTime();
+  if (!time || !std::isfinite(*time)) return {};
+  return {.precursorIntensity = precursorIntensityOverElution(chromatogram, candidate.precursorMZ(), *time),
+          .fragmentsIntensity = fragmentsIntensityInSelectionSpectrum(candidate, list, *time, chromatogram)};
+}
+
+}  // namespace tessivane
