@@ -2,7 +2,7 @@
 // a display asks for them: every list computes its maxima in the background, measuring each new
 // candidate's precursor over its elution and its fragments in one fragment spectrum.
 //
-// BM_PrecursorListMaxima/<threads>: 500 lists of 20 candidates on the bench parallel-fragmentation
+// BM_PrecursorListMaxima/<threads>/<lists>: up to 500 lists of 20 candidates on the bench parallel-fragmentation
 // run (60 min, 32 windows, 1,800 MS1 and 57,600 fragment spectra), the lists started together from
 // the main thread with the default queue running <threads> operations. Goal: under 2 s on 8 cores.
 // Reports candidates per second, the longest time the main thread spent in one task while the
@@ -119,13 +119,15 @@ void BM_PrecursorListMaxima(benchmark::State& state) {
   const int previousCount = queue.maxConcurrentOperationCount();
   if (!queue.setMaxConcurrentOperationCount(static_cast<int>(state.range(0))))
     failBenchSetup("cannot set the queue's width");
+  const std::vector<PrecursorList*> lists(bench.lists.begin(),
+                                          bench.lists.begin() + std::min<std::int64_t>(state.range(1), benchLists));
   std::chrono::nanoseconds longestMainTask{0};
   for (auto _ : state) {
     state.PauseTiming();
-    requireNewIntensities(bench.lists);
+    requireNewIntensities(lists);
     state.ResumeTiming();
     std::size_t completed = 0;
-    for (PrecursorList* list : bench.lists)
+    for (PrecursorList* list : lists)
       if (list->computeMaximaInBackground([&completed] { ++completed; }) == nullptr)
         failBenchSetup("a list's maxima could not be started");
     auto last = std::chrono::steady_clock::now();
@@ -134,18 +136,18 @@ void BM_PrecursorListMaxima(benchmark::State& state) {
           const auto now = std::chrono::steady_clock::now();
           longestMainTask = std::max(longestMainTask, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last));
           last = now;
-          return completed == bench.lists.size();
+          return completed == lists.size();
         },
         600s, 1ms);
     if (!finished) failBenchSetup("the lists' maxima did not finish");
   }
   if (!queue.setMaxConcurrentOperationCount(previousCount)) failBenchSetup("cannot restore the queue's width");
   state.counters["candidates_per_s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * benchLists * candidatesPerList), benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations() * lists.size() * candidatesPerList), benchmark::Counter::kIsRate);
   state.counters["longestMainTask_ms"] = std::chrono::duration<double, std::milli>(longestMainTask).count();
   state.counters["ms1SpectraPerCandidate"] = bench.ms1SpectraPerCandidate;
 }
-BENCHMARK(BM_PrecursorListMaxima)->Arg(8)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrecursorListMaxima)->Args({8, 500})->Args({1, 500})->Args({8, 20})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace tessivane
