@@ -134,12 +134,19 @@ TEST_F(FraChroCorrelationOperationTest, RunsTheStagesOfEachParallelChromatogramI
                                   FragmentWindowCorrelation{Data{2}, 5, id}};
   stages->timePoints = {timePointOf(1.0, 2, id), timePointOf(2.0, 3, id), timePointOf(3.0, 3, id),
                         timePointOf(4.0, 4, id)};
-  auto operation = operationFor({first->objectID(), second->objectID(), plain->objectID(), group->objectID()});
+  Chromatogram* deleted = newRun("deleted", true);
+  save();
+  const ManagedObjectID deletedID = deleted->objectID();
+  ASSERT_TRUE(context().deleteObject(deleted).has_value());
+  save();
+  const ManagedObjectID ofAnotherStore(Uuid::random(), first->objectID().entity(), first->objectID().primaryKey());
+  auto operation = operationFor(
+      {first->objectID(), second->objectID(), plain->objectID(), group->objectID(), deletedID, ofAnotherStore});
   run(operation);
 
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   EXPECT_EQ(operation->parallelFragChromatogramIDs(), (std::set{first->objectID(), second->objectID()}))
-      << "the run without parallel fragmentation and the ID of a group are dropped";
+      << "a run without parallel fragmentation, a group, a deleted run and a run of another store are dropped";
   std::vector<std::string> expected;
   for (const ManagedObjectID& chromatogram : operation->parallelFragChromatogramIDs()) {
     const std::string name = stages->names.at(chromatogram);
@@ -323,6 +330,20 @@ TEST_F(FraChroCorrelationOperationTest, FailingSavesLeaveOneErrorEach) {
   errors = ownRefuses->errors();
   ASSERT_EQ(codesOf(*ownRefuses), (std::vector<std::int64_t>{562, 158}));
   EXPECT_TRUE(errors[1].message().starts_with(FraChroCorrelationOperation::cleanUpSaveText));
+}
+
+TEST_F(FraChroCorrelationOperationTest, AGroupWithoutFragmentsRunsButIsNotCleanedUp) {
+  group->setMarkerFragments(MarkerFragmentSet{});
+  save();
+  stages->hook = [](FraChroCorrelationOperation& operation, const std::string& step, const std::string&) {
+    if (step != "stage4") return;
+    ManagedObjectContext& own = *operation.mainObjectContext();
+    (void)own.performAndWait([&] { spoil(own); });
+  };
+  auto operation = operationFor({first->objectID()});
+  run(operation);
+  EXPECT_EQ(stages->steps().back(), "stage4 first");
+  EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{562})) << "the clean-up saves nothing";
 }
 
 TEST_F(FraChroCorrelationOperationTest, SavingAContextChainGoesOutwardsAndStopsAtTheFirstFailure) {
