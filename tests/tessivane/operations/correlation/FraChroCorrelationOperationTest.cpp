@@ -260,7 +260,12 @@ TEST_F(FraChroCorrelationOperationTest, CancellingStopsAtTheNextLookThenCleansUp
     stages->storesGroups = false;
     stages->hook = [step = std::string(example.step)](FraChroCorrelationOperation& operation, const std::string& at,
                                                        const std::string&) {
-      if (at == step) operation.cancel();
+      if (at != step) return;
+      // Once through the window's Cancel button, else through the operation.
+      if (step == "stage4")
+        operation.progressManager()->cancel();
+      else
+        operation.cancel();
     };
     auto operation = operationFor({first->objectID(), second->objectID()});
     run(operation);
@@ -276,6 +281,19 @@ TEST_F(FraChroCorrelationOperationTest, CancellingStopsAtTheNextLookThenCleansUp
         << "no saving after a cancel";
     EXPECT_EQ(progress->updates().back().kind, ProgressUpdate::Kind::close);
   }
+}
+
+// The workers save into the main context through the main queue; a main thread that waits for the
+// run, or is busy with other work queued there, serves them meanwhile.
+TEST_F(FraChroCorrelationOperationTest, TheMainThreadMayWaitForTheRunOrBeBusy) {
+  std::atomic<int> otherWork = 0;
+  for (int i = 0; i < 20; ++i) MainQueue::shared().post([&] { ++otherWork; });
+  auto operation = operationFor({first->objectID(), second->objectID()});
+  ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
+  ASSERT_TRUE(operation->waitUntilFinished(60s).has_value());
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_NE(existingPrecursorListGroup(context(), operation->precursorListGroupID()), nullptr);
+  EXPECT_TRUE(MainQueue::shared().runUntil([&] { return otherWork.load() == 20; }, 60s));
 }
 
 TEST_F(FraChroCorrelationOperationTest, CancelClosesTheWindowFirst) {
