@@ -1,6 +1,9 @@
 // FraChroCorrelationOperation - the frame of the fragment-precursor correlation.
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 
+#include <functional>
+#include <utility>
+
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ObjectContextEnvironment.h"
