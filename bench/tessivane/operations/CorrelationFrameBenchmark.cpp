@@ -8,8 +8,9 @@
 //
 // BM_NestedQueueWaits: 2,000 operations under three levels of operations that each wait for those
 // they queued on the same queue (1 -> 5 -> 100 -> 2,000), as frame, stage, batch and fragment do.
-// Reports the time per operation (goal: under 50 us) and the worker threads alive at the end,
-// which stay within the queue's cap.
+// Reports the time per operation (goal: under 50 us), the cap of running operations and the worker
+// threads alive at the end: a waiting operation keeps its thread but does not count against the
+// cap, so the threads may number up to the cap plus the operations waiting.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
