@@ -51,6 +51,7 @@ class DataCollection;
 class DatabaseSearchResult;
 class IonGroup;
 class IonVolumeGroup;
+class MarkerFragmentGroup;
 class MolecularMarkerGroup;
 class MolecularReferenceGroup;
 class PrecursorListGroup;
@@ -254,6 +255,15 @@ public:
 
   // The in-memory state of the roles that work on the run (time indexes, lookup positions).
   RunCaches& caches() const { return caches_; }
+
+  // Starts the correlation of fragmentGroup's fragments with precursors in this run (main thread,
+  // objects of the main context): saves the run's context (a failure is ignored) and queues the
+  // correlation, reporting numberOfReportedPrecursors candidates per time point (30 for 0 or
+  // less), with a completion on the main queue that tells the user the outcome and opens the
+  // stored precursor list group in collection (when one is given). A group without context or
+  // deleted is refused with a warning, and nothing is queued.
+  void findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup* fragmentGroup,
+                                                 std::int64_t numberOfReportedPrecursors, DataCollection* collection);
 
   // Deletion: batch-deletes the run's spectra, precursor selections, maps, alignments,
   // normalisations and ion volumes (progress: "Deleting a chromatogram: removing store entries"),

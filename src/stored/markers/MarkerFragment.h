@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,13 +107,17 @@ public:
 
   // ---- cached chromatogram data (ManagedCachedData of the group marked with the fragment's id)
   std::int64_t numberOfDataCaches() const;
-  // Stores the dictionary in a new cache of the fragment (of its group; of none without one). An
+  // Stores the dictionary in a new cache of the fragment (of its group; of none without one) and
+  // answers the cache's object ID, so that work that adds caches can later remove just its own. An
   // error when no cache can be inserted.
-  [[nodiscard]] Expected<void> addChromatogramsData(const FragmentChromatogramsData& data) const;
+  [[nodiscard]] Expected<ManagedObjectID> addChromatogramsData(const FragmentChromatogramsData& data) const;
   // The dictionaries of all caches merged: the longer value of a key wins, of equal lengths the
   // later cache's. Caches that cannot be read are skipped (logged and counted in skipped).
   FragmentChromatogramsData consolidatedChromatogramsData(std::int64_t* skipped = nullptr) const;
   void deleteChromatogramsData() const;
+  // Deletes only those of the fragment's caches whose object ID is in cacheIDs; the caches that
+  // other work added stay.
+  void deleteChromatogramsData(const std::set<ManagedObjectID>& cacheIDs) const;
 
   std::string_view archiveTypeName() const override { return typeName; }
   void encodeWithCoder(KeyedArchiver& archiver) const override;

@@ -34,6 +34,12 @@ std::optional<FragmentChromatogramsData> readFragmentCache(const ManagedCachedDa
   return data;
 }
 
+void deleteFragmentCache(ManagedObjectContext& context, ManagedCachedData& cache) {
+  if (Expected<void> deleted = context.deleteObject(&cache); !deleted)
+    logError("MarkerFragment", fmt::format("The cached chromatogram data {} could not be deleted: {}",
+                                           cache.objectID().uriRepresentation(), deleted.error().message()));
+}
+
 }  // namespace
 
 std::vector<ManagedCachedData*> MarkerFragment::dataCaches() const {
@@ -47,7 +53,7 @@ std::vector<ManagedCachedData*> MarkerFragment::dataCaches() const {
 
 std::int64_t MarkerFragment::numberOfDataCaches() const { return static_cast<std::int64_t>(dataCaches().size()); }
 
-Expected<void> MarkerFragment::addChromatogramsData(const FragmentChromatogramsData& data) const {
+Expected<ManagedObjectID> MarkerFragment::addChromatogramsData(const FragmentChromatogramsData& data) const {
   ManagedObjectContext* context = managedObjectContext();
   if (context == nullptr)
     return unexpected(Error::invalidArgument("Chromatogram data of a marker fragment cannot be cached: there is no "
@@ -61,7 +67,7 @@ Expected<void> MarkerFragment::addChromatogramsData(const FragmentChromatogramsD
   (*cache)->setContent(std::move(archive));
   (*cache)->setMarkerFragmentGroup(group);
   (*cache)->setAssociatedObjectID(id_);
-  return {};
+  return (*cache)->objectID();
 }
 
 // Later characterisations add caches rather than rewrite one; the merge keeps, for each key, the
@@ -87,10 +93,14 @@ FragmentChromatogramsData MarkerFragment::consolidatedChromatogramsData(std::int
 void MarkerFragment::deleteChromatogramsData() const {
   ManagedObjectContext* context = managedObjectContext();
   if (context == nullptr) return;
+  for (ManagedCachedData* cache : dataCaches()) deleteFragmentCache(*context, *cache);
+}
+
+void MarkerFragment::deleteChromatogramsData(const std::set<ManagedObjectID>& cacheIDs) const {
+  ManagedObjectContext* context = managedObjectContext();
+  if (context == nullptr || cacheIDs.empty()) return;
   for (ManagedCachedData* cache : dataCaches())
-    if (Expected<void> deleted = context->deleteObject(cache); !deleted)
-      logError("MarkerFragment", fmt::format("The cached chromatogram data {} could not be deleted: {}",
-                                             cache->objectID().uriRepresentation(), deleted.error().message()));
+    if (cacheIDs.contains(cache->objectID())) deleteFragmentCache(*context, *cache);
 }
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
 #include "stored/ions/IonQuantification.h"
+#include "stored/markers/FragmentPrecursorCorrelation.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
 namespace tessivane {
@@ -21,6 +22,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::IonQuantifier ionQuantifier;
   RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
   RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
+  RunOperationRegistry::FragmentPrecursorCorrelator fragmentPrecursorCorrelator;
 };
 
 RegisteredRunOperations& registered() {
@@ -130,6 +132,22 @@ std::shared_ptr<DatabaseSearchDataCorrelation> RunOperationRegistry::databaseSea
     correlator = registered().searchDataCorrelator;
   }
   return correlator ? correlator() : nullptr;
+}
+
+void RunOperationRegistry::registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator) {
+  std::lock_guard lock(registered().mutex);
+  registered().fragmentPrecursorCorrelator = std::move(correlator);
+}
+
+std::shared_ptr<FragmentPrecursorCorrelation> RunOperationRegistry::fragmentPrecursorCorrelation(
+    const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+    std::int64_t maxNumOfPrecursors) {
+  FragmentPrecursorCorrelator correlator;
+  {
+    std::lock_guard lock(registered().mutex);
+    correlator = registered().fragmentPrecursorCorrelator;
+  }
+  return correlator ? correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors) : nullptr;
 }
 
 }  // namespace tessivane

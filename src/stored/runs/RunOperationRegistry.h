@@ -1,17 +1,21 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
 // intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification of an
-// ion group's ions and the characterisation of a marker group's markers. Each program registers them at start (registerRunOperations), tests where they need them;
+// ion group's ions, the characterisation of a marker group's markers and the correlation of a marker
+// fragment group with precursors. Each program registers them at start (registerRunOperations), tests where they need them;
 // until then the stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "numerics/peaks/PeakModelChromatogram.h"
+#include "platform/store/ManagedObjectID.h"
 #include "stored/runs/MapDataFilling.h"
 #include "stored/runs/SeparationCharacterization.h"
 
@@ -20,6 +24,7 @@ namespace tessivane {
 class Chromatogram;
 class ChromatogramReconstruction;
 class DatabaseSearchDataCorrelation;
+class FragmentPrecursorCorrelation;
 class IonQuantification;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
@@ -49,6 +54,11 @@ public:
   using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
   // A new, unqueued correlation of search data with fragment spectra with nothing set.
   using SearchDataCorrelator = std::function<std::shared_ptr<DatabaseSearchDataCorrelation>()>;
+  // A new, unqueued fragment-precursor correlation of the marker fragment group in the chromatograms,
+  // reporting at most maxNumOfPrecursors candidates per time point.
+  using FragmentPrecursorCorrelator = std::function<std::shared_ptr<FragmentPrecursorCorrelation>(
+      const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+      std::int64_t maxNumOfPrecursors)>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
@@ -57,6 +67,7 @@ public:
   static void registerIonQuantifier(IonQuantifier quantifier);
   static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
   static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
+  static void registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -68,6 +79,9 @@ public:
   static std::shared_ptr<IonQuantification> ionQuantification();
   static std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> markerCharacterization();
   static std::shared_ptr<DatabaseSearchDataCorrelation> databaseSearchDataCorrelation();
+  static std::shared_ptr<FragmentPrecursorCorrelation> fragmentPrecursorCorrelation(
+      const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+      std::int64_t maxNumOfPrecursors);
 };
 
 }  // namespace tessivane

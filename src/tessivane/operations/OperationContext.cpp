@@ -3,6 +3,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/store/ManagedObjectContext.h"
 
 namespace tessivane {
@@ -18,6 +19,24 @@ std::unique_ptr<ManagedObjectContext> newMainChildOperationContext() {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return nullptr;
   return newOperationContext(delegate->managedObjectContext());
+}
+
+Expected<void> saveContextChain(ManagedObjectContext& context) {
+  for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) {
+    Expected<void> saved;
+    if (Expected<void> ran = level->performAndWait([&] { saved = level->save(); }); !ran) return ran;
+    if (!saved) return saved;
+  }
+  return {};
+}
+
+void performAndWaitUncancelled(ManagedObjectContext& context, std::function<void()> block) {
+  CompletionSignal done;
+  context.perform([&done, &block] {
+    CompletionSignal::MarkDone markDone(done);
+    block();
+  });
+  (void)done.wait();
 }
 
 }  // namespace tessivane

@@ -4,7 +4,10 @@
 // winning.
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include "platform/core/Error.h"
 
 namespace tessivane {
 
@@ -14,5 +17,16 @@ class ManagedObjectContext;
 std::unique_ptr<ManagedObjectContext> newOperationContext(ManagedObjectContext& parent);
 // A private-queue child of the process delegate's main context; null without a process delegate.
 std::unique_ptr<ManagedObjectContext> newMainChildOperationContext();
+
+// Saves context, then its parent, and so on up to the context on the store, each on its own queue
+// (callable from any thread). Stops at the first save that fails and answers its error: the
+// contexts below keep their saved state, the ones above stay unsaved.
+[[nodiscard]] Expected<void> saveContextChain(ManagedObjectContext& context);
+
+// Runs block on context's queue and waits for it, like performAndWait, but the block does not
+// answer to the caller's cancellation: for work that must end whole even when the caller was
+// cancelled, such as saving what a cancelled operation has made. Requires: not called from a block
+// of context's queue, nor from the main thread for a main-queue context.
+void performAndWaitUncancelled(ManagedObjectContext& context, std::function<void()> block);
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
 #include "tessivane/operations/MapDataFillOperation.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
+#include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
 
 namespace tessivane {
@@ -27,6 +28,11 @@ void registerRunOperations() {
   });
   RunOperationRegistry::registerIonQuantifier(
       []() -> std::shared_ptr<IonQuantification> { return std::make_shared<IonQuantificationOperation>(); });
+  RunOperationRegistry::registerFragmentPrecursorCorrelator(
+      [](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+         std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
+        return std::make_shared<FraChroCorrelationOperation>(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
+      });
 }
 
 }  // namespace tessivane

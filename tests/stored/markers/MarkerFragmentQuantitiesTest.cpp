@@ -3,6 +3,8 @@
 // deleted per fragment.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/archive/KeyedArchiver.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"
@@ -92,6 +94,21 @@ TEST_F(MarkerFragmentQuantitiesTest, CachesMergeByLengthThenByOrder) {
   ASSERT_TRUE(fragment->addChromatogramsData(dataOf({{"A", bytes(2, 2)}})).has_value());
   const Data winner = fragment->consolidatedChromatogramsData().at("A");
   EXPECT_EQ(winner.size(), 2u);
+}
+
+TEST_F(MarkerFragmentQuantitiesTest, DeletingNamedCachesLeavesTheOthers) {
+  MarkerFragmentGroup* group = newFragmentGroup();
+  auto fragment = addFragments(group, {100.0}).front();
+  Expected<ManagedObjectID> earlier = fragment->addChromatogramsData(dataOf({{"A", bytes(3, 1)}}));
+  Expected<ManagedObjectID> mine = fragment->addChromatogramsData(dataOf({{"B", bytes(3, 2)}}));
+  ASSERT_TRUE(earlier.has_value() && mine.has_value());
+  EXPECT_NE(*earlier, *mine);
+
+  fragment->deleteChromatogramsData(std::set<ManagedObjectID>{});
+  EXPECT_EQ(fragment->numberOfDataCaches(), 2) << "no IDs, nothing deleted";
+  fragment->deleteChromatogramsData(std::set<ManagedObjectID>{*mine});
+  EXPECT_EQ(fragment->numberOfDataCaches(), 1);
+  EXPECT_EQ(fragment->consolidatedChromatogramsData(), dataOf({{"A", bytes(3, 1)}})) << "the earlier cache stays";
 }
 
 TEST_F(MarkerFragmentQuantitiesTest, DamagedCachesAreSkippedAndCounted) {

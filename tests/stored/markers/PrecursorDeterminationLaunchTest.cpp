@@ -1,0 +1,193 @@
+// The start of a chromatogram's precursor determination: the number of precursors passed on, a
+// group without identity refused before anything is queued, and what the completion tells the user
+// (cancel, errors, warnings, the result) and opens, with the termination counter balanced.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "foundations/ErrorDomains.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/progress/RecordingProgressManager.h"
+#include "stored/DataCollection.h"
+#include "stored/PrecursorList.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/markers/CorrelatedPrecursor.h"
+#include "stored/markers/CorrelationResultDisplay.h"
+#include "stored/markers/FragmentPrecursorCorrelation.h"
+#include "stored/markers/MarkerStoreTest.h"
+#include "stored/runs/RunOperationRegistry.h"
+
+namespace tessivane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Correlates nothing: leaves the errors and the group it is given, or is cancelled.
+class FakeFragmentPrecursorCorrelation final : public FragmentPrecursorCorrelation {
+public:
+  FakeFragmentPrecursorCorrelation(ManagedObjectID groupID, std::set<ManagedObjectID> chromatogramIDs, std::int64_t maximum)
+      : FragmentPrecursorCorrelation(std::move(groupID), std::move(chromatogramIDs), maximum,
+                                     std::make_shared<RecordingProgressManager>()) {}
+  std::vector<Error> failures;
+  std::optional<ManagedObjectID> storedGroup;
+  bool cancelInside = false;
+
+protected:
+  void main() override {
+    for (const Error& error : failures) addError(error);
+    setPrecursorListGroupID(storedGroup);
+    if (cancelInside) cancel();
+  }
+};
+
+class PrecursorDeterminationLaunchTest : public testing::MarkerStoreTest {
+protected:
+  void SetUp() override {
+    MarkerStoreTest::SetUp();
+    RunOperationRegistry::registerFragmentPrecursorCorrelator(
+        [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
+          made = std::make_shared<FakeFragmentPrecursorCorrelation>(groupID, chromatogramIDs, maximum);
+          made->failures = failures;
+          made->storedGroup = storedGroup;
+          made->cancelInside = cancelInside;
+          return made;
+        });
+    CorrelationResultDisplay::setOpener([this](PrecursorListGroup& group, DataCollection& collection) {
+      opened.emplace_back(group.objectID(), collection.objectID());
+    });
+    fragments = newFragmentGroup();
+    run = newChromatogram("AIF");
+    run->setParallelFragmentation(true);
+    collection = insert<DataCollection>("DataCollection");
+    result = insert<PrecursorListGroup>("PrecursorListGroup");
+    PrecursorSelection* window = newSelection(run, 500);
+    for (int lists = 0; lists < 3; ++lists) {
+      auto* list = insert<PrecursorList>("PrecursorList");
+      CorrelatedPrecursorArray candidates;
+      for (int i = 0; i < lists; ++i)
+        candidates.push_back(std::make_shared<CorrelatedPrecursor>(500.0 + i, 1.0, window->objectID(), std::nullopt, nullptr));
+      list->setCorrelatedPrecursors(candidates);
+      EXPECT_TRUE(result->mutablePrecursorLists().insert(list).has_value());
+    }
+    save();
+  }
+  void TearDown() override {
+    RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
+    CorrelationResultDisplay::setOpener(nullptr);
+  }
+  // Waits for the completion and answers what it told the user.
+  std::vector<Report> completed() {
+    EXPECT_NE(made, nullptr);
+    EXPECT_TRUE(MainQueue::shared().runUntil(
+        [&] { return made != nullptr && made->isFinished() && delegate_.terminationActivityCounter().isIdle(); }, 60s));
+    return delegate_.recordingSink().reports();
+  }
+  static Error errorWithCode(std::int64_t code) {
+    return Error(std::string(tessivaneErrorDomain), code, "failure " + std::to_string(code));
+  }
+
+  std::shared_ptr<FakeFragmentPrecursorCorrelation> made;
+  std::vector<Error> failures;
+  std::optional<ManagedObjectID> storedGroup;
+  bool cancelInside = false;
+  std::vector<std::pair<ManagedObjectID, ManagedObjectID>> opened;
+  MarkerFragmentGroup* fragments = nullptr;
+  Chromatogram* run = nullptr;
+  DataCollection* collection = nullptr;
+  PrecursorListGroup* result = nullptr;
+};
+
+TEST_F(PrecursorDeterminationLaunchTest, PassesTheGroupTheRunAndTheNumberOfPrecursors) {
+  for (auto [asked, passed] : {std::pair<std::int64_t, std::int64_t>{0, 30}, {-5, 30}, {1, 1}, {250000, 250000}}) {
+    SCOPED_TRACE(asked);
+    run->findPrecursorsGeneratingWithFragmentGroup(fragments, asked, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->maxNumOfPrecursors(), passed);
+    EXPECT_EQ(made->fragmentGroupID(), fragments->objectID());
+    EXPECT_EQ(made->chromatogramIDs(), std::set{run->objectID()});
+    EXPECT_TRUE(completed().empty()) << "no collection, no group: nothing to tell";
+  }
+}
+
+TEST_F(PrecursorDeterminationLaunchTest, SavesTheRunsContextFirst) {
+  run->setChromatogramName("renamed");
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, nullptr);
+  EXPECT_FALSE(context().hasChanges());
+  (void)completed();
+}
+
+TEST_F(PrecursorDeterminationLaunchTest, AGroupWithoutIdentityIsRefusedBeforeAnythingIsQueued) {
+  ASSERT_TRUE(context().deleteObject(fragments).has_value());
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  EXPECT_EQ(made, nullptr);
+  const std::vector<Report> reports = delegate_.recordingSink().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].style, ReportStyle::warning);
+  EXPECT_EQ(reports[0].messageText, "The fragment characterisation could not be started. ");
+  EXPECT_EQ(reports[0].informativeText,
+            "The fragment group could not be saved to the store. Try to save or restart the application.");
+  EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+}
+
+TEST_F(PrecursorDeterminationLaunchTest, TheResultIsOpenedAndCounted) {
+  storedGroup = result->objectID();
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  const std::vector<Report> reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].messageText, "3 different time points of sufficiently high fragment ion correlation have been found.");
+  EXPECT_EQ(reports[0].informativeText,
+            "All together 3 precursor ions were extracted to potentially have generated these fragments.");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::pair(result->objectID(), collection->objectID()));
+  EXPECT_EQ(result->dataCollections(), std::vector<DataCollection*>{collection});
+  EXPECT_TRUE(context().hasChanges()) << "the link waits for the next save";
+
+  // An empty group states 0 and 0.
+  auto* empty = insert<PrecursorListGroup>("PrecursorListGroup");
+  save();
+  storedGroup = empty->objectID();
+  delegate_.recordingSink().clear();
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  const std::vector<Report> emptyReports = completed();
+  ASSERT_EQ(emptyReports.size(), 1u);
+  EXPECT_TRUE(emptyReports[0].messageText.starts_with("0 different time points"));
+  EXPECT_TRUE(emptyReports[0].informativeText.starts_with("All together 0 precursor ions"));
+}
+
+TEST_F(PrecursorDeterminationLaunchTest, CancelErrorsAndWarningsAreToldApart) {
+  storedGroup = result->objectID();
+  // Cancelled: only the cancel, whatever else happened.
+  failures = {errorWithCode(562)};
+  cancelInside = true;
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  std::vector<Report> reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].messageText, "The precursor determination has been canceled.");
+  EXPECT_TRUE(opened.empty());
+
+  // Warnings only: the result, then the warnings.
+  cancelInside = false;
+  failures = {errorWithCode(165), errorWithCode(156)};
+  delegate_.recordingSink().clear();
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  reports = completed();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[0].messageText.starts_with("3 different time points"));
+  EXPECT_NE(reports[1].informativeText.find("failure 165"), std::string::npos) << reports[1].informativeText;
+  EXPECT_EQ(opened.size(), 1u);
+
+  // Another error: the error report instead of the result, and the stored group still opens.
+  failures = {errorWithCode(165), errorWithCode(560)};
+  delegate_.recordingSink().clear();
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].informativeText.find("failure 560"), std::string::npos) << reports[0].informativeText;
+  EXPECT_NE(reports[0].messageText.find("while determining precursors."), std::string::npos)
+      << reports[0].messageText;
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tessivane
