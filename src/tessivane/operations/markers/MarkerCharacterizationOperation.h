@@ -18,12 +18,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/store/ManagedObjectID.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "tessivane/operations/SubOperationGroup.h"
+#include "tessivane/operations/markers/AcceptedMarkerPeak.h"
 
 namespace tessivane {
 
@@ -82,6 +85,14 @@ public:
   // Removes every cache of the group's markers and of their fragment groups and saves; error 72
   // when the operation's context cannot be saved.
   void cleanUpCachedData();
+
+  // A diagnostic no stage calls: writes the points of the marker's chromatogram in the run that lie
+  // in the peaks' index ranges (peaks in ascending order of their maxima) as text into "temp" in
+  // the application data folder, named "Marker_<m/z>-<run name>". Nothing without an ID, a marker
+  // chromatogram or the operation's context; answers the file written.
+  std::optional<std::filesystem::path> saveCorrelationMarkerChromatogram(
+      std::vector<AcceptedMarkerPeak> peaks, const std::optional<ManagedObjectID>& markerID,
+      const std::optional<ManagedObjectID>& chromatogramID);
 
   // ---- for tests and benchmarks
   // Where the slices run (the process's default queue unless set). Set before the operation starts.

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "platform/core/ApplicationPaths.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -359,6 +362,37 @@ TEST_F(MarkerCharacterizationPoolTest, APoolThatTimesOutIsAnErrorOfTheSliceAndTh
   EXPECT_EQ(operation->cachedBytesWritten(), 0);
   EXPECT_GT(operation->readOnlyPoolWait(), 0ns);
   EXPECT_EQ(cachesInStore(), 0u);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheDumpOfMarkerPeaksStaysInTheDataFolderWhateverTheRunsName) {
+  Chromatogram* run = newRun();
+  run->setChromatogramName("../../outside/run");
+  MolecularMarkerGroup* group = markerGroup({0});
+  MolecularMarker* marker = markersOf(group)[0];
+  std::vector<XYPoint> points;
+  for (int i = 0; i < 10; ++i) points.push_back({0.1 * i, 100.0 * i});
+  ASSERT_TRUE(marker
+                  ->setChromatogramsData(MolecularMarker::ChromatogramsData{
+                      {run->objectID().uriRepresentation(), ArchiveValue(pointDataBytes(points))}})
+                  .has_value());
+  save();
+  auto operation = characterization(group, {run}, nullptr);
+  std::optional<std::filesystem::path> written;
+  std::optional<std::filesystem::path> withoutMarker;
+  runStage(operation, [&] {
+    const std::vector<AcceptedMarkerPeak> peaks{{7, {6, 3}}, {2, {1, 2}}};
+    written = operation->saveCorrelationMarkerChromatogram(peaks, marker->objectID(), run->objectID());
+    withoutMarker = operation->saveCorrelationMarkerChromatogram(peaks, std::nullopt, run->objectID());
+  });
+
+  EXPECT_FALSE(withoutMarker.has_value());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->parent_path(), applicationDataFolder() / "temp");
+  EXPECT_EQ(written->filename().string().rfind("Marker_412.71-", 0), 0u) << *written;
+  std::ifstream file(*written);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "0.1\t100\r0.2\t200\r0.6\t600\r0.7\t700\r0.8\t800\r");
 }
 
 }  // namespace
