@@ -395,5 +395,43 @@ TEST_F(MarkerCharacterizationOperationTest, TheDumpOfMarkerPeaksStaysInTheDataFo
   EXPECT_EQ(text.str(), "0.1\t100\r0.2\t200\r0.6\t600\r0.7\t700\r0.8\t800\r");
 }
 
+TEST_F(MarkerCharacterizationOperationTest, AFailedFetchOfTheMarkersIsRecordedAndTheRunGoesOn) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  auto operation = characterization(group, {parallel}, nullptr);
+  {
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+    run(operation);
+  }
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().code(), MarkerCharacterizationOperation::markerFetchErrorCode);
+  EXPECT_EQ(errors.front().message().rfind(
+                "Error when trying to find molecular markers for chromatographic characterisation.", 0),
+            0u);
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSavesEveryTenth) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
+
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "5 molecular markers characterized"), infos.end());
+  EXPECT_NE(std::ranges::find(infos, "10 molecular markers characterized"), infos.end());
+  const std::string key = parallel->objectID().uriRepresentation();
+  inStore([&](ManagedObjectContext& fresh) {
+    for (const ManagedObjectID& id : ids) {
+      auto* marker = existingObject<MolecularMarker>(fresh, id);
+      ASSERT_NE(marker, nullptr);
+      EXPECT_TRUE(marker->chromatogramsData() && marker->chromatogramsData()->contains(key));
+    }
+  });
+}
+
 }  // namespace
 }  // namespace tessivane
