@@ -115,12 +115,8 @@ void BM_MarkerCharacterization(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkerCharacterization)
     ->ArgNames({"threads", "markers"})
-    ->Args({1, 2000})
-    ->Args({2, 2000})
-    ->Args({4, 2000})
-    ->Args({8, 2000})
-    ->Args({8, 500})
-    ->Args({8, 1000})
+    ->ArgsProduct({{1, 2, 4, 8}, {2000}})
+    ->ArgsProduct({{1, 8}, {500, 1000}})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -9,8 +9,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/FetchSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -144,10 +142,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     saveFragmentStageContext(
         *managedObjectContext_,
         "Could not save the thread's main store after setting the chromatograms data of a fragment");
-    if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
-      saveFragmentStageContext(delegate->managedObjectContext(),
-                               "Could not save the application store store after setting the chromatograms data of a "
-                               "fragment");
+    saveMainContext("Could not save the application store store after setting the chromatograms data of a fragment");
     (void)work->performAndWait([&] { work->reset(); });
     (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
   };

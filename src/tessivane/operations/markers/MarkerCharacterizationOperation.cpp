@@ -83,7 +83,7 @@ void MarkerCharacterizationOperation::main() {
     applyWholeRunTimeWindows();
     if (isCancelled()) break;
     saveOperationContext(true);
-    saveMainContext(true);
+    saveMainContext(std::nullopt);
     if (isCancelled()) break;
     numberOfCharacterizedMarkers_ += static_cast<std::int64_t>(markerIDs.size());
   }
@@ -150,17 +150,23 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
   });
 }
 
-void MarkerCharacterizationOperation::saveMainContext(bool addingErrors) {
+void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return;
   ManagedObjectContext& mainContext = delegate->managedObjectContext();
   (void)mainContext.performAndWait([&] {
     Expected<void> saved = mainContext.save();
-    if (saved) return;
-    if (addingErrors)
-      addError(saved.error());
-    else
-      logError(markerRunLogCategory, "The application store could not be saved: " + saved.error().description());
+    if (!saved) {
+      if (failureLog)
+        logError(markerRunLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
+      else
+        addError(saved.error());
+      return;
+    }
+    // The traces are in the store now: the main context need not keep every run's in memory.
+    for (ManagedObject* object : mainContext.registeredObjects())
+      if (auto* cache = dynamic_cast<ManagedCachedData*>(object); cache != nullptr && !cache->hasChanges())
+        (void)mainContext.refreshObject(cache);
   });
 }
 
@@ -220,7 +226,7 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
     }
     saved = true;
   });
-  if (saved) saveMainContext(false);
+  if (saved) saveMainContext("The application store could not be saved after the temporary storage was cleaned up");
 }
 
 }  // namespace tessivane

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/store/ManagedObjectID.h"
@@ -110,9 +111,11 @@ private:
   std::vector<ManagedObjectID> markersToCharacterizeIn(const ManagedObjectID& chromatogramID, bool& skipped);
   // Queues the slices and waits until all have finished.
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
-  // Saves the operation's context, then the main context; their errors are added or logged.
+  // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
-  void saveMainContext(bool addingErrors);
+  // Saves the main context and turns the caches it saved into faults; its error is added, or logged
+  // after failureLog.
+  void saveMainContext(std::optional<std::string_view> failureLog);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The processors a stage makes its slices for (at least 1).

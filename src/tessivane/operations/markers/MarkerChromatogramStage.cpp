@@ -53,7 +53,7 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
   runSubOperations(std::move(slices));
   if (isCancelled()) return;  // main removes the caches
   saveOperationContext(false);
-  saveMainContext(false);
+  saveMainContext("The application store could not be saved after marker chromatogram generation");
   (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
 }
 

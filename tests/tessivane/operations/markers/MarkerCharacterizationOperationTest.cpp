@@ -262,6 +262,10 @@ TEST_F(MarkerCharacterizationOperationTest, MarkerChromatogramsTraceTheMarkerInI
 
   EXPECT_EQ(progress->maximumIndicatorValue(), 4);
   EXPECT_EQ(progress->indicatorValue(), 4);
+  for (ManagedObject* object : context().registeredObjects()) {
+    if (dynamic_cast<ManagedCachedData*>(object) == nullptr) continue;
+    EXPECT_TRUE(object->isFault()) << "saved traces stay in the store";
+  }
   const std::string key = parallel->objectID().uriRepresentation();
   inStore([&](ManagedObjectContext& fresh) {
     auto* first = existingObject<MolecularMarker>(fresh, ids[0]);
