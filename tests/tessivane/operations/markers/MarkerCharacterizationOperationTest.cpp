@@ -141,14 +141,18 @@ protected:
   const ParallelFragmentationRunSpec spec = ParallelFragmentationRunSpec::tiny();
 };
 
-TEST_F(MarkerCharacterizationOperationTest, CharacterizesTheParallelRunsOnlyAndRemovesTheCachesAtTheEnd) {
+TEST_F(MarkerCharacterizationOperationTest, CharacterizesTheParallelRunsThatResolveAndRemovesTheCachesAtTheEnd) {
   Chromatogram* parallel = tinyRun();
   Chromatogram* plain = newRun();
   plain->setChromatogramName("Selected ions");
   plain->setParallelFragmentation(false);
+  Chromatogram* gone = newRun();
+  gone->setParallelFragmentation(true);
+  save();
+  ASSERT_TRUE(context().deleteObject(gone).has_value());
   MolecularMarkerGroup* group = markerGroup();
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = characterization(group, {plain, parallel}, progress);
+  auto operation = characterization(group, {plain, gone, parallel}, progress);
   run(operation);
 
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
