@@ -306,6 +306,28 @@ ParallelFragmentationRunSpec ParallelFragmentationRunSpec::bench(std::size_t cou
   return spec;
 }
 
+ParallelFragmentationRunSpec ParallelFragmentationRunSpec::allIonBench(std::size_t count, std::size_t cycles) {
+  ParallelFragmentationRunSpec spec;
+  spec.seed = 8301;
+  spec.cycleMinutes = 1.0 / 60.0;
+  spec.runMinutes = spec.cycleMinutes * static_cast<double>(cycles);
+  spec.windows = {IsolationWindow{400.0, 1200.0}};
+  SeededNumbers numbers(spec.seed);
+  const double margin = std::min(2.0, spec.runMinutes / 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    ElutingPrecursor made{.mz = 400.5 + 799.0 * numbers.uniform(),
+                          .charge = 2 + static_cast<int>(numbers.uniform() * 2),
+                          .apexTime = margin + (spec.runMinutes - 2 * margin) * numbers.uniform(),
+                          .timeSigma = 0.05 + 0.1 * numbers.uniform(),
+                          .tail = 0.5 * numbers.uniform(),
+                          .height = 1000.0 + 50000.0 * numbers.uniform()};
+    for (int f = 0; f < 6; ++f)
+      made.fragments.push_back({spec.fragmentGrid.firstMz + 1.0 + 1400.0 * numbers.uniform(), 0.2 + 0.8 * numbers.uniform()});
+    spec.precursors.push_back(std::move(made));
+  }
+  return spec;
+}
+
 Expected<void> checkParallelFragmentationRunSpec(const ParallelFragmentationRunSpec& spec) {
   if (spec.windows.empty()) return unexpected(Error::invalidArgument("parallel fragmentation run: no isolation window"));
   if (!(spec.cycleMinutes > 0) || !(spec.runMinutes >= spec.cycleMinutes))

@@ -11,7 +11,9 @@
 //   B. the same run as indexed mzML, plus a truth table and a transition list for the peers
 //      (ParallelFragmentationFiles.h);
 //   C. a MarkerFragmentGroup of chosen precursors' fragments plus decoys
-//      (makeParallelFragmentationMarkers).
+//      (makeParallelFragmentationMarkers);
+//   D. a MolecularMarkerGroup with a marker for each chosen precursor
+//      (makeParallelFragmentationMarkerGroup).
 //
 // Cycle c starts at c * cycleMinutes with its MS1 spectrum; the fragment spectrum of window w
 // follows at c * cycleMinutes + (w + 1) * cycleMinutes / (windows + 1). A precursor (or interferer)
@@ -37,6 +39,7 @@ class DataLibrary;
 class FragmentSpectrum;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
+class MolecularMarkerGroup;
 class PrecursorSelection;
 class Spectrum;
 }  // namespace tessivane
@@ -100,6 +103,9 @@ struct ParallelFragmentationRunSpec {
   // 60 min, 32 windows, 2 s cycles (1,800 MS1 and 57,600 fragment spectra), count precursors of six
   // fragments spread over windows and time, and count / 10 interferers.
   static ParallelFragmentationRunSpec bench(std::size_t count = 400);
+  // All-ion fragmentation: one window over 400-1200, cycles of 1 s (3,000 MS1 and 3,000 fragment
+  // spectra by default), count precursors of six fragments spread over the run.
+  static ParallelFragmentationRunSpec allIonBench(std::size_t count = 2000, std::size_t cycles = 3000);
 };
 
 // One spectrum of the run: its place in acquisition and its sparse points in ascending m/z.
@@ -143,5 +149,13 @@ struct ParallelFragmentationRun {
 [[nodiscard]] Expected<MarkerFragmentGroup*> makeParallelFragmentationMarkers(
     ManagedObjectContext& context, const ParallelFragmentationRunSpec& spec, const std::vector<std::size_t>& chosen,
     std::size_t decoys, const std::string& name = "Synthetic markers");
+
+// Output D: a marker group named name with one marker per chosen precursor (indexes into
+// spec.precursors), in that order: its m/z, charge and apex time as elution time, and a fragment
+// group of its fragments followed by decoysPerMarker fragment m/z values that no ion of the run
+// has. Inserted into context; not saved.
+[[nodiscard]] Expected<MolecularMarkerGroup*> makeParallelFragmentationMarkerGroup(
+    ManagedObjectContext& context, const ParallelFragmentationRunSpec& spec, const std::vector<std::size_t>& chosen,
+    std::size_t decoysPerMarker = 0, const std::string& name = "Synthetic marker group");
 
 }  // namespace tessivane::testing

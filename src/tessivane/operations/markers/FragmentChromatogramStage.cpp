@@ -1,0 +1,242 @@
+// MarkerCharacterizationOperation - stage 2: the fragment chromatograms, each fragment m/z of a
+// marker traced over the fragment spectra of the precursor selection nearest to the marker and
+// cached on the fragment.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/FetchSupport.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/MarkerExtractionRules.h"
+#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view fragmentStageLogCategory = "MarkerCharacterizationOperation";
+
+// The markers of one precursor selection, in ascending marker m/z.
+struct MarkersOfPrecursor {
+  ManagedObjectID precursorID;
+  std::vector<ManagedObjectID> markerIDs;
+};
+
+struct MarkerPrecursorEntry {
+  ManagedObjectID id;
+  double mz = 0;
+};
+
+struct CachedFragmentTrace {
+  Uuid fragmentID;
+  Data points;
+};
+
+Error fragmentStageFetchError(const Error& underlying, std::string message) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain),
+                                               MarkerCharacterizationOperation::stageFetchErrorCode,
+                                               std::move(message));
+}
+
+void saveFragmentStageContext(ManagedObjectContext& context, std::string_view failure) {
+  (void)context.performAndWait([&] {
+    if (Expected<void> saved = context.save(); !saved)
+      logError(fragmentStageLogCategory, fmt::format("{}. Reason: {}", failure, saved.error().description()));
+  });
+}
+
+// The run's precursor selections with an m/z, ascending; an error when they cannot be fetched.
+Expected<std::vector<MarkerPrecursorEntry>> precursorEntriesOf(ManagedObjectContext& context,
+                                                               const ManagedObjectID& chromatogramID) {
+  const std::string mzKey(PrecursorSelection::Keys::mz);
+  Expected<FetchRequest> request = dictionaryIDFetchRequestOnEntityName(
+      context.persistentStoreCoordinator()->managedObjectModel(), "PrecursorSelection", std::span(&mzKey, 1));
+  if (!request) return unexpected(request.error());
+  request->predicate =
+      Predicate::keyPath(PrecursorSelection::Keys::chromatogram, PredicateOperator::equalTo, chromatogramID);
+  request->sortDescriptors = {SortDescriptor{mzKey}};
+  Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(*request);
+  if (!rows) return unexpected(rows.error());
+  std::vector<MarkerPrecursorEntry> entries;
+  for (const FetchedDictionary& row : *rows) {
+    const ManagedObjectID* id = row.objectID("objectID");
+    const FetchedValue* value = row.value(mzKey);
+    const PropertyValue* property = value != nullptr ? std::get_if<PropertyValue>(value) : nullptr;
+    const double* mz = property != nullptr ? std::get_if<double>(property) : nullptr;
+    if (id != nullptr && mz != nullptr) entries.push_back({*id, *mz});
+  }
+  return entries;
+}
+
+}  // namespace
+
+void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
+    const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID) {
+  if (markerIDs.empty() || !managedObjectContext_) return;
+  const std::unique_ptr<ManagedObjectContext> work = newOperationContext(*managedObjectContext_);
+  std::vector<MarkersOfPrecursor> grouping;
+  (void)work->performAndWait([&] {
+    FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
+    groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
+                                                 PredicateValue(markerIDs));
+    std::int64_t total = 0;
+    if (Expected<ObjectList> groups = work->executeFetchRequest(groupsRequest); groups)
+      for (ManagedObject* object : *groups)
+        if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object)) total += group->numberOfFragments();
+    if (ProgressManager* progress = progressManager().get()) {
+      progress->setInfoText("Fragment Chromatograms");
+      progress->setMaximumIndicatorValue(static_cast<double>(total));
+      progress->setIndicatorValue(0);
+    }
+
+    FetchRequest markersRequest = MolecularMarker::fetchRequest();
+    markersRequest.predicate =
+        Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
+    markersRequest.sortDescriptors = {SortDescriptor{std::string(MolecularMarker::Keys::mzValue)}};
+    Expected<ObjectList> markers = work->executeFetchRequest(markersRequest);
+    if (!markers)
+      addError(fragmentStageFetchError(
+          markers.error(), "Error when characterizing markers. The markers could not be retrieved from the store."));
+    Expected<std::vector<MarkerPrecursorEntry>> precursors = precursorEntriesOf(*work, chromatogramID);
+    if (!precursors)
+      addError(fragmentStageFetchError(
+          precursors.error(),
+          "Error when characterizing markers. The precursors could not be retrieved from the store."));
+    if (!markers || !precursors || precursors->empty()) return;
+
+    std::vector<double> precursorMZs;
+    for (const MarkerPrecursorEntry& entry : *precursors) {
+      precursorMZs.push_back(entry.mz);
+      grouping.push_back({entry.id, {}});
+    }
+    std::vector<double> markerMZs;
+    std::vector<ManagedObjectID> placedIDs;
+    for (ManagedObject* object : *markers)
+      if (auto* marker = dynamic_cast<MolecularMarker*>(object); marker != nullptr && marker->mzValue()) {
+        markerMZs.push_back(*marker->mzValue());
+        placedIDs.push_back(marker->objectID());
+      }
+    const std::vector<std::size_t> positions = nearestPrecursorPositions(precursorMZs, markerMZs);
+    for (std::size_t i = 0; i < positions.size(); ++i) grouping[positions[i]].markerIDs.push_back(placedIDs[i]);
+  });
+
+  const double width = precursorTimeWidth();
+  const std::int64_t processors = processorCount();
+  auto saveAndReset = [&] {
+    saveFragmentStageContext(*work, "Could not save store after setting the chromatograms data of a fragment");
+    saveFragmentStageContext(
+        *managedObjectContext_,
+        "Could not save the thread's main store after setting the chromatograms data of a fragment");
+    saveMainContext("Could not save the application store store after setting the chromatograms data of a fragment");
+    (void)work->performAndWait([&] { work->reset(); });
+    (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
+  };
+  for (const MarkersOfPrecursor& precursor : grouping) {
+    if (precursor.markerIDs.empty()) continue;
+    const std::size_t n = precursor.markerIDs.size();
+    const std::size_t size = fragmentSliceSize(n, processors, minimumMarkersPerFragmentSlice);
+    std::vector<std::shared_ptr<Operation>> slices;
+    for (std::size_t first = 0; first < n && !isCancelled(); first += size) {
+      const auto from = precursor.markerIDs.begin() + static_cast<std::ptrdiff_t>(first);
+      FragmentWork slice{
+          work.get(), chromatogramID,
+          std::vector<ManagedObjectID>(from, from + static_cast<std::ptrdiff_t>(std::min(size, n - first))),
+          precursor.precursorID, width};
+      slices.push_back(std::make_shared<BlockOperation>(
+          [this, slice = std::move(slice)] { characterizeFragmentsInChromatogram(slice); }));
+    }
+    runSubOperations(std::move(slices));
+    saveAndReset();
+    if (isCancelled()) break;
+  }
+  // Without precursor selections nothing ran; the saves still reach the store.
+  saveAndReset();
+}
+
+void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
+  if (work.objectContext == nullptr || work.markerIDs.empty()) return;
+  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
+  for (const ManagedObjectID& markerID : work.markerIDs) {
+    characteriseFragmentsOfMarkerInChromatogram(*slice, work, markerID);
+    if (isCancelled()) break;
+  }
+}
+
+void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,
+                                                                                  const FragmentWork& work,
+                                                                                  const ManagedObjectID& markerID) {
+  ReadOnlyStoreReader reader;
+  ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
+  if (readOnlyContext == nullptr) return;
+  ManagedObjectContext& readOnly = *readOnlyContext;
+  const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
+  std::vector<CachedFragmentTrace> traces;
+  (void)sliceContext.performAndWait([&] {
+    auto* marker = existingObject<MolecularMarker>(sliceContext, markerID);
+    auto* chromatogram = existingObject<Chromatogram>(sliceContext, work.chromatogramID);
+    MarkerFragmentGroup* group = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
+    if (chromatogram == nullptr || group == nullptr) return;
+    std::vector<std::pair<Uuid, double>> fragments;
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
+      fragments.emplace_back(fragment->id(), fragment->mzValue());
+    const FragmentTimeWindow window = fragmentChromatogramTimeWindow(chromatogram->timeSpan(), marker->retentionTime(),
+                                                                     work.fragmentChromatogramTimeWidth);
+    if (window.wholeRunFromNowOn) wholeRunTimeWindowsAsked_ = true;
+    const std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+    (void)readOnly.performAndWait([&] {
+      auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
+      if (selection == nullptr) return;
+      for (const auto& [id, mz] : fragments) {
+        const Interval range = mzRangeAroundCentroid(model.get(), mz, fragmentDefaultMZHalfWidth);
+        std::optional<std::size_t> maxIndex;
+        const std::vector<XYPoint> points = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+            *selection, range.location, range.end(), window.window.location, window.window.end(), 1, &maxIndex);
+        if (!points.empty() && maxIndex) traces.push_back({id, pointDataBytes(points)});
+        if (isCancelled()) break;
+      }
+    });
+    if (ProgressManager* progress = progressManager().get()) {
+      progress->incrementProgressbarBy(static_cast<double>(fragments.size()));
+      progress->setInfoText(fmt::format("{} fragments characterised", progress->indicatorValue()));
+    }
+    (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    (void)sliceContext.save();
+    sliceContext.reset();
+  });
+  if (traces.empty()) return;
+  (void)sliceContext.performAndWait([&] {
+    auto* marker = existingObject<MolecularMarker>(sliceContext, markerID);
+    MarkerFragmentGroup* group = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
+    if (group == nullptr) return;
+    for (CachedFragmentTrace& trace : traces) {
+      std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(trace.fragmentID);
+      if (!fragment) continue;
+      const auto bytes = static_cast<std::int64_t>(trace.points.size());
+      if (Expected<void> added = fragment->addChromatogramsData({{chromatogramKey, std::move(trace.points)}}); added)
+        cachedBytesWritten_ += bytes;
+      else
+        logError(fragmentStageLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());
+    }
+    if (Expected<void> saved = sliceContext.save(); !saved)
+      logError(fragmentStageLogCategory,
+               fmt::format("Error when saving the object context after fragment chromatogram gemeration. Reason: {}",
+                           saved.error().description()));
+  });
+}
+
+}  // namespace tessivane

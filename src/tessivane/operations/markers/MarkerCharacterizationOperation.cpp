@@ -1,0 +1,232 @@
+// MarkerCharacterizationOperation - the run over the chromatograms, its saves, cancellation and
+// the removal of the temporary caches.
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Log.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ManagedCachedData.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/extraction/ExistingObject.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view markerRunLogCategory = "MarkerCharacterizationOperation";
+
+Error markerRunError(const Error& underlying, std::int64_t code, std::string message) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::move(message));
+}
+
+FetchRequest markersOfGroupRequest(const ManagedObjectID& groupID) {
+  FetchRequest request = MolecularMarker::fetchRequest();
+  request.predicate =
+      Predicate::keyPath(MolecularMarker::Keys::molecularMarkerGroup, PredicateOperator::equalTo, groupID);
+  return request;
+}
+
+}  // namespace
+
+MarkerCharacterizationOperation::MarkerCharacterizationOperation()
+    : subOperations_(SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}) {}
+
+MarkerCharacterizationOperation::~MarkerCharacterizationOperation() = default;
+
+void MarkerCharacterizationOperation::setManagedObjectContext(std::unique_ptr<ManagedObjectContext> context) {
+  managedObjectContext_ = std::move(context);
+}
+
+void MarkerCharacterizationOperation::cancel() {
+  closeProgressWindowAndCancelSubOperations(progressManager().get(), subOperations_);
+  Operation::cancel();
+}
+
+void MarkerCharacterizationOperation::main() {
+  if (isCancelled() || !markerGroupID() || chromatogramIDs().empty()) return;
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr) return;
+  managedObjectContext_ = newOperationContext(delegate->managedObjectContext());
+
+  ProgressManager* progress = progressManager().get();
+  if (progress != nullptr) {
+    progress->setCancellationHandler([weak = weak_from_this()] {
+      if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
+    });
+    progress->showWindow();
+    progress->setMessageText("Characterizing Molecular Markers");
+    progress->setInfoText("");
+  }
+  for (const ManagedObjectID& chromatogramID : chromatogramIDs()) {
+    if (isCancelled()) break;
+    bool skipped = false;
+    const std::vector<ManagedObjectID> markerIDs = markersToCharacterizeIn(chromatogramID, skipped);
+    if (skipped) continue;
+    if (isCancelled()) break;
+    markerCharacterization(markerIDs, chromatogramID);
+    saveOperationContext(true);
+    if (isCancelled()) break;
+    fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID);
+    saveOperationContext(true);
+    applyWholeRunTimeWindows();
+    if (isCancelled()) break;
+    saveOperationContext(true);
+    saveMainContext(std::nullopt);
+    if (isCancelled()) break;
+    numberOfCharacterizedMarkers_ += static_cast<std::int64_t>(markerIDs.size());
+  }
+  // Once, after the last stage has returned: no worker touches the caches any more.
+  cleanUpCachedData();
+  if (progress != nullptr) {
+    progress->setCancellationHandler(nullptr);
+    progress->closeWindow();
+  }
+}
+
+std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacterizeIn(
+    const ManagedObjectID& chromatogramID, bool& skipped) {
+  std::vector<ManagedObjectID> markerIDs;
+  ManagedObjectContext& context = *managedObjectContext_;
+  (void)context.performAndWait([&] {
+    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
+    if (chromatogram == nullptr || !chromatogram->parallelFragmentation().value_or(false)) {
+      skipped = true;
+      return;
+    }
+    if (ProgressManager* progress = progressManager().get()) {
+      progress->setMessageText(fmt::format("Characterizing Molecular Markers\nin Chromatogam: {}",
+                                           chromatogram->chromatogramName().value_or(std::string())));
+      progress->setInfoText("");
+    }
+    Expected<ObjectList> markers = context.executeFetchRequest(markersOfGroupRequest(*markerGroupID()));
+    if (!markers) {
+      addError(markerRunError(markers.error(), markerFetchErrorCode,
+                              "Error when trying to find molecular markers for chromatographic characterisation."));
+      return;
+    }
+    for (ManagedObject* object : *markers)
+      if (auto* marker = dynamic_cast<MolecularMarker*>(object);
+          marker != nullptr && !marker->correlationBasedTimeInChromatogram(chromatogram))
+        markerIDs.push_back(marker->objectID());
+  });
+  return markerIDs;
+}
+
+void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_ptr<Operation>> slices) {
+  std::vector<std::shared_ptr<Operation>> started;
+  for (std::shared_ptr<Operation>& slice : slices) {
+    if (Expected<void> added = subOperations_.add(slice); !added) {
+      addError(added.error());
+      continue;
+    }
+    started.push_back(std::move(slice));
+  }
+  (void)subOperations_.waitFor(started);  // no deadline: every slice ends
+  subOperations_.removeFinished();
+}
+
+void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
+  ManagedObjectContext& context = *managedObjectContext_;
+  (void)context.performAndWait([&] {
+    Expected<void> saved = context.save();
+    if (saved) return;
+    if (addingErrors)
+      addError(saved.error());
+    else
+      logError(markerRunLogCategory,
+               "The operation's store context could not be saved: " + saved.error().description());
+  });
+}
+
+void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr) return;
+  ManagedObjectContext& mainContext = delegate->managedObjectContext();
+  (void)mainContext.performAndWait([&] {
+    Expected<void> saved = mainContext.save();
+    if (!saved) {
+      if (failureLog)
+        logError(markerRunLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
+      else
+        addError(saved.error());
+      return;
+    }
+    // The traces are in the store now: the main context need not keep every run's in memory.
+    for (ManagedObject* object : mainContext.registeredObjects())
+      if (auto* cache = dynamic_cast<ManagedCachedData*>(object); cache != nullptr && !cache->hasChanges())
+        (void)mainContext.refreshObject(cache);
+  });
+}
+
+void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
+  if (wholeRunTimeWindowsAsked_.exchange(false)) setPrecursorTimeWidth(0.0);
+}
+
+std::int64_t MarkerCharacterizationOperation::processorCount() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  return delegate != nullptr ? std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1) : 1;
+}
+
+ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const ReadOnlyStoreReader& reader) {
+  poolWaitNanoseconds_ += static_cast<std::int64_t>(reader.poolWait().count());
+  if (reader.context() == nullptr && reader.error()) addError(*reader.error());
+  return reader.context();
+}
+
+void MarkerCharacterizationOperation::cleanUpCachedData() {
+  if (!markerGroupID() || !managedObjectContext_) return;
+  ManagedObjectContext& context = *managedObjectContext_;
+  bool saved = false;
+  (void)context.performAndWait([&] {
+    if (existingObject<MolecularMarkerGroup>(context, markerGroupID()) == nullptr) return;
+    FetchRequest markersRequest = markersOfGroupRequest(*markerGroupID());
+    markersRequest.relationshipKeyPathsForPrefetching = {std::string(MolecularMarker::Keys::managedCachedData)};
+    FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
+    groupsRequest.predicate =
+        Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, *markerGroupID());
+    auto deleteCache = [&](ManagedCachedData* cache) {
+      if (cache == nullptr || cache->isDeleted()) return;
+      if (Expected<void> deleted = context.deleteObject(cache); !deleted)
+        logError(markerRunLogCategory, "A temporary cache could not be removed: " + deleted.error().message());
+    };
+    if (Expected<ObjectList> markers = context.executeFetchRequest(markersRequest); markers) {
+      for (ManagedObject* object : *markers)
+        if (auto* marker = dynamic_cast<MolecularMarker*>(object)) {
+          if (Expected<void> dropped = marker->setChromatogramsData(std::nullopt); !dropped)
+            logError(markerRunLogCategory, "A marker's cache could not be removed: " + dropped.error().message());
+          deleteCache(marker->managedCachedData());
+        }
+    } else {
+      logError(markerRunLogCategory, "The markers' caches could not be found: " + markers.error().message());
+    }
+    if (Expected<ObjectList> groups = context.executeFetchRequest(groupsRequest); groups) {
+      for (ManagedObject* object : *groups)
+        if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object))
+          for (ManagedCachedData* cache : group->managedCachedDatas()) deleteCache(cache);
+    } else {
+      logError(markerRunLogCategory, "The fragments' caches could not be found: " + groups.error().message());
+    }
+    if (Expected<void> done = context.save(); !done) {
+      addError(markerRunError(done.error(), cleanUpErrorCode,
+                              "Error when correlating fragment chromatograms with their molecular markers. Failure "
+                              "when cleaning up temporary storage."));
+      return;
+    }
+    saved = true;
+  });
+  if (saved) saveMainContext("The application store could not be saved after the temporary storage was cleaned up");
+}
+
+}  // namespace tessivane

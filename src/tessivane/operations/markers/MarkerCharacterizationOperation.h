@@ -1,0 +1,135 @@
+// MarkerCharacterizationOperation - characterises the markers of a marker group in runs acquired
+// with parallel fragmentation. For each run (others are skipped) it takes the group's markers that
+// have no correlation-based time there yet and runs the stages on them in order, saving after each:
+//   1. marker chromatograms: each marker's precursor m/z traced over the MS1 spectra in a time
+//      window around its retention time, cached on the marker by the run's URI string;
+//   2. fragment chromatograms: each fragment m/z traced over the fragment spectra of the precursor
+//      selection nearest to the marker, cached on the fragment the same way.
+// The caches are temporary: the whole group's are removed once the run ends, cancelled or not.
+//
+// Each run gets its own marker list, so that no marker is characterised again where it has a time
+// already; numberOfCharacterizedMarkers() is the sum of the lists' lengths over the runs completed.
+// A stage cuts its list into slices run in parallel on the default queue, each in its own child of
+// the operation's context, reading spectra through read-only coordinators from the program's pool.
+// A cancel closes the progress window and stops the slices after their current marker; main then
+// removes the caches once the running stage has returned. Results saved before stay.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/ManagedObjectID.h"
+#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
+#include "tessivane/operations/SubOperationGroup.h"
+#include "tessivane/operations/markers/AcceptedMarkerPeak.h"
+
+namespace tessivane {
+
+class ManagedObjectContext;
+class OperationQueue;
+class ReadOnlyStoreReader;
+
+class MarkerCharacterizationOperation final : public MarkerMultipleSelectionChromatogramOperation {
+public:
+  static constexpr std::int64_t markerFetchErrorCode = 71;
+  static constexpr std::int64_t cleanUpErrorCode = 72;
+  static constexpr std::int64_t stageFetchErrorCode = 105;
+  static constexpr std::size_t minimumMarkersPerMarkerSlice = 50;
+  static constexpr std::size_t markersBetweenSliceSaves = 10;
+  static constexpr std::size_t markerInfoPeriod = 5;
+  static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
+
+  // A slice of stage 1.
+  struct MarkerWork {
+    ManagedObjectContext* objectContext = nullptr;  // the slice's context is a child of it
+    ManagedObjectID chromatogramID;
+    std::vector<ManagedObjectID> markerIDs;
+    double fragmentChromatogramTimeWidth = 0;
+  };
+  // A slice of stage 2: markers of one precursor selection.
+  struct FragmentWork {
+    ManagedObjectContext* objectContext = nullptr;
+    ManagedObjectID chromatogramID;
+    std::vector<ManagedObjectID> markerIDs;
+    ManagedObjectID precursorID;
+    double fragmentChromatogramTimeWidth = 0;
+  };
+
+  MarkerCharacterizationOperation();
+  ~MarkerCharacterizationOperation() override;
+
+  std::int64_t numberOfCharacterizedMarkers() const override { return numberOfCharacterizedMarkers_.load(); }
+  // The operation's own context, a child of the main context: made by main; set by hand only to
+  // run a stage outside main.
+  ManagedObjectContext* managedObjectContext() const { return managedObjectContext_.get(); }
+  void setManagedObjectContext(std::unique_ptr<ManagedObjectContext> context);
+
+  // Closes the progress window and stops the slices; the caches go once main has seen it.
+  void cancel() override;
+
+  // The stages on a run's marker list; nothing for an empty list. Called by main on its thread,
+  // in the operation's context.
+  void markerCharacterization(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
+  void fragmentCharacterizationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
+                                            const ManagedObjectID& chromatogramID);
+  // The workers of the stages' slices, and of one marker of stage 2.
+  void characterizeMarkersInChromatogram(const MarkerWork& work);
+  void characterizeFragmentsInChromatogram(const FragmentWork& work);
+  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, const FragmentWork& work,
+                                                   const ManagedObjectID& markerID);
+  // Removes every cache of the group's markers and of their fragment groups and saves; error 72
+  // when the operation's context cannot be saved.
+  void cleanUpCachedData();
+
+  // A diagnostic no stage calls: writes the points of the marker's chromatogram in the run that lie
+  // in the peaks' index ranges (peaks in ascending order of their maxima) as text into "temp" in
+  // the application data folder, named "Marker_<m/z>-<run name>". Nothing without an ID, a marker
+  // chromatogram or the operation's context; answers the file written.
+  std::optional<std::filesystem::path> saveCorrelationMarkerChromatogram(
+      std::vector<AcceptedMarkerPeak> peaks, const std::optional<ManagedObjectID>& markerID,
+      const std::optional<ManagedObjectID>& chromatogramID);
+
+  // ---- for tests and benchmarks
+  // Where the slices run (the process's default queue unless set). Set before the operation starts.
+  void setSubOperationQueue(OperationQueue* queue) { subOperations_.setQueue(queue); }
+  // The bytes of the traces cached, and the time the workers waited for read-only coordinators.
+  std::int64_t cachedBytesWritten() const { return cachedBytesWritten_.load(); }
+  std::chrono::nanoseconds readOnlyPoolWait() const { return std::chrono::nanoseconds(poolWaitNanoseconds_.load()); }
+
+protected:
+  void main() override;
+
+private:
+  // The markers of the group without a correlation-based time in the run, in fetch order; empty
+  // for a run that does not resolve or has no parallel fragmentation (then skipped is set).
+  std::vector<ManagedObjectID> markersToCharacterizeIn(const ManagedObjectID& chromatogramID, bool& skipped);
+  // Queues the slices and waits until all have finished.
+  void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
+  // Saves the operation's context; its error is added or logged.
+  void saveOperationContext(bool addingErrors);
+  // Saves the main context and turns the caches it saved into faults; its error is added, or logged
+  // after failureLog.
+  void saveMainContext(std::optional<std::string_view> failureLog);
+  // Applies what the workers asked for once their stage has returned.
+  void applyWholeRunTimeWindows();
+  // The processors a stage makes its slices for (at least 1).
+  static std::int64_t processorCount();
+  // The reader's context, noting how long the reader waited for the pool; null, with the reader's
+  // error added, when it has none.
+  ManagedObjectContext* readOnlyContextOf(const ReadOnlyStoreReader& reader);
+
+  std::unique_ptr<ManagedObjectContext> managedObjectContext_;
+  SubOperationGroup subOperations_;
+  std::atomic<std::int64_t> numberOfCharacterizedMarkers_{0};
+  std::atomic<bool> wholeRunTimeWindowsAsked_{false};
+  std::atomic<std::int64_t> cachedBytesWritten_{0};
+  std::atomic<std::int64_t> poolWaitNanoseconds_{0};
+};
+
+}  // namespace tessivane

@@ -1,0 +1,445 @@
+// The characterisation of a marker group's markers over synthetic parallel-fragmentation runs: the
+// run over the chromatograms (runs without parallel fragmentation skipped, one marker list per run,
+// the caches removed at the end and on a cancel), the marker chromatograms of stage 1 and the
+// fragment chromatograms of stage 2 read from the nearest precursor selection, and the errors of
+// the stages (failed fetches, a read-only pool that times out) after which the run goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundations/ApplicationDataContainer.h"
+#include "platform/core/ApplicationPaths.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/progress/RecordingProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ManagedCachedData.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/extraction/ExistingObject.h"
+#include "support/store/FailingStoreReads.h"
+#include "support/stored/ParallelFragmentationRun.h"
+#include "support/stored/RunStoreTest.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/MarkerExtractionRules.h"
+
+namespace tessivane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ParallelFragmentationRunSpec;
+
+// Cancels its operation when a stage announces itself with infoText.
+class CancelAtStageProgressManager final : public ProgressManager {
+public:
+  std::weak_ptr<Operation> operation;
+  std::string infoText;
+  std::atomic<bool> closed = false;
+
+protected:
+  void present(const ProgressUpdate& update, const ProgressState&) override {
+    if (update.kind == ProgressUpdate::Kind::close) closed = true;
+  }
+  void presented(const ProgressUpdate* update) override {
+    if (update == nullptr || update->kind != ProgressUpdate::Kind::infoText || update->text != infoText ||
+        cancelled_.exchange(true))
+      return;
+    if (std::shared_ptr<Operation> cancelling = operation.lock()) cancelling->cancel();
+  }
+
+private:
+  std::atomic<bool> cancelled_ = false;
+};
+
+class MarkerCharacterizationOperationTest : public testing::RunStoreTest {
+protected:
+  void SetUp() override {
+    RunStoreTest::SetUp();
+    delegate_.setMaximumNumberOfThreads(4);
+  }
+
+  Chromatogram* tinyRun() {
+    Expected<testing::ParallelFragmentationRun> built =
+        testing::buildParallelFragmentationRun(context(), library(), spec);
+    EXPECT_TRUE(built.has_value()) << built.error().description();
+    return built ? built->run : nullptr;
+  }
+  // One marker per chosen precursor of the tiny run, each with one decoy fragment; saved.
+  MolecularMarkerGroup* markerGroup(const std::vector<std::size_t>& chosen = {0, 1}) {
+    Expected<MolecularMarkerGroup*> group = testing::makeParallelFragmentationMarkerGroup(context(), spec, chosen, 1);
+    EXPECT_TRUE(group.has_value()) << group.error().description();
+    save();
+    return group.value_or(nullptr);
+  }
+  static std::vector<MolecularMarker*> markersOf(MolecularMarkerGroup* group) {
+    std::vector<MolecularMarker*> markers = group->molecularMarkers();
+    std::ranges::sort(markers, [](auto* a, auto* b) { return a->mz() < b->mz(); });
+    return markers;
+  }
+  static std::vector<ManagedObjectID> idsOf(const std::vector<MolecularMarker*>& markers) {
+    std::vector<ManagedObjectID> ids;
+    for (MolecularMarker* marker : markers) ids.push_back(marker->objectID());
+    return ids;
+  }
+
+  std::shared_ptr<MarkerCharacterizationOperation> characterization(MolecularMarkerGroup* group,
+                                                                    const std::vector<Chromatogram*>& runs,
+                                                                    std::shared_ptr<ProgressManager> progress) {
+    auto operation = std::make_shared<MarkerCharacterizationOperation>();
+    operation->setMarkerGroupID(group->objectID());
+    std::vector<ManagedObjectID> ids;
+    for (Chromatogram* run : runs) ids.push_back(run->objectID());
+    operation->setChromatogramIDs(std::move(ids));
+    operation->setProgressManager(std::move(progress));
+    return operation;
+  }
+  void run(const std::shared_ptr<Operation>& operation) {
+    ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 300s));
+  }
+  // Runs a stage outside main, in an operation context of its own, as main would.
+  void runStage(const std::shared_ptr<MarkerCharacterizationOperation>& operation, std::function<void()> stage) {
+    operation->setManagedObjectContext(newOperationContext(context()));
+    run(std::make_shared<BlockOperation>(std::move(stage)));
+  }
+
+  // Reads what the store holds, past the objects the main context keeps in memory.
+  template <typename Read>
+  void inStore(Read read) {
+    ManagedObjectContext fresh(ManagedObjectContext::ConcurrencyType::privateQueue);
+    fresh.setPersistentStoreCoordinator(delegate_.persistentStoreCoordinator());
+    ASSERT_TRUE(fresh.performAndWait([&] { read(fresh); }).has_value());
+  }
+  std::size_t cachesInStore() {
+    std::size_t count = 0;
+    inStore([&](ManagedObjectContext& fresh) {
+      count = fresh.countForFetchRequest(ManagedCachedData::fetchRequest()).value_or(99);
+    });
+    return count;
+  }
+  static std::vector<std::string> messages(const RecordingProgressManager& progress, ProgressUpdate::Kind kind) {
+    std::vector<std::string> texts;
+    for (const ProgressUpdate& update : progress.updates())
+      if (update.kind == kind) texts.push_back(update.text);
+    return texts;
+  }
+  static XYPoint highestPoint(const std::vector<XYPoint>& points) {
+    return *std::ranges::max_element(points, {}, &XYPoint::y);
+  }
+
+  const ParallelFragmentationRunSpec spec = ParallelFragmentationRunSpec::tiny();
+};
+
+TEST_F(MarkerCharacterizationOperationTest, CharacterizesTheParallelRunsThatResolveAndRemovesTheCachesAtTheEnd) {
+  Chromatogram* parallel = tinyRun();
+  Chromatogram* plain = newRun();
+  plain->setChromatogramName("Selected ions");
+  plain->setParallelFragmentation(false);
+  Chromatogram* gone = newRun();
+  gone->setParallelFragmentation(true);
+  save();
+  ASSERT_TRUE(context().deleteObject(gone).has_value());
+  MolecularMarkerGroup* group = markerGroup();
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {plain, gone, parallel}, progress);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 2);
+  EXPECT_GT(operation->cachedBytesWritten(), 0) << "both stages cached traces";
+  EXPECT_EQ(cachesInStore(), 0u);
+  EXPECT_EQ(
+      messages(*progress, ProgressUpdate::Kind::messageText),
+      (std::vector<std::string>{"Characterizing Molecular Markers",
+                                "Characterizing Molecular Markers\nin Chromatogam: Synthetic parallel fragmentation"}));
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "Precursor Marker Chromatograms"), infos.end());
+  EXPECT_NE(std::ranges::find(infos, "Fragment Chromatograms"), infos.end());
+  const auto updates = progress->updates();
+  EXPECT_EQ(updates.back().kind, ProgressUpdate::Kind::close);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, EachRunTakesOnlyTheMarkersWithoutATimeThere) {
+  Chromatogram* first = tinyRun();
+  Chromatogram* second = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  markersOf(group)[0]->setCorrelationBasedTimeInChromatogram(0.8, second);
+  save();
+  auto operation = characterization(group, {first, second}, nullptr);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 3) << "two in the first run, one in the second";
+  EXPECT_EQ(cachesInStore(), 0u);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, NothingHappensWithoutRunsOrWhenCancelledBeforeItStarts) {
+  MolecularMarkerGroup* group = markerGroup();
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto empty = characterization(group, {}, progress);
+  run(empty);
+  Chromatogram* parallel = tinyRun();
+  auto cancelled = characterization(group, {parallel}, progress);
+  cancelled->cancel();
+  run(cancelled);
+  EXPECT_TRUE(messages(*progress, ProgressUpdate::Kind::show).empty());
+  EXPECT_EQ(empty->numberOfCharacterizedMarkers(), 0);
+  EXPECT_EQ(cancelled->numberOfCharacterizedMarkers(), 0);
+  EXPECT_TRUE(empty->errors().empty());
+}
+
+TEST_F(MarkerCharacterizationOperationTest, ARunWithoutSpectraOrSelectionsCachesNothingAndStillCounts) {
+  Chromatogram* bare = newRun();
+  bare->setChromatogramName("Bare");
+  bare->setParallelFragmentation(true);
+  MolecularMarkerGroup* group = markerGroup();
+  auto operation = characterization(group, {bare}, nullptr);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 2);
+  EXPECT_EQ(operation->cachedBytesWritten(), 0);
+  EXPECT_EQ(cachesInStore(), 0u);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheFragmentStageRemovesTheCachesOnceItReturns) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  auto progress = std::make_shared<CancelAtStageProgressManager>();
+  progress->infoText = "Fragment Chromatograms";
+  auto operation = characterization(group, {parallel}, progress);
+  progress->operation = operation;
+  run(operation);
+
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_TRUE(progress->closed);
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0);
+  EXPECT_GT(operation->cachedBytesWritten(), 0) << "the marker chromatograms were cached before the cancel";
+  EXPECT_EQ(cachesInStore(), 0u);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, ARetentionTimePastTheRunMakesLaterRunsUseTheWholeRun) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0});
+  markersOf(group)[0]->setElutionTime(50.0);  // the run lasts 2 min
+  save();
+  auto operation = characterization(group, {parallel}, nullptr);
+  operation->setPrecursorTimeWidth(0.5);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(operation->precursorTimeWidth(), 0.0);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, MarkerChromatogramsTraceTheMarkerInItsWindowBesideOtherRunsEntries) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  std::vector<MolecularMarker*> markers = markersOf(group);
+  ASSERT_TRUE(markers[0]
+                  ->setChromatogramsData(MolecularMarker::ChromatogramsData{{"other run", ArchiveValue(Data{1, 2})}})
+                  .has_value());
+  auto* withoutMZ = *context().insertNewObject<MolecularMarker>("MolecularMarker");
+  ASSERT_TRUE(group->mutableMolecularMarkers().insert(withoutMZ).has_value());
+  auto* late = *context().insertNewObject<MolecularMarker>("MolecularMarker");
+  late->setMzValue(412.71);
+  late->setElutionTime(50.0);
+  ASSERT_TRUE(group->mutableMolecularMarkers().insert(late).has_value());
+  save();
+  std::vector<ManagedObjectID> ids = idsOf(markers);
+  ids.push_back(withoutMZ->objectID());
+  ids.push_back(late->objectID());
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  operation->setPrecursorTimeWidth(0.5);
+  runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
+
+  EXPECT_EQ(progress->maximumIndicatorValue(), 4);
+  EXPECT_EQ(progress->indicatorValue(), 4);
+  for (ManagedObject* object : context().registeredObjects()) {
+    if (dynamic_cast<ManagedCachedData*>(object) == nullptr) continue;
+    EXPECT_TRUE(object->isFault()) << "saved traces stay in the store";
+  }
+  const std::string key = parallel->objectID().uriRepresentation();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* first = existingObject<MolecularMarker>(fresh, ids[0]);
+    ASSERT_NE(first, nullptr);
+    const MolecularMarker::ChromatogramsData data =
+        first->chromatogramsData().value_or(MolecularMarker::ChromatogramsData{});
+    EXPECT_TRUE(data.contains("other run"));
+    ASSERT_TRUE(data.contains(key));
+    const std::vector<XYPoint> points = pointsOfPointDataBytes(*data.at(key).dataValue());
+    ASSERT_FALSE(points.empty());
+    // The apex at 0.8 min, the window 0.5 min wide around it.
+    for (const XYPoint& point : points) {
+      EXPECT_GE(point.x, 0.55 - 1e-9);
+      EXPECT_LE(point.x, 1.05 + 1e-9);
+    }
+    EXPECT_NEAR(highestPoint(points).x, 0.8, 0.05);
+    auto* second = existingObject<MolecularMarker>(fresh, ids[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(highestPoint(pointsOfPointDataBytes(*second->chromatogramsData()->at(key).dataValue())).x, 1.2, 0.05);
+    EXPECT_FALSE(existingObject<MolecularMarker>(fresh, ids[2])->chromatogramsData().has_value()) << "no m/z";
+    EXPECT_FALSE(existingObject<MolecularMarker>(fresh, ids[3])->chromatogramsData().has_value()) << "after the run";
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, FragmentChromatogramsComeFromTheNearestSelectionAndOnlyWithSignal) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  runStage(operation, [&] { operation->fragmentCharacterizationForMarkerIDs(ids, parallel->objectID()); });
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(progress->maximumIndicatorValue(), 8) << "three fragments and a decoy for each marker";
+  EXPECT_EQ(progress->indicatorValue(), 8);
+  const std::string key = parallel->objectID().uriRepresentation();
+  inStore([&](ManagedObjectContext& fresh) {
+    for (std::size_t m = 0; m < ids.size(); ++m) {
+      SCOPED_TRACE(::testing::Message() << "marker " << m);
+      auto* marker = existingObject<MolecularMarker>(fresh, ids[m]);
+      ASSERT_NE(marker, nullptr);
+      const MarkerFragmentSet fragments = marker->sortedMarkerFragments();
+      std::size_t traced = 0;
+      for (const std::shared_ptr<MarkerFragment>& fragment : fragments) {
+        const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
+        const bool real = std::ranges::any_of(
+            spec.precursors[m].fragments, [&](const auto& f) { return std::abs(f.mz - fragment->mzValue()) < 1e-9; });
+        EXPECT_EQ(data.contains(key), real) << "fragment " << fragment->mzValue();
+        if (!data.contains(key)) continue;
+        ++traced;
+        // 512.27 is also a fragment of an ion eluting at 1.6 min in the third window.
+        EXPECT_NEAR(highestPoint(pointsOfPointDataBytes(data.at(key))).x, spec.precursors[m].apexTime, 0.05);
+      }
+      EXPECT_EQ(traced, 3u);
+    }
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, FailedFetchesOfTheFragmentStageAreRecordedAndTheRunGoesOn) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto operation = characterization(group, {parallel}, nullptr);
+  {
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+    runStage(operation, [&] { operation->fragmentCharacterizationForMarkerIDs(ids, parallel->objectID()); });
+  }
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 2u);
+  for (const Error& error : errors) EXPECT_EQ(error.code(), MarkerCharacterizationOperation::stageFetchErrorCode);
+  EXPECT_NE(errors[0].message().find("The markers could not be retrieved from the store."), std::string::npos);
+  EXPECT_NE(errors[1].message().find("The precursors could not be retrieved from the store."), std::string::npos);
+  EXPECT_EQ(cachesInStore(), 0u);
+}
+
+// A store whose pool of read-only coordinators is waited for only briefly.
+class MarkerCharacterizationPoolTest : public MarkerCharacterizationOperationTest {
+protected:
+  void SetUp() override {
+    MarkerCharacterizationOperationTest::SetUp();
+    delegate_.openStore(tessivaneModel(), 20ms);
+    Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+    ASSERT_TRUE(library.has_value()) << library.error().description();
+    delegate_.setDataLibrary(*library);
+  }
+};
+
+TEST_F(MarkerCharacterizationPoolTest, APoolThatTimesOutIsAnErrorOfTheSliceAndTheStageGoesOn) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto operation = characterization(group, {parallel}, nullptr);
+  {
+    std::unique_lock pool(delegate_.persistentDataContainer()->storeCoordinatorAccessLock());
+    runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
+  }
+  EXPECT_EQ(operation->errors().size(), 1u) << "one slice of two markers";
+  EXPECT_EQ(operation->cachedBytesWritten(), 0);
+  EXPECT_GT(operation->readOnlyPoolWait(), 0ns);
+  EXPECT_EQ(cachesInStore(), 0u);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheDumpOfMarkerPeaksStaysInTheDataFolderWhateverTheRunsName) {
+  Chromatogram* run = newRun();
+  run->setChromatogramName("../../outside/run");
+  MolecularMarkerGroup* group = markerGroup({0});
+  MolecularMarker* marker = markersOf(group)[0];
+  std::vector<XYPoint> points;
+  for (int i = 0; i < 10; ++i) points.push_back({0.1 * i, 100.0 * i});
+  ASSERT_TRUE(marker
+                  ->setChromatogramsData(MolecularMarker::ChromatogramsData{
+                      {run->objectID().uriRepresentation(), ArchiveValue(pointDataBytes(points))}})
+                  .has_value());
+  save();
+  auto operation = characterization(group, {run}, nullptr);
+  std::optional<std::filesystem::path> written;
+  std::optional<std::filesystem::path> withoutMarker;
+  runStage(operation, [&] {
+    const std::vector<AcceptedMarkerPeak> peaks{{7, {6, 3}}, {2, {1, 2}}};
+    written = operation->saveCorrelationMarkerChromatogram(peaks, marker->objectID(), run->objectID());
+    withoutMarker = operation->saveCorrelationMarkerChromatogram(peaks, std::nullopt, run->objectID());
+  });
+
+  EXPECT_FALSE(withoutMarker.has_value());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->parent_path(), applicationDataFolder() / "temp");
+  EXPECT_EQ(written->filename().string().rfind("Marker_412.71-", 0), 0u) << *written;
+  std::ifstream file(*written);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), "0.1\t100\r0.2\t200\r0.6\t600\r0.7\t700\r0.8\t800\r");
+}
+
+TEST_F(MarkerCharacterizationOperationTest, AFailedFetchOfTheMarkersIsRecordedAndTheRunGoesOn) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  auto operation = characterization(group, {parallel}, nullptr);
+  {
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+    run(operation);
+  }
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().code(), MarkerCharacterizationOperation::markerFetchErrorCode);
+  EXPECT_EQ(errors.front().message().rfind(
+                "Error when trying to find molecular markers for chromatographic characterisation.", 0),
+            0u);
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0);
+}
+
+TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSavesEveryTenth) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
+
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "5 molecular markers characterized"), infos.end());
+  EXPECT_NE(std::ranges::find(infos, "10 molecular markers characterized"), infos.end());
+  const std::string key = parallel->objectID().uriRepresentation();
+  inStore([&](ManagedObjectContext& fresh) {
+    for (const ManagedObjectID& id : ids) {
+      auto* marker = existingObject<MolecularMarker>(fresh, id);
+      ASSERT_NE(marker, nullptr);
+      EXPECT_TRUE(marker->chromatogramsData() && marker->chromatogramsData()->contains(key));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace tessivane
