@@ -6,6 +6,7 @@
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
+#include "stored/identifications/PeptideQuantification.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
@@ -21,6 +22,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::IonQuantifier ionQuantifier;
   RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
   RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
+  RunOperationRegistry::PeptideQuantifier peptideQuantifier;
 };
 
 RegisteredRunOperations& registered() {
@@ -130,6 +132,20 @@ std::shared_ptr<DatabaseSearchDataCorrelation> RunOperationRegistry::databaseSea
     correlator = registered().searchDataCorrelator;
   }
   return correlator ? correlator() : nullptr;
+}
+
+void RunOperationRegistry::registerPeptideQuantifier(PeptideQuantifier quantifier) {
+  std::lock_guard lock(registered().mutex);
+  registered().peptideQuantifier = std::move(quantifier);
+}
+
+std::shared_ptr<PeptideQuantification> RunOperationRegistry::peptideQuantification() {
+  PeptideQuantifier quantifier;
+  {
+    std::lock_guard lock(registered().mutex);
+    quantifier = registered().peptideQuantifier;
+  }
+  return quantifier ? quantifier() : nullptr;
 }
 
 }  // namespace tessivane

@@ -1,7 +1,8 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
 // intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification of an
-// ion group's ions and the characterisation of a marker group's markers. Each program registers them at start (registerRunOperations), tests where they need them;
+// ion group's ions, the correlation of search data, the quantification of a protein container's
+// peptides and the characterisation of a marker group's markers. Each program registers them at start (registerRunOperations), tests where they need them;
 // until then the stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
@@ -23,6 +24,7 @@ class DatabaseSearchDataCorrelation;
 class IonQuantification;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
+class PeptideQuantification;
 class SpectrumAdding;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
@@ -49,6 +51,8 @@ public:
   using MarkerCharacterizer = std::function<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>()>;
   // A new, unqueued correlation of search data with fragment spectra with nothing set.
   using SearchDataCorrelator = std::function<std::shared_ptr<DatabaseSearchDataCorrelation>()>;
+  // A new, unqueued peptide quantification with nothing set.
+  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
@@ -57,6 +61,7 @@ public:
   static void registerIonQuantifier(IonQuantifier quantifier);
   static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
   static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
+  static void registerPeptideQuantifier(PeptideQuantifier quantifier);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -68,6 +73,7 @@ public:
   static std::shared_ptr<IonQuantification> ionQuantification();
   static std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> markerCharacterization();
   static std::shared_ptr<DatabaseSearchDataCorrelation> databaseSearchDataCorrelation();
+  static std::shared_ptr<PeptideQuantification> peptideQuantification();
 };
 
 }  // namespace tessivane

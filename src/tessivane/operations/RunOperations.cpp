@@ -8,6 +8,7 @@
 #include "tessivane/operations/MapDataFillOperation.h"
 #include "tessivane/operations/SpectrumAddingOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
+#include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
 namespace tessivane {
 
@@ -27,6 +28,8 @@ void registerRunOperations() {
   });
   RunOperationRegistry::registerIonQuantifier(
       []() -> std::shared_ptr<IonQuantification> { return std::make_shared<IonQuantificationOperation>(); });
+  RunOperationRegistry::registerPeptideQuantifier(
+      []() -> std::shared_ptr<PeptideQuantification> { return std::make_shared<PeptideQuantificationOperation>(); });
 }
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // RunOperations - registers the run operations of this layer (the characterisation of the
 // chromatographic separation, the filling of maps, the reconstruction of chromatograms, the
-// summing of spectra, the quantification of ions) with the stored layer. Every program calls it once at start.
+// summing of spectra, the quantification of ions, the correlation of search data, the quantification
+// of peptides) with the stored layer. Every program calls it once at start.
 #pragma once
 
 namespace tessivane {
