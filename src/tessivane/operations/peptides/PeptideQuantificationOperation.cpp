@@ -268,7 +268,7 @@ std::size_t PeptideQuantificationOperation::storeIonVolumes(ManagedObjectContext
       return addError(peptideQuantificationError(Error::notFound("The ion volume group of the peptides is gone."),
                                                  resultSaveErrorCode, resultSaveErrorText));
     group->addIonVolumes(all);
-    if (Expected<void> done = context.save(); !done)
+    if (Expected<void> done = saveWorkingContext(context); !done)
       return addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
     saved = true;
   });
@@ -304,7 +304,7 @@ void PeptideQuantificationOperation::calculateProteinQuantities(ManagedObjectCon
 void PeptideQuantificationOperation::saveDownToStore(ManagedObjectContext& context) {
   bool saved = false;
   (void)context.performAndWait([&] {
-    if (Expected<void> done = context.save(); !done)
+    if (Expected<void> done = saveWorkingContext(context); !done)
       return addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
     saved = true;
   });
@@ -314,6 +314,10 @@ void PeptideQuantificationOperation::saveDownToStore(ManagedObjectContext& conte
     if (Expected<void> done = main.save(); !done)
       addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
   });
+}
+
+Expected<void> PeptideQuantificationOperation::saveWorkingContext(ManagedObjectContext& context) {
+  return context.save();
 }
 
 IonVolumeSet PeptideQuantificationOperation::quantificationOfPeptideIDsInChromatogram(const Work& work) {
@@ -345,7 +349,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
       (this->*batch)(*context, work, batchIDs, *chromatogram, **quantification, progress, made);
       processedPeptides_ += progress.sinceReport;
       if (!isCancelled()) {
-        if (Expected<void> saved = context->save(); !saved)
+        if (Expected<void> saved = saveWorkingContext(*context); !saved)
           addError(peptideQuantificationError(saved.error(), batchSaveErrorCode, batchSaveErrorText));
         // The volumes outlive the slice's context: the group that takes them gives them its own.
         for (const std::shared_ptr<IonVolume>& volume : made) volume->detachFromContext();

@@ -38,7 +38,7 @@ class Peptide;
 class PeptideID;
 class StoredObject;
 
-class PeptideQuantificationOperation final : public PeptideQuantification {
+class PeptideQuantificationOperation : public PeptideQuantification {
 public:
   static constexpr std::int64_t batchSaveErrorCode = 136;
   static constexpr std::int64_t resultSaveErrorCode = 138;
@@ -83,6 +83,8 @@ public:
 
 protected:
   void main() override;
+  // Saves the operation's context or a slice's into its parent (tests make it fail).
+  [[nodiscard]] virtual Expected<void> saveWorkingContext(ManagedObjectContext& context);
 
 private:
   struct Preparation {

@@ -35,9 +35,11 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinID.h"
+#include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "tessivane/operations/CorrelatedPeptideQuantification.h"
 #include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
@@ -224,6 +226,9 @@ TEST_F(PeptideQuantificationOperationTest, QuantifiesLinkedIdentificationsWithPa
   EXPECT_NEAR(infoMZ(*partner), static_cast<float>(*identifications[1]->mz()) + 0.4, 1e-9);
   EXPECT_TRUE(protein->ionVolumeInChromatogram(run_, nullptr).has_value()) << "the protein's quantity is recomputed";
 
+  EXPECT_NEAR(identifications[0]->elutionTimeMeasured().value_or(0.0), runPeptides[0].apexTime, 0.051)
+      << "what the slices measured is saved too";
+
   // A second run keeps every volume and quantifies nothing, yet moves the indicator for each.
   const std::shared_ptr<IonVolume> kept = group->ionVolumeFor(identifications[0]->objectID());
   const double keptValue = kept->value().value_or(0.0);
@@ -385,6 +390,112 @@ TEST_F(PeptideQuantificationOperationTest, MissingOrUnusableInputQuantifiesNothi
   run(silent);
   EXPECT_TRUE(silent->errors().empty());
   EXPECT_EQ(silent->numberOfQuantifiedPeptides(), 1);
+}
+
+TEST_F(PeptideQuantificationOperationTest, IsotopePatternsWithoutQuantityGiveNoVolumeAndPartnersTakeOneMZ) {
+  UserDefaults& defaults = UserDefaults::standard();
+  const std::vector<std::string_view> keys{CorrelationQuantificationSettings::multipleIsotopePeptideQuantificationKey,
+                                           CorrelationQuantificationSettings::referenceQuantityByPeakHeightComparisonKey};
+  for (std::string_view key : keys) ASSERT_TRUE(defaults.setObject(key, Value(true)).has_value());
+  ASSERT_TRUE(defaults.setObject(quantifyByPeakMatchingKey, Value(false)).has_value());
+  lysineReferences(1.0);
+  DatabaseSearchResult* result = newResult();
+  PeptideID* measured = newIdentification(result, runPeptides[1].mz, runPeptides[1].apexTime, "PEPTIDEK");
+  PeptideID* withoutMass = newIdentification(result, runPeptides[1].mz, runPeptides[1].apexTime, "PEPTIDEK");
+  withoutMass->setMzValue(std::nullopt);
+  auto operation = quantification(result, std::make_shared<RecordingProgressManager>());
+  run(operation);
+  for (std::string_view key : keys) EXPECT_TRUE(defaults.removeObjectForKey(key).has_value());
+  EXPECT_TRUE(defaults.removeObjectForKey(quantifyByPeakMatchingKey).has_value());
+
+  EXPECT_EQ(operation->numberOfQuantifiedPeptides(), 1);
+  EXPECT_EQ(operation->processedPeptides(), 2) << "an identification without quantity still counts as processed";
+  IonVolumeGroup* group = result->ionVolumeGroupForChromatogram(run_);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->ionVolumeFor(withoutMass->objectID()), nullptr);
+  std::shared_ptr<IonVolume> volume = group->ionVolumeFor(measured->objectID());
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->typeOfQuantification(), 2u);
+  EXPECT_GT(volume->value().value_or(0.0), 0.0) << "the isotope pattern is found";
+  ASSERT_EQ(volume->relatedIonVolumes().size(), 1u);
+  const std::shared_ptr<IonVolume> partner = volume->relatedIonVolumes()[0];
+  EXPECT_EQ(partner->typeOfQuantification(), 3u);
+  EXPECT_NEAR(infoMZ(*partner), static_cast<float>(runPeptides[1].mz) + 0.5, 1e-9);
+}
+
+TEST_F(PeptideQuantificationOperationTest, PeptidesWithoutChargeMZOrSequenceGetAVolumeOfWhatCanBeMeasured) {
+  lysineReferences(0.8);
+  DatabaseSearchResult* result = newResult();
+  PeptideID* withoutCharge = newIdentification(result, 401.0, 0.5, "PEPTIDEKK");
+  withoutCharge->setCharge(std::nullopt);
+  PeptideID* withoutMZ = newIdentification(result, 401.0, 0.5, "PEPTIDEKK");
+  withoutMZ->setMzValue(std::nullopt);
+  PeptideID* withoutSequence = newIdentification(result, 402.5, 1.0, "PEPTIDEKK");
+  withoutSequence->setSequence(std::nullopt);
+  auto operation = quantification(result, std::make_shared<RecordingProgressManager>());
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(operation->numberOfQuantifiedPeptides(), 3);
+  IonVolumeGroup* group = result->ionVolumeGroupForChromatogram(run_);
+  ASSERT_NE(group, nullptr);
+  for (PeptideID* identification : {withoutCharge, withoutSequence}) {
+    std::shared_ptr<IonVolume> volume = group->ionVolumeFor(identification->objectID());
+    ASSERT_NE(volume, nullptr);
+    EXPECT_TRUE(volume->relatedIonVolumes().empty()) << "no partner without charge or sequence";
+  }
+  ASSERT_NE(group->ionVolumeFor(withoutMZ->objectID()), nullptr);
+  EXPECT_EQ(group->ionVolumeFor(withoutMZ->objectID())->value(), 0.0) << "nothing is measured at m/z 0";
+
+  // A protein group peptide without sequence has no mass: it is measured at the proton's m/z alone.
+  auto* proteins = *context().insertNewObject<ProteinGroup>("ProteinGroup");
+  auto* protein = *context().insertNewObject<Protein>("Protein");
+  protein->setProteinGroup(proteins);
+  auto* peptide = *context().insertNewObject<Peptide>("Peptide");
+  peptide->setChargeState(2);
+  peptide->setElutionTime(1.0);
+  peptide->setProtein(protein);
+  auto groupOperation = quantification(proteins, nullptr);
+  run(groupOperation);
+  EXPECT_TRUE(groupOperation->errors().empty());
+  ASSERT_NE(proteins->ionVolumeGroupForChromatogram(run_), nullptr);
+  std::shared_ptr<IonVolume> volume = proteins->ionVolumeGroupForChromatogram(run_)->ionVolumeFor(peptide->objectID());
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->value(), 0.0);
+  EXPECT_TRUE(volume->relatedIonVolumes().empty());
+}
+
+// A quantification whose own and whose slices' saves all fail.
+class FailingSavesQuantification final : public PeptideQuantificationOperation {
+protected:
+  Expected<void> saveWorkingContext(ManagedObjectContext&) override { return unexpected(Error::io("the disk is full")); }
+};
+
+TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesOn) {
+  DatabaseSearchResult* result = newResult();
+  for (const RunPeptide& peptide : runPeptides) newIdentification(result, peptide.mz, peptide.apexTime);
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = std::make_shared<FailingSavesQuantification>();
+  operation->setProteinContainerID(result->objectID());
+  operation->setChromatogramID(run_->objectID());
+  operation->setProgressManager(progress);
+  run(operation);
+
+  EXPECT_FALSE(operation->isCancelled());
+  EXPECT_TRUE(closedLast(*progress));
+  EXPECT_EQ(progress->indicatorValue(), 3);
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 3u) << "the batch, the volumes of the run and the protein quantities";
+  EXPECT_EQ(errors[0].code(), PeptideQuantificationOperation::batchSaveErrorCode);
+  EXPECT_TRUE(errors[0].message().starts_with("Error when quantifying peptides. The store could not be saved."))
+      << "made from the failed save's error";
+  for (const Error& error : {errors[1], errors[2]}) {
+    EXPECT_EQ(error.domain(), "Tessivane_Error");
+    EXPECT_EQ(error.code(), PeptideQuantificationOperation::resultSaveErrorCode);
+    EXPECT_TRUE(error.message().starts_with("Error while quantifying peptides. The result could not be saved."));
+  }
+  context().refreshAllObjects();
+  EXPECT_EQ(result->ionVolumeGroupForChromatogram(run_), nullptr) << "nothing reaches the main context";
 }
 
 TEST(PeptideQuantificationRegistrationTest, TheStoredLayerMakesTheOperation) {
