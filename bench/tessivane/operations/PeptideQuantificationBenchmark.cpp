@@ -75,7 +75,9 @@ BenchProcessDelegate& delegate() {
 }
 
 // A key of a time in seconds at the truth file's precision.
-std::int64_t peptideBenchSecondsKey(double seconds) { return std::llround(seconds * 1e4); }
+std::int64_t peptideBenchSecondsKey(double seconds) {
+  return std::llround(seconds * 1e4);
+}
 
 struct GroupedRuns {
   ManagedObjectID group;
@@ -87,7 +89,8 @@ struct GroupedRuns {
 const GroupedRuns& groupedRuns(const PeptideBenchInput& input) {
   static const GroupedRuns grouped = [&] {
     std::vector<ManagedObjectID> runs;
-    for (std::size_t copy = 0; copy < benchRunCopies; ++copy) runs.push_back(bench::importBenchRun(delegate(), input.mzML));
+    for (std::size_t copy = 0; copy < benchRunCopies; ++copy)
+      runs.push_back(bench::importBenchRun(delegate(), input.mzML));
     ManagedObjectContext& context = delegate().managedObjectContext();
     Expected<ChromatogramGroup*> group = context.insertNewObject<ChromatogramGroup>("ChromatogramGroup");
     if (!group) failBenchSetup(group.error().message());
@@ -95,8 +98,9 @@ const GroupedRuns& groupedRuns(const PeptideBenchInput& input) {
       (*group)->addChromatogramsObject(static_cast<Chromatogram*>(*context.existingObjectWithID(id)));
     GroupedRuns result{(*group)->objectID(), runs.front(), bench::readTruthScans(input.truth), {}};
     FetchRequest request{.entityName = "FragmentSpectrum"};
-    request.predicate = Predicate::withFormat("precursorChromatogram == %@", {*context.existingObjectWithID(runs.front())})
-                            .value_or(Predicate::falsePredicate());
+    request.predicate =
+        Predicate::withFormat("precursorChromatogram == %@", {*context.existingObjectWithID(runs.front())})
+            .value_or(Predicate::falsePredicate());
     Expected<ObjectList> spectra = context.executeFetchRequest(request);
     if (!spectra) failBenchSetup(spectra.error().message());
     for (ManagedObject* object : *spectra) {

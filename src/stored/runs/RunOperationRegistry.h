@@ -1,9 +1,10 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
-// intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification of an
-// ion group's ions, the correlation of search data, the quantification of a protein container's
-// peptides and the characterisation of a marker group's markers. Each program registers them at start (registerRunOperations), tests where they need them;
-// until then the stored code answers as if they could not be started.
+// intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification
+// of an ion group's ions, the correlation of search data, the quantification of a protein
+// container's peptides and the characterisation of a marker group's markers. Each program
+// registers them at start (registerRunOperations), tests where they need them; until then the
+// stored code answers as if they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once

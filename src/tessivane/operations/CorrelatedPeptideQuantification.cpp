@@ -1,4 +1,4 @@
-// CorrelatedPeptideQuantification - the ion volumes of a newly linked peptide identification.
+// CorrelatedPeptideQuantification - the ion volumes of an identified peptide in a run.
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
 
 #include <cmath>
@@ -83,10 +83,9 @@ std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::mainVolume(const Vol
   return volume;
 }
 
-std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::referenceVolume(const VolumeOwner& owner, double quantity,
-                                                                            const ManagedObjectID& referenceID,
-                                                                            double mz, double t,
-                                                                            const std::shared_ptr<IonVolume>& norm) const {
+std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::referenceVolume(
+    const VolumeOwner& owner, double quantity, const ManagedObjectID& referenceID, double mz, double t,
+    const std::shared_ptr<IonVolume>& norm) const {
   auto volume = std::make_shared<IonVolume>(quantity, owner.groupID, owner.context);
   volume->setObjectInfo(owner.objectID);
   volume->setTypeOfQuantification(static_cast<std::uint64_t>(settings_.referenceType));
@@ -142,16 +141,16 @@ std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::quantify(PeptideID& 
       const double referenceQuantity =
           quantityAt(run, {m + shift, mass + delta, z, t, m, settings_.referenceType, relativeReference, isotopes})
               .value_or(0.0);
-      volume->addRelatedIonVolume(referenceVolume(owner, referenceQuantity, references->objectID(), m + shift, t, volume));
+      volume->addRelatedIonVolume(
+          referenceVolume(owner, referenceQuantity, references->objectID(), m + shift, t, volume));
     }
   }
   addReferencePeptidePartner(owner, run, identification, volume, m, z, t);
   return volume;
 }
 
-std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::quantifyLinkedIdentification(PeptideID& identification,
-                                                                                         Chromatogram& run, double t,
-                                                                                         const ManagedObjectID& groupID) {
+std::shared_ptr<IonVolume> CorrelatedPeptideQuantification::quantifyLinkedIdentification(
+    PeptideID& identification, Chromatogram& run, double t, const ManagedObjectID& groupID) {
   const VolumeOwner owner{identification.objectID(), identification.managedObjectContext(), groupID};
   const double m = static_cast<float>(identification.mz().value_or(0.0));
   const std::int64_t z = identification.charge().value_or(0);

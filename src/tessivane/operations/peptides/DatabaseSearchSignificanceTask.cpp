@@ -1,10 +1,10 @@
 // DatabaseSearchSignificanceTask - the score significance of a search against its decoy search.
 #include "tessivane/operations/peptides/DatabaseSearchSignificanceTask.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
-
-#include <fmt/format.h>
 
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"
@@ -54,12 +54,18 @@ DatabaseSearchResult* DatabaseSearchSignificanceTask::resolve(const KeptSearch& 
   return result != nullptr && !result->isDeleted() ? result : nullptr;
 }
 
-void DatabaseSearchSignificanceTask::setRealDatabaseSearchResult(DatabaseSearchResult* result) { keep(real_, result); }
+void DatabaseSearchSignificanceTask::setRealDatabaseSearchResult(DatabaseSearchResult* result) {
+  keep(real_, result);
+}
 void DatabaseSearchSignificanceTask::setDecoyDatabaseSearchResult(DatabaseSearchResult* result) {
   keep(decoy_, result);
 }
-DatabaseSearchResult* DatabaseSearchSignificanceTask::realDatabaseSearchResult() const { return resolve(real_); }
-DatabaseSearchResult* DatabaseSearchSignificanceTask::decoyDatabaseSearchResult() const { return resolve(decoy_); }
+DatabaseSearchResult* DatabaseSearchSignificanceTask::realDatabaseSearchResult() const {
+  return resolve(real_);
+}
+DatabaseSearchResult* DatabaseSearchSignificanceTask::decoyDatabaseSearchResult() const {
+  return resolve(decoy_);
+}
 
 void DatabaseSearchSignificanceTask::setSignificanceCalculationResult(AttributedText report) {
   significanceCalculationResult_ = std::move(report);

@@ -31,7 +31,7 @@ public:
 
   // Where the walk stopped.
   struct SignificanceWalk {
-    float level = 0.0f;                 // the score of the decoy the walk stopped at (or the last)
+    float level = 0.0f;                // the score of the decoy the walk stopped at (or the last)
     std::int64_t includedTargets = 0;  // targets scoring above the level
     std::int64_t includedDecoys = 0;   // decoys passed before the stop
   };

@@ -1,9 +1,9 @@
 // PeptideQuantificationOperation - the quantities of a protein container's peptides in runs.
 #include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -173,7 +173,8 @@ PeptideQuantificationOperation::Preparation PeptideQuantificationOperation::prep
   Preparation preparation;
   (void)context.performAndWait([&] {
     if (auto* group = existingObject<ChromatogramGroup>(context, chromatogramGroupID()))
-      for (Chromatogram* chromatogram : group->chromatograms()) preparation.chromatogramIDs.push_back(chromatogram->objectID());
+      for (Chromatogram* chromatogram : group->chromatograms())
+        preparation.chromatogramIDs.push_back(chromatogram->objectID());
     if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID()))
       if (std::ranges::find(preparation.chromatogramIDs, chromatogram->objectID()) == preparation.chromatogramIDs.end())
         preparation.chromatogramIDs.push_back(chromatogram->objectID());
@@ -241,10 +242,11 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
               std::vector<ManagedObjectID>(items.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
                                            items.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
               round.ionVolumeGroupID, round.quantified};
-    auto slice = std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
-      *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
-                                : quantificationOfPeptidesInChromatogram(work);
-    });
+    auto slice =
+        std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
+          *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
+                                    : quantificationOfPeptidesInChromatogram(work);
+        });
     lastSliceSizes_.push_back(cuts[i].count);
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
@@ -287,14 +289,16 @@ void PeptideQuantificationOperation::calculateProteinQuantities(ManagedObjectCon
     StoredObject* container = proteinContainer(context, proteinContainerID());
     if (container == nullptr) return;
     std::vector<Chromatogram*> chromatograms;
-    if (auto* group = existingObject<ChromatogramGroup>(context, chromatogramGroupID())) chromatograms = group->chromatograms();
+    if (auto* group = existingObject<ChromatogramGroup>(context, chromatogramGroupID()))
+      chromatograms = group->chromatograms();
     if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID()))
       if (std::ranges::find(chromatograms, chromatogram) == chromatograms.end()) chromatograms.push_back(chromatogram);
     for (Chromatogram* chromatogram : chromatograms) {
       if (auto* result = dynamic_cast<DatabaseSearchResult*>(container))
         for (ProteinID* protein : result->proteinID()) protein->calculateQuantityForChromatogram(chromatogram);
       else if (auto* join = dynamic_cast<DatabaseSearchJoin*>(container))
-        for (ProteinIDJoined* protein : join->proteinIDsJoined()) protein->calculateQuantityForChromatogram(chromatogram);
+        for (ProteinIDJoined* protein : join->proteinIDsJoined())
+          protein->calculateQuantityForChromatogram(chromatogram);
       else if (auto* group = dynamic_cast<ProteinGroup*>(container))
         for (Protein* protein : group->proteins()) protein->calculateQuantityForChromatogram(chromatogram);
     }
@@ -375,8 +379,8 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
 
   for (const ManagedObjectID& id : batch) {
     auto* identification = existingObject<PeptideID>(context, id);
-    const bool processed = identification != nullptr && !work.quantified->contains(id) &&
-                           !identification->fragmentSpectrum().empty();
+    const bool processed =
+        identification != nullptr && !work.quantified->contains(id) && !identification->fragmentSpectrum().empty();
     if (processed) {
       const double t = identification->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
       if (std::shared_ptr<IonVolume> volume =
@@ -400,8 +404,8 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     const std::int64_t z = peptide->chargeState().value_or(0);
     if (z <= 0 || static_cast<float>(peptide->retentionTime()) == 0.0f) continue;
     const double t = peptide->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
-    std::shared_ptr<IonVolume> volume = quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t,
-                                                                            work.ionVolumeGroupID);
+    std::shared_ptr<IonVolume> volume =
+        quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t, work.ionVolumeGroupID);
     // A protein group peptide moves the indicator only once it is quantified.
     if (!volume) continue;
     volumes.push_back(std::move(volume));

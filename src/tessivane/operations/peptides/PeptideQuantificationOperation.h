@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/PeptideQuantification.h"
@@ -34,9 +35,6 @@ namespace tessivane {
 class Chromatogram;
 class CorrelatedPeptideQuantification;
 class ManagedObjectContext;
-class Peptide;
-class PeptideID;
-class StoredObject;
 
 class PeptideQuantificationOperation : public PeptideQuantification {
 public:
@@ -44,7 +42,8 @@ public:
   static constexpr std::int64_t resultSaveErrorCode = 138;
   static constexpr std::size_t minimumSliceSize = 50;
   static constexpr std::size_t batchSize = 300;
-  static constexpr std::string_view batchSaveErrorText = "Error when quantifying peptides. The store could not be saved.";
+  static constexpr std::string_view batchSaveErrorText =
+      "Error when quantifying peptides. The store could not be saved.";
   static constexpr std::string_view resultSaveErrorText =
       "Error while quantifying peptides. The result could not be saved.";
 
@@ -105,15 +104,16 @@ private:
   std::vector<IonVolumeSet> runSlices(ManagedObjectContext& context, const Round& round,
                                       const std::vector<ManagedObjectID>& items, ContainerKind kind);
   // Adds the volumes to the round's group and saves down to the store; answers how many were added.
-  std::size_t storeIonVolumes(ManagedObjectContext& context, const Round& round, const std::vector<IonVolumeSet>& volumes);
+  std::size_t storeIonVolumes(ManagedObjectContext& context, const Round& round,
+                              const std::vector<IonVolumeSet>& volumes);
   void calculateProteinQuantities(ManagedObjectContext& context);
   void saveDownToStore(ManagedObjectContext& context);
 
   // The batches of one slice; each runs batch on the slice's context with the items of the batch.
   using BatchWorker = void (PeptideQuantificationOperation::*)(ManagedObjectContext&, const Work&,
-                                                              std::span<const ManagedObjectID>, Chromatogram&,
-                                                              CorrelatedPeptideQuantification&, BatchProgress&,
-                                                              IonVolumeSet&);
+                                                               std::span<const ManagedObjectID>, Chromatogram&,
+                                                               CorrelatedPeptideQuantification&, BatchProgress&,
+                                                               IonVolumeSet&);
   IonVolumeSet quantifyInBatches(const Work& work, BatchWorker batch);
   void quantifyIdentificationBatch(ManagedObjectContext& context, const Work& work,
                                    std::span<const ManagedObjectID> batch, Chromatogram& chromatogram,

@@ -50,8 +50,9 @@ TEST(DatabaseSearchSignificanceWalkTest, ReportsEachLineWithCarriageReturnsAndTw
             "Number of identified peptides: 4\rNumber of decoy peptides: 2\r\r"
             "Allowed false positive rate: 5.0%\rCalculated score significance level: 42.46\r"
             "Number of included identified peptides: 3\rNumber of included false peptides: 1\r");
-  EXPECT_NE(DatabaseSearchSignificanceTask::reportText(0, 0, 0.01f, Walk{}).find("rate: 1.0%\rCalculated score "
-                                                                                 "significance level: 0.0\r"),
+  EXPECT_NE(DatabaseSearchSignificanceTask::reportText(0, 0, 0.01f, Walk{})
+                .find("rate: 1.0%\rCalculated score "
+                      "significance level: 0.0\r"),
             std::string::npos);
 }
 

@@ -56,7 +56,9 @@ struct RunPeptide {
 
 const std::vector<RunPeptide> runPeptides{{401.0, 0.5}, {402.5, 1.0}, {404.0, 1.5}};
 
-double peptideMass(double mz) { return 2.0 * (mz - PeptideModel::protonMass); }
+double peptideMass(double mz) {
+  return 2.0 * (mz - PeptideModel::protonMass);
+}
 
 // Cancels its operation once the indicator has moved.
 class CancelAtFirstStepProgress final : public ProgressManager {
@@ -174,7 +176,9 @@ protected:
     return !progress.updates().empty() && progress.updates().back().kind == ProgressUpdate::Kind::close;
   }
 
-  static double infoMZ(const IonVolume& volume) { return volume.quantificationInfo().at("mz").doubleValue().value_or(NAN); }
+  static double infoMZ(const IonVolume& volume) {
+    return volume.quantificationInfo().at("mz").doubleValue().value_or(NAN);
+  }
 
   testing::TemporaryFolder folder_;
   UserDefaults defaults_{folder_.path() / "defaults.json"};
@@ -193,7 +197,8 @@ TEST_F(PeptideQuantificationOperationTest, QuantifiesLinkedIdentificationsWithPa
   const std::vector<std::string> sequences{"PEPTIDEK", "PEPTIDEKK", "PEPTIDE"};
   std::vector<PeptideID*> identifications;
   for (std::size_t i = 0; i < runPeptides.size(); ++i) {
-    identifications.push_back(newIdentification(result, runPeptides[i].mz + 1e-4, runPeptides[i].apexTime, sequences[i]));
+    identifications.push_back(
+        newIdentification(result, runPeptides[i].mz + 1e-4, runPeptides[i].apexTime, sequences[i]));
     ASSERT_TRUE(protein->mutablePeptideID().insert(identifications.back()).has_value());
   }
   PeptideID* unlinked = newIdentification(result, 405.0, 1.0, "PEPTIDE", false);
@@ -221,7 +226,8 @@ TEST_F(PeptideQuantificationOperationTest, QuantifiesLinkedIdentificationsWithPa
                 0.051);
     EXPECT_EQ(volume->relatedIonVolumes().size(), i == 1 ? 1u : 0u) << "a partner only beyond 0.2 m/z";
   }
-  const std::shared_ptr<IonVolume> partner = group->ionVolumeFor(identifications[1]->objectID())->relatedIonVolumes()[0];
+  const std::shared_ptr<IonVolume> partner =
+      group->ionVolumeFor(identifications[1]->objectID())->relatedIonVolumes()[0];
   EXPECT_EQ(partner->referenceObjectID(), references->objectID());
   EXPECT_NEAR(infoMZ(*partner), static_cast<float>(*identifications[1]->mz()) + 0.4, 1e-9);
   EXPECT_TRUE(protein->ionVolumeInChromatogram(run_, nullptr).has_value()) << "the protein's quantity is recomputed";
@@ -394,8 +400,9 @@ TEST_F(PeptideQuantificationOperationTest, MissingOrUnusableInputQuantifiesNothi
 
 TEST_F(PeptideQuantificationOperationTest, IsotopePatternsWithoutQuantityGiveNoVolumeAndPartnersTakeOneMZ) {
   UserDefaults& defaults = UserDefaults::standard();
-  const std::vector<std::string_view> keys{CorrelationQuantificationSettings::multipleIsotopePeptideQuantificationKey,
-                                           CorrelationQuantificationSettings::referenceQuantityByPeakHeightComparisonKey};
+  const std::vector<std::string_view> keys{
+      CorrelationQuantificationSettings::multipleIsotopePeptideQuantificationKey,
+      CorrelationQuantificationSettings::referenceQuantityByPeakHeightComparisonKey};
   for (std::string_view key : keys) ASSERT_TRUE(defaults.setObject(key, Value(true)).has_value());
   ASSERT_TRUE(defaults.setObject(quantifyByPeakMatchingKey, Value(false)).has_value());
   lysineReferences(1.0);
@@ -468,7 +475,9 @@ TEST_F(PeptideQuantificationOperationTest, PeptidesWithoutChargeMZOrSequenceGetA
 // A quantification whose own and whose slices' saves all fail.
 class FailingSavesQuantification final : public PeptideQuantificationOperation {
 protected:
-  Expected<void> saveWorkingContext(ManagedObjectContext&) override { return unexpected(Error::io("the disk is full")); }
+  Expected<void> saveWorkingContext(ManagedObjectContext&) override {
+    return unexpected(Error::io("the disk is full"));
+  }
 };
 
 TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesOn) {
