@@ -13,6 +13,7 @@
 // run would need if batches were kept).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // DatabaseSearchSignificanceTask - the score significance of a search against its decoy search.
 #include "tessivane/operations/peptides/DatabaseSearchSignificanceTask.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <functional>
+
+#include <fmt/format.h>
 
 #include "platform/settings/UserDefaults.h"
 #include "platform/text/NumberFormatter.h"

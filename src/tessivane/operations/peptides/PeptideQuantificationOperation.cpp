@@ -1,9 +1,9 @@
 // PeptideQuantificationOperation - the quantities of a protein container's peptides in runs.
 #include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
