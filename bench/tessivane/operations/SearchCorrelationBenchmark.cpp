@@ -36,6 +36,7 @@
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "support/BenchTruth.h"
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
 
 namespace tessivane {
@@ -43,18 +44,10 @@ namespace {
 
 using bench::BenchProcessDelegate;
 using bench::failBenchSetup;
+using bench::TruthScan;
 using BenchClock = std::chrono::steady_clock;
 
 constexpr std::string_view benchRawFileName = "correlation-bench.raw";
-
-// One fragment scan of the truth with its peptide.
-struct TruthScan {
-  std::int64_t scan = 0;
-  double seconds = 0.0;
-  double precursorMZ = 0.0;
-  std::int32_t charge = 0;
-  std::string peptide;
-};
 
 struct CorrelationInput {
   std::filesystem::path mzML;
@@ -76,23 +69,6 @@ std::optional<CorrelationInput> correlationInput() {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-correlation-bench");
   return installed;
-}
-
-// The scans of the truth file that carry a peptide and a charge.
-std::vector<TruthScan> readTruth(const std::filesystem::path& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);  // the header
-  std::vector<TruthScan> scans;
-  while (std::getline(file, line)) {
-    std::vector<std::string> fields;
-    std::stringstream row(line);
-    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
-    if (fields.size() < 5 || fields[3].empty() || fields[4].empty()) continue;
-    scans.push_back({std::stoll(fields[0]), std::stod(fields[1]), std::stod(fields[2]),
-                     static_cast<std::int32_t>(std::stoi(fields[3])), fields[4]});
-  }
-  return scans;
 }
 
 // The fragment ions of every scan of the MGF file, by scan number.
@@ -133,7 +109,8 @@ struct ImportedInput {
 
 const ImportedInput& importedInput(const CorrelationInput& input) {
   static const ImportedInput imported = [&] {
-    ImportedInput result{bench::importBenchRun(delegate(), input.mzML), readTruth(input.truth), readMGF(input.mgf), {}};
+    ImportedInput result{bench::importBenchRun(delegate(), input.mzML), bench::readTruthScans(input.truth),
+                         readMGF(input.mgf), {}};
     ManagedObjectContext& context = delegate().managedObjectContext();
     auto* run = static_cast<Chromatogram*>(*context.existingObjectWithID(result.run));
     run->setRawFileName(std::string(benchRawFileName));

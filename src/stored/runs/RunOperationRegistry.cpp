@@ -6,6 +6,7 @@
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
+#include "stored/identifications/PeptideQuantification.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/FragmentPrecursorCorrelation.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
@@ -23,6 +24,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
   RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
   RunOperationRegistry::FragmentPrecursorCorrelator fragmentPrecursorCorrelator;
+  RunOperationRegistry::PeptideQuantifier peptideQuantifier;
 };
 
 RegisteredRunOperations& registered() {
@@ -148,6 +150,20 @@ std::shared_ptr<FragmentPrecursorCorrelation> RunOperationRegistry::fragmentPrec
     correlator = registered().fragmentPrecursorCorrelator;
   }
   return correlator ? correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors) : nullptr;
+}
+
+void RunOperationRegistry::registerPeptideQuantifier(PeptideQuantifier quantifier) {
+  std::lock_guard lock(registered().mutex);
+  registered().peptideQuantifier = std::move(quantifier);
+}
+
+std::shared_ptr<PeptideQuantification> RunOperationRegistry::peptideQuantification() {
+  PeptideQuantifier quantifier;
+  {
+    std::lock_guard lock(registered().mutex);
+    quantifier = registered().peptideQuantifier;
+  }
+  return quantifier ? quantifier() : nullptr;
 }
 
 }  // namespace tessivane

@@ -1,9 +1,11 @@
 // RunOperationRegistry - the operations on a run that stored code starts but that live in the
 // operations layer: the characterisation of the chromatographic separation, the filling of
-// intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification of an
-// ion group's ions, the characterisation of a marker group's markers and the correlation of a marker
-// fragment group with precursors. Each program registers them at start (registerRunOperations), tests where they need them;
-// until then the stored code answers as if they could not be started.
+// intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification
+// of an ion group's ions, the correlation of search data, the quantification of a protein
+// container's peptides, the characterisation of a marker group's markers and the correlation of a
+// marker fragment group with precursors. Each program registers them at start
+// (registerRunOperations), tests where they need them; until then the stored code answers as if
+// they could not be started.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
@@ -28,6 +30,7 @@ class FragmentPrecursorCorrelation;
 class IonQuantification;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
+class PeptideQuantification;
 class SpectrumAdding;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
@@ -59,6 +62,8 @@ public:
   using FragmentPrecursorCorrelator = std::function<std::shared_ptr<FragmentPrecursorCorrelation>(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors)>;
+  // A new, unqueued peptide quantification with nothing set.
+  using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
@@ -68,6 +73,7 @@ public:
   static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
   static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
   static void registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator);
+  static void registerPeptideQuantifier(PeptideQuantifier quantifier);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -82,6 +88,7 @@ public:
   static std::shared_ptr<FragmentPrecursorCorrelation> fragmentPrecursorCorrelation(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors);
+  static std::shared_ptr<PeptideQuantification> peptideQuantification();
 };
 
 }  // namespace tessivane

@@ -9,6 +9,7 @@
 #include "tessivane/operations/SpectrumAddingOperation.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
+#include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
 namespace tessivane {
 
@@ -33,6 +34,8 @@ void registerRunOperations() {
          std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
         return std::make_shared<FraChroCorrelationOperation>(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
       });
+  RunOperationRegistry::registerPeptideQuantifier(
+      []() -> std::shared_ptr<PeptideQuantification> { return std::make_shared<PeptideQuantificationOperation>(); });
 }
 
 }  // namespace tessivane
