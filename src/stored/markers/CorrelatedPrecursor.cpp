@@ -1,6 +1,8 @@
 // CorrelatedPrecursor - one precursor candidate: values, score, description, archive and JSON form.
 #include "stored/markers/CorrelatedPrecursor.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 #include "foundations/NumberTexts.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ReadOnlyStoreReader.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -114,6 +117,44 @@ Error candidateStoreError(std::string message) {
                                                std::move(message));
 }
 
+// Whether context or one of its ancestors holds changes that are not in the store yet.
+bool holdsUnsavedChanges(ManagedObjectContext& context) {
+  for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) {
+    bool unsaved = true;
+    (void)level->performAndWait([&] { unsaved = level->hasChanges(); });
+    if (unsaved) return true;
+  }
+  return false;
+}
+
+// The private context in which the candidates of working are measured, never saved: a child of
+// working, which sees its unsaved changes; or, when the store already holds everything working
+// sees, a context on a read-only coordinator of the program's pool, so that the reads neither wait
+// for working's queue nor queue behind the writers' connection to the store.
+class CandidateScratchContext {
+public:
+  explicit CandidateScratchContext(ManagedObjectContext& working) {
+    if (!holdsUnsavedChanges(working)) {
+      reader_.emplace();
+      if (reader_->context() != nullptr) {
+        context_ = reader_->context();
+        return;
+      }
+      reader_.reset();
+    }
+    own_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+    own_->setParentContext(&working);
+    context_ = own_.get();
+  }
+
+  ManagedObjectContext& context() { return *context_; }
+
+private:
+  std::optional<ReadOnlyStoreReader> reader_;
+  std::unique_ptr<ManagedObjectContext> own_;
+  ManagedObjectContext* context_ = nullptr;
+};
+
 }  // namespace
 
 void CorrelatedPrecursor::setIntensityMeasure(IntensityMeasure measure) {
@@ -191,28 +232,54 @@ std::string CorrelatedPrecursor::description() const {
 }
 
 void CorrelatedPrecursor::updateIntensities() {
+  const std::shared_ptr<CorrelatedPrecursor> self(std::shared_ptr<CorrelatedPrecursor>(), this);
+  updateIntensitiesOf(std::span(&self, 1));
+}
+
+void CorrelatedPrecursor::updateIntensitiesOf(std::span<const std::shared_ptr<CorrelatedPrecursor>> candidates) {
   IntensityMeasure measure;
   {
     std::lock_guard lock(installedIntensityMeasure().mutex);
     measure = installedIntensityMeasure().measure;
   }
   if (!measure) measure = measuredCandidateIntensities;
-  ManagedObjectContext* parent = managedObjectContext();
-  if (parent == nullptr || !precursorListID_) return;
-  ManagedObjectContext scratch(ManagedObjectContext::ConcurrencyType::privateQueue);
-  scratch.setParentContext(parent);
-  Intensities measured;
+  std::vector<CorrelatedPrecursor*> pending;
+  for (const std::shared_ptr<CorrelatedPrecursor>& candidate : candidates)
+    if (candidate != nullptr && candidate->precursorListID_) pending.push_back(candidate.get());
+  // Candidates of one working context share a scratch context, and with it the run's loaded
+  // spectra, indexes and models.
+  while (!pending.empty()) {
+    ManagedObjectContext* working = pending.front()->managedObjectContext();
+    auto sharesContext = [working](const CorrelatedPrecursor* candidate) {
+      return candidate->managedObjectContext() == working;
+    };
+    std::vector<CorrelatedPrecursor*> batch;
+    std::ranges::copy_if(pending, std::back_inserter(batch), sharesContext);
+    std::erase_if(pending, sharesContext);
+    if (working != nullptr) measureInScratchContext(batch, *working, measure);
+  }
+}
+
+void CorrelatedPrecursor::measureInScratchContext(std::span<CorrelatedPrecursor* const> batch,
+                                                  ManagedObjectContext& working, const IntensityMeasure& measure) {
+  CandidateScratchContext scratchContext(working);
+  ManagedObjectContext& scratch = scratchContext.context();
+  std::vector<Intensities> measured(batch.size());
   Expected<void> ran = scratch.performAndWait([&] {
-    PrecursorList* list = existingPrecursorList(scratch, precursorListID_);
-    PrecursorListGroup* group = list != nullptr ? list->precursorListGroup() : nullptr;
-    Chromatogram* chromatogram = group != nullptr ? group->chromatogram() : nullptr;
-    if (chromatogram != nullptr) measured = measure(*this, *list, *chromatogram);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      PrecursorList* list = existingPrecursorList(scratch, batch[i]->precursorListID_);
+      PrecursorListGroup* group = list != nullptr ? list->precursorListGroup() : nullptr;
+      Chromatogram* chromatogram = group != nullptr ? group->chromatogram() : nullptr;
+      if (chromatogram != nullptr) measured[i] = measure(*batch[i], *list, *chromatogram);
+    }
     scratch.reset();
   });
-  if (!ran) logWarning("CorrelatedPrecursor", "The intensities of a precursor candidate could not be measured: " +
+  if (!ran) logWarning("CorrelatedPrecursor", "The intensities of precursor candidates could not be measured: " +
                                                   ran.error().message());
-  if (measured.precursorIntensity) precursorIntensity_ = *measured.precursorIntensity;
-  if (measured.fragmentsIntensity) fragmentsIntensity_ = *measured.fragmentsIntensity;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (measured[i].precursorIntensity) batch[i]->precursorIntensity_ = *measured[i].precursorIntensity;
+    if (measured[i].fragmentsIntensity) batch[i]->fragmentsIntensity_ = *measured[i].fragmentsIntensity;
+  }
 }
 
 // Keyed archive

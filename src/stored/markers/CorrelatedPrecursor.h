@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,11 +105,13 @@ public:
   // Selection: 1 234.5"; the selection only when called on the main thread of a process that has a
   // main context, whose queue that is.
   std::string description() const;
-  // Measures the intensities again in a private child of the candidate's context, which is never
-  // saved; unchanged without a list, its group or the group's chromatogram. Leaves
-  // requiresIntensitiesUpdate alone. Callable from any thread that the context's queue does not
-  // wait for.
+  // Measures the intensities again in a private scratch context that sees what the candidate's
+  // context sees and is never saved; unchanged without a list, its group or the group's
+  // chromatogram. Leaves requiresIntensitiesUpdate alone. Callable from any thread that the
+  // context's queue does not wait for.
   void updateIntensities();
+  // updateIntensities of each candidate, those of one context measured in one scratch context.
+  static void updateIntensitiesOf(std::span<const std::shared_ptr<CorrelatedPrecursor>> candidates);
 
   // ---- keyed archive
   std::string_view archiveTypeName() const override { return typeName; }
@@ -126,6 +129,9 @@ public:
 
 private:
   CorrelatedPrecursor() = default;
+
+  static void measureInScratchContext(std::span<CorrelatedPrecursor* const> batch, ManagedObjectContext& working,
+                                      const IntensityMeasure& measure);
 
   ManagedObjectContext* context_ = nullptr;
   Uuid id_ = Uuid::random();

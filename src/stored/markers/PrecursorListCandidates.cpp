@@ -1,6 +1,7 @@
 // PrecursorList - its candidates, the figures computed about them, and its copy.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cmath>
 #include <limits>
 
@@ -33,11 +34,13 @@ struct CandidateFigures {
 // Brings the intensities up to date where needed (flagging that some were), then takes the
 // figures. A curve distance of 0, below 0 or not a number stays out of the minimum.
 CandidateFigures figuresOfCandidates(const CorrelatedPrecursorArray& candidates, std::atomic<bool>& updated) {
-  for (const std::shared_ptr<CorrelatedPrecursor>& candidate : candidates) {
-    if (!candidate->requiresIntensitiesUpdate()) continue;
+  CorrelatedPrecursorArray flagged;
+  std::ranges::copy_if(candidates, std::back_inserter(flagged),
+                       [](const auto& candidate) { return candidate->requiresIntensitiesUpdate(); });
+  if (!flagged.empty()) {
     updated = true;
-    candidate->updateIntensities();
-    candidate->setRequiresIntensitiesUpdate(false);
+    CorrelatedPrecursor::updateIntensitiesOf(flagged);
+    for (const std::shared_ptr<CorrelatedPrecursor>& candidate : flagged) candidate->setRequiresIntensitiesUpdate(false);
   }
   CandidateFigures figures;
   for (const std::shared_ptr<CorrelatedPrecursor>& candidate : candidates) {

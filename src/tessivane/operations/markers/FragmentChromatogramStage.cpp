@@ -24,7 +24,7 @@
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
-#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+#include "foundations/ReadOnlyStoreReader.h"
 
 namespace tessivane {
 namespace {

@@ -20,7 +20,7 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/extraction/ExistingObject.h"
 #include "tessivane/operations/OperationContext.h"
-#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+#include "foundations/ReadOnlyStoreReader.h"
 
 namespace tessivane {
 namespace {

@@ -15,7 +15,7 @@
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
-#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+#include "foundations/ReadOnlyStoreReader.h"
 
 namespace tessivane {
 namespace {

@@ -1,5 +1,5 @@
 // ReadOnlyStoreReader - a private context on a pooled read-only coordinator.
-#include "tessivane/operations/markers/ReadOnlyStoreReader.h"
+#include "foundations/ReadOnlyStoreReader.h"
 
 #include <fmt/format.h>
 
