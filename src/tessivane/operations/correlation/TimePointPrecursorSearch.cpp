@@ -76,6 +76,11 @@ CorrelatedPrecursorArray correlatedPrecursorsOf(const std::vector<PrecursorCandi
 
 }  // namespace
 
+Error precursorSearchError(const Error& reason) {
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), precursorSearchErrorCode,
+                                               std::string(precursorSearchErrorMessage) + reason.message());
+}
+
 std::vector<PrecursorCandidate> keptPrecursorCandidates(std::vector<PrecursorCandidate> candidates,
                                                         std::int64_t maxNumOfPrecursors) {
   const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, maxNumOfPrecursors));
@@ -130,9 +135,7 @@ Expected<CorrelatedPrecursorArray> searchPrecursors(CorrelationTimePoint& timePo
         precursorCandidatesInSelectionWindow(searched, precursorCandidateRunOf(*objects.run), curve->points,
                                              selectionWindowOf(*objects.selection), noiseIntensity);
     if (!candidates) {
-      answer = unexpected(customErrorWithDomainCodeErrorMessage(
-          std::string(tessivaneErrorDomain), precursorSearchErrorCode,
-          std::string(precursorSearchErrorMessage) + candidates.error().message()));
+      answer = unexpected(precursorSearchError(candidates.error()));
       return;
     }
     answer = correlatedPrecursorsOf(keptPrecursorCandidates(std::move(*candidates), maxNumOfPrecursors), fragmentIDs,

@@ -28,6 +28,8 @@ struct CorrelationTimePoint;
 inline constexpr std::int64_t precursorSearchErrorCode = 160;
 inline constexpr std::string_view precursorSearchErrorMessage =
     "Error when determining potential precursor ions. Reason: ";
+// The error 160 of a candidate search that failed for reason: the message above, then reason's.
+Error precursorSearchError(const Error& reason);
 
 // The candidates in the order of the search when there are at most maxNumOfPrecursors; else the
 // ceil(max / 2) nearest shapes (by curve distance, ascending), then, up to max in all, the most

@@ -73,6 +73,14 @@ TEST(KeptPrecursorCandidates, ASmallestDistanceOfZeroOrADistanceThatIsNoNumberAd
   EXPECT_EQ(keptMz(keptPrecursorCandidates(withNaN, 3)), (std::vector<double>{500, 501, 502}));
 }
 
+TEST(PrecursorSearchError, AFailedCandidateSearchIsError160WithItsReasonAppended) {
+  const Error error = precursorSearchError(Error::internal("The peak fit could not be prepared."));
+  EXPECT_EQ(error.domain(), "Tessivane_Error");
+  EXPECT_EQ(error.code(), 160);
+  EXPECT_EQ(error.message(),
+            "Error when determining potential precursor ions. Reason: The peak fit could not be prepared.");
+}
+
 // The tiny synthetic run in the store, the fragments of its second precursor as characterised
 // chromatograms on the run's cycle axis, and a marker fragment group.
 class TimePointPrecursorSearchTest : public testing::RunStoreTest {
@@ -157,6 +165,8 @@ TEST_F(TimePointPrecursorSearchTest, TheIonOfTheFragmentsIsFoundAndEveryCandidat
     }
   }
   EXPECT_TRUE(foundIon);
+  // The spectra were summed in memory: nothing was inserted into the context.
+  EXPECT_FALSE(context().hasChanges());
 
   CorrelationTimePoint again = timePoint();
   Expected<CorrelatedPrecursorArray> bounded = search(again, built.run->objectID(), 2);
