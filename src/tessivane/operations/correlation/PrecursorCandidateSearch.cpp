@@ -77,8 +77,8 @@ PrecursorCandidateRun precursorCandidateRunOf(Chromatogram& run) {
   PrecursorCandidateRun answer;
   answer.parallelFragmentation = run.parallelFragmentation().value_or(false);
   answer.peakModel = run.chromatographicPeakModel();
-  answer.trace = [&run](double mz1, double mz2, double time1, double time2) {
-    return chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(run, mz1, mz2, time1, time2, 1);
+  answer.trace = [&run](std::span<const XBounds> mzRanges, double time1, double time2) {
+    return chromatogramTracesOfXRangesBetweenTimeAndTime(run, mzRanges, time1, time2);
   };
   return answer;
 }
@@ -103,16 +103,26 @@ Expected<std::vector<PrecursorCandidate>> precursorCandidatesInSelectionWindow(
   if (!centroids) return unexpected(centroids.error());
   if (!*centroids) return candidates;
 
+  // The traces of all centroids are read in one walk over the spectra.
   const std::shared_ptr<const SpectrumModel> spectrumModel = spectrum.spectrumModel();
-  const double reach = (fragmentPeak.end - fragmentPeak.start) * traceWindowPeakWidths;
-  std::vector<double> candidateValues(static_cast<std::size_t>(range.size()));
-  const ProfileComparison comparison{fragmentTrace, range, candidateValues};
+  std::vector<XYPoint> tracedCentroids;
+  std::vector<XBounds> extensions;
   for (const XYPoint& centroid : **centroids) {
     const std::optional<Interval> extension =
         spectrumModel ? spectrumModel->peakExtensionWithCentroidAtX(centroid.x) : std::nullopt;
-    if (!extension || !run.trace) continue;
-    const std::vector<XYPoint> trace =
-        run.trace(extension->location, extension->end(), fragmentPeak.start - reach, fragmentPeak.end + reach);
+    if (!extension) continue;
+    tracedCentroids.push_back(centroid);
+    extensions.push_back({extension->location, extension->end()});
+  }
+  if (extensions.empty() || !run.trace) return candidates;
+  const double reach = (fragmentPeak.end - fragmentPeak.start) * traceWindowPeakWidths;
+  const std::vector<std::vector<XYPoint>> traces =
+      run.trace(extensions, fragmentPeak.start - reach, fragmentPeak.end + reach);
+
+  std::vector<double> candidateValues(static_cast<std::size_t>(range.size()));
+  const ProfileComparison comparison{fragmentTrace, range, candidateValues};
+  for (std::size_t k = 0; k < tracedCentroids.size() && k < traces.size(); ++k) {
+    const std::vector<XYPoint>& trace = traces[k];
     if (trace.empty()) continue;
     const XYPoint& traceMaximum = trace[indexOfFirstIntensityMaximum(trace)];
     if (intensityThreshold && *intensityThreshold > traceMaximum.y) continue;
@@ -121,7 +131,7 @@ Expected<std::vector<PrecursorCandidate>> precursorCandidatesInSelectionWindow(
     if (!peakTopsCoincide(fragmentPeak, candidatePeak)) continue;
     const std::optional<double> distance = curveDistanceOf(comparison, trace);
     if (!distance) continue;
-    candidates.push_back(PrecursorCandidate{centroid.x, centroid.y, *distance});
+    candidates.push_back(PrecursorCandidate{tracedCentroids[k].x, tracedCentroids[k].y, *distance});
   }
   return candidates;
 }

@@ -18,6 +18,7 @@
 
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -51,10 +52,11 @@ struct PrecursorSelectionWindow {
 PrecursorSelectionWindow selectionWindowOf(const PrecursorSelection& selection);
 
 // What the search reads of the run: whether it was recorded with parallel fragmentation, its
-// chromatographic peak model (may be null) and the MS1 trace of an m/z range over a time range
-// (one point per spectrum, in time order).
+// chromatographic peak model (may be null) and the MS1 traces of several m/z ranges over a time
+// range (one trace per range, one point per spectrum, in time order).
 struct PrecursorCandidateRun {
-  using TraceExtraction = std::function<std::vector<XYPoint>(double mz1, double mz2, double time1, double time2)>;
+  using TraceExtraction =
+      std::function<std::vector<std::vector<XYPoint>>(std::span<const XBounds> mzRanges, double time1, double time2)>;
 
   bool parallelFragmentation = false;
   std::shared_ptr<const ChromatogramPeakModel> peakModel;

@@ -51,14 +51,17 @@ protected:
     answer.parallelFragmentation = true;
     if (withPeakModel)
       answer.peakModel = std::make_shared<ChromatogramPeakModel>(nullptr, "run", ChromatographicPeakWidthTable{});
-    answer.trace = [this](double mz1, double mz2, double time1, double time2) {
+    answer.trace = [this](std::span<const XBounds> mzRanges, double time1, double time2) {
       timeWindows.push_back({time1, time2});
-      std::vector<XYPoint> points;
-      for (const auto& [mz, trace] : traces)
-        if (mz1 <= mz && mz <= mz2)
-          for (const XYPoint& point : trace)
-            if (time1 <= point.x && point.x <= time2) points.push_back(point);
-      return points;
+      std::vector<std::vector<XYPoint>> answered;
+      for (const XBounds& range : mzRanges) {
+        std::vector<XYPoint>& points = answered.emplace_back();
+        for (const auto& [mz, trace] : traces)
+          if (range.low <= mz && mz <= range.high)
+            for (const XYPoint& point : trace)
+              if (time1 <= point.x && point.x <= time2) points.push_back(point);
+      }
+      return answered;
     };
     return answer;
   }
