@@ -36,6 +36,7 @@
 #include "tessivane/operations/correlation/CorrelationTimePoint.h"
 #include "tessivane/operations/correlation/FragmentPeakShapeCurve.h"
 #include "tessivane/operations/correlation/TimePointPrecursorSearch.h"
+#include "tessivane/operations/correlation/TracePeak.h"
 
 namespace tessivane {
 namespace {
@@ -188,12 +189,17 @@ void timeSearchPhases(const SearchBenchSetup& setup, std::size_t k, ManagedObjec
     if (made && *made) centroids = std::move(**made);
   });
   seconds.centroids += centroids.size();
-  const double reach = 1.2;  // about seven fragment peak widths
+  const TracePeak fragmentPeak =
+      measureTracePeak(curve->points, curve->points[indexOfFirstIntensityMaximum(curve->points)].x,
+                       run->chromatographicPeakModel().get());
+  const double reach = (fragmentPeak.end - fragmentPeak.start) * traceWindowPeakWidths;
   seconds.traces += secondsOf([&] {
+    std::vector<XBounds> extensions;
     for (const XYPoint& centroid : centroids)
       if (std::optional<Interval> extension = summed->spectrumModel()->peakExtensionWithCentroidAtX(centroid.x))
-        benchmark::DoNotOptimize(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-            *run, extension->location, extension->end(), curve->apexTime - reach, curve->apexTime + reach, 1));
+        extensions.push_back({extension->location, extension->end()});
+    benchmark::DoNotOptimize(chromatogramTracesOfXRangesBetweenTimeAndTime(*run, extensions, fragmentPeak.start - reach,
+                                                                           fragmentPeak.end + reach));
   });
   seconds.whole += secondsOf([&] {
     CorrelationTimePoint searched = setup.timePoints[k];

@@ -29,8 +29,8 @@ class SpectrumAccess;
 struct TracePeak;
 
 // An intact ion whose elution matches the fragment's: its m/z and centroided intensity in the
-// spectrum, and the distance of its elution profile from the fragment's (0 for the same shape,
-// up to 200 for profiles that do not overlap).
+// spectrum, and the distance of its elution profile from the fragment's: the mean absolute
+// difference, in percent, of both profiles scaled to unit area (0 for the same shape).
 struct PrecursorCandidate {
   double xValue = 0;
   double yValue = 0;

@@ -124,6 +124,10 @@ TEST_F(PrecursorCandidateSearchTest, ASelectionWithoutOffsetsSearchesATenthOfAnM
   Expected<std::vector<PrecursorCandidate>> candidates = search(run(), 0.0, PrecursorSelectionWindow{500.45, {}, {}});
   ASSERT_TRUE(candidates.has_value());
   EXPECT_EQ(mzOf(*candidates), (std::vector<double>{500.5}));
+  // A selection without m/z searches around 0, where no ion lies.
+  Expected<std::vector<PrecursorCandidate>> withoutMz = search(run(), 0.0, PrecursorSelectionWindow{});
+  ASSERT_TRUE(withoutMz.has_value());
+  EXPECT_TRUE(withoutMz->empty());
   EXPECT_DOUBLE_EQ((PrecursorSelectionWindow{500.45, {}, {}}.lowerBound()), 500.35);
   EXPECT_DOUBLE_EQ((PrecursorSelectionWindow{500.45, {}, 2.0}.upperBound()), 502.45);
 }
