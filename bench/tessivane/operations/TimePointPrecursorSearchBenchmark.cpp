@@ -167,11 +167,15 @@ struct SearchPhaseSeconds {
   std::size_t centroids = 0;
 };
 
-// The phases of the search at one time point, each timed on its own, then the whole search.
+// The phases of the search at one time point, each timed on its own, then the whole search; all
+// after one search that reads the spectra in, so that every figure is taken warm.
 void timeSearchPhases(const SearchBenchSetup& setup, std::size_t k, ManagedObjectContext& context,
                       SearchPhaseSeconds& seconds) {
   Chromatogram* run = existingChromatogram(context, setup.runID);
   if (run == nullptr) failBenchSetup("the run cannot be found");
+  CorrelationTimePoint warmUp = setup.timePoints[k];
+  benchmark::DoNotOptimize(searchPrecursors(warmUp, *setup.runID, searchBenchMaxPrecursors, 0.0, setup.spec.runMinutes,
+                                            setup.spec.cycleMinutes, 0.0));
   CorrelationTimePoint timePoint = setup.timePoints[k];
   const std::optional<FragmentPeakShapeCurve> curve =
       fragmentPeakShapeCurve(timePoint, 0.0, setup.spec.runMinutes, setup.spec.cycleMinutes);
