@@ -23,8 +23,8 @@ constexpr double candidateSearchFragmentApex = 10.0;
 constexpr double candidateSearchTimeStep = 0.02;
 
 // A Gauss-shaped elution profile of the given full width at half height sampled from 9 to 11 minutes.
-std::vector<XYPoint> elutionProfile(double apex, double fullWidth, double height,
-                                    double step = candidateSearchTimeStep) {
+std::vector<XYPoint> candidateSearchElutionProfile(double apex, double fullWidth, double height,
+                                                   double step = candidateSearchTimeStep) {
   std::vector<XYPoint> points;
   for (double t = 9.0; t <= 11.0 + 1e-9; t += step) {
     const double u = (t - apex) / fullWidth;
@@ -33,7 +33,7 @@ std::vector<XYPoint> elutionProfile(double apex, double fullWidth, double height
   return points;
 }
 
-std::shared_ptr<SpectrumModel> constantWidthSpectrumModel() {
+std::shared_ptr<SpectrumModel> candidateSearchSpectrumModel() {
   auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
   model->setXAxisModelCoefficients({0.0, 0.01, 1.0});
   PeakDescription description = model->peakDescription();
@@ -68,7 +68,7 @@ protected:
 
   // Centroids at 500.0, 500.5 and 501.0.
   TransientSummedSpectrum spectrum() const {
-    return TransientSummedSpectrum({{500.0, 1.0e4}, {500.5, 2.0e4}, {501.0, 3.0e4}}, constantWidthSpectrumModel(),
+    return TransientSummedSpectrum({{500.0, 1.0e4}, {500.5, 2.0e4}, {501.0, 3.0e4}}, candidateSearchSpectrumModel(),
                                    true);
   }
 
@@ -84,11 +84,11 @@ protected:
     return mz;
   }
 
-  std::vector<XYPoint> fragment = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
+  std::vector<XYPoint> fragment = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
   std::map<double, std::vector<XYPoint>> traces{
-      {500.0, elutionProfile(candidateSearchFragmentApex, 0.3, 20000.0)},
-      {500.5, elutionProfile(candidateSearchFragmentApex + 0.05, 0.35, 40000.0)},
-      {501.0, elutionProfile(candidateSearchFragmentApex + 0.6, 0.3, 60000.0)},
+      {500.0, candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 20000.0)},
+      {500.5, candidateSearchElutionProfile(candidateSearchFragmentApex + 0.05, 0.35, 40000.0)},
+      {501.0, candidateSearchElutionProfile(candidateSearchFragmentApex + 0.6, 0.3, 60000.0)},
   };
   std::vector<std::pair<double, double>> timeWindows;
 };
@@ -99,7 +99,7 @@ TEST_F(PrecursorCandidateSearchTest, NothingIsSearchedWithoutTracePointsOrParall
   ASSERT_TRUE(withoutPoints.has_value());
   EXPECT_TRUE(withoutPoints->empty());
 
-  fragment = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
+  fragment = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
   PrecursorCandidateRun serial = run();
   serial.parallelFragmentation = false;
   Expected<std::vector<PrecursorCandidate>> withoutParallelFragmentation = search(serial);
@@ -148,8 +148,8 @@ TEST_F(PrecursorCandidateSearchTest, TheThresholdKeepsATraceMaximumEqualToItAndD
 }
 
 TEST_F(PrecursorCandidateSearchTest, ACandidateLessIntenseThanTheFragmentPeakIsDropped) {
-  traces = {{500.0, elutionProfile(candidateSearchFragmentApex, 0.3, 999.0)},
-            {500.5, elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0)}};
+  traces = {{500.0, candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 999.0)},
+            {500.5, candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0)}};
   Expected<std::vector<PrecursorCandidate>> candidates = search(run());
   ASSERT_TRUE(candidates.has_value());
   EXPECT_EQ(mzOf(*candidates), (std::vector<double>{500.5}));
@@ -159,8 +159,8 @@ TEST_F(PrecursorCandidateSearchTest, TheTopTimeToleranceIsAFifthOfTheCandidateWi
   EXPECT_DOUBLE_EQ(peakCentroidTolerance(0.5), 0.166);
   EXPECT_DOUBLE_EQ(peakCentroidTolerance(2.0), 0.4);
   // Peaks 0.3 wide: 0.15 minutes apart still match, 0.2 minutes apart no longer.
-  traces = {{500.0, elutionProfile(candidateSearchFragmentApex + 0.14, 0.3, 5000.0)},
-            {500.5, elutionProfile(candidateSearchFragmentApex - 0.2, 0.3, 5000.0)}};
+  traces = {{500.0, candidateSearchElutionProfile(candidateSearchFragmentApex + 0.14, 0.3, 5000.0)},
+            {500.5, candidateSearchElutionProfile(candidateSearchFragmentApex - 0.2, 0.3, 5000.0)}};
   Expected<std::vector<PrecursorCandidate>> candidates = search(run());
   ASSERT_TRUE(candidates.has_value());
   EXPECT_EQ(mzOf(*candidates), (std::vector<double>{500.0}));
@@ -181,7 +181,7 @@ TEST_F(PrecursorCandidateSearchTest, APeakTheModelCannotMeasureTakesAFixedWindow
 }
 
 // The intensity-weighted mean time of points [first, behind).
-double weightedMeanTime(std::span<const XYPoint> points, std::size_t first, std::size_t behind) {
+double candidateSearchWeightedMeanTime(std::span<const XYPoint> points, std::size_t first, std::size_t behind) {
   double weighted = 0, sum = 0;
   for (std::size_t i = first; i < behind; ++i) {
     weighted += points[i].x * points[i].y;
@@ -192,20 +192,20 @@ double weightedMeanTime(std::span<const XYPoint> points, std::size_t first, std:
 
 TEST_F(PrecursorCandidateSearchTest, TheCentroidIsTakenOverFivePointsAroundTheTopOrOverANarrowPeak) {
   // A skewed peak, so that the two ranges give different means.
-  std::vector<XYPoint> skewed = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
+  std::vector<XYPoint> skewed = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
   for (std::size_t i = 50; i < skewed.size(); ++i) skewed[i].y *= 1.0 + 0.5 * static_cast<double>(i - 50) / 10.0;
   const ChromatogramPeakModel model(nullptr, "run", {});
   const TracePeak wide = measureTracePeak(skewed, skewed[indexOfFirstIntensityMaximum(skewed)].x, &model);
   ASSERT_GT(wide.endIndex - wide.startIndex, 5);
   const auto top = static_cast<std::size_t>(wide.positionIndex);
-  EXPECT_DOUBLE_EQ(wide.centroid, weightedMeanTime(skewed, top - 2, top + 3));
+  EXPECT_DOUBLE_EQ(wide.centroid, candidateSearchWeightedMeanTime(skewed, top - 2, top + 3));
 
   // Points 0.1 minutes apart: the fixed window holds two of them, the range is widened to three.
-  const std::vector<XYPoint> sparse = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0, 0.1);
+  const std::vector<XYPoint> sparse = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0, 0.1);
   const TracePeak narrow = measureTracePeak(sparse, candidateSearchFragmentApex, nullptr);
   EXPECT_EQ(narrow.endIndex - narrow.startIndex, 3);
-  EXPECT_DOUBLE_EQ(narrow.centroid, weightedMeanTime(sparse, static_cast<std::size_t>(narrow.startIndex),
-                                                     static_cast<std::size_t>(narrow.endIndex)));
+  EXPECT_DOUBLE_EQ(narrow.centroid, candidateSearchWeightedMeanTime(sparse, static_cast<std::size_t>(narrow.startIndex),
+                                                                    static_cast<std::size_t>(narrow.endIndex)));
 }
 
 TEST(PrecursorCandidateComparisonRange, BothEndsMoveTowardsEarlierPointsAndAPeakFarBehindItsRangeLeavesNone) {
@@ -234,7 +234,7 @@ TEST_F(PrecursorCandidateSearchTest, TracesOfOnePointOrWithoutNumericTimesGiveNo
   fragment = {{candidateSearchFragmentApex, 1000.0}};
   ASSERT_TRUE(search(run()).has_value());
 
-  fragment = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
+  fragment = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
   for (XYPoint& point : fragment) point.x = std::numeric_limits<double>::quiet_NaN();
   Expected<std::vector<PrecursorCandidate>> candidates = search(run());
   ASSERT_TRUE(candidates.has_value());
@@ -242,7 +242,7 @@ TEST_F(PrecursorCandidateSearchTest, TracesOfOnePointOrWithoutNumericTimesGiveNo
 
   traces[500.0].clear();
   traces[500.5] = {{candidateSearchFragmentApex, std::numeric_limits<double>::quiet_NaN()}};
-  fragment = elutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
+  fragment = candidateSearchElutionProfile(candidateSearchFragmentApex, 0.3, 1000.0);
   candidates = search(run());
   ASSERT_TRUE(candidates.has_value());
   EXPECT_TRUE(candidates->empty());

@@ -25,14 +25,15 @@ namespace tessivane {
 namespace {
 
 // Candidate k has m/z 500 + k, intensity yOf(k) and curve distance distanceOf(k).
-std::vector<PrecursorCandidate> numberedCandidates(std::size_t count, const std::function<double(std::size_t)>& yOf,
-                                                   const std::function<double(std::size_t)>& distanceOf) {
+std::vector<PrecursorCandidate> numberedPrecursorCandidates(std::size_t count,
+                                                            const std::function<double(std::size_t)>& yOf,
+                                                            const std::function<double(std::size_t)>& distanceOf) {
   std::vector<PrecursorCandidate> made;
   for (std::size_t k = 0; k < count; ++k) made.push_back({500.0 + static_cast<double>(k), yOf(k), distanceOf(k)});
   return made;
 }
 
-std::vector<double> keptMz(const std::vector<PrecursorCandidate>& kept) {
+std::vector<double> keptCandidateMz(const std::vector<PrecursorCandidate>& kept) {
   std::vector<double> mz;
   for (const PrecursorCandidate& candidate : kept) mz.push_back(candidate.xValue);
   return mz;
@@ -40,37 +41,37 @@ std::vector<double> keptMz(const std::vector<PrecursorCandidate>& kept) {
 
 TEST(KeptPrecursorCandidates, AtMostTheMaximumAreKeptNearestShapesFirstThenTheMostIntenseNearMatches) {
   // 25 candidates: distances 1.0 + k / 10 (all below twice the smallest up to k = 9), intensity k.
-  const std::vector<PrecursorCandidate> many = numberedCandidates(
+  const std::vector<PrecursorCandidate> many = numberedPrecursorCandidates(
       25, [](std::size_t k) { return static_cast<double>(k); },
       [](std::size_t k) { return 1.0 + static_cast<double>(24 - k) / 10.0; });
   // The nearest shapes are 520..524 (distances 1.0 .. 1.4), in distance order; then of the others
   // those below 2.0 (510..519) from the most intense down.
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(many, 10)),
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(many, 10)),
             (std::vector<double>{524, 523, 522, 521, 520, 519, 518, 517, 516, 515}));
 
-  const std::vector<PrecursorCandidate> six = numberedCandidates(
+  const std::vector<PrecursorCandidate> six = numberedPrecursorCandidates(
       6, [](std::size_t k) { return static_cast<double>(k); },
       [](std::size_t k) { return 1.0 + static_cast<double>(k) / 10.0; });
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(six, 5)), (std::vector<double>{500, 501, 502, 505, 504}));
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(six, 6)), (std::vector<double>{500, 501, 502, 503, 504, 505}));
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(six, 1)), (std::vector<double>{500}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(six, 5)), (std::vector<double>{500, 501, 502, 505, 504}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(six, 6)), (std::vector<double>{500, 501, 502, 503, 504, 505}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(six, 1)), (std::vector<double>{500}));
   EXPECT_TRUE(keptPrecursorCandidates(six, 0).empty());
   EXPECT_TRUE(keptPrecursorCandidates(six, -3).empty());
   const std::vector<PrecursorCandidate> five(six.rbegin() + 1, six.rend());
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(five, 5)), (std::vector<double>{504, 503, 502, 501, 500}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(five, 5)), (std::vector<double>{504, 503, 502, 501, 500}));
 }
 
 TEST(KeptPrecursorCandidates, ASmallestDistanceOfZeroOrADistanceThatIsNoNumberAdmitsNoNearMatch) {
-  std::vector<PrecursorCandidate> withZero = numberedCandidates(
+  std::vector<PrecursorCandidate> withZero = numberedPrecursorCandidates(
       6, [](std::size_t k) { return static_cast<double>(k); },
       [](std::size_t k) { return static_cast<double>(k) / 10.0; });
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(withZero, 4)), (std::vector<double>{500, 501}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(withZero, 4)), (std::vector<double>{500, 501}));
 
-  std::vector<PrecursorCandidate> withNaN = numberedCandidates(
+  std::vector<PrecursorCandidate> withNaN = numberedPrecursorCandidates(
       4, [](std::size_t k) { return static_cast<double>(k); },
       [](std::size_t k) { return 1.0 + static_cast<double>(k) / 10.0; });
   withNaN[3].curveDistance = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(keptMz(keptPrecursorCandidates(withNaN, 3)), (std::vector<double>{500, 501, 502}));
+  EXPECT_EQ(keptCandidateMz(keptPrecursorCandidates(withNaN, 3)), (std::vector<double>{500, 501, 502}));
 }
 
 TEST(PrecursorSearchError, AFailedCandidateSearchIsError160WithItsReasonAppended) {
@@ -194,7 +195,7 @@ TEST_F(TimePointPrecursorSearchTest, AMissingSelectionGroupOrRunGivesNothingAndL
 }
 
 // The summed intensity of the points of spectrum between its own m/z bounds.
-double intensitySum(const Spectrum& spectrum) {
+double storedSpectrumIntensitySum(const Spectrum& spectrum) {
   const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, *spectrum.startX(), *spectrum.endX());
   return std::accumulate(points.begin(), points.end(), 0.0, [](double sum, const XYPoint& p) { return sum + p.y; });
 }
@@ -203,7 +204,8 @@ TEST_F(TimePointPrecursorSearchTest, TheSpectrumAtTheApexIsSummedWithItsNeighbou
   const Spectrum& middle = *built.spectra[30];
   std::optional<TransientSummedSpectrum> summed = spectrumSummedWithNeighbours(*built.run, middle);
   ASSERT_TRUE(summed.has_value());
-  const double expected = intensitySum(*built.spectra[29]) + intensitySum(middle) + intensitySum(*built.spectra[31]);
+  const double expected = storedSpectrumIntensitySum(*built.spectra[29]) + storedSpectrumIntensitySum(middle) +
+                          storedSpectrumIntensitySum(*built.spectra[31]);
   const double sum = std::accumulate(summed->points().begin(), summed->points().end(), 0.0,
                                      [](double total, const XYPoint& p) { return total + p.y; });
   EXPECT_NEAR(sum, expected, 1e-6 * expected);
