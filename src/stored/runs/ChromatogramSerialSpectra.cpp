@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -185,35 +186,63 @@ void analyzeFragmentSpectrumPeaks(Chromatogram& run) {
   characterizeAndSave(run, *model, sample);
 }
 
-std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
-                                                                                   double x2, double t1, double t2,
-                                                                                   std::uint64_t steps) {
+namespace {
+
+// Visits every steps-th MS1 spectrum from the one at the earlier time to the last one starting at
+// or before the later time (bounds in either order); false, after visiting some perhaps, when the
+// run has no spectra or its links end before that one.
+bool walkTraceSpectraFromTimeToTime(Chromatogram& run, double t1, double t2, std::uint64_t steps,
+                                    const std::function<void(Spectrum&)>& visit) {
   if (steps == 0) steps = 1;
   const double earlier = std::min(t1, t2);
   const double later = std::max(t1, t2);
   Spectrum* low = spectrumAtTimePoint(run, earlier);
   Spectrum* high = spectrumAtTimePoint(run, later);
-  if (low == nullptr) return {};
+  if (low == nullptr) return false;
   Spectrum* last = high;
   if (high != nullptr && spectrumStartTime(*high) > later) last = high == low ? low : high->formerSpectrum();
-  // Every steps-th spectrum from low to last along the links; none when last lies before low.
-  std::vector<XYPoint> trace;
+  // None when last lies before low.
   std::uint64_t position = 0;
   const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
-  const SerialLinkWalkEnd end = walkSerialLinks(
-      {.from = low,
-       .through = last,
-       .limit = index->size(),
-       .releasesSpectra = true,
-       .upcoming = spectrumIDsFrom(*index, *low)},
-      [&](Spectrum& spectrum) {
-        if (position++ % steps == 0)
-          trace.push_back({spectrumStartTime(spectrum),
-                          ySumOfStoredPointsBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
-        return true;
-      });
-  if (end == SerialLinkWalkEnd::endOfLinks) trace.clear();
+  const SerialLinkWalkEnd end = walkSerialLinks({.from = low,
+                                                 .through = last,
+                                                 .limit = index->size(),
+                                                 .releasesSpectra = true,
+                                                 .upcoming = spectrumIDsFrom(*index, *low)},
+                                                [&](Spectrum& spectrum) {
+                                                  if (position++ % steps == 0) visit(spectrum);
+                                                  return true;
+                                                });
+  return end != SerialLinkWalkEnd::endOfLinks;
+}
+
+}  // namespace
+
+std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
+                                                                                   double x2, double t1, double t2,
+                                                                                   std::uint64_t steps) {
+  std::vector<XYPoint> trace;
+  const bool walked = walkTraceSpectraFromTimeToTime(run, t1, t2, steps, [&](Spectrum& spectrum) {
+    trace.push_back(
+        {spectrumStartTime(spectrum), ySumOfStoredPointsBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
+  });
+  if (!walked) trace.clear();
   return trace;
+}
+
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(Chromatogram& run,
+                                                                                std::span<const XBounds> ranges,
+                                                                                double t1, double t2) {
+  std::vector<std::vector<XYPoint>> traces(ranges.size());
+  if (ranges.empty()) return traces;
+  const bool walked = walkTraceSpectraFromTimeToTime(run, t1, t2, 1, [&](Spectrum& spectrum) {
+    const double time = spectrumStartTime(spectrum);
+    const std::vector<double> sums = ySumsOfStoredPointsBetween(spectrum, ranges);
+    for (std::size_t i = 0; i < ranges.size(); ++i) traces[i].push_back({time, sums[i]});
+  });
+  if (!walked)
+    for (std::vector<XYPoint>& trace : traces) trace.clear();
+  return traces;
 }
 
 double determineElutionStartPoint(Chromatogram& run) {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "numerics/XYPoint.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -38,6 +40,11 @@ void analyzeFragmentSpectrumPeaks(Chromatogram& run);
 std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
                                                                                    double x2, double t1, double t2,
                                                                                    std::uint64_t steps);
+// The same traces, of every spectrum, for several m/z ranges at once, each spectrum read once: one
+// trace for each range, in the order of the ranges.
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(Chromatogram& run,
+                                                                                std::span<const XBounds> ranges,
+                                                                                double t1, double t2);
 // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
 double determineElutionStartPoint(Chromatogram& run);
 

@@ -75,6 +75,24 @@ TEST_F(RunSpectraDataTest, SummedIntensityTraceSamplesEveryStepsThSpectrum) {
   EXPECT_TRUE(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*newRun(), 0, 1, 0, 1, 1).empty());
 }
 
+TEST_F(RunSpectraDataTest, TracesOfSeveralRangesAreThoseOfEachRangeAlone) {
+  Chromatogram* run = linkedRun(5);
+  const std::vector<XBounds> ranges{{105, 115}, {95, 155}, {120, 130}, {155, 145}};
+  const std::vector<std::vector<XYPoint>> traces =
+      chromatogramTracesOfXRangesBetweenTimeAndTime(*run, ranges, 4.5, 1.5);
+  ASSERT_EQ(traces.size(), ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    EXPECT_EQ(traces[i], chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, ranges[i].low,
+                                                                                       ranges[i].high, 1.5, 4.5, 1))
+        << i;
+  EXPECT_EQ(traces[0], (std::vector<XYPoint>{{2.0, 2.0}, {3.0, 3.0}, {4.0, 4.0}}));
+  EXPECT_TRUE(chromatogramTracesOfXRangesBetweenTimeAndTime(*run, {}, 1.0, 5.0).empty());
+  const std::vector<std::vector<XYPoint>> withoutSpectra =
+      chromatogramTracesOfXRangesBetweenTimeAndTime(*newRun(), ranges, 0, 1);
+  ASSERT_EQ(withoutSpectra.size(), ranges.size());
+  for (const std::vector<XYPoint>& trace : withoutSpectra) EXPECT_TRUE(trace.empty());
+}
+
 TEST_F(RunSpectraDataTest, SummedFragmentSpectrumAddsIntensitiesOnTheGrid) {
   Chromatogram* run = newRun();
   run->setFragmentSpectrumModel(model_);
