@@ -29,13 +29,6 @@ struct TimePointSearchObjects {
   Chromatogram* run = nullptr;
 };
 
-// Adds the fragment IDs to those the candidate correlates with.
-void addFragmentIDsToCandidate(CorrelatedPrecursor& candidate, const std::set<Uuid>& fragmentIDs) {
-  std::set<Uuid> union_ = candidate.correlatedFragmentIDs();
-  union_.insert(fragmentIDs.begin(), fragmentIDs.end());
-  candidate.setCorrelatedFragmentIDs(std::move(union_));
-}
-
 }  // namespace
 
 std::optional<TransientSummedSpectrum> spectrumSummedWithNeighbours(Chromatogram& run, const Spectrum& apexSpectrum) {
@@ -68,7 +61,7 @@ CorrelatedPrecursorArray correlatedPrecursorsOf(const std::vector<PrecursorCandi
     auto precursor = std::make_shared<CorrelatedPrecursor>(candidate.xValue, candidate.curveDistance,
                                                            precursorSelectionID, std::nullopt, context);
     precursor->setRequiresIntensitiesUpdate(false);
-    addFragmentIDsToCandidate(*precursor, fragmentIDs);
+    precursor->addCorrelatedFragmentIDs(fragmentIDs);
     precursors.push_back(std::move(precursor));
   }
   return precursors;
