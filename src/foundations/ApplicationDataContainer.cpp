@@ -130,13 +130,19 @@ Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationDataContainer::
 }
 
 Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationDataContainer::activateReadOnlyStoreCoordinator() {
-  Expected<std::unique_lock<std::timed_mutex>> lock = lockPool("taking a coordinator");
-  if (!lock) return unexpected(lock.error());
-  if (readOnlyPersistentStoreCoordinators_unused_.empty()) return makeReadOnlyStoreCoordinator();
-  std::shared_ptr<PersistentStoreCoordinator> coordinator =
-      std::move(readOnlyPersistentStoreCoordinators_unused_.back());
-  readOnlyPersistentStoreCoordinators_unused_.pop_back();
-  return coordinator;
+  {
+    Expected<std::unique_lock<std::timed_mutex>> lock = lockPool("taking a coordinator");
+    if (!lock) return unexpected(lock.error());
+    if (!readOnlyPersistentStoreCoordinators_unused_.empty()) {
+      std::shared_ptr<PersistentStoreCoordinator> coordinator =
+          std::move(readOnlyPersistentStoreCoordinators_unused_.back());
+      readOnlyPersistentStoreCoordinators_unused_.pop_back();
+      return coordinator;
+    }
+  }
+  // Opening a store takes a while; readers starting together open theirs side by side rather than
+  // queueing on the pool's lock (and timing out on it).
+  return makeReadOnlyStoreCoordinator();
 }
 
 Expected<void> ApplicationDataContainer::deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(
