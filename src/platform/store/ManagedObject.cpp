@@ -95,6 +95,18 @@ bool ManagedObject::isPropertyChanged(std::string_view key) const {
   return relationship != nullptr && isRelationshipChanged(*relationship);
 }
 
+bool ManagedObject::hasChangedPropertiesBesides(std::span<const std::string_view> keys) const {
+  std::vector<bool> others = changedProperties_;
+  for (std::string_view key : keys) {
+    std::size_t bit = others.size();
+    if (const AttributeDescription* attribute = entity_->attribute(key)) bit = attribute->index();
+    else if (const RelationshipDescription* relationship = entity_->relationship(key))
+      bit = entity_->attributes().size() + relationship->index();
+    if (bit < others.size()) others[bit] = false;
+  }
+  return std::find(others.begin(), others.end(), true) != others.end();
+}
+
 bool ManagedObject::hasChangedProperties() const {
   return std::find(changedProperties_.begin(), changedProperties_.end(), true) != changedProperties_.end();
 }

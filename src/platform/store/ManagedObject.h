@@ -135,6 +135,8 @@ public:
   bool isUpdated() const { return isUpdated_; }
   bool isDeleted() const { return isDeleted_; }
   bool hasChanges() const { return isInserted_ || isUpdated_ || isDeleted_; }
+  // Whether a property other than those named has changed since the object was loaded or saved.
+  bool hasChangedPropertiesBesides(std::span<const std::string_view> keys) const;
 
   // Loads the row of a fault (nothing to do for a loaded object). An error when the row is gone or
   // cannot be read; the object then stays a fault.

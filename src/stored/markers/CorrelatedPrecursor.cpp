@@ -117,11 +117,23 @@ Error candidateStoreError(std::string message) {
                                                std::move(message));
 }
 
-// Whether context or one of its ancestors holds changes that are not in the store yet.
+// Whether an unsaved change of context is one the measure could read: anything but candidates
+// archived again in their lists, which is what the lists' own measuring leaves behind.
+bool isChangeTheMeasureCouldRead(const ManagedObjectContext& context) {
+  if (!context.insertedObjects().empty() || !context.deletedObjects().empty()) return true;
+  static constexpr std::string_view candidatesKey = PrecursorList::Keys::correlatedPrecursors;
+  return std::ranges::any_of(context.updatedObjects(), [](const ManagedObject* object) {
+    return dynamic_cast<const PrecursorList*>(object) == nullptr ||
+           object->hasChangedPropertiesBesides(std::span(&candidatesKey, 1));
+  });
+}
+
+// Whether context or one of its ancestors holds changes that are not in the store yet and that the
+// measure could read.
 bool holdsUnsavedChanges(ManagedObjectContext& context) {
   for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) {
     bool unsaved = true;
-    (void)level->performAndWait([&] { unsaved = level->hasChanges(); });
+    (void)level->performAndWait([&] { unsaved = level->hasChanges() && isChangeTheMeasureCouldRead(*level); });
     if (unsaved) return true;
   }
   return false;

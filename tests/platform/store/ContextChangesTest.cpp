@@ -256,5 +256,24 @@ TEST_F(ContextChangesTest, LifecycleHooksRunAtTheirMoments) {
   EXPECT_THAT(log, ElementsAre("prepareForDeletion", "willSave"));
 }
 
+TEST_F(ContextChangesTest, ChangedPropertiesBesidesNamedOnesAreTold) {
+  Sample* sample = insert();
+  Batch* batch = insert<Batch>("Batch");
+  batch->setName("batch");
+  ASSERT_TRUE(context().save().has_value());
+  const std::string_view intensityOnly[] = {Sample::Keys::intensity};
+  const std::string_view intensityAndBatch[] = {Sample::Keys::intensity, "batch", "no such key"};
+  EXPECT_FALSE(sample->hasChangedPropertiesBesides({}));
+
+  sample->setIntensity(2.5);
+  EXPECT_TRUE(sample->hasChangedPropertiesBesides({}));
+  EXPECT_FALSE(sample->hasChangedPropertiesBesides(intensityOnly));
+  sample->setBatch(batch);
+  EXPECT_TRUE(sample->hasChangedPropertiesBesides(intensityOnly)) << "a relationship counts too";
+  EXPECT_FALSE(sample->hasChangedPropertiesBesides(intensityAndBatch));
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_FALSE(sample->hasChangedPropertiesBesides({})) << "a save leaves nothing changed";
+}
+
 }  // namespace
 }  // namespace tessivane
