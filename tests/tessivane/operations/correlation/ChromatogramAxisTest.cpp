@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
@@ -20,6 +21,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
+#include "tessivane/operations/correlation/PendingCorrelationStages.h"
 #include "tessivane/operations/correlation/SamplingSteps.h"
 
 namespace tessivane {
@@ -284,6 +286,39 @@ TEST_F(ChromatogramAxisTest, TheSameSeedGivesTheSameAxis) {
   EXPECT_DOUBLE_EQ(once.axis.deltaX, again.axis.deltaX);
   EXPECT_GE(once.axis.deltaX, 0.1 - 1e-9);
   EXPECT_LE(once.axis.deltaX, 0.8 + 1e-9);
+}
+
+TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStages) {
+  const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
+  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  Expected<MarkerFragmentGroup*> group = testing::makeParallelFragmentationMarkers(context(), spec, {0}, 1);
+  ASSERT_TRUE(group.has_value());
+  Chromatogram* withoutSpectra = runWithSpectraAt({});
+  save();
+
+  auto runOperation = [&](const ManagedObjectID& chromatogramID) {
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        (*group)->objectID(), std::set<ManagedObjectID>{chromatogramID}, 30,
+        std::make_shared<PendingCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
+    EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 60s));
+    return operation;
+  };
+  auto codesOf = [](const FraChroCorrelationOperation& operation) {
+    std::vector<std::int64_t> codes;
+    for (const Error& error : operation.errors()) codes.push_back(error.code());
+    return codes;
+  };
+
+  std::shared_ptr<FraChroCorrelationOperation> operation = runOperation(built->run->objectID());
+  EXPECT_NEAR(operation->chromatogramAxisParameters().deltaX, spec.cycleMinutes, 1e-9);
+  EXPECT_EQ(operation->numberOfPrecursorSelections(), 3);
+  EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{FraChroCorrelationOperation::noCorrelationCode}))
+      << "the later stages are not there yet";
+
+  operation = runOperation(withoutSpectra->objectID());
+  EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{ChromatogramAxisDetermination::noSpacingCode}));
 }
 
 }  // namespace

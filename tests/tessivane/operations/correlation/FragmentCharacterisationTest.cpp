@@ -240,5 +240,63 @@ TEST_F(FragmentCharacterisationTest, UnreachableObjectsAreErrorsThatLeaveTheValu
   }
 }
 
+// A hand-made window: fragment spectra at 1, 2 and 3 minutes of a 4-minute run.
+class HandMadeWindowCharacterisationTest : public testing::RunStoreTest {
+protected:
+  void SetUp() override {
+    RunStoreTest::SetUp();
+    run = newRun();
+    run->setParallelFragmentation(true);
+    run->setDuration(4.0);
+    window = newSelection(run);
+    group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
+    fragment = std::make_shared<MarkerFragment>(500.0, &context(), Uuid::random(), group->objectID());
+    group->addMarkerFragment(fragment);
+    ObjectContextEnvironment::setThreadContext(&context());
+  }
+  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
+
+  FragmentSpectrum* spectrumAt(double time, std::vector<XYPoint> points) {
+    FragmentSpectrum* spectrum = newFragmentSpectrum(run, time, {window});
+    spectrum->setStartX(points.front().x);
+    spectrum->setEndX(points.back().x);
+    spectrum->setDataArray(std::move(points));
+    return spectrum;
+  }
+
+  Chromatogram* run = nullptr;
+  PrecursorSelection* window = nullptr;
+  MarkerFragmentGroup* group = nullptr;
+  std::shared_ptr<MarkerFragment> fragment;
+};
+
+TEST_F(HandMadeWindowCharacterisationTest, WithoutModelTheWindowIsFixedAndTheFirstOfEqualMaximaIsNoted) {
+  // 499.97 lies outside 500 +- 0.025; 500.02 inside.
+  spectrumAt(1.0, {{499.97, 1000.0}, {510.0, 1.0}});
+  FragmentSpectrum* first = spectrumAt(2.0, {{490.0, 1.0}, {500.02, 50.0}});
+  spectrumAt(3.0, {{490.0, 1.0}, {500.02, 50.0}});
+  save();
+  FragmentCharacteristics record(group->objectID(), fragment->id(), window->objectID());
+  Expected<void> done = record.characterise(*run, nullptr, 0.0, 4.0, 0.5);
+  ASSERT_TRUE(done.has_value()) << done.error().description();
+  EXPECT_EQ(record.fragmentSpectrumIDWithMaxIntensity, first->objectID());
+  // The grid covers the whole run; before the first and after the last spectrum it is 0.
+  ASSERT_EQ(record.numberOfPoints(), 8u);
+  for (std::size_t i : {0u, 1u, 7u}) EXPECT_EQ(record.intensityAt(i), 0.0) << i;
+  EXPECT_EQ(record.timeAt(7), 3.5);
+  ASSERT_TRUE(record.fragChromNoiseLevel.has_value());
+}
+
+TEST_F(HandMadeWindowCharacterisationTest, AStepThatMakesNoGridKeepsNoPoints) {
+  spectrumAt(1.0, {{500.0, 10.0}});
+  spectrumAt(2.0, {{500.0, 20.0}});
+  save();
+  for (double deltaX : {0.0, -1.0, std::nan("")}) {
+    FragmentCharacteristics record(group->objectID(), fragment->id(), window->objectID());
+    EXPECT_TRUE(record.characterise(*run, nullptr, 0.0, 4.0, deltaX).has_value());
+    EXPECT_EQ(record.numberOfPoints(), 0u) << deltaX;
+  }
+}
+
 }  // namespace
 }  // namespace tessivane
