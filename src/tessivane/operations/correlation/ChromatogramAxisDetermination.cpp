@@ -24,17 +24,17 @@
 namespace tessivane {
 namespace {
 
-Error axisError(std::int64_t code, std::string_view text) {
+Error correlationAxisError(std::int64_t code, std::string_view text) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::string(text));
 }
 
 // Clears the calling thread's working context of the operation when it goes out of scope.
-class ThreadContextClearing {
+class AxisThreadContextClearing {
 public:
-  explicit ThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
-  ~ThreadContextClearing() { operation_.clearThreadContext(); }
-  ThreadContextClearing(const ThreadContextClearing&) = delete;
-  ThreadContextClearing& operator=(const ThreadContextClearing&) = delete;
+  explicit AxisThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
+  ~AxisThreadContextClearing() { operation_.clearThreadContext(); }
+  AxisThreadContextClearing(const AxisThreadContextClearing&) = delete;
+  AxisThreadContextClearing& operator=(const AxisThreadContextClearing&) = delete;
 
 private:
   FraChroCorrelationOperation& operation_;
@@ -58,7 +58,7 @@ Expected<void> ChromatogramAxisDetermination::determineChromatogramAxis(FraChroC
   ProgressManager& progress = *operation.progressManager();
   progress.setInfoText(std::string(analyzingInfoText));
   ManagedObjectContext& context = operation.makeThreadContext();
-  const ThreadContextClearing clearing(operation);
+  const AxisThreadContextClearing clearing(operation);
   operation.setNumberOfPrecursorSelections(0);
 
   AxisRunFacts facts;
@@ -73,9 +73,9 @@ Expected<void> ChromatogramAxisDetermination::determineChromatogramAxis(FraChroC
       facts.markerFragments = group->fragmentList().size();
   });
   if (!read) return unexpected(read.error());
-  if (facts.markerFragments == 0) return unexpected(axisError(missingInputCode, noFragmentsText));
+  if (facts.markerFragments == 0) return unexpected(correlationAxisError(missingInputCode, noFragmentsText));
   if (!facts.chromatogramFound || facts.precursorSelections == 0)
-    return unexpected(axisError(missingInputCode, noChromatogramText));
+    return unexpected(correlationAxisError(missingInputCode, noChromatogramText));
 
   progress.setMaximumIndicatorValue(static_cast<double>(numberOfSamples));
   std::vector<std::optional<SamplingSteps>> samples = takeSamples(operation, chromatogramID);
@@ -113,7 +113,7 @@ std::optional<SamplingSteps> ChromatogramAxisDetermination::sampleFragmentChroma
   std::optional<SamplingSteps> steps;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
-    const ThreadContextClearing clearing(operation);
+    const AxisThreadContextClearing clearing(operation);
     (void)context.performAndWait([&] {
       Chromatogram* chromatogram = existingChromatogram(context, chromatogramID);
       const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, operation.fragmentGroupID());
@@ -150,7 +150,7 @@ Expected<FraChroCorrelationOperation::ChromatogramAxisParameters> ChromatogramAx
     sum += sample->averageDeltaX;
     ++count;
   }
-  if (minimum == SamplingSteps::noPositiveStep) return unexpected(axisError(noSpacingCode, noSpacingText));
+  if (minimum == SamplingSteps::noPositiveStep) return unexpected(correlationAxisError(noSpacingCode, noSpacingText));
   const double average = sum / static_cast<double>(count);
   FraChroCorrelationOperation::ChromatogramAxisParameters axis;
   axis.startX = timeSpan.location < 1.0 ? 0.0 : timeSpan.location;
@@ -160,7 +160,7 @@ Expected<FraChroCorrelationOperation::ChromatogramAxisParameters> ChromatogramAx
   // fit in memory, is refused rather than passed on to the stages that divide by it.
   const double points = (axis.endX - axis.startX) / axis.deltaX;
   if (!(axis.deltaX > 0.0) || !std::isfinite(axis.deltaX) || !(points >= 0.0) || std::ceil(points) > maximumAxisPoints)
-    return unexpected(axisError(noSpacingCode, noSpacingText));
+    return unexpected(correlationAxisError(noSpacingCode, noSpacingText));
   return axis;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundations/Interval.h"
+#include "numerics/Interpolation.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
@@ -37,8 +38,8 @@ public:
       "Error when extracting the fragment chromatograms. The fragment chromatograms could not been created.";
   static constexpr std::string_view analyzingInfoText = "Analyzing submitted data";
   static constexpr std::size_t numberOfSamples = 5;
-  // The most points a fragment chromatogram on the grid may have.
-  static constexpr double maximumAxisPoints = 1'000'000.0;
+  // The most points a fragment chromatogram on the grid may have: what resampling takes.
+  static constexpr double maximumAxisPoints = static_cast<double>(maximumResamplingPoints);
 
   // picker null: one seeded from the system's entropy.
   explicit ChromatogramAxisDetermination(std::shared_ptr<RandomIndexPicker> picker = nullptr);
