@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
@@ -17,21 +16,10 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/FragmentCharacteristics.h"
+#include "tessivane/operations/markers/MarkerExtractionRules.h"
 
 namespace tessivane {
 namespace {
-
-Data bytesOfPoints(const std::vector<XYPoint>& points) {
-  Data bytes(points.size() * sizeof(XYPoint));
-  if (!points.empty()) std::memcpy(bytes.data(), points.data(), bytes.size());
-  return bytes;
-}
-
-std::vector<XYPoint> pointsOfBytes(const Data& bytes) {
-  std::vector<XYPoint> points(bytes.size() / sizeof(XYPoint));
-  if (!points.empty()) std::memcpy(points.data(), bytes.data(), points.size() * sizeof(XYPoint));
-  return points;
-}
 
 std::vector<XYPoint> equidistant(const std::vector<double>& intensities, double step) {
   std::vector<XYPoint> points;
@@ -70,7 +58,7 @@ std::vector<double> expectedFilteredIntensities(const std::vector<double>& y, st
 void expectFilteredAsWorkedOut(const std::vector<double>& y, double step, std::size_t width) {
   const std::vector<XYPoint> input = equidistant(y, step);
   const std::vector<XYPoint> output =
-      pointsOfBytes(FragmentCharacteristics::noiseFilteredChromatogram(bytesOfPoints(input)));
+      pointsOfPointDataBytes(FragmentCharacteristics::noiseFilteredChromatogram(pointDataBytes(input)));
   const std::vector<double> expected = expectedFilteredIntensities(y, width);
   ASSERT_EQ(output.size(), input.size());
   const double tolerance = 1e-9 * *std::max_element(y.begin(), y.end());
@@ -102,14 +90,14 @@ TEST(FragmentNoiseFilter, ThresholdsAndEdgeCases) {
   std::vector<double> spike(100, 0.0);
   spike[50] = 1000.0;
   std::vector<XYPoint> output =
-      pointsOfBytes(FragmentCharacteristics::noiseFilteredChromatogram(bytesOfPoints(equidistant(spike, 0.1))));
+      pointsOfPointDataBytes(FragmentCharacteristics::noiseFilteredChromatogram(pointDataBytes(equidistant(spike, 0.1))));
   ASSERT_EQ(output.size(), 100u);
   for (std::size_t i = 0; i < output.size(); ++i) EXPECT_NEAR(output[i].y, i == 50 ? 984.375 : 0.0, 1e-9) << i;
 
   const std::vector<XYPoint> zeros = equidistant(std::vector<double>(300, 0.0), 0.25);
-  EXPECT_EQ(pointsOfBytes(FragmentCharacteristics::noiseFilteredChromatogram(bytesOfPoints(zeros))), zeros);
+  EXPECT_EQ(pointsOfPointDataBytes(FragmentCharacteristics::noiseFilteredChromatogram(pointDataBytes(zeros))), zeros);
 
-  const Data one = bytesOfPoints({{3.0, 17.0}});
+  const Data one = pointDataBytes(std::vector<XYPoint>{{3.0, 17.0}});
   EXPECT_EQ(FragmentCharacteristics::noiseFilteredChromatogram(one), one);
   EXPECT_TRUE(FragmentCharacteristics::noiseFilteredChromatogram(Data{}).empty());
 }
