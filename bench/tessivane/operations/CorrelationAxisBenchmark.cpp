@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "foundations/ObjectContextEnvironment.h"
@@ -109,14 +110,18 @@ void BM_FragmentCharacterisation(benchmark::State& state) {
   using Seconds = std::chrono::duration<double>;
   Seconds extraction{}, resampling{}, filtering{}, noise{}, whole{};
   std::size_t pair = 0, characterised = 0;
-  const MarkerFragmentSet& fragments = group->fragmentList();
+  // Kept as values: refreshing the context between the characterisations drops the group's list.
+  std::vector<std::pair<Uuid, double>> fragments;
+  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
+    fragments.emplace_back(fragment->id(), fragment->mzValue());
+  if (fragments.empty()) failBenchSetup("the bench group has no fragments");
   for (auto _ : state) {
-    const MarkerFragment& fragment = *fragments[pair % fragments.size()];
+    const auto& [fragmentID, fragmentMz] = fragments[pair % fragments.size()];
     auto* window = dynamic_cast<PrecursorSelection*>(
         *context.existingObjectWithID(input.windowIDs[(pair / fragments.size()) % input.windowIDs.size()]));
     ++pair;
     // The steps one by one, as the characterisation takes them.
-    const Interval mzWindow = mzRangeAroundCentroid(model.get(), fragment.mzValue(), 0.025);
+    const Interval mzWindow = mzRangeAroundCentroid(model.get(), fragmentMz, FragmentCharacteristics::fallbackMzHalfWidth);
     auto start = AxisBenchClock::now();
     std::optional<std::size_t> maxIndex;
     const std::vector<XYPoint> extracted = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
@@ -139,7 +144,7 @@ void BM_FragmentCharacterisation(benchmark::State& state) {
     noise += step - start;
     // And whole.
     start = step;
-    FragmentCharacteristics record(input.groupID, fragment.id(), window->objectID());
+    FragmentCharacteristics record(input.groupID, fragmentID, window->objectID());
     if (Expected<void> done = record.characterise(*run, model.get(), 0.0, input.duration, deltaX); !done)
       failBenchSetup(done.error().message());
     whole += AxisBenchClock::now() - start;
