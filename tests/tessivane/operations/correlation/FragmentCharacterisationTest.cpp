@@ -10,6 +10,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ObjectContextEnvironment.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "numerics/Binning.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -193,6 +194,46 @@ TEST_F(FragmentCharacterisationTest, NoSignalLeavesTheValueEmpty) {
   record = characteristicsOf(offGrid->id(), 1);
   EXPECT_TRUE(record.characterise(*built.run, nullptr, 0.0, duration, deltaX).has_value());
   expectUncharacterised(record);
+}
+
+TEST_F(FragmentCharacterisationTest, TheModelsPeakExtensionIsTheMzWindow) {
+  const std::shared_ptr<SpectrumModel> model = built.run->fragmentSpectrumModel();
+  ASSERT_TRUE(model);
+  const std::optional<Interval> extension = model->peakExtensionWithCentroidAtX(500.0);
+  ASSERT_TRUE(extension.has_value());
+  const Interval fixed{499.975, 0.05};
+  // A point inside one window and outside the other, on whichever side they differ.
+  std::optional<double> modelOnly, fixedOnly;
+  if (extension->location < fixed.location - 1e-4) modelOnly = (extension->location + fixed.location) / 2;
+  if (extension->end() > fixed.end() + 1e-4) modelOnly = (extension->end() + fixed.end()) / 2;
+  if (extension->location > fixed.location + 1e-4) fixedOnly = (extension->location + fixed.location) / 2;
+  if (extension->end() < fixed.end() - 1e-4) fixedOnly = (extension->end() + fixed.end()) / 2;
+  ASSERT_TRUE(modelOnly || fixedOnly) << "the model's window is the fixed one";
+
+  Chromatogram* run = newRun();
+  run->setParallelFragmentation(true);
+  run->setDuration(4.0);
+  PrecursorSelection* window = newSelection(run);
+  auto spectrumAt = [&](double time, double mz, double intensity) {
+    FragmentSpectrum* spectrum = newFragmentSpectrum(run, time, {window});
+    spectrum->setStartX(490.0);
+    spectrum->setEndX(510.0);
+    spectrum->setDataArray({{490.0, 1.0}, {mz, intensity}, {510.0, 1.0}});
+    return spectrum->objectID();
+  };
+  const ManagedObjectID inModelOnly = spectrumAt(1.0, modelOnly.value_or(495.0), 1000.0);
+  const ManagedObjectID inFixedOnly = spectrumAt(2.0, fixedOnly.value_or(495.0), 1000.0);
+  const ManagedObjectID inBoth = spectrumAt(3.0, 500.0, 10.0);
+  auto fragment = std::make_shared<MarkerFragment>(500.0, &context(), Uuid::random(), group->objectID());
+  group->addMarkerFragment(fragment);
+  save();
+
+  FragmentCharacteristics withModel(group->objectID(), fragment->id(), window->objectID());
+  ASSERT_TRUE(withModel.characterise(*run, model.get(), 0.0, 4.0, 0.5).has_value());
+  EXPECT_EQ(withModel.fragmentSpectrumIDWithMaxIntensity, modelOnly ? inModelOnly : inBoth);
+  FragmentCharacteristics withoutModel(group->objectID(), fragment->id(), window->objectID());
+  ASSERT_TRUE(withoutModel.characterise(*run, nullptr, 0.0, 4.0, 0.5).has_value());
+  EXPECT_EQ(withoutModel.fragmentSpectrumIDWithMaxIntensity, fixedOnly ? inFixedOnly : inBoth);
 }
 
 TEST_F(FragmentCharacterisationTest, UnreachableObjectsAreErrorsThatLeaveTheValueUnchanged) {
