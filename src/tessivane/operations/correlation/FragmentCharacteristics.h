@@ -14,6 +14,8 @@
 //   "fragChromNoiseLevel": the noise level's own object, or null
 // Reading turns the URIs back into object IDs through the process's store coordinator; it does not
 // look whether the objects still exist.
+//
+// The characterisation (characterise, noiseFilteredChromatogram) is in FragmentCharacterisation.cpp.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,9 @@
 
 namespace tessivane {
 
+class Chromatogram;
+class SpectrumModel;
+
 struct FragmentCharacteristics {
   static constexpr std::size_t bytesPerPoint = 2 * sizeof(double);
   // The code, in "Tessivane_Error", of a stored form that the store cannot resolve.
@@ -46,6 +51,19 @@ struct FragmentCharacteristics {
       "Error when trying to retrieve the chromatogram selection for fragmentation from the store.";
   // What reading the stored form accepts: a flat object whose largest member is the chromatogram.
   static constexpr DecodeLimits storedFormLimits{.maxBytes = std::size_t{1} << 28, .maxDepth = 8};
+
+  // The code, in "Tessivane_Error", of a characterisation that cannot reach its stored objects.
+  static constexpr std::int64_t characterisationErrorCode = 154;
+  static constexpr std::string_view noStoreAccessMessage =
+      "Error when characterising fragments. The store of the application could not be accessed.";
+  static constexpr std::string_view missingFragmentGroupMessage =
+      "Error when characterising fragments. The fragment group could not be found in the saved store.";
+  static constexpr std::string_view missingPrecursorMessage =
+      "Error when characterising fragments. The chromatogram selection for fragmentation could not be accessed.";
+  static constexpr std::string_view missingFragmentMessage =
+      "Error when characterising fragments. A marker fragment could not be accessed.";
+  // Half the m/z window of a fragment when the spectrum model gives no peak extension.
+  static constexpr double fallbackMzHalfWidth = 0.025;
 
   // Not characterised yet: a new environment, an empty chromatogram, no noise level, no spectrum.
   FragmentCharacteristics(ManagedObjectID fragmentGroupID, Uuid fragmentID, ManagedObjectID precursorID);
@@ -62,6 +80,24 @@ struct FragmentCharacteristics {
   // Point i of the chromatogram; i < numberOfPoints().
   double timeAt(std::size_t i) const;
   double intensityAt(std::size_t i) const;
+
+  // Characterises the fragment in its fragmentation window of chromatogram, working in the context
+  // of objectContextEnvironment (the calling thread's): extracts the fragment chromatogram from
+  // every fragment spectrum of the window over the whole run, within the m/z window that model
+  // gives at the fragment's m/z (mz +- fallbackMzHalfWidth without model or extension), notes the
+  // spectrum of the first largest sum, resamples onto startX, startX + deltaX, ... below
+  // startX + endValue, filters its noise and estimates its noise level. Leaves the value unchanged
+  // when no sum is above 0; a step that makes no grid leaves no points. The errors of code 154
+  // (value unchanged): no context, no fragment group, no precursor selection, no fragment of
+  // fragmentID in the group.
+  [[nodiscard]] Expected<void> characterise(Chromatogram& chromatogram, const SpectrumModel* model, double startX,
+                                            double endValue, double deltaX);
+
+  // Equidistant chromatogram points (at least two, advancing) without baseline and noise, at the
+  // same times: per window of 15 time units the constant and the highest-frequency part removed,
+  // the positive rest kept, and what is not above the smaller of the top-tenth threshold and a
+  // five-hundredth of the maximum set to 0. Fewer points are returned unchanged.
+  static Data noiseFilteredChromatogram(const Data& points);
 
   // The stored form as a value; an error when the noise level holds a number that is not finite.
   [[nodiscard]] Expected<Value> jsonValue() const;

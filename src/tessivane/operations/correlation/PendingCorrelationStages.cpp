@@ -1,11 +1,16 @@
-// PendingCorrelationStages - the correlation's steps while they are not built.
+// PendingCorrelationStages - the correlation's steps while not all are built.
 #include "tessivane/operations/correlation/PendingCorrelationStages.h"
+
+#include <utility>
 
 namespace tessivane {
 
-Expected<void> PendingCorrelationStages::determineChromatogramAxis(FraChroCorrelationOperation&,
-                                                                   const ManagedObjectID&) {
-  return {};
+PendingCorrelationStages::PendingCorrelationStages(std::shared_ptr<RandomIndexPicker> picker)
+    : axis_(std::move(picker)) {}
+
+Expected<void> PendingCorrelationStages::determineChromatogramAxis(FraChroCorrelationOperation& operation,
+                                                                   const ManagedObjectID& chromatogramID) {
+  return axis_.determineChromatogramAxis(operation, chromatogramID);
 }
 
 void PendingCorrelationStages::characteriseFragments(FraChroCorrelationOperation&, const ManagedObjectID&,

@@ -1,15 +1,21 @@
-// PendingCorrelationStages - the correlation's steps while they are not built: the axis keeps the
-// operation's default grid, stage 1 adds nothing, stages 2 and 3 and the selection find nothing,
-// stage 4 stores nothing. A run over them therefore ends every chromatogram with "no correlation"
-// and stores no precursor list group.
+// PendingCorrelationStages - the correlation's steps while not all are built: the time axis is
+// determined (ChromatogramAxisDetermination); stage 1 adds nothing, stages 2 and 3 and the
+// selection find nothing, stage 4 stores nothing. A run over them therefore ends every chromatogram
+// whose axis could be determined with "no correlation" and stores no precursor list group.
 #pragma once
 
+#include <memory>
+
+#include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
 #include "tessivane/operations/correlation/CorrelationStages.h"
 
 namespace tessivane {
 
 class PendingCorrelationStages final : public CorrelationStages {
 public:
+  // picker: the random source of the axis samples; null: one seeded from the system's entropy.
+  explicit PendingCorrelationStages(std::shared_ptr<RandomIndexPicker> picker = nullptr);
+
   [[nodiscard]] Expected<void> determineChromatogramAxis(FraChroCorrelationOperation& operation,
                                                          const ManagedObjectID& chromatogramID) override;
   void characteriseFragments(FraChroCorrelationOperation& operation, const ManagedObjectID& fragmentGroupID,
@@ -25,6 +31,9 @@ public:
                                                             const ManagedObjectID& chromatogramID) override;
   void scoreIntactIons(FraChroCorrelationOperation& operation, const std::vector<CorrelationTimePoint>& timePoints,
                        const ManagedObjectID& chromatogramID) override;
+
+private:
+  ChromatogramAxisDetermination axis_;
 };
 
 }  // namespace tessivane

@@ -1,0 +1,168 @@
+// CorrelationAxisBenchmark - the correlation's time axis and the characterisation of single
+// fragments on the bench run (60 min, 32 windows, 2 s cycle: 1,800 MS1 and 57,600 fragment
+// spectra), built once into a store in the bench folder, with a marker fragment group of the
+// fragments of its first 20 precursors.
+//
+// BM_CorrelationAxis/threads:t: the axis step of one correlation, its five full-run fragment
+// chromatograms sampled in parallel on the default queue with t threads allowed. Goal for 8
+// threads: under 1 s.
+//
+// BM_FragmentCharacterisation: single characterisations on the calling thread, each a (fragment,
+// window) pair taken in turn, with the time of each step apart: extraction of the fragment
+// chromatogram from the window's fragment spectra, resampling onto the axis, noise filter, noise
+// level. Reports characterisations per second and each step's share of the time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "foundations/ObjectContextEnvironment.h"
+#include "numerics/Interpolation.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+#include "support/BenchLoad.h"
+#include "support/BenchProcessDelegate.h"
+#include "support/stored/ParallelFragmentationRun.h"
+#include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
+#include "tessivane/operations/correlation/FragmentCharacteristics.h"
+#include "tessivane/operations/markers/MarkerExtractionRules.h"
+
+namespace tessivane {
+namespace {
+
+using bench::BenchProcessDelegate;
+using bench::failBenchSetup;
+using AxisBenchClock = std::chrono::steady_clock;
+
+BenchProcessDelegate& axisBenchDelegate() { return bench::installBenchProcessDelegate("tessivane-axis-bench"); }
+
+struct AxisBenchInput {
+  ManagedObjectID runID;
+  ManagedObjectID groupID;
+  std::vector<ManagedObjectID> windowIDs;
+  double duration = 0;
+};
+
+const AxisBenchInput& axisBenchInput() {
+  static const AxisBenchInput input = [] {
+    const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::bench();
+    BenchProcessDelegate& delegate = axisBenchDelegate();
+    ManagedObjectContext& context = delegate.managedObjectContext();
+    Expected<testing::ParallelFragmentationRun> built =
+        testing::buildParallelFragmentationRun(context, *delegate.dataLibrary(), spec);
+    if (!built) failBenchSetup(built.error().message());
+    std::vector<std::size_t> chosen(20);
+    std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+    Expected<MarkerFragmentGroup*> group = testing::makeParallelFragmentationMarkers(context, spec, chosen, 0);
+    if (!group) failBenchSetup(group.error().message());
+    if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
+    AxisBenchInput made{built->run->objectID(), (*group)->objectID(), {}, built->run->duration().value_or(0)};
+    for (const PrecursorSelection* window : built->windows) made.windowIDs.push_back(window->objectID());
+    context.refreshAllObjects();
+    return made;
+  }();
+  return input;
+}
+
+void BM_CorrelationAxis(benchmark::State& state) {
+  const AxisBenchInput& input = axisBenchInput();
+  BenchProcessDelegate& delegate = axisBenchDelegate();
+  delegate.setMaximumNumberOfThreads(state.range(0));
+  const double load = bench::machineLoad();
+  const ChromatogramAxisDetermination determination;
+  double deltaX = 0;
+  for (auto _ : state) {
+    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID,
+                                                                   std::set<ManagedObjectID>{input.runID}, 30);
+    Expected<void> determined;
+    auto work = std::make_shared<BlockOperation>(
+        [&] { determined = determination.determineChromatogramAxis(*operation, input.runID); });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("the axis step did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(10)))
+      failBenchSetup("the axis step did not end");
+    if (!determined) failBenchSetup(determined.error().message());
+    deltaX = operation->chromatogramAxisParameters().deltaX;
+    delegate.managedObjectContext().refreshAllObjects();
+  }
+  state.counters["deltaX"] = deltaX;
+  state.counters["load"] = load;
+  delegate.setMaximumNumberOfThreads(0);
+}
+BENCHMARK(BM_CorrelationAxis)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FragmentCharacterisation(benchmark::State& state) {
+  const AxisBenchInput& input = axisBenchInput();
+  ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
+  ObjectContextEnvironment::setThreadContext(&context);
+  auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(input.runID));
+  auto* group = dynamic_cast<MarkerFragmentGroup*>(*context.existingObjectWithID(input.groupID));
+  if (run == nullptr || group == nullptr) failBenchSetup("the bench run is not there");
+  const std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel();
+  const double deltaX = 2.0 / 60.0;
+  using Seconds = std::chrono::duration<double>;
+  Seconds extraction{}, resampling{}, filtering{}, noise{}, whole{};
+  std::size_t pair = 0, characterised = 0;
+  // Kept as values: refreshing the context between the characterisations drops the group's list.
+  std::vector<std::pair<Uuid, double>> fragments;
+  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
+    fragments.emplace_back(fragment->id(), fragment->mzValue());
+  if (fragments.empty()) failBenchSetup("the bench group has no fragments");
+  for (auto _ : state) {
+    const auto& [fragmentID, fragmentMz] = fragments[pair % fragments.size()];
+    auto* window = dynamic_cast<PrecursorSelection*>(
+        *context.existingObjectWithID(input.windowIDs[(pair / fragments.size()) % input.windowIDs.size()]));
+    ++pair;
+    // The steps one by one, as the characterisation takes them.
+    const Interval mzWindow = mzRangeAroundCentroid(model.get(), fragmentMz, FragmentCharacteristics::fallbackMzHalfWidth);
+    auto start = AxisBenchClock::now();
+    std::optional<std::size_t> maxIndex;
+    const std::vector<XYPoint> extracted = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+        *window, mzWindow.location, mzWindow.end(), 0.0, input.duration, 1, &maxIndex);
+    auto step = AxisBenchClock::now();
+    extraction += step - start;
+    start = step;
+    const std::vector<XYPoint> resampled =
+        interpolatedRegularSpacedPointData(extracted, 0.0, input.duration, deltaX).value_or(std::vector<XYPoint>{});
+    step = AxisBenchClock::now();
+    resampling += step - start;
+    start = step;
+    const Data filtered = FragmentCharacteristics::noiseFilteredChromatogram(pointDataBytes(resampled));
+    step = AxisBenchClock::now();
+    filtering += step - start;
+    start = step;
+    NoiseLevel level;
+    level.estimateFrom(filtered);
+    step = AxisBenchClock::now();
+    noise += step - start;
+    // And whole.
+    start = step;
+    FragmentCharacteristics record(input.groupID, fragmentID, window->objectID());
+    if (Expected<void> done = record.characterise(*run, model.get(), 0.0, input.duration, deltaX); !done)
+      failBenchSetup(done.error().message());
+    whole += AxisBenchClock::now() - start;
+    if (record.numberOfPoints() >= 2) ++characterised;
+    context.refreshAllObjects();
+  }
+  const double steps = (extraction + resampling + filtering + noise).count();
+  state.counters["characterisations/s"] = whole.count() > 0 ? static_cast<double>(state.iterations()) / whole.count() : 0;
+  state.counters["with_points"] = static_cast<double>(characterised);
+  if (steps > 0) {
+    state.counters["extraction_%"] = 100 * extraction.count() / steps;
+    state.counters["resampling_%"] = 100 * resampling.count() / steps;
+    state.counters["filter_%"] = 100 * filtering.count() / steps;
+    state.counters["noiseLevel_%"] = 100 * noise.count() / steps;
+  }
+  ObjectContextEnvironment::setThreadContext(nullptr);
+}
+BENCHMARK(BM_FragmentCharacterisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+}  // namespace
+}  // namespace tessivane
