@@ -82,6 +82,10 @@ void MarkerCharacterizationOperation::main() {
     saveOperationContext(true);
     applyWholeRunTimeWindows();
     if (isCancelled()) break;
+    markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID);
+    if (isCancelled()) break;
+    quantifyMarkers(markerIDs, chromatogramID);
+    if (isCancelled()) break;
     saveOperationContext(true);
     saveMainContext(std::nullopt);
     if (isCancelled()) break;

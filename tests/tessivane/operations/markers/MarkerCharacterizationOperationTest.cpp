@@ -22,6 +22,7 @@
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
@@ -438,6 +439,110 @@ TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSave
       ASSERT_NE(marker, nullptr);
       EXPECT_TRUE(marker->chromatogramsData() && marker->chromatogramsData()->contains(key));
     }
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheWholeRunGivesEachMarkerItsTimeAndQuantitiesInBothRuns) {
+  Chromatogram* first = tinyRun();
+  Chromatogram* second = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {first, second}, progress);
+  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 4);
+  EXPECT_EQ(cachesInStore(), 0u);
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "Marker - Fragment Correlation"), infos.end());
+  EXPECT_NE(std::ranges::find(infos, "Quantifying Markers"), infos.end());
+  const ManagedObjectID groupID = group->objectID();
+  const std::vector<ManagedObjectID> runIDs{first->objectID(), second->objectID()};
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* markers = existingObject<MolecularMarkerGroup>(fresh, groupID);
+    ASSERT_NE(markers, nullptr);
+    for (const ManagedObjectID& runID : runIDs) {
+      auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+      ASSERT_NE(chromatogram, nullptr);
+      IonVolumeGroup* volumes = markers->ionVolumeGroupForChromatogram(chromatogram);
+      ASSERT_NE(volumes, nullptr);
+      for (std::size_t m = 0; m < ids.size(); ++m) {
+        SCOPED_TRACE(::testing::Message() << "marker " << m);
+        auto* marker = existingObject<MolecularMarker>(fresh, ids[m]);
+        ASSERT_NE(marker, nullptr);
+        const std::optional<double> time = marker->correlationBasedTimeInChromatogram(chromatogram);
+        ASSERT_TRUE(time.has_value());
+        EXPECT_NEAR(*time, spec.precursors[m].apexTime, 0.05);
+        std::shared_ptr<IonVolume> volume = volumes->ionVolumeFor(IonVolumeObjectKey{ids[m]});
+        ASSERT_NE(volume, nullptr);
+        EXPECT_GT(volume->value().value_or(0), 0);
+        EXPECT_EQ(volume->typeOfQuantification(), 1u);
+        EXPECT_EQ(volume->quantificationInfo().at("retentionTime"), ArchiveValue(*time));
+        std::size_t correlated = 0;
+        for (const std::shared_ptr<MarkerFragment>& fragment : marker->sortedMarkerFragments()) {
+          const std::optional<double> fragmentTime = fragment->correlationBasedTimeIn(chromatogram);
+          if (!fragmentTime) continue;
+          ++correlated;
+          EXPECT_NEAR(*fragmentTime, spec.precursors[m].apexTime, 0.05);
+          std::shared_ptr<IonVolume> fragmentVolume = fragment->ionVolumeFor(chromatogram);
+          ASSERT_NE(fragmentVolume, nullptr) << fragment->mzValue();
+          EXPECT_EQ(fragmentVolume->typeOfQuantification(), 2u);
+        }
+        EXPECT_GE(correlated, 2u) << "the decoy never correlates";
+        EXPECT_LT(correlated, 4u);
+      }
+    }
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, QuantificationSkipsMarkersWithoutTimeAndACancelStoresNoMarkerVolumes) {
+  Chromatogram* parallel = tinyRun();
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < 45; ++i) chosen.push_back(i % 2);
+  MolecularMarkerGroup* group = markerGroup(chosen);
+  std::vector<MolecularMarker*> markers = markersOf(group);
+  for (std::size_t i = 1; i < markers.size(); ++i)
+    markers[i]->setCorrelationBasedTimeInChromatogram(markers[i]->retentionTime(), parallel);
+  save();
+  const std::vector<ManagedObjectID> ids = idsOf(markers);
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  runStage(operation, [&] { operation->quantifyMarkers(ids, parallel->objectID()); });
+
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(progress->maximumIndicatorValue(), 45);
+  EXPECT_EQ(progress->indicatorValue(), 44) << "the marker without a time is skipped";
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "40 markers and their fragments quantified"), infos.end());
+  const ManagedObjectID groupID = group->objectID();
+  const ManagedObjectID runID = parallel->objectID();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+    IonVolumeGroup* volumes =
+        existingObject<MolecularMarkerGroup>(fresh, groupID)->ionVolumeGroupForChromatogram(chromatogram);
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_EQ(volumes->ionVolumeFor(IonVolumeObjectKey{ids[0]}), nullptr);
+    for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_NE(volumes->ionVolumeFor(IonVolumeObjectKey{ids[i]}), nullptr);
+  });
+
+  auto cancelling = std::make_shared<CancelAtStageProgressManager>();
+  cancelling->infoText = "Quantifying Markers";
+  Chromatogram* other = tinyRun();
+  for (MolecularMarker* marker : markers) marker->setCorrelationBasedTimeInChromatogram(marker->retentionTime(), other);
+  save();
+  auto cancelled = characterization(group, {other}, cancelling);
+  cancelling->operation = cancelled;
+  runStage(cancelled, [&] { cancelled->quantifyMarkers(ids, other->objectID()); });
+  EXPECT_TRUE(cancelled->isCancelled());
+  const ManagedObjectID otherID = other->objectID();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* chromatogram = existingObject<Chromatogram>(fresh, otherID);
+    IonVolumeGroup* volumes =
+        existingObject<MolecularMarkerGroup>(fresh, groupID)->ionVolumeGroupForChromatogram(chromatogram);
+    if (volumes == nullptr) return;
+    for (const ManagedObjectID& id : ids) EXPECT_EQ(volumes->ionVolumeFor(IonVolumeObjectKey{id}), nullptr);
   });
 }
 
