@@ -9,6 +9,7 @@
 #include "tessivane/operations/SpectrumAddingOperation.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 
 namespace tessivane {
 
@@ -32,6 +33,10 @@ void registerRunOperations() {
       [](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
          std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
         return std::make_shared<FraChroCorrelationOperation>(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
+      });
+  RunOperationRegistry::registerMarkerCharacterizer(
+      []() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+        return std::make_shared<MarkerCharacterizationOperation>();
       });
 }
 

@@ -15,11 +15,16 @@
 #include <vector>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "numerics/chemistry/Residue.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/RecordingReportSink.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonVolumeGroup.h"
@@ -27,11 +32,18 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/MolecularReference.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/markers/ChromatographicTimeWidthEntry.h"
+#include "stored/quantification/LinkActionLaunch.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "support/TemporaryFolder.h"
 #include "support/store/FailingStoreReads.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 
@@ -544,6 +556,120 @@ TEST_F(MarkerCharacterizationOperationTest, QuantificationSkipsMarkersWithoutTim
     if (volumes == nullptr) return;
     for (const ManagedObjectID& id : ids) EXPECT_EQ(volumes->ionVolumeFor(IonVolumeObjectKey{id}), nullptr);
   });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegisteredCharacterizationToItsCompletion) {
+  Chromatogram* first = tinyRun();
+  Chromatogram* second = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  registerRunOperations();
+  LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
+  ChromatographicTimeWidthEntry::setPrompt(
+      [](const ChromatographicTimeWidthRequest&, ChromatographicTimeWidthEntry::Answer answer) {
+        answer({true, 0.0});
+      });
+  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
+      group->characterizeMarkersInChromatograms({first, second}, false);
+  ASSERT_NE(dynamic_cast<MarkerCharacterizationOperation*>(started.get()), nullptr);
+  EXPECT_TRUE(MainQueue::shared().runUntil(
+      [&] { return delegate_.terminationActivityCounter().isIdle() && !delegate_.recordingSink().reports().empty(); },
+      300s));
+  RunOperationRegistry::registerMarkerCharacterizer(nullptr);
+  LinkActionLaunch::setProgressDisplayFactory(nullptr);
+  ChromatographicTimeWidthEntry::setPrompt(nullptr);
+
+  EXPECT_TRUE(started->errors().empty()) << started->errors().front().description();
+  const std::vector<Report> reports = delegate_.recordingSink().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].messageText, "Characterization of Molecular Markers completed.");
+  EXPECT_EQ(reports[0].informativeText,
+            "2 molecular markers characterized in 2 chromatograms.\r4 marker characterisations done.");
+  for (MolecularMarker* marker : markersOf(group)) {
+    EXPECT_TRUE(marker->correlationBasedTimeInChromatogram(first).has_value());
+    EXPECT_TRUE(marker->correlationBasedTimeInChromatogram(second).has_value());
+  }
+}
+
+// Markers of charge 2 in a run whose references shift K by deltaMass.
+class MarkerReferenceQuantificationTest : public MarkerCharacterizationOperationTest {
+protected:
+  void SetUp() override {
+    MarkerCharacterizationOperationTest::SetUp();
+    residues_.setResidues(ResidueLibrary::standardAminoAcids());
+    delegate_.setResidueLibrary(&residues_);
+  }
+  void TearDown() override {
+    delegate_.setResidueLibrary(nullptr);
+    (void)UserDefaults::standard().removeObjectForKey("referenceQuantityByPeakHeightComparison");
+  }
+  // The marker's volume in the run after stage 4, with the marker given sequence and its apex as time.
+  std::shared_ptr<IonVolume> quantifiedWithReference(double deltaMass, const std::string& sequence) {
+    Chromatogram* parallel = tinyRun();
+    auto* references = *context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup");
+    auto* reference = *context().insertNewObject<MolecularReference>("MolecularReference");
+    Residue lysine;
+    lysine.setCode("K");
+    reference->setResidueBasedUpon(ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(lysine)});
+    reference->setDeltaMass(deltaMass);
+    reference->setMolecularReferenceGroup(references);
+    parallel->setMolecularReferenceGroup(references);
+    referencesID = references->objectID();
+    MolecularMarkerGroup* group = markerGroup({0});
+    MolecularMarker* marker = markersOf(group)[0];
+    marker->setCharge(2);
+    marker->setSequence(sequence);
+    marker->setCorrelationBasedTimeInChromatogram(spec.precursors[0].apexTime, parallel);
+    save();
+    auto operation = characterization(group, {parallel}, nullptr);
+    runStage(operation, [&] { operation->quantifyMarkers({marker->objectID()}, parallel->objectID()); });
+    EXPECT_TRUE(operation->errors().empty());
+    std::shared_ptr<IonVolume> volume;
+    const ManagedObjectID markerID = marker->objectID();
+    const ManagedObjectID groupID = group->objectID();
+    const ManagedObjectID runID = parallel->objectID();
+    inStore([&](ManagedObjectContext& fresh) {
+      IonVolumeGroup* volumes = existingObject<MolecularMarkerGroup>(fresh, groupID)
+                                    ->ionVolumeGroupForChromatogram(existingObject<Chromatogram>(fresh, runID));
+      if (volumes != nullptr) volume = volumes->ionVolumeFor(IonVolumeObjectKey{markerID});
+      if (volume) volume = volume->exactCopy();
+    });
+    return volume;
+  }
+
+  testing::TemporaryFolder folder_;
+  UserDefaults defaults_{folder_.path() / "defaults.json"};
+  RecordingReportSink alerts_;
+  ResidueLibrary residues_{folder_.path(), defaults_, alerts_};
+  std::optional<ManagedObjectID> referencesID;
+};
+
+TEST_F(MarkerReferenceQuantificationTest, AShiftAbovePointTwoPerChargeQuantifiesTheReferenceIon) {
+  std::shared_ptr<IonVolume> volume = quantifiedWithReference(0.9, "PEPTIDEK");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->typeOfQuantification(), 1u);
+  ASSERT_EQ(volume->relatedIonVolumes().size(), 1u);
+  const std::shared_ptr<IonVolume>& reference = volume->relatedIonVolumes().front();
+  EXPECT_EQ(reference->referenceObjectID(), referencesID);
+  EXPECT_EQ(reference->typeOfQuantification(), 1u);
+  EXPECT_EQ(reference->quantificationInfo().at("mz"), ArchiveValue(spec.precursors[0].mz + 0.45));
+}
+
+TEST_F(MarkerReferenceQuantificationTest, NoReferenceWithoutSequenceOrForAShiftOfPointTwo) {
+  std::shared_ptr<IonVolume> unshifted = quantifiedWithReference(0.4, "PEPTIDEK");
+  ASSERT_NE(unshifted, nullptr);
+  EXPECT_TRUE(unshifted->relatedIonVolumes().empty());
+  std::shared_ptr<IonVolume> withoutSequence = quantifiedWithReference(0.9, "");
+  ASSERT_NE(withoutSequence, nullptr);
+  EXPECT_TRUE(withoutSequence->relatedIonVolumes().empty());
+}
+
+TEST_F(MarkerReferenceQuantificationTest, PeakHeightComparisonGivesTheReferenceTheRelativeQuantity) {
+  ASSERT_TRUE(UserDefaults::standard().setObject("referenceQuantityByPeakHeightComparison", Value(true)).has_value());
+  std::shared_ptr<IonVolume> volume = quantifiedWithReference(0.9, "PEPTIDEK");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->typeOfQuantification(), 1u);
+  ASSERT_EQ(volume->relatedIonVolumes().size(), 1u);
+  EXPECT_EQ(volume->relatedIonVolumes().front()->typeOfQuantification(), 3u);
 }
 
 }  // namespace
