@@ -75,16 +75,16 @@ void MarkerCharacterizationOperation::main() {
     const std::vector<ManagedObjectID> markerIDs = markersToCharacterizeIn(chromatogramID, skipped);
     if (skipped) continue;
     if (isCancelled()) break;
-    markerCharacterization(markerIDs, chromatogramID);
+    timeStage(0, [&] { markerCharacterization(markerIDs, chromatogramID); });
     saveOperationContext(true);
     if (isCancelled()) break;
-    fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID);
+    timeStage(1, [&] { fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID); });
     saveOperationContext(true);
     applyWholeRunTimeWindows();
     if (isCancelled()) break;
-    markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID);
+    timeStage(2, [&] { markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID); });
     if (isCancelled()) break;
-    quantifyMarkers(markerIDs, chromatogramID);
+    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID); });
     if (isCancelled()) break;
     saveOperationContext(true);
     saveMainContext(std::nullopt);
@@ -176,6 +176,13 @@ void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_
 
 void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
   if (wholeRunTimeWindowsAsked_.exchange(false)) setPrecursorTimeWidth(0.0);
+}
+
+void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  stageNanoseconds_[stage] +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::int64_t MarkerCharacterizationOperation::processorCount() {

@@ -19,10 +19,12 @@
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -59,6 +61,7 @@ public:
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
+  static constexpr std::size_t stageCount = 4;
 
   // A slice of stage 1.
   struct MarkerWork {
@@ -146,6 +149,10 @@ public:
   // The bytes of the traces cached, and the time the workers waited for read-only coordinators.
   std::int64_t cachedBytesWritten() const { return cachedBytesWritten_.load(); }
   std::chrono::nanoseconds readOnlyPoolWait() const { return std::chrono::nanoseconds(poolWaitNanoseconds_.load()); }
+  // The time main spent in a stage (0 to 3) over all runs.
+  std::chrono::nanoseconds stageDuration(std::size_t stage) const {
+    return std::chrono::nanoseconds(stage < stageCount ? stageNanoseconds_[stage].load() : 0);
+  }
 
 protected:
   void main() override;
@@ -170,6 +177,7 @@ private:
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
   void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
+  void timeStage(std::size_t stage, const std::function<void()>& run);
   // The processors a stage makes its slices for (at least 1).
   static std::int64_t processorCount();
   // The reader's context, noting how long the reader waited for the pool; null, with the reader's
@@ -182,6 +190,7 @@ private:
   std::atomic<bool> wholeRunTimeWindowsAsked_{false};
   std::atomic<std::int64_t> cachedBytesWritten_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
+  std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
 };
 
 }  // namespace tessivane

@@ -129,30 +129,36 @@ std::optional<double> MarkerCharacterizationOperation::bestFragmentCorrelationTi
   const std::vector<XYPoint> markerTrace = cachedMarkerTrace(marker, chromatogramKey);
   MarkerFragmentGroup* group = marker.markerFragmentGroup();
   std::vector<MarkerFragmentTrace> fragments;
+  std::vector<Uuid> withoutTrace;
   if (group != nullptr)
     for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
       const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
       const auto entry = data.find(chromatogramKey);
-      if (entry == data.end() || entry->second.size() < sizeof(XYPoint)) {
-        fragment->setCorrelationBasedTimeIn(std::nullopt, &chromatogram);
-        continue;
-      }
-      if (fragment->markerFragmentGroupID())
+      if (entry == data.end() || entry->second.size() < sizeof(XYPoint))
+        withoutTrace.push_back(fragment->id());
+      else if (fragment->markerFragmentGroupID())
         fragments.push_back({fragment->id(), fragment->mzValue(), pointsOfPointDataBytes(entry->second)});
     }
-  if (markerTrace.empty() || fragments.empty()) return std::nullopt;
-
+  std::optional<MarkerFragmentCorrelationResult> result;
   // The peak model of the run as this worker's context resolved it: its state is this thread's.
   const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatogram.chromatographicPeakModel();
-  if (!peakModel) return std::nullopt;
-  MarkerFragmentCorrelation correlation(peakModel.get(), useEnvironmentToQualifyChromatographicPeak());
-  const std::optional<MarkerFragmentCorrelationResult> result =
-      correlation.bestFragmentCorrelation(markerTrace, fragments, markerConfirmationInRun(chromatogram, marker.mz()));
-  if (!result) return std::nullopt;
-  for (const auto& [fragmentID, time] : result->fragmentTimes)
-    if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
-      fragment->setCorrelationBasedTimeIn(time, &chromatogram);
-  return result->markerTime;
+  if (!markerTrace.empty() && !fragments.empty() && peakModel) {
+    MarkerFragmentCorrelation correlation(peakModel.get(), useEnvironmentToQualifyChromatographicPeak());
+    result =
+        correlation.bestFragmentCorrelation(markerTrace, fragments, markerConfirmationInRun(chromatogram, marker.mz()));
+  }
+  // The fragments are changed once the reading is done: the group's fragments may be read anew
+  // from the store while the run's spectra are looked up.
+  if (group != nullptr) {
+    for (const Uuid& fragmentID : withoutTrace)
+      if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
+        fragment->setCorrelationBasedTimeIn(std::nullopt, &chromatogram);
+    if (result)
+      for (const auto& [fragmentID, time] : result->fragmentTimes)
+        if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
+          fragment->setCorrelationBasedTimeIn(time, &chromatogram);
+  }
+  return result ? std::optional<double>(result->markerTime) : std::nullopt;
 }
 
 }  // namespace tessivane

@@ -459,6 +459,13 @@ TEST_F(MarkerCharacterizationOperationTest, TheWholeRunGivesEachMarkerItsTimeAnd
   Chromatogram* second = tinyRun();
   MolecularMarkerGroup* group = markerGroup();
   const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  // A time from before on each decoy, which has no trace: it goes.
+  for (std::size_t m = 0; m < ids.size(); ++m)
+    for (const std::shared_ptr<MarkerFragment>& fragment : markersOf(group)[m]->sortedMarkerFragments())
+      if (std::ranges::none_of(spec.precursors[m].fragments,
+                               [&](const auto& f) { return std::abs(f.mz - fragment->mzValue()) < 1e-9; }))
+        fragment->setCorrelationBasedTimeIn(0.5, first);
+  save();
   auto progress = std::make_shared<RecordingProgressManager>();
   auto operation = characterization(group, {first, second}, progress);
   operation->setUseEnvironmentToQualifyChromatographicPeak(false);
