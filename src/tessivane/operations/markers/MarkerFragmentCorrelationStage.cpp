@@ -147,8 +147,8 @@ std::optional<double> MarkerCharacterizationOperation::bestFragmentCorrelationTi
     result =
         correlation.bestFragmentCorrelation(markerTrace, fragments, markerConfirmationInRun(chromatogram, marker.mz()));
   }
-  // The fragments are changed once the reading is done: the group's fragments may be read anew
-  // from the store while the run's spectra are looked up.
+  // The fragments change only after their list has been walked: a change made during the walk did
+  // not always reach the store.
   if (group != nullptr) {
     for (const Uuid& fragmentID : withoutTrace)
       if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
