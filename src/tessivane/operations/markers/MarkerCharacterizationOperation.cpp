@@ -154,7 +154,8 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
   });
 }
 
-void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog) {
+void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog,
+                                                      const std::function<Error(const Error&)>& wrapError) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return;
   ManagedObjectContext& mainContext = delegate->managedObjectContext();
@@ -164,7 +165,7 @@ void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_
       if (failureLog)
         logError(markerRunLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
       else
-        addError(saved.error());
+        addError(wrapError ? wrapError(saved.error()) : saved.error());
       return;
     }
     // The traces are in the store now: the main context need not keep every run's in memory.

@@ -165,9 +165,10 @@ private:
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
-  // Saves the main context and turns the caches it saved into faults; its error is added, or logged
-  // after failureLog.
-  void saveMainContext(std::optional<std::string_view> failureLog);
+  // Saves the main context and turns the caches it saved into faults; its error is added (made
+  // by wrapError when given), or logged after failureLog.
+  void saveMainContext(std::optional<std::string_view> failureLog,
+                       const std::function<Error(const Error&)>& wrapError = {});
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;

@@ -107,7 +107,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
     }
     saved = true;
   });
-  if (saved) saveMainContext(std::nullopt);
+  if (saved) saveMainContext(std::nullopt, markerQuantificationSaveError);
 }
 
 IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(

@@ -597,6 +597,26 @@ TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegister
   }
 }
 
+TEST_F(MarkerCharacterizationOperationTest, AStoreThatCannotBeSavedAfterQuantificationIsError87) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0});
+  MolecularMarker* marker = markersOf(group)[0];
+  marker->setCorrelationBasedTimeInChromatogram(spec.precursors[0].apexTime, parallel);
+  save();
+  // A value the store refuses: the group's flag is required.
+  ASSERT_TRUE(group->setValueForKey(MolecularMarkerGroup::Keys::objectStoreMember, PropertyValue()).has_value());
+  auto operation = characterization(group, {parallel}, nullptr);
+  runStage(operation, [&] { operation->quantifyMarkers({marker->objectID()}, parallel->objectID()); });
+
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_FALSE(errors.empty());
+  for (const Error& error : errors) {
+    EXPECT_EQ(error.code(), MarkerCharacterizationOperation::quantificationSaveErrorCode) << error.description();
+    EXPECT_EQ(error.message().rfind("Error when quantifying molecular markers. The store could not be saved.", 0), 0u);
+  }
+  context().rollback();
+}
+
 // Markers of charge 2 in a run whose references shift K by deltaMass.
 class MarkerReferenceQuantificationTest : public MarkerCharacterizationOperationTest {
 protected:
