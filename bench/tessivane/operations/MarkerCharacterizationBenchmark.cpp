@@ -3,14 +3,17 @@
 // over 400-1200, 1 s cycles) with 2,000 eluting precursors of six fragments, built once into a store
 // in the bench folder, and a marker group of one marker per precursor.
 //
-// BM_MarkerCharacterization/threads:t/markers:n runs the characterisation of the first n markers
-// (both stages, their saves and the removal of the caches) on t threads: markers per second, the
-// speed-up over the 1-thread case of the same n (goal for 8 threads: at least 6x), the bytes of
-// traces cached, the seconds the workers waited for read-only coordinators and the peak memory the
-// run added (goal: flat in n).
+// BM_MarkerCharacterization/threads:t/markers:n runs the whole characterisation of the first n
+// markers (the four stages, their saves and the removal of the caches) on t threads: markers per
+// second overall and per stage (chromatograms, fragments, correlation, quantification), the
+// speed-up over the 1-thread case of the same n overall and for the correlation and quantification
+// stages (goal for 8 threads: at least 6x), the bytes of traces cached, the seconds the workers
+// waited for read-only coordinators and the peak memory the run added (goal: flat in n). The
+// markers' times from an earlier run are removed first, so that every run characterises them all.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -21,7 +24,10 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/extraction/ExistingObject.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
@@ -70,9 +76,26 @@ MarkerBenchInput& markerBenchInput() {
   return input;
 }
 
-std::map<std::int64_t, double>& markerBenchSingleThreadSeconds() {
-  static std::map<std::int64_t, double> seconds;
+// Overall and per stage, by number of markers.
+std::map<std::int64_t, std::array<double, 5>>& markerBenchSingleThreadSeconds() {
+  static std::map<std::int64_t, std::array<double, 5>> seconds;
   return seconds;
+}
+
+// Removes the times and quantities an earlier run gave the group's markers in the run.
+void clearMarkerBenchResults(ManagedObjectContext& context, const ManagedObjectID& groupID,
+                             const ManagedObjectID& runID) {
+  auto* group = existingObject<MolecularMarkerGroup>(context, groupID);
+  auto* run = existingObject<Chromatogram>(context, runID);
+  if (group == nullptr || run == nullptr) failBenchSetup("the bench group or run is gone");
+  for (MolecularMarker* marker : group->molecularMarkers()) {
+    marker->setCorrelationBasedTimeInChromatogram(std::nullopt, run);
+    if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())
+      for (const std::shared_ptr<MarkerFragment>& fragment : fragments->fragmentList())
+        fragment->setCorrelationBasedTimeIn(std::nullopt, run);
+  }
+  if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
+  context.refreshAllObjects();
 }
 
 void BM_MarkerCharacterization(benchmark::State& state) {
@@ -86,6 +109,9 @@ void BM_MarkerCharacterization(benchmark::State& state) {
   double peakAdded = 0.0;
   std::shared_ptr<MarkerCharacterizationOperation> operation;
   for (auto _ : state) {
+    state.PauseTiming();
+    clearMarkerBenchResults(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
+    state.ResumeTiming();
     const bench::PeakResidentProbe probe;
     operation = std::make_shared<MarkerCharacterizationOperation>();
     operation->setMarkerGroupID(input.groupIDs.at(markers));
@@ -99,13 +125,21 @@ void BM_MarkerCharacterization(benchmark::State& state) {
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
     delegate.managedObjectContext().refreshAllObjects();
   }
-  if (threads == 1) markerBenchSingleThreadSeconds()[markers] = seconds;
-  state.counters["markers"] = static_cast<double>(operation->numberOfCharacterizedMarkers());
-  state.counters["markers/s"] =
-      seconds > 0 ? static_cast<double>(operation->numberOfCharacterizedMarkers()) / seconds : 0;
-  if (auto single = markerBenchSingleThreadSeconds().find(markers);
-      single != markerBenchSingleThreadSeconds().end() && seconds > 0)
-    state.counters["speed-up"] = single->second / seconds;
+  std::array<double, 5> timings{seconds};
+  for (std::size_t stage = 0; stage < MarkerCharacterizationOperation::stageCount; ++stage)
+    timings[stage + 1] = std::chrono::duration<double>(operation->stageDuration(stage)).count();
+  if (threads == 1) markerBenchSingleThreadSeconds()[markers] = timings;
+  const auto characterized = static_cast<double>(operation->numberOfCharacterizedMarkers());
+  state.counters["markers"] = characterized;
+  static constexpr std::array<const char*, 5> names{"", "chromatograms", "fragments", "correlation", "quantification"};
+  for (std::size_t i = 0; i < timings.size(); ++i)
+    state.counters[fmt::format("{}{}markers/s", names[i], i == 0 ? "" : "_")] =
+        timings[i] > 0 ? characterized / timings[i] : 0;
+  if (auto single = markerBenchSingleThreadSeconds().find(markers); single != markerBenchSingleThreadSeconds().end()) {
+    if (seconds > 0) state.counters["speed-up"] = single->second[0] / seconds;
+    for (std::size_t i : {3u, 4u})
+      if (timings[i] > 0) state.counters[fmt::format("{}_speed-up", names[i])] = single->second[i] / timings[i];
+  }
   state.counters["cache_MB"] = static_cast<double>(operation->cachedBytesWritten()) / 1.0e6;
   state.counters["poolWait_s"] = std::chrono::duration<double>(operation->readOnlyPoolWait()).count();
   state.counters["errors"] = static_cast<double>(operation->errors().size());

@@ -9,6 +9,7 @@
 #include "tessivane/operations/SpectrumAddingOperation.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
 namespace tessivane {
@@ -36,6 +37,10 @@ void registerRunOperations() {
       });
   RunOperationRegistry::registerPeptideQuantifier(
       []() -> std::shared_ptr<PeptideQuantification> { return std::make_shared<PeptideQuantificationOperation>(); });
+  RunOperationRegistry::registerMarkerCharacterizer(
+      []() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+        return std::make_shared<MarkerCharacterizationOperation>();
+      });
 }
 
 }  // namespace tessivane

@@ -227,7 +227,9 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
       std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(trace.fragmentID);
       if (!fragment) continue;
       const auto bytes = static_cast<std::int64_t>(trace.points.size());
-      if (Expected<ManagedObjectID> added = fragment->addChromatogramsData({{chromatogramKey, std::move(trace.points)}}); added)
+      if (Expected<ManagedObjectID> added =
+              fragment->addChromatogramsData({{chromatogramKey, std::move(trace.points)}});
+          added)
         cachedBytesWritten_ += bytes;
       else
         logError(fragmentStageLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());

@@ -75,12 +75,16 @@ void MarkerCharacterizationOperation::main() {
     const std::vector<ManagedObjectID> markerIDs = markersToCharacterizeIn(chromatogramID, skipped);
     if (skipped) continue;
     if (isCancelled()) break;
-    markerCharacterization(markerIDs, chromatogramID);
+    timeStage(0, [&] { markerCharacterization(markerIDs, chromatogramID); });
     saveOperationContext(true);
     if (isCancelled()) break;
-    fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID);
+    timeStage(1, [&] { fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID); });
     saveOperationContext(true);
     applyWholeRunTimeWindows();
+    if (isCancelled()) break;
+    timeStage(2, [&] { markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID); });
+    if (isCancelled()) break;
+    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID); });
     if (isCancelled()) break;
     saveOperationContext(true);
     saveMainContext(std::nullopt);
@@ -150,7 +154,8 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
   });
 }
 
-void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog) {
+void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog,
+                                                      const std::function<Error(const Error&)>& wrapError) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return;
   ManagedObjectContext& mainContext = delegate->managedObjectContext();
@@ -160,7 +165,7 @@ void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_
       if (failureLog)
         logError(markerRunLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
       else
-        addError(saved.error());
+        addError(wrapError ? wrapError(saved.error()) : saved.error());
       return;
     }
     // The traces are in the store now: the main context need not keep every run's in memory.
@@ -172,6 +177,13 @@ void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_
 
 void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
   if (wholeRunTimeWindowsAsked_.exchange(false)) setPrecursorTimeWidth(0.0);
+}
+
+void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  stageNanoseconds_[stage] +=
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::int64_t MarkerCharacterizationOperation::processorCount() {

@@ -4,7 +4,11 @@
 //   1. marker chromatograms: each marker's precursor m/z traced over the MS1 spectra in a time
 //      window around its retention time, cached on the marker by the run's URI string;
 //   2. fragment chromatograms: each fragment m/z traced over the fragment spectra of the precursor
-//      selection nearest to the marker, cached on the fragment the same way.
+//      selection nearest to the marker, cached on the fragment the same way;
+//   3. marker-fragment correlation: the marker's time is the peak of its trace that most fragment
+//      traces support with a peak of their own; the supporting fragments get their peaks' times;
+//   4. marker quantification: the markers with a time, their reference ions and their correlated
+//      fragments quantified at those times into the ion volume groups of the run.
 // The caches are temporary: the whole group's are removed once the run ends, cancelled or not.
 //
 // Each run gets its own marker list, so that no marker is characterised again where it has a time
@@ -15,23 +19,31 @@
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/store/ManagedObjectID.h"
+#include "stored/groups/IonVolume.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "tessivane/operations/SubOperationGroup.h"
 #include "tessivane/operations/markers/AcceptedMarkerPeak.h"
 
 namespace tessivane {
 
+class Chromatogram;
+class IonVolume;
 class ManagedObjectContext;
+struct CorrelationQuantificationSettings;
+struct MarquardtFit;
+class MolecularMarker;
 class OperationQueue;
 class ReadOnlyStoreReader;
 
@@ -44,6 +56,12 @@ public:
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
+  static constexpr std::int64_t correlationSaveErrorCode = 59;
+  static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
+  static constexpr std::int64_t quantificationSaveErrorCode = 87;
+  static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
+  static constexpr std::size_t markersPerQuantificationBatch = 20;
+  static constexpr std::size_t stageCount = 4;
 
   // A slice of stage 1.
   struct MarkerWork {
@@ -59,6 +77,19 @@ public:
     std::vector<ManagedObjectID> markerIDs;
     ManagedObjectID precursorID;
     double fragmentChromatogramTimeWidth = 0;
+  };
+  // A slice of stage 3.
+  struct CorrelationWork {
+    ManagedObjectContext* objectContext = nullptr;
+    ManagedObjectID chromatogramID;
+    std::vector<ManagedObjectID> markerIDs;
+  };
+  // A slice of stage 4.
+  struct QuantificationWork {
+    ManagedObjectContext* objectContext = nullptr;
+    ManagedObjectID chromatogramID;
+    std::vector<ManagedObjectID> markerIDs;
+    ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
   };
 
   MarkerCharacterizationOperation();
@@ -83,6 +114,23 @@ public:
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
   void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, const FragmentWork& work,
                                                    const ManagedObjectID& markerID);
+  // Stage 3: the correlation-based times of the markers and of their supporting fragments.
+  void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
+                                                const ManagedObjectID& chromatogramID);
+  // Its worker: answers the number of markers handled (0 when the run does not resolve). Error 59
+  // when the slice's final save fails.
+  std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
+  // The marker's time in the chromatogram, or none; sets the times of the fragments that support
+  // it and clears those of fragments without a trace there. Objects of the caller's context, used
+  // on its queue.
+  std::optional<double> bestFragmentCorrelationTimeFor(MolecularMarker& marker, Chromatogram& chromatogram);
+  // Stage 4: the marker group's ion volumes of the markers with a time in the run (a reference ion
+  // volume inside each where the run has a reference group), stored once every slice has ended
+  // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch.
+  // Error 87 for each failed save.
+  void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
+  // Its worker, in batches of 20 markers: answers the marker ion volumes, detached from its context.
+  IonVolumeSet quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
   // Removes every cache of the group's markers and of their fragment groups and saves; error 72
   // when the operation's context cannot be saved.
   void cleanUpCachedData();
@@ -101,6 +149,10 @@ public:
   // The bytes of the traces cached, and the time the workers waited for read-only coordinators.
   std::int64_t cachedBytesWritten() const { return cachedBytesWritten_.load(); }
   std::chrono::nanoseconds readOnlyPoolWait() const { return std::chrono::nanoseconds(poolWaitNanoseconds_.load()); }
+  // The time main spent in a stage (0 to 3) over all runs.
+  std::chrono::nanoseconds stageDuration(std::size_t stage) const {
+    return std::chrono::nanoseconds(stage < stageCount ? stageNanoseconds_[stage].load() : 0);
+  }
 
 protected:
   void main() override;
@@ -113,11 +165,20 @@ private:
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
-  // Saves the main context and turns the caches it saved into faults; its error is added, or logged
-  // after failureLog.
-  void saveMainContext(std::optional<std::string_view> failureLog);
+  // Saves the main context and turns the caches it saved into faults; its error is added (made
+  // by wrapError when given), or logged after failureLog.
+  void saveMainContext(std::optional<std::string_view> failureLog,
+                       const std::function<Error(const Error&)>& wrapError = {});
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
+  // The marker's ion volume with its reference's, after its fragments' are stored in their group;
+  // null for a marker without a time in the run.
+  std::shared_ptr<IonVolume> quantifyMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram,
+                                                          const ManagedObjectID& ionVolumeGroupID,
+                                                          const CorrelationQuantificationSettings& settings,
+                                                          MarquardtFit& fit);
+  void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
+  void timeStage(std::size_t stage, const std::function<void()>& run);
   // The processors a stage makes its slices for (at least 1).
   static std::int64_t processorCount();
   // The reader's context, noting how long the reader waited for the pool; null, with the reader's
@@ -130,6 +191,7 @@ private:
   std::atomic<bool> wholeRunTimeWindowsAsked_{false};
   std::atomic<std::int64_t> cachedBytesWritten_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
+  std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
 };
 
 }  // namespace tessivane

@@ -15,22 +15,35 @@
 #include <vector>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "numerics/chemistry/Residue.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "platform/core/ApplicationPaths.h"
+#include "platform/core/RecordingReportSink.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/MolecularReference.h"
+#include "stored/MolecularReferenceGroup.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/markers/ChromatographicTimeWidthEntry.h"
+#include "stored/quantification/LinkActionLaunch.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "support/TemporaryFolder.h"
 #include "support/store/FailingStoreReads.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 
@@ -439,6 +452,251 @@ TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSave
       EXPECT_TRUE(marker->chromatogramsData() && marker->chromatogramsData()->contains(key));
     }
   });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheWholeRunGivesEachMarkerItsTimeAndQuantitiesInBothRuns) {
+  Chromatogram* first = tinyRun();
+  Chromatogram* second = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  // A time from before on each decoy, which has no trace: it goes.
+  for (std::size_t m = 0; m < ids.size(); ++m)
+    for (const std::shared_ptr<MarkerFragment>& fragment : markersOf(group)[m]->sortedMarkerFragments())
+      if (std::ranges::none_of(spec.precursors[m].fragments,
+                               [&](const auto& f) { return std::abs(f.mz - fragment->mzValue()) < 1e-9; }))
+        fragment->setCorrelationBasedTimeIn(0.5, first);
+  save();
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {first, second}, progress);
+  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+  run(operation);
+
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 4);
+  EXPECT_EQ(cachesInStore(), 0u);
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "Marker - Fragment Correlation"), infos.end());
+  EXPECT_NE(std::ranges::find(infos, "Quantifying Markers"), infos.end());
+  const ManagedObjectID groupID = group->objectID();
+  const std::vector<ManagedObjectID> runIDs{first->objectID(), second->objectID()};
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* markers = existingObject<MolecularMarkerGroup>(fresh, groupID);
+    ASSERT_NE(markers, nullptr);
+    for (const ManagedObjectID& runID : runIDs) {
+      auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+      ASSERT_NE(chromatogram, nullptr);
+      IonVolumeGroup* volumes = markers->ionVolumeGroupForChromatogram(chromatogram);
+      ASSERT_NE(volumes, nullptr);
+      for (std::size_t m = 0; m < ids.size(); ++m) {
+        SCOPED_TRACE(::testing::Message() << "marker " << m);
+        auto* marker = existingObject<MolecularMarker>(fresh, ids[m]);
+        ASSERT_NE(marker, nullptr);
+        const std::optional<double> time = marker->correlationBasedTimeInChromatogram(chromatogram);
+        ASSERT_TRUE(time.has_value());
+        EXPECT_NEAR(*time, spec.precursors[m].apexTime, 0.05);
+        std::shared_ptr<IonVolume> volume = volumes->ionVolumeFor(IonVolumeObjectKey{ids[m]});
+        ASSERT_NE(volume, nullptr);
+        EXPECT_GT(volume->value().value_or(0), 0);
+        EXPECT_EQ(volume->typeOfQuantification(), 1u);
+        EXPECT_EQ(volume->quantificationInfo().at("retentionTime"), ArchiveValue(*time));
+        std::size_t correlated = 0;
+        for (const std::shared_ptr<MarkerFragment>& fragment : marker->sortedMarkerFragments()) {
+          const std::optional<double> fragmentTime = fragment->correlationBasedTimeIn(chromatogram);
+          if (!fragmentTime) continue;
+          ++correlated;
+          EXPECT_NEAR(*fragmentTime, spec.precursors[m].apexTime, 0.05);
+          std::shared_ptr<IonVolume> fragmentVolume = fragment->ionVolumeFor(chromatogram);
+          ASSERT_NE(fragmentVolume, nullptr) << fragment->mzValue();
+          EXPECT_EQ(fragmentVolume->typeOfQuantification(), 2u);
+        }
+        EXPECT_GE(correlated, 2u) << "the decoy never correlates";
+        EXPECT_LT(correlated, 4u);
+      }
+    }
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, QuantificationSkipsMarkersWithoutTimeAndACancelStoresNoMarkerVolumes) {
+  Chromatogram* parallel = tinyRun();
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < 45; ++i) chosen.push_back(i % 2);
+  MolecularMarkerGroup* group = markerGroup(chosen);
+  std::vector<MolecularMarker*> markers = markersOf(group);
+  for (std::size_t i = 1; i < markers.size(); ++i)
+    markers[i]->setCorrelationBasedTimeInChromatogram(markers[i]->retentionTime(), parallel);
+  save();
+  const std::vector<ManagedObjectID> ids = idsOf(markers);
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = characterization(group, {parallel}, progress);
+  runStage(operation, [&] { operation->quantifyMarkers(ids, parallel->objectID()); });
+
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(progress->maximumIndicatorValue(), 45);
+  EXPECT_EQ(progress->indicatorValue(), 44) << "the marker without a time is skipped";
+  const std::vector<std::string> infos = messages(*progress, ProgressUpdate::Kind::infoText);
+  EXPECT_NE(std::ranges::find(infos, "40 markers and their fragments quantified"), infos.end());
+  const ManagedObjectID groupID = group->objectID();
+  const ManagedObjectID runID = parallel->objectID();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+    IonVolumeGroup* volumes =
+        existingObject<MolecularMarkerGroup>(fresh, groupID)->ionVolumeGroupForChromatogram(chromatogram);
+    ASSERT_NE(volumes, nullptr);
+    EXPECT_EQ(volumes->ionVolumeFor(IonVolumeObjectKey{ids[0]}), nullptr);
+    for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_NE(volumes->ionVolumeFor(IonVolumeObjectKey{ids[i]}), nullptr);
+  });
+
+  auto cancelling = std::make_shared<CancelAtStageProgressManager>();
+  cancelling->infoText = "Quantifying Markers";
+  Chromatogram* other = tinyRun();
+  for (MolecularMarker* marker : markers) marker->setCorrelationBasedTimeInChromatogram(marker->retentionTime(), other);
+  save();
+  auto cancelled = characterization(group, {other}, cancelling);
+  cancelling->operation = cancelled;
+  runStage(cancelled, [&] { cancelled->quantifyMarkers(ids, other->objectID()); });
+  EXPECT_TRUE(cancelled->isCancelled());
+  const ManagedObjectID otherID = other->objectID();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* chromatogram = existingObject<Chromatogram>(fresh, otherID);
+    IonVolumeGroup* volumes =
+        existingObject<MolecularMarkerGroup>(fresh, groupID)->ionVolumeGroupForChromatogram(chromatogram);
+    if (volumes == nullptr) return;
+    for (const ManagedObjectID& id : ids) EXPECT_EQ(volumes->ionVolumeFor(IonVolumeObjectKey{id}), nullptr);
+  });
+}
+
+TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegisteredCharacterizationToItsCompletion) {
+  Chromatogram* first = tinyRun();
+  Chromatogram* second = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  registerRunOperations();
+  LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
+  ChromatographicTimeWidthEntry::setPrompt(
+      [](const ChromatographicTimeWidthRequest&, ChromatographicTimeWidthEntry::Answer answer) {
+        answer({true, 0.0});
+      });
+  std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
+      group->characterizeMarkersInChromatograms({first, second}, false);
+  ASSERT_NE(dynamic_cast<MarkerCharacterizationOperation*>(started.get()), nullptr);
+  EXPECT_TRUE(MainQueue::shared().runUntil(
+      [&] { return delegate_.terminationActivityCounter().isIdle() && !delegate_.recordingSink().reports().empty(); },
+      300s));
+  RunOperationRegistry::registerMarkerCharacterizer(nullptr);
+  LinkActionLaunch::setProgressDisplayFactory(nullptr);
+  ChromatographicTimeWidthEntry::setPrompt(nullptr);
+
+  EXPECT_TRUE(started->errors().empty()) << started->errors().front().description();
+  const std::vector<Report> reports = delegate_.recordingSink().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].messageText, "Characterization of Molecular Markers completed.");
+  EXPECT_EQ(reports[0].informativeText,
+            "2 molecular markers characterized in 2 chromatograms.\r4 marker characterisations done.");
+  for (MolecularMarker* marker : markersOf(group)) {
+    EXPECT_TRUE(marker->correlationBasedTimeInChromatogram(first).has_value());
+    EXPECT_TRUE(marker->correlationBasedTimeInChromatogram(second).has_value());
+  }
+}
+
+TEST_F(MarkerCharacterizationOperationTest, AStoreThatCannotBeSavedAfterQuantificationIsError87) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0});
+  MolecularMarker* marker = markersOf(group)[0];
+  marker->setCorrelationBasedTimeInChromatogram(spec.precursors[0].apexTime, parallel);
+  save();
+  // A value the store refuses: the group's flag is required.
+  ASSERT_TRUE(group->setValueForKey(MolecularMarkerGroup::Keys::objectStoreMember, PropertyValue()).has_value());
+  auto operation = characterization(group, {parallel}, nullptr);
+  runStage(operation, [&] { operation->quantifyMarkers({marker->objectID()}, parallel->objectID()); });
+
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_FALSE(errors.empty());
+  for (const Error& error : errors) {
+    EXPECT_EQ(error.code(), MarkerCharacterizationOperation::quantificationSaveErrorCode) << error.description();
+    EXPECT_EQ(error.message().rfind("Error when quantifying molecular markers. The store could not be saved.", 0), 0u);
+  }
+  context().rollback();
+}
+
+// Markers of charge 2 in a run whose references shift K by deltaMass.
+class MarkerReferenceQuantificationTest : public MarkerCharacterizationOperationTest {
+protected:
+  void SetUp() override {
+    MarkerCharacterizationOperationTest::SetUp();
+    residues_.setResidues(ResidueLibrary::standardAminoAcids());
+    delegate_.setResidueLibrary(&residues_);
+  }
+  void TearDown() override {
+    delegate_.setResidueLibrary(nullptr);
+    (void)UserDefaults::standard().removeObjectForKey("referenceQuantityByPeakHeightComparison");
+  }
+  // The marker's volume in the run after stage 4, with the marker given sequence and its apex as time.
+  std::shared_ptr<IonVolume> quantifiedWithReference(double deltaMass, const std::string& sequence) {
+    Chromatogram* parallel = tinyRun();
+    auto* references = *context().insertNewObject<MolecularReferenceGroup>("MolecularReferenceGroup");
+    auto* reference = *context().insertNewObject<MolecularReference>("MolecularReference");
+    Residue lysine;
+    lysine.setCode("K");
+    reference->setResidueBasedUpon(ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(lysine)});
+    reference->setDeltaMass(deltaMass);
+    reference->setMolecularReferenceGroup(references);
+    parallel->setMolecularReferenceGroup(references);
+    referencesID = references->objectID();
+    MolecularMarkerGroup* group = markerGroup({0});
+    MolecularMarker* marker = markersOf(group)[0];
+    marker->setCharge(2);
+    marker->setSequence(sequence);
+    marker->setCorrelationBasedTimeInChromatogram(spec.precursors[0].apexTime, parallel);
+    save();
+    auto operation = characterization(group, {parallel}, nullptr);
+    runStage(operation, [&] { operation->quantifyMarkers({marker->objectID()}, parallel->objectID()); });
+    EXPECT_TRUE(operation->errors().empty());
+    std::shared_ptr<IonVolume> volume;
+    const ManagedObjectID markerID = marker->objectID();
+    const ManagedObjectID groupID = group->objectID();
+    const ManagedObjectID runID = parallel->objectID();
+    inStore([&](ManagedObjectContext& fresh) {
+      IonVolumeGroup* volumes = existingObject<MolecularMarkerGroup>(fresh, groupID)
+                                    ->ionVolumeGroupForChromatogram(existingObject<Chromatogram>(fresh, runID));
+      if (volumes != nullptr) volume = volumes->ionVolumeFor(IonVolumeObjectKey{markerID});
+      if (volume) volume = volume->exactCopy();
+    });
+    return volume;
+  }
+
+  testing::TemporaryFolder folder_;
+  UserDefaults defaults_{folder_.path() / "defaults.json"};
+  RecordingReportSink alerts_;
+  ResidueLibrary residues_{folder_.path(), defaults_, alerts_};
+  std::optional<ManagedObjectID> referencesID;
+};
+
+TEST_F(MarkerReferenceQuantificationTest, AShiftAbovePointTwoPerChargeQuantifiesTheReferenceIon) {
+  std::shared_ptr<IonVolume> volume = quantifiedWithReference(0.9, "PEPTIDEK");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->typeOfQuantification(), 1u);
+  ASSERT_EQ(volume->relatedIonVolumes().size(), 1u);
+  const std::shared_ptr<IonVolume>& reference = volume->relatedIonVolumes().front();
+  EXPECT_EQ(reference->referenceObjectID(), referencesID);
+  EXPECT_EQ(reference->typeOfQuantification(), 1u);
+  EXPECT_EQ(reference->quantificationInfo().at("mz"), ArchiveValue(spec.precursors[0].mz + 0.45));
+}
+
+TEST_F(MarkerReferenceQuantificationTest, NoReferenceWithoutSequenceOrForAShiftOfPointTwo) {
+  std::shared_ptr<IonVolume> unshifted = quantifiedWithReference(0.4, "PEPTIDEK");
+  ASSERT_NE(unshifted, nullptr);
+  EXPECT_TRUE(unshifted->relatedIonVolumes().empty());
+  std::shared_ptr<IonVolume> withoutSequence = quantifiedWithReference(0.9, "");
+  ASSERT_NE(withoutSequence, nullptr);
+  EXPECT_TRUE(withoutSequence->relatedIonVolumes().empty());
+}
+
+TEST_F(MarkerReferenceQuantificationTest, PeakHeightComparisonGivesTheReferenceTheRelativeQuantity) {
+  ASSERT_TRUE(UserDefaults::standard().setObject("referenceQuantityByPeakHeightComparison", Value(true)).has_value());
+  std::shared_ptr<IonVolume> volume = quantifiedWithReference(0.9, "PEPTIDEK");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->typeOfQuantification(), 1u);
+  ASSERT_EQ(volume->relatedIonVolumes().size(), 1u);
+  EXPECT_EQ(volume->relatedIonVolumes().front()->typeOfQuantification(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// MarkerCharacterizationOperation - stage 3: each marker's correlation-based time in the run, the
+// peak of its marker chromatogram that most of its fragment chromatograms support, and the peak
+// times of the supporting fragments.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/Spectrum.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/MarkerExtractionRules.h"
+#include "tessivane/operations/markers/MarkerFragmentCorrelation.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view correlationStageLogCategory = "MarkerCharacterizationOperation";
+// The MS1 peak of a confirmed marker lies this share of the m/z peak width from the marker's m/z.
+constexpr double markerConfirmationWidthShare = 0.25;
+
+// The marker's trace in the run; empty when none is cached.
+std::vector<XYPoint> cachedMarkerTrace(const MolecularMarker& marker, std::string_view chromatogramKey) {
+  const std::optional<MolecularMarker::ChromatogramsData>& data = marker.chromatogramsData();
+  if (!data) return {};
+  const auto entry = data->find(chromatogramKey);
+  const Data* bytes = entry != data->end() ? entry->second.dataValue() : nullptr;
+  return bytes != nullptr ? pointsOfPointDataBytes(*bytes) : std::vector<XYPoint>{};
+}
+
+// Whether the MS1 spectrum at a time has its most intense point within a quarter of the m/z peak
+// width of mz, looking one peak width to either side.
+MarkerFragmentCorrelation::MS1Confirmation markerConfirmationInRun(Chromatogram& run, double mz) {
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  if (!model) return {};
+  const double width = model->peakWidthAtX(mz);
+  if (!(width > 0)) return {};
+  return [&run, mz, width](double time) {
+    Spectrum* spectrum = spectrumAtTimePoint(run, time);
+    if (spectrum == nullptr) return false;
+    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*spectrum, mz - width, mz + width);
+    return extrema.size() >= 2 && std::abs(mz - extrema[1].x) <= markerConfirmationWidthShare * width;
+  };
+}
+
+}  // namespace
+
+void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
+    const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID) {
+  if (markerIDs.empty() || !managedObjectContext_) return;
+  if (ProgressManager* progress = progressManager().get()) {
+    progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
+    progress->setIndicatorValue(0);
+    progress->setInfoText("Marker - Fragment Correlation");
+  }
+  std::vector<std::shared_ptr<Operation>> slices;
+  for (const WorkSlice& cut :
+       workSlices(markerIDs.size(), minimumMarkersPerCorrelationSlice, static_cast<std::size_t>(processorCount()))) {
+    CorrelationWork work{managedObjectContext_.get(), chromatogramID,
+                         std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
+                                                      markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end()))};
+    slices.push_back(std::make_shared<BlockOperation>(
+        [this, work = std::move(work)] { (void)correlateMarkersWithFragmentsInChromatogram(work); }));
+  }
+  runSubOperations(std::move(slices));
+  if (isCancelled()) return;
+  (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
+  saveMainContext("Error while saving the application store after marker determination");
+}
+
+std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work) {
+  if (work.objectContext == nullptr || work.markerIDs.empty()) return 0;
+  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
+  bool resolved = false;
+  (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
+  if (!resolved) return 0;
+
+  ProgressManager* progress = progressManager().get();
+  std::int64_t count = 0;
+  for (std::size_t index = 0; index < work.markerIDs.size(); ++index) {
+    (void)slice->performAndWait([&] {
+      auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
+      auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
+      if (chromatogram != nullptr && marker != nullptr)
+        if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
+          marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
+      ++count;
+      if (progress != nullptr) {
+        progress->incrementProgressbarBy(1.0);
+        if (count % 10 == 0)
+          progress->setInfoText(
+              fmt::format("{} molecular markers correlated with their fragments", progress->indicatorValue()));
+      }
+      if (Expected<void> saved = slice->save(); !saved)
+        logError(correlationStageLogCategory,
+                 fmt::format("Error when trying to save the object context: {}", saved.error().description()));
+      if ((index + 1) % markersBetweenSliceSaves == 0) slice->reset();
+    });
+    if (isCancelled()) break;
+  }
+  if (!isCancelled())
+    (void)slice->performAndWait([&] {
+      if (Expected<void> saved = slice->save(); !saved)
+        addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                       correlationSaveErrorCode,
+                                                       "Error when correlating fragment chromatograms with their "
+                                                       "molecular markers. The result could not be saved."));
+    });
+  return count;
+}
+
+std::optional<double> MarkerCharacterizationOperation::bestFragmentCorrelationTimeFor(MolecularMarker& marker,
+                                                                                      Chromatogram& chromatogram) {
+  const std::string chromatogramKey = chromatogram.objectID().uriRepresentation();
+  const std::vector<XYPoint> markerTrace = cachedMarkerTrace(marker, chromatogramKey);
+  MarkerFragmentGroup* group = marker.markerFragmentGroup();
+  std::vector<MarkerFragmentTrace> fragments;
+  std::vector<Uuid> withoutTrace;
+  if (group != nullptr)
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+      const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
+      const auto entry = data.find(chromatogramKey);
+      if (entry == data.end() || entry->second.size() < sizeof(XYPoint))
+        withoutTrace.push_back(fragment->id());
+      else if (fragment->markerFragmentGroupID())
+        fragments.push_back({fragment->id(), fragment->mzValue(), pointsOfPointDataBytes(entry->second)});
+    }
+  std::optional<MarkerFragmentCorrelationResult> result;
+  // The peak model of the run as this worker's context resolved it: its state is this thread's.
+  const std::shared_ptr<ChromatogramPeakModel> peakModel = chromatogram.chromatographicPeakModel();
+  if (!markerTrace.empty() && !fragments.empty() && peakModel) {
+    MarkerFragmentCorrelation correlation(peakModel.get(), useEnvironmentToQualifyChromatographicPeak());
+    result =
+        correlation.bestFragmentCorrelation(markerTrace, fragments, markerConfirmationInRun(chromatogram, marker.mz()));
+  }
+  // The fragments change only after their list has been walked: a change made during the walk did
+  // not always reach the store.
+  if (group != nullptr) {
+    for (const Uuid& fragmentID : withoutTrace)
+      if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
+        fragment->setCorrelationBasedTimeIn(std::nullopt, &chromatogram);
+    if (result)
+      for (const auto& [fragmentID, time] : result->fragmentTimes)
+        if (std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID))
+          fragment->setCorrelationBasedTimeIn(time, &chromatogram);
+  }
+  return result ? std::optional<double>(result->markerTime) : std::nullopt;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,245 @@
+// MarkerCharacterizationOperation - stage 4: the quantities of the markers with a correlation-based
+// time in the run, of their reference ions and of their correlated fragments.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/groups/IonVolume.h"
+#include "stored/quantification/ChromatogramPrecursorLookup.h"
+#include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/PrecursorSelectionQuantification.h"
+#include "stored/quantification/QuantificationType.h"
+#include "tessivane/operations/CorrelatedPeptideQuantification.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
+#include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view markerQuantificationErrorText =
+    "Error when quantifying molecular markers. The store could not be saved.";
+
+Error markerQuantificationSaveError(const Error& underlying) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain),
+                                               MarkerCharacterizationOperation::quantificationSaveErrorCode,
+                                               std::string(markerQuantificationErrorText));
+}
+
+ArchiveValue::Dictionary markerQuantificationInfo(double mz, double time) {
+  return {{"mz", ArchiveValue(mz)}, {"retentionTime", ArchiveValue(time)}};
+}
+
+}  // namespace
+
+void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
+                                                      const ManagedObjectID& chromatogramID) {
+  if (markerIDs.empty() || !managedObjectContext_ || !markerGroupID()) return;
+  if (ProgressManager* progress = progressManager().get()) {
+    progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
+    progress->setIndicatorValue(0);
+    progress->setInfoText("Quantifying Markers");
+  }
+  ManagedObjectContext& context = *managedObjectContext_;
+  std::optional<ManagedObjectID> ionVolumeGroupID;
+  (void)context.performAndWait([&] {
+    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
+    auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
+    if (chromatogram == nullptr || group == nullptr) return;
+    IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
+    if (volumes == nullptr) {
+      Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
+      if (!inserted) {
+        addError(inserted.error());
+        return;
+      }
+      volumes = *inserted;
+      volumes->setChromatogram(chromatogram);
+      volumes->setMolecularMarkerGroup(group);
+    }
+    ionVolumeGroupID = volumes->objectID();
+  });
+  if (!ionVolumeGroupID) return;
+
+  std::vector<IonVolumeSet> results;
+  const std::vector<WorkSlice> cuts =
+      workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()));
+  results.resize(cuts.size());
+  std::vector<std::shared_ptr<Operation>> slices;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    QuantificationWork work{
+        managedObjectContext_.get(), chromatogramID,
+        std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
+                                     markerIDs.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
+        *ionVolumeGroupID};
+    slices.push_back(std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i]] {
+      *result = quantifyMarkersAndFragmentsInChromatogram(work);
+    }));
+  }
+  runSubOperations(std::move(slices));
+  IonVolumeSet markerVolumes;
+  for (IonVolumeSet& result : results) markerVolumes.insert(markerVolumes.end(), result.begin(), result.end());
+  // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
+  if (isCancelled()) return;
+
+  bool saved = false;
+  (void)context.performAndWait([&] {
+    auto* volumes = existingObject<IonVolumeGroup>(context, ionVolumeGroupID);
+    if (volumes != nullptr) volumes->addIonVolumes(markerVolumes);
+    if (Expected<void> done = context.save(); !done) {
+      addError(markerQuantificationSaveError(done.error()));
+      return;
+    }
+    saved = true;
+  });
+  if (saved) saveMainContext(std::nullopt, markerQuantificationSaveError);
+}
+
+IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
+    const QuantificationWork& work) {
+  if (work.objectContext == nullptr || work.markerIDs.empty()) return {};
+  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
+  const CorrelationQuantificationSettings settings = CorrelationQuantificationSettings::fromDefaults();
+
+  bool resolved = false;
+  (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
+  if (!resolved) return {};
+  // One set of fitting work objects for every quantity of this worker.
+  Expected<MarquardtFit> fit = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
+  if (!fit) {
+    addError(fit.error());
+    return {};
+  }
+
+  IonVolumeSet result;
+  ProgressManager* progress = progressManager().get();
+  std::int64_t count = 0;
+  const std::size_t n = work.markerIDs.size();
+  for (std::size_t location = 0; location < n;) {
+    const std::size_t length = std::min(markersPerQuantificationBatch, n - location);
+    (void)slice->performAndWait([&] {
+      IonVolumeSet batch;
+      batch.reserve(markersPerQuantificationBatch);
+      auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
+      if (chromatogram != nullptr)
+        for (std::size_t index = location; index < location + length; ++index) {
+          auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
+          if (marker == nullptr) continue;
+          if (std::shared_ptr<IonVolume> volume =
+                  quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit)) {
+            batch.push_back(std::move(volume));
+            ++count;
+            if (progress != nullptr) {
+              progress->incrementProgressbarBy(1.0);
+              if (count % 10 == 0)
+                progress->setInfoText(
+                    fmt::format("{} markers and their fragments quantified", progress->indicatorValue()));
+            }
+          }
+          if (isCancelled()) break;
+        }
+      if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
+      // The volumes outlive the slice's context: the group that takes them gives them its own.
+      for (const std::shared_ptr<IonVolume>& volume : batch) volume->detachFromContext();
+      result.insert(result.end(), batch.begin(), batch.end());
+      slice->reset();
+    });
+    location += length;
+    if (isCancelled()) break;
+  }
+  (void)work.objectContext->performAndWait([&] {
+    if (Expected<void> saved = work.objectContext->save(); !saved)
+      addError(markerQuantificationSaveError(saved.error()));
+  });
+  return result;
+}
+
+std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChromatogram(
+    MolecularMarker& marker, Chromatogram& chromatogram, const ManagedObjectID& ionVolumeGroupID,
+    const CorrelationQuantificationSettings& settings, MarquardtFit& fit) {
+  const double mz = marker.mz();
+  const double time = marker.correlationBasedTimeInChromatogram(&chromatogram).value_or(0.0);
+  if (time == 0.0) return nullptr;
+  ManagedObjectContext* context = marker.managedObjectContext();
+
+  const ChromatographicQuantity quantity =
+      quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+          chromatogram, mz, time, 0.0, settings.baseType, &fit, nullptr);
+  auto volume = std::make_shared<IonVolume>(quantity.quantity, ionVolumeGroupID, context);
+  volume->setObjectInfo(marker.objectID());
+  volume->setTypeOfQuantification(static_cast<std::uint64_t>(settings.baseType));
+  volume->setQuantificationInfo(markerQuantificationInfo(mz, time));
+
+  const MolecularReferenceGroup* references = chromatogram.molecularReferenceGroup();
+  const std::int64_t charge = marker.charge().value_or(0);
+  const std::string sequence = marker.sequence().value_or(std::string());
+  if (references != nullptr && charge != 0 && !sequence.empty()) {
+    const double shift = references->deltaMassForPeptideSequence(sequence) / static_cast<double>(charge);
+    if (std::abs(shift) > CorrelatedPeptideQuantification::minimumReferenceShift) {
+      const ChromatographicQuantity referenceQuantity =
+          quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+              chromatogram, mz + shift, time, mz, settings.referenceType, &fit, nullptr);
+      const double value = settings.referenceType == QuantificationType::relativePeakHeight
+                               ? referenceQuantity.relativeQuantity.value_or(0.0)
+                               : referenceQuantity.quantity;
+      auto reference = std::make_shared<IonVolume>(value, ionVolumeGroupID, context);
+      reference->setValue(value);
+      reference->setObjectInfo(marker.objectID());
+      reference->setTypeOfQuantification(static_cast<std::uint64_t>(settings.referenceType));
+      reference->setReferenceObjectID(references->objectID());
+      reference->setNormIonVolume(volume);
+      reference->setQuantificationInfo(markerQuantificationInfo(mz + shift, time));
+      volume->addRelatedIonVolume(reference);
+    }
+  }
+  quantifyFragmentsOfMarkerInChromatogram(marker, chromatogram, fit);
+  return volume;
+}
+
+void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker,
+                                                                              Chromatogram& chromatogram,
+                                                                              MarquardtFit& fit) {
+  MarkerFragmentGroup* group = marker.markerFragmentGroup();
+  if (group == nullptr) return;
+  Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
+  if (!volumes) {
+    logError("MarkerCharacterizationOperation",
+             "The fragments' quantities have no place in the store: " + volumes.error().message());
+    return;
+  }
+  const double mz = marker.mz();
+  IonVolumeSet fragmentVolumes;
+  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+    const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
+    if (time == 0.0) continue;
+    PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
+    if (selection == nullptr) continue;
+    const ChromatographicQuantity quantity = quantifyXAtX2QuantificationTypePeakFittingWorkObjects(
+        *selection, fragment->mzValue(), time, QuantificationType::dataIntegral, &fit);
+    if (!quantity.peakMeasured) continue;
+    auto volume = std::make_shared<IonVolume>(quantity.quantity, (*volumes)->objectID(), marker.managedObjectContext());
+    volume->setValue(quantity.quantity);
+    volume->setObjectInfo(fragment->id());
+    volume->setTypeOfQuantification(static_cast<std::uint64_t>(QuantificationType::dataIntegral));
+    volume->setQuantificationInfo(markerQuantificationInfo(fragment->mzValue(), time));
+    fragmentVolumes.push_back(std::move(volume));
+  }
+  if (!fragmentVolumes.empty()) (*volumes)->addIonVolumes(fragmentVolumes);
+}
+
+}  // namespace tessivane
