@@ -32,6 +32,7 @@
 #include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
+#include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
@@ -57,25 +58,6 @@ const std::vector<CorrelationPeptide> correlationPeptides{{401.0, 0.5, 10}, {402
 double peptideMass(double mz) {
   return 2.0 * (mz - PeptideModel::protonMass);
 }
-
-// Cancels its operation once the first identification of a pass is shown.
-class CancelAtFirstIdentificationProgress final : public ProgressManager {
-public:
-  std::weak_ptr<Operation> operation;
-  std::atomic<bool> cancelled = false;
-
-protected:
-  void present(const ProgressUpdate& update, const ProgressState&) override {
-    if (update.kind == ProgressUpdate::Kind::incrementIndicator) counted_ = true;
-  }
-  void presented(const ProgressUpdate*) override {
-    if (counted_ && !cancelled.exchange(true))
-      if (std::shared_ptr<Operation> locked = operation.lock()) locked->cancel();
-  }
-
-private:
-  std::atomic<bool> counted_ = false;
-};
 
 class DatabaseSearchDataCorrelationOperationTest : public testing::SyntheticRunStoreTest {
 protected:
@@ -332,7 +314,7 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, CancelledRunSavesNoLinksAndSt
   std::vector<PeptideID*> identifications;
   for (const CorrelationPeptide& peptide : correlationPeptides)
     identifications.push_back(newIdentification(result, peptide.mz, fragmentTime(peptide.fragmentIndex)));
-  CancelAtFirstIdentificationProgress progress;
+  testing::CancelAtFirstStepProgress progress;
   auto operation = correlation(result, &progress);
   progress.operation = operation;
   run(operation);

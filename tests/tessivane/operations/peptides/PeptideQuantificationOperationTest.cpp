@@ -38,6 +38,7 @@
 #include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
+#include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
 #include "tessivane/operations/RunOperations.h"
@@ -59,25 +60,6 @@ const std::vector<RunPeptide> runPeptides{{401.0, 0.5}, {402.5, 1.0}, {404.0, 1.
 double peptideMass(double mz) {
   return 2.0 * (mz - PeptideModel::protonMass);
 }
-
-// Cancels its operation once the indicator has moved.
-class CancelAtFirstStepProgress final : public ProgressManager {
-public:
-  std::weak_ptr<Operation> operation;
-  std::atomic<bool> cancelled = false;
-
-protected:
-  void present(const ProgressUpdate& update, const ProgressState&) override {
-    if (update.kind == ProgressUpdate::Kind::incrementIndicator) stepped_ = true;
-  }
-  void presented(const ProgressUpdate*) override {
-    if (stepped_ && !cancelled.exchange(true))
-      if (std::shared_ptr<Operation> locked = operation.lock()) locked->cancel();
-  }
-
-private:
-  std::atomic<bool> stepped_ = false;
-};
 
 class PeptideQuantificationOperationTest : public testing::SyntheticRunStoreTest {
 protected:
@@ -341,7 +323,7 @@ TEST_F(PeptideQuantificationOperationTest, ReportsEveryTenPeptidesWithTheRunsRef
 TEST_F(PeptideQuantificationOperationTest, ACancelClosesTheWindowAndStoresNothing) {
   DatabaseSearchResult* result = newResult();
   for (const RunPeptide& peptide : runPeptides) newIdentification(result, peptide.mz, peptide.apexTime);
-  auto progress = std::make_shared<CancelAtFirstStepProgress>();
+  auto progress = std::make_shared<testing::CancelAtFirstStepProgress>();
   auto operation = quantification(result, progress);
   progress->operation = operation;
   run(operation);
