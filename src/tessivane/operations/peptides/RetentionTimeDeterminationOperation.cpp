@@ -31,13 +31,13 @@ Error retentionTimeError(std::int64_t code, std::string message) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::move(message));
 }
 
-bool entityIsKindOf(const ManagedObjectID& id, std::string_view name) {
+bool retentionTimeEntityIsKindOf(const ManagedObjectID& id, std::string_view name) {
   for (const EntityDescription* entity = &id.entity(); entity != nullptr; entity = entity->parentEntity())
     if (entity->name() == name) return true;
   return false;
 }
 
-ProteinGroup* proteinGroupOfPeptide(const Peptide& peptide) {
+ProteinGroup* retentionTimeProteinGroupOf(const Peptide& peptide) {
   Protein* protein = peptide.protein();
   return protein != nullptr ? protein->proteinGroup() : nullptr;
 }
@@ -46,8 +46,8 @@ ProteinGroup* proteinGroupOfPeptide(const Peptide& peptide) {
 
 std::optional<RetentionTimeDeterminationOperation::PeptideKind> RetentionTimeDeterminationOperation::peptideKindOf(
     const ManagedObjectID& id) {
-  if (entityIsKindOf(id, Peptide::entityName)) return PeptideKind::peptide;
-  if (entityIsKindOf(id, PeptideID::entityName)) return PeptideKind::peptideIdentification;
+  if (retentionTimeEntityIsKindOf(id, Peptide::entityName)) return PeptideKind::peptide;
+  if (retentionTimeEntityIsKindOf(id, PeptideID::entityName)) return PeptideKind::peptideIdentification;
   return std::nullopt;
 }
 
@@ -193,7 +193,7 @@ void RetentionTimeDeterminationOperation::writeResults(ManagedObjectContext& con
           auto* peptide = existingObject<Peptide>(context, id);
           if (peptide == nullptr) continue;
           peptide->setElutionTimeMeasured(result.retentionTime);
-          if (ProteinGroup* group = proteinGroupOfPeptide(*peptide))
+          if (ProteinGroup* group = retentionTimeProteinGroupOf(*peptide))
             for (IonVolumeGroup* volumes : group->ionVolumeGroups()) volumes->removeIonVolumeFor(*id);
         } else if (auto* identification = existingObject<PeptideID>(context, id)) {
           identification->setElutionTimeMeasured(result.retentionTime);
