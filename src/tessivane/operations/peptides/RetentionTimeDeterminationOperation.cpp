@@ -1,0 +1,215 @@
+// RetentionTimeDeterminationOperation - the apex times of peptides in a chromatogram.
+#include "tessivane/operations/peptides/RetentionTimeDeterminationOperation.h"
+
+#include <algorithm>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ReadOnlyStoreReader.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/Chromatogram.h"
+#include "stored/IonVolumeGroup.h"
+#include "stored/Peptide.h"
+#include "stored/PeptideID.h"
+#include "stored/Protein.h"
+#include "stored/ProteinGroup.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
+
+namespace tessivane {
+namespace {
+
+Error retentionTimeError(std::int64_t code, std::string message) {
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::move(message));
+}
+
+bool retentionTimeEntityIsKindOf(const ManagedObjectID& id, std::string_view name) {
+  for (const EntityDescription* entity = &id.entity(); entity != nullptr; entity = entity->parentEntity())
+    if (entity->name() == name) return true;
+  return false;
+}
+
+ProteinGroup* retentionTimeProteinGroupOf(const Peptide& peptide) {
+  Protein* protein = peptide.protein();
+  return protein != nullptr ? protein->proteinGroup() : nullptr;
+}
+
+}  // namespace
+
+std::optional<RetentionTimeDeterminationOperation::PeptideKind> RetentionTimeDeterminationOperation::peptideKindOf(
+    const ManagedObjectID& id) {
+  if (retentionTimeEntityIsKindOf(id, Peptide::entityName)) return PeptideKind::peptide;
+  if (retentionTimeEntityIsKindOf(id, PeptideID::entityName)) return PeptideKind::peptideIdentification;
+  return std::nullopt;
+}
+
+void RetentionTimeDeterminationOperation::cancel() {
+  closeProgressWindowAndCancelSubOperations(progressManager_.get(), subOperations_);
+  Operation::cancel();
+}
+
+void RetentionTimeDeterminationOperation::main() {
+  if (isCancelled()) return;
+  if (!chromatogramID_) {
+    addError(retentionTimeError(noChromatogramErrorCode,
+                                "A chromatogram needs to be defined to determine retention times."));
+  } else if (!peptideIDs_.empty()) {
+    if (const std::optional<PeptideKind> kind = peptideKindOf(peptideIDs_.front()))
+      determine(*kind);
+    else
+      addError(retentionTimeError(notPeptidesErrorCode, "Retention times can only be determined for peptides."));
+  }
+  closeProgressWindow();
+}
+
+void RetentionTimeDeterminationOperation::determine(PeptideKind kind) {
+  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  if (context == nullptr) return;
+  if (ProgressManager* progress = progressManager_.get()) {
+    progress->setMaximumIndicatorValue(static_cast<double>(peptideIDs_.size()));
+    progress->setCancellationHandler([weak = weak_from_this()] {
+      if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
+    });
+    progress->showWindow();
+  }
+  const std::vector<std::vector<Result>> found = runSlices(kind);
+  subOperations_.removeFinished();
+  if (isCancelled()) return;
+  std::uint64_t processed = 0;
+  for (const std::vector<Result>& slice : found) processed += slice.size();
+  numberOfProcessedPeptides_ = processed;
+  writeResults(*context, kind, found);
+}
+
+std::vector<std::vector<RetentionTimeDeterminationOperation::Result>> RetentionTimeDeterminationOperation::runSlices(
+    PeptideKind kind) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const auto threads = static_cast<std::size_t>(
+      std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const std::vector<WorkSlice> cuts = workSlices(peptideIDs_.size(), minimumPeptidesPerSlice, threads);
+  std::vector<std::vector<Result>> found(cuts.size());  // each slice writes only its own
+  std::vector<std::shared_ptr<Operation>> started;
+  const std::string chromatogramURI = chromatogramID_->uriRepresentation();
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    Work work{kind, {}, chromatogramURI};
+    work.peptideURIs.reserve(cuts[i].count);
+    for (std::size_t p = cuts[i].first; p < cuts[i].end(); ++p)
+      work.peptideURIs.push_back(peptideIDs_[p].uriRepresentation());
+    auto slice = std::make_shared<BlockOperation>(
+        [this, work = std::move(work), result = &found[i]] { *result = retentionTimeDetermination(work); });
+    if (Expected<void> added = subOperations_.add(slice); !added) {
+      addError(added.error());
+      continue;
+    }
+    started.push_back(std::move(slice));
+  }
+  (void)subOperations_.waitFor(started);  // no deadline: every slice ends
+  return found;
+}
+
+std::vector<RetentionTimeDeterminationOperation::Result> RetentionTimeDeterminationOperation::retentionTimeDetermination(
+    const Work& work) {
+  std::vector<Result> results;
+  if (work.peptideURIs.empty()) return results;
+  ReadOnlyStoreReader reader;
+  poolWaitNanoseconds_ += static_cast<std::int64_t>(reader.poolWait().count());
+  ManagedObjectContext* readOnly = reader.context();
+  if (readOnly == nullptr) {
+    if (reader.error()) addError(*reader.error());
+    return results;
+  }
+  ManagedObjectContext& context = *readOnly;
+  const PersistentStoreCoordinator& coordinator = *context.persistentStoreCoordinator();
+  const std::optional<ManagedObjectID> chromatogramID =
+      coordinator.managedObjectIDForURIRepresentation(work.chromatogramURI);
+  bool chromatogramFound = false;
+  if (chromatogramID)
+    (void)context.performAndWait([&] {
+      chromatogramFound = existingObject<Chromatogram>(context, chromatogramID) != nullptr;
+      context.reset();
+    });
+  if (!chromatogramFound) {
+    addError(retentionTimeError(chromatogramNotFoundErrorCode,
+                                "A chromatogram is required to determine the retention time of peptides."));
+    return results;
+  }
+  for (const std::string& uri : work.peptideURIs) {
+    const std::optional<ManagedObjectID> peptideID = coordinator.managedObjectIDForURIRepresentation(uri);
+    if (!peptideID) continue;
+    std::optional<double> time;
+    (void)context.performAndWait([&] {
+      time = retentionTimeOfPeptide(context, *chromatogramID, work.kind, *peptideID);
+      context.reset();
+    });
+    if (time) results.push_back({uri, *time});
+    if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
+    if (isCancelled()) break;
+  }
+  return results;
+}
+
+std::optional<double> RetentionTimeDeterminationOperation::retentionTimeOfPeptide(ManagedObjectContext& context,
+                                                                                 const ManagedObjectID& chromatogramID,
+                                                                                 PeptideKind kind,
+                                                                                 const ManagedObjectID& peptideID) const {
+  auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
+  if (chromatogram == nullptr) return std::nullopt;
+  double mass = 0;
+  std::int64_t charge = 0;
+  double labelDegree = 0;
+  if (kind == PeptideKind::peptide) {
+    auto* peptide = existingObject<Peptide>(context, peptideID);
+    if (peptide == nullptr) return std::nullopt;
+    mass = peptide->monoisotopicMass();
+    charge = peptide->chargeState().value_or(0);
+    if (consider18OLabel_) labelDegree = peptide->o18LabellingDegree();
+  } else {
+    auto* identification = existingObject<PeptideID>(context, peptideID);
+    if (identification == nullptr) return std::nullopt;
+    mass = identification->massFromMZAndCharge();
+    charge = identification->charge().value_or(0);
+  }
+  return retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*chromatogram, mass, charge, labelDegree)
+      .value_or(0.0);
+}
+
+void RetentionTimeDeterminationOperation::writeResults(ManagedObjectContext& context, PeptideKind kind,
+                                                       const std::vector<std::vector<Result>>& found) {
+  const PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+  performAndWaitUncancelled(context, [&] {
+    for (const std::vector<Result>& slice : found)
+      for (const Result& result : slice) {
+        const std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(result.peptideURI);
+        if (!id) continue;
+        if (kind == PeptideKind::peptide) {
+          auto* peptide = existingObject<Peptide>(context, id);
+          if (peptide == nullptr) continue;
+          peptide->setElutionTimeMeasured(result.retentionTime);
+          if (ProteinGroup* group = retentionTimeProteinGroupOf(*peptide))
+            for (IonVolumeGroup* volumes : group->ionVolumeGroups()) volumes->removeIonVolumeFor(*id);
+        } else if (auto* identification = existingObject<PeptideID>(context, id)) {
+          identification->setElutionTimeMeasured(result.retentionTime);
+        }
+      }
+    if (Expected<void> saved = context.save(); !saved)
+      addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                     savingFailedErrorCode,
+                                                     "Saving of store after the determination of retention times failed."));
+  });
+}
+
+void RetentionTimeDeterminationOperation::closeProgressWindow() {
+  if (progressManager_ == nullptr) return;
+  progressManager_->setCancellationHandler(nullptr);
+  progressManager_->closeWindow();
+}
+
+}  // namespace tessivane
