@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,6 +218,40 @@ TEST_F(FragmentCharacterisationStageTest, ARunWithoutModelsIsReportedOncePerFrag
   // The work goes on: every fragment still gets its cache.
   EXPECT_EQ(run.operation->addedFragmentDataCaches().size(), fragments);
   EXPECT_EQ(incrementsOfProgress(), 3 * fragments);
+}
+
+TEST_F(FragmentCharacterisationStageTest, ARunWithTheIntactIonModelOnlyIsReportedOncePerFragment) {
+  const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
+  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  built->run->setFragmentSpectrumModel(nullptr);
+  built->run->setFragmentSpectrumModelData(std::nullopt);
+  Expected<MarkerFragmentGroup*> made = testing::makeParallelFragmentationMarkers(context(), spec, {0}, 0);
+  ASSERT_TRUE(made.has_value());
+  save();
+  ASSERT_EQ(built->run->fragmentSpectrumModel(), nullptr);
+  const std::size_t fragments = (*made)->fragmentList().size();
+  const StageRun run = runStage(**made, *built->run, {0.0, built->run->duration().value_or(0), spec.cycleMinutes});
+  std::size_t reported = 0;
+  for (const Error& error : run.operation->errors())
+    if (error.code() == Stage::missingSpectrumModelCode && error.message() == Stage::noFragmentSpectrumModelText)
+      ++reported;
+  EXPECT_EQ(reported, fragments);
+}
+
+TEST_F(FragmentCharacterisationStageTest, FragmentsWithoutAUsableMzGiveNoPairs) {
+  const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
+  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  MarkerFragmentGroup* group = groupOf({0.0, -5.0, std::numeric_limits<double>::quiet_NaN()});
+  save();
+  const StageRun run = runStage(*group, *built->run, {0.0, built->run->duration().value_or(0), spec.cycleMinutes});
+  EXPECT_EQ(codesOf(*run.operation), std::vector<std::int64_t>{});
+  EXPECT_EQ(incrementsOfProgress(), 9u);
+  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+    EXPECT_EQ(fragment->numberOfDataCaches(), 1);
+    EXPECT_TRUE(fragment->consolidatedChromatogramsData().empty()) << fragment->mzValue();
+  }
 }
 
 TEST_F(FragmentCharacterisationStageTest, ACancelledRunCharacterisesNothingButStillGivesEveryFragmentItsCache) {
