@@ -11,6 +11,10 @@
 // window) pair taken in turn, with the time of each step apart: extraction of the fragment
 // chromatogram from the window's fragment spectra, resampling onto the axis, noise filter, noise
 // level. Reports characterisations per second and each step's share of the time.
+//
+// BM_FragmentCharacterisationStage/threads:t: stage 1 of one correlation on the whole run, every
+// marker fragment in every window, with t threads allowed; reports the pairs stored and the bytes
+// of JSON cached on the fragments. Goal: 5x faster with 8 threads than with 1.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +36,7 @@
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
+#include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentCharacteristics.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 
@@ -97,6 +102,52 @@ void BM_CorrelationAxis(benchmark::State& state) {
   delegate.setMaximumNumberOfThreads(0);
 }
 BENCHMARK(BM_CorrelationAxis)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FragmentCharacterisationStage(benchmark::State& state) {
+  const AxisBenchInput& input = axisBenchInput();
+  BenchProcessDelegate& delegate = axisBenchDelegate();
+  delegate.setMaximumNumberOfThreads(state.range(0));
+  const double load = bench::machineLoad();
+  const FragmentCharacterisationStage stage;
+  double pairs = 0, bytes = 0;
+  for (auto _ : state) {
+    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID,
+                                                                   std::set<ManagedObjectID>{input.runID}, 30);
+    operation->setChromatogramAxisParameters({0.0, input.duration, 2.0 / 60.0});
+    operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(input.windowIDs.size()));
+    auto work =
+        std::make_shared<BlockOperation>([&] { stage.characteriseFragments(*operation, input.groupID, input.runID); });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 1 did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
+      failBenchSetup("stage 1 did not end");
+    state.PauseTiming();
+    ManagedObjectContext& context = delegate.managedObjectContext();
+    auto* group = dynamic_cast<MarkerFragmentGroup*>(*context.existingObjectWithID(input.groupID));
+    if (group == nullptr) failBenchSetup("the bench group is not there");
+    pairs = bytes = 0;
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+      for (const auto& [key, data] : fragment->consolidatedChromatogramsData()) {
+        ++pairs;
+        bytes += static_cast<double>(data.size());
+      }
+      fragment->deleteChromatogramsData(operation->addedFragmentDataCaches());
+    }
+    (void)context.save();
+    context.refreshAllObjects();
+    state.ResumeTiming();
+  }
+  state.counters["pairs"] = pairs;
+  state.counters["cachedBytes"] = bytes;
+  state.counters["load"] = load;
+  delegate.setMaximumNumberOfThreads(0);
+}
+BENCHMARK(BM_FragmentCharacterisationStage)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_FragmentCharacterisation(benchmark::State& state) {
   const AxisBenchInput& input = axisBenchInput();

@@ -13,8 +13,11 @@ Expected<void> PendingCorrelationStages::determineChromatogramAxis(FraChroCorrel
   return axis_.determineChromatogramAxis(operation, chromatogramID);
 }
 
-void PendingCorrelationStages::characteriseFragments(FraChroCorrelationOperation&, const ManagedObjectID&,
-                                                     const ManagedObjectID&) {}
+void PendingCorrelationStages::characteriseFragments(FraChroCorrelationOperation& operation,
+                                                     const ManagedObjectID& fragmentGroupID,
+                                                     const ManagedObjectID& chromatogramID) {
+  characterisation_.characteriseFragments(operation, fragmentGroupID, chromatogramID);
+}
 
 std::vector<FragmentWindowCorrelation> PendingCorrelationStages::correlateFragmentChromatograms(
     FraChroCorrelationOperation&, const ManagedObjectID&, const ManagedObjectID&) {

@@ -1,13 +1,15 @@
 // PendingCorrelationStages - the correlation's steps while not all are built: the time axis is
-// determined (ChromatogramAxisDetermination); stage 1 adds nothing, stages 2 and 3 and the
-// selection find nothing, stage 4 stores nothing. A run over them therefore ends every chromatogram
-// whose axis could be determined with "no correlation" and stores no precursor list group.
+// determined (ChromatogramAxisDetermination) and stage 1 characterises the fragments
+// (FragmentCharacterisationStage); stages 2 and 3 and the selection find nothing, stage 4 stores
+// nothing. A run over them therefore ends every chromatogram whose axis could be determined with
+// "no correlation" and stores no precursor list group.
 #pragma once
 
 #include <memory>
 
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
 #include "tessivane/operations/correlation/CorrelationStages.h"
+#include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 
 namespace tessivane {
 
@@ -34,6 +36,7 @@ public:
 
 private:
   ChromatogramAxisDetermination axis_;
+  FragmentCharacterisationStage characterisation_;
 };
 
 }  // namespace tessivane

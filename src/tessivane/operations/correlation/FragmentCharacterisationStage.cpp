@@ -1,0 +1,364 @@
+// FragmentCharacterisationStage - stage 1 of the correlation: fragments x windows characterised.
+#include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/BlockResultOperation.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/markers/ExistingObjectLookups.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
+
+namespace tessivane {
+namespace {
+
+using KeyedCharacteristicsList = FragmentCharacterisationStage::KeyedCharacteristicsList;
+
+// Clears the calling thread's working context of the operation when it goes out of scope.
+class CharacterisationThreadContextClearing {
+public:
+  explicit CharacterisationThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
+  ~CharacterisationThreadContextClearing() { operation_.clearThreadContext(); }
+  CharacterisationThreadContextClearing(const CharacterisationThreadContextClearing&) = delete;
+  CharacterisationThreadContextClearing& operator=(const CharacterisationThreadContextClearing&) = delete;
+
+private:
+  FraChroCorrelationOperation& operation_;
+};
+
+// The stage's results: appended to by the batches, read once they are done. Guarded, since a batch
+// that began before a cancellation may still be appending while the stage stores.
+class CharacterisationResults {
+public:
+  void append(KeyedCharacteristicsList pairs) {
+    std::lock_guard lock(mutex_);
+    list_.insert(list_.end(), std::make_move_iterator(pairs.begin()), std::make_move_iterator(pairs.end()));
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return list_.size();
+  }
+  KeyedCharacteristicsList snapshot() const {
+    std::lock_guard lock(mutex_);
+    return list_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  KeyedCharacteristicsList list_;
+};
+
+// What every level of one stage run needs to know.
+struct CharacterisationRun {
+  FraChroCorrelationOperation& operation;
+  ManagedObjectID fragmentGroupID;
+  ManagedObjectID chromatogramID;
+  std::size_t batchSize = 1;
+};
+
+// Queues operation on the default queue; false when there is none or it does not take it.
+bool queueCharacterisationWork(const std::shared_ptr<Operation>& operation) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  return delegate != nullptr && delegate->defaultOperationQueue().addOperation(operation).has_value();
+}
+
+void waitForCharacterisationWork(const std::shared_ptr<Operation>& operation) {
+  if (operation && !operation->isFinished()) (void)operation->waitUntilFinished();
+}
+
+// A fragment or chunk operation: queued on the default queue, or done on the calling thread when
+// the queue does not take it.
+struct CharacterisationTask {
+  std::shared_ptr<BlockResultOperation<KeyedCharacteristicsList>> queued;
+  KeyedCharacteristicsList doneHere;
+
+  void cancel() const {
+    if (queued) queued->cancel();
+  }
+  // Waits for the queued work; its pairs (none when it was cancelled before it started).
+  KeyedCharacteristicsList takePairs() {
+    if (!queued) return std::move(doneHere);
+    waitForCharacterisationWork(queued);
+    return queued->result().value_or(KeyedCharacteristicsList{});
+  }
+};
+
+CharacterisationTask startCharacterisationTask(std::function<KeyedCharacteristicsList()> work) {
+  auto operation = std::make_shared<BlockResultOperation<KeyedCharacteristicsList>>(
+      [work]() -> std::optional<KeyedCharacteristicsList> { return work(); });
+  if (queueCharacterisationWork(operation)) return {std::move(operation), {}};
+  return {nullptr, work()};
+}
+
+std::string calculatedInfoText(std::size_t count) {
+  return std::to_string(count) + std::string(FragmentCharacterisationStage::calculatedInfoSuffix);
+}
+
+// Runs on the chunk context's queue; characteristics' environment already knows that context.
+std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseFragmentInWindow(
+    const CharacterisationRun& run, ManagedObjectContext& context, FragmentCharacteristics characteristics,
+    const std::string& chromatogramURI, const FraChroCorrelationOperation::ChromatogramAxisParameters& axis) {
+  const ManagedObjectID windowID = characteristics.precursorID;
+  if (existingPrecursorSelection(context, windowID) == nullptr) return std::nullopt;
+  // Deleted since the fragment operation found it: nothing to characterise, and nothing to report.
+  Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
+  if (chromatogram == nullptr) return std::nullopt;
+  std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+  if (!model) model = chromatogram->spectrumModel();
+  if (Expected<void> done = characteristics.characterise(*chromatogram, model.get(), axis.startX,
+                                                         axis.startX + axis.endX, axis.deltaX);
+      !done) {
+    run.operation.addError(done.error());
+    return std::nullopt;
+  }
+  if (characteristics.numberOfPoints() < 2) return std::nullopt;
+  return FragmentCharacterisationStage::KeyedCharacteristics{
+      std::move(characteristics),
+      FragmentCharacterisationStage::characteristicsKey(chromatogramURI, windowID.uriRepresentation())};
+}
+
+KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run, std::vector<ManagedObjectID> windowIDs,
+                                                 const Uuid& fragmentID, const std::string& chromatogramURI) {
+  FraChroCorrelationOperation& operation = run.operation;
+  ProgressManager& progress = *operation.progressManager();
+  KeyedCharacteristicsList pairs;
+  {
+    ManagedObjectContext& context = operation.makeThreadContext();
+    const CharacterisationThreadContextClearing clearing(operation);
+    const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
+    for (const ManagedObjectID& windowID : windowIDs) {
+      FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, windowID);
+      // Asked here, on the thread that owns the working context, the environment keeps it for the
+      // characterisation that runs on the context's queue.
+      (void)characteristics.objectContextEnvironment->managedObjectContext();
+      (void)context.performAndWait([&] {
+        if (auto pair = characteriseFragmentInWindow(run, context, std::move(characteristics), chromatogramURI, axis))
+          pairs.push_back(std::move(*pair));
+        // What this window fetched goes, so that a chunk holds one window's objects at a time.
+        context.reset();
+      });
+      progress.incrementProgressbarBy(1.0);
+      if (operation.isCancelled()) break;
+    }
+  }
+  progress.setInfoText(calculatedInfoText(static_cast<std::size_t>(std::max<std::int64_t>(0, progress.indicatorValue()))));
+  return pairs;
+}
+
+// The window IDs of the run and the model messages, read in the fragment's context; none when the
+// group, the run or its windows cannot be had.
+std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const CharacterisationRun& run,
+                                                                       ManagedObjectContext& context) {
+  std::optional<std::vector<ManagedObjectID>> windowIDs;
+  (void)context.performAndWait([&] {
+    const Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
+    if (chromatogram == nullptr || existingMarkerFragmentGroup(context, run.fragmentGroupID) == nullptr) return;
+    std::vector<ManagedObjectID> ids;
+    for (const PrecursorSelection* window : chromatogram->precursorSelections()) ids.push_back(window->objectID());
+    if (ids.empty()) return;
+    windowIDs = std::move(ids);
+    if (chromatogram->fragmentSpectrumModel()) return;
+    const std::string_view text = chromatogram->spectrumModel() ? FragmentCharacterisationStage::noFragmentSpectrumModelText
+                                                                : FragmentCharacterisationStage::noSpectrumModelText;
+    run.operation.addError(customErrorWithDomainCodeErrorMessage(
+        std::string(tessivaneErrorDomain), FragmentCharacterisationStage::missingSpectrumModelCode, std::string(text)));
+  });
+  return windowIDs;
+}
+
+KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID) {
+  FraChroCorrelationOperation& operation = run.operation;
+  std::optional<std::vector<ManagedObjectID>> windowIDs;
+  {
+    ManagedObjectContext& context = operation.makeThreadContext();
+    const CharacterisationThreadContextClearing clearing(operation);
+    windowIDs = fetchFragmentationWindows(run, context);
+  }
+  if (!windowIDs) return {};
+  const std::string chromatogramURI = run.chromatogramID.uriRepresentation();
+
+  const std::size_t count = windowIDs->size();
+  const std::size_t length = FragmentCharacterisationStage::chunkLength(count, run.batchSize);
+  std::vector<CharacterisationTask> chunks;
+  for (std::size_t begin = 0; begin < count; begin += length) {
+    std::vector<ManagedObjectID> chunkIDs(windowIDs->begin() + static_cast<std::ptrdiff_t>(begin),
+                                          windowIDs->begin() + static_cast<std::ptrdiff_t>(std::min(begin + length, count)));
+    chunks.push_back(startCharacterisationTask([&run, chunkIDs = std::move(chunkIDs), fragmentID, chromatogramURI] {
+      return characteriseWindowChunk(run, chunkIDs, fragmentID, chromatogramURI);
+    }));
+    if (operation.isCancelled()) {
+      for (const CharacterisationTask& chunk : chunks) chunk.cancel();
+      break;
+    }
+  }
+  KeyedCharacteristicsList pairs;
+  for (CharacterisationTask& chunk : chunks) {
+    KeyedCharacteristicsList found = chunk.takePairs();
+    pairs.insert(pairs.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+  return pairs;
+}
+
+void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector<Uuid>& fragmentIDs,
+                               CharacterisationResults& results) {
+  std::vector<CharacterisationTask> fragments;
+  for (const Uuid& fragmentID : fragmentIDs)
+    fragments.push_back(startCharacterisationTask([&run, fragmentID] { return characteriseFragment(run, fragmentID); }));
+  std::vector<KeyedCharacteristicsList> found;
+  for (CharacterisationTask& fragment : fragments) found.push_back(fragment.takePairs());
+  for (KeyedCharacteristicsList& pairs : found) results.append(std::move(pairs));
+  run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
+}
+
+// Queues the batches, each after the one before; returns them all. On a cancellation seen while
+// queuing, the batches queued so far are cancelled and no more are queued.
+std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const CharacterisationRun& run,
+                                                             const std::vector<Uuid>& fragmentIDs,
+                                                             CharacterisationResults& results) {
+  std::vector<std::shared_ptr<Operation>> batches;
+  const std::size_t count = fragmentIDs.size();
+  for (std::size_t begin = 0; begin < count; begin += run.batchSize) {
+    std::vector<Uuid> batchIDs(fragmentIDs.begin() + static_cast<std::ptrdiff_t>(begin),
+                               fragmentIDs.begin() + static_cast<std::ptrdiff_t>(std::min(begin + run.batchSize, count)));
+    std::function<void()> work = [&run, batchIDs = std::move(batchIDs), &results] {
+      characteriseFragmentBatch(run, batchIDs, results);
+    };
+    auto batch = std::make_shared<BlockOperation>(work);
+    if (!batches.empty()) (void)batch->addDependency(batches.back());
+    if (!queueCharacterisationWork(batch)) {
+      if (!batches.empty()) waitForCharacterisationWork(batches.back());
+      work();
+      continue;
+    }
+    batches.push_back(batch);
+    if (run.operation.isCancelled()) {
+      for (const auto& queued : batches) queued->cancel();
+      break;
+    }
+  }
+  return batches;
+}
+
+// Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
+// more data cache, notes the caches in the operation, then saves the stage's context and the
+// operation's own.
+void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
+                                  const std::vector<Uuid>& fragmentIDs, const KeyedCharacteristicsList& pairs) {
+  FraChroCorrelationOperation& operation = run.operation;
+  std::vector<ManagedObjectID> added;
+  performAndWaitUncancelled(context, [&] {
+    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
+    for (const Uuid& fragmentID : fragmentIDs) {
+      FragmentChromatogramsData dictionary;
+      for (const FragmentCharacterisationStage::KeyedCharacteristics& pair : pairs) {
+        if (pair.fragmentCharacteristics.fragmentID != fragmentID) continue;
+        // A value that cannot be encoded (a noise level that is not finite) is left out.
+        if (Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON())
+          dictionary.insert_or_assign(pair.key, Data(json->begin(), json->end()));
+      }
+      const std::shared_ptr<MarkerFragment> fragment = group != nullptr ? group->markerFragmentWith(fragmentID) : nullptr;
+      if (!fragment) continue;
+      if (Expected<ManagedObjectID> cache = fragment->addChromatogramsData(dictionary)) added.push_back(*cache);
+    }
+    operation.saveFragmentChromatograms(context);
+  });
+  operation.noteAddedFragmentDataCaches(added);
+  ManagedObjectContext& own = *operation.mainObjectContext();
+  performAndWaitUncancelled(own, [&] { operation.saveFragmentChromatograms(own); });
+}
+
+// The stage's view of the group and run: none when the group or its fragment set is missing.
+struct CharacterisationStart {
+  std::vector<Uuid> fragmentIDs;
+  std::optional<std::string> chromatogramName;
+  std::size_t numberOfWindows = 1;
+};
+
+std::optional<CharacterisationStart> fetchFragmentsOfGroup(const CharacterisationRun& run,
+                                                           ManagedObjectContext& context) {
+  std::optional<CharacterisationStart> start;
+  (void)context.performAndWait([&] {
+    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
+    if (group == nullptr) return;
+    const std::optional<MarkerFragmentSet> fragments = group->markerFragments();
+    if (!fragments) return;
+    start.emplace();
+    for (const std::shared_ptr<MarkerFragment>& fragment : *fragments) start->fragmentIDs.push_back(fragment->id());
+    if (const Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID)) {
+      start->chromatogramName = chromatogram->chromatogramName();
+      start->numberOfWindows = chromatogram->precursorSelections().size();
+    }
+  });
+  return start;
+}
+
+}  // namespace
+
+std::size_t FragmentCharacterisationStage::batchSize(std::int64_t threads, std::int64_t numberOfWindows) {
+  const std::int64_t positive = std::max<std::int64_t>(1, threads);
+  if (numberOfWindows < 3) return static_cast<std::size_t>(positive);
+  return static_cast<std::size_t>(std::max(1.0, std::ceil(std::sqrt(static_cast<double>(positive)))));
+}
+
+std::size_t FragmentCharacterisationStage::chunkLength(std::size_t numberOfWindows, std::size_t batchSize) {
+  const std::size_t parts = std::max<std::size_t>(1, batchSize);
+  return std::max<std::size_t>(1, (numberOfWindows + parts - 1) / parts);
+}
+
+std::string FragmentCharacterisationStage::characterisingMessage(std::size_t numberOfFragments,
+                                                                 const std::optional<std::string>& name) {
+  return "Characterising " + std::to_string(numberOfFragments) + " fragments in chromatogram\n\"" +
+         name.value_or("") + "\"";
+}
+
+std::string FragmentCharacterisationStage::characteristicsKey(std::string_view chromatogramURI,
+                                                              std::string_view windowURI) {
+  std::string key(chromatogramURI);
+  key += keySeparator;
+  key += windowURI;
+  return key;
+}
+
+void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOperation& operation,
+                                                          const ManagedObjectID& fragmentGroupID,
+                                                          const ManagedObjectID& chromatogramID) const {
+  if (operation.mainObjectContext() == nullptr) return;
+  ManagedObjectContext& context = operation.makeThreadContext();
+  const CharacterisationThreadContextClearing clearing(operation);
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  CharacterisationRun run{operation, fragmentGroupID, chromatogramID,
+                          batchSize(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1,
+                                    operation.numberOfPrecursorSelections())};
+  const std::optional<CharacterisationStart> start = fetchFragmentsOfGroup(run, context);
+  if (!start) return;
+
+  ProgressManager& progress = *operation.progressManager();
+  progress.setMessageText(characterisingMessage(start->fragmentIDs.size(), start->chromatogramName));
+  progress.setMaximumIndicatorValue(static_cast<double>(start->numberOfWindows * start->fragmentIDs.size()));
+  if (start->fragmentIDs.empty()) return;
+
+  CharacterisationResults results;
+  // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
+  // one after the window each of its chunks is in, and none outlives the objects it works with.
+  for (const std::shared_ptr<Operation>& batch : queueFragmentBatches(run, start->fragmentIDs, results))
+    waitForCharacterisationWork(batch);
+  storeFragmentCharacteristics(run, context, start->fragmentIDs, results.snapshot());
+}
+
+}  // namespace tessivane

@@ -1,0 +1,69 @@
+// FragmentCharacterisationStage - stage 1 of the correlation for one chromatogram: every marker
+// fragment of the group characterised (FragmentCharacteristics::characterise) in every
+// fragmentation window of the chromatogram. The results are left on the marker fragments, one more
+// chromatogram data cache per fragment, mapping "<chromatogram URI>&&&&<window URI>" to the
+// characteristics' JSON; stage 2 reads them back through consolidatedChromatogramsData, and the
+// frame's clean-up removes exactly these caches (noteAddedFragmentDataCaches).
+//
+// The work runs on the default operation queue at three levels: batches of T fragments, one after
+// the other; per fragment, its windows in at most T chunks of ceil(windows / T); per chunk, its
+// windows in turn. T is the process's thread count, or its square root rounded up with 3 or more
+// windows, so that about as many characterisations run at once as there are threads. Every level
+// works in a working context of its own thread (makeThreadContext) and clears it on the way out;
+// only object IDs, UUIDs, texts and FragmentCharacteristics values pass between levels.
+//
+// Progress: the message "Characterising <n> fragments in chromatogram" and the quoted name, the
+// maximum windows x fragments, one step per window handled, "<n> fragment chromatograms calculated"
+// after each chunk and batch. On cancellation the running chunks end after their window, queued
+// work is cancelled, and what was gathered is still stored and saved.
+//
+// Stateless: one instance serves any number of runs at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/ManagedObjectID.h"
+#include "tessivane/operations/correlation/FragmentCharacteristics.h"
+
+namespace tessivane {
+
+class FraChroCorrelationOperation;
+
+class FragmentCharacterisationStage {
+public:
+  static constexpr std::int64_t missingSpectrumModelCode = 156;
+  static constexpr std::string_view noFragmentSpectrumModelText =
+      "Error when extracting the fragment chromatograms. No fragment spectrum model could be found. It is assumed "
+      "that the mass accuracy of fragment masses corresponds to the accuracy of intact ions.";
+  static constexpr std::string_view noSpectrumModelText =
+      "Error when extracting the fragment chromatograms. No fragment ion spectrum model or intact ion spectrum model "
+      "could be found. An accuracy of 0.05 units is used for the fragment ions.";
+  static constexpr std::string_view keySeparator = "&&&&";
+  static constexpr std::string_view calculatedInfoSuffix = " fragment chromatograms calculated";
+
+  // One fragment characterised in one window, with the cache key of that (chromatogram, window).
+  struct KeyedCharacteristics {
+    FragmentCharacteristics fragmentCharacteristics;
+    std::string key;
+  };
+  using KeyedCharacteristicsList = std::vector<KeyedCharacteristics>;
+
+  // T: fragments characterised at once, and the most chunks a fragment's windows are cut into.
+  static std::size_t batchSize(std::int64_t threads, std::int64_t numberOfWindows);
+  // The windows of one chunk: ceil(numberOfWindows / batchSize).
+  static std::size_t chunkLength(std::size_t numberOfWindows, std::size_t batchSize);
+  static std::string characterisingMessage(std::size_t numberOfFragments, const std::optional<std::string>& name);
+  static std::string characteristicsKey(std::string_view chromatogramURI, std::string_view windowURI);
+
+  // Runs the stage for chromatogramID; its errors go to the operation's errors. Call on a thread of
+  // the default queue (it queues its batches there and waits for them).
+  void characteriseFragments(FraChroCorrelationOperation& operation, const ManagedObjectID& fragmentGroupID,
+                             const ManagedObjectID& chromatogramID) const;
+};
+
+}  // namespace tessivane
