@@ -4,10 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundations/ApplicationDataContainer.h"
@@ -83,14 +84,18 @@ fs::path libraryFolder() { return ApplicationDataContainer::storeDirectory(); }
 // Where the library folder really lies, worked out once per folder: every spectrum read confines
 // its path to the library, and the library's own components do not change while it is open.
 Expected<fs::path> resolvedLibraryFolder() {
-  static std::mutex mutex;
-  static std::map<fs::path, fs::path> resolved;
+  static std::shared_mutex mutex;
+  static std::unordered_map<std::string, fs::path> resolved;
   const fs::path folder = libraryFolder();
-  std::lock_guard lock(mutex);
-  if (auto found = resolved.find(folder); found != resolved.end()) return found->second;
+  {
+    std::shared_lock lock(mutex);
+    if (auto found = resolved.find(folder.native()); found != resolved.end()) return found->second;
+  }
+  std::unique_lock lock(mutex);
+  if (auto found = resolved.find(folder.native()); found != resolved.end()) return found->second;
   Expected<fs::path> location = resolvedLocation(folder);
   std::error_code error;
-  if (location && fs::is_directory(*location, error)) resolved.emplace(folder, *location);
+  if (location && fs::is_directory(*location, error)) resolved.emplace(folder.native(), *location);
   return location;
 }
 

@@ -95,15 +95,17 @@ NumberFormatter selectionNumberFormatter() {
 
 std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumIndex() const {
   if (fragmentSpectrumIndex_) return fragmentSpectrumIndex_;
-  SpectrumTimeIndex index;
+  auto index = std::make_shared<const SpectrumTimeIndex>();
   if (Chromatogram* run = chromatogram()) {
     auto& self = const_cast<PrecursorSelection&>(*this);
     // Only the selection's fragment spectra that belong to its own chromatogram count.
     Predicate predicate = Predicate::andPredicate(
         {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, run),
          Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, &self)});
-    Expected<SpectrumTimeIndex> fetched = SpectrumTimeIndex::fetch(*managedObjectContext(), "FragmentSpectrum",
-                                                                   std::move(predicate), objectID().storeIdentifier());
+    const std::string key = fmt::format("FragmentSpectrum of selection {} in {}", objectID().uriRepresentation(),
+                                        run->objectID().uriRepresentation());
+    Expected<std::shared_ptr<const SpectrumTimeIndex>> fetched = SpectrumTimeIndex::fetchShared(
+        *managedObjectContext(), "FragmentSpectrum", std::move(predicate), objectID().storeIdentifier(), key);
     if (!fetched) {
       managedObjectContext()->noteReadError(fetched.error().withContext(fmt::format(
           "{}: the time index of its fragment spectra could not be read", objectID().uriRepresentation())));
@@ -112,8 +114,8 @@ std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumInd
     }
     index = std::move(*fetched);
   }
-  fragmentChromatogramDeltaTimeMin_ = index.smallestPositiveStep().value_or(largestFloat);
-  fragmentSpectrumIndex_ = std::make_shared<const SpectrumTimeIndex>(std::move(index));
+  fragmentChromatogramDeltaTimeMin_ = index->smallestPositiveStep().value_or(largestFloat);
+  fragmentSpectrumIndex_ = std::move(index);
   return fragmentSpectrumIndex_;
 }
 

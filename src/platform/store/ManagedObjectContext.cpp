@@ -46,6 +46,21 @@ Expected<PersistentStore*> ManagedObjectContext::store() const {
   return coordinator_->persistentStore();
 }
 
+Expected<std::shared_ptr<const void>> ManagedObjectContext::storeDerivedValue(
+    std::string_view entityName, const std::string& key,
+    const std::function<Expected<PersistentStore::DerivedValue>()>& derive) {
+  Expected<PersistentStore*> persistentStore = store();
+  if (!persistentStore) return unexpected(persistentStore.error());
+  Expected<const EntityDescription*> entity = (*persistentStore)->model().entityNamed(entityName);
+  if (!entity) return unexpected(entity.error());
+  Expected<PendingReferences> pending = pendingReferencesFromHereUp((*entity)->rootEntity());
+  if (!pending) return unexpected(pending.error());
+  if (pending->changed.empty() && pending->deleted.empty()) return (*persistentStore)->derivedValue(key, derive);
+  Expected<PersistentStore::DerivedValue> own = derive();
+  if (!own) return unexpected(own.error());
+  return std::move(own->value);
+}
+
 Error ManagedObjectContext::classMismatch(std::string_view entityName) const {
   return Error::internal(fmt::format("objects of entity {} are not of the class asked for", entityName));
 }

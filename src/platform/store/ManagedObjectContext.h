@@ -149,6 +149,13 @@ public:
   [[nodiscard]] Expected<std::vector<FetchedDictionary>> executeFetchRequestForDictionaries(const FetchRequest& request);
   // The number of matching objects, without making objects.
   [[nodiscard]] Expected<std::size_t> countForFetchRequest(const FetchRequest& request);
+  // A value that derive computes from fetches of entityName's objects: while neither this context
+  // nor an ancestor holds pending objects of that entity's tree, such fetches read the store alone,
+  // so the value is shared with every context of the store under key (PersistentStore::derivedValue);
+  // otherwise derive's own answer, kept by no one. key must name everything derive reads.
+  [[nodiscard]] Expected<std::shared_ptr<const void>> storeDerivedValue(
+      std::string_view entityName, const std::string& key,
+      const std::function<Expected<PersistentStore::DerivedValue>()>& derive);
   // Runs the fetch later on the context's queue (the main queue) and hands the result to completion
   // there. Nothing runs when the context is gone by then.
   void executeAsynchronousFetchRequest(FetchRequest request, std::function<void(Expected<FetchResult>)> completion);

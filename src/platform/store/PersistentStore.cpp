@@ -467,6 +467,30 @@ Expected<std::vector<PersistentStore::OwnedReference>> PersistentStore::fetchDes
   }
 }
 
+Expected<std::int64_t> PersistentStore::dataVersion() {
+  std::lock_guard lock(readMutex_);
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
+  Expected<SqliteStatement> pragma = reader_->statement("PRAGMA data_version");
+  if (!pragma) return unexpected(pragma.error());
+  Expected<bool> row = pragma->step();
+  if (!row) return unexpected(row.error());
+  if (!*row) return unexpected(Error::io(fmt::format("{}: the store's data version could not be read", path().string())));
+  return pragma->integerColumn(0);
+}
+
+Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const std::string& key,
+                                                                    const std::function<Expected<DerivedValue>()>& derive) {
+  // The version is read before deriving: a commit in between makes the kept value look older than
+  // it is, which only costs the next caller a new derivation.
+  Expected<std::int64_t> version = dataVersion();
+  if (!version) return unexpected(version.error());
+  if (std::shared_ptr<const void> kept = derivedValues_.find(key, *version)) return kept;
+  Expected<DerivedValue> derived = derive();
+  if (!derived) return unexpected(derived.error());
+  derivedValues_.insert(key, *version, derived->value, derived->bytes);
+  return std::move(derived->value);
+}
+
 Expected<void> PersistentStore::query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                       const std::function<Expected<void>(const SqliteStatement&)>& onRow) {
   std::lock_guard lock(readMutex_);

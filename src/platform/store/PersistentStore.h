@@ -22,11 +22,13 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/store/DerivedValueCache.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentStoreDescription.h"
@@ -141,6 +143,18 @@ public:
   };
   [[nodiscard]] Expected<std::vector<OwnedReference>> fetchDestinationsOfOwners(const RelationshipDescription& relationship,
                                                                                 const std::vector<std::int64_t>& ownerKeys);
+  // A value computed from the stored rows alone, never from a context's unsaved changes: the one
+  // kept under key when no connection, of this process or another, has committed to the file since
+  // it was computed; otherwise what derive answers, kept for the contexts that ask next. derive runs
+  // with no lock of the store held (it may fetch through a context of this store); values derived
+  // side by side are equally current. Kept values hold at most derivedValueBudget bytes together.
+  struct DerivedValue {
+    std::shared_ptr<const void> value;
+    std::size_t bytes = 0;
+  };
+  static constexpr std::size_t derivedValueBudget = std::size_t{64} << 20;
+  [[nodiscard]] Expected<std::shared_ptr<const void>> derivedValue(const std::string& key,
+                                                                   const std::function<Expected<DerivedValue>()>& derive);
   // Runs a read-only query made by the store layer (identifiers from the schema, every value bound by
   // bind) on the read connection, handing each row to onRow; an error from onRow stops the query.
   [[nodiscard]] Expected<void> query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
@@ -215,6 +229,8 @@ private:
   const EntityDescription* entityNamed(std::string_view name) const;
   // Requires: readMutex_ held.
   [[nodiscard]] Expected<void> checkRead() const;
+  // Moves whenever another connection commits to the file (this store's writer included).
+  [[nodiscard]] Expected<std::int64_t> dataVersion();
 
   std::shared_ptr<const ManagedObjectModel> model_;
   PersistentStoreDescription description_;
@@ -229,6 +245,8 @@ private:
   std::mutex readMutex_;  // guards reader_ and readCheck_
   std::unique_ptr<SqliteConnection> reader_;
   ReadCheck readCheck_;
+
+  DerivedValueCache derivedValues_{derivedValueBudget};
 
   std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity_;  // device and inode, while open
 };

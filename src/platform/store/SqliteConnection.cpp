@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <thread>
 
@@ -31,10 +32,19 @@ std::filesystem::path pathToOpen(const std::filesystem::path& path) {
   return error ? path : folder / absolute.filename();
 }
 
+// SQLite counts every allocation under one process-wide mutex unless told not to; connections on
+// many threads would then queue on it in every sort and every growing buffer. Nothing here reads
+// those counts. The setting only takes before SQLite initialises, which its first open does.
+void stopCountingMemoryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<SqliteConnection>> SqliteConnection::open(const std::filesystem::path& path, Mode mode,
                                                                    BusyPolicy busyPolicy) {
+  stopCountingMemoryOnce();
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   switch (mode) {
     case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <semaphore>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -167,6 +169,30 @@ private:
   ManagedObjectContext* context_ = nullptr;
 };
 
+// Measures that run at once, one per core. A worker waiting for its scratch context gives its place
+// on the operation queue to the next operation, so without this bound every list a display asks
+// for would measure at once, each on a store connection and a thread of its own.
+class CandidateMeasureSlot {
+public:
+  CandidateMeasureSlot() : held_(!MainQueue::shared().isMainThread()) {
+    // The main thread never waits here: the measures in progress may need it to serve their reads.
+    if (held_) slots().acquire();
+  }
+  ~CandidateMeasureSlot() {
+    if (held_) slots().release();
+  }
+  CandidateMeasureSlot(const CandidateMeasureSlot&) = delete;
+  CandidateMeasureSlot& operator=(const CandidateMeasureSlot&) = delete;
+
+private:
+  static std::counting_semaphore<>& slots() {
+    static std::counting_semaphore<> available(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
+    return available;
+  }
+
+  bool held_;
+};
+
 }  // namespace
 
 void CorrelatedPrecursor::setIntensityMeasure(IntensityMeasure measure) {
@@ -274,6 +300,7 @@ void CorrelatedPrecursor::updateIntensitiesOf(std::span<const std::shared_ptr<Co
 
 void CorrelatedPrecursor::measureInScratchContext(std::span<CorrelatedPrecursor* const> batch,
                                                   ManagedObjectContext& working, const IntensityMeasure& measure) {
+  CandidateMeasureSlot slot;
   CandidateScratchContext scratchContext(working);
   ManagedObjectContext& scratch = scratchContext.context();
   std::vector<Intensities> measured(batch.size());

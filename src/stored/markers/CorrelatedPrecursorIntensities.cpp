@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 #include "foundations/Interval.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -30,6 +32,31 @@ double startTimeOrNever(const Spectrum* spectrum) {
   return spectrum->startX2().value_or(never);
 }
 
+using FragmentMZValues = std::unordered_map<Uuid, double>;
+
+// The m/z values of a group's fragments by ID. Decoding a group's fragments costs far more than a
+// measure, so while the group is as stored the decoded values are shared by every context of the
+// store, and each list measured in a scratch context of its own does not decode them again.
+std::shared_ptr<const FragmentMZValues> fragmentMZValues(MarkerFragmentGroup& fragments) {
+  auto decode = [&fragments] {
+    auto values = std::make_shared<FragmentMZValues>();
+    for (const std::shared_ptr<MarkerFragment>& fragment : fragments.markerFragments().value_or(MarkerFragmentSet()))
+      values->emplace(fragment->id(), fragment->mzValue());
+    return values;
+  };
+  ManagedObjectContext* context = fragments.managedObjectContext();
+  if (context == nullptr) return decode();
+  Expected<std::shared_ptr<const void>> shared = context->storeDerivedValue(
+      "MarkerFragmentGroup", "fragment m/z values of " + fragments.objectID().uriRepresentation(),
+      [&]() -> Expected<PersistentStore::DerivedValue> {
+        std::shared_ptr<FragmentMZValues> values = decode();
+        const std::size_t bytes = values->size() * (sizeof(Uuid) + sizeof(double) + 2 * sizeof(void*));
+        return PersistentStore::DerivedValue{std::move(values), bytes};
+      });
+  if (!shared) return decode();
+  return std::static_pointer_cast<const FragmentMZValues>(std::move(*shared));
+}
+
 std::optional<double> fragmentsIntensityInSelectionSpectrum(const CorrelatedPrecursor& candidate, PrecursorList& list,
                                                             double time, Chromatogram& chromatogram) {
   ManagedObjectContext* context = list.managedObjectContext();
@@ -43,11 +70,12 @@ std::optional<double> fragmentsIntensityInSelectionSpectrum(const CorrelatedPrec
 
   std::shared_ptr<SpectrumModel> model = chromatogram.fragmentSpectrumModel();
   if (model == nullptr) model = chromatogram.spectrumModel();
+  const std::shared_ptr<const FragmentMZValues> mzValues = fragmentMZValues(*fragments);
   std::vector<XBounds> windows;
   for (const Uuid& id : candidate.correlatedFragmentIDs()) {
-    std::shared_ptr<MarkerFragment> fragment = fragments->markerFragmentWith(id);
-    if (fragment == nullptr) continue;
-    const Interval window = candidateMeasurementWindow(model.get(), fragment->mzValue());
+    const auto fragment = mzValues->find(id);
+    if (fragment == mzValues->end()) continue;
+    const Interval window = candidateMeasurementWindow(model.get(), fragment->second);
     windows.push_back({window.location, window.end()});
   }
   double sum = 0;

@@ -196,10 +196,10 @@ Expected<std::shared_ptr<Archivable>> MarkerFragment::decodeWithCoder(KeyedUnarc
   if (!*group)
     return unexpected(Error::malformedInput(
         fmt::format("{}: the marker fragment names no fragment group of this store", unarchiver.currentPath())));
-  Uuid id = Uuid::random();
+  std::optional<Uuid> read;
   if (unarchiver.containsValueForKey(fragmentIdKey))
-    if (Expected<std::string> text = unarchiver.decodeString(fragmentIdKey))
-      if (std::optional<Uuid> read = Uuid::fromString(*text)) id = *read;
+    if (Expected<std::string> text = unarchiver.decodeString(fragmentIdKey)) read = Uuid::fromString(*text);
+  const Uuid id = read ? *read : Uuid::random();
   double mz = 0;
   if (unarchiver.containsValueForKey(fragmentMzValueKey)) {
     Expected<double> read = unarchiver.decodeDouble(fragmentMzValueKey);

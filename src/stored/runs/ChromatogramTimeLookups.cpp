@@ -31,8 +31,9 @@ std::shared_ptr<const SpectrumTimeIndex> cachedIndex(const Chromatogram& run,
   if (cached) return cached;
   auto& self = const_cast<Chromatogram&>(run);
   ManagedObjectContext& context = *self.managedObjectContext();
-  Expected<SpectrumTimeIndex> index =
-      SpectrumTimeIndex::fetch(context, entity, runPredicate(key, self), self.objectID().storeIdentifier());
+  Expected<std::shared_ptr<const SpectrumTimeIndex>> index =
+      SpectrumTimeIndex::fetchShared(context, entity, runPredicate(key, self), self.objectID().storeIdentifier(),
+                                     fmt::format("{} {} {}", entity, key, self.objectID().uriRepresentation()));
   if (!index) {
     context.noteReadError(index.error().withContext(
         fmt::format("{}: the time index of its {} spectra could not be read", run.objectID().uriRepresentation(),
@@ -40,7 +41,7 @@ std::shared_ptr<const SpectrumTimeIndex> cachedIndex(const Chromatogram& run,
     static const auto noSpectra = std::make_shared<const SpectrumTimeIndex>();
     return noSpectra;
   }
-  cached = std::make_shared<const SpectrumTimeIndex>(std::move(*index));
+  cached = std::move(*index);
   return cached;
 }
 

@@ -89,6 +89,22 @@ Expected<SpectrumTimeIndex> SpectrumTimeIndex::fetch(ManagedObjectContext& conte
   return index;
 }
 
+Expected<std::shared_ptr<const SpectrumTimeIndex>> SpectrumTimeIndex::fetchShared(ManagedObjectContext& context,
+                                                                                 std::string_view entityName,
+                                                                                 Predicate predicate,
+                                                                                 const Uuid& storeIdentifier,
+                                                                                 const std::string& key) {
+  Expected<std::shared_ptr<const void>> shared = context.storeDerivedValue(
+      entityName, "SpectrumTimeIndex " + key, [&]() -> Expected<PersistentStore::DerivedValue> {
+        Expected<SpectrumTimeIndex> index = fetch(context, entityName, predicate, storeIdentifier);
+        if (!index) return unexpected(index.error());
+        const std::size_t bytes = index->size() * (sizeof(ManagedObjectID) + sizeof(double));
+        return PersistentStore::DerivedValue{std::make_shared<const SpectrumTimeIndex>(std::move(*index)), bytes};
+      });
+  if (!shared) return unexpected(shared.error());
+  return std::static_pointer_cast<const SpectrumTimeIndex>(std::move(*shared));
+}
+
 std::size_t SpectrumTimeIndex::positionAtTimePoint(double t, std::int64_t& hint) const {
   const std::span<const double> times = timeIndex;
   const std::size_t last = times.size() - 1;

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,12 @@ struct SpectrumTimeIndex {
   // order), read from the store of storeIdentifier only; a spectrum without start time counts as 0.
   [[nodiscard]] static Expected<SpectrumTimeIndex> fetch(ManagedObjectContext& context, std::string_view entityName,
                                                          Predicate predicate, const Uuid& storeIdentifier);
+
+  // The same index, shared with the other contexts of the store under key while it holds (see
+  // ManagedObjectContext::storeDerivedValue); key names the entity and the predicate's objects.
+  [[nodiscard]] static Expected<std::shared_ptr<const SpectrumTimeIndex>> fetchShared(
+      ManagedObjectContext& context, std::string_view entityName, Predicate predicate, const Uuid& storeIdentifier,
+      const std::string& key);
 
   // The position of the first spectrum that starts at or after t; of several that start exactly at
   // t the last one; the last position for t at or after the last start. The guessed search window

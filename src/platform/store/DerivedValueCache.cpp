@@ -1,0 +1,42 @@
+// DerivedValueCache - values computed from a store's rows, kept within a byte budget.
+#include "platform/store/DerivedValueCache.h"
+
+#include <utility>
+
+namespace tessivane {
+
+std::shared_ptr<const void> DerivedValueCache::find(const std::string& key, std::int64_t version) {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return nullptr;
+  if (found->second->version != version) {
+    erase(found->second);
+    return nullptr;
+  }
+  recency_.splice(recency_.begin(), recency_, found->second);
+  return found->second->value;
+}
+
+void DerivedValueCache::insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value,
+                               std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (auto found = entries_.find(key); found != entries_.end()) erase(found->second);
+  if (bytes > byteBudget_) return;
+  recency_.push_front(Entry{key, version, std::move(value), bytes});
+  entries_.emplace(key, recency_.begin());
+  bytes_ += bytes;
+  while (bytes_ > byteBudget_) erase(std::prev(recency_.end()));
+}
+
+std::size_t DerivedValueCache::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+void DerivedValueCache::erase(Recency::iterator entry) {
+  bytes_ -= entry->bytes;
+  entries_.erase(entry->key);
+  recency_.erase(entry);
+}
+
+}  // namespace tessivane

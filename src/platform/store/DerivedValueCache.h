@@ -1,0 +1,48 @@
+// DerivedValueCache - values computed from a store's rows, each stamped with the data version it
+// was computed at and kept, least recently used first out, within a byte budget.
+//
+// Thread-safe. A value is found only at the data version it was stamped with, so a commit to the
+// store (which moves the version) retires every value at once without visiting them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tessivane {
+
+class DerivedValueCache {
+public:
+  explicit DerivedValueCache(std::size_t byteBudget) : byteBudget_(byteBudget) {}
+
+  // The value of key computed at version, or null.
+  std::shared_ptr<const void> find(const std::string& key, std::int64_t version);
+  // Keeps value for key at version (replacing an older one), then drops the least recently used
+  // values while they hold more than the budget. A value larger than the whole budget is not kept.
+  void insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value, std::size_t bytes);
+
+  std::size_t size() const;
+
+private:
+  struct Entry {
+    std::string key;
+    std::int64_t version;
+    std::shared_ptr<const void> value;
+    std::size_t bytes;
+  };
+  using Recency = std::list<Entry>;  // most recently used first
+
+  void erase(Recency::iterator entry);
+
+  const std::size_t byteBudget_;
+  mutable std::mutex mutex_;
+  Recency recency_;
+  std::unordered_map<std::string, Recency::iterator> entries_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace tessivane

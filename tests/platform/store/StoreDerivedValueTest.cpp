@@ -1,0 +1,112 @@
+// Values derived from a store's rows: shared by the contexts of the store until anything commits to
+// the file, never shared while a context sees unsaved objects of the entity they read, and kept
+// within a byte budget.
+#include "platform/store/DerivedValueCache.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "support/store/StoreTestSupport.h"
+
+namespace tessivane {
+namespace {
+
+using testing::Sample;
+using ConcurrencyType = ManagedObjectContext::ConcurrencyType;
+
+TEST(DerivedValueCacheTest, FindsAValueOnlyAtItsVersionAndDropsTheLeastRecentlyUsedBeyondTheBudget) {
+  DerivedValueCache cache(100);
+  auto value = [](int v) { return std::make_shared<const int>(v); };
+  cache.insert("a", 1, value(1), 40);
+  cache.insert("b", 1, value(2), 40);
+  EXPECT_EQ(cache.find("a", 2), nullptr) << "a value of another version is gone";
+  cache.insert("a", 2, value(3), 40);
+  ASSERT_NE(cache.find("b", 1), nullptr);  // b is now the most recently used
+  cache.insert("c", 2, value(4), 40);      // 120 bytes: a, the least recently used, goes
+  EXPECT_EQ(cache.find("a", 2), nullptr);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.find("c", 2)), 4);
+  cache.insert("huge", 2, value(5), 101);
+  EXPECT_EQ(cache.find("huge", 2), nullptr) << "a value beyond the whole budget is not kept";
+  EXPECT_EQ(cache.size(), 2u);
+}
+
+class StoreDerivedValueTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    container_ = testing::openContainer(folder_.path() / "store.sqlite");
+    ASSERT_NE(container_, nullptr);
+    first_.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+    second_.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+    insertSample(first_, "saved");
+  }
+
+  static void insertSample(ManagedObjectContext& context, const char* label, bool saved = true) {
+    ASSERT_TRUE(context.performAndWait([&] {
+      context.insertNewObject<Sample>("Sample").value()->setLabel(label);
+      if (saved) {
+        ASSERT_TRUE(context.save().has_value());
+      }
+    }).has_value());
+  }
+
+  // The number of stored samples as context derives it under one key, counting derivations.
+  std::size_t derivedCount(ManagedObjectContext& context) {
+    std::size_t count = 0;
+    EXPECT_TRUE(context.performAndWait([&] {
+      Expected<std::shared_ptr<const void>> value = context.storeDerivedValue(
+          "Sample", "samples", [&]() -> Expected<PersistentStore::DerivedValue> {
+            ++derivations_;
+            FetchRequest request;
+            request.entityName = "Sample";
+            Expected<std::size_t> counted = context.countForFetchRequest(request);
+            if (!counted) return unexpected(counted.error());
+            return PersistentStore::DerivedValue{std::make_shared<const std::size_t>(*counted), sizeof(std::size_t)};
+          });
+      ASSERT_TRUE(value.has_value()) << value.error().message();
+      count = *std::static_pointer_cast<const std::size_t>(*value);
+    }).has_value());
+    return count;
+  }
+
+  testing::TemporaryFolder folder_{"tessivane-derived"};
+  std::unique_ptr<PersistentContainer> container_;
+  ManagedObjectContext first_{ConcurrencyType::privateQueue};
+  ManagedObjectContext second_{ConcurrencyType::privateQueue};
+  int derivations_ = 0;
+};
+
+TEST_F(StoreDerivedValueTest, ContextsOfTheStoreShareAValueUntilACommitFromAnyConnection) {
+  EXPECT_EQ(derivedCount(first_), 1u);
+  EXPECT_EQ(derivedCount(second_), 1u);
+  EXPECT_EQ(derivations_, 1) << "the second context shares the first one's value";
+
+  insertSample(first_, "saved through this store");
+  EXPECT_EQ(derivedCount(second_), 2u);
+  EXPECT_EQ(derivations_, 2);
+
+  // Another coordinator on the file writes through a connection of its own.
+  std::unique_ptr<PersistentContainer> other = testing::openContainer(folder_.path() / "store.sqlite");
+  ASSERT_NE(other, nullptr);
+  ManagedObjectContext writer(ConcurrencyType::privateQueue);
+  writer.setPersistentStoreCoordinator(other->persistentStoreCoordinator());
+  insertSample(writer, "saved by another coordinator");
+  EXPECT_EQ(derivedCount(first_), 3u);
+  EXPECT_EQ(derivations_, 3);
+}
+
+TEST_F(StoreDerivedValueTest, AContextSeeingUnsavedObjectsOfTheEntityDerivesItsOwnValue) {
+  EXPECT_EQ(derivedCount(first_), 1u);
+  ManagedObjectContext child(ConcurrencyType::privateQueue);
+  child.setParentContext(&second_);
+  insertSample(second_, "unsaved", false);
+  EXPECT_EQ(derivedCount(child), 2u) << "the child counts its parent's unsaved sample";
+  EXPECT_EQ(derivedCount(first_), 1u) << "and that count is kept for no one";
+  EXPECT_EQ(derivations_, 2);
+}
+
+}  // namespace
+}  // namespace tessivane
