@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/text/NumberFormatting.h"
 #include "stored/PeptideID.h"
@@ -19,6 +20,7 @@ static_assert(std::endian::native == std::endian::little, "ionData records are l
 
 constexpr std::string_view peptideIDContainerWithProtein = "ProteinID";
 constexpr std::string_view peptideIDContainerWithoutProtein = "DatabaseSearchResult";
+constexpr std::string_view peptideIDRelationship = "peptideID";
 
 double ionRecordNumber(const std::uint8_t* bytes) {
   double value = 0.0;
@@ -26,20 +28,21 @@ double ionRecordNumber(const std::uint8_t* bytes) {
   return value;
 }
 
-}  // namespace
-
+// The shortest round-trip text with a point ("1.0", "1e-05"); "inf", "-inf" and "nan" for the
+// values that are no finite number.
 std::string ionNumberText(double value) {
   if (!std::isfinite(value)) return exchangeNumberText(value);
   return formatShortestWithPoint(value);
 }
 
-void appendPeptideIDRuvTxtRows(ManagedObject& object, RuvTxtContainment containment, RuvTxtBlocks& blocks) {
+}  // namespace
+
+void appendPeptideIDRuvTxtRows(ManagedObject& object, RuvTxtContainment, RuvTxtBlocks& blocks) {
   auto* peptide = dynamic_cast<PeptideID*>(&object);
   const bool inProtein = peptide != nullptr && !peptide->proteinID().empty();
-  const std::string_view relationship = containment.relationship.empty() ? "peptideID" : containment.relationship;
-  appendRuvTxtObjectLine(object, nullptr,
-                         {inProtein ? peptideIDContainerWithProtein : peptideIDContainerWithoutProtein, relationship},
-                         blocks);
+  appendRuvTxtObjectLine(
+      object, nullptr,
+      {inProtein ? peptideIDContainerWithProtein : peptideIDContainerWithoutProtein, peptideIDRelationship}, blocks);
   blocks.mergeHeaderRow(peptideIDIonHeaderRow, peptideIDIonLineName);
   if (peptide == nullptr) return;
   const std::optional<Data> ionData = peptide->ionData();

@@ -14,7 +14,6 @@
 // Read back by PeptideIDRuvTxtReader. Call on the thread of the object's context.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "tessivane/exchange/ExchangeEntity.h"
@@ -25,11 +24,7 @@ inline constexpr std::string_view peptideIDIonLineName = "ionData";
 inline constexpr std::string_view peptideIDIonMzColumn = "m/z";
 inline constexpr std::string_view peptideIDIonHeaderRow = "m/z\tintensity";
 
-// ruvTxtRows of a peptide identification; containment.relationship names its relationship cell.
+// ruvTxtRows of a peptide identification; its line names its own container, whatever the caller's.
 void appendPeptideIDRuvTxtRows(ManagedObject& object, RuvTxtContainment containment, RuvTxtBlocks& blocks);
-
-// The text of one ion number: the shortest round-trip text with a point ("1.0", "1e-05"); "inf",
-// "-inf" and "nan" for the values that are no finite number.
-std::string ionNumberText(double value);
 
 }  // namespace tessivane
