@@ -3,7 +3,9 @@
 
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/IonGroupExchange.h"
+#include "tessivane/exchange/ProteinGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
+#include "tessivane/exchange/SearchResultExchange.h"
 #include "tessivane/exchange/SpectrumExchange.h"
 
 namespace tessivane {
@@ -15,6 +17,8 @@ void registerEntityExchangeFamily() {
 void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
+  registerSearchResultExchange(exchange, readers);
+  registerProteinGroupExchange(exchange, readers);
 }
 
 }  // namespace tessivane

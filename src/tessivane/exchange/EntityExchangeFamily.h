@@ -21,6 +21,11 @@
 //   ChromatogramSpectrum *as SpectrumSingle                        linked, goes on after its "dataArray" rows
 // (* registered here so far; the others follow in their own files.)
 //
+// The identification entities register here as well: search results with their protein and
+// peptide identifications (SearchResultExchange.h), protein groups with their proteins and peptides
+// (ProteinGroupExchange.h). Registering them routes the reading of "Tessivane XML" documents of
+// these entities to their exchange readers in every program that calls this.
+//
 // The ruvXML start of a child element: "simple" (it carries one attribute's text) for the ion
 // groups, marker fragment groups and precursor lists; "data" (it may make a child object) for the
 // others.
