@@ -14,7 +14,7 @@
 //   MolecularMarkerGroup  own / own                                root, no 159
 //   MolecularMarker       generic, in group or set / by both       contained, own pops, no 159
 //   MarkerSet             own, in its group / by its group's       contained, own pop, no 159
-//   MarkerFragmentGroup   generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
+//   MarkerFragmentGroup * generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
 //   PrecursorListGroup    own / own                                root, extra column "chromatogram"
 //   PrecursorList         generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
 //   SpectrumSingle *      own (points, model) / own                root or linked, ends after its "dataArray" rows
