@@ -3,7 +3,7 @@
 
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/IonGroupExchange.h"
-#include "tessivane/exchange/MarkerFragmentGroupExchange.h"
+#include "tessivane/exchange/MolecularMarkerGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SpectrumExchange.h"
 
@@ -16,7 +16,7 @@ void registerEntityExchangeFamily() {
 void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
-  registerMarkerFragmentGroupExchange(exchange, readers);
+  registerMolecularMarkerGroupExchange(exchange, readers);
 }
 
 }  // namespace tessivane
