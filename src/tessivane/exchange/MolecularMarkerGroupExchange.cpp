@@ -12,6 +12,7 @@
 #include "tessivane/exchange/MarkerFragmentGroupExchange.h"
 #include "tessivane/exchange/MarkerSetExchange.h"
 #include "tessivane/exchange/MolecularMarkerExchange.h"
+#include "tessivane/exchange/MolecularMarkerGroupRuvXMLReader.h"
 #include "tessivane/exchange/RuvTxtEntityReader.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/RuvTxtRowProvider.h"
@@ -56,7 +57,11 @@ ExchangeEntity molecularMarkerGroupExchangeEntity() {
               .childElements = {{"MarkerSet", "MarkerSet", linkChildToOne(groupKey)},
                                 {"MolecularMarker", "MolecularMarker", linkChildToOne(groupKey)}},
               .ownEndSetsObjectStoreMember = true,
-              .displayName = groupName},
+              .displayName = groupName,
+              .makeReader = [](XMLImporter& importer, ManagedObject& object,
+                               const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                return std::make_unique<MolecularMarkerGroupRuvXMLReader>(importer, object, reading);
+              }},
       .elementWriter = &writeMolecularMarkerGroupElement,
       .rowProvider = &appendMolecularMarkerGroupRuvTxtRows,
       .exportable = XMLExportable{.objectName = groupName, .kindOfObject = kindOfObject},

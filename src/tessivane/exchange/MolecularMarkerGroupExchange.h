@@ -5,13 +5,13 @@
 //
 // ruvXML: the group's generic element ("MolecularMarkerGroup"), then "markerSets" with the sets'
 // elements and "molecularMarkers" with the elements of the markers in no set (each wrapper only
-// when it has members). The group's reader makes the sets and those markers; the end of its element
-// lists the group in the library.
+// when it has members). The group's reader (MolecularMarkerGroupRuvXMLReader) makes the sets and
+// those markers; the end of its element counts the members anew and lists the group in the library.
 //
 // ruvTxt: the group's line, each set's line followed by its markers' lines, then the lines of the
 // markers in no set (Container cell "MolecularMarkerGroup"), each marker's line followed by its
 // fragment group's lines. The group's reader passes over cells under header names that are no
-// attribute of the group; the importer lists the group in the library.
+// attribute of the group; the importer counts the members anew and lists the group in the library.
 //
 // Exported alone (XMLExportable): named by the group's name, of the kind "Molecular Marker Group".
 #pragma once

@@ -51,9 +51,10 @@ protected:
   MolecularMarker& makeMarker(MolecularMarkerGroup& group, std::string name,
                               std::optional<std::initializer_list<double>> fragments);
 
-private:
   // The objects of entityName in the second store not answered before.
   Expected<ObjectList> newObjects(std::string_view entityName);
+
+private:
 
   TestProcessDelegate delegate_;
   TemporaryFolder folder_;

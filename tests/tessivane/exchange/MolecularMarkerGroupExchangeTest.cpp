@@ -118,6 +118,7 @@ TEST_F(MolecularMarkerGroupExchangeTest, RoundTripsInBothFormatsGiveTheSameGroup
   makeMarker(group, "setless with fragments", std::initializer_list<double>{150.125});
   makeMarker(group, "setless without", std::nullopt);
   makeMarker(group, "setless with an empty fragment group", std::initializer_list<double>{});
+  group.refreshMembersCount();
   ASSERT_TRUE(writeRuvTxtDocument(group, path("group.ruvTxt")).has_value());
   ASSERT_TRUE(writeRuvXMLDocument(group, path("group.ruvXML")).has_value());
   const std::string written = testing::canonicalMarkerGroupDump(group);
@@ -132,6 +133,9 @@ TEST_F(MolecularMarkerGroupExchangeTest, RoundTripsInBothFormatsGiveTheSameGroup
     EXPECT_EQ(testing::canonicalMarkerGroupDump(*read), written);
     EXPECT_TRUE(read->objectStoreMember());
     EXPECT_THAT(read->molecularMarkers(), SizeIs(6)) << "the marker in two sets comes back as two markers";
+    EXPECT_EQ(read->numberOfMarkers(), 6) << "counted anew, not the count written";
+    EXPECT_EQ(read->numberOfMarkerFragments(), 7);
+    EXPECT_EQ(read->numberOfMarkerSets(), 3);
     for (MarkerSet* set : {markerSetNamed(*read, "A"), markerSetNamed(*read, "B")}) {
       ASSERT_NE(set, nullptr);
       EXPECT_EQ(set->molecularMarkerGroup(), read);
@@ -178,6 +182,57 @@ TEST_F(MolecularMarkerGroupExchangeTest, AGroupMadeByTheMarkerTextImportRoundTri
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(testing::canonicalMarkerGroupDump(*read), written);
   }
+}
+
+TEST_F(MolecularMarkerGroupExchangeTest, RuvXMLElementsMakeTheirObjectsOnlyInsideTheirContainers) {
+  const std::string document = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<ruvXML documentType="Tessivane XML">
+    <MolecularMarkerGroup objectStoreMember="false" numberOfMarkers="9">
+        <name>Hand</name>
+        <unknownChild>passed over</unknownChild>
+        <markerSets>
+            <MarkerSet>
+                <name>S</name>
+                <molecularMarkers>
+                    <MolecularMarker mzValue="500.25" charge="2">
+                        <name>m</name>
+                        <MarkerFragmentGroup>
+                            <name>F</name>
+                        </MarkerFragmentGroup>
+                    </MolecularMarker>
+                </molecularMarkers>
+            </MarkerSet>
+        </markerSets>
+        <molecularMarkers>
+            <MolecularMarker mzValue="600.5"><name>n</name></MolecularMarker>
+        </molecularMarkers>
+    </MolecularMarkerGroup>
+</ruvXML>)";
+  MolecularMarkerGroup* read =
+      onlyMarkerGroup(readRuvXML(writeDocument(document, "hand.ruvXML"), "MolecularMarkerGroup"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->name(), "Hand");
+  EXPECT_TRUE(read->objectStoreMember());
+  EXPECT_EQ(read->numberOfMarkers(), 2);
+  ASSERT_THAT(read->markerSets(), SizeIs(1));
+  const std::vector<MolecularMarker*> inSet = read->markerSets().front()->molecularMarkers();
+  ASSERT_THAT(markerNames(inSet), ElementsAre("m"));
+  EXPECT_EQ(inSet.front()->molecularMarkerGroup(), read);
+  EXPECT_EQ(inSet.front()->charge(), 2);
+  MarkerFragmentGroup* fragments = inSet.front()->markerFragmentGroup();
+  ASSERT_NE(fragments, nullptr);
+  EXPECT_EQ(fragments->name(), "F");
+  EXPECT_FALSE(fragments->objectStoreMember());
+  EXPECT_FALSE(fragments->markerFragments().has_value());
+  EXPECT_THAT(markerNames(markersWithoutMarkerSet(read->molecularMarkers())), ElementsAre("n"));
+
+  // A marker is no document of its own.
+  ASSERT_TRUE(newObjects("MolecularMarker").has_value());
+  Expected<ObjectList> alone = readRuvXML(
+      writeDocument("<ruvXML documentType=\"Tessivane XML\"><MolecularMarker mzValue=\"1\"/></ruvXML>", "marker.ruvXML"),
+      "MolecularMarker");
+  ASSERT_TRUE(alone.has_value()) << alone.error().message();
+  EXPECT_THAT(*alone, SizeIs(0));
 }
 
 constexpr std::string_view markerGroupTestHeader =
