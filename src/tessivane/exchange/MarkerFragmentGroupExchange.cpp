@@ -51,7 +51,8 @@ ExchangeEntity markerFragmentGroupExchangeEntity() {
 
 void registerMarkerFragmentGroupExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   exchange.registerEntity(std::string(fragmentGroupEntityName), markerFragmentGroupExchangeEntity());
-  readers.registerReader(std::string(fragmentGroupEntityName), std::make_shared<const MarkerFragmentGroupRuvTxtReader>());
+  readers.registerReader(std::string(fragmentGroupEntityName),
+                         std::make_shared<const MarkerFragmentGroupRuvTxtReader>());
 }
 
 void appendMarkerFragmentGroupRuvTxtRows(ManagedObject& object, RuvTxtContainment, RuvTxtBlocks& blocks) {

@@ -21,7 +21,8 @@ void MarkerFragmentGroupRuvXMLReader::endOwnElement(XMLParser& parser) {
   auto* group = dynamic_cast<MarkerFragmentGroup*>(&object());
   if (group != nullptr && group->managedObjectContext() != nullptr) {
     adoptRestoredFragments(*group);
-    if (group->molecularMarker() == nullptr && group->precursorListGroup() == nullptr) group->setObjectStoreMember(true);
+    if (group->molecularMarker() == nullptr && group->precursorListGroup() == nullptr)
+      group->setObjectStoreMember(true);
   }
   RuvXMLEntityReader::endOwnElement(parser);
 }

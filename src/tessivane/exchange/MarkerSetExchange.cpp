@@ -23,7 +23,8 @@ Expected<void> linkMarkerIntoSet(ManagedObject& container, ManagedObject& child)
   auto* set = dynamic_cast<MarkerSet*>(&container);
   auto* marker = dynamic_cast<MolecularMarker*>(&child);
   if (set == nullptr || marker == nullptr)
-    return unexpected(Error::internal(fmt::format("a {} cannot hold a {}", container.entity().name(), child.entity().name())));
+    return unexpected(
+        Error::internal(fmt::format("a {} cannot hold a {}", container.entity().name(), child.entity().name())));
   marker->setMolecularMarkerGroup(set->molecularMarkerGroup());
   return set->mutableMolecularMarkers().insert(marker);
 }
@@ -31,7 +32,8 @@ Expected<void> linkMarkerIntoSet(ManagedObject& container, ManagedObject& child)
 ExchangeEntity markerSetExchangeEntity() {
   return ExchangeEntity{
       .ruvXMLContainers = {{std::string(MarkerSet::Keys::molecularMarkers), "molecularMarkers"}},
-      .ruvXMLReading = RuvXMLEntityReading{.childElements = {{"MolecularMarker", "MolecularMarker", &linkMarkerIntoSet}}},
+      .ruvXMLReading =
+          RuvXMLEntityReading{.childElements = {{"MolecularMarker", "MolecularMarker", &linkMarkerIntoSet}}},
       .rowProvider = &appendMarkerSetRuvTxtRows,
   };
 }
@@ -51,7 +53,8 @@ void appendMarkerSetRuvTxtRows(ManagedObject& object, RuvTxtContainment, RuvTxtB
                          RuvTxtContainment{"MolecularMarkerGroup", MolecularMarkerGroup::Keys::markerSets}, blocks);
   auto* set = dynamic_cast<MarkerSet*>(&object);
   if (set == nullptr) return;
-  for (MolecularMarker* marker : set->molecularMarkers()) appendMolecularMarkerRuvTxtRows(*marker, RuvTxtContainment{}, blocks);
+  for (MolecularMarker* marker : set->molecularMarkers())
+    appendMolecularMarkerRuvTxtRows(*marker, RuvTxtContainment{}, blocks);
 }
 
 }  // namespace tessivane

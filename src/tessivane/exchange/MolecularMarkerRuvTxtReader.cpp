@@ -21,7 +21,7 @@ Expected<void> MolecularMarkerRuvTxtReader::readRuvTxtObject(ManagedObject& obje
 }
 
 Expected<void> MolecularMarkerRuvTxtReader::didRestoreAttributes(ManagedObject& object, const RuvTxtCells& cells,
-                                                                  RuvTxtImporterProtocol& importer) const {
+                                                                 RuvTxtImporterProtocol& importer) const {
   if (cells[1].empty()) return {};
   Stack<ManagedObject*>& stack = importer.containerStack();
   while (!stack.items.empty() && stack.items.back()->entity().name() != cells[1])

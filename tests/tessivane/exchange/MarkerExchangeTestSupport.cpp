@@ -23,13 +23,17 @@
 namespace tessivane::testing {
 namespace {
 
-std::string markerDumpText(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "-"; }
+std::string markerDumpText(const std::optional<std::string>& text) {
+  return text ? "\"" + *text + "\"" : "-";
+}
 
 template <typename Number>
 std::string markerDumpNumber(const std::optional<Number>& number) {
   if (!number) return "-";
-  if constexpr (std::is_floating_point_v<Number>) return exchangeNumberText(*number);
-  else return std::to_string(*number);
+  if constexpr (std::is_floating_point_v<Number>)
+    return exchangeNumberText(*number);
+  else
+    return std::to_string(*number);
 }
 
 std::string markerDump(const MolecularMarker& marker) {
@@ -39,8 +43,10 @@ std::string markerDump(const MolecularMarker& marker) {
       markerDumpNumber(marker.elutionTime()), markerDumpNumber(marker.elutionTimeMeasured()),
       markerDumpText(marker.sequence()),
       marker.molecularMarkerGroup() != nullptr ? markerDumpText(marker.molecularMarkerGroup()->name()) : "none");
-  if (const MarkerFragmentGroup* fragments = marker.markerFragmentGroup()) text += "  " + canonicalFragmentGroupDump(*fragments);
-  else text += "  no fragment group\n";
+  if (const MarkerFragmentGroup* fragments = marker.markerFragmentGroup())
+    text += "  " + canonicalFragmentGroupDump(*fragments);
+  else
+    text += "  no fragment group\n";
   return text;
 }
 
@@ -63,14 +69,17 @@ void MarkerExchangeTest::SetUp() {
   ASSERT_TRUE(second_->loadPersistentStores().has_value());
 }
 
-void MarkerExchangeTest::TearDown() { DataLibraryChangedRecorder().drainMainQueue(); }
+void MarkerExchangeTest::TearDown() {
+  DataLibraryChangedRecorder().drainMainQueue();
+}
 
 std::filesystem::path MarkerExchangeTest::writeDocument(std::string_view text, std::string_view name) {
   std::ofstream(path(name), std::ios::binary) << text;
   return path(name);
 }
 
-Expected<ObjectList> MarkerExchangeTest::readRuvTxt(const std::filesystem::path& document, std::string_view entityName) {
+Expected<ObjectList> MarkerExchangeTest::readRuvTxt(const std::filesystem::path& document,
+                                                    std::string_view entityName) {
   RuvTxtImporter importer(document, &secondContext());
   Expected<void> read = importer.readDocument();
   Expected<ObjectList> made = newObjects(entityName);
@@ -78,7 +87,8 @@ Expected<ObjectList> MarkerExchangeTest::readRuvTxt(const std::filesystem::path&
   return made;
 }
 
-Expected<ObjectList> MarkerExchangeTest::readRuvXML(const std::filesystem::path& document, std::string_view entityName) {
+Expected<ObjectList> MarkerExchangeTest::readRuvXML(const std::filesystem::path& document,
+                                                    std::string_view entityName) {
   ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
   fileContext.setParentContext(&secondContext());
   XMLImporter importer(document, fileContext);
@@ -102,7 +112,8 @@ MarkerFragmentGroup& MarkerExchangeTest::makeFragmentGroup(std::optional<std::st
   auto* group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
   group->setName(std::move(name));
   MarkerFragmentSet fragments;
-  for (double mz : mzValues) fragments.push_back(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), group->objectID()));
+  for (double mz : mzValues)
+    fragments.push_back(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), group->objectID()));
   if (!fragments.empty()) group->addMarkerFragments(fragments);
   return *group;
 }
@@ -140,8 +151,10 @@ MolecularMarker& MarkerExchangeTest::makeMarker(MolecularMarkerGroup& group, std
 
 std::string canonicalFragmentGroupDump(const MarkerFragmentGroup& group) {
   std::string holder = "alone";
-  if (group.molecularMarker() != nullptr) holder = "marker " + markerDumpText(group.molecularMarker()->name());
-  else if (group.precursorListGroup() != nullptr) holder = "precursor list group";
+  if (group.molecularMarker() != nullptr)
+    holder = "marker " + markerDumpText(group.molecularMarker()->name());
+  else if (group.precursorListGroup() != nullptr)
+    holder = "precursor list group";
   std::vector<double> mzValues = group.markerFragmentsMZValues();
   std::ranges::sort(mzValues);
   std::string text = fmt::format("fragment group {} held by {}:", markerDumpText(group.name()), holder);

@@ -41,6 +41,16 @@ protected:
   // Reads a document into the second store; answers the objects of entityName that it made.
   Expected<ObjectList> readRuvTxt(const std::filesystem::path& document, std::string_view entityName);
   Expected<ObjectList> readRuvXML(const std::filesystem::path& document, std::string_view entityName);
+  // The one object a read made, of class T; nullptr (and a failed test) for an error or another count.
+  template <typename T>
+  T* onlyReadObject(const Expected<ObjectList>& objects) {
+    EXPECT_TRUE(objects.has_value()) << (objects ? "" : objects.error().message());
+    if (!objects || objects->size() != 1) {
+      ADD_FAILURE() << "expected one object, read " << (objects ? objects->size() : 0);
+      return nullptr;
+    }
+    return dynamic_cast<T*>(objects->front());
+  }
   // The name the last ruvXML import gave its object.
   const std::optional<std::string>& importedName() const { return importedName_; }
 
@@ -55,7 +65,6 @@ protected:
   Expected<ObjectList> newObjects(std::string_view entityName);
 
 private:
-
   TestProcessDelegate delegate_;
   TemporaryFolder folder_;
   std::unique_ptr<PersistentContainer> second_;

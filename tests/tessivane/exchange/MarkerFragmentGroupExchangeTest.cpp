@@ -21,18 +21,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
 
-class MarkerFragmentGroupExchangeTest : public testing::MarkerExchangeTest {
-protected:
-  // The one fragment group a document gave, or a failed test.
-  MarkerFragmentGroup* onlyFragmentGroup(const Expected<ObjectList>& groups) {
-    EXPECT_TRUE(groups.has_value()) << (groups ? "" : groups.error().message());
-    if (!groups || groups->size() != 1) {
-      ADD_FAILURE() << "expected one fragment group";
-      return nullptr;
-    }
-    return dynamic_cast<MarkerFragmentGroup*>(groups->front());
-  }
-};
+using MarkerFragmentGroupExchangeTest = testing::MarkerExchangeTest;
 
 constexpr std::string_view fragmentGroupTestHeader =
     "Object\tContainer\tContainer-Object Relationship\tname\tobjectStoreMember\tmzValue";
@@ -85,7 +74,7 @@ TEST_F(MarkerFragmentGroupExchangeTest, RoundTripsListTheGroupAndPointItsFragmen
     const bool isXML = std::string_view(document).ends_with("XML");
     Expected<ObjectList> groups =
         isXML ? readRuvXML(path(document), "MarkerFragmentGroup") : readRuvTxt(path(document), "MarkerFragmentGroup");
-    MarkerFragmentGroup* read = onlyFragmentGroup(groups);
+    MarkerFragmentGroup* read = onlyReadObject<MarkerFragmentGroup>(groups);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(testing::canonicalFragmentGroupDump(*read), testing::canonicalFragmentGroupDump(group));
     EXPECT_TRUE(read->objectStoreMember()) << "a group that stands alone is listed";
@@ -114,7 +103,8 @@ TEST_F(MarkerFragmentGroupExchangeTest, BadFragmentLinesAreRefusedWithTheObjectT
       {"a line of one cell right after the group", fragmentGroupTestDocument({"MarkerFragmentGroup\t\t\tG", "Other"}),
        160, "too few columns"},
       {"a value under a group column in a fragment line",
-       fragmentGroupTestDocument({"MarkerFragmentGroup\t\t\tG", "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\tN"}),
+       fragmentGroupTestDocument(
+           {"MarkerFragmentGroup\t\t\tG", "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\tN"}),
        159, "attribute name to the object MarkerFragment"},
       {"a fragment value beyond the header",
        fragmentGroupTestDocument(
@@ -140,19 +130,19 @@ TEST_F(MarkerFragmentGroupExchangeTest, BadFragmentLinesAreRefusedWithTheObjectT
 }
 
 TEST_F(MarkerFragmentGroupExchangeTest, LenientFragmentCellsAndAContainerCellWithoutContainer) {
-  Expected<ObjectList> groups = readRuvTxt(
-      writeDocument(fragmentGroupTestDocument({
-          "MarkerFragmentGroup\tMolecularMarker\tmarkerFragmentGroup\tG\t\t",  // nothing to link to
-          "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12.5",
-          "MarkerFragment",                                                   // short: m/z 0
-          "MarkerFragment\tX",                                                // short: m/z 0
-          "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t",       // empty: m/z 0
-          "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12,5",   // no number: m/z 0
-          "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12.5",   // the same m/z again
-          "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t1e2",
-      })),
-      "MarkerFragmentGroup");
-  MarkerFragmentGroup* read = onlyFragmentGroup(groups);
+  Expected<ObjectList> groups =
+      readRuvTxt(writeDocument(fragmentGroupTestDocument({
+                     "MarkerFragmentGroup\tMolecularMarker\tmarkerFragmentGroup\tG\t\t",  // nothing to link to
+                     "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12.5",
+                     "MarkerFragment",                                                  // short: m/z 0
+                     "MarkerFragment\tX",                                               // short: m/z 0
+                     "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t",      // empty: m/z 0
+                     "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12,5",  // no number: m/z 0
+                     "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t12.5",  // the same m/z again
+                     "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t\t\t1e2",
+                 })),
+                 "MarkerFragmentGroup");
+  MarkerFragmentGroup* read = onlyReadObject<MarkerFragmentGroup>(groups);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->name(), "G");
   EXPECT_EQ(read->molecularMarker(), nullptr);
@@ -166,7 +156,7 @@ TEST_F(MarkerFragmentGroupExchangeTest, TextThatEndsAfterTheGroupsLine) {
   Expected<ObjectList> groups = readRuvTxt(
       writeDocument(std::string(fragmentGroupTestHeader) + "\rMarkerFragmentGroup\t\tmarkerFragmentGroup\tLast"),
       "MarkerFragmentGroup");
-  MarkerFragmentGroup* read = onlyFragmentGroup(groups);
+  MarkerFragmentGroup* read = onlyReadObject<MarkerFragmentGroup>(groups);
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->name(), "Last");
   EXPECT_FALSE(read->markerFragments().has_value()) << "no fragment line, no fragment set";
@@ -184,7 +174,8 @@ TEST_F(MarkerFragmentGroupExchangeTest, ADamagedFragmentArchiveGivesAGroupWithou
         fragments +
         "</markerFragments>\n"
         "    </MarkerFragmentGroup>\n</ruvXML>";
-    MarkerFragmentGroup* read = onlyFragmentGroup(readRuvXML(writeDocument(document, "damaged.ruvXML"), "MarkerFragmentGroup"));
+    MarkerFragmentGroup* read = onlyReadObject<MarkerFragmentGroup>(
+        readRuvXML(writeDocument(document, "damaged.ruvXML"), "MarkerFragmentGroup"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->name(), "Damaged");
     EXPECT_TRUE(read->objectStoreMember());

@@ -28,17 +28,7 @@ using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::UnorderedElementsAre;
 
-class MolecularMarkerGroupExchangeTest : public testing::MarkerExchangeTest {
-protected:
-  MolecularMarkerGroup* onlyMarkerGroup(const Expected<ObjectList>& groups) {
-    EXPECT_TRUE(groups.has_value()) << (groups ? "" : groups.error().message());
-    if (!groups || groups->size() != 1) {
-      ADD_FAILURE() << "expected one marker group";
-      return nullptr;
-    }
-    return dynamic_cast<MolecularMarkerGroup*>(groups->front());
-  }
-};
+using MolecularMarkerGroupExchangeTest = testing::MarkerExchangeTest;
 
 // The first three cells of each line of a document, the header's left out.
 std::vector<std::vector<std::string>> markerDocumentLeadingCells(std::string_view document) {
@@ -73,17 +63,18 @@ TEST_F(MolecularMarkerGroupExchangeTest, RuvTxtLinesOfSetsMarkersAndFragmentGrou
   const std::string document = testing::fileText(path("group.ruvTxt"));
 
   using Cells = std::vector<std::string>;
-  EXPECT_THAT(markerDocumentLeadingCells(document),
-              ElementsAre(Cells{"MolecularMarkerGroup", "", ""}, Cells{"MarkerSet", "MolecularMarkerGroup", "markerSets"},
-                          Cells{"MolecularMarker", "MarkerSet", "molecularMarkers"},
-                          Cells{"MarkerFragmentGroup", "MolecularMarker", "markerFragmentGroup"},
-                          Cells{"MarkerFragment", "MarkerFragmentGroup", "markerFragments"},
-                          Cells{"MolecularMarker", "MolecularMarkerGroup", "molecularMarkers"}, Cells{"", "", ""}));
+  EXPECT_THAT(
+      markerDocumentLeadingCells(document),
+      ElementsAre(Cells{"MolecularMarkerGroup", "", ""}, Cells{"MarkerSet", "MolecularMarkerGroup", "markerSets"},
+                  Cells{"MolecularMarker", "MarkerSet", "molecularMarkers"},
+                  Cells{"MarkerFragmentGroup", "MolecularMarker", "markerFragmentGroup"},
+                  Cells{"MarkerFragment", "MarkerFragmentGroup", "markerFragments"},
+                  Cells{"MolecularMarker", "MolecularMarkerGroup", "molecularMarkers"}, Cells{"", "", ""}));
   const std::vector<std::string> header = testing::ruvTxtCells(document).front();
-  EXPECT_THAT(header, ElementsAre("Object", "Container", "Container-Object Relationship", "name", "numberOfMarkerFragments",
-                                  "numberOfMarkerSets", "numberOfMarkers", "objectStoreMember", "info", "name", "charge",
-                                  "elutionTime", "elutionTimeMeasured", "info", "mzValue", "name", "sequence", "name",
-                                  "objectStoreMember", "mzValue"))
+  EXPECT_THAT(header, ElementsAre("Object", "Container", "Container-Object Relationship", "name",
+                                  "numberOfMarkerFragments", "numberOfMarkerSets", "numberOfMarkers",
+                                  "objectStoreMember", "info", "name", "charge", "elutionTime", "elutionTimeMeasured",
+                                  "info", "mzValue", "name", "sequence", "name", "objectStoreMember", "mzValue"))
       << "the columns of each entity in the order first written";
   const std::vector<std::string> writtenFragmentCells = testing::ruvTxtCells(document)[5];
   ASSERT_THAT(writtenFragmentCells, SizeIs(header.size()));
@@ -126,9 +117,9 @@ TEST_F(MolecularMarkerGroupExchangeTest, RoundTripsInBothFormatsGiveTheSameGroup
   for (const char* document : {"group.ruvTxt", "group.ruvXML"}) {
     SCOPED_TRACE(document);
     const bool isXML = std::string_view(document).ends_with("XML");
-    Expected<ObjectList> groups = isXML ? readRuvXML(path(document), "MolecularMarkerGroup")
-                                        : readRuvTxt(path(document), "MolecularMarkerGroup");
-    MolecularMarkerGroup* read = onlyMarkerGroup(groups);
+    Expected<ObjectList> groups =
+        isXML ? readRuvXML(path(document), "MolecularMarkerGroup") : readRuvTxt(path(document), "MolecularMarkerGroup");
+    MolecularMarkerGroup* read = onlyReadObject<MolecularMarkerGroup>(groups);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(testing::canonicalMarkerGroupDump(*read), written);
     EXPECT_TRUE(read->objectStoreMember());
@@ -176,9 +167,9 @@ TEST_F(MolecularMarkerGroupExchangeTest, AGroupMadeByTheMarkerTextImportRoundTri
   for (const char* document : {"imported.ruvTxt", "imported.ruvXML"}) {
     SCOPED_TRACE(document);
     const std::filesystem::path file = path(document);
-    MolecularMarkerGroup* read = onlyMarkerGroup(std::string_view(document).ends_with("XML")
-                                                     ? readRuvXML(file, "MolecularMarkerGroup")
-                                                     : readRuvTxt(file, "MolecularMarkerGroup"));
+    MolecularMarkerGroup* read = onlyReadObject<MolecularMarkerGroup>(std::string_view(document).ends_with("XML")
+                                                                          ? readRuvXML(file, "MolecularMarkerGroup")
+                                                                          : readRuvTxt(file, "MolecularMarkerGroup"));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(testing::canonicalMarkerGroupDump(*read), written);
   }
@@ -209,7 +200,7 @@ TEST_F(MolecularMarkerGroupExchangeTest, RuvXMLElementsMakeTheirObjectsOnlyInsid
     </MolecularMarkerGroup>
 </ruvXML>)";
   MolecularMarkerGroup* read =
-      onlyMarkerGroup(readRuvXML(writeDocument(document, "hand.ruvXML"), "MolecularMarkerGroup"));
+      onlyReadObject<MolecularMarkerGroup>(readRuvXML(writeDocument(document, "hand.ruvXML"), "MolecularMarkerGroup"));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->name(), "Hand");
   EXPECT_TRUE(read->objectStoreMember());
@@ -228,9 +219,10 @@ TEST_F(MolecularMarkerGroupExchangeTest, RuvXMLElementsMakeTheirObjectsOnlyInsid
 
   // A marker is no document of its own.
   ASSERT_TRUE(newObjects("MolecularMarker").has_value());
-  Expected<ObjectList> alone = readRuvXML(
-      writeDocument("<ruvXML documentType=\"Tessivane XML\"><MolecularMarker mzValue=\"1\"/></ruvXML>", "marker.ruvXML"),
-      "MolecularMarker");
+  Expected<ObjectList> alone =
+      readRuvXML(writeDocument("<ruvXML documentType=\"Tessivane XML\"><MolecularMarker mzValue=\"1\"/></ruvXML>",
+                               "marker.ruvXML"),
+                 "MolecularMarker");
   ASSERT_TRUE(alone.has_value()) << alone.error().message();
   EXPECT_THAT(*alone, SizeIs(0));
 }
@@ -254,38 +246,40 @@ std::string markerTestSetLine(std::string_view name) {
   return "MarkerSet\tMolecularMarkerGroup\tmarkerSets\t" + std::string(markerTestSetCells) + "\t" + std::string(name);
 }
 std::string markerTestMarkerLine(std::string_view container, std::string_view name) {
-  return "MolecularMarker\t" + std::string(container) + "\tmolecularMarkers\t" + std::string(markerTestMarkerCells) + "\t" +
-         std::string(name);
+  return "MolecularMarker\t" + std::string(container) + "\tmolecularMarkers\t" + std::string(markerTestMarkerCells) +
+         "\t" + std::string(name);
 }
 std::string markerTestFragmentGroupLine() {
-  return "MarkerFragmentGroup\tMolecularMarker\tmarkerFragmentGroup\t" + std::string(markerTestFragmentGroupCells) + "\tF";
+  return "MarkerFragmentGroup\tMolecularMarker\tmarkerFragmentGroup\t" + std::string(markerTestFragmentGroupCells) +
+         "\tF";
 }
 std::string markerTestFragmentLine(std::string_view mz) {
-  return "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t" + std::string(markerTestFragmentCells) + std::string(mz);
+  return "MarkerFragment\tMarkerFragmentGroup\tmarkerFragments\t" + std::string(markerTestFragmentCells) +
+         std::string(mz);
 }
 
 TEST_F(MolecularMarkerGroupExchangeTest, EachLineFindsItsContainerOnTheStack) {
-  MolecularMarkerGroup* read = onlyMarkerGroup(readRuvTxt(
-      writeDocument(markerGroupTestDocument({
-          "MolecularMarkerGroup\t\t\tG\t\t\t\t501",  // a value under a marker column is passed over
-          markerTestSetLine("S1"),
-          markerTestMarkerLine("MarkerSet", "a"),
-          markerTestFragmentGroupLine(),
-          markerTestFragmentLine("101"),
-          markerTestSetLine("S2"),  // takes the fragment group, a and S1 off the stack
-          markerTestMarkerLine("MarkerSet", "b"),
-          markerTestFragmentGroupLine(),
-          markerTestFragmentLine("102"),
-          markerTestMarkerLine("MarkerSet", "c"),  // takes the fragment group and b off the stack
-          markerTestSetLine("Empty"),
-          markerTestMarkerLine("MolecularMarkerGroup", "d"),  // in no set, though a set was read last
-          markerTestFragmentGroupLine(),
-          markerTestFragmentLine("104"),
-          markerTestMarkerLine("MolecularMarkerGroup", "e"),
-          markerTestMarkerLine("", "f"),  // no container: the group of the marker before it
-          markerTestFragmentGroupLine(),
-      })),
-      "MolecularMarkerGroup"));
+  MolecularMarkerGroup* read = onlyReadObject<MolecularMarkerGroup>(
+      readRuvTxt(writeDocument(markerGroupTestDocument({
+                     "MolecularMarkerGroup\t\t\tG\t\t\t\t501",  // a value under a marker column is passed over
+                     markerTestSetLine("S1"),
+                     markerTestMarkerLine("MarkerSet", "a"),
+                     markerTestFragmentGroupLine(),
+                     markerTestFragmentLine("101"),
+                     markerTestSetLine("S2"),  // takes the fragment group, a and S1 off the stack
+                     markerTestMarkerLine("MarkerSet", "b"),
+                     markerTestFragmentGroupLine(),
+                     markerTestFragmentLine("102"),
+                     markerTestMarkerLine("MarkerSet", "c"),  // takes the fragment group and b off the stack
+                     markerTestSetLine("Empty"),
+                     markerTestMarkerLine("MolecularMarkerGroup", "d"),  // in no set, though a set was read last
+                     markerTestFragmentGroupLine(),
+                     markerTestFragmentLine("104"),
+                     markerTestMarkerLine("MolecularMarkerGroup", "e"),
+                     markerTestMarkerLine("", "f"),  // no container: the group of the marker before it
+                     markerTestFragmentGroupLine(),
+                 })),
+                 "MolecularMarkerGroup"));
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->name(), "G");
   ASSERT_THAT(read->markerSets(), SizeIs(3));
@@ -318,8 +312,8 @@ TEST_F(MolecularMarkerGroupExchangeTest, BadMarkerLinesAreRefused) {
        markerGroupTestDocument({"MolecularMarkerGroup\t\t\tG", "MolecularMarker\tMolecularMarkerGroup\tnoSuch"}),
        "relationship \"noSuch\" of object MolecularMarkerGroup which does not exist"},
       {"a marker value beyond the header",
-       markerGroupTestDocument({"MolecularMarkerGroup\t\t\tG",
-                                markerTestMarkerLine("MolecularMarkerGroup", "m") + "\t\t\t\t\t\t\tx"}),
+       markerGroupTestDocument(
+           {"MolecularMarkerGroup\t\t\tG", markerTestMarkerLine("MolecularMarkerGroup", "m") + "\t\t\t\t\t\t\tx"}),
        "object MolecularMarker in a column beyond the last header column"},
       {"a set value beyond the header",
        markerGroupTestDocument({"MolecularMarkerGroup\t\t\tG", markerTestSetLine("S") + "\t\t\t\t\t\t\t\tx"}),
