@@ -12,6 +12,8 @@
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
+#include "stored/PrecursorListGroup.h"
+#include "stored/markers/MarkerCorrelationTimes.h"
 #include "tessivane/exchange/MolecularMarkerGroupExchange.h"
 #include "tessivane/exchange/RuvTxtDocumentWriter.h"
 #include "tessivane/exchange/RuvTxtImporterError.h"
@@ -86,6 +88,21 @@ TEST_F(MolecularMarkerGroupExchangeTest, RuvTxtLinesOfSetsMarkersAndFragmentGrou
   EXPECT_EQ(exportable->kindOfObject(group), "Molecular Marker Group");
 }
 
+TEST_F(MolecularMarkerGroupExchangeTest, AFragmentGroupsContainerCellNamesItsMarkerBeforeItsPrecursorListGroup) {
+  MarkerFragmentGroup& fragments = makeFragmentGroup("F", {100.5});
+  auto* list = *context().insertNewObject<PrecursorListGroup>("PrecursorListGroup");
+  fragments.setPrecursorListGroup(list);
+  ASSERT_TRUE(writeRuvTxtDocument(fragments, path("list.ruvTxt")).has_value());
+  EXPECT_EQ(markerDocumentLeadingCells(testing::fileText(path("list.ruvTxt"))).front(),
+            (std::vector<std::string>{"MarkerFragmentGroup", "PrecursorListGroup", "markerFragmentGroup"}));
+
+  MolecularMarkerGroup& group = makeMarkerGroup("G");
+  makeMarker(group, "m", std::nullopt).setMarkerFragmentGroup(&fragments);
+  ASSERT_TRUE(writeRuvTxtDocument(fragments, path("both.ruvTxt")).has_value());
+  EXPECT_EQ(markerDocumentLeadingCells(testing::fileText(path("both.ruvTxt"))).front(),
+            (std::vector<std::string>{"MarkerFragmentGroup", "MolecularMarker", "markerFragmentGroup"}));
+}
+
 TEST_F(MolecularMarkerGroupExchangeTest, AnEmptyGroupIsItsLineOrItsGenericElementAlone) {
   MolecularMarkerGroup& group = makeMarkerGroup("Empty");
   ASSERT_TRUE(writeRuvTxtDocument(group, path("empty.ruvTxt")).has_value());
@@ -105,6 +122,8 @@ TEST_F(MolecularMarkerGroupExchangeTest, RoundTripsInBothFormatsGiveTheSameGroup
   MolecularMarker& shared = makeMarker(group, "shared", std::initializer_list<double>{200.25, 300.5, 300.5});
   MolecularMarker& onlyFirst = makeMarker(group, "only A", std::nullopt);
   for (MarkerSet* set : {&first, &second}) ASSERT_TRUE(set->mutableMolecularMarkers().insert(&shared).has_value());
+  const MarkerCorrelationTimes times{{"x-tessivane://elsewhere/Chromatogram/p3", 21.5}};
+  onlyFirst.setCorrelationBasedTimeInChromatograms(times);
   ASSERT_TRUE(first.mutableMolecularMarkers().insert(&onlyFirst).has_value());
   makeMarker(group, "setless with fragments", std::initializer_list<double>{150.125});
   makeMarker(group, "setless without", std::nullopt);
@@ -133,6 +152,10 @@ TEST_F(MolecularMarkerGroupExchangeTest, RoundTripsInBothFormatsGiveTheSameGroup
       for (MolecularMarker* marker : set->molecularMarkers()) EXPECT_THAT(marker->markerSets(), SizeIs(1));
     }
     for (MolecularMarker* marker : read->molecularMarkers()) {
+      if (marker->name() == "only A") {
+        EXPECT_EQ(marker->correlationBasedTimeInChromatograms(), isXML ? std::optional(times) : std::nullopt)
+            << "the correlation times travel only as ruvXML's archive";
+      }
       MarkerFragmentGroup* fragments = marker->markerFragmentGroup();
       if (fragments == nullptr) continue;
       EXPECT_FALSE(fragments->objectStoreMember()) << "a marker's fragment group is not listed";
