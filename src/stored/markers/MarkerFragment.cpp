@@ -196,6 +196,11 @@ Expected<std::shared_ptr<Archivable>> MarkerFragment::decodeWithCoder(KeyedUnarc
   if (!*group)
     return unexpected(Error::malformedInput(
         fmt::format("{}: the marker fragment names no fragment group of this store", unarchiver.currentPath())));
+  return decodeWithCoderForGroup(unarchiver, **group);
+}
+
+Expected<std::shared_ptr<Archivable>> MarkerFragment::decodeWithCoderForGroup(KeyedUnarchiver& unarchiver,
+                                                                              const ManagedObjectID& group) {
   std::optional<Uuid> read;
   if (unarchiver.containsValueForKey(fragmentIdKey))
     if (Expected<std::string> text = unarchiver.decodeString(fragmentIdKey)) read = Uuid::fromString(*text);
@@ -206,7 +211,7 @@ Expected<std::shared_ptr<Archivable>> MarkerFragment::decodeWithCoder(KeyedUnarc
     if (!read) return unexpected(read.error());
     mz = *read;
   }
-  auto fragment = std::make_shared<MarkerFragment>(mz, nullptr, id, *group);
+  auto fragment = std::make_shared<MarkerFragment>(mz, nullptr, id, group);
   if (unarchiver.containsValueForKey(fragmentURIStringsKey) && unarchiver.containsValueForKey(fragmentTimesKey)) {
     Expected<ArchiveValue> strings = unarchiver.decodeValue(fragmentURIStringsKey, {});
     Expected<ArchiveValue> times = unarchiver.decodeValue(fragmentTimesKey, {});

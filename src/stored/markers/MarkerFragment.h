@@ -124,6 +124,10 @@ public:
   // An error (no fragment) when the group URI is missing, unreadable or names nothing; a missing
   // id reads as a new one; lists of unequal length read as no correlation entries.
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver);
+  // The same for a fragment that is to belong to group, whatever group its archive names (a group
+  // of another store, or none): the archived group URI is not looked at.
+  static Expected<std::shared_ptr<Archivable>> decodeWithCoderForGroup(KeyedUnarchiver& unarchiver,
+                                                                       const ManagedObjectID& group);
 
 private:
   // Tells the group that a member changed, so that its set is stored again.

@@ -19,5 +19,9 @@ const ArchiveRegistry& markerFragmentArchiveRegistry();
 Data archivedMarkerFragmentSet(const MarkerFragmentSet& fragments);
 // The set read back; an error for damaged bytes or a member that is not a fragment.
 [[nodiscard]] Expected<MarkerFragmentSet> unarchivedMarkerFragmentSet(std::span<const std::uint8_t> bytes);
+// The set read back as the fragments of group, whatever group the archive's fragments name: a
+// set that comes from outside (an exchange document, perhaps of another store). Errors as above.
+[[nodiscard]] Expected<MarkerFragmentSet> unarchivedMarkerFragmentSetForGroup(std::span<const std::uint8_t> bytes,
+                                                                             const ManagedObjectID& group);
 
 }  // namespace tessivane

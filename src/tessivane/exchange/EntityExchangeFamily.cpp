@@ -3,6 +3,7 @@
 
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/IonGroupExchange.h"
+#include "tessivane/exchange/MolecularMarkerGroupExchange.h"
 #include "tessivane/exchange/ProteinGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SearchResultExchange.h"
@@ -19,6 +20,7 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerSpectrumExchange(exchange, readers);
   registerSearchResultExchange(exchange, readers);
   registerProteinGroupExchange(exchange, readers);
+  registerMolecularMarkerGroupExchange(exchange, readers);
 }
 
 }  // namespace tessivane

@@ -11,10 +11,10 @@
 //   IonGroup *            generic / own                            root, ends after its "ChromatographicIon" rows
 //   NormIonGroup *        as IonGroup                              own, ends after its "ChromatographicNormIon" rows
 //   MolecularReference    generic, in its group / by its group's   contained, pushes and pops nothing
-//   MolecularMarkerGroup  own / own                                root, no 159
-//   MolecularMarker       generic, in group or set / by both       contained, own pops, no 159
-//   MarkerSet             own, in its group / by its group's       contained, own pop, no 159
-//   MarkerFragmentGroup   generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
+//   MolecularMarkerGroup *own / own                                root, no 159
+//   MolecularMarker *     generic, in group or set / by both       contained, own pops, no 159
+//   MarkerSet *           own, in its group / by its group's       contained, own pop, no 159
+//   MarkerFragmentGroup * generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
 //   PrecursorListGroup    own / own                                root, extra column "chromatogram"
 //   PrecursorList         generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
 //   SpectrumSingle *      own (points, model) / own                root or linked, ends after its "dataArray" rows

@@ -55,7 +55,10 @@ std::optional<std::string> markAndNameImportedRoot(ManagedObject& root) {
   }
   if (entity == "ProteinGroup") return listedGroupName<ProteinGroup>(root);
   if (entity == "DatabaseSearchJoin") return listedGroupName<DatabaseSearchJoin>(root);
-  if (entity == "MolecularMarkerGroup") return listedGroupName<MolecularMarkerGroup>(root);
+  if (entity == "MolecularMarkerGroup") {
+    if (auto* group = dynamic_cast<MolecularMarkerGroup*>(&root)) group->refreshMembersCount();
+    return listedGroupName<MolecularMarkerGroup>(root);
+  }
   if (entity == "MarkerFragmentGroup") return listedGroupName<MarkerFragmentGroup>(root);
   if (entity == "MolecularReferenceGroup") return listedGroupName<MolecularReferenceGroup>(root);
   if (entity == "PrecursorListGroup") return listedGroupName<PrecursorListGroup>(root);

@@ -16,7 +16,9 @@
 //   FragmentSpectrum                     -         "Fragment Spectrum " + its short description, which
 //                                                  also becomes its spectrumName
 //   any other                            -         none
-// A row applies only when the root is of the entity's class. Call on the thread of the root's context.
+// A row applies only when the root is of the entity's class. A molecular marker group's stored
+// counts are counted anew: a marker held by several sets comes back as several markers. Call on the
+// thread of the root's context.
 #pragma once
 
 #include <optional>
