@@ -36,18 +36,6 @@ using WindowCorrelations = std::vector<FragmentWindowCorrelation>;
 
 constexpr std::string_view precursorSelectionEntityName = "PrecursorSelection";
 
-// Clears the calling thread's working context of the operation when it goes out of scope.
-class WindowCorrelationContextClearing {
-public:
-  explicit WindowCorrelationContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
-  ~WindowCorrelationContextClearing() { operation_.clearThreadContext(); }
-  WindowCorrelationContextClearing(const WindowCorrelationContextClearing&) = delete;
-  WindowCorrelationContextClearing& operator=(const WindowCorrelationContextClearing&) = delete;
-
-private:
-  FraChroCorrelationOperation& operation_;
-};
-
 // What every slice of one stage run needs to know.
 struct WindowCorrelationRun {
   FraChroCorrelationOperation& operation;
@@ -158,7 +146,7 @@ std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run
 WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const std::vector<ManagedObjectID>& sliceIDs) {
   FraChroCorrelationOperation& operation = run.operation;
   ManagedObjectContext& context = operation.makeThreadContext();
-  const WindowCorrelationContextClearing clearing(operation);
+  const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   WindowCorrelations results;
   const std::optional<LoadedWindowSlice> loaded = loadWindowSlice(run, context, sliceIDs);
   if (!loaded || !loaded->peakModel || !loaded->hasFragments) return results;
@@ -264,7 +252,7 @@ std::vector<FragmentWindowCorrelation> FragmentChromatogramCorrelationStage::cor
     const ManagedObjectID& chromatogramID) const {
   if (operation.mainObjectContext() == nullptr) return {};
   ManagedObjectContext& context = operation.makeThreadContext();
-  const WindowCorrelationContextClearing clearing(operation);
+  const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   const std::optional<CorrelationStageStart> start =
       fetchCorrelationWindows(operation, context, fragmentGroupID, chromatogramID);
   if (!start) return {};
