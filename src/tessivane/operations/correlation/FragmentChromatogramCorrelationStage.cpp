@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -89,23 +91,36 @@ std::optional<CorrelationStageStart> fetchCorrelationWindows(FraChroCorrelationO
   return start;
 }
 
-// One window, in the slice's context: the characteristics of every fragment of the group stored for
-// it (those that decode), turned into the window's correlation.
-std::optional<FragmentWindowCorrelation> correlateWindow(const WindowCorrelationRun& run, ManagedObjectContext& context,
-                                                         const ManagedObjectID& windowID,
-                                                         const CoincidencePeakModel& peakModel) {
+// The stored records of some windows, per window key: the bytes each fragment of the group holds
+// for it, in the group's fragment order (an empty list for a window without any).
+using StoredWindowRecords = std::map<std::string, std::vector<Data>, std::less<>>;
+
+// Reads, in the slice's context, the records of the windows of keys in one pass over the
+// fragments' caches: each cache is read once for these windows, not once for every window.
+StoredWindowRecords readStoredWindowRecords(const WindowCorrelationRun& run, ManagedObjectContext& context,
+                                            const std::vector<std::string>& keys) {
+  StoredWindowRecords records;
+  for (const std::string& key : keys) records[key];
   const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
-  if (group == nullptr) return std::nullopt;
+  if (group == nullptr) return records;
   const std::optional<MarkerFragmentSet> fragments = group->markerFragments();
-  if (!fragments) return std::nullopt;
-  const std::string key = FragmentCharacterisationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
-  std::vector<FragmentCharacteristics> characteristics;
+  if (!fragments) return records;
   for (const std::shared_ptr<MarkerFragment>& fragment : *fragments) {
-    const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
-    const auto stored = data.find(key);
-    if (stored == data.end()) continue;
-    Expected<FragmentCharacteristics> decoded = FragmentCharacteristics::decodedJSON(
-        std::string_view(reinterpret_cast<const char*>(stored->second.data()), stored->second.size()));
+    FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
+    for (const std::string& key : keys)
+      if (auto stored = data.find(key); stored != data.end()) records[key].push_back(std::move(stored->second));
+  }
+  return records;
+}
+
+// One window: the characteristics of its records that decode, turned into the window's correlation.
+std::optional<FragmentWindowCorrelation> correlateWindow(const WindowCorrelationRun& run,
+                                                         const std::vector<Data>& records,
+                                                         const CoincidencePeakModel& peakModel) {
+  std::vector<FragmentCharacteristics> characteristics;
+  for (const Data& bytes : records) {
+    Expected<FragmentCharacteristics> decoded =
+        FragmentCharacteristics::decodedJSON(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (decoded) characteristics.push_back(std::move(*decoded));
   }
   return Stage::correlationField(characteristics, peakModel, run.axis);
@@ -143,6 +158,10 @@ std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run
   return loaded;
 }
 
+std::string windowRecordKey(const WindowCorrelationRun& run, const ManagedObjectID& windowID) {
+  return FragmentCharacterisationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
+}
+
 WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const std::vector<ManagedObjectID>& sliceIDs) {
   FraChroCorrelationOperation& operation = run.operation;
   ManagedObjectContext& context = operation.makeThreadContext();
@@ -152,15 +171,34 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
   if (!loaded || !loaded->peakModel || !loaded->hasFragments) return results;
   const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*loaded->peakModel);
   ProgressManager& progress = *operation.progressManager();
-  for (const ManagedObjectID& windowID : sliceIDs) {
-    // A window deleted since the stage listed it takes no part.
-    if (loaded->windowIDs.contains(windowID))
+  // A window deleted since the stage listed it takes no part.
+  std::vector<ManagedObjectID> windowIDs;
+  std::ranges::copy_if(sliceIDs, std::back_inserter(windowIDs),
+                       [&](const ManagedObjectID& id) { return loaded->windowIDs.contains(id); });
+  if (windowIDs.size() < sliceIDs.size())
+    progress.incrementProgressbarBy(static_cast<double>(sliceIDs.size() - windowIDs.size()));
+  StoredWindowRecords records;
+  std::size_t read = 0;  // windows whose records have been read
+  for (std::size_t index = 0; index < windowIDs.size(); ++index) {
+    if (index == read) {
+      // The records of the next few windows at once; memory stays bounded by those windows.
+      std::vector<std::string> keys;
+      for (; read < windowIDs.size() && keys.size() < Stage::shortestSlice; ++read)
+        keys.push_back(windowRecordKey(run, windowIDs[read]));
       (void)context.performAndWait([&] {
-        if (std::optional<FragmentWindowCorrelation> found = correlateWindow(run, context, windowID, *peakModel))
-          results.push_back(std::move(*found));
-        // What this window fetched goes, so that a slice holds one window's objects at a time.
+        records = readStoredWindowRecords(run, context, keys);
+        // What was fetched for them goes, so that a slice holds few objects at a time.
         context.reset();
       });
+    }
+    if (auto stored = records.find(windowRecordKey(run, windowIDs[index])); stored != records.end()) {
+      (void)context.performAndWait([&] {
+        if (std::optional<FragmentWindowCorrelation> found = correlateWindow(run, stored->second, *peakModel))
+          results.push_back(std::move(*found));
+        context.reset();
+      });
+      records.erase(stored);
+    }
     progress.incrementProgressbarBy(1.0);
     if (operation.isCancelled()) break;
   }

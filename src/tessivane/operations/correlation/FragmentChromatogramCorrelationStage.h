@@ -7,7 +7,8 @@
 // The windows are cut into slices of max(ceil(windows / threads), 4), in the store's order; each
 // slice runs as an operation of the default queue in a working context of its own thread, reset
 // after every window, and a completion that depends on all slices joins their results in slice
-// order. Only object IDs, UUIDs, URI texts and FragmentWindowCorrelation values cross threads.
+// order. A slice reads the stored records of up to four windows in one pass over the fragments'
+// caches, so that each cache is read once for them. Only object IDs, UUIDs, URI texts and FragmentWindowCorrelation values cross threads.
 //
 // Progress: the message "Correlating fragment chromatograms", the line "extracted from chromatogram"
 // and the quoted name; the maximum is the number of windows, one step per window handled.

@@ -244,16 +244,23 @@ TEST_F(FragmentChromatogramCorrelationStageTest, WindowsAreCorrelatedFromTheStor
   storeCharacteristics(*group, *chromatogram, *windows[4], {40, 40, 40});
   save();
 
-  const StageRun run = runStage(operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25}), *group, *chromatogram, false);
-  EXPECT_FALSE(run.contextLeftOnThread);
-  EXPECT_EQ(codesOf(*run.operation), std::vector<std::int64_t>{});
-  EXPECT_EQ(progress->state().maximumIndicatorValue, 5.0);
-  EXPECT_EQ(incrementsOfProgress(), 5u);
-  std::set<std::pair<ManagedObjectID, std::int64_t>> found;
-  for (const FragmentWindowCorrelation& correlation : run.correlations)
-    found.insert({correlation.precursorID, correlation.maxCorrelationCount});
-  EXPECT_EQ(found, (std::set<std::pair<ManagedObjectID, std::int64_t>>{
-                       {windows[0]->objectID(), 2}, {windows[1]->objectID(), 2}, {windows[4]->objectID(), 3}}));
+  // One slice of all five windows, read four and one; or slices of four and one.
+  for (std::int64_t threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    delegate_.setMaximumNumberOfThreads(threads);
+    const StageRun run =
+        runStage(operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25}), *group, *chromatogram, false);
+    EXPECT_FALSE(run.contextLeftOnThread);
+    EXPECT_EQ(codesOf(*run.operation), std::vector<std::int64_t>{});
+    EXPECT_EQ(progress->state().maximumIndicatorValue, 5.0);
+    EXPECT_EQ(incrementsOfProgress(), 5u);
+    std::vector<std::pair<ManagedObjectID, std::int64_t>> found;
+    for (const FragmentWindowCorrelation& correlation : run.correlations)
+      found.emplace_back(correlation.precursorID, correlation.maxCorrelationCount);
+    EXPECT_EQ(found, (std::vector<std::pair<ManagedObjectID, std::int64_t>>{
+                         {windows[0]->objectID(), 2}, {windows[1]->objectID(), 2}, {windows[4]->objectID(), 3}}))
+        << "in the order of the windows";
+  }
 }
 
 TEST_F(FragmentChromatogramCorrelationStageTest, MissingWindowsOrFragmentsGiveNothingWithoutError) {
