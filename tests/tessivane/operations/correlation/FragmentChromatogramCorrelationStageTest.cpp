@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ErrorDomains.h"
 #include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
@@ -286,6 +287,25 @@ TEST_F(FragmentChromatogramCorrelationStageTest, MissingWindowsOrFragmentsGiveNo
   EXPECT_EQ(progress->state().messageText, CorrelationStage::correlatingMessage(std::nullopt));
   EXPECT_EQ(progress->state().maximumIndicatorValue, 2.0);
   EXPECT_EQ(incrementsOfProgress(), 0u);
+}
+
+TEST_F(FragmentChromatogramCorrelationStageTest, AFailedFetchOfTheWindowsIsError155AndGivesNothing) {
+  // Named by the ID of an object of another entity, the windows of the "chromatogram" cannot be fetched.
+  MarkerFragmentGroup* group = groupOf(2);
+  Chromatogram* chromatogram = newRun();
+  newSelection(chromatogram);
+  save();
+  std::shared_ptr<FraChroCorrelationOperation> operation = operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25});
+  std::vector<FragmentWindowCorrelation> found{FragmentWindowCorrelation{{}, 2, group->objectID()}};
+  const ManagedObjectID groupID = group->objectID();
+  onDefaultQueue([&] { found = CorrelationStage().correlateFragmentChromatograms(*operation, groupID, groupID); });
+  EXPECT_TRUE(found.empty());
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].domain(), tessivaneErrorDomain);
+  EXPECT_EQ(errors[0].code(), CorrelationStage::windowsFetchCode);
+  EXPECT_TRUE(errors[0].message().starts_with(CorrelationStage::windowsFetchText)) << errors[0].message();
+  EXPECT_GT(errors[0].message().size(), CorrelationStage::windowsFetchText.size()) << "the reason follows";
 }
 
 TEST_F(FragmentChromatogramCorrelationStageTest, ACancelledOperationGetsNothing) {
