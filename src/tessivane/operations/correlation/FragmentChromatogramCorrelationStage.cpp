@@ -33,10 +33,10 @@
 namespace tessivane {
 namespace {
 
-using Stage = FragmentChromatogramCorrelationStage;
+using WindowCorrelationStage = FragmentChromatogramCorrelationStage;
 using WindowCorrelations = std::vector<FragmentWindowCorrelation>;
 
-constexpr std::string_view precursorSelectionEntityName = "PrecursorSelection";
+constexpr std::string_view correlationWindowEntityName = "PrecursorSelection";
 
 // What every slice of one stage run needs to know.
 struct WindowCorrelationRun {
@@ -49,8 +49,9 @@ struct WindowCorrelationRun {
 };
 
 void addWindowsFetchError(FraChroCorrelationOperation& operation, const Error& failure) {
-  operation.addError(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), Stage::windowsFetchCode,
-                                                           std::string(Stage::windowsFetchText) + failure.message()));
+  operation.addError(
+      customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), WindowCorrelationStage::windowsFetchCode,
+                                            std::string(WindowCorrelationStage::windowsFetchText) + failure.message()));
 }
 
 Predicate windowsOfChromatogram(const ManagedObjectID& chromatogramID) {
@@ -73,7 +74,7 @@ std::optional<CorrelationStageStart> fetchCorrelationWindows(FraChroCorrelationO
   (void)context.performAndWait([&] {
     const Chromatogram* chromatogram = existingChromatogram(context, chromatogramID);
     FetchRequest request;
-    request.entityName = std::string(precursorSelectionEntityName);
+    request.entityName = std::string(correlationWindowEntityName);
     request.predicate = windowsOfChromatogram(chromatogramID);
     request.resultType = FetchRequest::ResultType::managedObjectID;
     Expected<std::vector<ManagedObjectID>> windowIDs = context.executeFetchRequestForObjectIDs(request);
@@ -119,11 +120,11 @@ std::optional<FragmentWindowCorrelation> correlateWindow(const WindowCorrelation
                                                          const CoincidencePeakModel& peakModel) {
   std::vector<FragmentCharacteristics> characteristics;
   for (const Data& bytes : records) {
-    Expected<FragmentCharacteristics> decoded =
-        FragmentCharacteristics::decodedJSON(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Expected<FragmentCharacteristics> decoded = FragmentCharacteristics::decodedJSON(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (decoded) characteristics.push_back(std::move(*decoded));
   }
-  return Stage::correlationField(characteristics, peakModel, run.axis);
+  return WindowCorrelationStage::correlationField(characteristics, peakModel, run.axis);
 }
 
 // What a slice found in its context before its windows: the windows that still exist, the run's
@@ -139,7 +140,7 @@ std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run
   std::optional<LoadedWindowSlice> loaded;
   (void)context.performAndWait([&] {
     FetchRequest request;
-    request.entityName = std::string(precursorSelectionEntityName);
+    request.entityName = std::string(correlationWindowEntityName);
     request.predicate = Predicate::andPredicate(
         {windowsOfChromatogram(run.chromatogramID),
          Predicate::withFormat("SELF IN %@", {PredicateValue(sliceIDs)}).value_or(Predicate::falsePredicate())});
@@ -183,7 +184,7 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
     if (index == read) {
       // The records of the next few windows at once; memory stays bounded by those windows.
       std::vector<std::string> keys;
-      for (; read < windowIDs.size() && keys.size() < Stage::shortestSlice; ++read)
+      for (; read < windowIDs.size() && keys.size() < WindowCorrelationStage::shortestSlice; ++read)
         keys.push_back(windowRecordKey(run, windowIDs[read]));
       (void)context.performAndWait([&] {
         records = readStoredWindowRecords(run, context, keys);
@@ -223,13 +224,14 @@ bool queueWindowCorrelationWork(const std::shared_ptr<Operation>& operation) {
 
 // Queues one operation per slice of sliceLength windows, then a completion that depends on them
 // all, and waits for it. A cancellation seen while queuing cancels the slices queued so far.
-std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run, const std::vector<ManagedObjectID>& windowIDs,
-                                             std::size_t sliceLength) {
+std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run,
+                                             const std::vector<ManagedObjectID>& windowIDs, std::size_t sliceLength) {
   std::vector<WindowSliceTask> slices;
   const std::size_t count = windowIDs.size();
   for (std::size_t begin = 0; begin < count; begin += sliceLength) {
-    std::vector<ManagedObjectID> sliceIDs(windowIDs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                          windowIDs.begin() + static_cast<std::ptrdiff_t>(std::min(begin + sliceLength, count)));
+    std::vector<ManagedObjectID> sliceIDs(
+        windowIDs.begin() + static_cast<std::ptrdiff_t>(begin),
+        windowIDs.begin() + static_cast<std::ptrdiff_t>(std::min(begin + sliceLength, count)));
     auto work = [&run, sliceIDs = std::move(sliceIDs)]() -> std::optional<WindowCorrelations> {
       return correlateWindowSlice(run, sliceIDs);
     };
@@ -258,7 +260,8 @@ std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run, co
 
 }  // namespace
 
-std::string FragmentChromatogramCorrelationStage::correlatingMessage(const std::optional<std::string>& chromatogramName) {
+std::string FragmentChromatogramCorrelationStage::correlatingMessage(
+    const std::optional<std::string>& chromatogramName) {
   return "Correlating fragment chromatograms \nextracted from chromatogram \"" + chromatogramName.value_or("") + "\"";
 }
 
@@ -301,12 +304,9 @@ std::vector<FragmentWindowCorrelation> FragmentChromatogramCorrelationStage::cor
   if (start->fragmentIDs.empty()) return {};
 
   const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const WindowCorrelationRun run{operation,
-                                 fragmentGroupID,
-                                 chromatogramID,
-                                 chromatogramID.uriRepresentation(),
-                                 start->fragmentIDs,
-                                 operation.chromatogramAxisParameters()};
+  const WindowCorrelationRun run{operation,          fragmentGroupID,
+                                 chromatogramID,     chromatogramID.uriRepresentation(),
+                                 start->fragmentIDs, operation.chromatogramAxisParameters()};
   const std::size_t length =
       sliceLength(start->windowIDs.size(), delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
   std::vector<WindowSliceTask> slices = runWindowSlices(run, start->windowIDs, length);
@@ -314,7 +314,8 @@ std::vector<FragmentWindowCorrelation> FragmentChromatogramCorrelationStage::cor
   WindowCorrelations correlations;
   for (WindowSliceTask& slice : slices) {
     WindowCorrelations found = slice.takeResults();
-    correlations.insert(correlations.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    correlations.insert(correlations.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
   }
   return correlations;
 }

@@ -8,7 +8,8 @@
 // slice runs as an operation of the default queue in a working context of its own thread, reset
 // after every window, and a completion that depends on all slices joins their results in slice
 // order. A slice reads the stored records of up to four windows in one pass over the fragments'
-// caches, so that each cache is read once for them. Only object IDs, UUIDs, URI texts and FragmentWindowCorrelation values cross threads.
+// caches, so that each cache is read once for them. Only object IDs, UUIDs, URI texts and FragmentWindowCorrelation
+// values cross threads.
 //
 // Progress: the message "Correlating fragment chromatograms", the line "extracted from chromatogram"
 // and the quoted name; the maximum is the number of windows, one step per window handled.

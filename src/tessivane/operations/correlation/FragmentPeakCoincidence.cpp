@@ -39,7 +39,8 @@ IndexRange rangeWithIntensity(std::span<const XYPoint> chromatogram, IndexRange 
 }
 
 // The fragment whose chromatogram is most intense at index, above 0; the earlier one on a tie.
-std::optional<std::size_t> dominantFragmentAt(const std::vector<std::vector<XYPoint>>& chromatograms, std::size_t index) {
+std::optional<std::size_t> dominantFragmentAt(const std::vector<std::vector<XYPoint>>& chromatograms,
+                                              std::size_t index) {
   std::optional<std::size_t> best;
   double bestIntensity = 0.0;
   for (std::size_t k = 0; k < chromatograms.size(); ++k) {

@@ -18,9 +18,12 @@ XYPoint correlationFieldPoint(const Data& field, std::size_t index) {
 
 }  // namespace
 
-std::int64_t lowestCandidateCount(std::int64_t top) { return std::max<std::int64_t>(top - 4, 2); }
+std::int64_t lowestCandidateCount(std::int64_t top) {
+  return std::max<std::int64_t>(top - 4, 2);
+}
 
-std::vector<CorrelationTimePointCandidate> selectTimePointCandidates(std::vector<FragmentWindowCorrelation> correlations) {
+std::vector<CorrelationTimePointCandidate> selectTimePointCandidates(
+    std::vector<FragmentWindowCorrelation> correlations) {
   std::vector<CorrelationTimePointCandidate> candidates;
   if (correlations.empty()) return candidates;
   stableSortByKey(correlations, &FragmentWindowCorrelation::maxCorrelationCount, SortDirection::descending);

@@ -19,6 +19,7 @@ std::int64_t lowestCandidateCount(std::int64_t top);
 // the highest down to lowestCandidateCount of it, every field point whose count is exactly c, of
 // every window whose largest count reaches c, in that window order and in axis order within a
 // window. Empty for no windows.
-std::vector<CorrelationTimePointCandidate> selectTimePointCandidates(std::vector<FragmentWindowCorrelation> correlations);
+std::vector<CorrelationTimePointCandidate> selectTimePointCandidates(
+    std::vector<FragmentWindowCorrelation> correlations);
 
 }  // namespace tessivane

@@ -48,7 +48,8 @@ TEST(FragmentChromatogramCorrelationSplit, SlicesHoldAtLeastFourWindows) {
 TEST(FragmentChromatogramCorrelationSplit, Message) {
   EXPECT_EQ(CorrelationStage::correlatingMessage(std::string("run A")),
             "Correlating fragment chromatograms \nextracted from chromatogram \"run A\"");
-  EXPECT_EQ(CorrelationStage::correlatingMessage(std::nullopt), "Correlating fragment chromatograms \nextracted from chromatogram \"\"");
+  EXPECT_EQ(CorrelationStage::correlatingMessage(std::nullopt),
+            "Correlating fragment chromatograms \nextracted from chromatogram \"\"");
 }
 
 class CorrelationFieldTest : public ::testing::Test {
@@ -73,8 +74,10 @@ protected:
 };
 
 TEST_F(CorrelationFieldTest, TwoCoincidingFragmentsGiveTheWindowItsField) {
-  const std::vector<FragmentCharacteristics> fragments{fragmentStartingAt(10), fragmentStartingAt(11), fragmentStartingAt(30)};
-  const std::optional<FragmentWindowCorrelation> found = CorrelationStage::correlationField(fragments, model, StageAxis{0.0, 10.0, 0.25});
+  const std::vector<FragmentCharacteristics> fragments{fragmentStartingAt(10), fragmentStartingAt(11),
+                                                       fragmentStartingAt(30)};
+  const std::optional<FragmentWindowCorrelation> found =
+      CorrelationStage::correlationField(fragments, model, StageAxis{0.0, 10.0, 0.25});
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->maxCorrelationCount, 2);
   EXPECT_EQ(found->precursorID, window_);
@@ -88,18 +91,21 @@ TEST_F(CorrelationFieldTest, TwoCoincidingFragmentsGiveTheWindowItsField) {
 }
 
 TEST_F(CorrelationFieldTest, NoCoincidenceNoFragmentsOrNoUsableAxisGiveNothing) {
-  EXPECT_FALSE(CorrelationStage::correlationField(std::vector{fragmentStartingAt(10)}, model, StageAxis{0.0, 10.0, 0.25}));
+  EXPECT_FALSE(
+      CorrelationStage::correlationField(std::vector{fragmentStartingAt(10)}, model, StageAxis{0.0, 10.0, 0.25}));
   EXPECT_FALSE(CorrelationStage::correlationField(std::vector{fragmentStartingAt(10), fragmentStartingAt(25)}, model,
-                                       StageAxis{0.0, 10.0, 0.25}));
+                                                  StageAxis{0.0, 10.0, 0.25}));
   EXPECT_FALSE(CorrelationStage::correlationField({}, model, StageAxis{0.0, 10.0, 0.25}));
   const std::vector<FragmentCharacteristics> coinciding{fragmentStartingAt(10), fragmentStartingAt(10)};
-  for (double step : {0.0, -0.25, std::nan("")}) EXPECT_FALSE(CorrelationStage::correlationField(coinciding, model, StageAxis{0.0, 10.0, step}));
+  for (double step : {0.0, -0.25, std::nan("")})
+    EXPECT_FALSE(CorrelationStage::correlationField(coinciding, model, StageAxis{0.0, 10.0, step}));
   EXPECT_TRUE(CorrelationStage::correlationField(coinciding, model, StageAxis{0.0, 10.0, 0.25}));
 }
 
 TEST_F(CorrelationFieldTest, ChromatogramsShorterThanTheAxisAreReadAsFarAsTheyGo) {
   const std::vector<FragmentCharacteristics> fragments{fragmentStartingAt(10, 14), fragmentStartingAt(10, 40)};
-  const std::optional<FragmentWindowCorrelation> found = CorrelationStage::correlationField(fragments, model, StageAxis{0.0, 20.0, 0.25});
+  const std::optional<FragmentWindowCorrelation> found =
+      CorrelationStage::correlationField(fragments, model, StageAxis{0.0, 20.0, 0.25});
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->correlationField.size(), 80 * sizeof(XYPoint));
   EXPECT_EQ(found->maxCorrelationCount, 2);
@@ -125,8 +131,8 @@ protected:
 
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const MarkerFragmentGroup& group, const Chromatogram& run,
                                                             StageAxis axis) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(group.objectID(),
-                                                                   std::set<ManagedObjectID>{run.objectID()}, 30);
+    auto operation =
+        std::make_shared<FraChroCorrelationOperation>(group.objectID(), std::set<ManagedObjectID>{run.objectID()}, 30);
     operation->setChromatogramAxisParameters(axis);
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.precursorSelections().size()));
     return operation;
@@ -171,8 +177,8 @@ protected:
   MarkerFragmentGroup* groupOf(std::size_t fragments) {
     auto* group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     for (std::size_t i = 0; i < fragments; ++i)
-      group->addMarkerFragment(
-          std::make_shared<MarkerFragment>(300.0 + static_cast<double>(i), &context(), Uuid::random(), group->objectID()));
+      group->addMarkerFragment(std::make_shared<MarkerFragment>(300.0 + static_cast<double>(i), &context(),
+                                                                Uuid::random(), group->objectID()));
     return group;
   }
 
@@ -191,12 +197,13 @@ protected:
           const XYPoint point{0.25 * static_cast<double>(i),
                               i >= *first ? 1000.0 * std::exp(-distance * distance / 8.0) : 0.0};
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(&point);
-          record.noiseFilteredFragChromData.insert(record.noiseFilteredFragChromData.end(), bytes, bytes + sizeof(point));
+          record.noiseFilteredFragChromData.insert(record.noiseFilteredFragChromData.end(), bytes,
+                                                   bytes + sizeof(point));
         }
         json = *record.encodedJSON();
       }
       const std::string key = FragmentCharacterisationStage::characteristicsKey(run.objectID().uriRepresentation(),
-                                                                               window.objectID().uriRepresentation());
+                                                                                window.objectID().uriRepresentation());
       ASSERT_TRUE(fragment->addChromatogramsData({{key, Data(json.begin(), json.end())}}).has_value());
     }
   }
@@ -206,7 +213,8 @@ protected:
 
 TEST_F(FragmentChromatogramCorrelationStageTest, TheFragmentsOfAnElutingPrecursorCoincideInItsWindowOnly) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
-  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  Expected<testing::ParallelFragmentationRun> built =
+      testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
   Expected<MarkerFragmentGroup*> made = testing::makeParallelFragmentationMarkers(context(), spec, {0}, 2);
   ASSERT_TRUE(made.has_value()) << made.error().description();
@@ -274,7 +282,8 @@ TEST_F(FragmentChromatogramCorrelationStageTest, MissingWindowsOrFragmentsGiveNo
   newSelection(withWindows, 600.0);
   save();
 
-  StageRun run = runStage(operationFor(*group, *withoutWindows, StageAxis{0.0, 50.0, 0.25}), *group, *withoutWindows, false);
+  StageRun run =
+      runStage(operationFor(*group, *withoutWindows, StageAxis{0.0, 50.0, 0.25}), *group, *withoutWindows, false);
   EXPECT_TRUE(run.correlations.empty());
   EXPECT_EQ(codesOf(*run.operation), std::vector<std::int64_t>{});
   EXPECT_FALSE(run.contextLeftOnThread);
@@ -295,7 +304,8 @@ TEST_F(FragmentChromatogramCorrelationStageTest, AFailedFetchOfTheWindowsIsError
   Chromatogram* chromatogram = newRun();
   newSelection(chromatogram);
   save();
-  std::shared_ptr<FraChroCorrelationOperation> operation = operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25});
+  std::shared_ptr<FraChroCorrelationOperation> operation =
+      operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25});
   std::vector<FragmentWindowCorrelation> found{FragmentWindowCorrelation{{}, 2, group->objectID()}};
   const ManagedObjectID groupID = group->objectID();
   onDefaultQueue([&] { found = CorrelationStage().correlateFragmentChromatograms(*operation, groupID, groupID); });
@@ -315,7 +325,8 @@ TEST_F(FragmentChromatogramCorrelationStageTest, ACancelledOperationGetsNothing)
   save();
   storeCharacteristics(*group, *chromatogram, *window, {20, 20});
   save();
-  std::shared_ptr<FraChroCorrelationOperation> operation = operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25});
+  std::shared_ptr<FraChroCorrelationOperation> operation =
+      operationFor(*group, *chromatogram, StageAxis{0.0, 50.0, 0.25});
   const StageRun uncancelled = runStage(operation, *group, *chromatogram, false);
   EXPECT_EQ(uncancelled.correlations.size(), 1u);
   operation->cancel();

@@ -150,7 +150,8 @@ TEST(FragmentPeakVotes, APeakStartsWhereItsChromatogramHasIntensity) {
   addPeakVotes(chromatogramOf(40, 0.0, 12, {2, 4, 6, 9, 6, 4, 2}), std::nullopt, histogram, model);
   EXPECT_EQ(nonZeroCounts(histogram), (std::map<std::size_t, double>{{11, 1}, {12, 1}, {13, 1}, {14, 1}}));
   EXPECT_EQ(std::vector<std::size_t>(model.asked.begin() + 12, model.asked.begin() + 14),
-            (std::vector<std::size_t>{12, 17})) << "on behind the middle of 12-18";
+            (std::vector<std::size_t>{12, 17}))
+      << "on behind the middle of 12-18";
 }
 
 TEST(FragmentPeakVotes, AChromatogramBelowItsNoiseAddsNothing) {

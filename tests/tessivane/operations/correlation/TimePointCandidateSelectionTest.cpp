@@ -20,7 +20,8 @@ protected:
   ManagedObjectID window(std::int64_t key) const { return ManagedObjectID(store_, entity_, key); }
 
   // A window's correlation: its field from (time, count) points, its largest count.
-  FragmentWindowCorrelation correlation(std::int64_t key, const std::vector<XYPoint>& field, std::int64_t largest) const {
+  FragmentWindowCorrelation correlation(std::int64_t key, const std::vector<XYPoint>& field,
+                                        std::int64_t largest) const {
     Data bytes(field.size() * sizeof(XYPoint));
     if (!field.empty()) std::memcpy(bytes.data(), field.data(), bytes.size());
     return FragmentWindowCorrelation{std::move(bytes), largest, window(key)};
@@ -51,7 +52,8 @@ TEST_F(TimePointCandidateSelectionTest, CountsBelowTheLowestGiveNoCandidates) {
       correlation(2, {{4.0, 2}, {5.0, 0}}, 2),
       correlation(1, {{1.0, 7}, {2.0, 3}, {3.0, 2}, {3.5, 1}}, 7),
   });
-  EXPECT_EQ(listed(candidates), (std::vector<std::tuple<double, std::int64_t, std::int64_t>>{{1.0, 7, 1}, {2.0, 3, 1}}));
+  EXPECT_EQ(listed(candidates),
+            (std::vector<std::tuple<double, std::int64_t, std::int64_t>>{{1.0, 7, 1}, {2.0, 3, 1}}));
 }
 
 TEST_F(TimePointCandidateSelectionTest, CandidatesComeByCountThenWindowOrderThenTime) {
