@@ -15,8 +15,20 @@
 // BM_FragmentCharacterisationStage/threads:t: stage 1 of one correlation on the whole run, every
 // marker fragment in every window, with t threads allowed; reports the pairs stored and the bytes
 // of JSON cached on the fragments. Goal: 5x faster with 8 threads than with 1.
+//
+// Stage 2 works on what stage 1 left for a second group of 50 fragments (those of the first 8
+// precursors and 2 decoys), characterised once in all 32 windows:
+// BM_FragmentChromatogramCorrelationStage/threads:t: stage 2 of one correlation, every window,
+// with t threads allowed; reports the windows with a correlation. Goal for 8 threads: under 2 s.
+// BM_CorrelationRecordReading: reading the stored records of every window back on the calling
+// thread as stage 2 does, the part before any counting, with the time of reading the fragments'
+// caches and of decoding the JSON apart; against BM_FragmentChromatogramCorrelationStage/threads:1
+// it gives the share of the decoding.
+// BM_WindowCorrelationField/points:n/fragments:k: the counting alone for the window with the most
+// records, its first k fragments cut to the first n axis points.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <utility>
@@ -24,6 +36,7 @@
 
 #include "foundations/ObjectContextEnvironment.h"
 #include "numerics/Interpolation.h"
+#include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -38,6 +51,7 @@
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentCharacteristics.h"
+#include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 
 namespace tessivane {
@@ -214,6 +228,160 @@ void BM_FragmentCharacterisation(benchmark::State& state) {
   ObjectContextEnvironment::setThreadContext(nullptr);
 }
 BENCHMARK(BM_FragmentCharacterisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// The 50-fragment group of stage 2, characterised once by stage 1 on the whole run.
+struct CorrelationBenchInput {
+  ManagedObjectID groupID;
+  FraChroCorrelationOperation::ChromatogramAxisParameters axis;
+};
+
+const CorrelationBenchInput& correlationBenchInput() {
+  static const CorrelationBenchInput input = [] {
+    const AxisBenchInput& run = axisBenchInput();
+    BenchProcessDelegate& delegate = axisBenchDelegate();
+    ManagedObjectContext& context = delegate.managedObjectContext();
+    const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::bench();
+    std::vector<std::size_t> chosen(8);
+    std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+    Expected<MarkerFragmentGroup*> group =
+        testing::makeParallelFragmentationMarkers(context, spec, chosen, 2, "Stage 2 bench markers");
+    if (!group) failBenchSetup(group.error().message());
+    if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
+    CorrelationBenchInput made{(*group)->objectID(), {0.0, run.duration, 2.0 / 60.0}};
+    auto operation = std::make_shared<FraChroCorrelationOperation>(made.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    operation->setChromatogramAxisParameters(made.axis);
+    operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.windowIDs.size()));
+    delegate.setMaximumNumberOfThreads(8);
+    auto work = std::make_shared<BlockOperation>(
+        [&] { FragmentCharacterisationStage().characteriseFragments(*operation, made.groupID, run.runID); });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 1 did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
+      failBenchSetup("stage 1 did not end");
+    delegate.setMaximumNumberOfThreads(0);
+    context.refreshAllObjects();
+    return made;
+  }();
+  return input;
+}
+
+void BM_FragmentChromatogramCorrelationStage(benchmark::State& state) {
+  const AxisBenchInput& run = axisBenchInput();
+  const CorrelationBenchInput& input = correlationBenchInput();
+  BenchProcessDelegate& delegate = axisBenchDelegate();
+  delegate.setMaximumNumberOfThreads(state.range(0));
+  const double load = bench::machineLoad();
+  const FragmentChromatogramCorrelationStage stage;
+  std::size_t correlated = 0;
+  for (auto _ : state) {
+    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    operation->setChromatogramAxisParameters(input.axis);
+    std::vector<FragmentWindowCorrelation> found;
+    auto work = std::make_shared<BlockOperation>(
+        [&] { found = stage.correlateFragmentChromatograms(*operation, input.groupID, run.runID); });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 2 did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
+      failBenchSetup("stage 2 did not end");
+    if (!operation->errors().empty()) failBenchSetup(operation->errors().front().message());
+    correlated = found.size();
+  }
+  state.counters["windows"] = static_cast<double>(run.windowIDs.size());
+  state.counters["correlated"] = static_cast<double>(correlated);
+  state.counters["load"] = load;
+  delegate.setMaximumNumberOfThreads(0);
+}
+BENCHMARK(BM_FragmentChromatogramCorrelationStage)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// The decoded records of every window, in window order, read in the main context as stage 2 reads
+// them: each fragment's caches once for four windows. Adds the time of each step to the clocks.
+struct CorrelationRecordClocks {
+  std::chrono::duration<double> cacheReading{};
+  std::chrono::duration<double> decoding{};
+  std::size_t bytes = 0;
+};
+
+std::vector<std::vector<FragmentCharacteristics>> readCorrelationRecords(CorrelationRecordClocks* clocks = nullptr) {
+  const AxisBenchInput& run = axisBenchInput();
+  ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
+  auto* group = dynamic_cast<MarkerFragmentGroup*>(*context.existingObjectWithID(correlationBenchInput().groupID));
+  if (group == nullptr) failBenchSetup("the stage 2 bench group is not there");
+  std::vector<std::vector<FragmentCharacteristics>> windows(run.windowIDs.size());
+  for (std::size_t first = 0; first < run.windowIDs.size(); first += FragmentChromatogramCorrelationStage::shortestSlice) {
+    const std::size_t end = std::min(first + FragmentChromatogramCorrelationStage::shortestSlice, run.windowIDs.size());
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+      auto start = AxisBenchClock::now();
+      const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
+      auto read = AxisBenchClock::now();
+      for (std::size_t w = first; w < end; ++w) {
+        const auto stored = data.find(FragmentCharacterisationStage::characteristicsKey(
+            run.runID.uriRepresentation(), run.windowIDs[w].uriRepresentation()));
+        if (stored == data.end()) continue;
+        if (clocks != nullptr) clocks->bytes += stored->second.size();
+        Expected<FragmentCharacteristics> decoded = FragmentCharacteristics::decodedJSON(
+            std::string_view(reinterpret_cast<const char*>(stored->second.data()), stored->second.size()));
+        if (decoded) windows[w].push_back(std::move(*decoded));
+      }
+      if (clocks != nullptr) {
+        clocks->cacheReading += read - start;
+        clocks->decoding += AxisBenchClock::now() - read;
+      }
+    }
+  }
+  context.refreshAllObjects();
+  return windows;
+}
+
+void BM_CorrelationRecordReading(benchmark::State& state) {
+  (void)correlationBenchInput();
+  std::size_t records = 0;
+  CorrelationRecordClocks clocks;
+  for (auto _ : state) {
+    records = 0;
+    for (const std::vector<FragmentCharacteristics>& window : readCorrelationRecords(&clocks)) records += window.size();
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["records"] = static_cast<double>(records);
+  state.counters["MB"] = static_cast<double>(clocks.bytes) / 1e6 / iterations;
+  state.counters["cacheReading_s"] = clocks.cacheReading.count() / iterations;
+  state.counters["decoding_s"] = clocks.decoding.count() / iterations;
+}
+BENCHMARK(BM_CorrelationRecordReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_WindowCorrelationField(benchmark::State& state) {
+  static const std::vector<std::vector<FragmentCharacteristics>> windows = readCorrelationRecords();
+  const auto fullest = std::ranges::max_element(windows, {}, &std::vector<FragmentCharacteristics>::size);
+  if (fullest == windows.end() || fullest->empty()) failBenchSetup("no stored records to count");
+  const auto points = static_cast<std::size_t>(state.range(0));
+  const auto fragments = std::min(static_cast<std::size_t>(state.range(1)), fullest->size());
+  std::vector<FragmentCharacteristics> records(fullest->begin(), fullest->begin() + static_cast<std::ptrdiff_t>(fragments));
+  for (FragmentCharacteristics& record : records)
+    record.noiseFilteredFragChromData.resize(std::min(record.noiseFilteredFragChromData.size(), points * 16));
+  FraChroCorrelationOperation::ChromatogramAxisParameters axis = correlationBenchInput().axis;
+  axis.endX = axis.startX + axis.deltaX * static_cast<double>(points);
+  ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
+  auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(axisBenchInput().runID));
+  if (run == nullptr) failBenchSetup("the bench run is not there");
+  const std::shared_ptr<ChromatogramPeakModel> model = run->chromatographicPeakModel();
+  const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*model);
+  std::int64_t largest = 0;
+  for (auto _ : state) {
+    const std::optional<FragmentWindowCorrelation> found =
+        FragmentChromatogramCorrelationStage::correlationField(records, *peakModel, axis);
+    largest = found ? found->maxCorrelationCount : 0;
+  }
+  state.counters["fragments"] = static_cast<double>(fragments);
+  state.counters["largestCount"] = static_cast<double>(largest);
+}
+BENCHMARK(BM_WindowCorrelationField)
+    ->ArgNames({"points", "fragments"})
+    ->ArgsProduct({{450, 900, 1800}, {10, 25, 50}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

@@ -28,18 +28,6 @@ Error correlationAxisError(std::int64_t code, std::string_view text) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::string(text));
 }
 
-// Clears the calling thread's working context of the operation when it goes out of scope.
-class AxisThreadContextClearing {
-public:
-  explicit AxisThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
-  ~AxisThreadContextClearing() { operation_.clearThreadContext(); }
-  AxisThreadContextClearing(const AxisThreadContextClearing&) = delete;
-  AxisThreadContextClearing& operator=(const AxisThreadContextClearing&) = delete;
-
-private:
-  FraChroCorrelationOperation& operation_;
-};
-
 // What the axis needs to know of the run before sampling.
 struct AxisRunFacts {
   bool chromatogramFound = false;
@@ -58,7 +46,7 @@ Expected<void> ChromatogramAxisDetermination::determineChromatogramAxis(FraChroC
   ProgressManager& progress = *operation.progressManager();
   progress.setInfoText(std::string(analyzingInfoText));
   ManagedObjectContext& context = operation.makeThreadContext();
-  const AxisThreadContextClearing clearing(operation);
+  const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   operation.setNumberOfPrecursorSelections(0);
 
   AxisRunFacts facts;
@@ -113,7 +101,7 @@ std::optional<SamplingSteps> ChromatogramAxisDetermination::sampleFragmentChroma
   std::optional<SamplingSteps> steps;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
-    const AxisThreadContextClearing clearing(operation);
+    const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     (void)context.performAndWait([&] {
       Chromatogram* chromatogram = existingChromatogram(context, chromatogramID);
       const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, operation.fragmentGroupID());

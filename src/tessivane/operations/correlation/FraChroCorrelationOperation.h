@@ -88,6 +88,17 @@ public:
   // Takes the calling thread's working context out of its dictionary and lets it go. Every worker
   // that made one calls it when it ends.
   void clearThreadContext();
+  // Calls clearThreadContext when it goes out of scope, on every way out of a worker.
+  class ThreadContextClearing {
+  public:
+    explicit ThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
+    ~ThreadContextClearing() { operation_.clearThreadContext(); }
+    ThreadContextClearing(const ThreadContextClearing&) = delete;
+    ThreadContextClearing& operator=(const ThreadContextClearing&) = delete;
+
+  private:
+    FraChroCorrelationOperation& operation_;
+  };
 
   // Saves context (call inside its performAndWait); a failure becomes an error of code whose text
   // is errorMessage followed by the failure's.

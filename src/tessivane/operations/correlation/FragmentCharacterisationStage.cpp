@@ -30,18 +30,6 @@ namespace {
 
 using KeyedCharacteristicsList = FragmentCharacterisationStage::KeyedCharacteristicsList;
 
-// Clears the calling thread's working context of the operation when it goes out of scope.
-class CharacterisationThreadContextClearing {
-public:
-  explicit CharacterisationThreadContextClearing(FraChroCorrelationOperation& operation) : operation_(operation) {}
-  ~CharacterisationThreadContextClearing() { operation_.clearThreadContext(); }
-  CharacterisationThreadContextClearing(const CharacterisationThreadContextClearing&) = delete;
-  CharacterisationThreadContextClearing& operator=(const CharacterisationThreadContextClearing&) = delete;
-
-private:
-  FraChroCorrelationOperation& operation_;
-};
-
 // The stage's results: appended to by the batches, read once they are done. Guarded, since a batch
 // that began before a cancellation may still be appending while the stage stores.
 class CharacterisationResults {
@@ -140,7 +128,7 @@ KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run,
   KeyedCharacteristicsList pairs;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
-    const CharacterisationThreadContextClearing clearing(operation);
+    const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
     for (const ManagedObjectID& windowID : windowIDs) {
       FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, windowID);
@@ -187,7 +175,7 @@ KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, co
   std::optional<std::vector<ManagedObjectID>> windowIDs;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
-    const CharacterisationThreadContextClearing clearing(operation);
+    const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     windowIDs = fetchFragmentationWindows(run, context);
   }
   if (!windowIDs) return {};
@@ -340,7 +328,7 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
                                                           const ManagedObjectID& chromatogramID) const {
   if (operation.mainObjectContext() == nullptr) return;
   ManagedObjectContext& context = operation.makeThreadContext();
-  const CharacterisationThreadContextClearing clearing(operation);
+  const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   CharacterisationRun run{operation, fragmentGroupID, chromatogramID,
                           batchSize(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1,

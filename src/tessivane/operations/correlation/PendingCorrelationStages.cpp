@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "tessivane/operations/correlation/TimePointCandidateSelection.h"
+
 namespace tessivane {
 
 PendingCorrelationStages::PendingCorrelationStages(std::shared_ptr<RandomIndexPicker> picker)
@@ -20,13 +22,13 @@ void PendingCorrelationStages::characteriseFragments(FraChroCorrelationOperation
 }
 
 std::vector<FragmentWindowCorrelation> PendingCorrelationStages::correlateFragmentChromatograms(
-    FraChroCorrelationOperation&, const ManagedObjectID&, const ManagedObjectID&) {
-  return {};
+    FraChroCorrelationOperation& operation, const ManagedObjectID& fragmentGroupID, const ManagedObjectID& chromatogramID) {
+  return correlation_.correlateFragmentChromatograms(operation, fragmentGroupID, chromatogramID);
 }
 
 std::vector<CorrelationTimePointCandidate> PendingCorrelationStages::selectTimePointCandidates(
-    const std::vector<FragmentWindowCorrelation>&) {
-  return {};
+    const std::vector<FragmentWindowCorrelation>& correlations) {
+  return tessivane::selectTimePointCandidates(correlations);
 }
 
 std::vector<CorrelationTimePoint> PendingCorrelationStages::checkCorrelationQuality(

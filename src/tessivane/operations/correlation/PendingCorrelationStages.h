@@ -1,8 +1,9 @@
 // PendingCorrelationStages - the correlation's steps while not all are built: the time axis is
 // determined (ChromatogramAxisDetermination) and stage 1 characterises the fragments
-// (FragmentCharacterisationStage); stages 2 and 3 and the selection find nothing, stage 4 stores
-// nothing. A run over them therefore ends every chromatogram whose axis could be determined with
-// "no correlation" and stores no precursor list group.
+// (FragmentCharacterisationStage), stage 2 correlates the fragment chromatograms per window
+// (FragmentChromatogramCorrelationStage) and the candidates are selected from them
+// (selectTimePointCandidates); stage 3 finds nothing and stage 4 stores nothing. A run over them
+// therefore ends every chromatogram with "no correlation" or without precursor list group.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
 #include "tessivane/operations/correlation/CorrelationStages.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
+#include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
 
 namespace tessivane {
 
@@ -37,6 +39,7 @@ public:
 private:
   ChromatogramAxisDetermination axis_;
   FragmentCharacterisationStage characterisation_;
+  FragmentChromatogramCorrelationStage correlation_;
 };
 
 }  // namespace tessivane

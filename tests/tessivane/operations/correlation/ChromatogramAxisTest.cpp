@@ -314,8 +314,8 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
   std::shared_ptr<FraChroCorrelationOperation> operation = runOperation(built->run->objectID());
   EXPECT_NEAR(operation->chromatogramAxisParameters().deltaX, spec.cycleMinutes, 1e-9);
   EXPECT_EQ(operation->numberOfPrecursorSelections(), 3);
-  EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{FraChroCorrelationOperation::noCorrelationCode}))
-      << "the later stages are not there yet";
+  EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{})
+      << "stage 2 finds the first precursor's fragments together; the later stages are not there yet";
 
   operation = runOperation(withoutSpectra->objectID());
   EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{ChromatogramAxisDetermination::noSpacingCode}));

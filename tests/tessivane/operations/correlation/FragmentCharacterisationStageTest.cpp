@@ -282,7 +282,7 @@ TEST_F(FragmentCharacterisationStageTest, TheOperationRemovesTheCachesOfItsStage
       std::make_shared<PendingCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
-  EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{FraChroCorrelationOperation::noCorrelationCode}));
+  EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{});
   EXPECT_EQ(operation->addedFragmentDataCaches().size(), (*made)->fragmentList().size());
   for (const std::shared_ptr<MarkerFragment>& fragment : (*made)->fragmentList())
     EXPECT_EQ(fragment->numberOfDataCaches(), 0);
