@@ -124,20 +124,6 @@ struct SequenceToMarkerOperation::Preparation {
   std::vector<ManagedObjectID> proteinIDs;
 };
 
-const std::vector<std::string>& SequenceToMarkerOperation::typesOfConversion() {
-  static const std::vector<std::string> names{
-      "y-ions",
-      "y-ions above the precursor m/z",
-      "y-ions above the precursor m/z + 1",
-      "y-ions above the precursor m/z - 1",
-      "y- and b-ions",
-      "y- and b-ions above the precursor m/z",
-      "y- and b-ions above the precursor m/z + 1",
-      "y- and b-ions above the precursor m/z - 1",
-  };
-  return names;
-}
-
 std::optional<std::int64_t> SequenceToMarkerOperation::precursorChargeOf(double peptideMass, double precursorMZ) {
   const double charge = std::round(peptideMass / (precursorMZ - 1.0));
   if (!std::isfinite(charge)) return std::nullopt;
@@ -158,61 +144,12 @@ void SequenceToMarkerOperation::blankPrecursorSurroundings(std::vector<XYPoint>&
 
 // ---- settings
 
-void SequenceToMarkerOperation::setDatabaseSearchID(std::optional<ManagedObjectID> id) {
-  databaseSearchID_ = std::move(id);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !databaseSearchID_) return;
-  ManagedObjectContext& main = delegate->managedObjectContext();
-  std::optional<std::string> name;
-  (void)main.performAndWait([&] {
-    if (auto* result = existingObject<DatabaseSearchResult>(main, databaseSearchID_))
-      name = result->databaseSearchResultName();
-  });
-  if (!name) return;
-  setDatabaseSearchName(name);
-  setMarkerGroupName(name);
-}
-
-void SequenceToMarkerOperation::setDatabaseSearchGroupID(std::optional<ManagedObjectID> id) {
-  databaseSearchGroupID_ = std::move(id);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !databaseSearchGroupID_) return;
-  ManagedObjectContext& main = delegate->managedObjectContext();
-  std::optional<std::string> name;
-  bool found = false;
-  (void)main.performAndWait([&] {
-    if (auto* join = existingObject<DatabaseSearchJoin>(main, databaseSearchGroupID_)) {
-      name = join->name();
-      found = true;
-    }
-  });
-  if (!found) return;
-  setDatabaseSearchName(name);
-  setMarkerGroupName(name);
-}
-
-std::optional<std::string> SequenceToMarkerOperation::databaseSearchName() const {
-  std::lock_guard lock(mutex_);
-  return databaseSearchName_;
-}
-void SequenceToMarkerOperation::setDatabaseSearchName(std::optional<std::string> name) {
-  std::lock_guard lock(mutex_);
-  databaseSearchName_ = std::move(name);
-}
-std::optional<std::string> SequenceToMarkerOperation::markerGroupName() const {
-  std::lock_guard lock(mutex_);
-  return markerGroupName_;
-}
-void SequenceToMarkerOperation::setMarkerGroupName(std::optional<std::string> name) {
-  std::lock_guard lock(mutex_);
-  markerGroupName_ = std::move(name);
-}
 std::shared_ptr<const SpectrumModel> SequenceToMarkerOperation::fragmentSpectrumModel() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(modelMutex_);
   return fragmentSpectrumModel_;
 }
 void SequenceToMarkerOperation::setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> model) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(modelMutex_);
   fragmentSpectrumModel_ = std::move(model);
 }
 
@@ -229,20 +166,20 @@ void SequenceToMarkerOperation::cancel() {
 }
 
 void SequenceToMarkerOperation::closeProgressWindow() {
-  if (progressManager_ == nullptr) return;
-  progressManager_->setCancellationHandler(nullptr);
-  progressManager_->closeWindow();
+  if (progressManager() == nullptr) return;
+  progressManager()->setCancellationHandler(nullptr);
+  progressManager()->closeWindow();
 }
 
 // ---- the run
 
 void SequenceToMarkerOperation::main() {
   if (isCancelled()) return;
-  const std::optional<ManagedObjectID> searchID = databaseSearchGroupID_ ? databaseSearchGroupID_ : databaseSearchID_;
+  const std::optional<ManagedObjectID> searchID = databaseSearchGroupID() ? databaseSearchGroupID() : databaseSearchID();
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (!searchID || !markerGroupID_ || delegate == nullptr) return closeProgressWindow();
-  if (progressManager_ != nullptr)
-    progressManager_->setCancellationHandler([weak = weak_from_this()] {
+  if (!searchID || !markerGroupID() || delegate == nullptr) return closeProgressWindow();
+  if (progressManager() != nullptr)
+    progressManager()->setCancellationHandler([weak = weak_from_this()] {
       if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
     });
 
@@ -253,9 +190,9 @@ void SequenceToMarkerOperation::main() {
     return closeProgressWindow();
   }
   setFragmentSpectrumModel(preparation.fragmentSpectrumModel);
-  if (progressManager_ != nullptr) {
-    progressManager_->setInfoText("Processing proteins");
-    progressManager_->setMaximumIndicatorValue(static_cast<double>(preparation.proteinIDs.size()));
+  if (progressManager() != nullptr) {
+    progressManager()->setInfoText("Processing proteins");
+    progressManager()->setMaximumIndicatorValue(static_cast<double>(preparation.proteinIDs.size()));
   }
   if (!preparation.proteinIDs.empty()) runSlices(*context, preparation.proteinIDs);
   finish(*context);
@@ -300,7 +237,7 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
     Work work{&context,
               std::vector<ManagedObjectID>(proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                            proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
-              progressManager_, fragmentSpectrumModel()};
+              progressManager(), fragmentSpectrumModel()};
     auto slice = std::make_shared<BlockOperation>([this, work = std::move(work)] { generateMarkerIons(work); });
     sliceSizes_.push_back(cut.count);
     if (Expected<void> added = slices_.add(slice); !added) {
@@ -327,6 +264,9 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
     saved = *done;
+    // What was handed on is held by the main context now; the slices push only on this queue, so
+    // nothing new came in meanwhile.
+    if (saved && !context.hasChanges()) context.reset();
   });
   if (!saved) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
@@ -341,7 +281,7 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
 void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
   bool saved = false;
   performAndWaitUncancelled(context, [&] {
-    if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID_)) {
+    if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID())) {
       group->setName(markerGroupName());
       group->refreshMembersCount();
     }
@@ -371,7 +311,7 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
   tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary());
   tools.fragmentIon->setFragmentIonKeys({"b", "y"});
   tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
-      typeOfConversion_, relativeIntensityThreshold_,
+      typeOfConversion(), relativeIntensityThreshold(),
       [model = work.fragmentSpectrumModel](double mz) { return model->peakWidthAtX(mz); });
   tools.progress = work.progressManager.get();
   tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
@@ -392,7 +332,7 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
 
 void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& context,
                                                     std::span<const ManagedObjectID> batch, SliceTools& tools) {
-  tools.markerGroup = existingObject<MolecularMarkerGroup>(context, markerGroupID_);
+  tools.markerGroup = existingObject<MolecularMarkerGroup>(context, markerGroupID());
   if (tools.markerGroup == nullptr) return;
   FetchRequest request{.entityName = tools.joined ? "ProteinIDJoined" : "ProteinID"};
   Expected<Predicate> predicate =
@@ -524,7 +464,7 @@ std::vector<double> SequenceToMarkerOperation::
         double precursorMZ) const {
   const std::shared_ptr<const SpectrumModel> model = fragmentSpectrumModel();
   if (!model) return {};
-  const MarkerFragmentConfirmation confirmation(typeOfConversion_, relativeIntensityThreshold_,
+  const MarkerFragmentConfirmation confirmation(typeOfConversion(), relativeIntensityThreshold(),
                                                 [&model](double mz) { return model->peakWidthAtX(mz); });
   return confirmation.confirmedFragmentValues(ions, points, precursorCharge, precursorMZ);
 }

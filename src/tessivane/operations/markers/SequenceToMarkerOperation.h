@@ -1,6 +1,7 @@
-// SequenceToMarkerOperation - turns the peptide identifications of a search result
-// (DatabaseSearchResult) or of a search group (DatabaseSearchJoin) into the molecular markers of a
-// marker group that the caller has just stored empty: one MarkerSet per identified protein (named
+// SequenceToMarkerOperation - the SequenceToMarkerConversion of this layer: turns the peptide
+// identifications of a search result (DatabaseSearchResult) or of a search group
+// (DatabaseSearchJoin) into the molecular markers of a marker group that the caller has just stored
+// empty: one MarkerSet per identified protein (named
 // by its description, deleted again when it gets no marker), one MolecularMarker per peptide whose
 // most intense fragment spectrum confirms at least three of its fragment ions, and per marker a
 // MarkerFragmentGroup with one MarkerFragment per confirmed m/z. The conversion type and the
@@ -17,7 +18,6 @@
 // does not stop a conversion under way: the caller discards the group of a cancelled run.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -29,14 +29,13 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
-#include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 #include "tessivane/operations/SubOperationGroup.h"
 #include "tessivane/operations/markers/MarkerFragmentConfirmation.h"
 
 namespace tessivane {
 
-class FragmentIon;
 class FragmentSpectrum;
 class ManagedObjectContext;
 class MarkerSet;
@@ -44,12 +43,9 @@ class MolecularMarkerGroup;
 class PeptideID;
 class ProgressManager;
 class ProteinID;
-class ResidueLibrarySnapshot;
 class SpectrumModel;
-struct CentroidingConditions;
-struct CentroidingWorkObjects;
 
-class SequenceToMarkerOperation final : public Operation {
+class SequenceToMarkerOperation final : public SequenceToMarkerConversion {
 public:
   static constexpr std::int64_t noFragmentSpectrumModelErrorCode = 79;
   static constexpr std::int64_t unknownResidueErrorCode = 80;
@@ -92,28 +88,6 @@ public:
   // Type 1, no threshold, no errors.
   SequenceToMarkerOperation() = default;
 
-  // The names of the conversion types, by index.
-  static const std::vector<std::string>& typesOfConversion();
-
-  // Call on the main thread: each keeps the ID and sets databaseSearchName and markerGroupName to
-  // the name of the search result or group, read in the main context.
-  void setDatabaseSearchID(std::optional<ManagedObjectID> id);
-  void setDatabaseSearchGroupID(std::optional<ManagedObjectID> id);
-  const std::optional<ManagedObjectID>& databaseSearchID() const { return databaseSearchID_; }
-  const std::optional<ManagedObjectID>& databaseSearchGroupID() const { return databaseSearchGroupID_; }
-  std::optional<std::string> databaseSearchName() const;
-  void setDatabaseSearchName(std::optional<std::string> name);
-  std::optional<std::string> markerGroupName() const;
-  void setMarkerGroupName(std::optional<std::string> name);
-  // The stored, empty group to fill.
-  void setMarkerGroupID(std::optional<ManagedObjectID> id) { markerGroupID_ = std::move(id); }
-  const std::optional<ManagedObjectID>& markerGroupID() const { return markerGroupID_; }
-  void setTypeOfConversion(std::int64_t type) { typeOfConversion_ = type; }
-  std::int64_t typeOfConversion() const { return typeOfConversion_; }
-  void setRelativeIntensityThreshold(double threshold) { relativeIntensityThreshold_ = threshold; }
-  double relativeIntensityThreshold() const { return relativeIntensityThreshold_; }
-  void setProgressManager(std::shared_ptr<ProgressManager> progress) { progressManager_ = std::move(progress); }
-  const std::shared_ptr<ProgressManager>& progressManager() const { return progressManager_; }
   // Set by the run: the model of the fragment spectra of the search's runs.
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel() const;
   void setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> model);
@@ -166,16 +140,7 @@ private:
                     FragmentSpectrum& spectrum, double precursorMZ, const std::vector<double>& fragmentValues,
                     SliceTools& tools);
 
-  std::optional<ManagedObjectID> databaseSearchID_;
-  std::optional<ManagedObjectID> databaseSearchGroupID_;
-  std::optional<ManagedObjectID> markerGroupID_;
-  std::int64_t typeOfConversion_ = 1;
-  double relativeIntensityThreshold_ = 0.0;
-  std::shared_ptr<ProgressManager> progressManager_;
-
-  mutable std::mutex mutex_;  // the names and the model
-  std::optional<std::string> databaseSearchName_;
-  std::optional<std::string> markerGroupName_;
+  mutable std::mutex modelMutex_;
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel_;
 
   std::vector<std::size_t> sliceSizes_;

@@ -35,9 +35,11 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/markers/SequenceToMarkerOperation.h"
 
 namespace tessivane {
@@ -390,7 +392,11 @@ TEST_F(SequenceToMarkerOperationTest, SkipsPeptidesItCannotConvertAndStopsWithou
   EXPECT_TRUE(closedLast(*progress));
 }
 
-TEST(SequenceToMarkerOperationRulesTest, SettingsPrecursorChargeAndBlanking) {
+TEST(SequenceToMarkerOperationRulesTest, RegistrationSettingsPrecursorChargeAndBlanking) {
+  registerRunOperations();
+  const std::shared_ptr<SequenceToMarkerConversion> registered = RunOperationRegistry::sequenceToMarkerConversion();
+  EXPECT_NE(dynamic_cast<SequenceToMarkerOperation*>(registered.get()), nullptr);
+
   const SequenceToMarkerOperation operation;
   EXPECT_EQ(operation.typeOfConversion(), 1);
   EXPECT_EQ(operation.relativeIntensityThreshold(), 0.0);
