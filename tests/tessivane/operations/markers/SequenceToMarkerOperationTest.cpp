@@ -37,6 +37,7 @@
 #include "stored/ProteinIDJoined.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/TemporaryFolder.h"
+#include "support/store/FailingStoreReads.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "tessivane/operations/RunOperations.h"
@@ -389,6 +390,26 @@ TEST_F(SequenceToMarkerOperationTest, SkipsPeptidesItCannotConvertAndStopsWithou
   EXPECT_EQ(withoutModel->errors().front().message(), SequenceToMarkerOperation::noFragmentSpectrumModelErrorText);
   EXPECT_EQ(untouched->name(), "New group");
   EXPECT_TRUE(untouched->markerSets().empty());
+  EXPECT_TRUE(closedLast(*progress));
+}
+
+TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothingIsMade) {
+  buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 2);
+  DatabaseSearchResult* result = newResult();
+  ProteinID* protein = newProtein(result, "Alpha protein", "P0001");
+  newPeptide(result, protein, "PEPTIDEK", {fragments_[0]});
+  MolecularMarkerGroup* group = newMarkerGroup();
+  auto progress = std::make_shared<RecordingProgressManager>();
+  auto operation = conversion(result, group, progress);
+  {
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+    run(operation);
+  }
+  // The proteins cannot be fetched: none is processed, and the run ends as usual.
+  EXPECT_EQ(errorCodes(*operation), std::vector<std::int64_t>{SequenceToMarkerOperation::proteinFetchErrorCode});
+  EXPECT_TRUE(operation->errors().front().message().starts_with(SequenceToMarkerOperation::proteinFetchErrorText));
+  EXPECT_EQ(group->name(), "Search A");
+  EXPECT_TRUE(group->molecularMarkers().empty());
   EXPECT_TRUE(closedLast(*progress));
 }
 
