@@ -148,6 +148,36 @@ protected:
     return selection;
   }
 
+  // A search group "Joined searches" of result whose chromatogram group holds runs, with one
+  // joined protein and its peptide PEPTIDEK, identified in the first fragment spectrum of run_.
+  DatabaseSearchJoin* newJoinedSearch(DatabaseSearchResult* result, const std::vector<Chromatogram*>& runs) {
+    auto* join = *context().insertNewObject<DatabaseSearchJoin>("DatabaseSearchJoin");
+    join->setName("Joined searches");
+    EXPECT_TRUE(join->mutableDatabaseSearchResults().insert(result).has_value());
+    auto* chromatograms = *context().insertNewObject<ChromatogramGroup>("ChromatogramGroup");
+    chromatograms->addChromatograms(runs);
+    join->setChromatogramGroup(chromatograms);
+    auto* protein = *context().insertNewObject<ProteinIDJoined>("ProteinIDJoined");
+    protein->setDatabaseSearchJoin(join);
+    protein->setProteinDescription("Joined protein");
+    protein->setProteinAccession("J0001");
+    auto* peptide = *context().insertNewObject<PeptideIDJoined>("PeptideIDJoined");
+    peptide->setDatabaseSearchJoin(join);
+    peptide->setProteinIDJoined(protein);
+    identify(peptide, "PEPTIDEK", {fragments_[0]});
+    return join;
+  }
+
+  std::shared_ptr<SequenceToMarkerOperation> groupConversion(const DatabaseSearchJoin* join,
+                                                             const MolecularMarkerGroup* group) {
+    save();
+    auto operation = std::make_shared<SequenceToMarkerOperation>();
+    operation->setDatabaseSearchGroupID(join->objectID());
+    operation->setMarkerGroupID(group->objectID());
+    operation->setPollPeriod(20ms);
+    return operation;
+  }
+
   MolecularMarkerGroup* newMarkerGroup() {
     auto* group = *context().insertNewObject<MolecularMarkerGroup>("MolecularMarkerGroup");
     group->setName("New group");
@@ -293,25 +323,9 @@ TEST_F(SequenceToMarkerOperationTest, TheConversionTypeAndThePrecursorsSurroundi
 TEST_F(SequenceToMarkerOperationTest, ASearchGroupWithoutRunsTakesTheModelOfItsResultsRuns) {
   buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 2);
   DatabaseSearchResult* result = newResult();
-  auto* join = *context().insertNewObject<DatabaseSearchJoin>("DatabaseSearchJoin");
-  join->setName("Joined searches");
-  ASSERT_TRUE(join->mutableDatabaseSearchResults().insert(result).has_value());
-  join->setChromatogramGroup(*context().insertNewObject<ChromatogramGroup>("ChromatogramGroup"));
-  auto* protein = *context().insertNewObject<ProteinIDJoined>("ProteinIDJoined");
-  protein->setDatabaseSearchJoin(join);
-  protein->setProteinDescription("Joined protein");
-  protein->setProteinAccession("J0001");
-  auto* peptide = *context().insertNewObject<PeptideIDJoined>("PeptideIDJoined");
-  peptide->setDatabaseSearchJoin(join);
-  peptide->setProteinIDJoined(protein);
-  identify(peptide, "PEPTIDEK", {fragments_[0]});
+  DatabaseSearchJoin* join = newJoinedSearch(result, {});
   MolecularMarkerGroup* group = newMarkerGroup();
-  save();
-
-  auto operation = std::make_shared<SequenceToMarkerOperation>();
-  operation->setDatabaseSearchGroupID(join->objectID());
-  operation->setMarkerGroupID(group->objectID());
-  operation->setPollPeriod(20ms);
+  auto operation = groupConversion(join, group);
   EXPECT_EQ(operation->markerGroupName(), "Joined searches");
   run(operation);
 
@@ -322,6 +336,28 @@ TEST_F(SequenceToMarkerOperationTest, ASearchGroupWithoutRunsTakesTheModelOfItsR
   ASSERT_EQ(group->molecularMarkers().size(), 1u);
   EXPECT_EQ(group->molecularMarkers().front()->info(), "Joined protein");
   EXPECT_EQ(group->numberOfMarkerFragments(), 3);
+}
+
+TEST_F(SequenceToMarkerOperationTest, ASearchGroupTakesTheModelOfTheFirstOfItsRunsThatHasOne) {
+  buildRun({}, 1, false);
+  Chromatogram* withoutModel = run_;
+  buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 2);
+  Chromatogram* withModel = run_;
+  DatabaseSearchJoin* join = newJoinedSearch(newResult(), {withoutModel, withModel});
+  MolecularMarkerGroup* group = newMarkerGroup();
+  auto operation = groupConversion(join, group);
+  run(operation);
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(group->molecularMarkers().size(), 1u);
+
+  // Runs without a model: the search results' runs are not asked.
+  join->chromatogramGroup()->removeChromatogramsObject(withModel);
+  MolecularMarkerGroup* untouched = newMarkerGroup();
+  auto withoutAnyModel = groupConversion(join, untouched);
+  run(withoutAnyModel);
+  EXPECT_EQ(errorCodes(*withoutAnyModel),
+            std::vector<std::int64_t>{SequenceToMarkerOperation::noFragmentSpectrumModelErrorCode});
+  EXPECT_TRUE(untouched->molecularMarkers().empty());
 }
 
 TEST_F(SequenceToMarkerOperationTest, SlicesOfAtLeastTenProteinsReportEveryFifthProtein) {
