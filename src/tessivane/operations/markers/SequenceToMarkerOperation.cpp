@@ -264,9 +264,6 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
     saved = *done;
-    // What was handed on is held by the main context now; the slices push only on this queue, so
-    // nothing new came in meanwhile.
-    if (saved && !context.hasChanges()) context.reset();
   });
   if (!saved) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
