@@ -280,7 +280,7 @@ void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
   performAndWaitUncancelled(context, [&] {
     if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID())) {
       group->setName(markerGroupName());
-      group->refreshMembersCount();
+      recountMembers(context, *group);
     }
     if (Expected<void> done = context.save(); !done)
       return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
@@ -292,6 +292,26 @@ void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
     if (Expected<void> done = main.save(); !done)
       addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
   });
+}
+
+// The group's counts of markers, of their fragments and of marker sets, found by fetching what
+// points to the group: the slices' batches reach this context one after the other, and a to-many
+// relationship of the group loaded in between may lack the members of a later batch.
+void SequenceToMarkerOperation::recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group) {
+  Expected<Predicate> belongs = Predicate::withFormat("molecularMarkerGroup == %@", {&group});
+  if (!belongs) return group.refreshMembersCount();
+  FetchRequest markerRequest{.entityName = "MolecularMarker", .predicate = *belongs};
+  markerRequest.relationshipKeyPathsForPrefetching = {"markerFragmentGroup"};
+  Expected<ObjectList> markers = context.executeFetchRequest(markerRequest);
+  Expected<std::size_t> sets =
+      context.countForFetchRequest(FetchRequest{.entityName = "MarkerSet", .predicate = std::move(*belongs)});
+  if (!markers || !sets) return group.refreshMembersCount();
+  std::int64_t fragments = 0;
+  for (ManagedObject* object : *markers)
+    if (auto* marker = dynamic_cast<MolecularMarker*>(object)) fragments += marker->numberOfFragmentIons();
+  group.setNumberOfMarkers(static_cast<std::int64_t>(markers->size()));
+  group.setNumberOfMarkerFragments(fragments);
+  group.setNumberOfMarkerSets(static_cast<std::int64_t>(*sets));
 }
 
 // ---- one slice

@@ -130,6 +130,7 @@ private:
   void runSlices(ManagedObjectContext& context, const std::vector<ManagedObjectID>& proteinIDs);
   void handOnPendingChanges(ManagedObjectContext& context);
   void finish(ManagedObjectContext& context);
+  void recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group);
   void closeProgressWindow();
 
   void convertProteinBatch(ManagedObjectContext& context, std::span<const ManagedObjectID> batch, SliceTools& tools);

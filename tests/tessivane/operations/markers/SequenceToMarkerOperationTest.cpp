@@ -382,6 +382,31 @@ TEST_F(SequenceToMarkerOperationTest, SlicesOfAtLeastTenProteinsReportEveryFifth
   EXPECT_EQ(group->name(), "Search A");
 }
 
+TEST_F(SequenceToMarkerOperationTest, TheMarkersOfEightSlicesAreAllStoredAndCounted) {
+  // Eight slices of one batch each reach the operation's context in any order.
+  buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 1);
+  DatabaseSearchResult* result = newResult();
+  select(fragments_[0], 464.0);
+  for (int p = 0; p < 80; ++p) {
+    ProteinID* protein = newProtein(result, "Protein " + std::to_string(p), "P");
+    PeptideID* peptide = newPeptide(result, protein, "PEPTIDEK", {});
+    ASSERT_TRUE(peptide->mutableFragmentSpectrum().insert(fragments_[0]).has_value());
+  }
+  MolecularMarkerGroup* group = newMarkerGroup();
+  auto operation = conversion(result, group);
+  operation->setPollPeriod(1ms);
+  run(operation);
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(operation->sliceSizes(), std::vector<std::size_t>(8, 10));
+  EXPECT_EQ(group->numberOfMarkers(), 80);
+  EXPECT_EQ(group->numberOfMarkerSets(), 80);
+  EXPECT_EQ(group->numberOfMarkerFragments(), 240);
+  EXPECT_EQ(group->molecularMarkers().size(), 80u);
+  FetchRequest linked = MolecularMarker::fetchRequest();
+  linked.predicate = Predicate::withFormat("molecularMarkerGroup == %@", {group}).value();
+  EXPECT_EQ(context().countForFetchRequest(linked).value_or(0), 80u);
+}
+
 TEST_F(SequenceToMarkerOperationTest, ACancelClosesTheWindowButTheConversionGoesOn) {
   buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 2);
   DatabaseSearchResult* result = newResult();
