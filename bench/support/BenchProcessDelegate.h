@@ -29,9 +29,13 @@ public:
     return threads_ > 0 ? threads_ : ProcessDelegateProtocol::maximumNumberOfThreads();
   }
   void setMaximumNumberOfThreads(std::int64_t threads) { threads_ = threads; }
+  // None unless a benchmark sets one; it must outlive its use.
+  ResidueLibrary* residueLibrary() override { return residueLibrary_; }
+  void setResidueLibrary(ResidueLibrary* library) { residueLibrary_ = library; }
 
 private:
   std::int64_t threads_ = 0;
+  ResidueLibrary* residueLibrary_ = nullptr;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> library_;
   RecordingReportSink sink_;

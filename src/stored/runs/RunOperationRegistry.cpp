@@ -7,6 +7,7 @@
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
 #include "stored/identifications/PeptideQuantification.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/FragmentPrecursorCorrelation.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
@@ -25,6 +26,7 @@ struct RegisteredRunOperations {
   RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
   RunOperationRegistry::FragmentPrecursorCorrelator fragmentPrecursorCorrelator;
   RunOperationRegistry::PeptideQuantifier peptideQuantifier;
+  RunOperationRegistry::SequenceToMarkerConverter sequenceToMarkerConverter;
 };
 
 RegisteredRunOperations& registered() {
@@ -164,6 +166,20 @@ std::shared_ptr<PeptideQuantification> RunOperationRegistry::peptideQuantificati
     quantifier = registered().peptideQuantifier;
   }
   return quantifier ? quantifier() : nullptr;
+}
+
+void RunOperationRegistry::registerSequenceToMarkerConverter(SequenceToMarkerConverter converter) {
+  std::lock_guard lock(registered().mutex);
+  registered().sequenceToMarkerConverter = std::move(converter);
+}
+
+std::shared_ptr<SequenceToMarkerConversion> RunOperationRegistry::sequenceToMarkerConversion() {
+  SequenceToMarkerConverter converter;
+  {
+    std::lock_guard lock(registered().mutex);
+    converter = registered().sequenceToMarkerConverter;
+  }
+  return converter ? converter() : nullptr;
 }
 
 }  // namespace tessivane

@@ -2,8 +2,8 @@
 // operations layer: the characterisation of the chromatographic separation, the filling of
 // intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification
 // of an ion group's ions, the correlation of search data, the quantification of a protein
-// container's peptides, the characterisation of a marker group's markers and the correlation of a
-// marker fragment group with precursors. Each program registers them at start
+// container's peptides, the characterisation of a marker group's markers, the correlation of a
+// marker fragment group with precursors and the conversion of identified peptides into markers. Each program registers them at start
 // (registerRunOperations), tests where they need them; until then the stored code answers as if
 // they could not be started.
 //
@@ -31,6 +31,7 @@ class IonQuantification;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
 class PeptideQuantification;
+class SequenceToMarkerConversion;
 class SpectrumAdding;
 
 // Where the characterisation's reply runs: on the main thread, or on the operation's own thread
@@ -64,6 +65,8 @@ public:
       std::int64_t maxNumOfPrecursors)>;
   // A new, unqueued peptide quantification with nothing set.
   using PeptideQuantifier = std::function<std::shared_ptr<PeptideQuantification>()>;
+  // A new, unqueued conversion of identified peptides into markers with nothing set.
+  using SequenceToMarkerConverter = std::function<std::shared_ptr<SequenceToMarkerConversion>()>;
 
   static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
   static void registerMapDataFiller(MapDataFiller filler);
@@ -74,6 +77,7 @@ public:
   static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
   static void registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator);
   static void registerPeptideQuantifier(PeptideQuantifier quantifier);
+  static void registerSequenceToMarkerConverter(SequenceToMarkerConverter converter);
 
   // Null when nothing is registered.
   static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
@@ -89,6 +93,7 @@ public:
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors);
   static std::shared_ptr<PeptideQuantification> peptideQuantification();
+  static std::shared_ptr<SequenceToMarkerConversion> sequenceToMarkerConversion();
 };
 
 }  // namespace tessivane

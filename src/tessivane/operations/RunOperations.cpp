@@ -10,6 +10,7 @@
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/SequenceToMarkerOperation.h"
 #include "tessivane/operations/peptides/PeptideQuantificationOperation.h"
 
 namespace tessivane {
@@ -41,6 +42,8 @@ void registerRunOperations() {
       []() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
         return std::make_shared<MarkerCharacterizationOperation>();
       });
+  RunOperationRegistry::registerSequenceToMarkerConverter(
+      []() -> std::shared_ptr<SequenceToMarkerConversion> { return std::make_shared<SequenceToMarkerOperation>(); });
 }
 
 }  // namespace tessivane

@@ -1,0 +1,489 @@
+// SequenceToMarkerOperation - molecular markers from the identified peptides of a search.
+#include "tessivane/operations/markers/SequenceToMarkerOperation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/FetchSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "numerics/Search.h"
+#include "numerics/chemistry/FragmentIon.h"
+#include "numerics/chemistry/ResidueLibrary.h"
+#include "numerics/chemistry/ResidueLibrarySnapshot.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/core/Uuid.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DatabaseSearchJoin.h"
+#include "stored/DatabaseSearchResult.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MarkerSet.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/PeptideID.h"
+#include "stored/PeptideIDJoined.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/ProteinID.h"
+#include "stored/ProteinIDJoined.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/identifications/ProcessResidueLibrary.h"
+#include "stored/spectra/CentroidingWorkObjects.h"
+#include "stored/spectra/SpectrumSinglePeaks.h"
+#include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view sequenceToMarkerLogCategory = "SequenceToMarkerOperation";
+// The precursor charge is never taken above this, so that a precursor m/z just above 1 cannot make
+// the confirmation test an unbounded number of charges.
+constexpr double maximumDerivedPrecursorCharge = 100.0;
+
+Error sequenceToMarkerError(std::int64_t code, std::string_view text) {
+  return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::string(text));
+}
+Error sequenceToMarkerError(const Error& underlying, std::int64_t code, std::string_view text) {
+  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::string(text));
+}
+
+bool sequenceToMarkerEntityIs(const ManagedObjectID& id, std::string_view name) { return id.entity().name() == name; }
+
+std::shared_ptr<const SpectrumModel> fragmentModelOfChromatogram(const Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return nullptr;
+  std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+  // The slices read a copy of their own, which no context refreshes or changes under them.
+  return model ? std::make_shared<const SpectrumModel>(*model) : nullptr;
+}
+
+// The model of a search group: that of the first run of its chromatogram group that has one, or,
+// when that group holds no run, that of the first of its search results' runs that has one.
+std::shared_ptr<const SpectrumModel> fragmentModelOfSearchGroup(const DatabaseSearchJoin& join) {
+  const ChromatogramGroup* chromatograms = join.chromatogramGroup();
+  const std::vector<Chromatogram*> runs =
+      chromatograms != nullptr ? chromatograms->chromatograms() : std::vector<Chromatogram*>{};
+  if (!runs.empty()) {
+    for (const Chromatogram* run : runs)
+      if (auto model = fragmentModelOfChromatogram(run)) return model;
+    return nullptr;
+  }
+  for (const DatabaseSearchResult* result : join.databaseSearchResults())
+    if (auto model = fragmentModelOfChromatogram(result->chromatogram())) return model;
+  return nullptr;
+}
+
+// The residue library of the application as the fragment ion calculator takes it; the program's
+// library outlives every operation, so the pointer does not own it.
+std::shared_ptr<const ResidueLibrary> applicationResidueLibrary() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  ResidueLibrary* library = delegate != nullptr ? delegate->residueLibrary() : nullptr;
+  return std::shared_ptr<const ResidueLibrary>(std::shared_ptr<const ResidueLibrary>(), library);
+}
+
+// The fragment spectrum with the largest ySum (the first of equals); null when none is above 0.
+FragmentSpectrum* mostIntenseFragmentSpectrum(const std::vector<FragmentSpectrum*>& spectra) {
+  FragmentSpectrum* best = nullptr;
+  double bestSum = 0.0;
+  for (FragmentSpectrum* spectrum : spectra)
+    if (const double sum = spectrum->ySum().value_or(0.0); sum > bestSum) {
+      best = spectrum;
+      bestSum = sum;
+    }
+  return best;
+}
+
+}  // namespace
+
+// What one slice keeps from protein to protein.
+struct SequenceToMarkerOperation::SliceTools {
+  bool joined = false;
+  std::shared_ptr<const ResidueLibrarySnapshot> residues;
+  std::unique_ptr<FragmentIon> fragmentIon;
+  CentroidingConditions centroidingConditions;
+  CentroidingWorkObjects centroidingWorkObjects;
+  std::unique_ptr<MarkerFragmentConfirmation> confirmation;
+  ProgressManager* progress = nullptr;
+  std::int64_t totalProteins = 0;  // the indicator's maximum when the slice began
+  MolecularMarkerGroup* markerGroup = nullptr;  // of the current batch
+};
+
+struct SequenceToMarkerOperation::Preparation {
+  std::shared_ptr<const SpectrumModel> fragmentSpectrumModel;
+  std::vector<ManagedObjectID> proteinIDs;
+};
+
+std::optional<std::int64_t> SequenceToMarkerOperation::precursorChargeOf(double peptideMass, double precursorMZ) {
+  const double charge = std::round(peptideMass / (precursorMZ - 1.0));
+  if (!std::isfinite(charge)) return std::nullopt;
+  return static_cast<std::int64_t>(std::clamp(charge, -maximumDerivedPrecursorCharge, maximumDerivedPrecursorCharge));
+}
+
+void SequenceToMarkerOperation::blankPrecursorSurroundings(std::vector<XYPoint>& points, double precursorMZ) {
+  const std::size_t n = points.size();
+  if (n == 0) return;
+  const double low = precursorMZ - precursorBlankBelow;
+  const double high = precursorMZ + precursorBlankAbove;
+  // The bisection answers the last point at or below low, or the first point when none is there;
+  // either lies inside the range only when it is not below low.
+  std::size_t i = bisectioningNSPointData(points, low, IndexRange{0, n});
+  if (points[i].x < low) ++i;
+  for (; i < n && points[i].x <= high; ++i) points[i].y = 0.0;
+}
+
+// ---- settings
+
+std::shared_ptr<const SpectrumModel> SequenceToMarkerOperation::fragmentSpectrumModel() const {
+  std::lock_guard lock(modelMutex_);
+  return fragmentSpectrumModel_;
+}
+void SequenceToMarkerOperation::setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> model) {
+  std::lock_guard lock(modelMutex_);
+  fragmentSpectrumModel_ = std::move(model);
+}
+
+void SequenceToMarkerOperation::setPollPeriod(std::chrono::milliseconds period) {
+  SubOperationTiming timing = slices_.timing();
+  timing.pollPeriod = period;
+  slices_.setTiming(std::move(timing));
+}
+
+void SequenceToMarkerOperation::cancel() {
+  // The window goes at once; the slices are left to finish what they make.
+  closeProgressWindow();
+  Operation::cancel();
+}
+
+void SequenceToMarkerOperation::closeProgressWindow() {
+  if (progressManager() == nullptr) return;
+  progressManager()->setCancellationHandler(nullptr);
+  progressManager()->closeWindow();
+}
+
+// ---- the run
+
+void SequenceToMarkerOperation::main() {
+  if (isCancelled()) return;
+  const std::optional<ManagedObjectID> searchID = databaseSearchGroupID() ? databaseSearchGroupID() : databaseSearchID();
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (!searchID || !markerGroupID() || delegate == nullptr) return closeProgressWindow();
+  if (progressManager() != nullptr)
+    progressManager()->setCancellationHandler([weak = weak_from_this()] {
+      if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
+    });
+
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  Preparation preparation = prepare(*context, *searchID, sequenceToMarkerEntityIs(*searchID, "DatabaseSearchJoin"));
+  if (!preparation.fragmentSpectrumModel) {
+    addError(sequenceToMarkerError(noFragmentSpectrumModelErrorCode, noFragmentSpectrumModelErrorText));
+    return closeProgressWindow();
+  }
+  setFragmentSpectrumModel(preparation.fragmentSpectrumModel);
+  if (progressManager() != nullptr) {
+    progressManager()->setInfoText("Processing proteins");
+    progressManager()->setMaximumIndicatorValue(static_cast<double>(preparation.proteinIDs.size()));
+  }
+  if (!preparation.proteinIDs.empty()) runSlices(*context, preparation.proteinIDs);
+  finish(*context);
+  closeProgressWindow();
+}
+
+// The work of the run is not cut short by a cancel, so main() reads and saves with
+// performAndWaitUncancelled.
+SequenceToMarkerOperation::Preparation SequenceToMarkerOperation::prepare(ManagedObjectContext& context,
+                                                                          const ManagedObjectID& searchID,
+                                                                          bool searchGroup) {
+  Preparation preparation;
+  performAndWaitUncancelled(context, [&] {
+    auto* search = existingObject<StoredObject>(context, searchID);
+    if (search == nullptr) return;
+    if (searchGroup) {
+      if (auto* join = dynamic_cast<DatabaseSearchJoin*>(search))
+        preparation.fragmentSpectrumModel = fragmentModelOfSearchGroup(*join);
+    } else if (auto* result = dynamic_cast<DatabaseSearchResult*>(search)) {
+      preparation.fragmentSpectrumModel = fragmentModelOfChromatogram(result->chromatogram());
+    }
+    Expected<Predicate> predicate =
+        Predicate::withFormat(searchGroup ? "databaseSearchJoin == %@" : "databaseSearchResult == %@", {search});
+    if (!predicate) return addError(sequenceToMarkerError(predicate.error(), proteinFetchErrorCode, proteinFetchErrorText));
+    FetchRequest request{.entityName = searchGroup ? "ProteinIDJoined" : "ProteinID", .predicate = std::move(*predicate)};
+    request.resultType = FetchRequest::ResultType::managedObjectID;
+    Expected<std::vector<ManagedObjectID>> ids = context.executeFetchRequestForObjectIDs(request);
+    if (!ids) return addError(sequenceToMarkerError(ids.error(), proteinFetchErrorCode, proteinFetchErrorText));
+    preparation.proteinIDs = std::move(*ids);
+  });
+  return preparation;
+}
+
+void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
+                                          const std::vector<ManagedObjectID>& proteinIDs) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1));
+  const std::vector<WorkSlice> cuts = workSlices(proteinIDs.size(), minimumProteinsPerSlice, threads);
+  std::vector<std::shared_ptr<Operation>> started;
+  sliceSizes_.clear();
+  for (const WorkSlice& cut : cuts) {
+    Work work{&context,
+              std::vector<ManagedObjectID>(proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
+                                           proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
+              progressManager(), fragmentSpectrumModel()};
+    auto slice = std::make_shared<BlockOperation>([this, work = std::move(work)] { generateMarkerIons(work); });
+    sliceSizes_.push_back(cut.count);
+    if (Expected<void> added = slices_.add(slice); !added) {
+      addError(added.error());
+      continue;
+    }
+    started.push_back(std::move(slice));
+  }
+  // While the slices run, what they saved into the operation's context moves on to the main
+  // context once it has grown large.
+  for (const std::shared_ptr<Operation>& slice : started)
+    while (!slice->isFinished()) {
+      handOnPendingChanges(context);
+      (void)slice->waitUntilFinished(slices_.timing().pollPeriod);
+    }
+  slices_.removeFinished();
+}
+
+void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& context) {
+  bool saved = false;
+  performAndWaitUncancelled(context, [&] {
+    Expected<bool> done = conditionalSave(context);
+    if (!done)
+      return logError(sequenceToMarkerLogCategory,
+                      fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
+    saved = *done;
+  });
+  if (!saved) return;
+  ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+  // A failure here leaves the changes in the main context for the final save, which reports it.
+  performAndWaitUncancelled(main, [&] {
+    if (Expected<void> done = main.save(); !done)
+      logError(sequenceToMarkerLogCategory,
+               fmt::format("The markers made so far could not be stored: {}", done.error().description()));
+  });
+}
+
+void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
+  bool saved = false;
+  performAndWaitUncancelled(context, [&] {
+    if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID())) {
+      group->setName(markerGroupName());
+      recountMembers(context, *group);
+    }
+    if (Expected<void> done = context.save(); !done)
+      return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
+    saved = true;
+  });
+  if (!saved) return;
+  ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+  performAndWaitUncancelled(main, [&] {
+    if (Expected<void> done = main.save(); !done)
+      addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
+  });
+}
+
+// The group's counts of markers, of their fragments and of marker sets, found by fetching what
+// points to the group: the slices' batches reach this context one after the other, and a to-many
+// relationship of the group loaded in between may lack the members of a later batch.
+void SequenceToMarkerOperation::recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group) {
+  Expected<Predicate> belongs = Predicate::withFormat("molecularMarkerGroup == %@", {&group});
+  if (!belongs) return group.refreshMembersCount();
+  FetchRequest markerRequest{.entityName = "MolecularMarker", .predicate = *belongs};
+  markerRequest.relationshipKeyPathsForPrefetching = {"markerFragmentGroup"};
+  Expected<ObjectList> markers = context.executeFetchRequest(markerRequest);
+  Expected<std::size_t> sets =
+      context.countForFetchRequest(FetchRequest{.entityName = "MarkerSet", .predicate = std::move(*belongs)});
+  if (!markers || !sets) return group.refreshMembersCount();
+  std::int64_t fragments = 0;
+  for (ManagedObject* object : *markers)
+    if (auto* marker = dynamic_cast<MolecularMarker*>(object)) fragments += marker->numberOfFragmentIons();
+  group.setNumberOfMarkers(static_cast<std::int64_t>(markers->size()));
+  group.setNumberOfMarkerFragments(fragments);
+  group.setNumberOfMarkerSets(static_cast<std::int64_t>(*sets));
+}
+
+// ---- one slice
+
+void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
+  if (work.mainObjectContext == nullptr || work.proteinIDs.empty() || !work.fragmentSpectrumModel) return;
+  SliceTools tools;
+  tools.joined = sequenceToMarkerEntityIs(work.proteinIDs.front(), "ProteinIDJoined");
+  Expected<PeakFittingWorkObjects> fitting = PeakFittingWorkObjects::allocate();
+  if (!fitting) return addError(fitting.error());
+  tools.centroidingWorkObjects.peakFittingWorkObjects = std::move(*fitting);
+  tools.centroidingConditions.intensityThreshold = centroidingIntensityThreshold;
+  tools.residues = processResidueLibrary();
+  tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary());
+  tools.fragmentIon->setFragmentIonKeys({"b", "y"});
+  tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
+      typeOfConversion(), relativeIntensityThreshold(),
+      [model = work.fragmentSpectrumModel](double mz) { return model->peakWidthAtX(mz); });
+  tools.progress = work.progressManager.get();
+  tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
+
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
+  const std::span<const ManagedObjectID> ids(work.proteinIDs);
+  for (std::size_t first = 0; first < ids.size(); first += proteinsPerBatch) {
+    const std::span<const ManagedObjectID> batch = ids.subspan(first, std::min(proteinsPerBatch, ids.size() - first));
+    (void)context->performAndWait([&] {
+      convertProteinBatch(*context, batch, tools);
+      if (Expected<void> saved = context->save(); !saved)
+        addError(sequenceToMarkerError(saved.error(), batchSaveErrorCode, batchSaveErrorText));
+      // What the batch made now lies in the operation's context (or is reported lost).
+      context->reset();
+    });
+  }
+}
+
+void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& context,
+                                                    std::span<const ManagedObjectID> batch, SliceTools& tools) {
+  tools.markerGroup = existingObject<MolecularMarkerGroup>(context, markerGroupID());
+  if (tools.markerGroup == nullptr) return;
+  FetchRequest request{.entityName = tools.joined ? "ProteinIDJoined" : "ProteinID"};
+  Expected<Predicate> predicate =
+      Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
+  if (!predicate) return addError(sequenceToMarkerError(predicate.error(), proteinFetchErrorCode, proteinFetchErrorText));
+  request.predicate = std::move(*predicate);
+  request.relationshipKeyPathsForPrefetching = {tools.joined ? "peptideIDsJoined" : "peptideID"};
+  Expected<ObjectList> proteins = context.executeFetchRequest(request);
+  if (!proteins) return addError(sequenceToMarkerError(proteins.error(), proteinFetchErrorCode, proteinFetchErrorText));
+
+  std::int64_t counted = 0;
+  for (ManagedObject* object : *proteins) {
+    auto* protein = dynamic_cast<ProteinID*>(object);
+    if (protein == nullptr) continue;
+    Expected<MarkerSet*> set = context.insertNewObject<MarkerSet>("MarkerSet");
+    if (!set) {
+      addError(set.error());
+      continue;
+    }
+    (*set)->setName(protein->proteinDescription());
+    (*set)->setInfo(protein->proteinAccession());
+    (*set)->setMolecularMarkerGroup(tools.markerGroup);
+    std::vector<PeptideID*> peptides;
+    if (tools.joined) {
+      if (auto* joined = dynamic_cast<ProteinIDJoined*>(protein))
+        for (PeptideIDJoined* peptide : joined->peptideIDsJoined()) peptides.push_back(peptide);
+    } else {
+      peptides = protein->peptideID();
+    }
+    bool madeMarker = false;
+    for (PeptideID* peptide : peptides) madeMarker = convertPeptide(context, *peptide, *protein, **set, tools) || madeMarker;
+    if (!madeMarker)
+      if (Expected<void> deleted = context.deleteObject(*set); !deleted) addError(deleted.error());
+
+    if (tools.progress == nullptr) continue;
+    if (++counted % progressTextPeriod == 0)
+      tools.progress->setInfoText(
+          fmt::format("{} proteins of {} processed", tools.progress->indicatorValue() + 1, tools.totalProteins));
+    tools.progress->incrementProgressbarBy(1.0);
+  }
+}
+
+bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein,
+                                               MarkerSet& set, SliceTools& tools) {
+  const std::vector<FragmentSpectrum*> spectra = peptide.fragmentSpectrum();
+  if (spectra.empty()) return false;
+  const double peptideMass = peptide.monoIsotopicMassFromSequence();
+  const ParsedSequence parsed = tools.residues->residuesFromSequence(peptide.sequence().value_or(std::string()));
+  if (parsed.error) {
+    addError(sequenceToMarkerError(*parsed.error, unknownResidueErrorCode, unknownResidueErrorText));
+    return false;
+  }
+
+  TheoreticalFragmentIons ions;
+  tools.fragmentIon->setSequenceOfResidues(parsed.residues);
+  for (std::size_t i = 1; i <= parsed.residues.size(); ++i) {
+    tools.fragmentIon->setNumberOfResidues(static_cast<std::int64_t>(i));
+    Expected<FragmentIonMasses> masses = tools.fragmentIon->fragmentIonMassesForChargeState(1);
+    if (!masses) continue;
+    ions.bIons.push_back((*masses)["b"]);
+    ions.yIons.push_back((*masses)["y"]);
+  }
+  std::ranges::sort(ions.bIons);
+  std::ranges::sort(ions.yIons);
+
+  FragmentSpectrum* spectrum = mostIntenseFragmentSpectrum(spectra);
+  if (spectrum == nullptr) return false;
+  Expected<std::optional<std::vector<XYPoint>>> centroids =
+      centroidedDataPointsFromXToX(*spectrum, spectrum->startX().value_or(0.0), spectrum->endX().value_or(0.0),
+                                   tools.centroidingConditions, tools.centroidingWorkObjects);
+  if (!centroids) {
+    logError(sequenceToMarkerLogCategory,
+             sequenceToMarkerError(centroids.error(), centroidingErrorCode, centroidingErrorText).message());
+    return false;
+  }
+  if (!*centroids || (*centroids)->empty()) return false;
+  std::vector<XYPoint> points = std::move(**centroids);
+
+  const std::vector<PrecursorSelection*> selections = spectrum->precursorSelections();
+  if (selections.size() != 1) return false;
+  const double precursorMZ = selections.front()->mz().value_or(0.0);
+  const std::optional<std::int64_t> charge = precursorChargeOf(peptideMass, precursorMZ);
+  if (!charge) return false;
+  blankPrecursorSurroundings(points, precursorMZ);
+
+  const std::vector<double> values = tools.confirmation->confirmedFragmentValues(ions, points, *charge, precursorMZ);
+  if (values.size() < minimumConfirmedFragments) return false;
+  insertMarker(context, peptide, protein, set, *spectrum, precursorMZ, values, tools);
+  return true;
+}
+
+void SequenceToMarkerOperation::insertMarker(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein,
+                                             MarkerSet& set, FragmentSpectrum& spectrum, double precursorMZ,
+                                             const std::vector<double>& fragmentValues, SliceTools& tools) {
+  Expected<MolecularMarker*> inserted = context.insertNewObject<MolecularMarker>("MolecularMarker");
+  if (!inserted) return addError(inserted.error());
+  MolecularMarker& marker = **inserted;
+  const std::optional<std::string> sequence = peptide.sequence();
+  marker.setMzValue(precursorMZ);
+  marker.setCharge(peptide.charge());
+  marker.setRetentionTime(spectrum.time().value_or(0.0));
+  marker.setName(sequence);
+  marker.setSequence(sequence);
+  // The protein the peptide was found with: its joined protein, or any one of a search result's.
+  const ProteinID* described = &protein;
+  if (auto* joined = dynamic_cast<PeptideIDJoined*>(&peptide); joined != nullptr && tools.joined) {
+    if (joined->proteinIDJoined() != nullptr) described = joined->proteinIDJoined();
+  } else if (const std::vector<ProteinID*> proteins = peptide.proteinID(); !proteins.empty()) {
+    described = proteins.front();
+  }
+  marker.setInfo(described->proteinDescription());
+  marker.setFragmentSpectrum(&spectrum);
+  marker.setMolecularMarkerGroup(tools.markerGroup);
+  if (Expected<void> added = set.mutableMolecularMarkers().insert(&marker); !added) addError(added.error());
+
+  Expected<MarkerFragmentGroup*> group = context.insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
+  if (!group) return addError(group.error());
+  marker.setMarkerFragmentGroup(*group);
+  MarkerFragmentSet fragments;
+  fragments.reserve(fragmentValues.size());
+  for (const double mz : fragmentValues)
+    fragments.push_back(std::make_shared<MarkerFragment>(mz, &context, Uuid::random(), (*group)->objectID()));
+  (*group)->addMarkerFragments(fragments);
+}
+
+std::vector<double> SequenceToMarkerOperation::
+    generateMarkerFragmentValuesForFragmentIonsFromSpectralDataPointsConsideringPrecursorChargeAndPrecursorMZ(
+        const TheoreticalFragmentIons& ions, std::span<const XYPoint> points, std::int64_t precursorCharge,
+        double precursorMZ) const {
+  const std::shared_ptr<const SpectrumModel> model = fragmentSpectrumModel();
+  if (!model) return {};
+  const MarkerFragmentConfirmation confirmation(typeOfConversion(), relativeIntensityThreshold(),
+                                                [&model](double mz) { return model->peakWidthAtX(mz); });
+  return confirmation.confirmedFragmentValues(ions, points, precursorCharge, precursorMZ);
+}
+
+}  // namespace tessivane
