@@ -17,6 +17,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 #include "stored/identifications/ProteinQuantityDerivations.h"
@@ -61,6 +62,12 @@ public:
   // A new protein identification in the same context with this one's attributes and copies of its
   // peptide identifications (each copy belonging to the new protein only); it belongs to no result.
   [[nodiscard]] Expected<ProteinID*> objectStoreCopy();
+
+  // The Mascot search results XML element of the protein (identifications/MascotXMLElements.cpp):
+  // hit number="<hitNumber>" holding protein accession="..." with prot_desc, prot_score and
+  // prot_mass (integer parts), prot_matches and the peptide element of each of its peptide
+  // identifications in ascending score (query number, then rank, on ties). Belongs to no document.
+  XMLElement mascotXMLElementWithCount(std::uint64_t hitNumber) const;
 
   std::optional<std::string> proteinAccession() const;
   void setProteinAccession(std::optional<std::string> value);
