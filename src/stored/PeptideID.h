@@ -93,9 +93,10 @@ public:
   // pep_seq (without modification marks), pep_var_mod, pep_scan_title ("+MSn(m/z), time min").
   // query number="..": query_moverz, query_charge ("<charge>+"), TotalIonsIntensity, NumVals and
   // StringIons1 ("m/z:intensity" of each fragment ion, intensities rounded and in "%.0e", comma
-  // separated). Absent numbers are 0, absent texts empty.
-  XMLElement mascotPeptideXMLElement() const;
-  XMLElement mascotQueryXMLElement() const;
+  // separated). Absent numbers are 0, absent texts empty. queryNumber, when given, is written in
+  // place of the stored query number.
+  XMLElement mascotPeptideXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
+  XMLElement mascotQueryXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
 
   // Sequence editing; each rewrites calculatedMass from the new sequence and clears massDeviation.
   // Replaces every residue of code by the residue of replacement (nothing for an empty code or

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,10 @@ public:
   // hit number="<hitNumber>" holding protein accession="..." with prot_desc, prot_score and
   // prot_mass (integer parts), prot_matches and the peptide element of each of its peptide
   // identifications in ascending score (query number, then rank, on ties). Belongs to no document.
-  XMLElement mascotXMLElementWithCount(std::uint64_t hitNumber) const;
+  // queryNumberFor, when given, may answer the query number to write for a peptide in place of its own.
+  XMLElement mascotXMLElementWithCount(
+      std::uint64_t hitNumber,
+      const std::function<std::optional<std::int64_t>(const PeptideID&)>& queryNumberFor = {}) const;
 
   std::optional<std::string> proteinAccession() const;
   void setProteinAccession(std::optional<std::string> value);

@@ -1,4 +1,4 @@
-// Search results imported from real Mascot XML and mzIdentML files leave through the Mascot XML
+// Search results imported from real Mascot XML files and from an mzIdentML file leave through the Mascot XML
 // export and come back through our Mascot import with the same proteins, peptide matches, query
 // numbers, charges, m/z and fragment ions, to the precision the export writes (m/z with 6
 // decimals, intensities with one significant digit; the import reads numbers as 32-bit floats).
@@ -170,18 +170,42 @@ protected:
     return content;
   }
 
-  void expectRoundTrip(const ManagedObjectID& original, std::string_view name) {
+  // storedQueryNumbers false: the original has none, and the export numbers its queries; each
+  // must come back as a query of its own, whatever its number.
+  static RoundTripResult withoutQueryNumbers(const RoundTripResult& result) {
+    RoundTripResult stripped;
+    for (RoundTripProtein protein : result.proteins) {
+      std::multiset<std::pair<std::int32_t, std::string>> matches;
+      for (const auto& [query, sequence] : protein.matches) matches.emplace(0, sequence);
+      protein.matches = std::move(matches);
+      stripped.proteins.insert(std::move(protein));
+    }
+    for (RoundTripPeptide peptide : result.peptides) {
+      peptide.query = 0;
+      stripped.peptides.insert(std::move(peptide));
+    }
+    return stripped;
+  }
+
+  void expectRoundTrip(const ManagedObjectID& original, std::string_view name, bool storedQueryNumbers = true) {
     DatabaseSearchResult* searchResult = result(original);
     ASSERT_NE(searchResult, nullptr);
     const std::filesystem::path file = folder_.path() / (std::string(name) + "-export.xml");
     const Exported outcome = exported(*searchResult, file);
     ASSERT_TRUE(outcome.success) << outcome.error->description();
-    const RoundTripResult expected = content(original, true);
+    RoundTripResult expected = content(original, true);
     EXPECT_EQ(outcome.hits, static_cast<std::int64_t>(expected.proteins.size()));
     EXPECT_EQ(outcome.peptides, static_cast<std::int64_t>(expected.peptides.size()));
     std::optional<ManagedObjectID> again = importedMascot(file);
     ASSERT_TRUE(again.has_value()) << name;
-    const RoundTripResult read = content(*again, false);
+    RoundTripResult read = content(*again, false);
+    if (!storedQueryNumbers) {
+      std::set<std::int32_t> numbers;
+      for (const RoundTripPeptide& peptide : read.peptides) numbers.insert(peptide.query);
+      EXPECT_EQ(numbers.size(), read.peptides.size()) << "one query each";
+      expected = withoutQueryNumbers(expected);
+      read = withoutQueryNumbers(read);
+    }
     EXPECT_FALSE(expected.peptides.empty()) << name;
     EXPECT_EQ(read.proteins, expected.proteins) << name;
     EXPECT_EQ(read.peptides, expected.peptides) << name;
@@ -201,6 +225,12 @@ TEST_F(MascotXMLExportRoundTripTest, MascotFilesComeBackAsTheyWereImported) {
     ASSERT_TRUE(original.has_value()) << name;
     expectRoundTrip(*original, name);
   }
+}
+
+TEST_F(MascotXMLExportRoundTripTest, AnMZIdentMLResultComesBackThroughMascotXML) {
+  std::optional<ManagedObjectID> original = importedMZIdent(testing::testDataPath("mzid/mascot_like_1_1.mzid"));
+  ASSERT_TRUE(original.has_value());
+  expectRoundTrip(*original, "mascot_like_1_1", false);
 }
 
 }  // namespace

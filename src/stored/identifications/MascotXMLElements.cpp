@@ -40,7 +40,8 @@ XMLElement mascotTextElement(std::string name, std::string text) { return XMLEle
 
 }  // namespace
 
-XMLElement ProteinID::mascotXMLElementWithCount(std::uint64_t hitNumber) const {
+XMLElement ProteinID::mascotXMLElementWithCount(
+    std::uint64_t hitNumber, const std::function<std::optional<std::int64_t>(const PeptideID&)>& queryNumberFor) const {
   XMLElement hit("hit");
   hit.setAttribute("number", std::to_string(hitNumber));
   XMLElement protein("protein");
@@ -55,18 +56,19 @@ XMLElement ProteinID::mascotXMLElementWithCount(std::uint64_t hitNumber) const {
     return std::tuple(a->score().value_or(0.0), a->queryNumber().value_or(0), a->rank().value_or(0)) <
            std::tuple(b->score().value_or(0.0), b->queryNumber().value_or(0), b->rank().value_or(0));
   });
-  for (const PeptideID* peptide : peptides) protein.addChild(peptide->mascotPeptideXMLElement());
+  for (const PeptideID* peptide : peptides)
+    protein.addChild(peptide->mascotPeptideXMLElement(queryNumberFor ? queryNumberFor(*peptide) : std::nullopt));
   hit.addChild(std::move(protein));
   return hit;
 }
 
-XMLElement PeptideID::mascotPeptideXMLElement() const {
+XMLElement PeptideID::mascotPeptideXMLElement(std::optional<std::int64_t> queryNumberOverride) const {
   const double mz = mzValue().value_or(0.0);
   const std::int32_t z = charge().value_or(0);
   const double experimentalMass = z == 0 ? 0.0 : std::abs(static_cast<double>(z)) * (mz - mascotProtonMass);
   const double calculated = calculatedMass().value_or(0.0);
   XMLElement peptide("peptide");
-  peptide.setAttribute("query", mascotIntegerText(queryNumber()));
+  peptide.setAttribute("query", queryNumberOverride ? std::to_string(*queryNumberOverride) : mascotIntegerText(queryNumber()));
   peptide.setAttribute("rank", mascotIntegerText(rank()));
   peptide.addChild(mascotTextElement("pep_exp_mz", mascotNumberText("%.6f", mz)));
   peptide.addChild(mascotTextElement("pep_exp_mr", mascotNumberText("%.6f", experimentalMass)));
@@ -84,7 +86,7 @@ XMLElement PeptideID::mascotPeptideXMLElement() const {
   return peptide;
 }
 
-XMLElement PeptideID::mascotQueryXMLElement() const {
+XMLElement PeptideID::mascotQueryXMLElement(std::optional<std::int64_t> queryNumberOverride) const {
   const std::optional<Data> data = ionData();
   const std::vector<FragmentIonPeak> ions = data ? fragmentIonsFromIonData(*data) : std::vector<FragmentIonPeak>{};
   double intensitySum = 0.0;
@@ -96,7 +98,7 @@ XMLElement PeptideID::mascotQueryXMLElement() const {
   }
   if (!peakList.empty()) peakList.pop_back();
   XMLElement query("query");
-  query.setAttribute("number", mascotIntegerText(queryNumber()));
+  query.setAttribute("number", queryNumberOverride ? std::to_string(*queryNumberOverride) : mascotIntegerText(queryNumber()));
   query.addChild(mascotTextElement("query_moverz", mascotNumberText("%.3f", mzValue().value_or(0.0))));
   query.addChild(mascotTextElement("query_charge", std::to_string(charge().value_or(0)) + "+"));
   query.addChild(mascotTextElement("TotalIonsIntensity", mascotNumberText("%.0f", std::round(intensitySum))));

@@ -43,6 +43,7 @@ struct MascotXMLExportState {
   std::optional<ManagedObjectID> resultID;  // set at the start
   std::vector<ManagedObjectID> proteins;  // by ascending score
   std::vector<ManagedObjectID> peptides;  // by ascending query number
+  std::unordered_map<ManagedObjectID, std::int64_t> assignedQueryNumbers;  // of peptides stored without one
   std::string tail;
   std::unique_ptr<SerialFileWriter> writer;
   std::int64_t nextHitNumber = 1;
@@ -75,19 +76,19 @@ XMLWriter::Format mascotElementFormat(std::size_t depth) {
   return XMLWriter::Format{.indentation = "\t", .lineEnd = "\n" + std::string(depth, '\t'), .emptyElementTags = false};
 }
 
-double mascotFetchedNumber(const FetchedDictionary& row, std::string_view key) {
+std::optional<double> mascotFetchedNumber(const FetchedDictionary& row, std::string_view key) {
   const FetchedValue* value = row.value(key);
   const PropertyValue* property = value == nullptr ? nullptr : std::get_if<PropertyValue>(value);
-  if (property == nullptr) return 0.0;
+  if (property == nullptr) return std::nullopt;
   if (const double* number = std::get_if<double>(property)) return *number;
   if (const std::int64_t* integer = std::get_if<std::int64_t>(property)) return static_cast<double>(*integer);
   if (const std::int32_t* integer = std::get_if<std::int32_t>(property)) return static_cast<double>(*integer);
-  return 0.0;
+  return std::nullopt;
 }
 
-// The IDs of the result's members of entity (without sub-entities) in ascending key, ID on ties.
-Expected<std::vector<ManagedObjectID>> mascotMemberIDs(ManagedObjectContext& context, std::string_view entity,
-                                                       const ManagedObjectID& result, std::string_view key) {
+// The result's members of entity (without sub-entities) with the stored value of key, by ID.
+Expected<std::vector<std::pair<ManagedObjectID, std::optional<double>>>> mascotMembers(
+    ManagedObjectContext& context, std::string_view entity, const ManagedObjectID& result, std::string_view key) {
   Expected<Predicate> predicate = Predicate::withFormat("databaseSearchResult == %@", {result});
   if (!predicate) return unexpected(predicate.error());
   FetchRequest request{.entityName = std::string(entity), .includesSubentities = false};
@@ -96,14 +97,50 @@ Expected<std::vector<ManagedObjectID>> mascotMemberIDs(ManagedObjectContext& con
   request.propertiesToFetch = {PropertyToFetch::evaluatedObjectID("objectID"), PropertyToFetch::property(std::string(key))};
   Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(request);
   if (!rows) return unexpected(rows.error());
-  std::vector<std::pair<double, ManagedObjectID>> keyed;
-  keyed.reserve(rows->size());
+  std::vector<std::pair<ManagedObjectID, std::optional<double>>> members;
+  members.reserve(rows->size());
   for (const FetchedDictionary& row : *rows)
-    if (const ManagedObjectID* id = row.objectID("objectID")) keyed.emplace_back(mascotFetchedNumber(row, key), *id);
-  std::sort(keyed.begin(), keyed.end());
+    if (const ManagedObjectID* id = row.objectID("objectID")) members.emplace_back(*id, mascotFetchedNumber(row, key));
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return members;
+}
+
+// The IDs of the result's proteins by ascending score (absent: 0), ID on ties.
+Expected<std::vector<ManagedObjectID>> mascotProteinIDs(ManagedObjectContext& context, const ManagedObjectID& result) {
+  auto members = mascotMembers(context, ProteinID::entityName, result, ProteinID::Keys::score);
+  if (!members) return unexpected(members.error());
+  std::stable_sort(members->begin(), members->end(),
+                   [](const auto& a, const auto& b) { return a.second.value_or(0.0) < b.second.value_or(0.0); });
   std::vector<ManagedObjectID> ids;
-  ids.reserve(keyed.size());
-  for (auto& [value, id] : keyed) ids.push_back(std::move(id));
+  ids.reserve(members->size());
+  for (auto& [id, score] : *members) ids.push_back(id);
+  return ids;
+}
+
+// The IDs of the result's peptide identifications by ascending query number, ID on ties. Those
+// without a stored query number get the numbers after the highest stored one, in ID order: a
+// reader keys queries by number, so that they would otherwise all become the one query 0.
+Expected<std::vector<ManagedObjectID>> mascotPeptideIDs(ManagedObjectContext& context, const ManagedObjectID& result,
+                                                        std::unordered_map<ManagedObjectID, std::int64_t>& assigned) {
+  auto members = mascotMembers(context, PeptideID::entityName, result, PeptideID::Keys::queryNumber);
+  if (!members) return unexpected(members.error());
+  std::int64_t highest = 0;
+  for (const auto& [id, number] : *members)
+    if (number) highest = std::max(highest, static_cast<std::int64_t>(*number));
+  std::vector<std::pair<std::int64_t, ManagedObjectID>> numbered;
+  numbered.reserve(members->size());
+  for (const auto& [id, number] : *members) {
+    if (number) {
+      numbered.emplace_back(static_cast<std::int64_t>(*number), id);
+    } else {
+      assigned.emplace(id, ++highest);
+      numbered.emplace_back(highest, id);
+    }
+  }
+  std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(numbered.size());
+  for (auto& [number, id] : numbered) ids.push_back(id);
   return ids;
 }
 
@@ -151,6 +188,13 @@ Expected<std::vector<Member*>> fetchMascotChunk(const MascotXMLExportState& stat
   return members;
 }
 
+std::optional<std::int64_t> mascotAssignedQueryNumber(const MascotXMLExportState& state, const PeptideID& peptide) {
+  if (state.assignedQueryNumbers.empty()) return std::nullopt;
+  auto assigned = state.assignedQueryNumbers.find(peptide.objectID());
+  if (assigned == state.assignedQueryNumbers.end()) return std::nullopt;
+  return assigned->second;
+}
+
 std::string mascotElementText(const XMLElement& element) {
   XMLWriter writer(mascotElementFormat(2));
   writer.writeRaw("\r\t\t");
@@ -166,7 +210,9 @@ Expected<std::string> mascotHitsChunk(MascotXMLExportState& state, ManagedObject
   if (!proteins) return unexpected(proteins.error());
   std::string text;
   for (const ProteinID* protein : *proteins) {
-    text += mascotElementText(protein->mascotXMLElementWithCount(static_cast<std::uint64_t>(state.nextHitNumber)));
+    text += mascotElementText(protein->mascotXMLElementWithCount(
+        static_cast<std::uint64_t>(state.nextHitNumber),
+        [&](const PeptideID& peptide) { return mascotAssignedQueryNumber(state, peptide); }));
     if (++state.nextHitNumber % mascotProgressStep == 0)
       state.progress(ProgressUpdaterValues{.incrementBy = static_cast<double>(mascotProgressStep),
                                            .incrementCounter1By = mascotProgressStep,
@@ -184,7 +230,7 @@ Expected<std::string> mascotQueriesChunk(MascotXMLExportState& state, ManagedObj
   std::string text;
   std::int64_t written = 0;
   for (const PeptideID* peptide : *peptides) {
-    text += mascotElementText(peptide->mascotQueryXMLElement());
+    text += mascotElementText(peptide->mascotQueryXMLElement(mascotAssignedQueryNumber(state, *peptide)));
     if (++written % mascotProgressStep == 0)
       state.progress(ProgressUpdaterValues{.incrementBy = static_cast<double>(mascotProgressStep),
                                            .incrementCounter1By = mascotProgressStep,
@@ -300,10 +346,9 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchRe
     return;
   }
   state->writer = std::make_unique<SerialFileWriter>(*descriptor, file, options.writerByteCapacity);
-  Expected<std::vector<ManagedObjectID>> proteins =
-      mascotMemberIDs(*state->parentContext, ProteinID::entityName, *state->resultID, ProteinID::Keys::score);
+  Expected<std::vector<ManagedObjectID>> proteins = mascotProteinIDs(*state->parentContext, *state->resultID);
   Expected<std::vector<ManagedObjectID>> peptides =
-      mascotMemberIDs(*state->parentContext, PeptideID::entityName, *state->resultID, PeptideID::Keys::queryNumber);
+      mascotPeptideIDs(*state->parentContext, *state->resultID, state->assignedQueryNumbers);
   if (!proteins || !peptides) return abandonMascotXMLExport(*state, !proteins ? proteins.error() : peptides.error());
   state->proteins = std::move(*proteins);
   state->peptides = std::move(*peptides);

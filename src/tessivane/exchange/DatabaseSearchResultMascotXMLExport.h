@@ -9,7 +9,9 @@
 //
 // Between the parts it joins the writer puts a carriage return and tabs: "\r\t\t" before each hit
 // and query element, "\r\t" before "</hits>", "<queries>" and "</queries>", and a tab before the
-// tail. Empty elements are written with start and end tag.
+// tail. Empty elements are written with start and end tag. Peptide identifications stored without
+// a query number (those of mzIdentML imports) are numbered after the highest stored one, so that
+// each stays a query of its own for a reader, which keys queries by number.
 //
 // Call on the main thread with a result of the main context. Sudden and automatic termination stay
 // disabled (the process delegate's activity counter) from the queuing of the work until the file

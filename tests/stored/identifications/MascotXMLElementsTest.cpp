@@ -104,6 +104,11 @@ TEST_F(MascotXMLElementsTest, HitHoldsTheProteinWithItsPeptidesByScore) {
   EXPECT_EQ(proteinElement.children()[5].attribute("query"), "20");
   EXPECT_EQ(proteinElement.children()[6].attribute("query"), "30");
 
+  const XMLElement renumbered = held->mascotXMLElementWithCount(
+      4, [](const PeptideID& peptide) { return std::optional<std::int64_t>(peptide.queryNumber().value_or(0) + 100); });
+  EXPECT_EQ(renumbered.children()[0].children()[4].attribute("query"), "110");
+  EXPECT_EQ(held->peptideID().front()->mascotQueryXMLElement(7).attribute("number"), "7");
+
   ProteinID* bare = protein(owner, std::nullopt);
   const XMLElement bareHit = bare->mascotXMLElementWithCount(1);
   EXPECT_EQ(bareHit.children()[0].attribute("accession"), "");

@@ -187,6 +187,26 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, HitsByScoreAndQueriesByNumberOve
   EXPECT_EQ(text(target("whole.xml")), written) << "the same file whatever the chunk size";
 }
 
+// Peptides stored without a query number (mzIdentML imports) would all become query 0 for a
+// reader; they are numbered after the highest stored number, in the hits as in the queries.
+TEST_F(DatabaseSearchResultMascotXMLExportTest, PeptidesWithoutQueryNumbersGetNumbersOfTheirOwn) {
+  DatabaseSearchResult* result = filledResult(2, 2);
+  std::vector<PeptideID*> peptides = result->peptideID();
+  std::sort(peptides.begin(), peptides.end(),
+            [](const PeptideID* a, const PeptideID* b) { return a->queryNumber() < b->queryNumber(); });
+  peptides[0]->setQueryNumber(std::nullopt);  // was 1
+  peptides[2]->setQueryNumber(std::nullopt);  // was 3
+  save();
+  const MascotExportOutcome outcome = exportResult(*result, target("numbered.xml"));
+  ASSERT_TRUE(outcome.success) << outcome.error->description();
+  const std::string written = text(target("numbered.xml"));
+  std::vector<std::string> queries = mascotAttributeValues(written, "<query number=\"(\\d+)\">");
+  EXPECT_EQ(queries, (std::vector<std::string>{"2", "4", "5", "6"}));
+  std::vector<std::string> matches = mascotAttributeValues(written, "<peptide query=\"(\\d+)\"");
+  std::sort(matches.begin(), matches.end());
+  EXPECT_EQ(matches, queries);
+}
+
 TEST_F(DatabaseSearchResultMascotXMLExportTest, TargetsThatCannotBeReplacedOrCreatedFail) {
   DatabaseSearchResult* result = filledResult(1, 1);
   save();
