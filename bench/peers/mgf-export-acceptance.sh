@@ -3,7 +3,7 @@
 # when they are missing (comet-ms: Comet; topp: OpenMS's IDFileConverter; python3-numpy for the
 # generator), makes a small synthetic run with ../shared/tools/gen_lcms.py together with its own
 # MGF, FASTA and truth table, imports the run and exports its fragment spectra as MGF with the
-# export benchmark of the release tree, and searches both MGF files with Comet against the FASTA:
+# export benchmark of the release tree (TESSIVANE_MGF_BENCH names another build of it), and searches both MGF files with Comet against the FASTA:
 #   - ours: the true peptide of the truth table should be the top hit for nearly all charge-2 and
 #     charge-3 precursors (our MGF has no CHARGE line; Comet tries the charges itself);
 #   - the generator's own MGF (with CHARGE lines) is the yardstick.
@@ -18,9 +18,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mgf-runs}
 generator="$root/../shared/tools/gen_lcms.py"
-bench="$root/build/release/bench/tessivane/exchange/bench_tessivane_mgf_export"
+bench=${TESSIVANE_MGF_BENCH:-"$root/build/release/bench/tessivane/exchange/bench_tessivane_mgf_export"}
 source "$root/scripts/setup.sh"
-tessivane_install_packages comet-ms topp python3-numpy
+tessivane_install_packages comet-ms python3-numpy
+[ -z "${TESSIVANE_MASCOT_XML:-}" ] || tessivane_install_packages topp
 [ -x "$bench" ] || { echo "build the release tree first: cmake --build build/release --target bench_tessivane_mgf_export"; exit 1; }
 mkdir -p "$runs"
 python=/usr/bin/python3
@@ -36,7 +37,7 @@ comet_search() {
   local mgf=$1 name=$2
   local folder="$runs/comet-$name"
   rm -rf "$folder" && mkdir -p "$folder"
-  (cd "$folder" && comet -p >/dev/null 2>&1 || true)
+  (cd "$folder" && comet-ms -p >/dev/null 2>&1 || true)
   sed -e "s|^database_name = .*|database_name = $run.fasta|" \
       -e 's|^decoy_search = .*|decoy_search = 0|' \
       -e 's|^num_threads = .*|num_threads = 4|' \
@@ -50,7 +51,7 @@ comet_search() {
       -e 's|^variable_mod01 = .*|variable_mod01 = 0.0 X 0 3 -1 0 0|' \
       "$folder/comet.params.new" >"$folder/comet.params"
   cp "$mgf" "$folder/$name.mgf"
-  (cd "$folder" && comet -Pcomet.params "$name.mgf" >comet.log 2>&1) || { echo "comet failed:"; tail -5 "$folder/comet.log"; }
+  (cd "$folder" && comet-ms -Pcomet.params "$name.mgf" >comet.log 2>&1) || { echo "comet failed:" >&2; tail -5 "$folder/comet.log" >&2; }
   echo "$folder/$name.txt"
 }
 
