@@ -16,7 +16,7 @@ void appendMGFFixed(std::string& text, double value, int decimals) {
   if (length > 0) text.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
 }
 
-bool knownAndNotZero(const std::optional<double>& value) { return value.has_value() && *value != 0.0; }
+bool mgfKnownAndNotZero(const std::optional<double>& value) { return value.has_value() && *value != 0.0; }
 
 }  // namespace
 
@@ -26,16 +26,16 @@ void MGFIonBlock::appendTo(std::string& text) const {
   text += "TITLE=Fragment Spectrum ";
   text += std::to_string(titleNumber);
   text += mgfLineEnd;
-  if (knownAndNotZero(precursorMz)) {
+  if (mgfKnownAndNotZero(precursorMz)) {
     text += "PEPMASS=";
     appendMGFFixed(text, *precursorMz, 5);
-    if (knownAndNotZero(precursorIntensity)) {
+    if (mgfKnownAndNotZero(precursorIntensity)) {
       text += '\t';
       appendMGFFixed(text, *precursorIntensity, 0);
     }
     text += mgfLineEnd;
   }
-  if (knownAndNotZero(timeInMinutes)) {
+  if (mgfKnownAndNotZero(timeInMinutes)) {
     text += "RTINSECONDS=";
     appendMGFFixed(text, *timeInMinutes * 60.0, 0);
     text += mgfLineEnd;
