@@ -22,6 +22,7 @@
 #include "platform/store/Predicate.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 
 namespace tessivane {
@@ -85,6 +86,17 @@ public:
   // A new peptide identification in the same context with this one's attributes, in no result,
   // protein, fragment spectrum or protein group peptide.
   [[nodiscard]] Expected<PeptideID*> objectStoreCopy();
+
+  // The Mascot search results XML elements of the identification (identifications/
+  // MascotXMLElements.cpp). peptide query=".." rank="..": pep_exp_mz, pep_exp_mr (|charge| x (m/z -
+  // proton mass)), pep_exp_z, pep_calc_mr, pep_delta, pep_score, pep_homol, pep_ident, pep_expect,
+  // pep_seq (without modification marks), pep_var_mod, pep_scan_title ("+MSn(m/z), time min").
+  // query number="..": query_moverz, query_charge ("<charge>+"), TotalIonsIntensity, NumVals and
+  // StringIons1 ("m/z:intensity" of each fragment ion, intensities rounded and in "%.0e", comma
+  // separated). Absent numbers are 0, absent texts empty. queryNumber, when given, is written in
+  // place of the stored query number.
+  XMLElement mascotPeptideXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
+  XMLElement mascotQueryXMLElement(std::optional<std::int64_t> queryNumber = std::nullopt) const;
 
   // Sequence editing; each rewrites calculatedMass from the new sequence and clears massDeviation.
   // Replaces every residue of code by the residue of replacement (nothing for an empty code or

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/xml/XMLElement.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
 #include "stored/identifications/ProteinQuantityDerivations.h"
@@ -61,6 +63,15 @@ public:
   // A new protein identification in the same context with this one's attributes and copies of its
   // peptide identifications (each copy belonging to the new protein only); it belongs to no result.
   [[nodiscard]] Expected<ProteinID*> objectStoreCopy();
+
+  // The Mascot search results XML element of the protein (identifications/MascotXMLElements.cpp):
+  // hit number="<hitNumber>" holding protein accession="..." with prot_desc, prot_score and
+  // prot_mass (integer parts), prot_matches and the peptide element of each of its peptide
+  // identifications in ascending score (query number, then rank, on ties). Belongs to no document.
+  // queryNumberFor, when given, may answer the query number to write for a peptide in place of its own.
+  XMLElement mascotXMLElementWithCount(
+      std::uint64_t hitNumber,
+      const std::function<std::optional<std::int64_t>(const PeptideID&)>& queryNumberFor = {}) const;
 
   std::optional<std::string> proteinAccession() const;
   void setProteinAccession(std::optional<std::string> value);
