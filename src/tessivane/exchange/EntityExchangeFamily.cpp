@@ -1,7 +1,9 @@
 // EntityExchangeFamily - the registration of the family's members.
 #include "tessivane/exchange/EntityExchangeFamily.h"
 
+#include "tessivane/exchange/ChromatogramRuvXMLExport.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SpectrumExchange.h"
@@ -15,6 +17,8 @@ void registerEntityExchangeFamily() {
 void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
+  registerFragmentSpectrumExchange(exchange);
+  registerChromatogramExchange(exchange);
 }
 
 }  // namespace tessivane

@@ -8,9 +8,12 @@
 #include "platform/core/Base64.h"
 #include "platform/xml/XMLWriter.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/SpectrumSingle.h"
+#include "tessivane/exchange/AcquiredSpectrumRuvXMLReader.h"
 #include "tessivane/exchange/ExchangeNumbers.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/RuvTxtBlocks.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/RuvTxtRowProvider.h"
@@ -49,6 +52,8 @@ void writeSpectrumElement(ManagedObject& object, RuvXMLOutput& output) {
   output.endObjectElement();
 }
 
+}  // namespace
+
 ExchangeEntity spectrumExchangeEntity() {
   const auto spectrumName = [](ManagedObject& object) {
     auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
@@ -64,6 +69,8 @@ ExchangeEntity spectrumExchangeEntity() {
               .displayName = spectrumName,
               .makeReader = [](XMLImporter& importer, ManagedObject& object,
                                const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                if (AcquiredSpectrumRuvXMLReader::readsObject(object))
+                  return std::make_unique<AcquiredSpectrumRuvXMLReader>(importer, object, reading);
                 return std::make_unique<SpectrumRuvXMLReader>(importer, object, reading);
               }},
       .elementWriter = &writeSpectrumElement,
@@ -71,8 +78,6 @@ ExchangeEntity spectrumExchangeEntity() {
       .exportable = XMLExportable{.objectName = spectrumName, .kindOfObject = kindOfObject},
   };
 }
-
-}  // namespace
 
 void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   exchange.registerEntity(std::string(SpectrumSingle::entityName), spectrumExchangeEntity());
@@ -93,6 +98,8 @@ XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject) {
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataFileRelativePath)));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataArray),
                               encodeBase64(encodedExchangePoints(spectrum.dataArray()))));
+  if (auto* fragment = dynamic_cast<FragmentSpectrum*>(&spectrum))
+    if (std::optional<XMLElement> precursors = precursorsXMLElement(*fragment)) element.addChild(std::move(*precursors));
   return element;
 }
 
