@@ -379,6 +379,49 @@ TEST_F(ChromatogramRuvXMLExportTest, AwkwardRunsComeBackAsTheyWere) {
   }
 }
 
+// One slice of two batches: a report after the 200th spectrum of the first batch, none in the
+// second (100 spectra); the totals count every spectrum.
+TEST_F(ChromatogramRuvXMLExportTest, ProgressIsReportedEvery200SpectraOfABatch) {
+  Chromatogram* run = newRun("progress");
+  for (int i = 0; i < 150; ++i) newFragment(run, 0.01 * i, {});
+  for (int i = 0; i < 250; ++i) newSpectrum(run, 0.01 * i, {{100.0, 1.0 + i}});
+  ASSERT_TRUE(context().save().has_value());
+  const ExportResult result = exportRun(*run, path("progress.ruvXML"), 1);
+  ASSERT_TRUE(result.outcome.written);
+  EXPECT_EQ(result.outcome.spectra, 250);
+  EXPECT_EQ(result.outcome.fragmentSpectra, 150);
+  std::vector<std::shared_ptr<RecordingProgressManager>> made = windows();
+  ASSERT_EQ(made.size(), 1u);
+  std::vector<std::string> infoTexts;
+  for (const ProgressUpdate& update : made[0]->updates())
+    if (update.kind == ProgressUpdate::Kind::infoText) infoTexts.push_back(update.text);
+  EXPECT_EQ(infoTexts, std::vector<std::string>{"50 spectra and 150 fragment spectra exported"});
+  EXPECT_EQ(made[0]->state().maximumIndicatorValue, 400);
+  EXPECT_FALSE(made[0]->state().visible);
+}
+
+// A spectrum whose points cannot be read is left out and named in error 151; the file is completed.
+TEST_F(ChromatogramRuvXMLExportTest, ASpectrumThatCannotBeWrittenIsError151AndNotCounted) {
+  Chromatogram* run = newRun("unreadable");
+  newSpectrum(run, 1.0, {{100.0, 5.0}});
+  Spectrum* broken = newSpectrum(run, 2.0, {{100.0, 6.0}});
+  broken->setSpectrumName("broken");
+  newSpectrum(run, 3.0, {{100.0, 7.0}});
+  ASSERT_TRUE(context().save().has_value());
+  std::ofstream(broken->dataFileURL().value(), std::ios::binary | std::ios::trunc) << "bad";
+
+  const std::filesystem::path file = path("unreadable.ruvXML");
+  const ExportResult result = exportRun(*run, file);
+  EXPECT_TRUE(result.outcome.written);
+  EXPECT_EQ(result.outcome.spectra, 2);
+  ASSERT_EQ(result.outcome.errors.size(), 1u);
+  EXPECT_TRUE(result.outcome.errors[0].is("Tessivane_Error", 151)) << result.outcome.errors[0].description();
+  EXPECT_NE(result.outcome.errors[0].message().find("\"broken\""), std::string::npos) << result.outcome.errors[0].message();
+  EXPECT_EQ(xmllintComplaints(file), "");
+  EXPECT_EQ(fileText(file).find("<spectrumName>broken</spectrumName>"), std::string::npos);
+  ASSERT_FALSE(reports().empty());
+}
+
 // As the map pane's background export does: the worker returns once the file is complete, while
 // the main thread goes on serving its queue.
 TEST_F(ChromatogramRuvXMLExportTest, AWorkerHoldingTheRunsIDGetsTheWholeFile) {
@@ -439,6 +482,12 @@ TEST_F(ChromatogramRuvXMLExportTest, AFileThatCannotBeMadeIsError150AndNothingSt
   EXPECT_TRUE(started.error().is("Tessivane_Error", ChromatogramRuvXMLErrors::fileNotWrittenCode)) << started.error().description();
   EXPECT_TRUE(windows().empty());
   EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
+
+  run->setChromatogramName(std::string("bad \xff name"));
+  Expected<void> malformed = exportAsRuvXML(*run, path("malformed.ruvXML"));
+  ASSERT_FALSE(malformed.has_value());
+  EXPECT_TRUE(malformed.error().is("Tessivane_Error", ChromatogramRuvXMLErrors::fileNotFormedCode)) << malformed.error().description();
+  EXPECT_FALSE(std::filesystem::exists(path("malformed.ruvXML")));
 }
 
 // A file size limit makes the writes of the body fail part way (EFBIG, with SIGXFSZ ignored).
