@@ -36,6 +36,7 @@
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/ImportedSpectrumCounter.h"
+#include "tessivane/exchange/XMLExportOperation.h"
 
 namespace tessivane {
 namespace {
@@ -450,6 +451,25 @@ TEST_F(ChromatogramRuvXMLExportTest, AWorkerHoldingTheRunsIDGetsTheWholeFile) {
   Chromatogram* readRun = readRunFile(file);
   ASSERT_NE(readRun, nullptr);
   EXPECT_EQ(spectraOf(secondContext(), *readRun).size(), 6u);
+}
+
+// The exports of stored objects as documents of their own write a run as its whole file.
+TEST_F(ChromatogramRuvXMLExportTest, TheBatchExportWritesARunAsItsWholeFile) {
+  Chromatogram* run = newRun("batch");
+  for (int i = 0; i < 3; ++i) newSpectrum(run, 1.0 + i, {{100.0 + i, 5.0}});
+  ASSERT_TRUE(context().save().has_value());
+  const std::filesystem::path folder = path("batch");
+  std::filesystem::create_directory(folder);
+  auto operation = std::make_shared<XMLExportOperation>(std::vector<ManagedObjectID>{run->objectID()}, folder, nullptr);
+  ASSERT_TRUE(delegate.defaultOperationQueue().addOperation(operation).has_value());
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)));
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_EQ(operation->numberOfExportedFiles(), 1);
+  const std::filesystem::path file = folder / "Chromatogram-batch.ruvXML";
+  EXPECT_TRUE(fileText(file).ends_with(chromatogramRuvXMLTail));
+  Chromatogram* readRun = readRunFile(file);
+  ASSERT_NE(readRun, nullptr);
+  EXPECT_EQ(spectraOf(secondContext(), *readRun).size(), 3u);
 }
 
 TEST_F(ChromatogramRuvXMLExportTest, AnExistingFileIsReplacedOnlyByTheWholeFile) {
