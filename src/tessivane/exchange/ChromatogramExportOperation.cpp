@@ -2,6 +2,7 @@
 #include "tessivane/exchange/ChromatogramExportOperation.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -42,20 +43,6 @@ std::string exportProgressInfoText(std::int64_t spectra, std::int64_t fragmentSp
   std::string text = spectra < 1 ? fmt::format("{} fragment spectra", fragmentSpectra) : fmt::format("{} spectra", spectra);
   if (spectra >= 1 && fragmentSpectra > 0) text += fmt::format(" and {} fragment spectra", fragmentSpectra);
   return text + " exported";
-}
-
-// The text of one spectrum's element (asXML of its entity), serialised on its own.
-std::string spectrumElementText(ManagedObject& spectrum) {
-  std::string text;
-  RuvXMLOutput output(
-      [&text](std::string_view piece) -> Expected<void> {
-        text.append(piece);
-        return {};
-      },
-      RuvXMLOutput::defaultPieceBytes);
-  writeAsXML(spectrum, output);
-  (void)output.finish();  // the sink never fails
-  return text;
 }
 
 }  // namespace
@@ -205,13 +192,17 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
                                      batch.size() - fetched->size(), batch.size(), name),
                          std::nullopt));
 
-  std::string bytes;
+  // The elements follow one another in the writer's text, each serialised on its own (they all lie
+  // at the top level); no piece is handed on before the batch is done.
+  RuvXMLOutput output([](std::string_view) -> Expected<void> { return {}; }, std::numeric_limits<std::size_t>::max());
   BatchCounts counts;
   for (ManagedObject* object : *fetched) {
     auto* spectrum = dynamic_cast<Spectrum*>(object);
     if (spectrum == nullptr) continue;
+    // The points are decoded first, so that a file that cannot be read is known before the
+    // element is written; the element takes them from the spectrum's cache.
     const std::uint64_t readErrors = sliceContext.readErrorCount();
-    std::string text = spectrumElementText(*spectrum);
+    (void)spectrum->dataArray();
     if (std::optional<Error> unreadable = sliceContext.readErrorSince(readErrors)) {
       addError(exportError(spectraNotRetrievedErrorCode,
                            fmt::format("The spectrum \"{}\" of the chromatogram {} could not be written.",
@@ -219,7 +210,7 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
                            unreadable));
       continue;
     }
-    bytes += text;
+    writeAsXML(*spectrum, output);
     if (dynamic_cast<FragmentSpectrum*>(spectrum) != nullptr) ++counts.fragmentSpectra;
     else ++counts.spectra;
     if ((counts.spectra + counts.fragmentSpectra) % spectraPerProgressReport == 0) {
@@ -229,7 +220,7 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
     }
   }
   addToTotals(counts);
-  return bytes;
+  return output.writer().takeText();
 }
 
 void ChromatogramExportOperation::reportExportProgress(BatchCounts counts) {
