@@ -16,6 +16,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
@@ -36,6 +37,23 @@ Expected<std::vector<ManagedObjectID>> fetchRunSpectrumIDs(ManagedObjectContext&
   return context.executeFetchRequestForObjectIDs(request);
 }
 
+// A context that reads the store itself: the export reads saved spectra only, and a context under
+// the main context would fire every fault through the main thread, one object at a time. Without a
+// store of its own (no container) the process's main context stands above it.
+std::unique_ptr<ManagedObjectContext> makeExportReadingContext() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  std::shared_ptr<PersistentStoreCoordinator> coordinator =
+      delegate != nullptr ? delegate->persistentStoreCoordinator() : nullptr;
+  if (coordinator == nullptr) {
+    Expected<std::unique_ptr<ManagedObjectContext>> child = makeObjectContext();
+    return child ? std::move(*child) : nullptr;
+  }
+  auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  context->setPersistentStoreCoordinator(std::move(coordinator));
+  return context;
+}
+
 std::size_t exportShareSize(std::size_t count, std::size_t parts) { return (count + parts - 1) / parts; }
 
 // "1200 spectra and 300 fragment spectra exported", "300 fragment spectra exported".
@@ -51,10 +69,8 @@ ChromatogramExportOperation::ChromatogramExportOperation(ManagedObjectID chromat
                                                          std::shared_ptr<RuvXMLExportStream> streamToDisk)
     : chromatogramID_(std::move(chromatogramID)),
       streamToDisk_(std::move(streamToDisk)),
-      progressManager_(makeProgressWindowManagerOnMainThread()) {
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) mainObjectContext_ = std::move(*context);
-}
+      progressManager_(makeProgressWindowManagerOnMainThread()),
+      mainObjectContext_(makeExportReadingContext()) {}
 
 ChromatogramExportOperation::~ChromatogramExportOperation() = default;
 
@@ -156,9 +172,9 @@ void ChromatogramExportOperation::main() {
 }
 
 void ChromatogramExportOperation::exportSlice(std::span<const ManagedObjectID> ids) {
-  ManagedObjectContext sliceContext(ManagedObjectContext::ConcurrencyType::privateQueue);
-  sliceContext.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  sliceContext.setParentContext(mainObjectContext_.get());
+  std::unique_ptr<ManagedObjectContext> context = makeExportReadingContext();
+  if (context == nullptr) return;  // main() found one, so the process delegate went meanwhile
+  ManagedObjectContext& sliceContext = *context;
   for (std::size_t cursor = 0; cursor < ids.size() && !isCancelled();) {
     const std::span<const ManagedObjectID> batch = ids.subspan(cursor, std::min(idsPerBatch, ids.size() - cursor));
     cursor += batch.size();
@@ -178,6 +194,8 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
   Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
   FetchRequest request{.entityName = std::string(Spectrum::entityName), .includesSubentities = true};
   if (predicate) request.predicate = std::move(*predicate);
+  // Loaded in the fetch: a fault fired later asks the parent contexts, one spectrum at a time.
+  request.returnsObjectsAsFaults = false;
   Expected<ObjectList> fetched = predicate ? sliceContext.executeFetchRequest(request) : unexpected(predicate.error());
   if (!fetched) {
     addError(exportError(spectraNotRetrievedErrorCode,

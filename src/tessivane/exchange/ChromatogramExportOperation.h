@@ -4,7 +4,9 @@
 //
 // The IDs are collected in an order that gives every slice both kinds (exportOrder). They are cut
 // into at most as many slices as the machine has threads, none under 500 IDs unless there are
-// fewer (WorkSlicing.h). Each slice runs on the default queue in a context of its own, building
+// fewer (WorkSlicing.h). The operation and each slice read the store in contexts of their own (the
+// run must be saved: what the main context holds unsaved is not exported), so that no read waits
+// for the main thread. Each slice runs on the default queue, building
 // batches of 300 spectra, each batch's text written as one piece; the context is reset after each
 // batch, so that memory stays flat however large the run. Every 200 spectra of a batch the progress
 // window's bar and info text ("1200 spectra and 300 fragment spectra exported") advance.
@@ -86,8 +88,8 @@ private:
 
   ManagedObjectID chromatogramID_;
   std::shared_ptr<RuvXMLExportStream> streamToDisk_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
   std::shared_ptr<ProgressManager> progressManager_;
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
   SubOperationGroup slices_;
   std::optional<std::int64_t> threads_;
   mutable std::mutex progressMutex_;  // one progress report at a time; guards chromatogramName_
