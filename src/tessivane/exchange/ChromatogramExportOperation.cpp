@@ -194,7 +194,7 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
   Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
   FetchRequest request{.entityName = std::string(Spectrum::entityName), .includesSubentities = true};
   if (predicate) request.predicate = std::move(*predicate);
-  // Loaded in the fetch: a fault fired later asks the parent contexts, one spectrum at a time.
+  // Loaded by the fetch in one statement, rather than by one fault for each spectrum.
   request.returnsObjectsAsFaults = false;
   Expected<ObjectList> fetched = predicate ? sliceContext.executeFetchRequest(request) : unexpected(predicate.error());
   if (!fetched) {
