@@ -1,6 +1,7 @@
 // SpectrumExchange - spectra and chromatogram traces in the exchange formats.
 #include "tessivane/exchange/SpectrumExchange.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -88,11 +89,10 @@ void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& 
 }
 
 XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject) {
-  XMLElement element = ruvXMLElement(spectrum);
-  std::erase_if(element.children(), [](const XMLElement& child) {
-    return child.name() == SpectrumSingle::Keys::dataArray || child.name() == SpectrumSingle::Keys::dataFileRelativePath ||
-           child.name() == SpectrumSingle::Keys::mySpectrumModelData;
-  });
+  // These three children are the spectrum's own, added below.
+  constexpr std::array<std::string_view, 3> ownChildren{SpectrumSingle::Keys::dataArray, SpectrumSingle::Keys::dataFileRelativePath,
+                                                        SpectrumSingle::Keys::mySpectrumModelData};
+  XMLElement element = ruvXMLElement(spectrum, ownChildren);
   if (std::shared_ptr<SpectrumModel> model = exportedSpectrumModel(spectrum, documentObject))
     element.addChild(XMLElement(std::string(SpectrumSingle::Keys::mySpectrumModelData), encodeBase64(model->archivedData())));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataFileRelativePath)));
