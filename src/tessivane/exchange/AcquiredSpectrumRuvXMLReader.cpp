@@ -18,6 +18,7 @@
 #include "tessivane/exchange/AcquiredSpectrumFileName.h"
 #include "tessivane/exchange/ImportedSpectrumCounter.h"
 #include "tessivane/exchange/SpectrumDataBaseName.h"
+#include "tessivane/exchange/SpectrumExchangePoints.h"
 #include "tessivane/exchange/SpectrumRuvXMLReader.h"
 #include "tessivane/exchange/XMLImporter.h"
 
@@ -46,16 +47,10 @@ void removeReservedSpectrumFile(const DataLibrary& library, const std::string& p
 Expected<void> writeAcquiredSpectrumPoints(Spectrum& spectrum, const DataLibrary& library, const std::string& path,
                                            const std::vector<XYPoint>& points) {
   if (points.empty()) return unexpected(Error::invalidArgument("The spectrum has no data points to store"));
-  std::vector<double> xValues;
-  std::vector<double> yValues;
-  xValues.reserve(points.size());
-  yValues.reserve(points.size());
-  for (const XYPoint& point : points) {
-    xValues.push_back(point.x);
-    yValues.push_back(point.y);
-  }
+  const XYValues values = exchangePointValues(points);
   Expected<Data> bytes =
-      encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues, ZeroIntensityPoints::dropped, path);
+      encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, values.xValues, values.yValues,
+                                                               ZeroIntensityPoints::dropped, path);
   if (!bytes) return unexpected(bytes.error());
   Expected<std::filesystem::path> location = library.URLForRelativePath(path);
   Expected<void> written = location ? DataPointsFile::write(*location, *bytes) : unexpected(location.error());

@@ -42,15 +42,8 @@ void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
     logPointsImportFailure(path.error());
     return;
   }
-  std::vector<double> xValues;
-  std::vector<double> yValues;
-  xValues.reserve(points.size());
-  yValues.reserve(points.size());
-  for (const XYPoint& point : points) {
-    xValues.push_back(point.x);
-    yValues.push_back(point.y);
-  }
-  if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, xValues, yValues); !stored)
+  const XYValues values = exchangePointValues(points);
+  if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, values.xValues, values.yValues); !stored)
     logPointsImportFailure(stored.error());
   spectrum.setIsPermanent(true);
   if (spectrum.spectrumName().value_or(std::string()).empty()) spectrum.setSpectrumName(name);
