@@ -1,7 +1,9 @@
 // EntityExchangeFamily - the registration of the family's members.
 #include "tessivane/exchange/EntityExchangeFamily.h"
 
+#include "tessivane/exchange/ChromatogramRuvXMLExport.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/MolecularMarkerGroupExchange.h"
 #include "tessivane/exchange/ProteinGroupExchange.h"
@@ -21,6 +23,8 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerSearchResultExchange(exchange, readers);
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
+  registerFragmentSpectrumExchange(exchange);
+  registerChromatogramExchange(exchange);
 }
 
 }  // namespace tessivane

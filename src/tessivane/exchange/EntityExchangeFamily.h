@@ -19,6 +19,8 @@
 //   PrecursorList         generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
 //   SpectrumSingle *      own (points, model) / own                root or linked, ends after its "dataArray" rows
 //   ChromatogramSpectrum *as SpectrumSingle                        linked, goes on after its "dataArray" rows
+//   FragmentSpectrum *    as SpectrumSingle, with "precursors"     as SpectrumSingle; ruvXML: "PrecursorSelection" children
+//   Chromatogram *        generic; its document the streamed run file (ChromatogramRuvXMLExport.h)
 // (* registered here so far; the others follow in their own files.)
 //
 // The identification entities register here as well: search results with their protein and

@@ -9,6 +9,7 @@
 // Call on the thread of the object's context.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/xml/XMLElement.h"
@@ -18,7 +19,9 @@ namespace tessivane {
 class EntityDescription;
 class ManagedObject;
 
-XMLElement ruvXMLElement(ManagedObject& object);
+// Attributes named in leftOut are not read at all (a writer that puts its own child in their place
+// spares the work of reading them, e.g. a spectrum's decoded points).
+XMLElement ruvXMLElement(ManagedObject& object, std::span<const std::string_view> leftOut = {});
 
 // The entity's name, or "NSManagedObject" for an entity without one: the element name in ruvXML
 // and the Object cell in ruvTxt.

@@ -1,6 +1,7 @@
 // SpectrumExchange - spectra and chromatogram traces in the exchange formats.
 #include "tessivane/exchange/SpectrumExchange.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -8,9 +9,12 @@
 #include "platform/core/Base64.h"
 #include "platform/xml/XMLWriter.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/SpectrumSingle.h"
+#include "tessivane/exchange/AcquiredSpectrumRuvXMLReader.h"
 #include "tessivane/exchange/ExchangeNumbers.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
+#include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/RuvTxtBlocks.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/RuvTxtRowProvider.h"
@@ -49,6 +53,8 @@ void writeSpectrumElement(ManagedObject& object, RuvXMLOutput& output) {
   output.endObjectElement();
 }
 
+}  // namespace
+
 ExchangeEntity spectrumExchangeEntity() {
   const auto spectrumName = [](ManagedObject& object) {
     auto* spectrum = dynamic_cast<SpectrumSingle*>(&object);
@@ -64,6 +70,8 @@ ExchangeEntity spectrumExchangeEntity() {
               .displayName = spectrumName,
               .makeReader = [](XMLImporter& importer, ManagedObject& object,
                                const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                if (AcquiredSpectrumRuvXMLReader::readsObject(object))
+                  return std::make_unique<AcquiredSpectrumRuvXMLReader>(importer, object, reading);
                 return std::make_unique<SpectrumRuvXMLReader>(importer, object, reading);
               }},
       .elementWriter = &writeSpectrumElement,
@@ -71,8 +79,6 @@ ExchangeEntity spectrumExchangeEntity() {
       .exportable = XMLExportable{.objectName = spectrumName, .kindOfObject = kindOfObject},
   };
 }
-
-}  // namespace
 
 void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
   exchange.registerEntity(std::string(SpectrumSingle::entityName), spectrumExchangeEntity());
@@ -83,16 +89,17 @@ void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& 
 }
 
 XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject) {
-  XMLElement element = ruvXMLElement(spectrum);
-  std::erase_if(element.children(), [](const XMLElement& child) {
-    return child.name() == SpectrumSingle::Keys::dataArray || child.name() == SpectrumSingle::Keys::dataFileRelativePath ||
-           child.name() == SpectrumSingle::Keys::mySpectrumModelData;
-  });
+  // These three children are the spectrum's own, added below.
+  constexpr std::array<std::string_view, 3> ownChildren{SpectrumSingle::Keys::dataArray, SpectrumSingle::Keys::dataFileRelativePath,
+                                                        SpectrumSingle::Keys::mySpectrumModelData};
+  XMLElement element = ruvXMLElement(spectrum, ownChildren);
   if (std::shared_ptr<SpectrumModel> model = exportedSpectrumModel(spectrum, documentObject))
     element.addChild(XMLElement(std::string(SpectrumSingle::Keys::mySpectrumModelData), encodeBase64(model->archivedData())));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataFileRelativePath)));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataArray),
                               encodeBase64(encodedExchangePoints(spectrum.dataArray()))));
+  if (auto* fragment = dynamic_cast<FragmentSpectrum*>(&spectrum))
+    if (std::optional<XMLElement> precursors = precursorsXMLElement(*fragment)) element.addChild(std::move(*precursors));
   return element;
 }
 

@@ -29,7 +29,12 @@ class SpectrumSingle;
 // Registers the spectrum entities' exchange and ruvTxt readers.
 void registerSpectrumExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers);
 
-// asXML of a spectrum; documentObject: the spectrum is the document's only object.
+// The exchange of the spectrum entities, for the sub-entities that add to it. A run's MS1 and
+// fragment spectra are read by AcquiredSpectrumRuvXMLReader, all others by SpectrumRuvXMLReader.
+ExchangeEntity spectrumExchangeEntity();
+
+// asXML of a spectrum (a fragment spectrum's with its "precursors", FragmentSpectrumExchange.h);
+// documentObject: the spectrum is the document's only object.
 XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject);
 
 // ruvTxtRows of a spectrum: its line, then its data lines.

@@ -68,6 +68,17 @@ std::vector<XYPoint> decodedExchangePoints(std::span<const std::uint8_t> bytes) 
   return points;
 }
 
+XYValues exchangePointValues(std::span<const XYPoint> points) {
+  XYValues values;
+  values.xValues.reserve(points.size());
+  values.yValues.reserve(points.size());
+  for (const XYPoint& point : points) {
+    values.xValues.push_back(point.x);
+    values.yValues.push_back(point.y);
+  }
+  return values;
+}
+
 Expected<NewSpectrumDataPath> makeNewSpectrumDataPath(const SpectrumSingle& spectrum, std::string_view baseName) {
   DataLibrary* library = processDataLibrary();
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));

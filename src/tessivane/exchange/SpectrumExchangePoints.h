@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
+#include "numerics/XYValues.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
@@ -22,6 +23,8 @@ class SpectrumSingle;
 Data encodedExchangePoints(std::span<const XYPoint> points);
 // Whole 16-byte points only; a shorter rest is dropped.
 std::vector<XYPoint> decodedExchangePoints(std::span<const std::uint8_t> bytes);
+// The points' x and y values apart, as the spectra's writers take them.
+XYValues exchangePointValues(std::span<const XYPoint> points);
 
 // Where the points of a spectrum read from a document go: a new folder named by baseName in the
 // library's spectra folder (a ".chromSpecData" folder for a chromatogram trace, else ".specData";

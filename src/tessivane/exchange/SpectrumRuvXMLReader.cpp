@@ -16,15 +16,14 @@ namespace {
 
 constexpr std::string_view spectrumPointsImportFailure = "Error when importing points into the imported spectrum";
 
-void logSpectrumPointsImportFailure(const Error& reason) {
+}  // namespace
+
+void SpectrumRuvXMLReader::logPointsImportFailure(const Error& reason) {
   logWarning("exchange", spectrumPointsImportFailure);
   logInfo("exchange", fmt::format("The points were not stored: {}", reason.message()));
 }
 
-// The points of the document's "dataArray" child, which the attribute elements left in the
-// spectrum's transient attribute; the attribute is emptied, so that the next read of the points
-// decodes the new file.
-std::vector<XYPoint> takeDocumentPoints(SpectrumSingle& spectrum) {
+std::vector<XYPoint> SpectrumRuvXMLReader::takeDocumentPoints(SpectrumSingle& spectrum) {
   Expected<PropertyValue> value = spectrum.valueForKey(SpectrumSingle::Keys::dataArray);
   std::vector<XYPoint> points;
   if (value)
@@ -34,27 +33,18 @@ std::vector<XYPoint> takeDocumentPoints(SpectrumSingle& spectrum) {
   return points;
 }
 
-}  // namespace
-
 void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
   const std::vector<XYPoint> points = takeDocumentPoints(spectrum);
   const std::string name = spectrum.descriptiveName();
   const std::string baseName = safeSpectrumDataBaseName(name);
   Expected<NewSpectrumDataPath> path = makeNewSpectrumDataPath(spectrum, baseName);
   if (!path) {
-    logSpectrumPointsImportFailure(path.error());
+    logPointsImportFailure(path.error());
     return;
   }
-  std::vector<double> xValues;
-  std::vector<double> yValues;
-  xValues.reserve(points.size());
-  yValues.reserve(points.size());
-  for (const XYPoint& point : points) {
-    xValues.push_back(point.x);
-    yValues.push_back(point.y);
-  }
-  if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, xValues, yValues); !stored)
-    logSpectrumPointsImportFailure(stored.error());
+  const XYValues values = exchangePointValues(points);
+  if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, values.xValues, values.yValues); !stored)
+    logPointsImportFailure(stored.error());
   spectrum.setIsPermanent(true);
   if (spectrum.spectrumName().value_or(std::string()).empty()) spectrum.setSpectrumName(name);
 }

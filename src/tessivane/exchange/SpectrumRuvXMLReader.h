@@ -12,6 +12,10 @@
 // has no data file. A "dataFileRelativePath" of the document is never taken over.
 #pragma once
 
+#include <vector>
+
+#include "numerics/XYPoint.h"
+#include "platform/core/Error.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"
 
 namespace tessivane {
@@ -24,6 +28,13 @@ public:
 
   // The end of a lone spectrum's element, as above.
   static void storeImportedSpectrum(SpectrumSingle& spectrum);
+
+  // The points of the document's "dataArray" child, which the attribute elements left in the
+  // spectrum's transient attribute; the attribute is emptied, so that the next read of the points
+  // decodes the spectrum's new file.
+  static std::vector<XYPoint> takeDocumentPoints(SpectrumSingle& spectrum);
+  // Logs "Error when importing points into the imported spectrum" with the reason.
+  static void logPointsImportFailure(const Error& reason);
 
 protected:
   void endOwnElement(XMLParser& parser) override;

@@ -33,6 +33,7 @@ namespace tessivane {
 
 class ManagedObject;
 class ManagedObjectContext;
+class Operation;
 class ProgressManager;
 
 class XMLImporter final : public XMLParserHandler {
@@ -67,6 +68,9 @@ public:
   // The progress window of the operation that runs the import: shows what is imported and
   // advances by one for each document that ends with an object. May be null.
   void setProgressManager(ProgressManager* progressManager) { progressManager_ = progressManager; }
+  // The operation that runs the import, for the readers that report to it; may be null.
+  void setImportOperation(Operation* operation) { importOperation_ = operation; }
+  Operation* importOperation() const { return importOperation_; }
 
   // Reads the whole document on the context's queue and returns when the parse has finished. The
   // errors are XMLImporterErrors (XMLImporterError.h):
@@ -142,6 +146,7 @@ private:
   std::vector<TopLevelEntity> entityTable_;
   Limits limits_;
   ProgressManager* progressManager_ = nullptr;
+  Operation* importOperation_ = nullptr;
   Stack<DelegateEntry> delegateStack_;
   std::unique_ptr<XMLParserHandler> poppedReader_;
   bool ignoreNextError_ = false;
