@@ -101,18 +101,19 @@ Expected<std::shared_ptr<PersistentStoreCoordinator>> PrecursorSelectionObject::
   return coordinator;
 }
 
-Expected<std::filesystem::path> PrecursorSelectionObject::resultFileBesideStore(const std::filesystem::path& storeFile) {
+Expected<std::filesystem::path> PrecursorSelectionObject::resultFileBesideStore(const std::filesystem::path& storeFile,
+                                                                               std::int64_t limit) {
   const std::filesystem::path folder = storeFile.parent_path();
   const std::string stem = storeFile.stem().string() + resultNameSuffix;
   std::error_code error;
   std::filesystem::path candidate = folder / (stem + ".txt");
   if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) return candidate;
-  for (std::int64_t number = 0; number < resultNameLimit; ++number) {
+  for (std::int64_t number = 0; number < limit; ++number) {
     candidate = folder / fmt::format("{}_{}.txt", stem, number);
     if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) return candidate;
   }
   return unexpected(Error::limitExceeded(fmt::format("{}: {}.txt and the {} numbered names after it are all taken",
-                                                     folder.string(), stem, resultNameLimit)));
+                                                     folder.string(), stem, limit)));
 }
 
 std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelection() {

@@ -65,8 +65,9 @@ public:
   const std::vector<SelectedPrecursor>& selectedPrecursors() const { return selectedPrecursors_; }
 
   // "<stem>-PrecSelec.txt" beside storeFile, else the first of "<stem>-PrecSelec_0.txt",
-  // "_1", ... that names nothing; an error when resultNameLimit numbered names are taken.
-  [[nodiscard]] static Expected<std::filesystem::path> resultFileBesideStore(const std::filesystem::path& storeFile);
+  // "_1", ... that names nothing; an error when the first limit numbered names are taken.
+  [[nodiscard]] static Expected<std::filesystem::path> resultFileBesideStore(const std::filesystem::path& storeFile,
+                                                                             std::int64_t limit = resultNameLimit);
   // A coordinator of the application's model on storeFile, opened read-only; an error naming the
   // file for a file that is no store of this model version.
   [[nodiscard]] static Expected<std::shared_ptr<PersistentStoreCoordinator>> openStoreReadOnly(

@@ -136,6 +136,16 @@ TEST_F(PrecursorSelectionObjectTest, TakenResultNamesAreNumberedFromZero) {
   EXPECT_EQ(reports().size(), 1u);  // one run: no caution
 }
 
+TEST_F(PrecursorSelectionObjectTest, ResultNamesTakenUpToTheBoundAreAnError) {
+  for (const char* name : {"other-PrecSelec.txt", "other-PrecSelec_0.txt", "other-PrecSelec_1.txt"})
+    std::ofstream(folder_.path() / name) << "kept";
+  EXPECT_EQ(PrecursorSelectionObject::resultFileBesideStore(storeFile_, 3), folder_.path() / "other-PrecSelec_2.txt");
+  std::ofstream(folder_.path() / "other-PrecSelec_2.txt") << "kept";
+  Expected<std::filesystem::path> none = PrecursorSelectionObject::resultFileBesideStore(storeFile_, 3);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_TRUE(none.error().is(Error::Code::limitExceeded)) << none.error().description();
+}
+
 TEST_F(PrecursorSelectionObjectTest, AStoreWithoutRunsGivesTheCriticalReportAndNoFile) {
   makeOtherStore({});
   auto object = startOn({storeFile_});
@@ -174,7 +184,12 @@ TEST_F(PrecursorSelectionObjectTest, FilesThatAreNoStoreOfThisModelAreRefusedWit
     ASSERT_TRUE(coordinator->removePersistentStore().has_value());
   }
   const std::string otherModelBytes = fileBytes(otherModel);
-  for (const std::filesystem::path& file : {text, empty, otherModel, folder_.path() / "missing.tessivane"}) {
+  makeOtherStore({3});
+  const std::filesystem::path truncated = folder_.path() / "truncated.tessivane";
+  const std::string storeBytes = fileBytes(storeFile_);
+  std::ofstream(truncated, std::ios::binary) << storeBytes.substr(0, storeBytes.size() / 3);
+  for (const std::filesystem::path& file :
+       {text, empty, otherModel, truncated, folder_.path() / "missing.tessivane"}) {
     delegate_.recordingSink().clear();
     startOn({file});
     EXPECT_EQ(operation_, nullptr) << file;

@@ -131,6 +131,18 @@ TEST_F(PrecursorSelectionOperationTest, ARunWithoutSpectrumModelEndsWithAnErrorA
             "0 spectra investigated,\r0 precursors selected,\raverage calcuation time per spectrum: 0.000000 sec");
 }
 
+TEST_F(PrecursorSelectionOperationTest, ARunWithoutSpectraGivesAHeaderOnlyFile) {
+  Chromatogram* run = newRun();
+  run->setChromatogramName("Run 7");
+  run->setSpectrumModel(testing::placedPatternRun(1, 0.0).grid.spectrumModel());
+  save();
+  auto operation = runOn(run, nullptr);
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(fileText(*files_->fileToSave), PrecursorSelectionResultsFile::headerLine);
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_TRUE(reports()[0].informativeText.starts_with("0 spectra investigated,\r0 precursors selected,\r"));
+}
+
 TEST_F(PrecursorSelectionOperationTest, CancellingKeepsTheSelectionsSoFarAndReportsTheInterruption) {
   Chromatogram* run = namedRun(20);
   auto operation = runOn(run, std::make_shared<testing::CancelAtFirstSpectrumProgress>());
