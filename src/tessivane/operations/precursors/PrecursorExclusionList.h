@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "foundations/Interval.h"
+#include "tessivane/operations/precursors/GridIndexSet.h"
 
 namespace tessivane {
 
 class SpectrumModel;
-
-// A set of grid indices made of closed index ranges.
-class GridIndexSet {
-public:
-  void add(std::uint64_t first, std::uint64_t last);
-  bool contains(std::uint64_t index) const;
-  bool empty() const { return ranges_.empty(); }
-
-private:
-  struct Range {
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-  };
-  std::vector<Range> ranges_;  // sorted, disjoint and not touching
-};
 
 class PrecursorExclusionList {
 public:
