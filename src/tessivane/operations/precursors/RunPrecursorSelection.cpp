@@ -71,15 +71,12 @@ Expected<RunPrecursorSelection> RunPrecursorSelection::simulate(ManagedObjectCon
         if (progress != nullptr) progress->setIndicatorValue(static_cast<double>(spectraPassed));
         return !(cancelled && cancelled());
       });
-  result.errors = simulation.errors();
-  if (!walked) {
-    result.errors.push_back(walked.error());
-  } else {
-    result.spectraInvestigated = walked->spectraInvestigated;
-    result.calculationTime = walked->calculationTime;
-  }
-  result.selectedPrecursors = simulation.selectedPrecursors();
   (void)context.performAndWait([&] { context.reset(); });  // cancelled with its caller: nothing to reset then
+  if (!walked) return unexpected(walked.error());
+  result.errors = simulation.errors();
+  result.spectraInvestigated = walked->spectraInvestigated;
+  result.calculationTime = walked->calculationTime;
+  result.selectedPrecursors = simulation.selectedPrecursors();
   return result;
 }
 

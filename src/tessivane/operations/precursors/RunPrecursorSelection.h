@@ -24,14 +24,13 @@ struct RunPrecursorSelection {
   std::vector<SelectedPrecursor> selectedPrecursors;
   std::size_t spectraInvestigated = 0;
   std::chrono::nanoseconds calculationTime{0};
-  // Met on the way (a candidate's charge, a spectrum that could not be read, the fit's work
-  // objects); the walk went on or ended as far as it could.
+  // Met on the way (a candidate's charge, a spectrum that could not be read); the walk went on.
   std::vector<Error> errors;
 
   // Walks the run's MS1 spectra with settings. progress (optional) gets the number of spectra as
   // its maximum and the spectra passed as its value; cancelled is asked after each spectrum. An
-  // error, before any spectrum, when the run is not found, has no spectrum model or its spectra
-  // cannot be listed. Requires: not called on context's queue; context holds nothing the caller
+  // error, before any spectrum, when the run is not found, has no spectrum model, its spectra
+  // cannot be listed or the fit's work objects cannot be made. Requires: not called on context's queue; context holds nothing the caller
   // keeps (it is reset on the way).
   [[nodiscard]] static Expected<RunPrecursorSelection> simulate(ManagedObjectContext& context,
                                                                 const ManagedObjectID& run,
