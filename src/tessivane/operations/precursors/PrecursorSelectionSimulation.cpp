@@ -137,19 +137,31 @@ std::vector<SelectedPrecursor> PrecursorSelectionSimulation::selectPrecursorsFro
 std::optional<std::pair<std::int64_t, double>> PrecursorSelectionSimulation::chargeAndFirstIsotope(
     std::size_t index, std::span<const XYPoint> points, GridIndexSet& excluded) {
   double firstIsotope = points[index].x;
+  const auto [near, peak] = pointsAroundPeak(points, index);
   Expected<std::optional<std::int64_t>> charge =
-      chargeDetermination_(peptideModel_, index, points, firstIsotope, *workObjects_);
+      chargeDetermination_(peptideModel_, peak, near, firstIsotope, *workObjects_);
   if (!charge) {
     // Asking again would only repeat the error, also for the other points of the same peak: the
     // peak is passed over.
     errors_.push_back(charge.error());
-    if (std::optional<Interval> peak = model_->peakExtensionWithMaximumAtX(points[index].x))
-      PrecursorExclusionList::addExtension(excluded, *model_, *peak);
+    if (std::optional<Interval> extension = model_->peakExtensionWithMaximumAtX(points[index].x))
+      PrecursorExclusionList::addExtension(excluded, *model_, *extension);
     return std::nullopt;
   }
   // Without a charge the peak is all that is known of its pattern.
   if (!charge->has_value()) return std::pair<std::int64_t, double>{0, points[index].x};
   return std::pair<std::int64_t, double>{**charge, firstIsotope};
+}
+
+std::pair<std::span<const XYPoint>, std::size_t> PrecursorSelectionSimulation::pointsAroundPeak(
+    std::span<const XYPoint> points, std::size_t index) {
+  const double x = points[index].x;
+  const auto peak = points.begin() + static_cast<std::ptrdiff_t>(index);
+  auto first = std::ranges::lower_bound(points.begin(), peak, x - chargeDeterminationReach, {}, &XYPoint::x);
+  auto last = std::ranges::upper_bound(peak, points.end(), x + chargeDeterminationReach, {}, &XYPoint::x);
+  if (first != points.begin()) --first;
+  if (last != points.end()) ++last;
+  return {std::span<const XYPoint>(first, last), static_cast<std::size_t>(peak - first)};
 }
 
 void PrecursorSelectionSimulation::excludeSelectedPrecursors(std::span<const SelectedPrecursor> precursors, double t) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "numerics/XYPoint.h"
@@ -35,6 +36,15 @@ class PrecursorSelectionSimulation {
 public:
   // The threshold of the isotope extensions that exclude a precursor's pattern.
   static constexpr double isotopeExtensionThreshold = 0.1;
+  // How far (m/z) on either side of a peak its charge determination may read points: beyond its
+  // widest cluster (seven isotopes of charge 1, the model's two extra spacings and a peak width).
+  static constexpr double chargeDeterminationReach = 12.0;
+
+  // The points a charge determination of the peak at index reads, with one point more on each
+  // side, and the peak's index among them: the determination gives the same answer on them as on
+  // all points and does not copy a whole spectrum for each charge it tries.
+  static std::pair<std::span<const XYPoint>, std::size_t> pointsAroundPeak(std::span<const XYPoint> points,
+                                                                           std::size_t index);
 
   struct WalkResult {
     std::size_t spectraInvestigated = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numerics/chemistry/PeptideModel.h"
+#include "numerics/spectrum/FitWorkObjects.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "support/stored/SyntheticRun.h"
 #include "tessivane/operations/correlation/TransientSummedSpectrum.h"
@@ -29,10 +30,10 @@ struct PlacedIon {
   double height;
 };
 
-// The profile points of a spectrum holding the ions on the selection grid.
-std::vector<XYPoint> spectrumPoints(const std::vector<PlacedIon>& ions) {
+// The profile points of a spectrum holding the ions on the grid.
+std::vector<XYPoint> spectrumPoints(const std::vector<PlacedIon>& ions, const testing::MzGrid& grid = selectionGrid) {
   testing::SyntheticRunSpec spec;
-  spec.grid = selectionGrid;
+  spec.grid = grid;
   spec.mzSigma = 0.006;
   for (const PlacedIon& ion : ions)
     spec.ions.push_back(
@@ -289,6 +290,36 @@ TEST_F(PrecursorSelectionSimulationTest, TheObserverEndsTheWalkAfterTheCurrentSp
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->spectraInvestigated, 1u);
   EXPECT_EQ(simulation.selectedPrecursors().size(), 4u);
+}
+
+TEST_F(PrecursorSelectionSimulationTest, ChargesDeterminedOnThePointsAroundAPeakAreThoseOfTheWholeSpectrum) {
+  const testing::MzGrid wide{370.0, 0.005, 14000};  // 370 to 440: the peaks' surroundings end inside
+  const std::vector<PlacedIon> ions = {{398.2, 1, 90000}, {401.7, 3, 80000}, {405.3, 2, 70000}, {408.8, 3, 60000}};
+  const std::vector<XYPoint> points = spectrumPoints(ions, wide);
+  auto spectrum = std::make_shared<TransientSummedSpectrum>(points, wide.spectrumModel(), false);
+  const PeptideModel model(wide.spectrumModel(), spectrum);
+  FitWorkObjects workObjects = *FitWorkObjects::allocateForFittingFunction(FittingFunction::isotopeShapeFitFunction);
+  std::size_t compared = 0;
+  for (std::size_t index = 0; index < points.size(); index += 3) {
+    if (points[index].y < 1000.0) continue;
+    const auto [near, peak] = PrecursorSelectionSimulation::pointsAroundPeak(points, index);
+    ASSERT_LT(near.size(), points.size() / 2);
+    ASSERT_EQ(near[peak].x, points[index].x);
+    double firstOfAll = 0.0;
+    double firstNear = 0.0;
+    const Expected<std::optional<std::int64_t>> ofAll =
+        model.chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(index, points, firstOfAll, workObjects);
+    const Expected<std::optional<std::int64_t>> ofNear =
+        model.chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(peak, near, firstNear, workObjects);
+    EXPECT_EQ(ofNear, ofAll) << "at " << points[index].x;
+    EXPECT_EQ(firstNear, firstOfAll) << "at " << points[index].x;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20u);
+  // At the spectrum's ends the surroundings end with the spectrum.
+  EXPECT_EQ(PrecursorSelectionSimulation::pointsAroundPeak(points, 0).first.data(), points.data());
+  EXPECT_EQ(PrecursorSelectionSimulation::pointsAroundPeak(points, points.size() - 1).second,
+            PrecursorSelectionSimulation::pointsAroundPeak(points, points.size() - 1).first.size() - 1);
 }
 
 TEST_F(PrecursorSelectionSimulationTest, NoSlotsOrNoSpectraSelectNothing) {
