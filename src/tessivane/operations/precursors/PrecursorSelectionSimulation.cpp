@@ -23,12 +23,7 @@ PrecursorSelectionSimulation::PrecursorSelectionSimulation(PrecursorSelectionSet
 
 Expected<PrecursorSelectionSimulation::WalkResult> PrecursorSelectionSimulation::walk(
     PrecursorSelectionSpectra& spectra, const StepObserver& observer) {
-  if (!workObjects_) {
-    Expected<FitWorkObjects> allocated =
-        FitWorkObjects::allocateForFittingFunction(FittingFunction::isotopeShapeFitFunction);
-    if (!allocated) return unexpected(allocated.error());
-    workObjects_ = std::move(*allocated);
-  }
+  if (Expected<void> allocated = allocateWorkObjects(); !allocated) return unexpected(allocated.error());
   WalkResult result;
   const std::size_t count = spectra.count();
   std::size_t position = 0;
@@ -59,6 +54,15 @@ Expected<PrecursorSelectionSimulation::WalkResult> PrecursorSelectionSimulation:
   return result;
 }
 
+Expected<void> PrecursorSelectionSimulation::allocateWorkObjects() {
+  if (workObjects_) return {};
+  Expected<FitWorkObjects> allocated =
+      FitWorkObjects::allocateForFittingFunction(FittingFunction::isotopeShapeFitFunction);
+  if (!allocated) return unexpected(allocated.error());
+  workObjects_ = std::move(*allocated);
+  return {};
+}
+
 std::vector<PrecursorSelectionSimulation::Candidate> PrecursorSelectionSimulation::candidatesOfWindow(
     std::span<const XYPoint> points) const {
   const auto first = std::ranges::lower_bound(points, settings_.lowerMZLimit, {}, &XYPoint::x);
@@ -83,14 +87,9 @@ std::vector<SelectedPrecursor> PrecursorSelectionSimulation::selectPrecursorsFro
   if (slots < 1 || spectrum == nullptr) return selected;
   const std::vector<Candidate> candidates = candidatesOfWindow(points);
   if (candidates.empty()) return selected;
-  if (!workObjects_) {
-    Expected<FitWorkObjects> allocated =
-        FitWorkObjects::allocateForFittingFunction(FittingFunction::isotopeShapeFitFunction);
-    if (!allocated) {
-      errors_.push_back(allocated.error());
-      return selected;
-    }
-    workObjects_ = std::move(*allocated);
+  if (Expected<void> allocated = allocateWorkObjects(); !allocated) {
+    errors_.push_back(allocated.error());
+    return selected;
   }
 
   peptideModel_.setSpectrum(spectrum);

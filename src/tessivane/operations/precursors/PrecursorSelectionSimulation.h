@@ -89,6 +89,8 @@ private:
     double mz = 0.0;
     double intensity = 0.0;
   };
+  // Made once, at the first use.
+  [[nodiscard]] Expected<void> allocateWorkObjects();
   std::vector<Candidate> candidatesOfWindow(std::span<const XYPoint> points) const;
   // The charge (0 when none could be given) and first isotope of the peak at point index; nothing
   // after an error, which is kept, and the peak is then no candidate any more in this spectrum.
