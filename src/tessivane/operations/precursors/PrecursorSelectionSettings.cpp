@@ -9,27 +9,27 @@
 namespace tessivane {
 namespace {
 
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isExcludedPrecursorDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The key's number in single precision, when the key is present.
-void readSinglePrecision(const UserDefaults& defaults, std::string_view key, double& setting) {
+void readSinglePrecisionSetting(const UserDefaults& defaults, std::string_view key, double& setting) {
   if (defaults.objectForKey(key)) setting = static_cast<double>(defaults.floatForKey(key));
 }
 
 }  // namespace
 
 void PrecursorSelectionSettings::readUserDefaults(const UserDefaults& defaults) {
-  readSinglePrecision(defaults, mzLowKey, lowerMZLimit);
-  readSinglePrecision(defaults, mzHighKey, upperMZLimit);
-  readSinglePrecision(defaults, intensityThresholdKey, absoluteIntensityThreshold);
+  readSinglePrecisionSetting(defaults, mzLowKey, lowerMZLimit);
+  readSinglePrecisionSetting(defaults, mzHighKey, upperMZLimit);
+  readSinglePrecisionSetting(defaults, intensityThresholdKey, absoluteIntensityThreshold);
   if (defaults.objectForKey(relativeIntensityThresholdKey))
     relativeIntensityThreshold = static_cast<double>(defaults.floatForKey(relativeIntensityThresholdKey)) / 100.0;
-  readSinglePrecision(defaults, dynamicExclusionTimeKey, precursorExclusionTime);
+  readSinglePrecisionSetting(defaults, dynamicExclusionTimeKey, precursorExclusionTime);
   if (defaults.objectForKey(excludeSinglyChargedKey)) excludeSinglyCharged = defaults.boolForKey(excludeSinglyChargedKey);
   if (defaults.objectForKey(preferedChargeStateKey)) preferedChargeState = defaults.integerForKey(preferedChargeStateKey);
   if (defaults.objectForKey(preselectedPrecursorsKey))
     numberOfPreselectedPrecursors = defaults.integerForKey(preselectedPrecursorsKey);
-  readSinglePrecision(defaults, acquisitionTimePerSpectrumKey, acquisitionTimePerFragmentSpectrum);
+  readSinglePrecisionSetting(defaults, acquisitionTimePerSpectrumKey, acquisitionTimePerFragmentSpectrum);
   precursorExclusionValues = scanExcludedPrecursors(defaults.stringForKey(excludedPrecursorsKey).value_or(""));
 }
 
@@ -38,7 +38,7 @@ std::vector<double> PrecursorSelectionSettings::scanExcludedPrecursors(std::stri
   const char* position = text.data();
   const char* const end = text.data() + text.size();
   while (position != end) {
-    if (!isDecimalDigit(*position)) {
+    if (!isExcludedPrecursorDigit(*position)) {
       ++position;
       continue;
     }
