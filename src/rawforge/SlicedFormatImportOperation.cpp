@@ -130,11 +130,11 @@ bool SlicedFormatImportOperation::modelXAxisFromLocation() {
   samplesTaken(samples);
   std::shared_ptr<SpectrumModel> spectrumModel =
       this->spectrumModel() ? this->spectrumModel() : std::make_shared<SpectrumModel>();
-  if (!determineModel(spectrumModel, samples.spectra)) return false;
+  if (!determineModel(spectrumModel, samples.spectra, isMSCentroided())) return false;
   setSpectrumModel(spectrumModel);
   std::shared_ptr<SpectrumModel> fragmentModel =
       fragmentSpectrumModel() ? fragmentSpectrumModel() : std::make_shared<SpectrumModel>();
-  if (!determineModel(fragmentModel, samples.fragmentSpectra)) return false;
+  if (!determineModel(fragmentModel, samples.fragmentSpectra, isMSMSCentroided())) return false;
   setFragmentSpectrumModel(fragmentModel);
   return true;
 }
@@ -173,7 +173,11 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::sampleS
 }
 
 bool SlicedFormatImportOperation::determineModel(std::shared_ptr<SpectrumModel>& model,
-                                                 std::vector<SpectrumSample>& samples) {
+                                                 std::vector<SpectrumSample>& samples, bool centroided) {
+  // Centroids lie a peak apart, so their spacing says nothing of the instrument's m/z grid: an axis
+  // fitted to it would store every centroid up to half that spacing off. Without a model that
+  // already describes such spectra, they go on the standard grid (0.01 from 0).
+  if (centroided && !model->peakDescription().hasEntries()) samples.clear();
   std::stable_sort(samples.begin(), samples.end(),
                    [](const SpectrumSample& a, const SpectrumSample& b) { return a.ySum > b.ySum; });
   std::vector<std::vector<double>> xData;

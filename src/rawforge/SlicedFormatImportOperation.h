@@ -141,7 +141,7 @@ private:
   SamplingResult sampleSpectra();
   SamplingResult spectrumExtractionForXAxisModelling(std::uint64_t location, std::uint64_t length,
                                                      std::int64_t numberOfSpectraToRead, const Operation& sampling);
-  bool determineModel(std::shared_ptr<SpectrumModel>& model, std::vector<SpectrumSample>& samples);
+  bool determineModel(std::shared_ptr<SpectrumModel>& model, std::vector<SpectrumSample>& samples, bool centroided);
   bool importChromatogramFromLocation();
   bool prepareChromatogram();
   void spectrumImport(Slice& slice);

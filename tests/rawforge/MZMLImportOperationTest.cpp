@@ -110,6 +110,41 @@ TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHold
   EXPECT_TRUE(operation->phaseTimes().consolidatedRunSaved().has_value());
 }
 
+// Centroided fragment spectra: a few dozen centroids tens of m/z apart. Their spacing is no m/z grid,
+// so the run's fragment model must not be fitted to it: every centroid is stored within half a step
+// of the standard 0.01 grid.
+TEST_F(MZMLImportOperationTest, CentroidedFragmentSpectraKeepTheirMZValues) {
+  std::vector<MzMLTestSpectrum> written;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    written.push_back(ms1(1.0 + cycle));
+    MzMLTestSpectrum fragment = ms2(1.5 + cycle, {MzMLTestPrecursor{.mz = 500.0 + cycle}}, true);
+    fragment.mz.clear();
+    fragment.intensity.clear();
+    for (int k = 0; k < 30; ++k) {
+      fragment.mz.push_back(110.56945292 + 37.3127 * k + 0.0131 * cycle);
+      fragment.intensity.push_back(100.0 + 91.0 * ((k * 7 + cycle) % 13));
+    }
+    written.push_back(fragment);
+  }
+  auto operation = std::make_shared<MZMLImportOperation>();
+  operation->setIsMSMSCentroided(true);
+  operation = import(writeFile("centroided.mzML", testing::mzMLTestRun(written)), {}, operation);
+  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+
+  std::vector<StoredSpectrum> stored = storedSpectra();
+  std::vector<const MzMLTestSpectrum*> fragments;
+  for (const MzMLTestSpectrum& s : written)
+    if (s.level == 2) fragments.push_back(&s);
+  std::erase_if(stored, [](const StoredSpectrum& s) { return !s.fragment; });
+  ASSERT_EQ(stored.size(), fragments.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(stored[i].points.size(), fragments[i]->mz.size());
+    for (std::size_t k = 0; k < stored[i].points.size(); ++k)
+      EXPECT_NEAR(stored[i].points[k].x, fragments[i]->mz[k], 0.0051);
+  }
+}
+
 // One slice with the standard window, and eight slices with windows of a few spectra, store the
 // same run: the spectra differ only in their file names and in the end times of the spectra that
 // end a slice, which come from the text after it in single precision.
