@@ -50,7 +50,10 @@ Expected<fs::path> ensureDirectory(const fs::path& folder) {
   std::error_code error;
   fs::file_status status = fs::status(folder, error);
   if (fs::is_directory(status)) return folder;
-  if (fs::exists(fs::symlink_status(folder, error))) {
+  const fs::file_status standing = fs::symlink_status(folder, error);
+  // Another caller may have made the folder since the first look: it stays.
+  if (fs::is_directory(standing)) return folder;
+  if (fs::exists(standing)) {
     fs::remove(folder, error);
     if (error)
       return unexpected(folderError(folder, "cannot remove the file that stands in the folder's place", error));
