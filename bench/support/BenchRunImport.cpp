@@ -2,6 +2,7 @@
 #include "support/BenchRunImport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/ops/MainQueue.h"
@@ -32,6 +33,17 @@ ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesy
     failBenchSetup("the import did not end");
   if (!operation->importedChroID()) failBenchSetup("nothing was imported");
   return *operation->importedChroID();
+}
+
+std::optional<std::filesystem::path> benchMzMLInput() {
+  const char* path = std::getenv("TESSIVANE_BENCH_MZML");
+  if (path == nullptr || !std::filesystem::is_regular_file(path)) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+const ManagedObjectID& importedBenchRunOnce(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
+  static const ManagedObjectID run = importBenchRun(delegate, file);
+  return run;
 }
 
 }  // namespace tessivane::bench

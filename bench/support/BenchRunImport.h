@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/store/ManagedObjectID.h"
 
@@ -12,5 +13,13 @@ class BenchProcessDelegate;
 // Imports the mzML file in 8 slices into a new data folder of the delegate's library and answers
 // the new chromatogram's ID; ends the benchmark when the import fails.
 ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file);
+
+// The mzML file named by TESSIVANE_BENCH_MZML, when it names a regular file.
+std::optional<std::filesystem::path> benchMzMLInput();
+inline constexpr const char* missingBenchMzMLInput =
+    "set TESSIVANE_BENCH_MZML to an mzML file (see bench/rawforge/xml-import-bench.sh)";
+
+// importBenchRun once per process: every later call answers the first call's run.
+const ManagedObjectID& importedBenchRunOnce(BenchProcessDelegate& delegate, const std::filesystem::path& file);
 
 }  // namespace tessivane::bench

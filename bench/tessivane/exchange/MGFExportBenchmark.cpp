@@ -32,26 +32,15 @@ namespace {
 using bench::BenchProcessDelegate;
 using MGFBenchClock = std::chrono::steady_clock;
 
-std::optional<std::filesystem::path> mgfBenchInput() {
-  const char* path = std::getenv("TESSIVANE_BENCH_MZML");
-  if (path == nullptr || !std::filesystem::is_regular_file(path)) return std::nullopt;
-  return std::filesystem::path(path);
-}
-
-const ManagedObjectID& importedMGFBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
-  static const ManagedObjectID run = bench::importBenchRun(delegate, file);
-  return run;
-}
-
 void BM_MGFExport(benchmark::State& state) {
-  const std::optional<std::filesystem::path> input = mgfBenchInput();
+  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
   if (!input) {
-    state.SkipWithError("set TESSIVANE_BENCH_MZML to an mzML file (see bench/rawforge/xml-import-bench.sh)");
+    state.SkipWithError(bench::missingBenchMzMLInput);
     return;
   }
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-mgf-export-bench");
   registerRunOperations();
-  const ManagedObjectID runID = importedMGFBenchRun(delegate, *input);
+  const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const char* kept = std::getenv("TESSIVANE_BENCH_MGF_EXPORT");
   const std::filesystem::path output =
       kept != nullptr ? std::filesystem::path(kept) : bench::makeBenchFolder("tessivane-mgf-export") / "export.mgf";

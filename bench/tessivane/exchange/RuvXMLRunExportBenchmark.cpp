@@ -34,28 +34,16 @@ namespace {
 using bench::BenchProcessDelegate;
 using RunExportClock = std::chrono::steady_clock;
 
-std::optional<std::filesystem::path> runExportBenchInput() {
-  const char* path = std::getenv("TESSIVANE_BENCH_MZML");
-  if (path == nullptr || !std::filesystem::is_regular_file(path)) return std::nullopt;
-  return std::filesystem::path(path);
-}
-
-// The run imported from the input, once per process.
-const ManagedObjectID& importedRunExportBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
-  static const ManagedObjectID run = bench::importBenchRun(delegate, file);
-  return run;
-}
-
 void BM_RuvXMLRunExport(benchmark::State& state) {
-  const std::optional<std::filesystem::path> input = runExportBenchInput();
+  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
   if (!input) {
-    state.SkipWithError("set TESSIVANE_BENCH_MZML to an mzML file (see bench/rawforge/xml-import-bench.sh)");
+    state.SkipWithError(bench::missingBenchMzMLInput);
     return;
   }
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-ruvxml-export-bench");
   registerRunOperations();
   registerEntityExchangeFamily();
-  const ManagedObjectID runID = importedRunExportBenchRun(delegate, *input);
+  const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const std::filesystem::path output = bench::makeBenchFolder("tessivane-ruvxml-export") / "export.ruvXML";
 
   ManagedObjectContext& context = delegate.managedObjectContext();
@@ -99,7 +87,7 @@ void BM_RuvXMLRunExport(benchmark::State& state) {
 }
 
 void BM_MsconvertPeer(benchmark::State& state) {
-  const std::optional<std::filesystem::path> input = runExportBenchInput();
+  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
   if (!input || std::system("command -v msconvert >/dev/null 2>&1") != 0) {
     state.SkipWithError("needs TESSIVANE_BENCH_MZML and msconvert (Debian package libpwiz-tools)");
     return;
