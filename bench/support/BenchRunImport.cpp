@@ -8,6 +8,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "rawforge/CentroidCharacteristics.h"
 #include "rawforge/MZMLImportOperation.h"
 #include "support/BenchProcessDelegate.h"
 
@@ -25,6 +26,10 @@ ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesy
   sizes.numberOfSlices = 8;
   operation->setSizes(sizes);
   operation->setFileURL(file);
+  // The centroided flags the file analysis proposes, as the user's choice would set them.
+  const CentroidFlags centroided = CentroidCharacteristics::ofMZMLFile(file).value_or(CentroidFlags{});
+  operation->setIsMSCentroided(centroided.msCentroided);
+  operation->setIsMSMSCentroided(centroided.msmsCentroided);
   operation->setRelativeDataFolderPath(*folder);
   operation->setDataStore(delegate.persistentStoreCoordinator());
   operation->setServiceContext(&service);

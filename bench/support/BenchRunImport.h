@@ -10,8 +10,9 @@ namespace tessivane::bench {
 
 class BenchProcessDelegate;
 
-// Imports the mzML file in 8 slices into a new data folder of the delegate's library and answers
-// the new chromatogram's ID; ends the benchmark when the import fails.
+// Imports the mzML file in 8 slices into a new data folder of the delegate's library, with the
+// centroided flags the file analysis proposes, and answers the new chromatogram's ID; ends the
+// benchmark when the import fails.
 ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesystem::path& file);
 
 // The mzML file named by TESSIVANE_BENCH_MZML, when it names a regular file.
