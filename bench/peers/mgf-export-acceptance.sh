@@ -92,7 +92,9 @@ PY
 
 if [ -n "${TESSIVANE_MASCOT_XML:-}" ]; then
   echo "== IDFileConverter on $TESSIVANE_MASCOT_XML"
-  if IDFileConverter -in "$TESSIVANE_MASCOT_XML" -in_type mascotXML -out "$runs/mascot.idXML" >"$runs/idfileconverter.log" 2>&1; then
+  # IDFileConverter (OpenMS 2.6) takes the input's format from its extension.
+  cp "$TESSIVANE_MASCOT_XML" "$runs/export.mascotXML"
+  if IDFileConverter -in "$runs/export.mascotXML" -out "$runs/mascot.idXML" >"$runs/idfileconverter.log" 2>&1; then
     echo "IDFileConverter read it: $(grep -c '<PeptideHit' "$runs/mascot.idXML") peptide hits, $(grep -c '<ProteinHit' "$runs/mascot.idXML") protein hits"
   else
     echo "IDFileConverter failed:"; tail -5 "$runs/idfileconverter.log"
