@@ -24,6 +24,7 @@
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "support/MsconvertPeer.h"
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
 #include "tessivane/exchange/EntityExchangeFamily.h"
 #include "tessivane/operations/RunOperations.h"
@@ -86,28 +87,7 @@ void BM_RuvXMLRunExport(benchmark::State& state) {
   std::filesystem::remove(output);
 }
 
-void BM_MsconvertPeer(benchmark::State& state) {
-  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
-  if (!input || std::system("command -v msconvert >/dev/null 2>&1") != 0) {
-    state.SkipWithError("needs TESSIVANE_BENCH_MZML and msconvert (Debian package libpwiz-tools)");
-    return;
-  }
-  const std::filesystem::path folder = bench::makeBenchFolder("tessivane-ruvxml-msconvert");
-  const std::string command =
-      fmt::format("msconvert '{}' --mzML -o '{}' >'{}/msconvert.log' 2>&1", input->string(), folder.string(), folder.string());
-  const double load = bench::machineLoad();
-  double seconds = 0;
-  for (auto _ : state) {
-    const auto start = RunExportClock::now();
-    if (std::system(command.c_str()) != 0) bench::failBenchSetup("msconvert failed: see " + folder.string());
-    seconds = std::chrono::duration<double>(RunExportClock::now() - start).count();
-  }
-  state.counters["MB read"] = static_cast<double>(std::filesystem::file_size(*input)) / 1e6;
-  state.counters["MB/s"] = static_cast<double>(std::filesystem::file_size(*input)) / 1e6 / seconds;
-  state.counters["wall s"] = seconds;
-  state.counters["load"] = load;
-  std::filesystem::remove_all(folder);
-}
+void BM_MsconvertPeer(benchmark::State& state) { bench::runMsconvertPeer(state, "tessivane-ruvxml-msconvert"); }
 
 BENCHMARK(BM_MsconvertPeer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_RuvXMLRunExport)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
