@@ -249,14 +249,14 @@ Expected<IsotopePattern> PeptideModel::modelIsotopeShapeAtFirstIsotopeDegreeOf18
   return patternFromRatios(firstIsotopeMZ, charge, ratios, isotopeThreshold, borderThreshold);
 }
 
-Expected<IsotopePattern> PeptideModel::patternFromRatios(double firstIsotopeMZ, std::int64_t charge,
-                                                         std::span<const double> ratios, double isotopeThreshold,
-                                                         double borderThreshold) const {
-  if (!spectrumModel_) return IsotopePattern{};
-  if (charge < 1) return unexpected(insufficientInformationError());
+// The model peaks of the isotopes above isotopeThreshold summed on the spectrum model's grid and
+// scaled to a maximum of 1; the isotopes taken go into pattern. Empty y when no peak could be made.
+PeptideModel::GridIntensities PeptideModel::isotopePeaksOnGrid(double firstIsotopeMZ, std::int64_t charge,
+                                                               std::span<const double> ratios,
+                                                               double isotopeThreshold,
+                                                               IsotopePattern& pattern) const {
   const double z = static_cast<double>(charge);
   std::vector<CentroidedModelPeak> peaks;
-  IsotopePattern pattern;
   for (std::size_t k = 0; k < ratios.size(); ++k) {
     if (!(ratios[k] > isotopeThreshold)) continue;
     const double x = firstIsotopeMZ + static_cast<double>(k) * isotopeSpacing / z;
@@ -266,11 +266,11 @@ Expected<IsotopePattern> PeptideModel::patternFromRatios(double firstIsotopeMZ, 
     pattern.relativeIsotopeIntensities.push_back(ratios[k]);
     pattern.isotopeNumbers.push_back(k);
   }
-  if (peaks.empty()) return IsotopePattern{};
+  if (peaks.empty()) return {};
 
   const std::size_t first = peaks.front().xIndexRange.location;
   const std::size_t end = peaks.back().xIndexRange.location + peaks.back().xIndexRange.length;
-  if (end <= first) return IsotopePattern{};
+  if (end <= first) return {};
   std::vector<double> y(end - first, 0.0);
   for (const CentroidedModelPeak& peak : peaks) {
     for (std::size_t i = 0; i < peak.yValues.size(); ++i) {
@@ -281,34 +281,91 @@ Expected<IsotopePattern> PeptideModel::patternFromRatios(double firstIsotopeMZ, 
   const double maximum = *std::ranges::max_element(y);
   if (maximum > 0.0)
     for (double& value : y) value /= maximum;
-  std::vector<double> x(y.size());
-  for (std::size_t j = 0; j < x.size(); ++j) x[j] = spectrumModel_->xForIndex(static_cast<std::int64_t>(first + j));
+  return {first, std::move(y)};
+}
 
-  Expected<SplineData> checked = checkDataForSplineInterpolationFloatX(x, y);
-  if (!checked) return unexpected(checked.error());
-  Expected<std::vector<double>> secondDerivatives = splineWithFloatXValues(checked->xValues, checked->yValues, 0.0, 0.0);
-  if (!secondDerivatives) return unexpected(secondDerivatives.error());
-
-  const std::vector<double>& values = checked->yValues;
+// The range of values from the point before the first that reaches the border threshold to the
+// point after the last; nothing when none reaches it or fewer than three points remain.
+std::optional<std::pair<std::size_t, std::size_t>> PeptideModel::patternBorders(std::span<const double> values,
+                                                                               double borderThreshold) {
   auto reaches = [&](double value) { return value >= borderThreshold; };
   auto firstReaching = std::ranges::find_if(values, reaches);
-  if (firstReaching == values.end()) return IsotopePattern{};
+  if (firstReaching == values.end()) return std::nullopt;
   const auto lastReaching = std::find_if(values.rbegin(), values.rend(), reaches);
   std::size_t lo = static_cast<std::size_t>(firstReaching - values.begin());
   std::size_t hi = static_cast<std::size_t>(values.rend() - lastReaching - 1);
   if (lo > 0) --lo;
   if (hi + 1 < values.size()) ++hi;
-  if (hi - lo + 1 < 3) return IsotopePattern{};
+  if (hi - lo + 1 < 3) return std::nullopt;
+  return std::pair{lo, hi};
+}
 
+Expected<IsotopePattern> PeptideModel::patternFromRatios(double firstIsotopeMZ, std::int64_t charge,
+                                                         std::span<const double> ratios, double isotopeThreshold,
+                                                         double borderThreshold) const {
+  if (!spectrumModel_) return IsotopePattern{};
+  if (charge < 1) return unexpected(insufficientInformationError());
+  IsotopePattern pattern;
+  GridIntensities grid = isotopePeaksOnGrid(firstIsotopeMZ, charge, ratios, isotopeThreshold, pattern);
+  if (grid.y.empty()) return IsotopePattern{};
+  std::vector<double> x(grid.y.size());
+  for (std::size_t j = 0; j < x.size(); ++j)
+    x[j] = spectrumModel_->xForIndex(static_cast<std::int64_t>(grid.first + j));
+
+  Expected<SplineData> checked = checkDataForSplineInterpolationFloatX(x, grid.y);
+  if (!checked) return unexpected(checked.error());
+  Expected<std::vector<double>> secondDerivatives = splineWithFloatXValues(checked->xValues, checked->yValues, 0.0, 0.0);
+  if (!secondDerivatives) return unexpected(secondDerivatives.error());
+
+  const std::optional<std::pair<std::size_t, std::size_t>> borders = patternBorders(checked->yValues, borderThreshold);
+  if (!borders) return IsotopePattern{};
+  const auto [lo, hi] = *borders;
   auto slice = [&](const std::vector<double>& all) {
     return std::vector<double>(all.begin() + static_cast<std::ptrdiff_t>(lo),
                                all.begin() + static_cast<std::ptrdiff_t>(hi + 1));
   };
   pattern.xValues = slice(checked->xValues);
-  pattern.yValues = slice(values);
+  pattern.yValues = slice(checked->yValues);
   pattern.y2Values = slice(*secondDerivatives);
   pattern.mzFirstIsotope = static_cast<float>(firstIsotopeMZ);
   return pattern;
+}
+
+// On a grid of strictly increasing m/z the spline data are the points themselves, and linear
+// interpolation between two zero points gives zero wherever the points in between lie. So the
+// points of the pattern that matter for linear resampling are those of non-zero intensity and the
+// ends of each run of zeros, and only their m/z is computed (each grid m/z costs a power). A grid
+// that is not strictly increasing and finite at those points takes the whole pattern.
+Expected<std::vector<XYPoint>> PeptideModel::linearPatternPoints(double firstIsotopeMZ, std::int64_t charge,
+                                                                 double isotopeThreshold,
+                                                                 double borderThreshold) const {
+  if (!spectrumModel_) return std::vector<XYPoint>{};
+  if (charge < 1) return unexpected(insufficientInformationError());
+  const IsotopeRatios ratios = relativeIsotopeRatiosForMass(neutralMass(firstIsotopeMZ, static_cast<double>(charge)));
+  IsotopePattern isotopes;
+  const GridIntensities grid = isotopePeaksOnGrid(firstIsotopeMZ, charge, ratios, isotopeThreshold, isotopes);
+  const std::vector<double>& y = grid.y;
+  if (y.empty()) return std::vector<XYPoint>{};
+  const bool finite = std::ranges::all_of(y, [](double value) { return std::isfinite(value); });
+  const std::optional<std::pair<std::size_t, std::size_t>> borders = patternBorders(y, borderThreshold);
+  if (finite && borders) {
+    const auto [lo, hi] = *borders;
+    std::vector<XYPoint> points;
+    bool increasing = true;
+    for (std::size_t j = lo; j <= hi && increasing; ++j) {
+      const bool kept = y[j] != 0.0 || j == lo || j == hi || y[j - 1] != 0.0 || y[j + 1] != 0.0;
+      if (!kept) continue;
+      const double x = spectrumModel_->xForIndex(static_cast<std::int64_t>(grid.first + j));
+      increasing = std::isfinite(x) && (points.empty() || x > points.back().x);
+      points.push_back({x, y[j]});
+    }
+    if (increasing) return points;
+  }
+  Expected<IsotopePattern> pattern = patternFromRatios(firstIsotopeMZ, charge, ratios, isotopeThreshold, borderThreshold);
+  if (!pattern) return unexpected(pattern.error());
+  std::vector<XYPoint> points(pattern->xValues.size());
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = {pattern->xValues[i], pattern->yValues[i]};
+  return points;
 }
 
 // Isotope peak borders

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "foundations/Interval.h"
@@ -134,6 +135,18 @@ private:
                                                                      std::span<const XYPoint> data,
                                                                      double uncertainty, std::int64_t halfLagRange,
                                                                      bool meanMode, double& firstIsotope) const;
+  struct GridIntensities {
+    std::size_t first = 0;  // the grid index of y's first value
+    std::vector<double> y;
+  };
+  GridIntensities isotopePeaksOnGrid(double firstIsotopeMZ, std::int64_t charge, std::span<const double> ratios,
+                                     double isotopeThreshold, IsotopePattern& pattern) const;
+  static std::optional<std::pair<std::size_t, std::size_t>> patternBorders(std::span<const double> values,
+                                                                            double borderThreshold);
+  // The model pattern's points as linear interpolation sees them (see the definition).
+  [[nodiscard]] Expected<std::vector<XYPoint>> linearPatternPoints(double firstIsotopeMZ, std::int64_t charge,
+                                                                   double isotopeThreshold,
+                                                                   double borderThreshold) const;
   [[nodiscard]] Expected<IsotopePattern> patternFromRatios(double firstIsotopeMZ, std::int64_t charge,
                                                            std::span<const double> ratios, double isotopeThreshold,
                                                            double borderThreshold) const;

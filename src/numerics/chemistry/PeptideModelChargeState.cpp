@@ -6,6 +6,7 @@
 #include "numerics/Minimization.h"
 #include "numerics/chemistry/IsotopeFitFunctions.h"
 #include "numerics/chemistry/PeptideModel.h"
+#include "numerics/chemistry/ProfileLagScores.h"
 #include "numerics/spectrum/FitWorkObjects.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -26,11 +27,32 @@ Error profileIndexError(std::size_t index, std::size_t count) {
                    " lies beyond the " + std::to_string(count) + " points of the spectrum.");
 }
 
+// The points of a series with a zero point added at lo when the series does not reach down to it
+// and at hi when it does not reach up to it.
+class SeriesInWindow {
+public:
+  SeriesInWindow(std::span<const XYPoint> series, double lo, double hi)
+      : series_(series), lo_(lo), hi_(hi), before_(series.empty() || series.front().x > lo ? 1 : 0),
+        after_(series.empty() || series.back().x < hi ? 1 : 0) {}
+  std::size_t size() const { return before_ + series_.size() + after_; }
+  XYPoint operator[](std::size_t i) const {
+    if (i < before_) return {lo_, 0.0};
+    if (i - before_ < series_.size()) return series_[i - before_];
+    return {hi_, 0.0};
+  }
+
+private:
+  std::span<const XYPoint> series_;
+  double lo_;
+  double hi_;
+  std::size_t before_;
+  std::size_t after_;
+};
+
 // Linear interpolation of the series (x ascending) at each grid value lo + j u; a series that
 // does not reach an end of the window gets a point of value 0 there.
-std::vector<double> resampled(std::vector<XYPoint> series, double lo, double hi, double step, std::size_t count) {
-  if (series.empty() || series.front().x > lo) series.insert(series.begin(), XYPoint{lo, 0.0});
-  if (series.back().x < hi) series.push_back(XYPoint{hi, 0.0});
+std::vector<double> resampled(std::span<const XYPoint> points, double lo, double hi, double step, std::size_t count) {
+  const SeriesInWindow series(points, lo, hi);
   std::vector<double> values(count, 0.0);
   std::size_t right = 0;
   for (std::size_t j = 0; j < count; ++j) {
@@ -38,12 +60,19 @@ std::vector<double> resampled(std::vector<XYPoint> series, double lo, double hi,
     while (right < series.size() && series[right].x < x) ++right;
     if (right == series.size()) break;
     if (right == 0) {
-      values[j] = series[0].x == x ? series[0].y : 0.0;
+      const XYPoint first = series[0];
+      values[j] = first.x == x ? first.y : 0.0;
       continue;
     }
-    const XYPoint& a = series[right - 1];
-    const XYPoint& b = series[right];
-    values[j] = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    const XYPoint a = series[right - 1];
+    const XYPoint b = series[right];
+    // On a level stretch the interpolation adds exactly +0 (flat runs of zeros are common here);
+    // the division is left out there.
+    const bool level = b.y == a.y && std::isfinite(a.y) && std::isfinite(a.x) && std::isfinite(b.x);
+    if (b.x == a.x)
+      values[j] = b.y;
+    else
+      values[j] = level ? a.y + 0.0 : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
   }
   return values;
 }
@@ -53,29 +82,6 @@ void scaleToTen(std::vector<double>& values) {
   const double maximum = *std::ranges::max_element(values);
   if (!(maximum > 0.0)) return;
   for (double& value : values) value *= 10.0 / maximum;
-}
-
-// Mean absolute difference or normalised overlap of data and model shifted by lag grid points.
-double lagScore(const std::vector<double>& data, const std::vector<double>& model, std::int64_t lag, bool meanMode) {
-  const auto n = static_cast<std::int64_t>(data.size());
-  const std::int64_t first = std::max<std::int64_t>(0, lag);
-  const std::int64_t end = std::min(n, n + lag);
-  if (end <= first) return 0.0;
-  double differences = 0.0;
-  double products = 0.0;
-  double dataSum = 0.0;
-  double modelSum = 0.0;
-  for (std::int64_t j = first; j < end; ++j) {
-    const double d = data[static_cast<std::size_t>(j)];
-    const double m = model[static_cast<std::size_t>(j - lag)];
-    differences += std::fabs(d - m);
-    products += d * m;
-    dataSum += d;
-    modelSum += m;
-  }
-  if (meanMode) return differences / static_cast<double>(end - first);
-  const double norm = dataSum * modelSum;
-  return norm == 0.0 ? 0.0 : products / norm;
 }
 
 }  // namespace
@@ -127,39 +133,38 @@ Expected<std::optional<double>> PeptideModel::profileScoreOfCharge(std::int64_t 
                                                                    std::span<const XYPoint> data, double uncertainty,
                                                                    std::int64_t halfLagRange, bool meanMode,
                                                                    double& firstIsotope) const {
-  Expected<IsotopePattern> pattern = modelIsotopeShapeAtFirstIsotope(x, charge, 0.02, 0.1);
+  Expected<std::vector<XYPoint>> pattern = linearPatternPoints(x, charge, 0.02, 0.1);
   if (!pattern) return unexpected(pattern.error());
   std::optional<Interval> cluster = isotopeExtensionWithFirstIsotopeAtXForChargeStateAndThreshold(x, charge, 0.1);
   if (pattern->empty() || !cluster || !(uncertainty > 0.0)) return std::optional<double>();
   const double z = static_cast<double>(charge);
-  const std::size_t top = static_cast<std::size_t>(
-      std::ranges::max_element(pattern->yValues) - pattern->yValues.begin());
-  const double offset = x - pattern->xValues[top];
+  const double offset = x - std::ranges::max_element(*pattern, {}, &XYPoint::y)->x;
   const double lo = cluster->location + offset - 2.0 / z;
   const double hi = cluster->end() + offset;
   const double gridCount = std::ceil((hi - lo) / uncertainty);
   if (!(gridCount >= 1.0) || gridCount > largestProfileGrid) return std::optional<double>();
   const auto count = static_cast<std::size_t>(gridCount);
 
-  std::vector<XYPoint> shiftedPattern(pattern->xValues.size());
-  for (std::size_t i = 0; i < shiftedPattern.size(); ++i)
-    shiftedPattern[i] = {pattern->xValues[i] + offset, pattern->yValues[i]};
-  std::vector<double> measured = resampled(std::vector<XYPoint>(data.begin(), data.end()), lo, hi, uncertainty, count);
-  std::vector<double> modelled = resampled(std::move(shiftedPattern), lo, hi, uncertainty, count);
+  for (XYPoint& point : *pattern) point.x += offset;
+  std::vector<double> measured = resampled(data, lo, hi, uncertainty, count);
+  std::vector<double> modelled = resampled(*pattern, lo, hi, uncertainty, count);
   scaleToTen(measured);
   scaleToTen(modelled);
 
+  // Three ranges of lags: around the model's place and one isotope step (or one lag range) to
+  // either side.
   const auto spacing = static_cast<std::int64_t>(1.0 / (z * uncertainty));
   const std::int64_t step = halfLagRange > spacing - halfLagRange ? 2 * halfLagRange : spacing;
+  std::vector<std::int64_t> lags;
+  for (std::int64_t c = -1; c <= 1; ++c)
+    for (std::int64_t lag = c * step - halfLagRange; lag < c * step + halfLagRange; ++lag) lags.push_back(lag);
+  const std::vector<double> scores = profileLagScores(measured, modelled, lags, meanMode);
   std::optional<double> best;
   std::int64_t bestLag = 0;
-  for (std::int64_t c = -1; c <= 1; ++c) {
-    for (std::int64_t lag = c * step - halfLagRange; lag < c * step + halfLagRange; ++lag) {
-      const double score = lagScore(measured, modelled, lag, meanMode);
-      if (best && !(meanMode ? score < *best : score > *best)) continue;
-      best = score;
-      bestLag = lag;
-    }
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    if (best && !(meanMode ? scores[i] < *best : scores[i] > *best)) continue;
+    best = scores[i];
+    bestLag = lags[i];
   }
   if (!best) return std::optional<double>();
   firstIsotope = x + offset + static_cast<double>(bestLag) * uncertainty;

@@ -74,9 +74,10 @@ std::vector<PrecursorSelectionSimulation::Candidate> PrecursorSelectionSimulatio
   std::vector<Candidate> candidates;
   for (auto point = first; point != last; ++point)
     if (point->y >= threshold) candidates.push_back({point->x, point->y});
-  // Most intense first; of equal intensities the higher m/z first.
-  std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) { return a.intensity < b.intensity; });
-  std::ranges::reverse(candidates);
+  // Most intense first; of equal intensities the higher m/z first (the points are in m/z order).
+  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+    return a.intensity > b.intensity || (a.intensity == b.intensity && a.mz > b.mz);
+  });
   return candidates;
 }
 
