@@ -2,6 +2,7 @@
 #include "tessivane/exchange/EntityExchangeFamily.h"
 
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
+#include "tessivane/exchange/DatabaseSearchJoinExchange.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/IonGroupExchange.h"
@@ -22,6 +23,7 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
   registerSearchResultExchange(exchange, readers);
+  registerDatabaseSearchJoinExchange(exchange, readers);
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
   registerMolecularReferenceGroupExchange(exchange, readers);

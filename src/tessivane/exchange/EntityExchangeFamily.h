@@ -24,7 +24,8 @@
 // (* registered here so far; the others follow in their own files.)
 //
 // The identification entities register here as well: search results with their protein and
-// peptide identifications (SearchResultExchange.h), protein groups with their proteins and peptides
+// peptide identifications (SearchResultExchange.h), search groups with their joined identifications
+// (DatabaseSearchJoinExchange.h), protein groups with their proteins and peptides
 // (ProteinGroupExchange.h), molecular reference groups with their references
 // (MolecularReferenceGroupExchange.h). Registering them routes the reading of "Tessivane XML"
 // documents of these entities to their exchange readers in every program that calls this.
