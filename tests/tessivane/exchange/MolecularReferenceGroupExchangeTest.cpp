@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 
 #include "ExchangeTestModel.h"
 #include "IdentificationExchangeTestSupport.h"
@@ -231,6 +232,13 @@ TEST_F(MolecularReferenceGroupExchangeTest, RuvXMLOtherElementsInsideTheGroupMak
   const std::optional<std::string> colourArchive =
       attributeText(*source->entity().attribute(MolecularReference::Keys::color), *colourValue);
   ASSERT_TRUE(colourArchive.has_value());
+  // And the text of the residue a new reference starts with, given to the colour as well.
+  Expected<PropertyValue> residueValue = source->valueForKey(MolecularReference::Keys::residueBasedUpon);
+  ASSERT_TRUE(residueValue.has_value());
+  const std::optional<std::string> residueArchive =
+      attributeText(*source->entity().attribute(MolecularReference::Keys::residueBasedUpon), *residueValue);
+  ASSERT_TRUE(residueArchive.has_value());
+  const std::string firstCode = residues_.residues().front()->code().value_or("?");
   const std::string text = fmt::format(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>"
       "<MolecularReferenceGroup objectStoreMember=\"false\"><name>G</name>"
@@ -238,9 +246,11 @@ TEST_F(MolecularReferenceGroupExchangeTest, RuvXMLOtherElementsInsideTheGroupMak
       "<molecularReferences>stray text"
       "<MolecularReference name=\"swapped\"><color>{0}</color><residueBasedUpon>{0}</residueBasedUpon>"
       "</MolecularReference>"
+      "<MolecularReference name=\"swapped too\"><color>{1}</color><residueBasedUpon>{1}</residueBasedUpon>"
+      "</MolecularReference>"
       "<MolecularReference/>"
       "</molecularReferences></MolecularReferenceGroup></ruvXML>",
-      *colourArchive);
+      *colourArchive, *residueArchive);
   Expected<ManagedObject*> read = readRuvXML(documentOf(text, "other.ruvXML"));
   ASSERT_TRUE(read.has_value()) << read.error().message();
   auto* group = dynamic_cast<MolecularReferenceGroup*>(*read);
@@ -249,8 +259,16 @@ TEST_F(MolecularReferenceGroupExchangeTest, RuvXMLOtherElementsInsideTheGroupMak
   EXPECT_TRUE(group->objectStoreMember()) << "whatever the document said";
   EXPECT_THAT(referenceDumps(*group),
               ElementsAre("- delta=- neutrons=- residue=none color=named group=G",
-                          "swapped delta=- neutrons=- residue=none color=0.5,0.5,0.5,1.0 group=G"))
-      << "the colour archive is no residue";
+                          "swapped delta=- neutrons=- residue=none color=0.5,0.5,0.5,1.0 group=G",
+                          "swapped too delta=- neutrons=- residue=" + firstCode + " color=named group=G"))
+      << "a colour archive is no residue, and a residue archive no colour";
+  for (MolecularReference* reference : group->molecularReferences()) {
+    Expected<PropertyValue> stored = reference->valueForKey(MolecularReference::Keys::color);
+    ASSERT_TRUE(stored.has_value());
+    const auto* archived = std::any_cast<ArchivedBytes>(std::get_if<std::any>(&*stored));
+    ASSERT_NE(archived, nullptr);
+    EXPECT_TRUE(Color::fromArchivedData(archived->bytes).has_value()) << "only colours are kept as colours";
+  }
 }
 
 }  // namespace
