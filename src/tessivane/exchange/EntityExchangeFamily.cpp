@@ -2,10 +2,12 @@
 #include "tessivane/exchange/EntityExchangeFamily.h"
 
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
+#include "tessivane/exchange/DatabaseSearchJoinExchange.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/MolecularMarkerGroupExchange.h"
+#include "tessivane/exchange/MolecularReferenceGroupExchange.h"
 #include "tessivane/exchange/ProteinGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SearchResultExchange.h"
@@ -21,8 +23,10 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
   registerSearchResultExchange(exchange, readers);
+  registerDatabaseSearchJoinExchange(exchange, readers);
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
+  registerMolecularReferenceGroupExchange(exchange, readers);
   registerFragmentSpectrumExchange(exchange);
   registerChromatogramExchange(exchange);
 }

@@ -10,7 +10,7 @@
 //   entity                element / row provider                   ruvTxt reader; child value rows
 //   IonGroup *            generic / own                            root, ends after its "ChromatographicIon" rows
 //   NormIonGroup *        as IonGroup                              own, ends after its "ChromatographicNormIon" rows
-//   MolecularReference    generic, in its group / by its group's   contained, pushes and pops nothing
+//   MolecularReference *  generic, in its group / own              contained, pushes and pops nothing
 //   MolecularMarkerGroup *own / own                                root, no 159
 //   MolecularMarker *     generic, in group or set / by both       contained, own pops, no 159
 //   MarkerSet *           own, in its group / by its group's       contained, own pop, no 159
@@ -24,9 +24,11 @@
 // (* registered here so far; the others follow in their own files.)
 //
 // The identification entities register here as well: search results with their protein and
-// peptide identifications (SearchResultExchange.h), protein groups with their proteins and peptides
-// (ProteinGroupExchange.h). Registering them routes the reading of "Tessivane XML" documents of
-// these entities to their exchange readers in every program that calls this.
+// peptide identifications (SearchResultExchange.h), search groups with their joined identifications
+// (DatabaseSearchJoinExchange.h), protein groups with their proteins and peptides
+// (ProteinGroupExchange.h), molecular reference groups with their references
+// (MolecularReferenceGroupExchange.h). Registering them routes the reading of "Tessivane XML"
+// documents of these entities to their exchange readers in every program that calls this.
 //
 // The ruvXML start of a child element: "simple" (it carries one attribute's text) for the ion
 // groups, marker fragment groups and precursor lists; "data" (it may make a child object) for the

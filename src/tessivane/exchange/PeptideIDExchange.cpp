@@ -43,11 +43,14 @@ void appendPeptideIDRuvTxtRows(ManagedObject& object, RuvTxtContainment, RuvTxtB
   appendRuvTxtObjectLine(
       object, nullptr,
       {inProtein ? peptideIDContainerWithProtein : peptideIDContainerWithoutProtein, peptideIDRelationship}, blocks);
+  if (peptide != nullptr) appendPeptideIonRuvTxtLines(*peptide, PeptideID::entityName, blocks);
+  else blocks.mergeHeaderRow(peptideIDIonHeaderRow, peptideIDIonLineName);
+}
+
+void appendPeptideIonRuvTxtLines(const PeptideID& peptide, std::string_view ownEntityName, RuvTxtBlocks& blocks) {
   blocks.mergeHeaderRow(peptideIDIonHeaderRow, peptideIDIonLineName);
-  if (peptide == nullptr) return;
-  const std::optional<Data> ionData = peptide->ionData();
+  const std::optional<Data> ionData = peptide.ionData();
   if (!ionData) return;
-  const std::string_view ownEntityName = PeptideID::entityName;
   const std::size_t records = ionData->size() / fragmentIonRecordSize;
   for (std::size_t index = 0; index < records; ++index) {
     const std::uint8_t* record = ionData->data() + index * fragmentIonRecordSize;

@@ -24,7 +24,13 @@ inline constexpr std::string_view peptideIDIonLineName = "ionData";
 inline constexpr std::string_view peptideIDIonMzColumn = "m/z";
 inline constexpr std::string_view peptideIDIonHeaderRow = "m/z\tintensity";
 
+class PeptideID;
+
 // ruvTxtRows of a peptide identification; its line names its own container, whatever the caller's.
 void appendPeptideIDRuvTxtRows(ManagedObject& object, RuvTxtContainment containment, RuvTxtBlocks& blocks);
+
+// Registers the ion columns and appends one ion line per whole record of the peptide's ionData,
+// each naming ownEntityName as its container: what follows a peptide identification's own line.
+void appendPeptideIonRuvTxtLines(const PeptideID& peptide, std::string_view ownEntityName, RuvTxtBlocks& blocks);
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include "platform/store/ManagedObject.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
+#include "stored/ProteinID.h"
 #include "stored/identifications/FragmentIonData.h"
 #include "tessivane/exchange/ExchangeNumbers.h"
 #include "tessivane/exchange/PeptideIDExchange.h"
@@ -24,8 +25,11 @@ void appendIonRecordNumber(Data& data, double value) {
 
 }  // namespace
 
-PeptideIDRuvTxtReader::PeptideIDRuvTxtReader()
-    : RuvTxtEntityReader(Options{.containment = Containment::linked, .popsWhenNextObjectIs = {"ProteinID"}}) {}
+PeptideIDRuvTxtReader::PeptideIDRuvTxtReader() : PeptideIDRuvTxtReader(std::string(ProteinID::entityName)) {}
+
+PeptideIDRuvTxtReader::PeptideIDRuvTxtReader(std::string proteinEntityName)
+    : RuvTxtEntityReader(
+          Options{.containment = Containment::linked, .popsWhenNextObjectIs = {std::move(proteinEntityName)}}) {}
 
 Expected<void> PeptideIDRuvTxtReader::readRuvTxtObject(ManagedObject& object, RuvTxtImporterProtocol& importer) const {
   importer.setNextReader(std::nullopt);
@@ -61,9 +65,13 @@ Expected<void> PeptideIDRuvTxtReader::readRuvTxtObject(ManagedObject& object, Ru
   }
   if (next.empty() || next[0].empty()) return {};
   if (Expected<void> handed = handOnToNextObject(importer, **model, next[0]); !handed) return handed;
+  handOnToNextPeptide(object, importer);
+  return {};
+}
+
+void PeptideIDRuvTxtReader::handOnToNextPeptide(ManagedObject& object, const RuvTxtImporterProtocol& importer) const {
   auto* peptide = dynamic_cast<PeptideID*>(&object);
   handSearchResultToNextPeptide(peptide != nullptr ? peptide->databaseSearchResult() : nullptr, importer);
-  return {};
 }
 
 void PeptideIDRuvTxtReader::handSearchResultToNextPeptide(DatabaseSearchResult* result,

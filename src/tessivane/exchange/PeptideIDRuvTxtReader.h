@@ -25,7 +25,7 @@ namespace tessivane {
 
 class DatabaseSearchResult;
 
-class PeptideIDRuvTxtReader final : public RuvTxtEntityReader {
+class PeptideIDRuvTxtReader : public RuvTxtEntityReader {
 public:
   PeptideIDRuvTxtReader();
 
@@ -34,6 +34,14 @@ public:
   // When the importer's current line names a "PeptideID" and its next reader is a peptide
   // identification, sets that one's search result to result.
   static void handSearchResultToNextPeptide(DatabaseSearchResult* result, const RuvTxtImporterProtocol& importer);
+
+protected:
+  // For the readers of sub-entities: the stack is popped when the next line is a proteinEntityName.
+  explicit PeptideIDRuvTxtReader(std::string proteinEntityName);
+
+  // The next line's object has been made (the importer's next reader): hands it what consecutive
+  // peptide identifications share. By default the search result.
+  virtual void handOnToNextPeptide(ManagedObject& object, const RuvTxtImporterProtocol& importer) const;
 
 private:
   // Reads the ion lines from the importer's current line (the first of them) on into object's

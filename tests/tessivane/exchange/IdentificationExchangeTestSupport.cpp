@@ -29,7 +29,9 @@ const std::map<std::string, std::string, std::less<>>& dumpedRelationships() {
   static const std::map<std::string, std::string, std::less<>> relationships{{"DatabaseSearchResult", "proteinID"},
                                                                              {"ProteinID", "peptideID"},
                                                                              {"ProteinGroup", "proteins"},
-                                                                             {"Protein", "peptides"}};
+                                                                             {"Protein", "peptides"},
+                                                                             {"DatabaseSearchJoin", "proteinIDsJoined"},
+                                                                             {"ProteinIDJoined", "peptideIDsJoined"}};
   return relationships;
 }
 
@@ -149,17 +151,20 @@ void IdentificationExchangeTest::TearDown() { DataLibraryChangedRecorder().drain
 
 ManagedObjectContext& IdentificationExchangeTest::context() { return delegate_.managedObjectContext(); }
 
-Expected<ManagedObject*> IdentificationExchangeTest::readRuvXML(const std::filesystem::path& document) {
+Expected<ManagedObject*> IdentificationExchangeTest::readRuvXML(const std::filesystem::path& document,
+                                                                ManagedObjectContext* into) {
+  ManagedObjectContext& target = into != nullptr ? *into : secondContext();
   ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
-  fileContext.setParentContext(&secondContext());
+  fileContext.setParentContext(&target);
   XMLImporter importer(document, fileContext);
   if (Expected<void> parsed = importer.parse(); !parsed) return unexpected(parsed.error());
   if (importer.rootObject() == nullptr) return unexpected(Error::notFound("no root object"));
-  return secondContext().existingObjectWithID(importer.rootObject()->objectID());
+  return target.existingObjectWithID(importer.rootObject()->objectID());
 }
 
-Expected<ManagedObject*> IdentificationExchangeTest::readRuvTxt(const std::filesystem::path& document) {
-  RuvTxtImporter importer(document, &secondContext());
+Expected<ManagedObject*> IdentificationExchangeTest::readRuvTxt(const std::filesystem::path& document,
+                                                                ManagedObjectContext* into) {
+  RuvTxtImporter importer(document, into != nullptr ? into : &secondContext());
   if (Expected<void> read = importer.readDocument(); !read) return unexpected(read.error());
   if (importer.rootObject() == nullptr) return unexpected(Error::notFound("no root object"));
   return importer.rootObject();

@@ -35,8 +35,9 @@ enum class DumpedAttributes { all, ruvTxt };
 
 // The object's attributes, one "name=text" per attribute with a value, sorted, then the dumps of
 // the members of the relationships that exchange documents carry (search result: proteinID;
-// protein identification: peptideID; protein group: proteins; protein: peptides), sorted, each
-// indented by two more blanks. Binary data shows as Base64.
+// protein identification: peptideID; protein group: proteins; protein: peptides; search group:
+// proteinIDsJoined; joined protein identification: peptideIDsJoined), sorted, each indented by two
+// more blanks. Binary data shows as Base64.
 std::string canonicalDump(ManagedObject& object, DumpedAttributes attributes, int indent = 0);
 // The dumps of every search result and protein group of the context, sorted, joined.
 std::string canonicalStoreDump(ManagedObjectContext& context, DumpedAttributes attributes);
@@ -98,9 +99,10 @@ protected:
 
   template <typename T> T* insert(std::string_view entityName);
 
-  // Reads a document into the second store; the object of its root element or line.
-  Expected<ManagedObject*> readRuvXML(const std::filesystem::path& document);
-  Expected<ManagedObject*> readRuvTxt(const std::filesystem::path& document);
+  // Reads a document into the second store, or into the given context (a view context); the object
+  // of its root element or line, in that context.
+  Expected<ManagedObject*> readRuvXML(const std::filesystem::path& document, ManagedObjectContext* into = nullptr);
+  Expected<ManagedObject*> readRuvTxt(const std::filesystem::path& document, ManagedObjectContext* into = nullptr);
   // Writes text to a file of the test's folder and answers its path.
   std::filesystem::path documentOf(std::string_view text, std::string_view name);
   static std::string fileText(const std::filesystem::path& file);

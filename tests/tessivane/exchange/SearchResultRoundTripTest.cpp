@@ -10,17 +10,12 @@
 #include <cstring>
 
 #include "IdentificationExchangeTestSupport.h"
-#include "foundations/protocols/ImportManager.h"
+#include "SearchResultFixtureImport.h"
 #include "idforge/MZIdentImportOperation.h"
-#include "idforge/MascotImportOperation.h"
 #include "idforge/MaxQuantFolderAnalysis.h"
 #include "idforge/MaxQuantImportOperation.h"
 #include "idforge/SearchResultFileAnalysis.h"
-#include "platform/io/FileReference.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "service/ServiceStore.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/Peptide.h"
 #include "stored/PeptideID.h"
@@ -36,59 +31,25 @@
 namespace tessivane::testing {
 namespace {
 
-class SilentImportManager final : public ImportManager {
-public:
-  void openProgressManager() override {}
-  void updateProgressManager(Value::Dictionary) override {}
-  void closeProgressManager() override {}
-};
-
-std::vector<std::filesystem::path> fixtureFiles(std::string_view folder, std::string_view extension) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(fixturePath(folder)))
-    if (entry.path().extension() == extension) files.push_back(entry.path());
-  std::ranges::sort(files);
-  return files;
-}
-
-SearchResultImportFile analysedSearchResultFile(const std::filesystem::path& path) {
-  Value reference = FileReference::toFile(path)->toValue();
-  std::optional<Value::Dictionary> dictionary = SearchResultFileAnalysis::analyzeSearchResultFile(path, reference, {});
-  return SearchResultImportFile::fromDictionary(dictionary.value_or(Value::Dictionary{}));
-}
-
 class SearchResultRoundTripTest : public IdentificationExchangeTest {
 protected:
   void SetUp() override {
     IdentificationExchangeTest::SetUp();
-    store_->settle(ServiceStore::Open{delegate_.persistentStoreCoordinator(), nullptr});
+    imports_ = std::make_unique<SearchResultFixtureImport>(delegate_.persistentStoreCoordinator());
     third_ = std::make_unique<PersistentContainer>("Third", tessivaneModel());
     third_->setPersistentStoreDescription({.url = folder_.path() / "third.store"});
     ASSERT_TRUE(third_->loadPersistentStores().has_value());
   }
 
-  // Runs operation to its end, serving the main queue, and answers how many results it imported.
-  std::size_t runImport(const std::shared_ptr<SearchResultImportOperation>& operation) {
-    EXPECT_TRUE(queue_.addOperation(operation).has_value());
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5),
-                                             std::chrono::milliseconds(5)));
-    return operation->importedDatabaseSearchResultIDs().size();
-  }
-
   void importFixtures() {
-    std::vector<SearchResultImportFile> mascot;
-    for (const auto& file : fixtureFiles("mascot", ".mascotXML")) mascot.push_back(analysedSearchResultFile(file));
-    MascotImportOperation::Settings mascotSettings;
-    mascotSettings.storeWait = std::chrono::milliseconds(200);
-    importedMascot_ = runImport(std::make_shared<MascotImportOperation>(std::move(mascot), store_, manager_, queue_,
-                                                                        mascotSettings));
+    importedMascot_ = imports_->importMascot(fixtureFiles("mascot", ".mascotXML"));
 
     std::vector<SearchResultImportFile> mzIdent;
     for (const auto& file : fixtureFiles("mzid", ".mzid")) mzIdent.push_back(analysedSearchResultFile(file));
     MZIdentImportOperation::Settings mzIdentSettings;
     mzIdentSettings.storeWait = std::chrono::milliseconds(200);
-    importedMZIdent_ =
-        runImport(std::make_shared<MZIdentImportOperation>(std::move(mzIdent), store_, manager_, mzIdentSettings));
+    importedMZIdent_ = imports_->run(std::make_shared<MZIdentImportOperation>(
+        std::move(mzIdent), imports_->store(), imports_->manager(), mzIdentSettings));
 
     // The shared MaxQuant folders lack an msms.txt; our completed copy of the TMT subset imports.
     std::vector<Value::Dictionary> maxQuant;
@@ -104,8 +65,8 @@ protected:
     }
     MaxQuantImportOperation::Settings maxQuantSettings;
     maxQuantSettings.storeWait = std::chrono::milliseconds(200);
-    importedMaxQuant_ =
-        runImport(std::make_shared<MaxQuantImportOperation>(std::move(maxQuant), store_, manager_, maxQuantSettings));
+    importedMaxQuant_ = imports_->run(std::make_shared<MaxQuantImportOperation>(
+        std::move(maxQuant), imports_->store(), imports_->manager(), maxQuantSettings));
     context().reset();
   }
 
@@ -133,9 +94,7 @@ protected:
     return importer.readDocument();
   }
 
-  std::shared_ptr<ServiceStore> store_ = std::make_shared<ServiceStore>();
-  std::shared_ptr<SilentImportManager> manager_ = std::make_shared<SilentImportManager>();
-  OperationQueue queue_;
+  std::unique_ptr<SearchResultFixtureImport> imports_;
   std::unique_ptr<PersistentContainer> third_;
   std::size_t importedMascot_ = 0;
   std::size_t importedMZIdent_ = 0;
