@@ -6,6 +6,7 @@
 #include "tessivane/exchange/FragmentSpectrumExchange.h"
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/MolecularMarkerGroupExchange.h"
+#include "tessivane/exchange/PrecursorListGroupExchange.h"
 #include "tessivane/exchange/ProteinGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SearchResultExchange.h"
@@ -23,6 +24,7 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerSearchResultExchange(exchange, readers);
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
+  registerPrecursorListGroupExchange(exchange, readers);
   registerFragmentSpectrumExchange(exchange);
   registerChromatogramExchange(exchange);
 }
