@@ -5,10 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include "ExchangeTestModel.h"
 #include "PrecursorExchangeTestSupport.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -19,6 +23,7 @@
 #include "stored/markers/CorrelatedPrecursorArchive.h"
 #include "tessivane/exchange/RuvTxtDocumentWriter.h"
 #include "tessivane/exchange/RuvTxtErrors.h"
+#include "tessivane/exchange/RuvTxtImportOperation.h"
 #include "tessivane/exchange/RuvTxtImporter.h"
 #include "tessivane/exchange/RuvTxtImporterError.h"
 #include "tessivane/exchange/RuvXMLDocumentWriter.h"
@@ -344,6 +349,30 @@ TEST_F(PrecursorListGroupExchangeTest, AChromatogramCellThatNamesNoChromatogramH
     ASSERT_TRUE(read.result.has_value()) << read.result.error().message();
     EXPECT_EQ(read.group->chromatogram(), &cell == &cells[3] ? &run : nullptr);
   }
+}
+
+TEST_F(PrecursorListGroupExchangeTest, TheImportReportsCandidatesItCouldNotLinkOnceTheFileIsSaved) {
+  PrecursorListGroup& group = makeCorrelationResult();
+  ASSERT_TRUE(writeRuvTxtDocument(group, path("group.ruvTxt")).has_value());
+  // The same document as another library wrote it: every selection URI names that library.
+  std::string document = testing::fileText(path("group.ruvTxt"));
+  const std::string store = context().persistentStoreCoordinator()->storeIdentifier().string();
+  for (std::size_t at = document.find(store); at != std::string::npos; at = document.find(store, at))
+    document.replace(at, store.size(), "00000000-0000-0000-0000-000000000000");
+  auto operation = std::make_shared<RuvTxtImportOperation>(
+      std::vector<std::filesystem::path>{writeDocument(document, "Other Library.ruvTxt")}, nullptr);
+  OperationQueue queue;
+  ASSERT_TRUE(queue.addOperation(operation).has_value());
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)));
+
+  EXPECT_THAT(operation->importedObjectNames(), ElementsAre("Result")) << "the file counts as imported";
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].code(), RuvTxtImportOperation::candidatesNotLinkedCode);
+  EXPECT_THAT(errors[0].message(), HasSubstr("\"Other Library\" 21 correlated precursor candidates"));
+  Expected<ManagedObject*> imported = context().existingObjectWithID(operation->importedObjectIDs().front());
+  ASSERT_TRUE(imported.has_value());
+  EXPECT_EQ(dynamic_cast<PrecursorListGroup*>(*imported)->precursorLists().size(), 3u) << "saved before the report";
 }
 
 }  // namespace
