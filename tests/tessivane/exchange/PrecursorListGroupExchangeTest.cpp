@@ -187,6 +187,9 @@ TEST_F(PrecursorListGroupExchangeTest, ARoundTripIntoTheSameStoreGivesTheSameGro
       awaitingUpdate += candidate->requiresIntensitiesUpdate() ? 1 : 0;
   EXPECT_EQ(awaitingUpdate, 5u) << "the candidates written with both intensities 0";
 
+  const std::string xml = testing::fileText(path("group.ruvXML"));
+  EXPECT_LT(xml.find("<MarkerFragmentGroup"), xml.find("<precursorLists>"));
+  EXPECT_THAT(xml, Not(HasSubstr("chromatogram")));
   PrecursorListGroup* fromXML = readRuvXMLIntoApplicationStore(path("group.ruvXML"));
   ASSERT_NE(fromXML, nullptr);
   EXPECT_EQ(fromXML->chromatogram(), nullptr) << "the link does not travel in ruvXML";
