@@ -5,7 +5,9 @@
 // Call on the thread of the object's context.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tessivane {
@@ -24,5 +26,12 @@ struct AttributeText {
 // attribute as it is, except that a transformable whose Base64 decodes is set to nil when its bytes
 // are not what its transformer accepts. Attributes the map does not name keep their values.
 void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts);
+
+// Restores one attribute of an entity from its text in place of the generic conversion, for an
+// attribute whose own setter does more than store the value (e.g. an archive whose members must be
+// pointed at the object that holds them). Registered at start; a second registration for the same
+// entity and attribute replaces the first. Thread-safe.
+using AttributeTextSetter = std::function<void(ManagedObject& object, std::string_view text)>;
+void registerAttributeTextSetter(std::string entityName, std::string attributeName, AttributeTextSetter setter);
 
 }  // namespace tessivane

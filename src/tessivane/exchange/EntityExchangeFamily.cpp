@@ -8,6 +8,7 @@
 #include "tessivane/exchange/IonGroupExchange.h"
 #include "tessivane/exchange/MolecularMarkerGroupExchange.h"
 #include "tessivane/exchange/MolecularReferenceGroupExchange.h"
+#include "tessivane/exchange/PrecursorListGroupExchange.h"
 #include "tessivane/exchange/ProteinGroupExchange.h"
 #include "tessivane/exchange/RuvTxtReaderRegistry.h"
 #include "tessivane/exchange/SearchResultExchange.h"
@@ -27,6 +28,7 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
   registerMolecularReferenceGroupExchange(exchange, readers);
+  registerPrecursorListGroupExchange(exchange, readers);
   registerFragmentSpectrumExchange(exchange);
   registerChromatogramExchange(exchange);
 }

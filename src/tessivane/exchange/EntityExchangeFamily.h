@@ -15,8 +15,8 @@
 //   MolecularMarker *     generic, in group or set / by both       contained, own pops, no 159
 //   MarkerSet *           own, in its group / by its group's       contained, own pop, no 159
 //   MarkerFragmentGroup * generic / own, also by marker and list   contained, own pops; "MarkerFragment" rows
-//   PrecursorListGroup    own / own                                root, extra column "chromatogram"
-//   PrecursorList         generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
+//   PrecursorListGroup *  own / own                                root, extra column "chromatogram"
+//   PrecursorList *       generic, in its group / by its group's   contained; "CorrelatedPrecursor" rows
 //   SpectrumSingle *      own (points, model) / own                root or linked, ends after its "dataArray" rows
 //   ChromatogramSpectrum *as SpectrumSingle                        linked, goes on after its "dataArray" rows
 //   FragmentSpectrum *    as SpectrumSingle, with "precursors"     as SpectrumSingle; ruvXML: "PrecursorSelection" children

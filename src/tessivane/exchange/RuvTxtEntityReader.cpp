@@ -52,7 +52,10 @@ Expected<void> RuvTxtEntityReader::readRuvTxtObject(ManagedObject& object, RuvTx
 
   const EntityDescription& entity = object.entity();
   Expected<std::vector<AttributeText>> texts = attributeTexts(
-      *cells, importer.headerComponents(), [&](std::string_view name) { return entity.attribute(name) != nullptr; },
+      *cells, importer.headerComponents(),
+      [&](std::string_view name) {
+        return entity.attribute(name) != nullptr || std::ranges::find(options_.extraColumns, name) != options_.extraColumns.end();
+      },
       objectNameForMessages(object), options_.skipsUnknownAttributes);
   if (!texts) return unexpected(texts.error());
   restoreAttributes(object, *texts);

@@ -62,6 +62,9 @@ public:
     Containment containment = Containment::root;
     // Cells under header names that are no attribute of the entity are skipped, not refused (159).
     bool skipsUnknownAttributes = false;
+    // Header names accepted beside the entity's attributes; their cells restore nothing and are left
+    // to didRestoreAttributes.
+    std::vector<std::string> extraColumns{};
     // The top of the container stack is popped when the next line's object names one of these
     // entities (checked after the next object is made, before it is known to be a reader).
     std::vector<std::string> popsWhenNextObjectIs{};

@@ -1,6 +1,8 @@
 // RuvTxtImportOperation - imports ruvTxt documents one after another, each in a context of its own.
 #include "tessivane/exchange/RuvTxtImportOperation.h"
 
+#include <fmt/format.h>
+
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
@@ -125,6 +127,11 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
     (void)mainObjectContext_->performAndWait([&] { mainObjectContext_->rollback(); });
     return;
   }
+  if (std::size_t unlinked = importer.warningCount(RuvTxtReadWarning::correlatedPrecursorWithoutSelection); unlinked > 0)
+    addError(importError(candidatesNotLinkedCode,
+                         fmt::format("In the ruvTxt-file \"{}\" {} correlated precursor candidates could not be linked to "
+                                     "a precursor selection of this library and were left out.",
+                                     fileName, unlinked)));
   std::optional<ManagedObjectID> rootID;
   (void)fileContext->performAndWait([&] {
     if (ManagedObject* root = importer.rootObject()) rootID = root->objectID();

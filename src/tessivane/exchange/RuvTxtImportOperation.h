@@ -16,6 +16,9 @@
 //   154 "The ruvTxt-file "X" was not properly read. Consider deleting the imported objects."
 //                                                     a reader refused the text (reason: why, where)
 //   155 "While importing the ruvTxt-file "X" an error occurred."           anything else (reason: why)
+// and, for a file that was imported all the same, once its objects are saved:
+//   156 "In the ruvTxt-file "X" n correlated precursor candidates could not be linked to a precursor
+//        selection of this library and were left out."              candidates of another library
 //
 // Cancelling (the window's button or cancel()) closes the window; the file being read is finished,
 // the later ones are skipped without error. Read isCancelled(), errors(), importedObjectNames() and
@@ -45,6 +48,7 @@ public:
   static constexpr std::int64_t fileNotReadableCode = 153;
   static constexpr std::int64_t notProperlyReadCode = 154;
   static constexpr std::int64_t otherFailureCode = 155;
+  static constexpr std::int64_t candidatesNotLinkedCode = 156;
 
   // progressManager may be null. Makes the operation's context under the process delegate's main
   // context; without a delegate there is none, and the import reads nothing and reports 152.

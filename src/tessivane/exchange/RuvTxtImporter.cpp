@@ -135,4 +135,9 @@ std::optional<std::size_t> RuvTxtImporter::indexOfHeaderComponent(std::string_vi
   return std::nullopt;
 }
 
+std::size_t RuvTxtImporter::warningCount(RuvTxtReadWarning warning) const {
+  auto found = warningCounts_.find(warning);
+  return found != warningCounts_.end() ? found->second : 0;
+}
+
 }  // namespace tessivane

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,9 @@ public:
   void setLineComponents(std::optional<RuvTxtCells> cells) override { lineComponents_ = std::move(cells); }
   std::optional<std::size_t> indexOfHeaderComponent(std::string_view name,
                                                     std::optional<std::size_t> startingAt = std::nullopt) const override;
+  void addWarning(RuvTxtReadWarning warning, std::size_t count) override { warningCounts_[warning] += count; }
+  // The warnings of that kind the readers counted.
+  std::size_t warningCount(RuvTxtReadWarning warning) const;
 
 private:
   [[nodiscard]] Expected<void> saveContextBeforeReading();
@@ -95,6 +99,7 @@ private:
   std::optional<RuvTxtCells> lineComponents_;
   ManagedObject* rootObject_ = nullptr;
   std::optional<std::string> importedObjectName_;
+  std::map<RuvTxtReadWarning, std::size_t> warningCounts_;
 };
 
 }  // namespace tessivane

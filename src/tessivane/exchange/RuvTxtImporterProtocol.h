@@ -25,6 +25,11 @@ class RuvTxtEntityReader;
 // one cell; an empty list stands for "no line".
 using RuvTxtCells = std::vector<std::string_view>;
 
+// What a reader passed over without failing the read, for the import to report once per file.
+enum class RuvTxtReadWarning {
+  correlatedPrecursorWithoutSelection,  // a candidate line whose precursor selection names nothing here
+};
+
 // The reader of the current line: an object of the document with its entity's reader.
 struct RuvTxtObjectReader {
   ManagedObject* object = nullptr;
@@ -57,6 +62,8 @@ public:
   // nullopt when there is none, also for a start beyond the header.
   virtual std::optional<std::size_t> indexOfHeaderComponent(std::string_view name,
                                                             std::optional<std::size_t> startingAt = std::nullopt) const = 0;
+  // Counts count warnings of that kind; an importer that does not report them ignores them.
+  virtual void addWarning(RuvTxtReadWarning warning, std::size_t count) { (void)warning, (void)count; }
 };
 
 }  // namespace tessivane
