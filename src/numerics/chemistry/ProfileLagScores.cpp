@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace tessivane {
 namespace {
@@ -44,30 +45,51 @@ using BlockSums = std::array<LagSums, lagsPerBlock>;
 
 // The pairs of the block's lags over [from, to), where all of them overlap the data; reversedModel
 // holds the model backwards, so that the block's lags read neighbouring values in ascending order.
-// The mean difference's sums are kept only when asked for.
-template <bool withDifferences>
 void addBlockPairs(std::span<const double> data, std::span<const double> reversedModel, std::int64_t firstLag,
                    std::int64_t from, std::int64_t to, BlockSums& sums) {
   const auto n = static_cast<std::int64_t>(data.size());
-  std::array<double, lagsPerBlock> differences{}, products{}, dataSums{}, modelSums{};
-  for (std::size_t k = 0; k < lagsPerBlock; ++k) {
-    differences[k] = sums[k].differences;
-    products[k] = sums[k].products;
-    dataSums[k] = sums[k].dataSum;
-    modelSums[k] = sums[k].modelSum;
-  }
   for (std::int64_t j = from; j < to; ++j) {
     const double d = data[static_cast<std::size_t>(j)];
     // model[j - (firstLag + k)] = reversedModel[n - 1 - j + firstLag + k]
     const double* m = reversedModel.data() + (n - 1 - j + firstLag);
     for (std::size_t k = 0; k < lagsPerBlock; ++k) {
-      if constexpr (withDifferences) differences[k] += std::fabs(d - m[k]);
-      products[k] += d * m[k];
-      dataSums[k] += d;
-      modelSums[k] += m[k];
+      sums[k].differences += std::fabs(d - m[k]);
+      sums[k].products += d * m[k];
+      sums[k].dataSum += d;
+      sums[k].modelSum += m[k];
     }
   }
-  for (std::size_t k = 0; k < lagsPerBlock; ++k) sums[k] = {differences[k], products[k], dataSums[k], modelSums[k]};
+}
+
+// The same without the differences, the block's lags in the lanes of one vector each for the
+// products, data sums and model sums: each lane adds exactly what its lag alone would.
+using BlockLanes = double __attribute__((vector_size(lagsPerBlock * sizeof(double))));
+static_assert(lagsPerBlock == 4, "the data value is spread over four lanes");
+
+__attribute__((target_clones("avx2", "default"))) void addBlockOverlapPairs(
+    std::span<const double> data, std::span<const double> reversedModel, std::int64_t firstLag, std::int64_t from,
+    std::int64_t to, BlockSums& sums) {
+  const auto n = static_cast<std::int64_t>(data.size());
+  BlockLanes products{}, dataSums{}, modelSums{};
+  for (std::size_t k = 0; k < lagsPerBlock; ++k) {
+    products[k] = sums[k].products;
+    dataSums[k] = sums[k].dataSum;
+    modelSums[k] = sums[k].modelSum;
+  }
+  for (std::int64_t j = from; j < to; ++j) {
+    const double value = data[static_cast<std::size_t>(j)];
+    const BlockLanes d = {value, value, value, value};
+    BlockLanes m;
+    std::memcpy(&m, reversedModel.data() + (n - 1 - j + firstLag), sizeof m);
+    products += d * m;
+    dataSums += d;
+    modelSums += m;
+  }
+  for (std::size_t k = 0; k < lagsPerBlock; ++k) {
+    sums[k].products = products[k];
+    sums[k].dataSum = dataSums[k];
+    sums[k].modelSum = modelSums[k];
+  }
 }
 
 // The sums of lags firstLag ... firstLag + 3. Where all four overlap the data, they advance
@@ -87,9 +109,9 @@ BlockSums blockSums(std::span<const double> data, std::span<const double> model,
   }
   for (std::int64_t k = 0; k < width; ++k) addPairs(data, model, firstLag + k, overlapFirst(firstLag + k), coreFirst, sums[k]);
   if (meanDifference)
-    addBlockPairs<true>(data, reversedModel, firstLag, coreFirst, coreEnd, sums);
+    addBlockPairs(data, reversedModel, firstLag, coreFirst, coreEnd, sums);
   else
-    addBlockPairs<false>(data, reversedModel, firstLag, coreFirst, coreEnd, sums);
+    addBlockOverlapPairs(data, reversedModel, firstLag, coreFirst, coreEnd, sums);
   for (std::int64_t k = 0; k < width; ++k) addPairs(data, model, firstLag + k, coreEnd, overlapEnd(n, firstLag + k), sums[k]);
   return sums;
 }
