@@ -157,6 +157,19 @@ TEST_F(FragmentPeakValues, APeakIsLocatedNearTheIndexCentroidedOnItsOwnRangeAndW
   EXPECT_EQ(model.asked, (std::vector<std::size_t>{3, 3}));
 }
 
+TEST_F(FragmentPeakValues, ARangeBeyondAShortChromatogramIsReadAsFarAsItGoes) {
+  testing::ScriptedPeakModel model;
+  model.scriptOnly = true;
+  model.script[9] = {10, IndexRange{8, 10}};
+  const FragmentCharacteristics fragment =
+      fragmentWith(stepChromatogram(12, 0.0, 0.5, {{8, 1.0}, {9, 1.0}, {10, 1.0}, {11, 1.0}}));
+  const std::vector<ChromatographicFragmentPeak> peaks = fragmentPeaksNearIndex(9, std::vector{fragment}, model);
+  ASSERT_EQ(peaks.size(), 1u);
+  EXPECT_EQ(peaks[0].peakIndexRange, (IndexRange{5, 7}));
+  EXPECT_DOUBLE_EQ(peaks[0].centroidedPeak.x, 4.75);
+  EXPECT_EQ(peaks[0].centroidedPeak.y, 4.0);
+}
+
 TEST_F(FragmentPeakValues, FragmentsWithoutPeakOrWithAZeroCentroidAreLeftOut) {
   testing::ScriptedPeakModel model;
   model.scriptOnly = true;
@@ -240,8 +253,10 @@ protected:
   FragmentSpectrum* spectrumWithPoints(std::vector<XYPoint> points) {
     FragmentSpectrum* made = newFragmentSpectrum(run, 5.0, {window});
     made->setMySpectrumModel(std::make_shared<SpectrumModel>());
-    made->setStartX(points.front().x);
-    made->setEndX(points.back().x);
+    if (!points.empty()) {
+      made->setStartX(points.front().x);
+      made->setEndX(points.back().x);
+    }
     made->setDataArray(std::move(points));
     return made;
   }
@@ -292,6 +307,7 @@ TEST_F(FragmentPeaksInStoreTest, AFragmentMzIsConfirmedWithinThePeakWidthInItsMo
       {"on the m/z, among others", {{420.0, 500.0}, {499.95, 5.0}, {500.0, 70.0}, {580.0, 900.0}}, true, {}},
       {"further than w", {{499.9, 10.0}, {500.27, 90.0}}, false, fragmentMzBeyondToleranceDiagnostic},
       {"no point within w", {{420.0, 10.0}, {580.0, 90.0}}, false, noFragmentSpectrumPeaksDiagnostic},
+      {"no points at all", {}, false, noFragmentSpectrumPeaksDiagnostic},
   };
   for (const Case& example : cases) {
     SCOPED_TRACE(example.name);
