@@ -3,6 +3,7 @@
 // and that keeping a window's decoded records for the slice changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -274,6 +275,23 @@ TEST_F(CorrelationQualityStageTest, KeepingTheDecodedRecordsOfTheSliceChangesNot
   EXPECT_EQ(incrementsOfProgress() - before, made.candidates.size());
   EXPECT_EQ(outline(run.timePoints), outline(checkedOneByOne(made, axis)));
   EXPECT_FALSE(run.timePoints.empty());
+}
+
+TEST_F(CorrelationQualityStageTest, TheCorrelationChecksTheCandidatesOfStageTwo) {
+  const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
+  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  MarkerFragmentGroup* group = *testing::makeParallelFragmentationMarkers(context(), spec, {0}, 2);
+  save();
+  auto operation = std::make_shared<FraChroCorrelationOperation>(
+      group->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30);
+  ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
+  ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
+  EXPECT_EQ(errorsOf(*operation), (std::vector<std::pair<std::int64_t, std::string>>{}));
+  std::vector<std::string> messages;
+  for (const ProgressUpdate& update : progress->updates())
+    if (update.kind == ProgressUpdate::Kind::messageText) messages.push_back(update.text);
+  EXPECT_NE(std::ranges::find(messages, QualityStage::checkingMessage(built->run->chromatogramName())), messages.end());
 }
 
 TEST_F(CorrelationQualityStageTest, ARunOrGroupThatCannotBeFetchedIsError164) {
