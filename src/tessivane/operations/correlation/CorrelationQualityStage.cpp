@@ -11,6 +11,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -139,6 +140,14 @@ std::optional<CorrelationTimePoint> checkTimePoint(const QualityCheckRun& run, Q
   return CorrelationTimePoint{candidate.timePoint, std::move(peaks)};
 }
 
+// The peaks' characteristics remember the slice's context, which ends with the slice: they leave
+// it with environments that have seen no context, so that later stages find their own.
+void forgetSliceContext(QualityTimePoints& timePoints) {
+  for (CorrelationTimePoint& point : timePoints)
+    for (ChromatographicFragmentPeak& peak : point.correlatedFragmentPeaks)
+      peak.fragmentCharacteristics.objectContextEnvironment = std::make_shared<ObjectContextEnvironment>();
+}
+
 QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
                                       std::span<const CorrelationTimePointCandidate> candidates) {
   FraChroCorrelationOperation& operation = run.operation;
@@ -155,6 +164,7 @@ QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
     (void)context.performAndWait([&] { context.reset(); });
     progress.incrementProgressbarBy(1.0);
   }
+  forgetSliceContext(found);
   return QualityStage::retimedAndMerged(std::move(found));
 }
 

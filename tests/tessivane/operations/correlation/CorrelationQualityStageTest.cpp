@@ -254,6 +254,8 @@ TEST_F(CorrelationQualityStageTest, TheCandidatesOfAnElutingPrecursorHoldWithIts
       EXPECT_EQ(peak.fragmentCharacteristics.precursorID, made.built.windows[0]->objectID());
       const double mz = made.group->markerFragmentWith(peak.fragmentCharacteristics.fragmentID)->mzValue();
       EXPECT_EQ(precursorFragmentMzs.count(mz), 1u) << "a decoy has no peak in the fragment spectra";
+      EXPECT_EQ(peak.fragmentCharacteristics.objectContextEnvironment->managedObjectContext(), nullptr)
+          << "the ended slice's context is not handed on";
     }
     EXPECT_DOUBLE_EQ(point.timePoint, sum / static_cast<double>(point.correlatedFragmentPeaks.size()));
   }
