@@ -18,8 +18,8 @@
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/CoincidencePeakModel.h"
 #include "tessivane/operations/correlation/CorrelationQualityStage.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
@@ -99,30 +99,13 @@ TEST_F(CorrelationQualityMerge, TimePointsAreRetimedToTheirMeanCentroidBeforeThe
   EXPECT_EQ(summary(retimed), (Summary{{1.0, 2}, {5.0, 2}, {5.25, 2}}));
 }
 
-class CorrelationQualityStageTest : public testing::RunStoreTest {
+class CorrelationQualityStageTest : public testing::CorrelationStageTest {
 protected:
-  void SetUp() override {
-    RunStoreTest::SetUp();
-    delegate_.setMaximumNumberOfThreads(8);
-    setProgressWindowFactory([this] {
-      progress = std::make_shared<RecordingProgressManager>();
-      return progress;
-    });
-  }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
-
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID,
                                                             const ManagedObjectID& runID, QualityAxis axis) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{runID}, 30);
     operation->setChromatogramAxisParameters(axis);
     return operation;
-  }
-
-  // Runs work on a thread of the default queue and waits for it.
-  void onDefaultQueue(const std::function<void()>& work) {
-    auto operation = std::make_shared<BlockOperation>(work);
-    ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
   }
 
   struct QualityRun {
@@ -136,17 +119,9 @@ protected:
     QualityRun result;
     onDefaultQueue([&] {
       result.timePoints = QualityStage().checkCorrelationQuality(operation, candidates, groupID, runID);
-      result.contextLeftOnThread =
-          ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr;
+      result.contextLeftOnThread = threadKeepsContext();
     });
     return result;
-  }
-
-  std::size_t incrementsOfProgress() const {
-    std::size_t count = 0;
-    for (const ProgressUpdate& update : progress->updates())
-      if (update.kind == ProgressUpdate::Kind::incrementIndicator && update.number == 1.0) ++count;
-    return count;
   }
 
   static std::vector<std::pair<std::int64_t, std::string>> errorsOf(const Operation& operation) {
@@ -220,8 +195,6 @@ protected:
     }
     return found;
   }
-
-  std::shared_ptr<RecordingProgressManager> progress;
 };
 
 TEST_F(CorrelationQualityStageTest, TheCandidatesOfAnElutingPrecursorHoldWithItsFragmentsAtItsApex) {
