@@ -26,10 +26,20 @@
 // it gives the share of the decoding.
 // BM_WindowCorrelationField/points:n/fragments:k: the counting alone for the window with the most
 // records, its first k fragments cut to the first n axis points.
+//
+// Stage 3 checks the candidates that stage 2 finds for that group (found once, with 8 threads):
+// BM_CorrelationQualityStage/threads:t: stage 3 of one correlation, every candidate, with t
+// threads allowed; reports candidates per second and the time points found. Goal for 8 threads:
+// under 2 s.
+// BM_CorrelationQualityWorkBodies: the two steps of each candidate on the calling thread, with its
+// window's records decoded beforehand: the location of the fragment peaks and their m/z check in
+// the fragment spectra (fetching and reading those spectra), each step's time apart; spectrumShare
+// is the check's share of the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -48,10 +58,14 @@
 #include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/ParallelFragmentationRun.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
+#include "tessivane/operations/correlation/CorrelationQualityStage.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentCharacteristics.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
+#include "tessivane/operations/correlation/FragmentPeaksAtTimePoint.h"
+#include "tessivane/operations/correlation/TimePointCandidateSelection.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 
 namespace tessivane {
@@ -382,6 +396,111 @@ BENCHMARK(BM_WindowCorrelationField)
     ->ArgsProduct({{450, 900, 1800}, {10, 25, 50}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The candidates of stage 2 for the stage-2 group, found once with 8 threads.
+const std::vector<CorrelationTimePointCandidate>& qualityBenchCandidates() {
+  static const std::vector<CorrelationTimePointCandidate> candidates = [] {
+    const AxisBenchInput& run = axisBenchInput();
+    const CorrelationBenchInput& input = correlationBenchInput();
+    BenchProcessDelegate& delegate = axisBenchDelegate();
+    delegate.setMaximumNumberOfThreads(8);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    operation->setChromatogramAxisParameters(input.axis);
+    std::vector<FragmentWindowCorrelation> found;
+    auto work = std::make_shared<BlockOperation>([&] {
+      found = FragmentChromatogramCorrelationStage().correlateFragmentChromatograms(*operation, input.groupID, run.runID);
+    });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 2 did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
+      failBenchSetup("stage 2 did not end");
+    delegate.setMaximumNumberOfThreads(0);
+    std::vector<CorrelationTimePointCandidate> selected = selectTimePointCandidates(std::move(found));
+    if (selected.empty()) failBenchSetup("stage 2 found no candidates");
+    return selected;
+  }();
+  return candidates;
+}
+
+void BM_CorrelationQualityStage(benchmark::State& state) {
+  const AxisBenchInput& run = axisBenchInput();
+  const CorrelationBenchInput& input = correlationBenchInput();
+  const std::vector<CorrelationTimePointCandidate>& candidates = qualityBenchCandidates();
+  BenchProcessDelegate& delegate = axisBenchDelegate();
+  delegate.setMaximumNumberOfThreads(state.range(0));
+  const double load = bench::machineLoad();
+  const CorrelationQualityStage stage;
+  std::size_t timePoints = 0;
+  for (auto _ : state) {
+    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    operation->setChromatogramAxisParameters(input.axis);
+    std::vector<CorrelationTimePoint> found;
+    auto work = std::make_shared<BlockOperation>(
+        [&] { found = stage.checkCorrelationQuality(*operation, candidates, input.groupID, run.runID); });
+    if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 3 did not start");
+    if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
+      failBenchSetup("stage 3 did not end");
+    if (!operation->errors().empty()) failBenchSetup(operation->errors().front().message());
+    timePoints = found.size();
+  }
+  const auto candidateCount = static_cast<double>(candidates.size());
+  state.counters["candidates"] = candidateCount;
+  state.counters["timePoints"] = static_cast<double>(timePoints);
+  state.counters["candidatesPerSecond"] =
+      benchmark::Counter(candidateCount * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["load"] = load;
+  delegate.setMaximumNumberOfThreads(0);
+}
+BENCHMARK(BM_CorrelationQualityStage)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_CorrelationQualityWorkBodies(benchmark::State& state) {
+  const std::vector<CorrelationTimePointCandidate>& candidates = qualityBenchCandidates();
+  static const std::vector<std::vector<FragmentCharacteristics>> windows = readCorrelationRecords();
+  const AxisBenchInput& input = axisBenchInput();
+  std::map<ManagedObjectID, std::size_t> windowIndex;
+  for (std::size_t w = 0; w < input.windowIDs.size(); ++w) windowIndex[input.windowIDs[w]] = w;
+  ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
+  ObjectContextEnvironment::setThreadContext(&context);
+  auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(input.runID));
+  if (run == nullptr) failBenchSetup("the bench run is not there");
+  const std::shared_ptr<ChromatogramPeakModel> model = run->chromatographicPeakModel();
+  const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*model);
+  std::shared_ptr<SpectrumModel> spectrumModel = run->fragmentSpectrumModel();
+  if (!spectrumModel) spectrumModel = run->spectrumModel();
+  if (!spectrumModel) failBenchSetup("the bench run has no spectrum model");
+  const FraChroCorrelationOperation::ChromatogramAxisParameters axis = correlationBenchInput().axis;
+  std::chrono::duration<double> locating{};
+  std::chrono::duration<double> checking{};
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    kept = 0;
+    for (const CorrelationTimePointCandidate& candidate : candidates) {
+      const std::vector<FragmentCharacteristics>& records = windows.at(windowIndex.at(candidate.precursorID));
+      const auto start = AxisBenchClock::now();
+      std::vector<ChromatographicFragmentPeak> peaks = fragmentPeaksAtTime(candidate.timePoint, records, *peakModel, axis);
+      const auto located = AxisBenchClock::now();
+      peaks = verifiedFragmentPeaks(std::move(peaks), *run, *spectrumModel);
+      checking += AxisBenchClock::now() - located;
+      locating += located - start;
+      kept += peaks.size() >= 2 ? 1 : 0;
+    }
+    // The spectra are read again in the next round, as a slice reads them after each reset.
+    context.refreshAllObjects();
+  }
+  ObjectContextEnvironment::setThreadContext(nullptr);
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["candidates"] = static_cast<double>(candidates.size());
+  state.counters["kept"] = static_cast<double>(kept);
+  state.counters["locating_s"] = locating.count() / iterations;
+  state.counters["checking_s"] = checking.count() / iterations;
+  state.counters["spectrumShare"] = checking.count() / std::max(1e-12, locating.count() + checking.count());
+}
+BENCHMARK(BM_CorrelationQualityWorkBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace tessivane

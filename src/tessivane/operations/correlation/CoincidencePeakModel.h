@@ -3,8 +3,9 @@
 // time, and the width of a peak measured in a stretch of points.
 //
 // The counting sees the model through this narrow view only, so that its cases can be tested with
-// peaks placed exactly; of(model) gives the view of a chromatogram's ChromatogramPeakModel. A view
-// is used by one thread at a time.
+// peaks placed exactly; so does the location of fragment peaks at a correlation time point
+// (FragmentPeaksAtTimePoint), which asks only where the peak near a point lies. of(model) gives the
+// view of a chromatogram's ChromatogramPeakModel. A view is used by one thread at a time.
 #pragma once
 
 #include <cstddef>

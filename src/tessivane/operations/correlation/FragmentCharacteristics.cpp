@@ -207,6 +207,12 @@ double FragmentCharacteristics::intensityAt(std::size_t i) const {
   return characteristicsDoubleAt(noiseFilteredFragChromData, i * bytesPerPoint + sizeof(double));
 }
 
+std::vector<XYPoint> FragmentCharacteristics::chromatogramPoints() const {
+  std::vector<XYPoint> points(numberOfPoints());
+  if (!points.empty()) std::memcpy(points.data(), noiseFilteredFragChromData.data(), points.size() * sizeof(XYPoint));
+  return points;
+}
+
 Expected<Value> FragmentCharacteristics::jsonValue() const {
   if (fragChromNoiseLevel && !noiseLevelIsFinite(*fragChromNoiseLevel))
     return unexpected(Error::invalidArgument(

@@ -25,8 +25,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundations/ObjectContextEnvironment.h"
+#include "numerics/XYPoint.h"
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
@@ -80,6 +82,8 @@ struct FragmentCharacteristics {
   // Point i of the chromatogram; i < numberOfPoints().
   double timeAt(std::size_t i) const;
   double intensityAt(std::size_t i) const;
+  // The chromatogram's points, copied (a shorter rest of bytes is ignored).
+  std::vector<XYPoint> chromatogramPoints() const;
 
   // Characterises the fragment in its fragmentation window of chromatogram, working in the context
   // of objectContextEnvironment (the calling thread's): extracts the fragment chromatogram from

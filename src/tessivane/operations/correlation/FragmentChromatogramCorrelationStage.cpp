@@ -29,6 +29,7 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentPeakCoincidence.h"
+#include "tessivane/operations/correlation/StoredWindowRecords.h"
 
 namespace tessivane {
 namespace {
@@ -92,39 +93,24 @@ std::optional<CorrelationStageStart> fetchCorrelationWindows(FraChroCorrelationO
   return start;
 }
 
-// The stored records of some windows, per window key: the bytes each fragment of the group holds
-// for it, in the group's fragment order (an empty list for a window without any).
-using StoredWindowRecords = std::map<std::string, std::vector<Data>, std::less<>>;
-
 // Reads, in the slice's context, the records of the windows of keys in one pass over the
-// fragments' caches: each cache is read once for these windows, not once for every window.
-StoredWindowRecords readStoredWindowRecords(const WindowCorrelationRun& run, ManagedObjectContext& context,
-                                            const std::vector<std::string>& keys) {
-  StoredWindowRecords records;
-  for (const std::string& key : keys) records[key];
+// fragments' caches.
+StoredWindowRecords readWindowSliceRecords(const WindowCorrelationRun& run, ManagedObjectContext& context,
+                                           const std::vector<std::string>& keys) {
   const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
-  if (group == nullptr) return records;
-  const std::optional<MarkerFragmentSet> fragments = group->markerFragments();
-  if (!fragments) return records;
-  for (const std::shared_ptr<MarkerFragment>& fragment : *fragments) {
-    FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
-    for (const std::string& key : keys)
-      if (auto stored = data.find(key); stored != data.end()) records[key].push_back(std::move(stored->second));
+  if (group == nullptr) {
+    StoredWindowRecords records;
+    for (const std::string& key : keys) records[key];
+    return records;
   }
-  return records;
+  return readStoredWindowRecords(*group, keys);
 }
 
 // One window: the characteristics of its records that decode, turned into the window's correlation.
 std::optional<FragmentWindowCorrelation> correlateWindow(const WindowCorrelationRun& run,
                                                          const std::vector<Data>& records,
                                                          const CoincidencePeakModel& peakModel) {
-  std::vector<FragmentCharacteristics> characteristics;
-  for (const Data& bytes : records) {
-    Expected<FragmentCharacteristics> decoded = FragmentCharacteristics::decodedJSON(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (decoded) characteristics.push_back(std::move(*decoded));
-  }
-  return WindowCorrelationStage::correlationField(characteristics, peakModel, run.axis);
+  return WindowCorrelationStage::correlationField(decodedWindowRecords(records), peakModel, run.axis);
 }
 
 // What a slice found in its context before its windows: the windows that still exist, the run's
@@ -187,7 +173,7 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
       for (; read < windowIDs.size() && keys.size() < WindowCorrelationStage::shortestSlice; ++read)
         keys.push_back(windowRecordKey(run, windowIDs[read]));
       (void)context.performAndWait([&] {
-        records = readStoredWindowRecords(run, context, keys);
+        records = readWindowSliceRecords(run, context, keys);
         // What was fetched for them goes, so that a slice holds few objects at a time.
         context.reset();
       });

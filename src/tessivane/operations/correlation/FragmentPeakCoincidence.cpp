@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "numerics/Interpolation.h"
@@ -11,14 +10,6 @@
 
 namespace tessivane {
 namespace {
-
-// The points of a fragment's stored chromatogram (a shorter rest of bytes is ignored).
-std::vector<XYPoint> coincidenceFragmentPoints(const FragmentCharacteristics& characteristics) {
-  std::vector<XYPoint> points(characteristics.numberOfPoints());
-  if (!points.empty())
-    std::memcpy(points.data(), characteristics.noiseFilteredFragChromData.data(), points.size() * sizeof(XYPoint));
-  return points;
-}
 
 double coincidenceIntensityAt(std::span<const XYPoint> chromatogram, std::size_t index) {
   return index < chromatogram.size() ? chromatogram[index].y : 0.0;
@@ -169,7 +160,7 @@ void countCoincidentPeaks(std::span<XYPoint> histogram, std::span<const Fragment
   std::vector<std::vector<XYPoint>> chromatograms;
   chromatograms.reserve(characteristics.size());
   for (const FragmentCharacteristics& fragment : characteristics) {
-    chromatograms.push_back(coincidenceFragmentPoints(fragment));
+    chromatograms.push_back(fragment.chromatogramPoints());
     addPeakVotes(chromatograms.back(), fragment.fragChromNoiseLevel, histogram, peakModel);
   }
   std::size_t index = 0;

@@ -32,9 +32,9 @@ std::vector<CorrelationTimePointCandidate> PendingCorrelationStages::selectTimeP
 }
 
 std::vector<CorrelationTimePoint> PendingCorrelationStages::checkCorrelationQuality(
-    FraChroCorrelationOperation&, const std::vector<CorrelationTimePointCandidate>&, const ManagedObjectID&,
-    const ManagedObjectID&) {
-  return {};
+    FraChroCorrelationOperation& operation, const std::vector<CorrelationTimePointCandidate>& candidates,
+    const ManagedObjectID& fragmentGroupID, const ManagedObjectID& chromatogramID) {
+  return quality_.checkCorrelationQuality(operation, candidates, fragmentGroupID, chromatogramID);
 }
 
 void PendingCorrelationStages::scoreIntactIons(FraChroCorrelationOperation&, const std::vector<CorrelationTimePoint>&,

@@ -1,14 +1,16 @@
 // PendingCorrelationStages - the correlation's steps while not all are built: the time axis is
 // determined (ChromatogramAxisDetermination) and stage 1 characterises the fragments
 // (FragmentCharacterisationStage), stage 2 correlates the fragment chromatograms per window
-// (FragmentChromatogramCorrelationStage) and the candidates are selected from them
-// (selectTimePointCandidates); stage 3 finds nothing and stage 4 stores nothing. A run over them
-// therefore ends every chromatogram with "no correlation" or without precursor list group.
+// (FragmentChromatogramCorrelationStage), the candidates are selected from them
+// (selectTimePointCandidates) and stage 3 checks them (CorrelationQualityStage); stage 4 stores
+// nothing. A run over them therefore ends every chromatogram with "no correlation" or without
+// precursor list group.
 #pragma once
 
 #include <memory>
 
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
+#include "tessivane/operations/correlation/CorrelationQualityStage.h"
 #include "tessivane/operations/correlation/CorrelationStages.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
@@ -40,6 +42,7 @@ private:
   ChromatogramAxisDetermination axis_;
   FragmentCharacterisationStage characterisation_;
   FragmentChromatogramCorrelationStage correlation_;
+  CorrelationQualityStage quality_;
 };
 
 }  // namespace tessivane

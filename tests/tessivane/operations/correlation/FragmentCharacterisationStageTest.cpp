@@ -18,8 +18,8 @@
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/PendingCorrelationStages.h"
 
@@ -56,18 +56,8 @@ TEST(FragmentCharacterisationSplit, MessageAndKey) {
   EXPECT_EQ(Stage::characteristicsKey("c://1", "w://2"), "c://1&&&&w://2");
 }
 
-class FragmentCharacterisationStageTest : public testing::RunStoreTest {
+class FragmentCharacterisationStageTest : public testing::CorrelationStageTest {
 protected:
-  void SetUp() override {
-    RunStoreTest::SetUp();
-    delegate_.setMaximumNumberOfThreads(8);
-    setProgressWindowFactory([this] {
-      progress = std::make_shared<RecordingProgressManager>();
-      return progress;
-    });
-  }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
-
   struct StageRun {
     std::shared_ptr<FraChroCorrelationOperation> operation;
     bool contextLeftOnThread = true;
@@ -85,27 +75,11 @@ protected:
     if (cancelled) run.operation->cancel();
     const ManagedObjectID groupID = group.objectID();
     const ManagedObjectID chromatogramID = chromatogram.objectID();
-    auto work = std::make_shared<BlockOperation>([&] {
+    onDefaultQueue([&] {
       Stage().characteriseFragments(*run.operation, groupID, chromatogramID);
-      run.contextLeftOnThread =
-          ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr;
+      run.contextLeftOnThread = threadKeepsContext();
     });
-    EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(work).has_value());
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return work->isFinished(); }, 120s));
     return run;
-  }
-
-  std::size_t incrementsOfProgress() const {
-    std::size_t count = 0;
-    for (const ProgressUpdate& update : progress->updates())
-      if (update.kind == ProgressUpdate::Kind::incrementIndicator && update.number == 1.0) ++count;
-    return count;
-  }
-
-  static std::vector<std::int64_t> codesOf(const Operation& operation) {
-    std::vector<std::int64_t> codes;
-    for (const Error& error : operation.errors()) codes.push_back(error.code());
-    return codes;
   }
 
   MarkerFragmentGroup* groupOf(const std::vector<double>& mzValues) {
@@ -114,8 +88,6 @@ protected:
       group->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), group->objectID()));
     return group;
   }
-
-  std::shared_ptr<RecordingProgressManager> progress;
 };
 
 TEST_F(FragmentCharacterisationStageTest, EveryFragmentGetsOneCacheKeyedByRunAndWindow) {

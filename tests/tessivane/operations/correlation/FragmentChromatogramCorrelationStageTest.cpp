@@ -19,8 +19,8 @@
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
+#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "tessivane/operations/correlation/ScriptedPeakModel.h"
@@ -111,18 +111,8 @@ TEST_F(CorrelationFieldTest, ChromatogramsShorterThanTheAxisAreReadAsFarAsTheyGo
   EXPECT_EQ(found->maxCorrelationCount, 2);
 }
 
-class FragmentChromatogramCorrelationStageTest : public testing::RunStoreTest {
+class FragmentChromatogramCorrelationStageTest : public testing::CorrelationStageTest {
 protected:
-  void SetUp() override {
-    RunStoreTest::SetUp();
-    delegate_.setMaximumNumberOfThreads(8);
-    setProgressWindowFactory([this] {
-      progress = std::make_shared<RecordingProgressManager>();
-      return progress;
-    });
-  }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
-
   struct StageRun {
     std::shared_ptr<FraChroCorrelationOperation> operation;
     std::vector<FragmentWindowCorrelation> correlations;
@@ -138,13 +128,6 @@ protected:
     return operation;
   }
 
-  // Runs work on a thread of the default queue and waits for it.
-  void onDefaultQueue(const std::function<void()>& work) {
-    auto operation = std::make_shared<BlockOperation>(work);
-    ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
-  }
-
   // Stage 2 of operation over group for run; stage 1 first when asked.
   StageRun runStage(std::shared_ptr<FraChroCorrelationOperation> operation, const MarkerFragmentGroup& group,
                     const Chromatogram& run, bool characteriseFirst) {
@@ -155,23 +138,9 @@ protected:
       onDefaultQueue([&] { FragmentCharacterisationStage().characteriseFragments(*result.operation, groupID, runID); });
     onDefaultQueue([&] {
       result.correlations = CorrelationStage().correlateFragmentChromatograms(*result.operation, groupID, runID);
-      result.contextLeftOnThread =
-          ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr;
+      result.contextLeftOnThread = threadKeepsContext();
     });
     return result;
-  }
-
-  std::size_t incrementsOfProgress() const {
-    std::size_t count = 0;
-    for (const ProgressUpdate& update : progress->updates())
-      if (update.kind == ProgressUpdate::Kind::incrementIndicator && update.number == 1.0) ++count;
-    return count;
-  }
-
-  static std::vector<std::int64_t> codesOf(const Operation& operation) {
-    std::vector<std::int64_t> codes;
-    for (const Error& error : operation.errors()) codes.push_back(error.code());
-    return codes;
   }
 
   MarkerFragmentGroup* groupOf(std::size_t fragments) {
@@ -207,8 +176,6 @@ protected:
       ASSERT_TRUE(fragment->addChromatogramsData({{key, Data(json.begin(), json.end())}}).has_value());
     }
   }
-
-  std::shared_ptr<RecordingProgressManager> progress;
 };
 
 TEST_F(FragmentChromatogramCorrelationStageTest, TheFragmentsOfAnElutingPrecursorCoincideInItsWindowOnly) {
