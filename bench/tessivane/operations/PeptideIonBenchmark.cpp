@@ -7,7 +7,8 @@
 // used) and reports peptides per second, the speed-up of n threads over 1 (goal: at least 6x on
 // 8; the 1-thread case runs first), the peak anonymous memory the run adds (goal: flat in the
 // number of peptides: the slices reset their read-only context after each) and the time the
-// slices spent, together, waiting for read-only coordinators.
+// slices spent, together, waiting for read-only coordinators. TESSIVANE_BENCH_RT_PEPTIDES scales the
+// numbers of peptides (5,000 and 1,000) to that many instead of 5,000.
 //
 // BM_IsotopeDistributions/threads:n describes 1,000 identifications built likewise from the truth
 // of TESSIVANE_BENCH_ISOTOPES_MZML (TESSIVANE_BENCH_ISOTOPES_TRUTH), imported eight times, in
@@ -130,6 +131,15 @@ double runPeptideIonBenchOperation(const std::shared_ptr<Operation>& operation) 
 
 double retentionTimeOneThreadRate = 0.0;
 
+// The registered number of peptides, scaled by TESSIVANE_BENCH_RT_PEPTIDES / 5000 when that is set
+// (a quicker look on a loaded machine).
+std::size_t retentionTimeBenchPeptides(std::int64_t registered) {
+  const char* wanted = std::getenv("TESSIVANE_BENCH_RT_PEPTIDES");
+  const long long total = wanted != nullptr ? std::atoll(wanted) : 0;
+  if (total <= 0) return static_cast<std::size_t>(registered);
+  return static_cast<std::size_t>(std::max<long long>(registered * total / 5000, 1));
+}
+
 void BM_RetentionTimes(benchmark::State& state) {
   const std::optional<PeptideIonBenchInput> input =
       peptideIonBenchInput("TESSIVANE_BENCH_RT_MZML", "TESSIVANE_BENCH_RT_TRUTH");
@@ -141,7 +151,7 @@ void BM_RetentionTimes(benchmark::State& state) {
   const ManagedObjectID& run = bench::importedBenchRunOnce(delegate, input->mzML);
   static const std::vector<TruthScan> truth = bench::readTruthScans(input->truth);
   const auto threads = state.range(0);
-  const auto peptides = static_cast<std::size_t>(state.range(1));
+  const std::size_t peptides = retentionTimeBenchPeptides(state.range(1));
   delegate.setMaximumNumberOfThreads(threads);
   const double load = bench::machineLoad();
   double seconds = 0.0;
@@ -169,6 +179,7 @@ void BM_RetentionTimes(benchmark::State& state) {
   }
   const double rate = seconds > 0.0 ? static_cast<double>(peptides) / seconds : 0.0;
   if (threads == 1) retentionTimeOneThreadRate = rate;
+  state.counters["peptides"] = static_cast<double>(peptides);
   state.counters["peptides/s"] = rate;
   if (threads > 1 && retentionTimeOneThreadRate > 0.0) state.counters["speed-up"] = rate / retentionTimeOneThreadRate;
   state.counters["processed"] = static_cast<double>(processed);
