@@ -1,0 +1,154 @@
+// TagOffsetSearch - tags in byte ranges of a large file, found by plain byte search.
+#include "tessivane/exchange/TagOffsetSearch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/io/FileDescriptor.h"
+
+namespace tessivane {
+namespace {
+
+// The bytes [offset, offset + length) or fewer at the end of the file; nullopt when a read fails.
+std::optional<std::string> readTagSearchBytes(int file, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t count = ::pread(file, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::nullopt;
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool followsTagName(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '>' || byte == '/';
+}
+
+// Whether the tag found at position of bytes ends there: a tag that is not closed by ">" must be
+// followed by whitespace, ">" or "/", which must lie in bytes.
+bool tagEndsAt(std::string_view bytes, std::size_t position, std::string_view tag) {
+  if (tag.ends_with('>')) return true;
+  const std::size_t next = position + tag.size();
+  return next < bytes.size() && followsTagName(bytes[next]);
+}
+
+// The first match of tag in bytes that ends at or before limit.
+std::optional<std::size_t> firstTagIn(std::string_view bytes, std::size_t limit, std::string_view tag) {
+  std::size_t from = 0;
+  while (from + tag.size() <= limit) {
+    const void* found = ::memmem(bytes.data() + from, limit - from, tag.data(), tag.size());
+    if (found == nullptr) return std::nullopt;
+    const auto position = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    if (tagEndsAt(bytes, position, tag)) return position;
+    from = position + 1;
+  }
+  return std::nullopt;
+}
+
+// The last match of tag in bytes that ends at or before limit.
+std::optional<std::size_t> lastTagIn(std::string_view bytes, std::size_t limit, std::string_view tag) {
+  if (limit < tag.size()) return std::nullopt;
+  std::size_t before = limit - tag.size();
+  for (;;) {
+    const std::size_t position = bytes.rfind(tag, before);
+    if (position == std::string_view::npos) return std::nullopt;
+    if (tagEndsAt(bytes, position, tag)) return position;
+    if (position == 0) return std::nullopt;
+    before = position - 1;
+  }
+}
+
+// The open file and its size, for one search.
+struct TagSearchFile {
+  explicit TagSearchFile(const std::filesystem::path& path)
+      : descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    struct stat status {};
+    if (descriptor.isOpen() && ::fstat(descriptor.get(), &status) == 0 && S_ISREG(status.st_mode))
+      size = static_cast<std::uint64_t>(status.st_size);
+  }
+  FileDescriptor descriptor;
+  std::optional<std::uint64_t> size;
+};
+
+}  // namespace
+
+TagOffsetSearch::TagOffsetSearch(std::filesystem::path file, std::size_t readBytes)
+    : file_(std::move(file)), readBytes_(readBytes) {}
+
+std::optional<TagOffsets> TagOffsetSearch::first(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                                 std::uint64_t to) const {
+  if (tag.empty()) return std::nullopt;
+  const TagSearchFile file(file_);
+  if (!file.size || *file.size < from) return std::nullopt;
+  to = std::min(to, *file.size);
+  const std::size_t overlap = std::max(tag.size(), orTag.size());
+  const std::size_t readBytes = std::max(readBytes_, 2 * overlap + 1);
+  std::uint64_t position = from;
+  while (position < to) {
+    const std::uint64_t readStart = position > overlap ? position - overlap : position;
+    const std::uint64_t readEnd = std::min<std::uint64_t>(readStart + readBytes, to);
+    // One byte more, to see what follows a start tag at the end of the read.
+    const std::size_t wanted = static_cast<std::size_t>(readEnd - readStart) + (readEnd < *file.size ? 1 : 0);
+    const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);
+    if (!bytes) return std::nullopt;
+    const std::size_t limit = std::min<std::size_t>(bytes->size(), static_cast<std::size_t>(readEnd - readStart));
+    std::optional<std::size_t> found = firstTagIn(*bytes, limit, tag);
+    std::size_t foundLength = tag.size();
+    if (!orTag.empty()) {
+      const std::optional<std::size_t> other = firstTagIn(*bytes, limit, orTag);
+      if (other && (!found || *other < *found)) {
+        found = other;
+        foundLength = orTag.size();
+      }
+    }
+    if (found) return TagOffsets{readStart + *found, readStart + *found + foundLength};
+    // A file that shrank since it was sized returns no more than the overlap: the search ends.
+    if (readStart + limit <= position) return std::nullopt;
+    position = readStart + limit;
+  }
+  return std::nullopt;
+}
+
+std::optional<TagOffsets> TagOffsetSearch::last(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                                std::uint64_t to) const {
+  if (tag.empty()) return std::nullopt;
+  const TagSearchFile file(file_);
+  if (!file.size || *file.size < from) return std::nullopt;
+  to = std::min(to, *file.size);
+  const std::size_t overlap = std::max(tag.size(), orTag.size());
+  const std::size_t readBytes = std::max(readBytes_, 2 * overlap + 1);
+  std::uint64_t end = to;
+  for (;;) {
+    const std::uint64_t readEnd = std::min<std::uint64_t>(end + overlap, *file.size);
+    if (readEnd < from) return std::nullopt;
+    const std::uint64_t readStart = readEnd > readBytes ? std::max<std::uint64_t>(readEnd - readBytes, from) : from;
+    const std::size_t wanted = static_cast<std::size_t>(readEnd - readStart) + (readEnd < *file.size ? 1 : 0);
+    const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);
+    if (!bytes) return std::nullopt;
+    const std::size_t limit = std::min<std::size_t>(bytes->size(), static_cast<std::size_t>(readEnd - readStart));
+    std::optional<std::size_t> found = lastTagIn(*bytes, limit, tag);
+    std::size_t foundLength = tag.size();
+    if (!orTag.empty()) {
+      const std::optional<std::size_t> other = lastTagIn(*bytes, limit, orTag);
+      if (other && (!found || *other > *found)) {
+        found = other;
+        foundLength = orTag.size();
+      }
+    }
+    if (found) return TagOffsets{readStart + *found, readStart + *found + foundLength};
+    if (readStart <= from) return std::nullopt;
+    end = readStart;
+  }
+}
+
+}  // namespace tessivane
