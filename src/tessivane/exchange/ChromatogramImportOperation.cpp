@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/DataLibrary.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
@@ -180,6 +181,7 @@ void ChromatogramImportOperation::main() {
     std::lock_guard lock(rangesMutex_);
     ranges_ = found;
   }
+  findAcquiredFolder();
   std::vector<std::shared_ptr<Operation>> started;
   for (const ByteRange& range : found) {
     auto operation = std::make_shared<BlockOperation>([this, range] { importRange(range); });
@@ -194,9 +196,29 @@ void ChromatogramImportOperation::main() {
   progressManager_->closeWindow();
 }
 
+void ChromatogramImportOperation::findAcquiredFolder() {
+  ManagedObjectContext& context = mainObjectContext();
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return;
+  (void)context.performAndWait([&] {
+    Expected<ManagedObject*> found = context.existingObjectWithID(chromatogramID_);
+    auto* run = found ? dynamic_cast<Chromatogram*>(*found) : nullptr;
+    if (run == nullptr || run->dataFolderRelativePath().value_or(std::string()).empty()) return;
+    Expected<std::string> relative = library->relativePathForSpectrumFolderOfChromatogram(*run, true);
+    Expected<std::filesystem::path> absolute = relative ? library->URLForRelativePath(*relative) : unexpected(relative.error());
+    if (absolute) acquiredFolder_ = AcquiredFolder{*relative, *absolute};
+  });
+}
+
 void ChromatogramImportOperation::importRange(ByteRange range) {
   std::unique_ptr<ManagedObjectContext> rangeContext = makeRunImportContext(mainObjectContext());
   XMLImporter importer(fileURL_, *rangeContext);
+  std::optional<AcquiredSpectrumFileBatch> files;
+  if (acquiredFolder_) {
+    files.emplace(acquiredFolder_->relative, acquiredFolder_->absolute, acquiredNames_);
+    importer.setAcquiredSpectrumFiles(&*files);
+  }
   importer.setProgressManager(progressManager_.get());
   importer.setSpectrumRangeSizes(sizes_.ranges);
   if (Expected<void> imported = importer.importSpectrumRange(range.lower, range.upper, chromatogramID_, *this); !imported)

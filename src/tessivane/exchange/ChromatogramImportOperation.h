@@ -9,7 +9,9 @@
 // range contexts save into the operation's context, whose parent is the run's context. When all
 // ranges are done the MS1 spectra (and, for a run with parallel fragmentation, the fragment
 // spectra) are linked in rising start time, and the operation's context is saved once into the
-// run's context; its owner saves that to the store.
+// run's context; its owner saves that to the store. The points files a range writes go into the
+// run's acquired folder without a sync each and are made durable in one pass before each window of
+// the range is saved (AcquiredSpectrumFileBatch.h).
 //
 // Behind the last range the file must hold "</Chromatogram>" and "</ruvXML>" and no further start
 // tag; a file cut short is reported (155), not imported in part silently.
@@ -39,6 +41,7 @@
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/ImportedSpectrumCounter.h"
 #include "tessivane/exchange/XMLImporter.h"
 #include "tessivane/operations/SubOperationGroup.h"
@@ -120,6 +123,8 @@ private:
   ManagedObjectContext& mainObjectContext();
   // Whether the bytes behind the ranges end the run's element and the document, and hold no start tag.
   bool fileEndsBehind(const XMLImporter& scanner, std::uint64_t tailStart, std::uint64_t fileSize) const;
+  // In the operation's context: where the run's points files go, when its folder is known.
+  void findAcquiredFolder();
   void importRange(ByteRange range);
   void addRangeError(const Error& error);
   void reportImported(std::int64_t spectra, std::int64_t fragmentSpectra);
@@ -134,6 +139,12 @@ private:
   SubOperationGroup rangeOperations_;
   std::optional<std::int64_t> threads_;
   Sizes sizes_;
+  struct AcquiredFolder {
+    std::string relative;
+    std::filesystem::path absolute;
+  };
+  std::optional<AcquiredFolder> acquiredFolder_;  // set before the ranges start
+  std::shared_ptr<AcquiredSpectrumFileBatch::Names> acquiredNames_ = std::make_shared<AcquiredSpectrumFileBatch::Names>();
   mutable std::mutex rangesMutex_;
   std::vector<ByteRange> ranges_;
   std::atomic<std::int64_t> numberOfImportedSpectra_{0};

@@ -24,6 +24,7 @@
 #include "platform/ops/Operation.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataLibraryChanged.h"
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/AttributeRestorer.h"
 #include "tessivane/exchange/RangedInputStream.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"
@@ -321,6 +322,12 @@ Expected<void> XMLImporter::parseSpectrumWindow(std::uint64_t from, std::uint64_
     return unexpected(makeXMLImporterError(
         XMLImporterError::parserError,
         parsed.error().withContext(fmt::format("{}, bytes {} to {}", path.string(), from, to))));
+  if (acquiredSpectrumFiles_ != nullptr) {
+    const std::vector<DataFileBatch::FailedFile> failed = acquiredSpectrumFiles_->finish();
+    if (!failed.empty())
+      return unexpected(failed.front().error.withContext(fmt::format(
+          "{} points files of \"{}\" could not be written, among them \"{}\"", failed.size(), path.string(), failed.front().name)));
+  }
   if (Expected<void> saved = context_.save(); !saved)
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   return {};

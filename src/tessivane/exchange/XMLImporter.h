@@ -33,6 +33,7 @@
 
 namespace tessivane {
 
+class AcquiredSpectrumFileBatch;
 class ManagedObject;
 class ManagedObjectContext;
 class ManagedObjectID;
@@ -123,6 +124,11 @@ public:
                                                    const ManagedObjectID& chromatogramID, Operation& operation);
   // Set while importSpectrumRange() runs: the chromatogram's reader makes spectra of the elements.
   bool readsSpectrumRange() const { return readsSpectrumRange_; }
+  // Where the spectra of the ranges put their points files, made durable before each window is
+  // saved (a file that could not be written fails the window); null: each file is written and
+  // synced on its own. Not owned.
+  void setAcquiredSpectrumFiles(AcquiredSpectrumFileBatch* files) { acquiredSpectrumFiles_ = files; }
+  AcquiredSpectrumFileBatch* acquiredSpectrumFiles() const { return acquiredSpectrumFiles_; }
 
   // ---- For the readers, during the parse -----------------------------------------------------
   ManagedObjectContext& managedObjectContext() const { return context_; }
@@ -196,6 +202,7 @@ private:
   std::string valueString_;
   SpectrumRangeSizes spectrumRangeSizes_;
   bool readsSpectrumRange_ = false;
+  AcquiredSpectrumFileBatch* acquiredSpectrumFiles_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -23,6 +23,8 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "support/TestData.h"
+#include "support/TemporaryFolder.h"
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/ChromatogramImportOperation.h"
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
 #include "tessivane/exchange/XMLImporterError.h"
@@ -382,6 +384,21 @@ TEST_F(ChromatogramRuvXMLImportTest, FilesThatAreNoneOrCannotBeReadAndIDsOfOther
   Expected<void> imported = importer.importSpectrumRange(0, std::filesystem::file_size(file), spectrumID, *operation);
   ASSERT_FALSE(imported.has_value());
   EXPECT_EQ(xmlImporterErrorCase(imported.error()), XMLImporterError::chromatogramNotFound);
+}
+
+TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeepsItsName) {
+  testing::TemporaryFolder folder;
+  std::ofstream(folder.path() / "spectrum-60000 ") << "x";
+  auto names = std::make_shared<AcquiredSpectrumFileBatch::Names>();
+  AcquiredSpectrumFileBatch first("/run/acquired", folder.path(), names);
+  AcquiredSpectrumFileBatch second("/run/acquired", folder.path(), names);
+  EXPECT_EQ(first.claimName("spectrum-60000 "), "spectrum-60000 -0");
+  EXPECT_EQ(second.claimName("spectrum-60000 "), "spectrum-60000 -1");
+  first.write("spectrum-60000 -0", Data{1, 2, 3});
+  EXPECT_TRUE(first.finish().empty());
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "spectrum-60000 -0"), 3u);
+  second.write("spectrum-60000 -0", Data{4});
+  EXPECT_EQ(second.finish().size(), 1u) << "a file is never written over";
 }
 
 }  // namespace
