@@ -28,8 +28,8 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view runEndTag = "</Chromatogram>";
-constexpr std::string_view documentEndTag = "</ruvXML>";
+constexpr std::string_view runImportRunEndTag = "</Chromatogram>";
+constexpr std::string_view runImportDocumentEndTag = "</ruvXML>";
 
 std::unique_ptr<ManagedObjectContext> makeRunImportContext(ManagedObjectContext& parent) {
   auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
@@ -38,21 +38,8 @@ std::unique_ptr<ManagedObjectContext> makeRunImportContext(ManagedObjectContext&
   return context;
 }
 
-std::uint64_t divideRoundingUp(std::uint64_t dividend, std::uint64_t divisor) {
+std::uint64_t runImportDivideRoundingUp(std::uint64_t dividend, std::uint64_t divisor) {
   return dividend / divisor + (dividend % divisor != 0 ? 1 : 0);
-}
-
-// The spectra of entity whose key is the run, in rising start time; empty when the fetch fails.
-std::vector<Spectrum*> runSpectraInTimeOrder(ManagedObjectContext& context, std::string_view entity, std::string_view key,
-                                             Chromatogram& run) {
-  FetchRequest request{.entityName = std::string(entity), .includesSubentities = false};
-  request.predicate = Predicate::keyPath(std::string(key), PredicateOperator::equalTo, &run);
-  request.sortDescriptors = {SortDescriptor{"startX2"}};
-  request.returnsObjectsAsFaults = false;
-  std::vector<Spectrum*> spectra;
-  for (ManagedObject* object : context.executeFetchRequest(request).value_or(ObjectList{}))
-    if (auto* spectrum = dynamic_cast<Spectrum*>(object)) spectra.push_back(spectrum);
-  return spectra;
 }
 
 std::mutex runImportDefaultSizesMutex;
@@ -82,10 +69,10 @@ ChromatogramImportOperation::~ChromatogramImportOperation() = default;
 std::uint64_t ChromatogramImportOperation::rangeWindowSize(std::uint64_t fileSize, std::int64_t threads,
                                                            WindowSizes sizes) {
   if (fileSize == 0) return 0;
-  const std::uint64_t count = std::min<std::uint64_t>(divideRoundingUp(fileSize, std::max<std::uint64_t>(sizes.lower, 1)),
+  const std::uint64_t count = std::min<std::uint64_t>(runImportDivideRoundingUp(fileSize, std::max<std::uint64_t>(sizes.lower, 1)),
                                                       static_cast<std::uint64_t>(std::max<std::int64_t>(threads, 1)));
-  const std::uint64_t windowSize = divideRoundingUp(fileSize, count);
-  return windowSize > sizes.upper ? divideRoundingUp(fileSize, 2 * count) : windowSize;
+  const std::uint64_t windowSize = runImportDivideRoundingUp(fileSize, count);
+  return windowSize > sizes.upper ? runImportDivideRoundingUp(fileSize, 2 * count) : windowSize;
 }
 
 std::vector<ChromatogramImportOperation::ByteRange> ChromatogramImportOperation::spectrumRanges(const XMLImporter& scanner,
@@ -112,8 +99,8 @@ bool ChromatogramImportOperation::fileEndsBehind(const XMLImporter& scanner, std
                                                  std::uint64_t fileSize) const {
   if (scanner.firstTagOffsets(XMLImporter::fragmentSpectrumStartTag, XMLImporter::spectrumStartTag, tailStart, fileSize))
     return false;
-  const std::optional<TagOffsets> runEnd = scanner.firstTagOffsets(runEndTag, {}, tailStart, fileSize);
-  return runEnd && scanner.firstTagOffsets(documentEndTag, {}, runEnd->end, fileSize);
+  const std::optional<TagOffsets> runEnd = scanner.firstTagOffsets(runImportRunEndTag, {}, tailStart, fileSize);
+  return runEnd && scanner.firstTagOffsets(runImportDocumentEndTag, {}, runEnd->end, fileSize);
 }
 
 std::vector<ChromatogramImportOperation::ByteRange> ChromatogramImportOperation::ranges() const {
@@ -265,6 +252,25 @@ void ChromatogramImportOperation::reportImported(std::int64_t spectra, std::int6
   progressManager_->setInfoText(std::move(text));
 }
 
+void ChromatogramImportOperation::chainSpectra(Chromatogram& run, std::string_view entity, std::string_view key,
+                                               ProgressManager* progress) {
+  FetchRequest request{.entityName = std::string(entity), .includesSubentities = false};
+  request.predicate = Predicate::keyPath(std::string(key), PredicateOperator::equalTo, &run);
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.returnsObjectsAsFaults = false;
+  const ObjectList spectra = run.managedObjectContext()->executeFetchRequest(request).value_or(ObjectList{});
+  if (progress != nullptr) progress->setMaximumIndicatorValue(static_cast<double>(spectra.size()));
+  Spectrum* former = nullptr;
+  std::int64_t linked = 0;
+  for (ManagedObject* object : spectra) {
+    auto* spectrum = dynamic_cast<Spectrum*>(object);
+    if (spectrum == nullptr) continue;
+    spectrum->setFormerSpectrum(former);
+    former = spectrum;
+    if (++linked % chainingStep == 0 && progress != nullptr) progress->incrementProgressbarBy(static_cast<double>(chainingStep));
+  }
+}
+
 void ChromatogramImportOperation::chainImportedSpectra() {
   ManagedObjectContext& context = mainObjectContext();
   Expected<void> saved;
@@ -275,14 +281,7 @@ void ChromatogramImportOperation::chainImportedSpectra() {
         progressManager_->setMessageText(std::string(message));
         progressManager_->setInfoText("");
         progressManager_->setIndicatorValue(0);
-        const std::vector<Spectrum*> spectra = runSpectraInTimeOrder(context, entity, key, *run);
-        progressManager_->setMaximumIndicatorValue(static_cast<double>(spectra.size()));
-        Spectrum* former = nullptr;
-        for (std::size_t i = 0; i < spectra.size(); ++i) {
-          spectra[i]->setFormerSpectrum(former);
-          former = spectra[i];
-          if ((i + 1) % chainingStep == 0) progressManager_->incrementProgressbarBy(static_cast<double>(chainingStep));
-        }
+        chainSpectra(*run, entity, key, progressManager_.get());
       };
       chain("Serializing spectra", Spectrum::entityName, "chromatogramNative");
       if (run->parallelFragmentation().value_or(false))

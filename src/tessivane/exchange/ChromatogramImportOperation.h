@@ -96,6 +96,12 @@ public:
   static std::vector<ByteRange> spectrumRanges(const XMLImporter& scanner, std::uint64_t fileSize,
                                                std::uint64_t windowSize);
 
+  // Links the run's spectra of entity (without subentities) whose key is the run in rising start
+  // time ("startX2"): each one's formerSpectrum is the one before it. progress (may be null) gets
+  // their number as its maximum and advances by 50 after every 50th. A failed fetch links nothing.
+  // Call on the run's context queue.
+  static void chainSpectra(Chromatogram& run, std::string_view entity, std::string_view key, ProgressManager* progress);
+
   // The number of ranges at most; unset: the process delegate's maximumNumberOfThreads.
   void setNumberOfThreads(std::optional<std::int64_t> threads) { threads_ = threads; }
   void setSizes(Sizes sizes) { sizes_ = sizes; }

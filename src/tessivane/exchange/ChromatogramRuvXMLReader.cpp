@@ -12,7 +12,6 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/xml/XMLParser.h"
 #include "stored/Chromatogram.h"
@@ -27,32 +26,18 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view runDataFolderElement = "dataFolderRelativePath";
-constexpr std::string_view runNameElement = "chromatogramName";
+constexpr std::string_view runReaderDataFolderElement = "dataFolderRelativePath";
+constexpr std::string_view runReaderNameElement = "chromatogramName";
 
-const RuvXMLChildElement& runSpectrumElement() {
+const RuvXMLChildElement& runReaderSpectrumElement() {
   static const RuvXMLChildElement element{"Spectrum", std::string(Spectrum::entityName), linkChildToOne("chromatogramNative")};
   return element;
 }
 
-const RuvXMLChildElement& runFragmentSpectrumElement() {
+const RuvXMLChildElement& runReaderFragmentSpectrumElement() {
   static const RuvXMLChildElement element{"FragmentSpectrum", std::string(FragmentSpectrum::entityName),
                                           linkChildToOne("precursorChromatogram")};
   return element;
-}
-
-// Links the run's spectra of entity in rising start time.
-void linkRunSpectraInTime(Chromatogram& run, std::string_view entity, std::string_view key) {
-  FetchRequest request{.entityName = std::string(entity), .includesSubentities = false};
-  request.predicate = Predicate::keyPath(std::string(key), PredicateOperator::equalTo, &run);
-  request.sortDescriptors = {SortDescriptor{"startX2"}};
-  Spectrum* former = nullptr;
-  for (ManagedObject* object : run.managedObjectContext()->executeFetchRequest(request).value_or(ObjectList{})) {
-    auto* spectrum = dynamic_cast<Spectrum*>(object);
-    if (spectrum == nullptr) continue;
-    spectrum->setFormerSpectrum(former);
-    former = spectrum;
-  }
 }
 
 void removeImportedRunFolder(const std::optional<std::string>& folder) {
@@ -81,7 +66,7 @@ Chromatogram* ChromatogramRuvXMLReader::chromatogram() const { return dynamic_ca
 
 void ChromatogramRuvXMLReader::startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {
   if (object().managedObjectContext() == nullptr || chromatogram() == nullptr) return;
-  if (name != runSpectrumElement().elementName && name != runFragmentSpectrumElement().elementName) {
+  if (name != runReaderSpectrumElement().elementName && name != runReaderFragmentSpectrumElement().elementName) {
     RuvXMLEntityReader::startElement(parser, name, attributes);
     return;
   }
@@ -97,7 +82,7 @@ void ChromatogramRuvXMLReader::startElement(XMLParser& parser, std::string_view 
 }
 
 void ChromatogramRuvXMLReader::startSpectrum(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {
-  startChildObject(parser, name == runSpectrumElement().elementName ? runSpectrumElement() : runFragmentSpectrumElement(),
+  startChildObject(parser, name == runReaderSpectrumElement().elementName ? runReaderSpectrumElement() : runReaderFragmentSpectrumElement(),
                    attributes);
 }
 
@@ -107,7 +92,7 @@ void ChromatogramRuvXMLReader::endElement(XMLParser& parser, std::string_view na
     RuvXMLEntityReader::endElement(parser, name);
     return;
   }
-  if (name == runDataFolderElement) {
+  if (name == runReaderDataFolderElement) {
     // The file's folder belongs to another library: the run keeps the folder made here.
     const std::optional<std::string> folder = run->dataFolderRelativePath();
     RuvXMLEntityReader::endElement(parser, name);
@@ -115,7 +100,7 @@ void ChromatogramRuvXMLReader::endElement(XMLParser& parser, std::string_view na
     return;
   }
   RuvXMLEntityReader::endElement(parser, name);
-  if (name != runNameElement || importer().readsSpectrumRange()) return;
+  if (name != runReaderNameElement || importer().readsSpectrumRange()) return;
   (void)makeRunDataFolder(*run);
   ManagedObjectContext& context = *run->managedObjectContext();
   context.setImporting(true);
@@ -127,9 +112,9 @@ void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
   Chromatogram* run = chromatogram();
   if (run != nullptr && run->managedObjectContext() != nullptr && !importer().readsSpectrumRange()) {
     ManagedObjectContext& context = *run->managedObjectContext();
-    linkRunSpectraInTime(*run, Spectrum::entityName, "chromatogramNative");
+    ChromatogramImportOperation::chainSpectra(*run, Spectrum::entityName, "chromatogramNative", nullptr);
     if (run->parallelFragmentation().value_or(false))
-      linkRunSpectraInTime(*run, FragmentSpectrum::entityName, "precursorChromatogram");
+      ChromatogramImportOperation::chainSpectra(*run, FragmentSpectrum::entityName, "precursorChromatogram", nullptr);
     if (Expected<void> saved = context.save(); !saved)
       std::cout << "Error after importing a chromatogram. The store could not be saved. " << saved.error().description()
                 << std::endl;

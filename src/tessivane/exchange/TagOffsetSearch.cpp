@@ -30,42 +30,63 @@ std::optional<std::string> readTagSearchBytes(int file, std::uint64_t offset, st
   return bytes;
 }
 
-bool followsTagName(char byte) {
+bool tagSearchFollowsName(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '>' || byte == '/';
 }
 
 // Whether the tag found at position of bytes ends there: a tag that is not closed by ">" must be
 // followed by whitespace, ">" or "/", which must lie in bytes.
-bool tagEndsAt(std::string_view bytes, std::size_t position, std::string_view tag) {
+bool tagSearchMatchEndsAt(std::string_view bytes, std::size_t position, std::string_view tag) {
   if (tag.ends_with('>')) return true;
   const std::size_t next = position + tag.size();
-  return next < bytes.size() && followsTagName(bytes[next]);
+  return next < bytes.size() && tagSearchFollowsName(bytes[next]);
 }
 
 // The first match of tag in bytes that ends at or before limit.
-std::optional<std::size_t> firstTagIn(std::string_view bytes, std::size_t limit, std::string_view tag) {
+std::optional<std::size_t> firstTagSearchMatch(std::string_view bytes, std::size_t limit, std::string_view tag) {
   std::size_t from = 0;
   while (from + tag.size() <= limit) {
     const void* found = ::memmem(bytes.data() + from, limit - from, tag.data(), tag.size());
     if (found == nullptr) return std::nullopt;
     const auto position = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    if (tagEndsAt(bytes, position, tag)) return position;
+    if (tagSearchMatchEndsAt(bytes, position, tag)) return position;
     from = position + 1;
   }
   return std::nullopt;
 }
 
 // The last match of tag in bytes that ends at or before limit.
-std::optional<std::size_t> lastTagIn(std::string_view bytes, std::size_t limit, std::string_view tag) {
+std::optional<std::size_t> lastTagSearchMatch(std::string_view bytes, std::size_t limit, std::string_view tag) {
   if (limit < tag.size()) return std::nullopt;
   std::size_t before = limit - tag.size();
   for (;;) {
     const std::size_t position = bytes.rfind(tag, before);
     if (position == std::string_view::npos) return std::nullopt;
-    if (tagEndsAt(bytes, position, tag)) return position;
+    if (tagSearchMatchEndsAt(bytes, position, tag)) return position;
     if (position == 0) return std::nullopt;
     before = position - 1;
   }
+}
+
+struct TagSearchMatch {
+  std::size_t position;
+  std::size_t length;
+};
+
+// The earliest (or, when latest, the last) match of tag or orTag (when not empty) in bytes that ends
+// at or before limit.
+std::optional<TagSearchMatch> tagSearchMatchOfEither(std::string_view bytes, std::size_t limit, std::string_view tag,
+                                         std::string_view orTag, bool latest) {
+  const auto find = [&](std::string_view candidate) {
+    return latest ? lastTagSearchMatch(bytes, limit, candidate) : firstTagSearchMatch(bytes, limit, candidate);
+  };
+  std::optional<TagSearchMatch> match;
+  if (std::optional<std::size_t> found = find(tag)) match = TagSearchMatch{*found, tag.size()};
+  if (orTag.empty()) return match;
+  if (std::optional<std::size_t> other = find(orTag);
+      other && (!match || (latest ? *other > match->position : *other < match->position)))
+    match = TagSearchMatch{*other, orTag.size()};
+  return match;
 }
 
 // The open file and its size, for one search.
@@ -102,16 +123,8 @@ std::optional<TagOffsets> TagOffsetSearch::first(std::string_view tag, std::stri
     const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);
     if (!bytes) return std::nullopt;
     const std::size_t limit = std::min<std::size_t>(bytes->size(), static_cast<std::size_t>(readEnd - readStart));
-    std::optional<std::size_t> found = firstTagIn(*bytes, limit, tag);
-    std::size_t foundLength = tag.size();
-    if (!orTag.empty()) {
-      const std::optional<std::size_t> other = firstTagIn(*bytes, limit, orTag);
-      if (other && (!found || *other < *found)) {
-        found = other;
-        foundLength = orTag.size();
-      }
-    }
-    if (found) return TagOffsets{readStart + *found, readStart + *found + foundLength};
+    if (const std::optional<TagSearchMatch> found = tagSearchMatchOfEither(*bytes, limit, tag, orTag, false))
+      return TagOffsets{readStart + found->position, readStart + found->position + found->length};
     // A file that shrank since it was sized returns no more than the overlap: the search ends.
     if (readStart + limit <= position) return std::nullopt;
     position = readStart + limit;
@@ -136,16 +149,8 @@ std::optional<TagOffsets> TagOffsetSearch::last(std::string_view tag, std::strin
     const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);
     if (!bytes) return std::nullopt;
     const std::size_t limit = std::min<std::size_t>(bytes->size(), static_cast<std::size_t>(readEnd - readStart));
-    std::optional<std::size_t> found = lastTagIn(*bytes, limit, tag);
-    std::size_t foundLength = tag.size();
-    if (!orTag.empty()) {
-      const std::optional<std::size_t> other = lastTagIn(*bytes, limit, orTag);
-      if (other && (!found || *other > *found)) {
-        found = other;
-        foundLength = orTag.size();
-      }
-    }
-    if (found) return TagOffsets{readStart + *found, readStart + *found + foundLength};
+    if (const std::optional<TagSearchMatch> found = tagSearchMatchOfEither(*bytes, limit, tag, orTag, true))
+      return TagOffsets{readStart + found->position, readStart + found->position + found->length};
     if (readStart <= from) return std::nullopt;
     end = readStart;
   }
