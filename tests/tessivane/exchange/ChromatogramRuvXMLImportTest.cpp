@@ -386,6 +386,30 @@ TEST_F(ChromatogramRuvXMLImportTest, FilesThatAreNoneOrCannotBeReadAndIDsOfOther
   EXPECT_EQ(xmlImporterErrorCase(imported.error()), XMLImporterError::chromatogramNotFound);
 }
 
+TEST_F(ChromatogramRuvXMLImportTest, ASpectrumNameHoldingAnEndTagDoesNotSplitTheElement) {
+  auto* run = *context().insertNewObject<Chromatogram>("Chromatogram");
+  run->setChromatogramName("names");
+  run->setDataFolderRelativePath(library().createDataFolderForChromatogramWithBaseName("names").value_or(""));
+  run->setSpectrumModel(linearGrid(0.0, 0.001));
+  const std::string folder = library().relativePathForSpectrumFolderOfChromatogram(*run, true).value_or("");
+  for (int i = 0; i < 3; ++i) {
+    auto* spectrum = *context().insertNewObject<Spectrum>("Spectrum");
+    spectrum->setChromatogramNative(run);
+    spectrum->setStartX2(1.0 + i);
+    spectrum->setEndX2(1.0 + i);
+    spectrum->setSpectrumName(i == 1 ? "a </Spectrum> <Spectrum b=\"1\"> ±" : "plain");
+    const std::vector<XYPoint> points{{100.0 + i, 5.0}, {200.0, 7.0 + i}};
+    ASSERT_TRUE(spectrum->importDataPointsDataToRelativeFilePath(points, folder + "/s" + std::to_string(i)).has_value());
+  }
+  const std::vector<RunSpectrumRecord> written = spectraOf(context(), *run);
+  Chromatogram* read = importRunFile(exportedRun(*run, "names.ruvXML"), 4);
+  ASSERT_NE(read, nullptr);
+  std::vector<RunSpectrumRecord> readBack = spectraOf(secondContext(), *read);
+  ASSERT_EQ(readBack.size(), 3u);
+  EXPECT_EQ(readBack[1].name, "a </Spectrum> <Spectrum b=\"1\"> ±");
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(readBack[i].points.size(), written[i].points.size());
+}
+
 TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeepsItsName) {
   testing::TemporaryFolder folder;
   std::ofstream(folder.path() / "spectrum-60000 ") << "x";
