@@ -27,6 +27,8 @@
 #include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/ChromatogramImportOperation.h"
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
+#include "XMLImportTestSupport.h"
+#include "tessivane/exchange/XMLImportOperation.h"
 #include "tessivane/exchange/XMLImporterError.h"
 
 namespace tessivane {
@@ -408,6 +410,26 @@ TEST_F(ChromatogramRuvXMLImportTest, ASpectrumNameHoldingAnEndTagDoesNotSplitThe
   ASSERT_EQ(readBack.size(), 3u);
   EXPECT_EQ(readBack[1].name, "a </Spectrum> <Spectrum b=\"1\"> ±");
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(readBack[i].points.size(), written[i].points.size());
+}
+
+TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnouncesTheRun) {
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/MzMLFile_1.mzML"));
+  ASSERT_NE(run, nullptr);
+  const std::size_t spectra = spectraOf(context(), *run).size();
+  const std::filesystem::path file = exportedRun(*run, "files.ruvXML");
+  const ManagedObjectID runID = run->objectID();
+  testing::DataLibraryChangedRecorder announced;
+  auto operation = std::make_shared<XMLImportOperation>(std::vector<std::filesystem::path>{file}, nullptr);
+  testing::runOperation(operation);
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  context().reset();
+  FetchRequest request{.entityName = "Chromatogram"};
+  const ObjectList runs = context().executeFetchRequest(request).value_or(ObjectList{});
+  ASSERT_EQ(runs.size(), 2u);
+  auto* read = static_cast<Chromatogram*>(runs[0]->objectID() == runID ? runs[1] : runs[0]);
+  EXPECT_EQ(spectraOf(context(), *read).size(), spectra);
+  ASSERT_TRUE(announced.waitForNotice());
+  EXPECT_EQ(announced.notices().front().size(), 1u);
 }
 
 TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeepsItsName) {
