@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -15,6 +17,7 @@
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/datafiles/DataPointsPreparation.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/AcquiredSpectrumFileName.h"
 #include "tessivane/exchange/ImportedSpectrumCounter.h"
 #include "tessivane/exchange/SpectrumDataBaseName.h"
@@ -90,6 +93,28 @@ void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chr
   }
 }
 
+void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch) {
+  const std::vector<XYPoint> points = SpectrumRuvXMLReader::takeDocumentPoints(spectrum);
+  if (points.empty()) {
+    SpectrumRuvXMLReader::logPointsImportFailure(Error::invalidArgument("The spectrum has no data points to store"));
+    return;
+  }
+  const std::optional<std::string> name = batch.claimName(acquiredSpectrumBaseName(spectrum.startX2()));
+  if (!name) {
+    SpectrumRuvXMLReader::logPointsImportFailure(
+        Error::limitExceeded(fmt::format("No free name for a data file in \"{}\"", batch.relativeFolder())));
+    return;
+  }
+  const XYValues values = exchangePointValues(points);
+  Expected<Data> bytes = encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
+      spectrum, values.xValues, values.yValues, ZeroIntensityPoints::dropped, batch.relativeFolder() + "/" + *name);
+  if (!bytes) {
+    SpectrumRuvXMLReader::logPointsImportFailure(bytes.error());
+    return;
+  }
+  batch.write(*name, std::move(*bytes));
+}
+
 void AcquiredSpectrumRuvXMLReader::countSpectrum(bool fragment) const {
   auto* counter = dynamic_cast<ImportedSpectrumCounter*>(importer().importOperation());
   if (counter == nullptr) return;
@@ -104,6 +129,9 @@ void AcquiredSpectrumRuvXMLReader::endOwnElement(XMLParser& parser) {
     Chromatogram* run = fragment != nullptr ? fragment->precursorChromatogram() : spectrum->chromatogramNative();
     if (run == nullptr) {
       SpectrumRuvXMLReader::storeImportedSpectrum(*spectrum);
+    } else if (AcquiredSpectrumFileBatch* batch = importer().acquiredSpectrumFiles()) {
+      storeAcquiredSpectrumInBatch(*spectrum, *batch);
+      countSpectrum(fragment != nullptr);
     } else {
       storeAcquiredSpectrum(*spectrum, *run);
       countSpectrum(fragment != nullptr);

@@ -18,6 +18,7 @@
 #include "platform/xml/XMLWriter.h"
 #include "stored/Chromatogram.h"
 #include "tessivane/exchange/ChromatogramExportOperation.h"
+#include "tessivane/exchange/ChromatogramRuvXMLReader.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/RuvXMLDocumentWriter.h"
 #include "tessivane/exchange/RuvXMLElementBuilder.h"
@@ -191,7 +192,12 @@ ChromatogramRuvXMLExportOutcome finishRuvXMLExport(const ChromatogramExportOpera
 void registerChromatogramExchange(ExchangeRegistry& exchange) {
   exchange.registerEntity(
       std::string(ruvXMLRunEntityName),
-      ExchangeEntity{.ruvXMLDocumentWriter = &writeChromatogramRuvXMLDocument,
+      ExchangeEntity{.ruvXMLReading = RuvXMLEntityReading{.makeReader =
+                                                              [](XMLImporter& importer, ManagedObject& object,
+                                                                 const RuvXMLEntityReading& reading) -> std::unique_ptr<RuvXMLEntityReader> {
+                                                            return std::make_unique<ChromatogramRuvXMLReader>(importer, object, reading);
+                                                          }},
+                     .ruvXMLDocumentWriter = &writeChromatogramRuvXMLDocument,
                      .exportable = XMLExportable{.objectName =
                                                      [](ManagedObject& object) {
                                                        auto* chromatogram = dynamic_cast<Chromatogram*>(&object);

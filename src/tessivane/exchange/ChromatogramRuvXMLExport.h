@@ -81,7 +81,8 @@ XMLElement exportHeadElement(Chromatogram& chromatogram);
 ChromatogramRuvXMLExportOutcome finishRuvXMLExport(const ChromatogramExportOperation& operation,
                                                    RuvXMLExportStream& stream, std::string_view tail, ReportSink& sink);
 
-// Registers the run entity as exportable on its own: its ruvXML document is the streamed file.
+// Registers the run entity as exportable on its own: its ruvXML document is the streamed file, read
+// back by ChromatogramRuvXMLReader.
 void registerChromatogramExchange(ExchangeRegistry& exchange);
 
 }  // namespace tessivane

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -17,10 +18,15 @@
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectID.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
+#include "platform/ops/Operation.h"
+#include "stored/Chromatogram.h"
 #include "stored/DataLibraryChanged.h"
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/AttributeRestorer.h"
+#include "tessivane/exchange/RangedInputStream.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"
 #include "tessivane/exchange/XMLImporterError.h"
 
@@ -92,9 +98,9 @@ Expected<void> XMLImporter::parse() {
 
 bool XMLImporter::dropsFailure() { return std::exchange(ignoreNextError_, false); }
 
-Expected<void> XMLImporter::parseOnContextQueue() {
+Expected<bool> XMLImporter::prepareParseOnContextQueue() {
   if (!documentURL_) {
-    if (dropsFailure()) return {};
+    if (dropsFailure()) return false;
     return unexpected(makeXMLImporterError(XMLImporterError::xmlFileNotReadable));
   }
   if (Expected<void> saved = context_.save(); !saved && !dropsFailure())
@@ -109,6 +115,14 @@ Expected<void> XMLImporter::parseOnContextQueue() {
   if (!std::filesystem::is_regular_file(status))
     return unexpected(makeXMLImporterError(XMLImporterError::xmlFileNotReadable,
                                            Error::invalidArgument(fmt::format("\"{}\" is not a file", path.string()))));
+  return true;
+}
+
+Expected<void> XMLImporter::parseOnContextQueue() {
+  Expected<bool> prepared = prepareParseOnContextQueue();
+  if (!prepared) return unexpected(prepared.error());
+  if (!*prepared) return {};
+  const std::filesystem::path& path = *documentURL_;
   ThreadSlot slot(*this);
   try {
     return readDocument(path);
@@ -225,6 +239,98 @@ bool XMLImporter::handParserTo(XMLParser& parser, ManagedObject& object, bool al
   if (reader == nullptr) return false;
   pushDelegate(parser, std::move(reader));
   return true;
+}
+
+std::optional<TagOffsets> XMLImporter::firstTagOffsets(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                                       std::uint64_t to) const {
+  if (!documentURL_) return std::nullopt;
+  return TagOffsetSearch(*documentURL_, spectrumRangeSizes_.readBytes).first(tag, orTag, from, to);
+}
+
+std::optional<TagOffsets> XMLImporter::lastTagOffsets(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                                      std::uint64_t to) const {
+  if (!documentURL_) return std::nullopt;
+  return TagOffsetSearch(*documentURL_, spectrumRangeSizes_.readBytes).last(tag, orTag, from, to);
+}
+
+Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_t to, const ManagedObjectID& chromatogramID,
+                                                Operation& operation) {
+  importOperation_ = &operation;
+  Expected<bool> prepared = false;
+  if (Expected<void> ran = context_.performAndWait([&] { prepared = prepareParseOnContextQueue(); }); !ran)
+    return unexpected(makeXMLImporterError(XMLImporterError::parserError, ran.error()));
+  if (!prepared) return unexpected(prepared.error());
+  if (!*prepared) return {};
+  readsSpectrumRange_ = true;
+  std::uint64_t windowEnd = from;
+  std::uint64_t elementStart = from;
+  Expected<void> result;
+  while (windowEnd < to) {
+    windowEnd = std::min(windowEnd + std::max<std::uint64_t>(spectrumRangeSizes_.windowBytes, 1), to);
+    const std::optional<TagOffsets> first =
+        firstTagOffsets(fragmentSpectrumStartTag, spectrumStartTag, elementStart, windowEnd);
+    if (!first) continue;  // no element begins yet: the next window is larger
+    const std::optional<TagOffsets> last = lastTagOffsets(fragmentSpectrumEndTag, spectrumEndTag, first->end, windowEnd);
+    if (!last) continue;  // no element ends yet
+    elementStart = first->begin;
+    windowEnd = last->end;
+    Expected<void> parsed;
+    Expected<void> ran = context_.performAndWait([&] {
+      ThreadSlot slot(*this);
+      try {
+        parsed = parseSpectrumWindow(elementStart, windowEnd, chromatogramID);
+      } catch (const std::exception& exception) {
+        parsed = unexpected(makeXMLImporterError(XMLImporterError::parserError, Error::internal(exception.what())));
+      }
+      // The window's objects leave memory; a window that failed leaves nothing behind.
+      context_.reset();
+    });
+    if (!ran) parsed = unexpected(makeXMLImporterError(XMLImporterError::parserError, ran.error()));
+    if (!parsed && !dropsFailure()) {
+      result = parsed;
+      break;
+    }
+    if (operation.isCancelled()) break;
+    elementStart = windowEnd;
+  }
+  readsSpectrumRange_ = false;
+  return result;
+}
+
+Expected<void> XMLImporter::parseSpectrumWindow(std::uint64_t from, std::uint64_t to, const ManagedObjectID& chromatogramID) {
+  const std::filesystem::path& path = *documentURL_;
+  std::unique_ptr<RangedInputStream> stream = RangedInputStream::make(path, RangedInputStream::ByteRange{from, to});
+  if (stream == nullptr)
+    return unexpected(makeXMLImporterError(XMLImporterError::xmlFileNotReadable,
+                                           Error::io(fmt::format("\"{}\" cannot be read", path.string()))));
+  stream->setPrefix("<ruvXML>");
+  stream->setSuffix("</ruvXML>");
+  stream->setProgressManager(progressManager_);
+  Expected<ManagedObject*> found = context_.existingObjectWithID(chromatogramID);
+  auto* chromatogram = found ? dynamic_cast<Chromatogram*>(*found) : nullptr;
+  if (chromatogram == nullptr)
+    return unexpected(makeXMLImporterError(XMLImporterError::chromatogramNotFound,
+                                           found ? std::optional<Error>() : std::optional<Error>(found.error())));
+  XMLParser parser(*this, {.maxDepth = limits_.maxDepth, .maxPendingBytes = limits_.maxMarkupBytes,
+                           .readChunkBytes = xmlImporterReadBytes});
+  delegateStack_.push({this, nullptr});
+  pushDelegate(parser, makeRuvXMLEntityReader(*this, *chromatogram, true));
+  Expected<void> parsed = stream->feed(parser, xmlImporterReadBytes);
+  delegateStack_.items.clear();
+  poppedReader_.reset();
+  if (!parsed)
+    return unexpected(makeXMLImporterError(
+        XMLImporterError::parserError,
+        parsed.error().withContext(fmt::format("{}, bytes {} to {}", path.string(), from, to))));
+  if (acquiredSpectrumFiles_ != nullptr) {
+    const std::vector<DataFileBatch::FailedFile> failed = acquiredSpectrumFiles_->finish();
+    if (!failed.empty())
+      return unexpected(failed.front().error.withContext(fmt::format(
+          "{} points files of \"{}\" could not be written, among them \"{}\"", failed.size(), path.string(), failed.front().name)));
+  }
+  if (Expected<void> saved = context_.save(); !saved)
+    return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
+  return {};
 }
 
 }  // namespace tessivane

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,13 +29,17 @@
 #include "foundations/Stack.h"
 #include "platform/core/Error.h"
 #include "platform/xml/XMLParserHandler.h"
+#include "tessivane/exchange/TagOffsetSearch.h"
 
 namespace tessivane {
 
+class AcquiredSpectrumFileBatch;
 class ManagedObject;
 class ManagedObjectContext;
+class ManagedObjectID;
 class Operation;
 class ProgressManager;
+class RangedInputStream;
 
 class XMLImporter final : public XMLParserHandler {
 public:
@@ -87,6 +92,44 @@ public:
   // The importer whose parse runs on the calling thread (its readers' callbacks), else nullptr.
   static XMLImporter* current();
 
+  // ---- Whole-run files, read in byte ranges of complete spectrum elements ----------------------
+  // The start tags of spectrum elements and their end tags.
+  static constexpr std::string_view fragmentSpectrumStartTag = "<FragmentSpectrum";
+  static constexpr std::string_view spectrumStartTag = "<Spectrum";
+  static constexpr std::string_view fragmentSpectrumEndTag = "</FragmentSpectrum>";
+  static constexpr std::string_view spectrumEndTag = "</Spectrum>";
+
+  struct SpectrumRangeSizes {
+    std::size_t readBytes = TagOffsetSearch::defaultReadBytes;  // of the tag searches
+    std::uint64_t windowBytes = 50'000'000;                     // parsed at a time, at most about
+  };
+  void setSpectrumRangeSizes(SpectrumRangeSizes sizes) { spectrumRangeSizes_ = sizes; }
+  const SpectrumRangeSizes& spectrumRangeSizes() const { return spectrumRangeSizes_; }
+
+  // The tag searches of TagOffsetSearch.h over the document; nothing without one.
+  std::optional<TagOffsets> firstTagOffsets(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                            std::uint64_t to) const;
+  std::optional<TagOffsets> lastTagOffsets(std::string_view tag, std::string_view orTag, std::uint64_t from,
+                                           std::uint64_t to) const;
+
+  // Imports the spectrum and fragment spectrum elements of the document's bytes [from, to) into the
+  // context, as spectra of the chromatogram of chromatogramID (stored, or in an ancestor context),
+  // on the calling thread, window by window: each window runs from its first start tag to the end
+  // of its last end tag, is parsed as "<ruvXML>" + its bytes + "</ruvXML>" with the chromatogram's
+  // reader as the first handler, saved and the context reset. An element cut by to is not read. The
+  // operation becomes importOperation(); once it is cancelled no further window begins. Errors as
+  // parse(), and chromatogramNotFound when the ID names no chromatogram; windows saved before a
+  // failure stay saved.
+  [[nodiscard]] Expected<void> importSpectrumRange(std::uint64_t from, std::uint64_t to,
+                                                   const ManagedObjectID& chromatogramID, Operation& operation);
+  // Set while importSpectrumRange() runs: the chromatogram's reader makes spectra of the elements.
+  bool readsSpectrumRange() const { return readsSpectrumRange_; }
+  // Where the spectra of the ranges put their points files, made durable before each window is
+  // saved (a file that could not be written fails the window); null: each file is written and
+  // synced on its own. Not owned.
+  void setAcquiredSpectrumFiles(AcquiredSpectrumFileBatch* files) { acquiredSpectrumFiles_ = files; }
+  AcquiredSpectrumFileBatch* acquiredSpectrumFiles() const { return acquiredSpectrumFiles_; }
+
   // ---- For the readers, during the parse -----------------------------------------------------
   ManagedObjectContext& managedObjectContext() const { return context_; }
   ProgressManager* progressManager() const { return progressManager_; }
@@ -138,6 +181,9 @@ private:
   [[nodiscard]] Expected<void> readDocument(const std::filesystem::path& path);
   [[nodiscard]] Expected<void> endDocument();
   [[nodiscard]] Expected<void> saveContextChain();
+  // The steps before a parse, on the context's queue: true to go on, false to stop without error.
+  [[nodiscard]] Expected<bool> prepareParseOnContextQueue();
+  [[nodiscard]] Expected<void> parseSpectrumWindow(std::uint64_t from, std::uint64_t to, const ManagedObjectID& chromatogramID);
   // True when the failure is dropped because ignoreNextError was set (which it clears).
   bool dropsFailure();
 
@@ -154,6 +200,9 @@ private:
   ManagedObject* rootObject_ = nullptr;
   bool readCharacters_ = false;
   std::string valueString_;
+  SpectrumRangeSizes spectrumRangeSizes_;
+  bool readsSpectrumRange_ = false;
+  AcquiredSpectrumFileBatch* acquiredSpectrumFiles_ = nullptr;
 };
 
 }  // namespace tessivane

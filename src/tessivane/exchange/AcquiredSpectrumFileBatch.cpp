@@ -1,0 +1,36 @@
+// AcquiredSpectrumFileBatch - a range's points files, made durable in one pass before its save.
+#include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
+
+#include <cstdint>
+
+#include <fmt/format.h>
+
+namespace tessivane {
+namespace {
+
+constexpr std::int64_t acquiredBatchNameAttempts = 1000000;
+
+}  // namespace
+
+bool AcquiredSpectrumFileBatch::Names::claim(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  return claimed_.insert(name).second;
+}
+
+AcquiredSpectrumFileBatch::AcquiredSpectrumFileBatch(std::string relativeFolder, std::filesystem::path folder,
+                                                     std::shared_ptr<Names> names)
+    : relativeFolder_(std::move(relativeFolder)), names_(std::move(names)), batch_(std::move(folder), nullptr) {}
+
+std::optional<std::string> AcquiredSpectrumFileBatch::claimName(std::string_view baseName) {
+  for (std::int64_t k = -1; k < acquiredBatchNameAttempts; ++k) {
+    std::string name = k < 0 ? std::string(baseName) : fmt::format("{}-{}", baseName, k);
+    if (!batch_.exists(name) && names_->claim(name)) return name;
+  }
+  return std::nullopt;
+}
+
+void AcquiredSpectrumFileBatch::write(std::string name, Data bytes) { batch_.write(std::move(name), std::move(bytes)); }
+
+std::vector<DataFileBatch::FailedFile> AcquiredSpectrumFileBatch::finish() { return batch_.finishBatch(); }
+
+}  // namespace tessivane

@@ -1,0 +1,57 @@
+// AcquiredSpectrumFileBatch - the points files that one byte range of a whole-run ruvXML import
+// writes into the run's "acquired" folder: written without a sync each, and made durable in one
+// sync pass (DataFileBatch.h) before the range's context is saved, so that no saved spectrum names
+// a file that is not on disk.
+//
+// Spectra of several ranges may share a start time and so a base name (AcquiredSpectrumFileName.h):
+// the ranges of one run share one Names, which hands each free name out once.
+//
+// One batch per range, used on that range's thread; Names is thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "stored/datafiles/DataFileBatch.h"
+
+namespace tessivane {
+
+class AcquiredSpectrumFileBatch {
+public:
+  class Names {
+  public:
+    // True when name had not been handed out before (and now is).
+    bool claim(const std::string& name);
+
+  private:
+    std::mutex mutex_;
+    std::set<std::string> claimed_;
+  };
+
+  // relativeFolder: the run's acquired folder, library-relative; folder: the same, absolute (existing).
+  AcquiredSpectrumFileBatch(std::string relativeFolder, std::filesystem::path folder, std::shared_ptr<Names> names);
+
+  const std::string& relativeFolder() const { return relativeFolder_; }
+
+  // The first of baseName, baseName-0, baseName-1, ... that is neither in the folder nor handed out;
+  // nullopt when none of the first million is free.
+  std::optional<std::string> claimName(std::string_view baseName);
+  // Writes bytes as the file name (claimed) in the folder.
+  void write(std::string name, Data bytes);
+  // Makes the files written so far durable; answers those that could not be written.
+  [[nodiscard]] std::vector<DataFileBatch::FailedFile> finish();
+
+private:
+  std::string relativeFolder_;
+  std::shared_ptr<Names> names_;
+  DataFileBatch batch_;
+};
+
+}  // namespace tessivane
