@@ -253,6 +253,7 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
   KeyBlock& block = blocks.current;
   const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
   if (block.next == block.end) {
+    blocks.spareTried = false;
     if (blocks.spare) {
       block = *std::exchange(blocks.spare, std::nullopt);
     } else {
@@ -261,11 +262,14 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
       if (!reserved) return unexpected(reserved.error());
       block = *reserved;
     }
-  } else if (!blocks.spare && block.size >= smallestBlockReservedEarly && block.end - block.next <= block.size / 2) {
+  } else if (!blocks.spareTried && block.size >= smallestBlockReservedEarly && block.end - block.next <= block.size / 2) {
     // Half the block is used: the next one is reserved now if no save holds the writer, so that the
-    // refill need not wait for one. A failure here is met again, and answered, at the refill.
-    if (std::unique_lock writeLock(writeMutex_, std::try_to_lock); writeLock.owns_lock())
+    // refill need not wait for one. A failure (another process keeping the file busy) is not tried
+    // again for this block; the refill meets it again and answers it.
+    if (std::unique_lock writeLock(writeMutex_, std::try_to_lock); writeLock.owns_lock()) {
+      blocks.spareTried = true;
       if (Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize); reserved) blocks.spare = *reserved;
+    }
   }
   return block.next++;
 }

@@ -198,10 +198,12 @@ private:
     std::int64_t end = 0;
     std::int64_t size = 0;
   };
-  // The block an entity tree's keys come from, and the one reserved to follow it.
+  // The block an entity tree's keys come from, and the one reserved to follow it (tried once per
+  // block).
   struct KeyBlocks {
     KeyBlock current;
     std::optional<KeyBlock> spare;
+    bool spareTried = false;
   };
 
   PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description);
