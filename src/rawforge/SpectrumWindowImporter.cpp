@@ -119,7 +119,7 @@ std::string SpectrumWindowImporter::nextFreeFileName() {
   do {
     ++spectrumCounter_;
     name = fmt::format("Spectrum-{}-{}", threadNumber, static_cast<std::int32_t>(spectrumCounter_));
-  } while (dataFiles->exists(name));
+  } while (dataFiles->isNameTaken(name));
   return name;
 }
 

@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::int64_t firstKeyBlockSize = 100;
 constexpr std::int64_t largestKeyBlockSize = 12'800;
+// Blocks this large (a store inserting in volume) have the next one reserved before they run out.
+constexpr std::int64_t smallestBlockReservedEarly = 1'600;
 constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
@@ -246,13 +248,28 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
   if (isReadOnly())
     return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
   const EntityDescription& root = entity.rootEntity();
-  std::lock_guard lock(writeMutex_);
-  KeyBlock& block = keyBlocks_[&root];
+  std::lock_guard keyLock(keyMutex_);
+  KeyBlocks& blocks = keyBlocks_[&root];
+  KeyBlock& block = blocks.current;
+  const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
   if (block.next == block.end) {
-    std::int64_t size = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
-    Expected<KeyBlock> reserved = reserveKeyBlock(root, size);
-    if (!reserved) return unexpected(reserved.error());
-    block = *reserved;
+    blocks.spareTried = false;
+    if (blocks.spare) {
+      block = *std::exchange(blocks.spare, std::nullopt);
+    } else {
+      std::lock_guard writeLock(writeMutex_);
+      Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize);
+      if (!reserved) return unexpected(reserved.error());
+      block = *reserved;
+    }
+  } else if (!blocks.spareTried && block.size >= smallestBlockReservedEarly && block.end - block.next <= block.size / 2) {
+    // Half the block is used: the next one is reserved now if no save holds the writer, so that the
+    // refill need not wait for one. A failure (another process keeping the file busy) is not tried
+    // again for this block; the refill meets it again and answers it.
+    if (std::unique_lock writeLock(writeMutex_, std::try_to_lock); writeLock.owns_lock()) {
+      blocks.spareTried = true;
+      if (Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize); reserved) blocks.spare = *reserved;
+    }
   }
   return block.next++;
 }

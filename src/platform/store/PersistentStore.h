@@ -10,7 +10,8 @@
 //   2. An update or delete changes a row only at the version it was read at (an update raises that
 //      version by one); a row found at another version goes to the request's conflict resolver
 //      inside the same transaction, or fails the save when there is none.
-//   3. A primary key is handed out once per file, whichever process asks.
+//   3. A primary key is handed out once per file, whichever process asks; handing one out of the
+//      block this store has reserved never waits for a save.
 //   4. Every write is a short BEGIN IMMEDIATE transaction (a save, a key block, one batch deletion),
 //      so other processes' writers wait on the busy policy at most that long.
 #pragma once
@@ -197,6 +198,13 @@ private:
     std::int64_t end = 0;
     std::int64_t size = 0;
   };
+  // The block an entity tree's keys come from, and the one reserved to follow it (tried once per
+  // block).
+  struct KeyBlocks {
+    KeyBlock current;
+    std::optional<KeyBlock> spare;
+    bool spareTried = false;
+  };
 
   PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description);
   [[nodiscard]] Expected<void> openForWriting();
@@ -237,10 +245,14 @@ private:
   StoreSchema schema_;
   StoreMetadata metadata_;
 
-  std::mutex writeMutex_;  // guards writer_, keyBlocks_ and batchDeleteCheck_
+  std::mutex writeMutex_;  // guards writer_ and batchDeleteCheck_
   std::unique_ptr<SqliteConnection> writer_;
-  std::unordered_map<const EntityDescription*, KeyBlock> keyBlocks_;
   BatchDeleteCheck batchDeleteCheck_;
+  // Keys are handed out of a reserved block without the writer, so that inserting objects does not
+  // wait for another context's save; a refill takes writeMutex_ (after this one), and a store that
+  // inserts in volume reserves its next block early, when the writer is free.
+  std::mutex keyMutex_;  // guards keyBlocks_
+  std::unordered_map<const EntityDescription*, KeyBlocks> keyBlocks_;
 
   std::mutex readMutex_;  // guards reader_ and readCheck_
   std::unique_ptr<SqliteConnection> reader_;

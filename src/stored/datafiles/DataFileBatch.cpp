@@ -66,6 +66,8 @@ public:
   bool cancelled = false;
   std::vector<std::string> written;
   std::vector<FailedFile> failed;
+  std::unordered_set<std::string> takenNames;
+  bool folderListed = false;
 
   void finish(std::string name, Expected<void> outcome) {
     {
@@ -95,12 +97,24 @@ bool DataFileBatch::exists(const std::string& name) const {
   return ::lstat((folder_ / name).c_str(), &status) == 0;
 }
 
+bool DataFileBatch::isNameTaken(const std::string& name) const {
+  std::lock_guard lock(writes_->mutex);
+  if (!std::exchange(writes_->folderListed, true)) {
+    // A folder that cannot be listed takes no names; writing into it fails by itself.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder_, error), end; !error && entry != end; entry.increment(error))
+      writes_->takenNames.insert(entry->path().filename().string());
+  }
+  return writes_->takenNames.contains(name);
+}
+
 void DataFileBatch::write(std::string name, Data bytes) {
   std::filesystem::path file = folder_ / name;
   std::string nameIfNotQueued = name;
   {
     std::lock_guard lock(writes_->mutex);
     ++writes_->pending;
+    writes_->takenNames.insert(nameIfNotQueued);
   }
   auto run = [writes = writes_, file = std::move(file), name = std::move(name), bytes = std::move(bytes)]() mutable {
     bool cancelled = false;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -45,6 +46,12 @@ public:
 
   // Whether a file of that name is in the folder (written by anyone).
   bool exists(const std::string& name) const;
+  // Whether the name is taken for the batch's writes: a file of that name was in the folder when
+  // the batch was first asked this (the folder is listed once, then), or a write of that name went
+  // to the batch. Answered from memory, for writers that pick many names of their own in a new
+  // folder, where a check on disk for each would contend with the creation of the files; a file
+  // made in the folder by someone else since is not seen (its write then fails: nothing is replaced).
+  bool isNameTaken(const std::string& name) const;
 
   // Queues the write of bytes as the file name (a plain file name) in the folder.
   void write(std::string name, Data bytes);

@@ -9,10 +9,12 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "platform/core/ApplicationPaths.h"
 #include "platform/ops/BlockOperation.h"
@@ -192,6 +194,36 @@ TEST_F(PersistentStoreTest, KeysAreUniqueAcrossCoordinatorsOnOneFile) {
   EXPECT_EQ(keys.size(), 500u);
   ASSERT_TRUE(first->viewContext().save().has_value());
   ASSERT_TRUE(second->viewContext().save().has_value());
+}
+
+// Keys come out of the blocks the store has reserved without its writer: objects are inserted while
+// another context's save holds it (here a batch deletion, held inside its transaction), a store
+// that inserts in volume has reserved the block that follows in time, and every key stays unique.
+TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy) {
+  auto container = testing::openContainer(storePath());
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  const EntityDescription& sample = *store.model().entity("Sample");
+  const ManagedObjectID saved = savedSample(*container, "held");
+  std::set<std::int64_t> keys{saved.primaryKey()};
+  auto reserve = [&](int count) {
+    for (int i = 0; i < count; ++i) keys.insert(store.reservePrimaryKey(sample).value());
+  };
+  // Blocks of 100, 200, 400 and 800 keys, then most of one of 1,600: the next one is reserved.
+  reserve(3'000);
+  bool handedOutWhileHeld = false;
+  store.setBatchDeleteCheck([&](std::span<const ManagedObjectID>) -> Expected<void> {
+    std::future<void> inserted = std::async(std::launch::async, [&] { reserve(1'000); });
+    // Bounded only so that a store that makes the keys wait fails here instead of hanging.
+    handedOutWhileHeld = inserted.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    inserted.get();
+    return {};
+  });
+  Expected<std::vector<ManagedObjectID>> deleted = store.batchDelete(std::span(&saved, 1));
+  store.setBatchDeleteCheck({});
+  ASSERT_TRUE(deleted.has_value()) << deleted.error().message();
+  EXPECT_TRUE(handedOutWhileHeld);
+  reserve(6'000);
+  EXPECT_EQ(keys.size(), 10'001u);
 }
 
 // Values of the store's bookkeeping are checked before they are counted on: a key counter that no

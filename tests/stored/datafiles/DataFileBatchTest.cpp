@@ -37,6 +37,26 @@ TEST(DataFileBatchTest, WritesEveryFileAndAnswersTheFailuresByName) {
   EXPECT_TRUE(batch.finishBatch().empty()) << "failures are answered once";
 }
 
+TEST(DataFileBatchTest, NamesAreTakenByTheFolderAsFirstListedAndByTheBatchsOwnWrites) {
+  testing::TemporaryFolder folder("file-batch");
+  std::ofstream(folder.path() / "before") << "kept";
+  DataFileBatch batch(folder.path(), nullptr);
+  EXPECT_FALSE(batch.isNameTaken("free"));
+  std::ofstream(folder.path() / "later") << "made by someone else";
+  batch.write("written", Data{1});
+  batch.write("before", Data{2});
+  EXPECT_TRUE(batch.isNameTaken("before"));
+  EXPECT_TRUE(batch.isNameTaken("written"));
+  EXPECT_FALSE(batch.isNameTaken("later")) << "answered from memory, never from the disk";
+  EXPECT_FALSE(batch.isNameTaken("free"));
+  EXPECT_TRUE(batch.exists("later"));
+  std::vector<DataFileBatch::FailedFile> failed = batch.finishBatch();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed.front().name, "before");
+  EXPECT_TRUE(DataFileBatch(folder.path() / "missing", nullptr).isNameTaken("x") == false)
+      << "a folder that cannot be listed takes no names";
+}
+
 TEST(DataFileBatchTest, NothingIsWrittenAfterTheBatchIsDrained) {
   testing::TemporaryFolder folder("file-batch");
   OperationQueue queue;
