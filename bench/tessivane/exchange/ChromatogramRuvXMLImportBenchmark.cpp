@@ -7,7 +7,8 @@
 // before the cases (not measured). Each case reports wall time, MB/s of its input file, spectra/s
 // (MS1 and fragment spectra, counted in the store after the import), the peak resident memory
 // during the case (VmRSS, and what it added to the resident size before: it must not grow with the
-// size of the file) and the machine's load. The runs a case imports are removed after it (not
+// size of the file) and the machine's load. The ruvXML cases also report what the resident size had
+// grown by when the parse returned, before the file's context was saved on. The runs a case imports are removed after it (not
 // measured). The files are read through the page cache: they were written or read just before.
 //   BM_RuvXMLRunImport/threads  the ordinary ruvXML import of files, the run's spectra read in ranges
 //   BM_RuvXMLTagScan            the byte search through the whole file for the run's end tag, and
@@ -109,8 +110,10 @@ const std::filesystem::path& exportedBenchRunOnce(BenchProcessDelegate& delegate
 }
 
 // Imports file as the ruvXML import of files does: a context of its own under the view context,
-// saved on when the parse has returned. Answers the new run.
-ManagedObjectID importedRuvXMLRun(BenchProcessDelegate& delegate, const std::filesystem::path& file) {
+// saved on when the parse has returned. Answers the new run; residentAfterParse gets the resident
+// size when the parse has returned (before the saves), in megabytes.
+ManagedObjectID importedRuvXMLRun(BenchProcessDelegate& delegate, const std::filesystem::path& file,
+                                  double& residentAfterParse) {
   ManagedObjectContext& viewContext = delegate.managedObjectContext();
   const std::vector<ManagedObjectID> before = storedRunIDs(viewContext);
   {
@@ -118,6 +121,7 @@ ManagedObjectID importedRuvXMLRun(BenchProcessDelegate& delegate, const std::fil
     fileContext.setParentContext(&viewContext);
     XMLImporter importer(file, fileContext);
     if (Expected<void> parsed = importer.parse(); !parsed) bench::failBenchSetup(parsed.error().description());
+    residentAfterParse = bench::statusMegabytes("VmRSS").value_or(0.0);
     Expected<void> saved;
     if (!fileContext.performAndWait([&] { saved = fileContext.save(); }).has_value() || !saved)
       bench::failBenchSetup(saved ? "the import's context did not run" : saved.error().description());
@@ -132,6 +136,8 @@ struct RunImportFigures {
   double seconds = 0;
   double peakResident = 0;
   double addedResident = 0;
+  double residentBefore = 0;
+  std::optional<double> residentAfterParse;
   std::int64_t spectra = 0;
 };
 
@@ -144,6 +150,7 @@ void reportRunImport(benchmark::State& state, const RunImportFigures& figures, c
   state.counters["wall s"] = figures.seconds;
   state.counters["VmRSS peak MiB"] = figures.peakResident;
   state.counters["RSS added MiB"] = figures.addedResident;
+  if (figures.residentAfterParse) state.counters["RSS added at parse end MiB"] = *figures.residentAfterParse - figures.residentBefore;
   state.counters["load"] = load;
 }
 
@@ -163,8 +170,10 @@ void BM_RuvXMLRunImport(benchmark::State& state) {
     {
       bench::PeakStatusSampler resident("VmRSS");
       bench::PeakResidentProbe added;
+      figures.residentBefore = bench::statusMegabytes("VmRSS").value_or(0.0);
+      figures.residentAfterParse = 0.0;
       const auto start = RunImportClock::now();
-      imported = importedRuvXMLRun(delegate, file);
+      imported = importedRuvXMLRun(delegate, file, *figures.residentAfterParse);
       figures.seconds = std::chrono::duration<double>(RunImportClock::now() - start).count();
       figures.peakResident = resident.peakMegabytes();
       figures.addedResident = added.peakAddedMegabytes();
