@@ -78,6 +78,14 @@ std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::keptLists(std::
   return lists;
 }
 
+std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::sortedByTimeAndMZ(
+    std::vector<CorrelatedPrecursorList> lists) {
+  stableSortByKey(lists, timeOfList, SortDirection::ascending);
+  for (CorrelatedPrecursorList& list : lists)
+    stableSortByKey(list.correlatedPrecursors, &CorrelatedPrecursor::precursorMZ, SortDirection::ascending);
+  return lists;
+}
+
 std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::consolidated(std::vector<CorrelatedPrecursorList> lists,
                                                                               std::int64_t widthPoints, double startX,
                                                                               double deltaX,

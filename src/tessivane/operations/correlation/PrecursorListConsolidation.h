@@ -54,6 +54,10 @@ public:
   // 4, but at least 1, dropped.
   static std::vector<CorrelatedPrecursorList> keptLists(std::vector<CorrelatedPrecursorList> lists);
 
+  // The lists by time and the candidates of each by m/z, ascending (both stable): the order in
+  // which they are consolidated and stored.
+  static std::vector<CorrelatedPrecursorList> sortedByTimeAndMZ(std::vector<CorrelatedPrecursorList> lists);
+
   // The whole consolidation: grouping, combining (skipped without a tolerance), cutting, keeping.
   static std::vector<CorrelatedPrecursorList> consolidated(std::vector<CorrelatedPrecursorList> lists,
                                                            std::int64_t widthPoints, double startX, double deltaX,

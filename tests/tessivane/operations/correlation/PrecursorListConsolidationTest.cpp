@@ -151,6 +151,16 @@ TEST(PrecursorListConsolidation, CandidatesAndListsAreCutByTheirFragmentCounts) 
   }
 }
 
+TEST(PrecursorListConsolidation, ListsAreStoredInAscendingTimeWithCandidatesInAscendingMZ) {
+  std::vector<CorrelatedPrecursorList> lists{
+      consolidationList(7.0, {consolidationCandidate(530.0, 5), consolidationCandidate(510.0, 3)}),
+      consolidationList(2.0, {consolidationCandidate(520.0, 4), consolidationCandidate(505.0, 1)})};
+  std::vector<CorrelatedPrecursorList> sorted = Consolidation::sortedByTimeAndMZ(lists);
+  EXPECT_EQ(consolidationTimes(sorted), (std::vector<double>{2.0, 7.0}));
+  EXPECT_EQ(consolidationMZs(sorted[0]), (std::vector<double>{505.0, 520.0}));
+  EXPECT_EQ(consolidationMZs(sorted[1]), (std::vector<double>{510.0, 530.0}));
+}
+
 class PrecursorListConsolidationInStore : public testing::CorrelationStoreTest {
 protected:
   void SetUp() override {

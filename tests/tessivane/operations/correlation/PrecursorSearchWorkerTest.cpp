@@ -3,6 +3,8 @@
 // failing searches, the candidates' context).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +18,7 @@
 #include "stored/PrecursorListGroup.h"
 #include "stored/markers/ExistingObjectLookups.h"
 #include "stored/runs/NoiseLevel.h"
+#include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/PrecursorListGroupMaking.h"
@@ -214,6 +217,72 @@ TEST_F(PrecursorSearchWorkerTest, ACancelStopsTheSliceAfterItsTimePointAndKeepsW
   EXPECT_EQ(timesOf(slice.lists), (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
   EXPECT_EQ(incrementsOfProgress(), 4u);
   EXPECT_FALSE(slice.contextLeftOnThread);
+}
+
+// The real search in a worker: the candidates are found in the worker's private context.
+class PrecursorSearchWorkerOnRun : public testing::CorrelationStageTest {
+protected:
+  void SetUp() override {
+    CorrelationStageTest::SetUp();
+    spec = testing::ParallelFragmentationRunSpec::tiny();
+    Expected<testing::ParallelFragmentationRun> made = testing::buildParallelFragmentationRun(context(), library(), spec);
+    ASSERT_TRUE(made.has_value()) << made.error().description();
+    built = *made;
+    group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
+    save();
+  }
+
+  // The fragments of precursor 1 (window 1) around its apex, each with a fresh environment.
+  CorrelationTimePoint timePointOfPrecursor1() const {
+    const testing::ElutingPrecursor& ion = spec.precursors[1];
+    const double step = spec.cycleMinutes;
+    const std::size_t points = testing::numberOfCycles(spec);
+    const auto apexIndex = static_cast<std::size_t>(std::lround(ion.apexTime / step));
+    const auto reach = static_cast<std::size_t>(std::lround(3 * ion.timeSigma / step));
+    CorrelationTimePoint made{ion.apexTime + 0.1, {}};
+    for (const testing::SyntheticFragment& fragment : ion.fragments) {
+      FragmentCharacteristics characteristics(group->objectID(), Uuid::random(), built.windows[1]->objectID());
+      Data bytes(points * FragmentCharacteristics::bytesPerPoint);
+      for (std::size_t i = 0; i < points; ++i) {
+        const double time = static_cast<double>(i) * step;
+        const double intensity = testing::elutionIntensity(ion, time) * fragment.relativeIntensity;
+        std::memcpy(bytes.data() + 16 * i, &time, 8);
+        std::memcpy(bytes.data() + 16 * i + 8, &intensity, 8);
+      }
+      characteristics.noiseFilteredFragChromData = std::move(bytes);
+      made.correlatedFragmentPeaks.push_back(
+          ChromatographicFragmentPeak{std::move(characteristics), static_cast<std::int64_t>(apexIndex),
+                                      IndexRange{apexIndex - reach, 2 * reach + 1}, XYPoint{ion.apexTime, 1.0}});
+    }
+    return made;
+  }
+
+  testing::ParallelFragmentationRunSpec spec;
+  testing::ParallelFragmentationRun built;
+  MarkerFragmentGroup* group = nullptr;
+};
+
+TEST_F(PrecursorSearchWorkerOnRun, TheSearchRunsInTheWorkersContextAndFindsTheIon) {
+  auto operation = std::make_shared<FraChroCorrelationOperation>(
+      group->objectID(), std::set<ManagedObjectID>{built.run->objectID()}, 30);
+  operation->setChromatogramAxisParameters({0.0, spec.runMinutes, spec.cycleMinutes});
+  const std::vector<CorrelationTimePoint> points{timePointOfPrecursor1()};
+  std::vector<CorrelatedPrecursorList> lists;
+  onDefaultQueue([&] {
+    lists = findPrecursorsAtTimePoints(*operation, points, nullptr, *operation->progressManager(),
+                                       operationPrecursorSearch(*operation, built.run->objectID()));
+  });
+  EXPECT_TRUE(operation->errors().empty());
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_NEAR(lists[0].correlationTimePoint.timePoint, spec.precursors[1].apexTime, 2 * spec.cycleMinutes)
+      << "the list holds the time point moved to its apex";
+  bool foundIon = false;
+  for (const std::shared_ptr<CorrelatedPrecursor>& candidate : lists[0].correlatedPrecursors) {
+    EXPECT_NE(candidate->managedObjectContext(), nullptr);
+    EXPECT_NE(candidate->managedObjectContext(), &context()) << "the worker's context, not the main one";
+    foundIon = foundIon || std::fabs(candidate->precursorMZ() - spec.precursors[1].mz) < 0.02;
+  }
+  EXPECT_TRUE(foundIon);
 }
 
 }  // namespace
