@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +22,7 @@
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/PrecursorListGroupMaking.h"
 #include "tessivane/operations/correlation/PrecursorSearchWorker.h"
+#include "tessivane/operations/correlation/PrecursorTimePoints.h"
 
 namespace tessivane {
 namespace {
@@ -232,31 +232,6 @@ protected:
     save();
   }
 
-  // The fragments of precursor 1 (window 1) around its apex, each with a fresh environment.
-  CorrelationTimePoint timePointOfPrecursor1() const {
-    const testing::ElutingPrecursor& ion = spec.precursors[1];
-    const double step = spec.cycleMinutes;
-    const std::size_t points = testing::numberOfCycles(spec);
-    const auto apexIndex = static_cast<std::size_t>(std::lround(ion.apexTime / step));
-    const auto reach = static_cast<std::size_t>(std::lround(3 * ion.timeSigma / step));
-    CorrelationTimePoint made{ion.apexTime + 0.1, {}};
-    for (const testing::SyntheticFragment& fragment : ion.fragments) {
-      FragmentCharacteristics characteristics(group->objectID(), Uuid::random(), built.windows[1]->objectID());
-      Data bytes(points * FragmentCharacteristics::bytesPerPoint);
-      for (std::size_t i = 0; i < points; ++i) {
-        const double time = static_cast<double>(i) * step;
-        const double intensity = testing::elutionIntensity(ion, time) * fragment.relativeIntensity;
-        std::memcpy(bytes.data() + 16 * i, &time, 8);
-        std::memcpy(bytes.data() + 16 * i + 8, &intensity, 8);
-      }
-      characteristics.noiseFilteredFragChromData = std::move(bytes);
-      made.correlatedFragmentPeaks.push_back(
-          ChromatographicFragmentPeak{std::move(characteristics), static_cast<std::int64_t>(apexIndex),
-                                      IndexRange{apexIndex - reach, 2 * reach + 1}, XYPoint{ion.apexTime, 1.0}});
-    }
-    return made;
-  }
-
   testing::ParallelFragmentationRunSpec spec;
   testing::ParallelFragmentationRun built;
   MarkerFragmentGroup* group = nullptr;
@@ -266,7 +241,7 @@ TEST_F(PrecursorSearchWorkerOnRun, TheSearchRunsInTheWorkersContextAndFindsTheIo
   auto operation = std::make_shared<FraChroCorrelationOperation>(
       group->objectID(), std::set<ManagedObjectID>{built.run->objectID()}, 30);
   operation->setChromatogramAxisParameters({0.0, spec.runMinutes, spec.cycleMinutes});
-  const std::vector<CorrelationTimePoint> points{timePointOfPrecursor1()};
+  const std::vector<CorrelationTimePoint> points{testing::precursorTimePoint(spec, built, group->objectID(), 1)};
   std::vector<CorrelatedPrecursorList> lists;
   onDefaultQueue([&] {
     lists = findPrecursorsAtTimePoints(*operation, points, nullptr, *operation->progressManager(),
