@@ -6,7 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "stored/Chromatogram.h"
 #include "tessivane/operations/correlation/CorrelationSortOrder.h"
 
 namespace tessivane {
@@ -27,6 +29,13 @@ double timeOfList(const CorrelatedPrecursorList& list) { return list.correlation
 
 std::int64_t PrecursorListConsolidation::widthPoints(double peakWidth, double deltaX) {
   return std::max<std::int64_t>(consolidationIntegerOf(std::ceil(peakWidth / deltaX)).value_or(0), 0);
+}
+
+std::int64_t PrecursorListConsolidation::peakWidthPoints(Chromatogram& chromatogram, double deltaX) {
+  const std::shared_ptr<ChromatogramPeakModel> model = chromatogram.chromatographicPeakModel();
+  if (!model) return 0;
+  const Interval span = chromatogram.timeSpan();
+  return widthPoints(model->peakWidthEstimationAtTime(span.location + 0.5 * span.length), deltaX);
 }
 
 std::optional<std::int64_t> PrecursorListConsolidation::axisIndex(double time, double startX, double deltaX) {

@@ -16,6 +16,7 @@
 
 namespace tessivane {
 
+class Chromatogram;
 class SpectrumModel;
 
 class PrecursorListConsolidation {
@@ -30,6 +31,9 @@ public:
   // ceil(peakWidth / deltaX): the axis steps of one peak width. 0 (every time point alone) when
   // that is not a finite number that fits, or below 0.
   static std::int64_t widthPoints(double peakWidth, double deltaX);
+  // widthPoints of the peak width that the run's chromatographic peak model estimates at the
+  // middle of its time span; 0 without a model. Call on the run's context's queue.
+  static std::int64_t peakWidthPoints(Chromatogram& chromatogram, double deltaX);
   // ceil((time - startX) / deltaX); none when that is not a finite number that fits.
   static std::optional<std::int64_t> axisIndex(double time, double startX, double deltaX);
 

@@ -20,6 +20,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
+#include "tessivane/operations/correlation/PrecursorListConsolidation.h"
 #include "tessivane/operations/correlation/PrecursorListGroupMaking.h"
 #include "tessivane/operations/correlation/PrecursorSearchWorker.h"
 #include "tessivane/operations/correlation/PrecursorTimePoints.h"
@@ -258,6 +259,14 @@ TEST_F(PrecursorSearchWorkerOnRun, TheSearchRunsInTheWorkersContextAndFindsTheIo
     foundIon = foundIon || std::fabs(candidate->precursorMZ() - spec.precursors[1].mz) < 0.02;
   }
   EXPECT_TRUE(foundIon);
+}
+
+TEST_F(PrecursorSearchWorkerOnRun, ThePeakWidthInAxisStepsIsTakenAtTheMiddleOfTheRun) {
+  const std::int64_t points = PrecursorListConsolidation::peakWidthPoints(*built.run, spec.cycleMinutes);
+  EXPECT_GT(points, 0);
+  EXPECT_GE(PrecursorListConsolidation::peakWidthPoints(*built.run, spec.cycleMinutes / 2), 2 * points - 1)
+      << "half the step, about twice the points";
+  EXPECT_EQ(PrecursorListConsolidation::peakWidthPoints(*built.run, 0.0), 0) << "no finite width: every time point alone";
 }
 
 }  // namespace
