@@ -19,6 +19,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/CorrelationTimePoint.h"
+#include "tessivane/operations/correlation/PrecursorTimePoints.h"
 #include "tessivane/operations/correlation/TimePointPrecursorSearch.h"
 
 namespace tessivane {
@@ -105,28 +106,7 @@ protected:
   double axisDelta() const { return spec.cycleMinutes; }
 
   // The fragments of precursor 1 (window 1), apex and range around its elution apex.
-  CorrelationTimePoint timePoint() const {
-    const testing::ElutingPrecursor& ion = spec.precursors[1];
-    const std::size_t points = testing::numberOfCycles(spec);
-    const auto apexIndex = static_cast<std::size_t>(std::lround(ion.apexTime / axisDelta()));
-    const auto reach = static_cast<std::size_t>(std::lround(3 * ion.timeSigma / axisDelta()));
-    CorrelationTimePoint made{ion.apexTime + 0.1, {}};
-    for (const testing::SyntheticFragment& fragment : ion.fragments) {
-      FragmentCharacteristics characteristics(group->objectID(), Uuid::random(), built.windows[1]->objectID());
-      Data bytes(points * FragmentCharacteristics::bytesPerPoint);
-      for (std::size_t i = 0; i < points; ++i) {
-        const double time = static_cast<double>(i) * axisDelta();
-        const double intensity = testing::elutionIntensity(ion, time) * fragment.relativeIntensity;
-        std::memcpy(bytes.data() + 16 * i, &time, 8);
-        std::memcpy(bytes.data() + 16 * i + 8, &intensity, 8);
-      }
-      characteristics.noiseFilteredFragChromData = std::move(bytes);
-      made.correlatedFragmentPeaks.push_back(
-          ChromatographicFragmentPeak{std::move(characteristics), static_cast<std::int64_t>(apexIndex),
-                                      IndexRange{apexIndex - reach, 2 * reach + 1}, XYPoint{ion.apexTime, 1.0}});
-    }
-    return made;
-  }
+  CorrelationTimePoint timePoint() const { return testing::precursorTimePoint(spec, built, group->objectID(), 1); }
 
   Expected<CorrelatedPrecursorArray> search(CorrelationTimePoint& at, const ManagedObjectID& runID,
                                             std::int64_t maxNumOfPrecursors = 30) {
