@@ -91,7 +91,12 @@ function(tessivane_xvfb_test name)
   target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_support_gui tessivane_test_main
                                         tessivane_warnings)
   tessivane_use_qt_precompiled_headers(${name})
-  set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots" ${arg_ENVIRONMENT})
+  # Without a session bus address, Qt's accessibility bridge makes D-Bus start a bus by forking a
+  # helper from the threaded process; under the sanitizers that child can deadlock in the allocator,
+  # and the program under test then waits for it for ever. An address that names no bus makes the
+  # connection fail at once instead.
+  set(environment QT_QPA_PLATFORM=xcb "TESSIVANE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+                  "DBUS_SESSION_BUS_ADDRESS=disabled:" ${arg_ENVIRONMENT})
   foreach(case IN LISTS arg_CASES)
     add_test(NAME ${case}
              COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -br -nolisten tcp" $<TARGET_FILE:${name}>
