@@ -5,8 +5,9 @@
 // 1.2 GB run of bench/rawforge/xml-import-bench.sh is the standard one), imported once in 8 slices
 // before the cases (not measured). BM_MzMLExport reports wall time, spectra/s, the MB written and
 // MB/s, the peak resident memory during the export (VmRSS, and what it added to the resident size
-// before) and the machine's load. The exported file is removed unless TESSIVANE_BENCH_MZML_EXPORT
-// names where to keep it (bench/peers/mzml-export-acceptance.sh checks it with the peers).
+// before) and the machine's load, with one worker building the spectrum elements and with eight.
+// The exported file is removed unless TESSIVANE_BENCH_MZML_EXPORT names where to keep it
+// (bench/peers/mzml-export-acceptance.sh checks it with the peers).
 // BM_MsconvertPeer times `msconvert --mzML` on the input file when msconvert is installed.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -68,7 +69,8 @@ void BM_MzMLExport(benchmark::State& state) {
           failure = std::move(error);
           spectra = ms1 + fragments;
           done = true;
-        });
+        },
+        MzMLExportOptions{.workerCount = static_cast<std::size_t>(state.range(0))});
     if (!MainQueue::shared().runUntil([&] { return done; }, std::chrono::hours(1)) || failure)
       bench::failBenchSetup(failure ? failure->description() : "the export did not end");
     seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
@@ -90,7 +92,7 @@ void BM_MzMLExport(benchmark::State& state) {
 void BM_MsconvertPeer(benchmark::State& state) { bench::runMsconvertPeer(state, "tessivane-msconvert"); }
 
 BENCHMARK(BM_MsconvertPeer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_MzMLExport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MzMLExport)->ArgName("workers")->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

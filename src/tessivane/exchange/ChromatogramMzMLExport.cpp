@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/core/Sha1Digest.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
+#include "platform/ops/InOrderHandOff.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
@@ -34,6 +36,8 @@ namespace {
 constexpr std::string_view exportBeganReason = "Export of chromatogram.";
 constexpr std::string_view exportFinishedReason = "Export of chromatogram finished.";
 constexpr std::int64_t mzMLProgressStep = 30;
+constexpr std::size_t maximumMzMLWorkers = 8;
+constexpr std::size_t mzMLBatchesAheadPerWorker = 2;
 
 // One spectrum of the list to write, in list order.
 struct MzMLPlannedSpectrum {
@@ -51,14 +55,26 @@ struct MzMLExportPlan {
   MzMLRunDescription run;
 };
 
-// The state of one export, shared by the preparation, the worker and the finishing step, which
-// touch it one after another.
+// The text of one batch of spectrum elements, with each element's offset within it.
+struct MzMLBatchText {
+  std::string bytes;
+  std::vector<MzMLIndexEntry> index;
+  std::int64_t ms1Count = 0;
+  std::int64_t fragmentCount = 0;
+};
+
+// The state of one export, shared by the preparation, the workers and the finishing step. The
+// workers build batches side by side; the file, its byte count, index and counts are touched only
+// by the batches' consumer (one at a time, in order), and before and after the workers run.
 struct MzMLExportState {
   std::filesystem::path file;
   ProgressUpdater progressUpdater;
   MzMLExportCompletion completion;
   MzMLExportOptions options;
   ManagedObjectContext* parentContext = nullptr;
+  // Set when the parent context holds nothing unsaved: the workers then read the store directly,
+  // so that their reads do not all wait in turn for the main thread.
+  std::shared_ptr<PersistentStoreCoordinator> workerStore;
   MzMLExportPlan plan;
   MzMLFixedTexts fixedTexts;
   std::shared_ptr<Sha1Digest> digest = std::make_shared<Sha1Digest>();
@@ -67,9 +83,26 @@ struct MzMLExportState {
   std::vector<MzMLIndexEntry> index;
   std::int64_t ms1Count = 0;
   std::int64_t fragmentCount = 0;
+  std::unique_ptr<InOrderHandOff<MzMLBatchText>> batches;
+  std::mutex workerMutex;  // the first worker error, and the progress updater's calls
   std::optional<Error> workerError;
+  std::atomic<bool> anyFragmentBuilt{false};
   bool terminationDisabled = false;
   std::atomic<bool> completed{false};
+
+  void failWorker(Error error) {
+    {
+      std::lock_guard lock(workerMutex);
+      if (!workerError) workerError = std::move(error);
+    }
+    batches->stop();
+  }
+
+  void reportProgress(const ProgressUpdaterValues& values) {
+    if (!progressUpdater) return;
+    std::lock_guard lock(workerMutex);
+    progressUpdater(values);
+  }
 
   void complete(bool success, std::optional<Error> error, std::int64_t spectra, std::int64_t fragments) {
     if (completed.exchange(true)) return;
@@ -216,54 +249,60 @@ void writeMzMLText(MzMLExportState& state, std::string text) {
   (void)state.writer->write(std::move(text));  // a failure is kept by the writer and read when finishing
 }
 
-// The worker's progress bookkeeping: an update after every 30 spectra handled.
+// A worker's progress bookkeeping: an update after every 30 spectra it handled.
 struct MzMLProgressCounts {
   std::int64_t handled = 0;
   std::int64_t ms1 = 0;
   std::int64_t fragments = 0;
-  bool anyFragment = false;
 
-  void report(const ProgressUpdater& updater) {
+  void report(MzMLExportState& state) {
     ProgressUpdaterValues values;
     values.incrementBy = static_cast<double>(handled);
     values.incrementCounter1By = ms1;
-    if (anyFragment) {
+    if (state.anyFragmentBuilt.load()) {
       values.incrementCounter2By = fragments;
       values.info = "%li spectra, %li fragment spectra exported";
     } else {
       values.info = "%li spectra exported";
     }
-    if (updater) updater(values);
-    *this = MzMLProgressCounts{.anyFragment = anyFragment};
+    state.reportProgress(values);
+    *this = MzMLProgressCounts{};
   }
 };
 
-// Builds the elements of one batch (on the context's queue) into text, counting offsets.
-Expected<std::string> buildMzMLBatch(MzMLExportState& state, ManagedObjectContext& context,
-                                     std::span<const MzMLPlannedSpectrum> batch, MzMLProgressCounts& progress) {
+Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(ManagedObjectContext& context,
+                                                                           std::span<const MzMLPlannedSpectrum> batch) {
   std::vector<ManagedObjectID> ids;
   for (const MzMLPlannedSpectrum& planned : batch)
     if (!planned.skipped) ids.push_back(planned.objectID);
   std::unordered_map<ManagedObjectID, Spectrum*> objects;
-  if (!ids.empty()) {
-    Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
-    if (!predicate) return unexpected(predicate.error());
-    FetchRequest request{.entityName = std::string(Spectrum::entityName)};
-    request.predicate = std::move(*predicate);
-    Expected<ObjectList> found = context.executeFetchRequest(request);
-    if (!found) return unexpected(found.error());
-    for (ManagedObject* object : *found)
-      if (auto* spectrum = dynamic_cast<Spectrum*>(object)) objects.emplace(spectrum->objectID(), spectrum);
-  }
+  if (ids.empty()) return objects;
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
+  if (!predicate) return unexpected(predicate.error());
+  FetchRequest request{.entityName = std::string(Spectrum::entityName)};
+  request.predicate = std::move(*predicate);
+  Expected<ObjectList> found = context.executeFetchRequest(request);
+  if (!found) return unexpected(found.error());
+  for (ManagedObject* object : *found)
+    if (auto* spectrum = dynamic_cast<Spectrum*>(object)) objects.emplace(spectrum->objectID(), spectrum);
+  return objects;
+}
+
+// Builds the elements of one batch (on the context's queue) into text, each element's offset
+// counted from the start of the batch's text.
+Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectContext& context,
+                                       std::span<const MzMLPlannedSpectrum> batch, MzMLProgressCounts& progress) {
+  Expected<std::unordered_map<ManagedObjectID, Spectrum*>> objects = fetchBatchSpectra(context, batch);
+  if (!objects) return unexpected(objects.error());
 
   static const std::string prefix = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
   const XMLWriter::Format format = ChromatogramMzMLDocument::format(ChromatogramMzMLDocument::spectrumListDepth);
-  std::string bytes;
+  MzMLBatchText text;
   for (const MzMLPlannedSpectrum& planned : batch) {
     ++progress.handled;
     if (!planned.skipped) {
-      auto found = objects.find(planned.objectID);
-      if (found == objects.end())
+      auto found = objects->find(planned.objectID);
+      if (found == objects->end())
         return unexpected(mzMLExportError(
             MzMLExportErrors::fileNotWrittenCode,
             "The mzML file could not be written because spectra of the chromatogram were deleted during the export."));
@@ -276,54 +315,83 @@ Expected<std::string> buildMzMLBatch(MzMLExportState& state, ManagedObjectContex
         if (planned.precursorSpectrumRef > 0)
           precursorAttributes.push_back({"spectrumRef", fmt::format("scan={}", planned.precursorSpectrumRef)});
         element = fragment->mzMLElementWithAttributesPrecursorAttributes(attributes, precursorAttributes);
-        ++state.fragmentCount;
+        ++text.fragmentCount;
         ++progress.fragments;
-        progress.anyFragment = true;
+        state.anyFragmentBuilt.store(true);
       } else {
         element = spectrumMzMLElementWithAttributes(spectrum, attributes);
-        ++state.ms1Count;
+        ++text.ms1Count;
         ++progress.ms1;
       }
       XMLWriter writer(format);
       writer.writeRaw(prefix);
       writer.writeElement(element);
-      const std::int64_t offset = state.byteCounter + static_cast<std::int64_t>(bytes.size() + prefix.size());
-      state.index.push_back(MzMLIndexEntry{planned.spectrumNumber, offset});
-      bytes += writer.takeText();
+      text.index.push_back(
+          MzMLIndexEntry{planned.spectrumNumber, static_cast<std::int64_t>(text.bytes.size() + prefix.size())});
+      text.bytes += writer.takeText();
     }
-    if (progress.handled == mzMLProgressStep) progress.report(state.progressUpdater);
+    if (progress.handled == mzMLProgressStep) progress.report(state);
   }
-  return bytes;
+  return text;
 }
 
+// The consumer of the batches, in list order: their text goes to the file and their offsets to
+// the index.
+void writeMzMLBatch(MzMLExportState& state, MzMLBatchText&& batch) {
+  for (MzMLIndexEntry entry : batch.index) {
+    entry.offset += state.byteCounter;
+    state.index.push_back(entry);
+  }
+  state.ms1Count += batch.ms1Count;
+  state.fragmentCount += batch.fragmentCount;
+  writeMzMLText(state, std::move(batch.bytes));
+}
+
+std::span<const MzMLPlannedSpectrum> plannedBatch(const MzMLExportState& state, std::size_t batchIndex) {
+  const std::span<const MzMLPlannedSpectrum> spectra = state.plan.spectra;
+  const std::size_t start = batchIndex * state.options.batchSize;
+  return spectra.subspan(start, std::min(state.options.batchSize, spectra.size() - start));
+}
+
+// One of the workers: takes batches in list order until none is left, each built in the worker's
+// own context, which is emptied after each batch.
 void runMzMLWorker(MzMLExportState& state) {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  context.setParentContext(state.parentContext);
+  if (state.workerStore != nullptr) context.setPersistentStoreCoordinator(state.workerStore);
+  else context.setParentContext(state.parentContext);
   MzMLProgressCounts progress;
-  const std::span<const MzMLPlannedSpectrum> spectra = state.plan.spectra;
-  const std::size_t batchSize = std::max<std::size_t>(1, state.options.batchSize);
-  for (std::size_t start = 0; start < spectra.size() && !state.writer->hasFailed(); start += batchSize) {
-    const std::span<const MzMLPlannedSpectrum> batch = spectra.subspan(start, std::min(batchSize, spectra.size() - start));
-    Expected<std::string> bytes = unexpected(Error::internal("the batch was not built"));
+  while (std::optional<std::size_t> batchIndex = state.batches->take()) {
+    if (state.writer->hasFailed()) {
+      state.batches->stop();  // the failure is read from the writer when finishing
+      break;
+    }
+    Expected<MzMLBatchText> text = unexpected(Error::internal("the batch was not built"));
     Expected<void> ran = context.performAndWait([&] {
-      bytes = buildMzMLBatch(state, context, batch, progress);
+      text = buildMzMLBatch(state, context, plannedBatch(state, *batchIndex), progress);
       context.reset();
     });
-    if (!ran) bytes = unexpected(ran.error());
-    if (!bytes) {
-      state.workerError = bytes.error();
-      return;
+    if (!ran) text = unexpected(ran.error());
+    if (!text) {
+      state.failWorker(text.error());
+      break;
     }
-    writeMzMLText(state, std::move(*bytes));
+    state.batches->deliver(*batchIndex, std::move(*text));
   }
-  if (progress.handled > 0) progress.report(state.progressUpdater);
+  if (progress.handled > 0) progress.report(state);
+}
+
+std::size_t mzMLWorkerCount(const MzMLExportOptions& options, std::size_t batchCount) {
+  std::size_t workers = options.workerCount;
+  if (workers == 0) workers = std::min<std::size_t>(maximumMzMLWorkers, std::max(1u, std::thread::hardware_concurrency()));
+  return std::max<std::size_t>(1, std::min(workers, batchCount));
 }
 
 // Writes the middle, the index list, its offset, the checksum and the tail, and closes the file.
 Expected<void> finishMzMLFile(MzMLExportState& state) {
   if (state.workerError) return unexpected(*state.workerError);
   if (Expected<void> drained = state.writer->drain(); !drained) return unexpected(mzMLWriteFailure(state.file, drained.error()));
+  if (!state.batches->isComplete()) return unexpected(Error::internal("The spectrum elements were not all written."));
 
   const std::string middle = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth - 1, '\t') + state.fixedTexts.middle;
   const std::size_t chromatogramAt = middle.find("<chromatogram ");
@@ -363,6 +431,38 @@ void abandonMzMLExport(MzMLExportState& state) {
                  0, 0);
 }
 
+// The workers on the default queue, and the finishing step on the main queue after them all.
+void queueMzMLWork(const std::shared_ptr<MzMLExportState>& state, OperationQueue& queue) {
+  state->options.batchSize = std::max<std::size_t>(1, state->options.batchSize);
+  const std::size_t batchCount = (state->plan.spectra.size() + state->options.batchSize - 1) / state->options.batchSize;
+  const std::size_t workerCount = mzMLWorkerCount(state->options, batchCount);
+  state->batches = std::make_unique<InOrderHandOff<MzMLBatchText>>(
+      batchCount, workerCount * mzMLBatchesAheadPerWorker,
+      [raw = state.get()](std::size_t, MzMLBatchText&& batch) { writeMzMLBatch(*raw, std::move(batch)); });
+  std::vector<std::shared_ptr<BlockOperation>> workers;
+  auto finishing = std::make_shared<BlockOperation>([state] { finishMzMLExport(state); });
+  // Runs also when the finishing step does not (it was cancelled): the completion still comes, once.
+  finishing->setCompletionBlock([state] { abandonMzMLExport(*state); });
+  Expected<void> queued;
+  for (std::size_t index = 0; index < workerCount && queued; ++index) {
+    workers.push_back(std::make_shared<BlockOperation>([state] { runMzMLWorker(*state); }));
+    queued = finishing->addDependency(workers.back());
+  }
+  if (queued) queued = MainQueue::shared().addOperation(finishing);
+  if (!queued) {
+    state->workerError = queued.error();
+    abandonMzMLExport(*state);
+    return;
+  }
+  for (const std::shared_ptr<BlockOperation>& worker : workers) {
+    if (Expected<void> added = queue.addOperation(worker); !added) {
+      state->failWorker(added.error());
+      finishing->cancel();
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
@@ -375,6 +475,8 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
   state->completion = std::move(completion);
   state->options = options;
   state->parentContext = chromatogram.managedObjectContext();
+  if (state->parentContext != nullptr && !state->parentContext->hasChanges())
+    state->workerStore = state->parentContext->sharedPersistentStoreCoordinator();
 
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr || state->parentContext == nullptr) {
@@ -405,21 +507,7 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
 
   delegate->disableSuddenAndAutomaticTermination(exportBeganReason);
   state->terminationDisabled = true;
-  auto worker = std::make_shared<BlockOperation>([state] { runMzMLWorker(*state); });
-  auto finishing = std::make_shared<BlockOperation>([state] { finishMzMLExport(state); });
-  // Runs also when the finishing step does not (it was cancelled): the completion still comes, once.
-  finishing->setCompletionBlock([state] { abandonMzMLExport(*state); });
-  Expected<void> queued = finishing->addDependency(worker);
-  if (queued) queued = MainQueue::shared().addOperation(finishing);
-  if (!queued) {
-    state->workerError = queued.error();
-    abandonMzMLExport(*state);
-    return;
-  }
-  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(worker); !added) {
-    state->workerError = added.error();
-    finishing->cancel();
-  }
+  queueMzMLWork(state, delegate->defaultOperationQueue());
 }
 
 }  // namespace tessivane

@@ -1,7 +1,8 @@
 // ChromatogramMzMLExport - writes a stored run to a file as an indexed mzML document, streamed:
 // the fixed part of the document is built and serialised once, the spectrum elements are built in
-// batches on one background operation and handed to a serial writer, the byte offset of each
-// element is counted as its text is made, and the index list, its offset and the file checksum
+// batches by several background operations side by side and handed to a serial writer in list
+// order (the file is the same whatever the number of workers), the byte offset of each element is
+// counted as its text is handed over, and the index list, its offset and the file checksum
 // (SHA-1 of the bytes from the start of the file to the end of the fileChecksum start tag, taken
 // as they are written) close the file on the main queue.
 //
@@ -37,6 +38,7 @@ using MzMLExportCompletion =
 
 struct MzMLExportOptions {
   std::size_t batchSize = 50;                        // spectra fetched and built at a time
+  std::size_t workerCount = 0;                       // threads building batches; 0: one a processor, at most 8
   std::size_t writerByteCapacity = 64 * 1024 * 1024;  // bytes waiting at the writer before the worker waits
 };
 

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "foundations/ProcessAlias.h"
 #include "stored/PeptideID.h"
 #include "support/TemporaryFolder.h"
@@ -206,7 +208,7 @@ TEST_F(ChromatogramMzMLExportTest, OnlyUnassignedFragmentSpectraLeaveNoGaps) {
   EXPECT_EQ(all.fragmentSpectra, 2);
 }
 
-TEST_F(ChromatogramMzMLExportTest, TheFileDoesNotDependOnTheBatchSize) {
+TEST_F(ChromatogramMzMLExportTest, TheFileDoesNotDependOnTheBatchSizeOrTheWorkers) {
   Chromatogram* run = namedRun("batches");
   std::vector<double> starts;
   for (int i = 0; i < 51; ++i) starts.push_back(0.01 * i);
@@ -214,10 +216,15 @@ TEST_F(ChromatogramMzMLExportTest, TheFileDoesNotDependOnTheBatchSize) {
   for (std::size_t i = 0; i < ms1.size(); ++i) writePoints(ms1[i], somePoints(static_cast<double>(i)));
   save();
   std::string first;
-  for (std::size_t batchSize : {50u, 1u, 7u, 51u}) {
-    SCOPED_TRACE(batchSize);
-    const std::filesystem::path file = target("batch-" + std::to_string(batchSize) + ".mzML");
-    const MzMLExportOutcome outcome = exportRunAsMzML(*run, file, std::nullopt, {.batchSize = batchSize});
+  const std::vector<MzMLExportOptions> choices{
+      {.batchSize = 50, .workerCount = 1}, {.batchSize = 1, .workerCount = 1}, {.batchSize = 7, .workerCount = 1},
+      {.batchSize = 51, .workerCount = 1}, {.batchSize = 1, .workerCount = 4}, {.batchSize = 7, .workerCount = 3},
+      {.batchSize = 50, .workerCount = 8}};
+  for (const MzMLExportOptions& options : choices) {
+    SCOPED_TRACE(fmt::format("{} spectra a batch, {} workers", options.batchSize, options.workerCount));
+    const std::filesystem::path file =
+        target(fmt::format("batch-{}-{}.mzML", options.batchSize, options.workerCount));
+    const MzMLExportOutcome outcome = exportRunAsMzML(*run, file, std::nullopt, options);
     ASSERT_TRUE(outcome.success) << outcome.error->description();
     EXPECT_EQ(outcome.spectra, 51);
     const std::string text = mzMLFileText(file);
