@@ -11,7 +11,6 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/Interpolation.h"
-#include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -22,6 +21,7 @@
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/correlation/CorrelationDiagnostics.h"
+#include "tessivane/operations/correlation/CorrelationSliceTask.h"
 #include "tessivane/operations/correlation/CorrelationSortOrder.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "tessivane/operations/correlation/PrecursorListConsolidation.h"
@@ -75,16 +75,7 @@ void deleteGroupAndSave(FraChroCorrelationOperation& operation, ManagedObjectCon
   });
 }
 
-// A slice queued on the default queue, or done on the calling thread when the queue does not take it.
-struct ScoringSliceTask {
-  std::shared_ptr<BlockResultOperation<PrecursorLists>> queued;
-  PrecursorLists doneHere;
-
-  PrecursorLists takeResults() {
-    if (!queued) return std::move(doneHere);
-    return queued->result().value_or(PrecursorLists{});
-  }
-};
+using ScoringSliceTask = CorrelationSliceTask<PrecursorLists>;
 
 // The slices of the time points run on the default queue, waited for until every one has finished,
 // and their lists concatenated in slice order.
@@ -101,11 +92,7 @@ PrecursorLists searchSlices(FraChroCorrelationOperation& operation, const std::v
     auto work = [&operation, slice, &noiseTable, &progress, &search]() -> std::optional<PrecursorLists> {
       return findPrecursorsAtTimePoints(operation, slice, &noiseTable, progress, search);
     };
-    auto queued = std::make_shared<BlockResultOperation<PrecursorLists>>(work);
-    if (delegate != nullptr && delegate->defaultOperationQueue().addOperation(queued).has_value())
-      slices.push_back({std::move(queued), {}});
-    else
-      slices.push_back({nullptr, *work()});
+    slices.push_back(ScoringSliceTask::start(work));
   }
   for (bool allFinished = false; !allFinished;) {
     allFinished = true;

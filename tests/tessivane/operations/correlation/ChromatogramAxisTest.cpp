@@ -315,7 +315,7 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
   EXPECT_NEAR(operation->chromatogramAxisParameters().deltaX, spec.cycleMinutes, 1e-9);
   EXPECT_EQ(operation->numberOfPrecursorSelections(), 3);
   EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{})
-      << "stage 2 finds the first precursor's fragments together; the later stages are not there yet";
+      << "stage 2 finds the first precursor's fragments together, and the later stages end without error";
 
   operation = runOperation(withoutSpectra->objectID());
   EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{ChromatogramAxisDetermination::noSpacingCode}));
