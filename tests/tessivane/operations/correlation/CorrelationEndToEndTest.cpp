@@ -20,9 +20,9 @@
 #include "stored/markers/FragmentPrecursorCorrelation.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/PrecursorListConsolidation.h"
+#include "tessivane/operations/correlation/PrecursorScoringTest.h"
 #include "tessivane/operations/correlation/RandomIndexPicker.h"
 #include "tessivane/operations/correlation/StandardCorrelationStages.h"
 
@@ -31,14 +31,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CorrelationEndToEndTest : public testing::CorrelationStageTest {
+class CorrelationEndToEndTest : public testing::TinyRunCorrelationTest {
 protected:
   void SetUp() override {
-    CorrelationStageTest::SetUp();
-    spec = testing::ParallelFragmentationRunSpec::tiny();
-    Expected<testing::ParallelFragmentationRun> made = testing::buildParallelFragmentationRun(context(), library(), spec);
-    ASSERT_TRUE(made.has_value()) << made.error().description();
-    built = *made;
+    TinyRunCorrelationTest::SetUp();
     // Both precursors' fragments and two decoys that no ion of the run has.
     Expected<MarkerFragmentGroup*> group = testing::makeParallelFragmentationMarkers(context(), spec, {0, 1}, 2);
     ASSERT_TRUE(group.has_value());
@@ -55,7 +51,7 @@ protected:
   }
   void TearDown() override {
     RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
-    CorrelationStageTest::TearDown();
+    TinyRunCorrelationTest::TearDown();
   }
 
   // Starts the determination and waits for its completion to have told the user.
@@ -67,8 +63,6 @@ protected:
     context().refreshAllObjects();
   }
 
-  testing::ParallelFragmentationRunSpec spec;
-  testing::ParallelFragmentationRun built;
   MarkerFragmentGroup* markers = nullptr;
   DataCollection* collection = nullptr;
   std::shared_ptr<FraChroCorrelationOperation> correlation;

@@ -16,9 +16,9 @@
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/markers/ExistingObjectLookups.h"
-#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/IntactIonScoringStage.h"
+#include "tessivane/operations/correlation/PrecursorScoringTest.h"
 
 namespace tessivane {
 namespace {
@@ -27,34 +27,13 @@ using ScoringStage = IntactIonScoringStage;
 // The candidates a scripted search gives at a time point: (m/z, number of correlated fragments).
 using ScriptedCandidates = std::vector<std::pair<double, int>>;
 
-class IntactIonScoringStageTest : public testing::CorrelationStageTest {
+class IntactIonScoringStageTest : public testing::PrecursorScoringTest {
 protected:
-  void SetUp() override {
-    CorrelationStageTest::SetUp();
-    run = newRun();
-    run->setChromatogramName("run A");
-    fragmentGroup = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
-    fragmentGroup->setName("heavy");
-    save();
-  }
-
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
     auto operation =
         std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{run->objectID()}, 30);
     operation->setChromatogramAxisParameters({0.0, 60.0, 0.1});
     return operation;
-  }
-
-  // Time points at times 0, 1, 2, ... each with one fragment peak of a fresh environment.
-  std::vector<CorrelationTimePoint> timePoints(std::size_t count) const {
-    std::vector<CorrelationTimePoint> made;
-    for (std::size_t i = 0; i < count; ++i) {
-      CorrelationTimePoint point{static_cast<double>(i), {}};
-      point.correlatedFragmentPeaks.push_back(ChromatographicFragmentPeak{
-          FragmentCharacteristics(fragmentGroup->objectID(), Uuid::random(), run->objectID()), 0, {}, {0.0, 1.0}});
-      made.push_back(std::move(point));
-    }
-    return made;
   }
 
   // A search that answers script's candidates at each time, and runs hook (if any) first.
@@ -116,9 +95,6 @@ protected:
       if (update.kind == ProgressUpdate::Kind::messageText && update.text == message) return true;
     return false;
   }
-
-  Chromatogram* run = nullptr;
-  MarkerFragmentGroup* fragmentGroup = nullptr;
 };
 
 TEST_F(IntactIonScoringStageTest, NoTimePointsMakeNoGroupAndSayNothing) {
