@@ -26,6 +26,7 @@ rm -f "$folder/openswath.tsv"
   OpenSwathWorkflow -in "$folder/bench-run.mzML" -tr "$folder/transitions.tsv" -out_tsv "$folder/openswath.tsv" \
     -threads 8 -rt_extraction_window -1 -readOptions cacheWorkingInMemory -tempDirectory "$folder/" \
     > "$folder/openswath.log" 2>&1 || { tail -20 "$folder/openswath.log"; exit 1; }
+rm -f "$folder"/*.mzML.cached*
 grep -E "Elapsed \(wall clock\)|Maximum resident set size" "$folder/openswath.time"
 
 /usr/bin/python3 - "$folder/openswath.tsv" "$folder/truth.tsv" <<'EOF'
@@ -39,7 +40,7 @@ with open(truth) as f:
 best = {}
 with open(features) as f:
     for row in csv.DictReader(f, delimiter="\t"):
-        group = row["transition_group_id"]
+        group = row["peptide_group_label"]
         score = float(row.get("main_var_xx_swath_prelim_score") or 0)
         if group not in best or score > best[group][0]:
             best[group] = (score, float(row["RT"]) / 60.0)
