@@ -146,11 +146,11 @@ void IntactIonScoringStage::storePrecursorLists(PrecursorListGroup& group, const
     PrecursorList& list = **inserted;
     list.setPrecursorListGroup(&group);
     list.setRetentionTime(found.correlationTimePoint.timePoint);
-    list.setCorrelatedPrecursors(found.correlatedPrecursors);
+    // Flagged before the list takes them, so that no candidate is changed in place once archived.
+    // The flag itself is no part of the archive: it holds for these objects only.
     for (const std::shared_ptr<CorrelatedPrecursor>& candidate : found.correlatedPrecursors)
       candidate->setRequiresIntensitiesUpdate(true);
-    // The flags changed the archived candidates in place: stored again, the change is saved.
-    list.setCorrelatedPrecursors(list.correlatedPrecursors());
+    list.setCorrelatedPrecursors(found.correlatedPrecursors);
   }
 }
 
