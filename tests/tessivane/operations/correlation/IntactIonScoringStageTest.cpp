@@ -203,6 +203,25 @@ TEST_F(IntactIonScoringStageTest, AGroupThatCannotBeFetchedBackIs164AndItsIDIsCl
   EXPECT_TRUE(storedGroups().empty());
 }
 
+TEST_F(IntactIonScoringStageTest, AFragmentGroupDeletedDuringTheSearchStillLetsTheListsBeStored) {
+  auto operation = operationFor(fragmentGroup->objectID());
+  ScoringStage stage = stageWith({{1.0, {{500.0, 3}}}}, [&](CorrelationTimePoint& point) {
+    if (point.timePoint != 0.0) return;
+    ManagedObjectContext& own = *operation->mainObjectContext();
+    (void)own.performAndWait([&] {
+      if (MarkerFragmentGroup* group = existingMarkerFragmentGroup(own, operation->fragmentGroupID())) {
+        ASSERT_TRUE(own.deleteObject(group).has_value());
+      }
+    });
+  });
+  score(stage, *operation, timePoints(3));
+  EXPECT_TRUE(operation->errors().empty());
+  PrecursorListGroup* group = existingPrecursorListGroup(context(), operation->precursorListGroupID());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(listsOf(*group), (std::map<double, std::vector<double>>{{1.0, {500.0}}}));
+  EXPECT_NE(group->markerFragmentGroup(), nullptr) << "the group keeps its own copy";
+}
+
 TEST_F(IntactIonScoringStageTest, AFailedSaveIs561WithItsReason) {
   auto operation = operationFor(fragmentGroup->objectID());
   // The operation's context is spoilt once the group is saved, while the search runs.
