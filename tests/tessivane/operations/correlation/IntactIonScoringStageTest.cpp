@@ -185,41 +185,38 @@ TEST_F(IntactIonScoringStageTest, MissingObjectsAre164AndLeaveNoGroupBehind) {
   }
 }
 
-TEST_F(IntactIonScoringStageTest, AGroupThatCannotBeFetchedBackIs164AndItsIDIsCleared) {
-  auto operation = operationFor(fragmentGroup->objectID());
-  ScoringStage stage = stageWith({{1.0, {{500.0, 3}}}}, [&](CorrelationTimePoint& point) {
-    if (point.timePoint != 0.0) return;
-    // Someone removes the new group while the search runs.
-    ManagedObjectContext& own = *operation->mainObjectContext();
-    (void)own.performAndWait([&] {
-      if (PrecursorListGroup* group = existingPrecursorListGroup(own, operation->precursorListGroupID())) {
-        ASSERT_TRUE(own.deleteObject(group).has_value());
-      }
+TEST_F(IntactIonScoringStageTest, WhatIsDeletedDuringTheSearchDecidesWhetherTheListsAreStored) {
+  // The new precursor list group gone: the lists have nowhere to go (164, its ID cleared). The
+  // fragment group gone: the precursor list group keeps its own copy, and the lists are stored.
+  for (const bool listGroupDeleted : {true, false}) {
+    SCOPED_TRACE(listGroupDeleted ? "the precursor list group" : "the fragment group");
+    auto operation = operationFor(fragmentGroup->objectID());
+    ScoringStage stage = stageWith({{1.0, {{500.0, 3}}}}, [&](CorrelationTimePoint& point) {
+      if (point.timePoint != 0.0) return;
+      ManagedObjectContext& own = *operation->mainObjectContext();
+      (void)own.performAndWait([&] {
+        ManagedObject* victim = nullptr;
+        if (listGroupDeleted)
+          victim = existingPrecursorListGroup(own, operation->precursorListGroupID());
+        else
+          victim = existingMarkerFragmentGroup(own, operation->fragmentGroupID());
+        ASSERT_NE(victim, nullptr);
+        ASSERT_TRUE(own.deleteObject(victim).has_value());
+      });
     });
-  });
-  score(stage, *operation, timePoints(3));
-  EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{ScoringStage::missingObjectsCode});
-  EXPECT_FALSE(operation->precursorListGroupID().has_value());
-  EXPECT_TRUE(storedGroups().empty());
-}
-
-TEST_F(IntactIonScoringStageTest, AFragmentGroupDeletedDuringTheSearchStillLetsTheListsBeStored) {
-  auto operation = operationFor(fragmentGroup->objectID());
-  ScoringStage stage = stageWith({{1.0, {{500.0, 3}}}}, [&](CorrelationTimePoint& point) {
-    if (point.timePoint != 0.0) return;
-    ManagedObjectContext& own = *operation->mainObjectContext();
-    (void)own.performAndWait([&] {
-      if (MarkerFragmentGroup* group = existingMarkerFragmentGroup(own, operation->fragmentGroupID())) {
-        ASSERT_TRUE(own.deleteObject(group).has_value());
-      }
-    });
-  });
-  score(stage, *operation, timePoints(3));
-  EXPECT_TRUE(operation->errors().empty());
-  PrecursorListGroup* group = existingPrecursorListGroup(context(), operation->precursorListGroupID());
-  ASSERT_NE(group, nullptr);
-  EXPECT_EQ(listsOf(*group), (std::map<double, std::vector<double>>{{1.0, {500.0}}}));
-  EXPECT_NE(group->markerFragmentGroup(), nullptr) << "the group keeps its own copy";
+    score(stage, *operation, timePoints(3));
+    if (listGroupDeleted) {
+      EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{ScoringStage::missingObjectsCode});
+      EXPECT_FALSE(operation->precursorListGroupID().has_value());
+      EXPECT_TRUE(storedGroups().empty());
+      continue;
+    }
+    EXPECT_TRUE(operation->errors().empty());
+    PrecursorListGroup* group = existingPrecursorListGroup(context(), operation->precursorListGroupID());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(listsOf(*group), (std::map<double, std::vector<double>>{{1.0, {500.0}}}));
+    EXPECT_NE(group->markerFragmentGroup(), nullptr);
+  }
 }
 
 TEST_F(IntactIonScoringStageTest, AFailedSaveIs561WithItsReason) {
