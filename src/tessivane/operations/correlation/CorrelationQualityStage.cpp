@@ -16,7 +16,6 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -24,6 +23,7 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/correlation/CorrelationSliceTask.h"
 #include "tessivane/operations/correlation/CorrelationSortOrder.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
@@ -168,31 +168,17 @@ QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
   return QualityStage::retimedAndMerged(std::move(found));
 }
 
-// A slice queued on the default queue, or done on the calling thread when the queue does not take it.
-struct QualitySliceTask {
-  std::shared_ptr<BlockResultOperation<QualityTimePoints>> queued;
-  QualityTimePoints doneHere;
-
-  QualityTimePoints takeResults() {
-    if (!queued) return std::move(doneHere);
-    return queued->result().value_or(QualityTimePoints{});
-  }
-};
+using QualitySliceTask = CorrelationSliceTask<QualityTimePoints>;
 
 std::vector<QualitySliceTask> runQualitySlices(const QualityCheckRun& run,
                                                const std::vector<CorrelationTimePointCandidate>& candidates,
                                                std::size_t sliceLength) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   std::vector<QualitySliceTask> slices;
   for (std::size_t begin = 0; begin < candidates.size(); begin += sliceLength) {
     const std::span<const CorrelationTimePointCandidate> slice =
         std::span(candidates).subspan(begin, std::min(sliceLength, candidates.size() - begin));
     auto work = [&run, slice]() -> std::optional<QualityTimePoints> { return checkTimePointSlice(run, slice); };
-    auto queued = std::make_shared<BlockResultOperation<QualityTimePoints>>(work);
-    if (delegate != nullptr && delegate->defaultOperationQueue().addOperation(queued).has_value())
-      slices.push_back({std::move(queued), {}});
-    else
-      slices.push_back({nullptr, *work()});
+    slices.push_back(QualitySliceTask::start(work));
   }
   for (const QualitySliceTask& slice : slices)
     if (slice.queued && !slice.queued->isFinished()) (void)slice.queued->waitUntilFinished();

@@ -19,7 +19,7 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/correlation/CorrelationSortOrder.h"
-#include "tessivane/operations/correlation/PendingCorrelationStages.h"
+#include "tessivane/operations/correlation/StandardCorrelationStages.h"
 
 namespace tessivane {
 namespace {
@@ -53,7 +53,7 @@ FraChroCorrelationOperation::FraChroCorrelationOperation(ManagedObjectID fragmen
                                                          std::shared_ptr<CorrelationStages> stages)
     : FragmentPrecursorCorrelation(std::move(fragmentGroupID), std::move(chromatogramIDs), maxNumOfPrecursors,
                                    makeProgressWindowManagerOnMainThread()),
-      stages_(stages ? std::move(stages) : std::make_shared<PendingCorrelationStages>()),
+      stages_(stages ? std::move(stages) : std::make_shared<StandardCorrelationStages>()),
       mainObjectContext_(newMainChildOperationContext()) {}
 
 FraChroCorrelationOperation::~FraChroCorrelationOperation() = default;

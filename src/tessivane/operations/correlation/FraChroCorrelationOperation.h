@@ -63,7 +63,7 @@ public:
   };
 
   // Makes its progress window and, with a process delegate, its context (a child of the main
-  // context). stages null: the pending stages.
+  // context). stages null: the standard stages.
   FraChroCorrelationOperation(ManagedObjectID fragmentGroupID, std::set<ManagedObjectID> chromatogramIDs,
                               std::int64_t maxNumOfPrecursors, std::shared_ptr<CorrelationStages> stages = nullptr);
   ~FraChroCorrelationOperation() override;

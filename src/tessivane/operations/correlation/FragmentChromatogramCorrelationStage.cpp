@@ -17,7 +17,6 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/ops/BlockOperation.h"
-#include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -27,6 +26,7 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/markers/ExistingObjectLookups.h"
+#include "tessivane/operations/correlation/CorrelationSliceTask.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentPeakCoincidence.h"
 #include "tessivane/operations/correlation/StoredWindowRecords.h"
@@ -192,16 +192,7 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
   return results;
 }
 
-// A slice queued on the default queue, or done on the calling thread when the queue does not take it.
-struct WindowSliceTask {
-  std::shared_ptr<BlockResultOperation<WindowCorrelations>> queued;
-  WindowCorrelations doneHere;
-
-  WindowCorrelations takeResults() {
-    if (!queued) return std::move(doneHere);
-    return queued->result().value_or(WindowCorrelations{});
-  }
-};
+using WindowSliceTask = CorrelationSliceTask<WindowCorrelations>;
 
 bool queueWindowCorrelationWork(const std::shared_ptr<Operation>& operation) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
@@ -221,11 +212,7 @@ std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run,
     auto work = [&run, sliceIDs = std::move(sliceIDs)]() -> std::optional<WindowCorrelations> {
       return correlateWindowSlice(run, sliceIDs);
     };
-    auto slice = std::make_shared<BlockResultOperation<WindowCorrelations>>(work);
-    if (queueWindowCorrelationWork(slice))
-      slices.push_back({std::move(slice), {}});
-    else
-      slices.push_back({nullptr, *work()});
+    slices.push_back(WindowSliceTask::start(work));
     if (run.operation.isCancelled()) {
       for (const WindowSliceTask& queued : slices)
         if (queued.queued) queued.queued->cancel();

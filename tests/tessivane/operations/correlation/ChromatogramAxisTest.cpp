@@ -21,7 +21,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "tessivane/operations/correlation/ChromatogramAxisDetermination.h"
-#include "tessivane/operations/correlation/PendingCorrelationStages.h"
+#include "tessivane/operations/correlation/StandardCorrelationStages.h"
 #include "tessivane/operations/correlation/SamplingSteps.h"
 
 namespace tessivane {
@@ -300,7 +300,7 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
   auto runOperation = [&](const ManagedObjectID& chromatogramID) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(
         (*group)->objectID(), std::set<ManagedObjectID>{chromatogramID}, 30,
-        std::make_shared<PendingCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
+        std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
     EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 60s));
     return operation;
@@ -315,7 +315,7 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
   EXPECT_NEAR(operation->chromatogramAxisParameters().deltaX, spec.cycleMinutes, 1e-9);
   EXPECT_EQ(operation->numberOfPrecursorSelections(), 3);
   EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{})
-      << "stage 2 finds the first precursor's fragments together; the later stages are not there yet";
+      << "stage 2 finds the first precursor's fragments together, and the later stages end without error";
 
   operation = runOperation(withoutSpectra->objectID());
   EXPECT_EQ(codesOf(*operation), (std::vector<std::int64_t>{ChromatogramAxisDetermination::noSpacingCode}));

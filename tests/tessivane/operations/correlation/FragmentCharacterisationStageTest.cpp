@@ -21,7 +21,7 @@
 #include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
-#include "tessivane/operations/correlation/PendingCorrelationStages.h"
+#include "tessivane/operations/correlation/StandardCorrelationStages.h"
 
 namespace tessivane {
 namespace {
@@ -251,7 +251,7 @@ TEST_F(FragmentCharacterisationStageTest, TheOperationRemovesTheCachesOfItsStage
   save();
   auto operation = std::make_shared<FraChroCorrelationOperation>(
       (*made)->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30,
-      std::make_shared<PendingCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
+      std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
   EXPECT_EQ(codesOf(*operation), std::vector<std::int64_t>{});

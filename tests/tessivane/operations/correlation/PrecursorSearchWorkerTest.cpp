@@ -18,27 +18,18 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "stored/runs/NoiseLevel.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
 #include "tessivane/operations/correlation/PrecursorListConsolidation.h"
 #include "tessivane/operations/correlation/PrecursorListGroupMaking.h"
+#include "tessivane/operations/correlation/PrecursorScoringTest.h"
 #include "tessivane/operations/correlation/PrecursorSearchWorker.h"
 #include "tessivane/operations/correlation/PrecursorTimePoints.h"
 
 namespace tessivane {
 namespace {
 
-class PrecursorSearchWorkerTest : public testing::CorrelationStageTest {
+class PrecursorSearchWorkerTest : public testing::PrecursorScoringTest {
 protected:
-  void SetUp() override {
-    CorrelationStageTest::SetUp();
-    run = newRun();
-    run->setChromatogramName("run A");
-    fragmentGroup = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
-    fragmentGroup->setName("heavy");
-    save();
-  }
-
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
     return std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{run->objectID()}, 30);
   }
@@ -58,18 +49,6 @@ protected:
     Expected<MarkerFragmentGroup*> victim = context.insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     ASSERT_TRUE(victim.has_value());
     ASSERT_TRUE((*victim)->setValueForKey(MarkerFragmentGroup::Keys::objectStoreMember, PropertyValue()).has_value());
-  }
-
-  // Time points at times 0, 1, 2, ... each with one fragment peak of a fresh environment.
-  std::vector<CorrelationTimePoint> timePoints(std::size_t count) const {
-    std::vector<CorrelationTimePoint> made;
-    for (std::size_t i = 0; i < count; ++i) {
-      CorrelationTimePoint point{static_cast<double>(i), {}};
-      point.correlatedFragmentPeaks.push_back(ChromatographicFragmentPeak{
-          FragmentCharacteristics(fragmentGroup->objectID(), Uuid::random(), run->objectID()), 0, {}, {0.0, 1.0}});
-      made.push_back(std::move(point));
-    }
-    return made;
   }
 
   struct SliceRun {
@@ -92,9 +71,6 @@ protected:
     for (const CorrelatedPrecursorList& list : lists) times.push_back(list.correlationTimePoint.timePoint);
     return times;
   }
-
-  Chromatogram* run = nullptr;
-  MarkerFragmentGroup* fragmentGroup = nullptr;
 };
 
 TEST_F(PrecursorSearchWorkerTest, TheGroupIsNamedAfterTheFragmentGroupWhenThatHasAName) {
@@ -221,20 +197,14 @@ TEST_F(PrecursorSearchWorkerTest, ACancelStopsTheSliceAfterItsTimePointAndKeepsW
 }
 
 // The real search in a worker: the candidates are found in the worker's private context.
-class PrecursorSearchWorkerOnRun : public testing::CorrelationStageTest {
+class PrecursorSearchWorkerOnRun : public testing::TinyRunCorrelationTest {
 protected:
   void SetUp() override {
-    CorrelationStageTest::SetUp();
-    spec = testing::ParallelFragmentationRunSpec::tiny();
-    Expected<testing::ParallelFragmentationRun> made = testing::buildParallelFragmentationRun(context(), library(), spec);
-    ASSERT_TRUE(made.has_value()) << made.error().description();
-    built = *made;
+    TinyRunCorrelationTest::SetUp();
     group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     save();
   }
 
-  testing::ParallelFragmentationRunSpec spec;
-  testing::ParallelFragmentationRun built;
   MarkerFragmentGroup* group = nullptr;
 };
 

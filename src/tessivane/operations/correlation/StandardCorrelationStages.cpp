@@ -1,5 +1,5 @@
-// PendingCorrelationStages - the correlation's steps while not all are built.
-#include "tessivane/operations/correlation/PendingCorrelationStages.h"
+// StandardCorrelationStages - the correlation's steps as a run takes them.
+#include "tessivane/operations/correlation/StandardCorrelationStages.h"
 
 #include <utility>
 
@@ -7,37 +7,40 @@
 
 namespace tessivane {
 
-PendingCorrelationStages::PendingCorrelationStages(std::shared_ptr<RandomIndexPicker> picker)
+StandardCorrelationStages::StandardCorrelationStages(std::shared_ptr<RandomIndexPicker> picker)
     : axis_(std::move(picker)) {}
 
-Expected<void> PendingCorrelationStages::determineChromatogramAxis(FraChroCorrelationOperation& operation,
+Expected<void> StandardCorrelationStages::determineChromatogramAxis(FraChroCorrelationOperation& operation,
                                                                    const ManagedObjectID& chromatogramID) {
   return axis_.determineChromatogramAxis(operation, chromatogramID);
 }
 
-void PendingCorrelationStages::characteriseFragments(FraChroCorrelationOperation& operation,
+void StandardCorrelationStages::characteriseFragments(FraChroCorrelationOperation& operation,
                                                      const ManagedObjectID& fragmentGroupID,
                                                      const ManagedObjectID& chromatogramID) {
   characterisation_.characteriseFragments(operation, fragmentGroupID, chromatogramID);
 }
 
-std::vector<FragmentWindowCorrelation> PendingCorrelationStages::correlateFragmentChromatograms(
+std::vector<FragmentWindowCorrelation> StandardCorrelationStages::correlateFragmentChromatograms(
     FraChroCorrelationOperation& operation, const ManagedObjectID& fragmentGroupID, const ManagedObjectID& chromatogramID) {
   return correlation_.correlateFragmentChromatograms(operation, fragmentGroupID, chromatogramID);
 }
 
-std::vector<CorrelationTimePointCandidate> PendingCorrelationStages::selectTimePointCandidates(
+std::vector<CorrelationTimePointCandidate> StandardCorrelationStages::selectTimePointCandidates(
     const std::vector<FragmentWindowCorrelation>& correlations) {
   return tessivane::selectTimePointCandidates(correlations);
 }
 
-std::vector<CorrelationTimePoint> PendingCorrelationStages::checkCorrelationQuality(
+std::vector<CorrelationTimePoint> StandardCorrelationStages::checkCorrelationQuality(
     FraChroCorrelationOperation& operation, const std::vector<CorrelationTimePointCandidate>& candidates,
     const ManagedObjectID& fragmentGroupID, const ManagedObjectID& chromatogramID) {
   return quality_.checkCorrelationQuality(operation, candidates, fragmentGroupID, chromatogramID);
 }
 
-void PendingCorrelationStages::scoreIntactIons(FraChroCorrelationOperation&, const std::vector<CorrelationTimePoint>&,
-                                               const ManagedObjectID&) {}
+void StandardCorrelationStages::scoreIntactIons(FraChroCorrelationOperation& operation,
+                                                const std::vector<CorrelationTimePoint>& timePoints,
+                                                const ManagedObjectID& chromatogramID) {
+  scoring_.scoreIntactIons(operation, timePoints, chromatogramID);
+}
 
 }  // namespace tessivane

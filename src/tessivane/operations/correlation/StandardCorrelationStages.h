@@ -1,4 +1,4 @@
-// PendingCorrelationStages - the correlation's steps while not all are built: the time axis is
+// StandardCorrelationStages - the correlation's steps while not all are built: the time axis is
 // determined (ChromatogramAxisDetermination) and stage 1 characterises the fragments
 // (FragmentCharacterisationStage), stage 2 correlates the fragment chromatograms per window
 // (FragmentChromatogramCorrelationStage), the candidates are selected from them
@@ -14,13 +14,14 @@
 #include "tessivane/operations/correlation/CorrelationStages.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 #include "tessivane/operations/correlation/FragmentChromatogramCorrelationStage.h"
+#include "tessivane/operations/correlation/IntactIonScoringStage.h"
 
 namespace tessivane {
 
-class PendingCorrelationStages final : public CorrelationStages {
+class StandardCorrelationStages final : public CorrelationStages {
 public:
   // picker: the random source of the axis samples; null: one seeded from the system's entropy.
-  explicit PendingCorrelationStages(std::shared_ptr<RandomIndexPicker> picker = nullptr);
+  explicit StandardCorrelationStages(std::shared_ptr<RandomIndexPicker> picker = nullptr);
 
   [[nodiscard]] Expected<void> determineChromatogramAxis(FraChroCorrelationOperation& operation,
                                                          const ManagedObjectID& chromatogramID) override;
@@ -43,6 +44,7 @@ private:
   FragmentCharacterisationStage characterisation_;
   FragmentChromatogramCorrelationStage correlation_;
   CorrelationQualityStage quality_;
+  IntactIonScoringStage scoring_;
 };
 
 }  // namespace tessivane
