@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Makes the 15-minute run of ../shared/tools/gen_lcms.py once (as the import benchmark makes it) and
+# runs the whole-run query benchmark on it from the release tree, with the machine's load.
+#   bench/stored/whole-run-queries-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+runs=${1:-/tmp/tessivane-mzml-runs}
+generator="$root/../shared/tools/gen_lcms.py"
+bench="$root/build/release/bench/stored/bench_stored_whole_run_queries"
+source "$root/scripts/setup.sh"
+tessivane_install_packages python3-numpy
+mkdir -p "$runs"
+[ -f "$runs/run-15min.mzML" ] ||
+  /usr/bin/python3 "$generator" --format mzML --minutes 15 --ms1-points 11000 --seed 2 --out "$runs/run-15min.mzML"
+echo "== $runs/run-15min.mzML ($(uptime))"
+TESSIVANE_BENCH_MZML="$runs/run-15min.mzML" "$bench" "${@:2}"
