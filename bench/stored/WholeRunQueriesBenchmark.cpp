@@ -2,7 +2,8 @@
 // ../shared/tools/gen_lcms.py; see whole-run-queries-bench.sh): the extracted chromatogram of one
 // m/z window over all MS1 spectra by the direct and by the chunked path, and a spectrum summed over
 // 1,000 MS1 spectra, on 1, 2 and 8 threads. Beside each stands its floor: the same files read,
-// decoded and searched (or summed) with their paths known, on as many threads, with no store.
+// decoded and searched (or summed) with their paths known, on as many threads, with no store. The
+// first map of the run (1920 x 540 cells, as the import fills it) on 1, 2 and 8 threads.
 //
 // Every timed query starts from spectra that are faults, files in the page cache ("warm"); the
 // first query after the run's files were dropped from the page cache (posix_fadvise DONTNEED) is
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -27,12 +30,14 @@
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/RunSpectraReader.h"
+#include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -58,7 +63,14 @@ struct BenchRun {
   double mzHigh = 0.0;
 };
 
-BenchProcessDelegate& delegate() { return bench::installBenchProcessDelegate("tessivane-whole-run-bench"); }
+BenchProcessDelegate& delegate() {
+  static BenchProcessDelegate& installed = []() -> BenchProcessDelegate& {
+    BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-whole-run-bench");
+    registerRunOperations();
+    return made;
+  }();
+  return installed;
+}
 
 BenchRun& benchRun() {
   static std::optional<BenchRun> made;
@@ -155,6 +167,13 @@ double floorQuery(const BenchRun& bench, Query query, std::size_t threads) {
   return *std::max_element(values.begin(), values.end());
 }
 
+// The seconds one query takes, the run's own or its floor.
+double timedQuery(BenchRun& bench, Query query, std::size_t threads, bool floor) {
+  const auto start = Clock::now();
+  benchmark::DoNotOptimize(floor ? floorQuery(bench, query, threads) : runQuery(bench, query));
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void report(benchmark::State& state, double seconds, std::size_t iterations, double peakAdded, double load) {
   state.counters["ms/query"] = 1000.0 * seconds / static_cast<double>(iterations);
   state.counters["peakAdded_MB"] = peakAdded;
@@ -175,9 +194,7 @@ void BM_WholeRunQuery(benchmark::State& state) {
   for (auto _ : state) {
     context.refreshAllObjects();  // every spectrum a fault, as after opening the run
     const bench::PeakResidentProbe probe;
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(floor ? floorQuery(bench, query, threads) : runQuery(bench, query));
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double elapsed = timedQuery(bench, query, threads, floor);
     seconds += elapsed;
     state.SetIterationTime(elapsed);
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
@@ -204,9 +221,7 @@ void BM_ColdWholeRunQuery(benchmark::State& state) {
   for (auto _ : state) {
     delegate().managedObjectContext().refreshAllObjects();
     dropFromPageCache(bench.files);
-    const auto start = Clock::now();
-    benchmark::DoNotOptimize(floor ? floorQuery(bench, query, threads) : runQuery(bench, query));
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double elapsed = timedQuery(bench, query, threads, floor);
     seconds += elapsed;
     state.SetIterationTime(elapsed);
   }
@@ -218,6 +233,38 @@ BENCHMARK(BM_ColdWholeRunQuery)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The run's first map as the import fills it; arg: threads.
+void BM_FirstMap(benchmark::State& state) {
+  BenchRun& bench = benchRun();
+  delegate().setMaximumNumberOfThreads(state.range(0));
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  double peakAdded = 0.0;
+  for (auto _ : state) {
+    context.refreshAllObjects();
+    const bench::PeakResidentProbe probe;
+    const auto start = Clock::now();
+    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
+    if (!operation) bench::failBenchSetup("the first map could not be queued");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+      bench::failBenchSetup("the first map did not end");
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += elapsed;
+    state.SetIterationTime(elapsed);
+    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
+  }
+  report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+}
+BENCHMARK(BM_FirstMap)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the 15-minute run of ../shared/tools/gen_lcms.py once (as the import benchmark makes it) and
-# runs the whole-run query benchmark on it from the release tree, with the machine's load.
+# Makes the 60-minute run of ../shared/tools/gen_lcms.py once (1.2 GB of mzML, 5,520 MS1 profile
+# spectra of about 10,500 points; as the import benchmark makes it) and runs the whole-run query
+# benchmark on it from the release tree, with the machine's load.
 #   bench/stored/whole-run-queries-bench.sh [folder for the runs, default /tmp/tessivane-mzml-runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,7 +11,7 @@ bench="$root/build/release/bench/stored/bench_stored_whole_run_queries"
 source "$root/scripts/setup.sh"
 tessivane_install_packages python3-numpy
 mkdir -p "$runs"
-[ -f "$runs/run-15min.mzML" ] ||
-  /usr/bin/python3 "$generator" --format mzML --minutes 15 --ms1-points 11000 --seed 2 --out "$runs/run-15min.mzML"
-echo "== $runs/run-15min.mzML ($(uptime))"
-TESSIVANE_BENCH_MZML="$runs/run-15min.mzML" "$bench" "${@:2}"
+[ -f "$runs/run-60min.mzML" ] ||
+  /usr/bin/python3 "$generator" --minutes 60 --ms1-points 10500 --seed 3 --out "$runs/run-60min.mzML"
+echo "== $runs/run-60min.mzML ($(uptime))"
+TESSIVANE_BENCH_MZML="$runs/run-60min.mzML" "$bench" "${@:2}"

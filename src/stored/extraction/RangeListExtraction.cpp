@@ -16,6 +16,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -61,13 +62,24 @@ Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_pt
   Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
   if (!files) return unexpected(files.error());
   const RunSpectraReader reader(model, **files);
+  RunSpectraReader::Options options;
+  // One range needs only the points around it (as a window sum of a single spectrum reads them).
+  if (ranges.size() == 1) {
+    const double lo = std::min(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
+    const double hi = std::max(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
+    const double u = xUncertaintyOfModelAtX(*model, hi);
+    options.decodeWindow = [=](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+      if (!partAroundDecides(file.startX, file.endX, lo, hi, u)) return std::nullopt;
+      return std::pair(lo, hi);
+    };
+  }
   return reader.read(
       toRead.files,
       [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
         const StoredSpectrumFile& file = toRead.files[index];
         values[toRead.positions[index]] = spectrumRangeValueOfPoints(points, file.startX, file.endX, *model, ranges);
       },
-      {});
+      options);
 }
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
@@ -83,8 +95,9 @@ std::vector<const Spectrum*> sampledChain(Spectrum* first, const Spectrum* last,
   return used;
 }
 
-// The IDs of the run's MS1 spectra starting in [tmin, tmax], by start time.
-Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+// The fetch of the run's MS1 spectra starting in [tmin, tmax], by start time.
+Expected<FetchRequest> spectraStartingBetween(Chromatogram& run, double tmin, double tmax,
+                                              FetchRequest::ResultType resultType) {
   Expected<Predicate> predicate =
       Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
   if (!predicate) return unexpected(predicate.error());
@@ -92,23 +105,23 @@ Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& 
   request.entityName = std::string(Spectrum::entityName);
   request.predicate = std::move(*predicate);
   request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
-  request.resultType = FetchRequest::ResultType::managedObjectID;
-  return run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
+  request.resultType = resultType;
+  return request;
 }
 
-// The start time and file values of the run's MS1 spectra starting in [tmin, tmax], by start time.
+Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+  Expected<FetchRequest> request = spectraStartingBetween(run, tmin, tmax, FetchRequest::ResultType::managedObjectID);
+  if (!request) return unexpected(request.error());
+  return run.managedObjectContext()->executeFetchRequestForObjectIDs(*request);
+}
+
+// With each spectrum's start time and file values.
 Expected<std::vector<FetchedDictionary>> spectrumRowsStartingBetween(Chromatogram& run, double tmin, double tmax) {
-  Expected<Predicate> predicate =
-      Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
-  if (!predicate) return unexpected(predicate.error());
-  FetchRequest request;
-  request.entityName = std::string(Spectrum::entityName);
-  request.predicate = std::move(*predicate);
-  request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
-  request.resultType = FetchRequest::ResultType::dictionary;
-  request.propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
-  request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(Spectrum::Keys::startX2)));
-  return run.managedObjectContext()->executeFetchRequestForDictionaries(request);
+  Expected<FetchRequest> request = spectraStartingBetween(run, tmin, tmax, FetchRequest::ResultType::dictionary);
+  if (!request) return unexpected(request.error());
+  request->propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
+  request->propertiesToFetch.push_back(PropertyToFetch::property(std::string(Spectrum::Keys::startX2)));
+  return run.managedObjectContext()->executeFetchRequestForDictionaries(*request);
 }
 
 std::vector<ManagedObjectID> everyStepsTh(std::vector<ManagedObjectID> ids, std::uint64_t steps) {

@@ -8,11 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/ops/WorkCancellation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchedDictionary.h"
@@ -72,8 +69,8 @@ StoredSpectrumFile StoredSpectrumFile::ofRow(const FetchedDictionary& row) {
 class RunSpectraReader::Run {
 public:
   Run(const RunSpectraReader& reader, std::span<const StoredSpectrumFile> spectra, const Visit& visit,
-      const std::function<void(std::size_t)>& sliceFinished, WorkCancellation cancellation)
-      : reader_(reader), spectra_(spectra), visit_(visit), sliceFinished_(sliceFinished), cancellation_(std::move(cancellation)) {}
+      const Options& options, WorkCancellation cancellation)
+      : reader_(reader), spectra_(spectra), visit_(visit), options_(options), cancellation_(std::move(cancellation)) {}
 
   void work() {
     for (std::size_t slice = next_++; slice < sliceCount(spectra_.size()) && !stopped_; slice = next_++) {
@@ -87,7 +84,7 @@ public:
         if (!points) return fail(points.error());
         visit_(slice, index, *points);
       }
-      if (sliceFinished_) sliceFinished_(slice);
+      if (options_.sliceFinished) options_.sliceFinished(slice);
     }
   }
 
@@ -103,7 +100,11 @@ private:
     Expected<std::optional<Data>> bytes = reader_.files_.read(spectrum.relativePath);
     if (!bytes) return unexpected(bytes.error());
     if (!*bytes || (*bytes)->empty()) return std::vector<XYPoint>();
-    Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(**bytes, *spectrum.threshold, *reader_.model_);
+    const std::optional<std::pair<double, double>> window =
+        options_.decodeWindow ? options_.decodeWindow(spectrum) : std::nullopt;
+    Expected<std::vector<XYPoint>> points =
+        window ? DataPointsCodec::decodeAround(**bytes, *spectrum.threshold, *reader_.model_, window->first, window->second)
+               : DataPointsCodec::decode(**bytes, *spectrum.threshold, *reader_.model_);
     if (!points)
       return unexpected(points.error().withContext(
           fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
@@ -119,7 +120,7 @@ private:
   const RunSpectraReader& reader_;
   std::span<const StoredSpectrumFile> spectra_;
   const Visit& visit_;
-  const std::function<void(std::size_t)>& sliceFinished_;
+  const Options& options_;
   const WorkCancellation cancellation_;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> stopped_{false};
@@ -127,35 +128,12 @@ private:
   std::optional<Error> failure_;
 };
 
-namespace {
-
-std::size_t processWorkers() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
-}
-
-// Runs work on the calling thread and on helpers - 1 operations of the default queue, and waits
-// for all of them.
-void runOnWorkers(const std::function<void()>& work, std::size_t helpers) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  std::vector<std::shared_ptr<Operation>> started;
-  for (std::size_t i = 1; delegate != nullptr && i < helpers; ++i) {
-    auto helper = std::make_shared<BlockOperation>(work);
-    if (delegate->defaultOperationQueue().addOperation(helper)) started.push_back(std::move(helper));
-  }
-  work();
-  // A helper that never ran left its slices to the others; its wait ends with the queue.
-  for (const std::shared_ptr<Operation>& helper : started) (void)helper->waitUntilFinished();
-}
-
-}  // namespace
-
 Expected<void> RunSpectraReader::read(std::span<const StoredSpectrumFile> spectra, const Visit& visit,
                                       const Options& options) const {
   if (spectra.empty()) return {};
-  Run run(*this, spectra, visit, options.sliceFinished, WorkCancellation::ofCallingThread());
-  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkers(), sliceCount(spectra.size()));
-  runOnWorkers([&run] { run.work(); }, workers);
+  Run run(*this, spectra, visit, options, WorkCancellation::ofCallingThread());
+  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkerCount(), sliceCount(spectra.size()));
+  runOnProcessWorkers([&run] { run.work(); }, workers);
   return run.outcome();
 }
 

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "numerics/XYPoint.h"
@@ -65,6 +66,9 @@ public:
     std::size_t workers = 0;
     // Called by a slice's worker after its last visit (not after a failure).
     std::function<void(std::size_t slice)> sliceFinished{};
+    // The m/z window [lo, hi] of a spectrum whose visit needs only the points around it
+    // (DataPointsCodec::decodeAround); nullopt, or no function: all its points.
+    std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
   };
 
   // model: the spectrum model all spectra are decoded on (the run's); both must outlive reads.

@@ -183,6 +183,10 @@ std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> p, std::option
   return partBetweenXAndX(p, lo, hi, u);
 }
 
+bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u) {
+  return startX && endX && rangeCover(*startX, *endX, lo, hi, u) == RangeCover::part;
+}
+
 double xUncertaintyOfModelAtX(const SpectrumModel& model, double x) {
   return model.xAxisModelCoefficients().empty() ? 0.05 : model.xUncertaintyAtX(x);
 }

@@ -46,6 +46,10 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
 // are the spectrum's, u its x uncertainty at hi (xUncertaintyOfModelAtX of its model).
 std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> points, std::optional<double> startX,
                                          std::optional<double> endX, double lo, double hi, double u);
+// Whether the part between lo and hi of stored points from startX to endX (as storedPointsBetween
+// finds it, u the uncertainty at hi) is decided by the points DataPointsCodec::decodeAround gives
+// for [lo, hi]: the range covers some of the points, not all or none.
+bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u);
 // A spectrum's x uncertainty at x on its model: the model's, 0.05 without an axis model.
 double xUncertaintyOfModelAtX(const SpectrumModel& model, double x);
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);

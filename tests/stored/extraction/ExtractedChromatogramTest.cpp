@@ -160,14 +160,17 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
   EXPECT_TRUE(built.spectra[5]->caches().dataArray.empty()) << "the direct path leaves no spectrum holding its points";
 
   // Both give what each spectrum answers from its own decoded points.
-  const ChromatographicDataPoints whole = RangeListExtraction(*run, cluster, 1).chunkedPath(0.0, 10.0).value();
-  ASSERT_EQ(whole.yValues.size(), built.spectra.size());
-  for (std::size_t i = 0; i < built.spectra.size(); ++i) {
-    const SpectrumRangeValue value = spectrumRangeValue(*built.spectra[i], cluster);
-    EXPECT_EQ(whole.yValues[i], value.value) << "spectrum " << i;
-    EXPECT_EQ(whole.separateFirstIsotopeYValues[i], value.firstRangeValue) << "spectrum " << i;
+  for (const std::span<const IsotopePeakExtension> ranges : {std::span(cluster), std::span(single)}) {
+    const ChromatographicDataPoints whole = RangeListExtraction(*run, ranges, 1).chunkedPath(0.0, 10.0).value();
+    ASSERT_EQ(whole.yValues.size(), built.spectra.size());
+    for (std::size_t i = 0; i < built.spectra.size(); ++i) {
+      const SpectrumRangeValue value = spectrumRangeValue(*built.spectra[i], ranges);
+      EXPECT_EQ(whole.yValues[i], value.value) << ranges.size() << " ranges, spectrum " << i;
+      EXPECT_EQ(whole.firstIsotopeYValues()[i], ranges.size() > 1 ? value.firstRangeValue : value.value)
+          << ranges.size() << " ranges, spectrum " << i;
+    }
+    EXPECT_GT(whole.yMax, 0.0);
   }
-  EXPECT_GT(whole.yMax, 0.0);
 }
 
 TEST_F(ExtractedChromatogramTest, PathsDifferOnlyAtALaterBoundBetweenSpectra) {
