@@ -200,8 +200,7 @@ Expected<void> SpectrumSingle::checkSpectrumModelIntegrity() {
 }
 
 double SpectrumSingle::xUncertaintyAtX(double x) const {
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
-  return model->xAxisModelCoefficients().empty() ? 0.05 : model->xUncertaintyAtX(x);
+  return xUncertaintyOfModelAtX(*spectrumModel(), x);
 }
 
 TypeOfSpectrum SpectrumSingle::typeOfSpectrum() const {

@@ -65,10 +65,10 @@ Expected<void> DataPointsFile::write(const std::filesystem::path& file, std::spa
   return writeFileAtomically(file, bytes);
 }
 
-Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uintmax_t maximumSize) {
-  if (Expected<void> absolute = requireAbsolute(file); !absolute) return unexpected(absolute.error());
-  FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!opened.isOpen()) return unexpected(readError(file, "open", errno));
+namespace {
+
+// The bytes of the open file, read to its end as fstat sizes it.
+Expected<Data> readOpened(const std::filesystem::path& file, const FileDescriptor& opened, std::uintmax_t maximumSize) {
   struct stat status {};
   if (::fstat(opened.get(), &status) != 0) return unexpected(readError(file, "stat", errno));
   if (!S_ISREG(status.st_mode))
@@ -82,6 +82,26 @@ Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uint
   Data bytes(static_cast<std::size_t>(size));
   if (Expected<void> read = readExactly(file, opened.get(), bytes); !read) return unexpected(read.error());
   return bytes;
+}
+
+}  // namespace
+
+Expected<Data> DataPointsFile::read(const std::filesystem::path& file, std::uintmax_t maximumSize) {
+  if (Expected<void> absolute = requireAbsolute(file); !absolute) return unexpected(absolute.error());
+  FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!opened.isOpen()) return unexpected(readError(file, "open", errno));
+  return readOpened(file, opened, maximumSize);
+}
+
+Expected<Data> DataPointsFile::readInFolder(int folderDescriptor, const std::string& name,
+                                            const std::filesystem::path& file, std::uintmax_t maximumSize) {
+  FileDescriptor opened(::openat(folderDescriptor, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!opened.isOpen()) {
+    if (errno == ELOOP)
+      return unexpected(Error::unsupported(fmt::format("data points file \"{}\" is a symbolic link", file.string())));
+    return unexpected(readError(file, "open", errno));
+  }
+  return readOpened(file, opened, maximumSize);
 }
 
 }  // namespace tessivane

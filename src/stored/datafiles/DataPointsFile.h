@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
@@ -28,6 +29,13 @@ public:
   // folder or an unreadable file is an error.
   [[nodiscard]] static Expected<Data> read(const std::filesystem::path& file,
                                            std::uintmax_t maximumSize = maximumFileSize);
+
+  // The bytes of the file name (one plain component) in the open folder, read as read() does;
+  // errors name file. A symbolic link as the name is not followed: it is an error of code
+  // Error::Code::unsupported, for the caller to judge where it leads.
+  [[nodiscard]] static Expected<Data> readInFolder(int folderDescriptor, const std::string& name,
+                                                   const std::filesystem::path& file,
+                                                   std::uintmax_t maximumSize = maximumFileSize);
 };
 
 }  // namespace tessivane

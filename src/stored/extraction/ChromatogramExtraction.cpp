@@ -114,6 +114,7 @@ std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFro
                                                    ? extraction.chunkedPath(tmin, tmax)
                                                    : extraction.directPath(tmin, tmax);
   if (!points) {
+    if (points.error().is(Error::Code::cancelled)) return std::nullopt;
     run.managedObjectContext()->noteReadError(points.error().withContext(
         fmt::format("{}: no extracted chromatogram from {} to {}", run.objectID().uriRepresentation(), tmin, tmax)));
     return std::nullopt;

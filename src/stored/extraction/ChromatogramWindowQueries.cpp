@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -81,6 +85,39 @@ private:
   double delta_ = 0.0;
   std::int64_t base_ = 0;
   std::int64_t lastCell_ = -1;
+};
+
+// The intensities (by grid cell) of the window's spectra, added to the sums in window order: a
+// spectrum's part waits until every spectrum before it is added, so that each cell adds its
+// intensities in the order of a walk through the window while memory holds only the parts read
+// ahead of one not read yet. Parts of different spectra may be collected at once.
+class CellSumsInWindowOrder {
+public:
+  CellSumsInWindowOrder(std::size_t cells, std::size_t spectra) : sums_(cells, 0.0), parts_(spectra), ready_(spectra, 0) {}
+
+  void collect(std::size_t position, std::size_t cell, double y) { parts_[position].push_back({cell, y}); }
+  // The parts of the positions are complete.
+  void complete(std::span<const std::size_t> positions) {
+    std::lock_guard lock(mutex_);
+    for (const std::size_t position : positions) ready_[position] = 1;
+    for (; added_ < parts_.size() && ready_[added_] != 0; ++added_) {
+      for (const auto& [cell, y] : parts_[added_]) sums_[cell] += y;
+      parts_[added_] = {};
+    }
+  }
+  // Requires: every position complete.
+  const std::vector<double>& sums() const { return sums_; }
+
+private:
+  struct Part {
+    std::size_t cell;
+    double y;
+  };
+  std::vector<double> sums_;
+  std::vector<std::vector<Part>> parts_;
+  std::vector<char> ready_;
+  std::size_t added_ = 0;
+  std::mutex mutex_;
 };
 
 // Loads the window's spectra in one request; a failed fetch leaves them to load one by one.
@@ -183,15 +220,48 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   if (!grid) return unexpected(grid.error());
   if (grid->size() == 0) return SummedSpectrumData{};
 
-  std::vector<double> sums(grid->size(), 0.0);
+  // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
+  // others are read from their files in parallel slices, no spectrum keeping its points.
   ManagedObjectContext& context = *run.managedObjectContext();
   prefetch(context, window);
-  for (Spectrum* spectrum : window) {
-    for (const XYPoint& point : dataArrayBetweenXAndX(*spectrum, xmin, xmax))
-      if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) sums[*cell] += point.y;
-    // Releases the points read; a spectrum with unsaved changes keeps them.
-    if (!spectrum->hasChanges()) (void)context.refreshObject(spectrum);
+  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  CellSumsInWindowOrder cellSums(grid->size(), window.size());
+  std::vector<StoredSpectrumFile> files;
+  std::vector<std::size_t> positions;
+  for (std::size_t position = 0; position < window.size(); ++position) {
+    const Spectrum& spectrum = *window[position];
+    if (model == nullptr || !spectrum.caches().dataArray.empty() || spectrum.spectrumModel() != model) {
+      for (const XYPoint& point : dataArrayBetweenXAndX(spectrum, xmin, xmax))
+        if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) cellSums.collect(position, *cell, point.y);
+      const std::size_t done[] = {position};
+      cellSums.complete(done);
+      continue;
+    }
+    files.push_back(StoredSpectrumFile::of(spectrum));
+    positions.push_back(position);
+    // Releases what the walk loaded; a spectrum with unsaved changes keeps it.
+    if (!spectrum.hasChanges()) (void)context.refreshObject(window[position]);
   }
+  if (!files.empty()) {
+    Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+    if (!spectrumFiles) return unexpected(spectrumFiles.error());
+    const RunSpectraReader reader(model, **spectrumFiles);
+    const double u = xUncertaintyOfModelAtX(*model, xmax);
+    Expected<void> read = reader.read(
+        files,
+        [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
+          const StoredSpectrumFile& file = files[index];
+          for (const XYPoint& point : storedPointsBetween(points, file.startX, file.endX, xmin, xmax, u))
+            if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) cellSums.collect(positions[index], *cell, point.y);
+        },
+        {.sliceFinished = [&](std::size_t slice) {
+          const std::size_t first = slice * RunSpectraReader::spectraPerSlice;
+          cellSums.complete(std::span(positions).subspan(
+              first, std::min(RunSpectraReader::spectraPerSlice, positions.size() - first)));
+        }});
+    if (!read) return unexpected(read.error());
+  }
+  const std::vector<double>& sums = cellSums.sums();
 
   SummedSpectrumData summed;
   for (std::size_t cell = 0; cell < sums.size(); ++cell) {

@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
+namespace {
 
-SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<const IsotopePeakExtension> ranges) {
+// The range value with sumBetween(lo, hi) giving the intensity sum of a range.
+template <typename SumBetween>
+SpectrumRangeValue rangeValueOfSums(std::span<const IsotopePeakExtension> ranges, SumBetween sumBetween) {
   SpectrumRangeValue result;
   double smallest = std::numeric_limits<double>::max();
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     const IsotopePeakExtension& range = ranges[i];
-    double sum = ySumBetweenXAndX(spectrum, range.mzInterval.location, range.mzInterval.end());
+    double sum = sumBetween(range.mzInterval.location, range.mzInterval.end());
     if (range.relativeIntensity > 0.0) sum /= range.relativeIntensity;
     if (i == 0) result.firstRangeValue = sum;
     // One range without more than its expected share silences the whole cluster.
@@ -22,6 +26,25 @@ SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<
   }
   if (!ranges.empty()) result.value = smallest;
   return result;
+}
+
+}  // namespace
+
+SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<const IsotopePeakExtension> ranges) {
+  return rangeValueOfSums(ranges, [&](double a, double b) { return ySumBetweenXAndX(spectrum, a, b); });
+}
+
+SpectrumRangeValue spectrumRangeValueOfPoints(std::span<const XYPoint> points, std::optional<double> startX,
+                                              std::optional<double> endX, const SpectrumModel& model,
+                                              std::span<const IsotopePeakExtension> ranges) {
+  return rangeValueOfSums(ranges, [&](double a, double b) {
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    double sum = 0.0;
+    for (const XYPoint& point : storedPointsBetween(points, startX, endX, lo, hi, xUncertaintyOfModelAtX(model, hi)))
+      sum += point.y;
+    return sum;
+  });
 }
 
 }  // namespace tessivane

@@ -2,14 +2,17 @@
 // m/z ranges it was extracted over.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "foundations/Interval.h"
+#include "numerics/XYPoint.h"
 #include "numerics/chemistry/IsotopePeakExtension.h"
 
 namespace tessivane {
 
+class SpectrumModel;
 class SpectrumSingle;
 
 // A range list: the m/z ranges of an ion (for an isotope cluster the first isotope first), each
@@ -40,5 +43,10 @@ struct SpectrumRangeValue {
   double firstRangeValue = 0.0;
 };
 SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<const IsotopePeakExtension> ranges);
+// The same from a spectrum's decoded points (storedPointsBetween): startX and endX are the
+// spectrum's, model the one its points lie on.
+SpectrumRangeValue spectrumRangeValueOfPoints(std::span<const XYPoint> points, std::optional<double> startX,
+                                              std::optional<double> endX, const SpectrumModel& model,
+                                              std::span<const IsotopePeakExtension> ranges);
 
 }  // namespace tessivane

@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/extraction/RunSpectraReader.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 namespace {
@@ -29,9 +33,10 @@ public:
     if (points_.hasSeparateFirstIsotope) points_.separateFirstIsotopeYValues.reserve(capacity);
   }
 
-  void add(const Spectrum& spectrum) {
-    const SpectrumRangeValue value = spectrumRangeValue(spectrum, ranges_);
-    points_.xValues.push_back(spectrum.startX2().value_or(0.0));
+  void add(const Spectrum& spectrum) { add(spectrum.startX2().value_or(0.0), spectrumRangeValue(spectrum, ranges_)); }
+
+  void add(double time, const SpectrumRangeValue& value) {
+    points_.xValues.push_back(time);
     points_.yValues.push_back(value.value);
     if (points_.hasSeparateFirstIsotope) points_.separateFirstIsotopeYValues.push_back(value.firstRangeValue);
     points_.yMax = std::max(points_.yMax, value.value);
@@ -43,6 +48,39 @@ private:
   std::span<const IsotopePeakExtension> ranges_;
   ChromatographicDataPoints points_;
 };
+
+// The spectra of a window still to be read from their files, with the place of each in the window.
+struct SpectraToRead {
+  std::vector<StoredSpectrumFile> files;
+  std::vector<std::size_t> positions;
+};
+
+// The range values of the spectra to read, read in parallel slices, into values at their places.
+Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<SpectrumModel>& model,
+                               std::span<const IsotopePeakExtension> ranges, std::vector<SpectrumRangeValue>& values) {
+  if (toRead.files.empty()) return {};
+  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
+  if (!files) return unexpected(files.error());
+  const RunSpectraReader reader(model, **files);
+  RunSpectraReader::Options options;
+  // One range needs only the points around it (as a window sum of a single spectrum reads them).
+  if (ranges.size() == 1) {
+    const double lo = std::min(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
+    const double hi = std::max(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
+    const double u = xUncertaintyOfModelAtX(*model, hi);
+    options.decodeWindow = [=](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+      if (!partAroundDecides(file.startX, file.endX, lo, hi, u)) return std::nullopt;
+      return std::pair(lo, hi);
+    };
+  }
+  return reader.read(
+      toRead.files,
+      [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
+        const StoredSpectrumFile& file = toRead.files[index];
+        values[toRead.positions[index]] = spectrumRangeValueOfPoints(points, file.startX, file.endX, *model, ranges);
+      },
+      options);
+}
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
 // including last (or the end of the chain), of at most limit spectra.
@@ -57,8 +95,9 @@ std::vector<const Spectrum*> sampledChain(Spectrum* first, const Spectrum* last,
   return used;
 }
 
-// The IDs of the run's MS1 spectra starting in [tmin, tmax], by start time.
-Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+// The fetch of the run's MS1 spectra starting in [tmin, tmax], by start time.
+Expected<FetchRequest> spectraStartingBetween(Chromatogram& run, double tmin, double tmax,
+                                              FetchRequest::ResultType resultType) {
   Expected<Predicate> predicate =
       Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
   if (!predicate) return unexpected(predicate.error());
@@ -66,8 +105,23 @@ Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& 
   request.entityName = std::string(Spectrum::entityName);
   request.predicate = std::move(*predicate);
   request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
-  request.resultType = FetchRequest::ResultType::managedObjectID;
-  return run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
+  request.resultType = resultType;
+  return request;
+}
+
+Expected<std::vector<ManagedObjectID>> spectrumIDsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+  Expected<FetchRequest> request = spectraStartingBetween(run, tmin, tmax, FetchRequest::ResultType::managedObjectID);
+  if (!request) return unexpected(request.error());
+  return run.managedObjectContext()->executeFetchRequestForObjectIDs(*request);
+}
+
+// With each spectrum's start time and file values.
+Expected<std::vector<FetchedDictionary>> spectrumRowsStartingBetween(Chromatogram& run, double tmin, double tmax) {
+  Expected<FetchRequest> request = spectraStartingBetween(run, tmin, tmax, FetchRequest::ResultType::dictionary);
+  if (!request) return unexpected(request.error());
+  request->propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
+  request->propertiesToFetch.push_back(PropertyToFetch::property(std::string(Spectrum::Keys::startX2)));
+  return run.managedObjectContext()->executeFetchRequestForDictionaries(*request);
 }
 
 std::vector<ManagedObjectID> everyStepsTh(std::vector<ManagedObjectID> ids, std::uint64_t steps) {
@@ -125,13 +179,50 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
   // No stepping back here: the first spectrum at or after tmax ends the walk.
   const Spectrum* last = spectrumAtTimePoint(run_, tmax);
   const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_)->size());
-  ExtractedPoints points(ranges_, used.size());
-  for (const Spectrum* spectrum : used) points.add(*spectrum);
+  // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
+  // others are read from their files, no spectrum keeping its points.
+  const std::shared_ptr<SpectrumModel> model = run_.spectrumModel();
+  std::vector<SpectrumRangeValue> values(used.size());
+  SpectraToRead toRead;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const Spectrum& spectrum = *used[i];
+    if (model == nullptr || !spectrum.caches().dataArray.empty() || spectrum.spectrumModel() != model) {
+      values[i] = spectrumRangeValue(spectrum, ranges_);
+      continue;
+    }
+    toRead.files.push_back(StoredSpectrumFile::of(spectrum));
+    toRead.positions.push_back(i);
+  }
   if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  if (Expected<void> read = readRangeValues(toRead, model, ranges_, values); !read) return unexpected(read.error());
+  ExtractedPoints points(ranges_, used.size());
+  for (std::size_t i = 0; i < used.size(); ++i) points.add(used[i]->startX2().value_or(0.0), values[i]);
   return points.take();
 }
 
 Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin, double tmax) const {
+  const std::shared_ptr<SpectrumModel> model = run_.spectrumModel();
+  if (model == nullptr) return chunkedPathThroughObjects(tmin, tmax);
+  // The times and files of the window in one fetch, in the caller's context so that both paths
+  // read the same view (its unsaved changes included); then no stored object is read.
+  Expected<std::vector<FetchedDictionary>> rows = spectrumRowsStartingBetween(run_, tmin, tmax);
+  if (!rows) return unexpected(rows.error());
+  SpectraToRead toRead;
+  std::vector<double> times;
+  for (std::size_t i = 0; i < rows->size(); i += steps_) {
+    times.push_back(numberOfFetchedRow((*rows)[i], Spectrum::Keys::startX2).value_or(0.0));
+    toRead.files.push_back(StoredSpectrumFile::ofRow((*rows)[i]));
+    toRead.positions.push_back(toRead.positions.size());
+  }
+  std::vector<SpectrumRangeValue> values(times.size());
+  if (Expected<void> read = readRangeValues(toRead, model, ranges_, values); !read)
+    return unexpected(read.error().withContext("the spectra of the window could not be read"));
+  ExtractedPoints points(ranges_, times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) points.add(times[i], values[i]);
+  return points.take();
+}
+
+Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPathThroughObjects(double tmin, double tmax) const {
   Expected<std::vector<ManagedObjectID>> found = spectrumIDsStartingBetween(run_, tmin, tmax);
   if (!found) return unexpected(found.error());
   const std::vector<ManagedObjectID> ids = everyStepsTh(std::move(*found), steps_);

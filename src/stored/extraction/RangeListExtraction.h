@@ -2,14 +2,17 @@
 // window, by one of two paths that give the same points for a window whose bounds are spectrum
 // start times:
 //   - direct: walks the serial links of the run's context from the spectrum at the earlier time to
-//     the first one at or after the later time (the spectra read stay loaded in that context);
-//   - in chunks: fetches the IDs of the spectra starting within the window, then reads them
-//     chunkSize at a time (or as many as given) in a private child context of the process's main
-//     context (of the run's own context without a process delegate), reset after every chunk, so
-//     that memory stays bounded by one chunk.
+//     the first one at or after the later time;
+//   - in chunks: fetches the start times and file values of the spectra starting within the window
+//     in one dictionary fetch of the run's context (a run without a spectrum model reads them as
+//     objects, chunkSize at a time, in a private child context reset after every chunk).
+// Both read the spectra's files through the run's shared reader (RunSpectraReader: parallel
+// slices, memory bounded by the slices, no spectrum left holding its points); a spectrum that
+// already holds its points decoded, or lies on a model of its own, answers from them.
 // Every steps-th spectrum of the window is used (positions 0, steps, 2 steps, ...). A spectrum or
 // chunk that cannot be read (a failed fetch, a fault or data file that cannot be read, damaged
-// links) makes either path an error: the points are never those of a shorter window.
+// links) makes either path an error, and so does the cancellation of the operation the caller
+// works for: the points are never those of a shorter window.
 //
 // Runs on the queue of the run's context, which must not be blocked by the main thread while a
 // chunk is read (the child context asks its parent for the values it holds).
@@ -49,6 +52,10 @@ public:
   [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPath(double tmin, double tmax) const;
 
 private:
+  // The chunked path for a run without a spectrum model of its own, whose spectra lie on models of
+  // their own: read as objects, chunk by chunk.
+  [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPathThroughObjects(double tmin, double tmax) const;
+
   Chromatogram& run_;
   std::span<const IsotopePeakExtension> ranges_;
   std::uint64_t steps_;

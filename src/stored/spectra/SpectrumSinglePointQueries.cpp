@@ -169,13 +169,26 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
   const double hi = std::max(a, b);
   const std::vector<XYPoint>& p = spectrum.dataArray();
   if (p.empty()) return {};
-  const double u = spectrum.xUncertaintyAtX(hi);
-  switch (rangeCover(spectrum.startX().value_or(p.front().x), spectrum.endX().value_or(p.back().x), lo, hi, u)) {
-    case RangeCover::all: return p;
+  return storedPointsBetween(p, spectrum.startX(), spectrum.endX(), lo, hi, spectrum.xUncertaintyAtX(hi));
+}
+
+std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> p, std::optional<double> startX,
+                                         std::optional<double> endX, double lo, double hi, double u) {
+  if (p.empty()) return {};
+  switch (rangeCover(startX.value_or(p.front().x), endX.value_or(p.back().x), lo, hi, u)) {
+    case RangeCover::all: return {p.begin(), p.end()};
     case RangeCover::none: return {};
     case RangeCover::part: break;
   }
   return partBetweenXAndX(p, lo, hi, u);
+}
+
+bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u) {
+  return startX && endX && rangeCover(*startX, *endX, lo, hi, u) == RangeCover::part;
+}
+
+double xUncertaintyOfModelAtX(const SpectrumModel& model, double x) {
+  return model.xAxisModelCoefficients().empty() ? 0.05 : model.xUncertaintyAtX(x);
 }
 
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {

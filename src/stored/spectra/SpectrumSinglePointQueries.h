@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 namespace tessivane {
 
 class DataPoint;
+class SpectrumModel;
 class SpectrumSingle;
 
 // True when the modelled profile answers the queries for purpose: the drawing purpose asks a
@@ -40,6 +42,16 @@ XYValues xYValues(const SpectrumSingle& spectrum);
 // The points between the bounds (either order); see above for the purpose.
 std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                            std::string_view purpose = {});
+// The same part of stored points decoded apart from their spectrum (lo <= hi): startX and endX
+// are the spectrum's, u its x uncertainty at hi (xUncertaintyOfModelAtX of its model).
+std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> points, std::optional<double> startX,
+                                         std::optional<double> endX, double lo, double hi, double u);
+// Whether the part between lo and hi of stored points from startX to endX (as storedPointsBetween
+// finds it, u the uncertainty at hi) is decided by the points DataPointsCodec::decodeAround gives
+// for [lo, hi]: the range covers some of the points, not all or none.
+bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u);
+// A spectrum's x uncertainty at x on its model: the model's, 0.05 without an axis model.
+double xUncertaintyOfModelAtX(const SpectrumModel& model, double x);
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
 double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});

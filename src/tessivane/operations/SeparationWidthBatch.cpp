@@ -5,12 +5,9 @@
 #include <atomic>
 #include <limits>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "numerics/IndexRange.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
-#include "platform/ops/BlockOperation.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/extraction/ExistingObject.h"
@@ -103,12 +100,12 @@ std::vector<std::vector<XYPoint>> SeparationWidthBatch::tracesOf(const Plan& pla
   const std::size_t count = plan.stretchIDs.size();
   const std::size_t windows = plan.traces.size();
   if (count == 0) return std::vector<std::vector<XYPoint>>(windows);
-  const std::size_t workers = workerCount();
+  const std::size_t workers = processWorkerCount();
   const std::vector<WorkSlice> stretches = workSlices(count, shortestStretch, workers * stretchesPerWorker);
   std::vector<std::vector<std::vector<XYPoint>>> parts(stretches.size(), std::vector<std::vector<XYPoint>>(windows));
   std::vector<char> read(stretches.size(), 0);
   std::atomic<std::size_t> next{0};
-  runOnWorkers(
+  runOnProcessWorkers(
       [&] {
         ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
         configureWorkerContext(context);
@@ -148,22 +145,6 @@ void SeparationWidthBatch::measureAlone(std::span<const double> times, std::span
 void SeparationWidthBatch::configureWorkerContext(ManagedObjectContext& context) const {
   if (workerStore_ != nullptr) context.setPersistentStoreCoordinator(workerStore_);
   else context.setParentContext(&mainContext_);
-}
-
-std::size_t SeparationWidthBatch::workerCount() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
-}
-
-void SeparationWidthBatch::runOnWorkers(const std::function<void()>& work, std::size_t workers) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  std::vector<std::shared_ptr<Operation>> helpers;
-  for (std::size_t i = 1; delegate != nullptr && i < workers; ++i) {
-    auto helper = std::make_shared<BlockOperation>(work);
-    if (delegate->defaultOperationQueue().addOperation(helper)) helpers.push_back(std::move(helper));
-  }
-  work();
-  for (const std::shared_ptr<Operation>& helper : helpers) (void)helper->waitUntilFinished();
 }
 
 }  // namespace tessivane

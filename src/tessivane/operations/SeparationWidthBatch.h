@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,8 +42,6 @@ private:
   void measureAlone(std::span<const double> times, std::span<const std::size_t> which,
                     std::vector<std::optional<double>>& widths) const;
   void configureWorkerContext(ManagedObjectContext& context) const;
-  static std::size_t workerCount();
-  static void runOnWorkers(const std::function<void()>& work, std::size_t workers);
 
   ManagedObjectID chromatogramID_;
   ManagedObjectContext& mainContext_;

@@ -157,6 +157,20 @@ TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {
     expectSamePoints(RangeListExtraction(*run, c.ranges, c.steps).chunkedPath(c.t1, c.t2).value(), expected,
                      std::string(c.what) + ", chunks of 1000");
   }
+  EXPECT_TRUE(built.spectra[5]->caches().dataArray.empty()) << "the direct path leaves no spectrum holding its points";
+
+  // Both give what each spectrum answers from its own decoded points.
+  for (const std::span<const IsotopePeakExtension> ranges : {std::span(cluster), std::span(single)}) {
+    const ChromatographicDataPoints whole = RangeListExtraction(*run, ranges, 1).chunkedPath(0.0, 10.0).value();
+    ASSERT_EQ(whole.yValues.size(), built.spectra.size());
+    for (std::size_t i = 0; i < built.spectra.size(); ++i) {
+      const SpectrumRangeValue value = spectrumRangeValue(*built.spectra[i], ranges);
+      EXPECT_EQ(whole.yValues[i], value.value) << ranges.size() << " ranges, spectrum " << i;
+      EXPECT_EQ(whole.firstIsotopeYValues()[i], ranges.size() > 1 ? value.firstRangeValue : value.value)
+          << ranges.size() << " ranges, spectrum " << i;
+    }
+    EXPECT_GT(whole.yMax, 0.0);
+  }
 }
 
 TEST_F(ExtractedChromatogramTest, PathsDifferOnlyAtALaterBoundBetweenSpectra) {

@@ -1,0 +1,270 @@
+// WholeRunQueriesBenchmark - the queries over a whole imported run (TESSIVANE_BENCH_MZML, a run of
+// ../shared/tools/gen_lcms.py; see whole-run-queries-bench.sh): the extracted chromatogram of one
+// m/z window over all MS1 spectra by the direct and by the chunked path, and a spectrum summed over
+// 1,000 MS1 spectra, on 1, 2 and 8 threads. Beside each stands its floor: the same files read,
+// decoded and searched (or summed) with their paths known, on as many threads, with no store. The
+// first map of the run (1920 x 540 cells, as the import fills it) on 1, 2 and 8 threads.
+//
+// Every timed query starts from spectra that are faults, files in the page cache ("warm"); the
+// first query after the run's files were dropped from the page cache (posix_fadvise DONTNEED) is
+// reported apart ("cold"). Reports the wall time per query and the peak resident memory it added.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/Spectrum.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/ChromatogramWindowQueries.h"
+#include "stored/extraction/RunSpectraReader.h"
+#include "stored/runs/ChromatogramFirstMap.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+#include "support/BenchLoad.h"
+#include "support/BenchMemory.h"
+#include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
+#include "tessivane/operations/RunOperations.h"
+
+namespace tessivane {
+namespace {
+
+using bench::BenchProcessDelegate;
+using Clock = std::chrono::steady_clock;
+
+// The extracted window: one ion's first isotope.
+constexpr double windowLow = 600.30;
+constexpr double windowHigh = 600.33;
+constexpr std::size_t summedSpectra = 1000;
+
+// The imported run and what the floors read of it: its MS1 files with their absolute paths.
+struct BenchRun {
+  Chromatogram* run = nullptr;
+  std::vector<std::filesystem::path> files;
+  std::vector<StoredSpectrumFile> spectra;
+  double firstTime = 0.0;
+  double lastTime = 0.0;
+  double sumFrom = 0.0;  // the window of summedSpectra spectra in the run's middle
+  double sumTo = 0.0;
+  double mzLow = 0.0;  // the m/z range of the run's first spectrum
+  double mzHigh = 0.0;
+};
+
+BenchProcessDelegate& delegate() {
+  static BenchProcessDelegate& installed = []() -> BenchProcessDelegate& {
+    BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-whole-run-bench");
+    registerRunOperations();
+    return made;
+  }();
+  return installed;
+}
+
+BenchRun& benchRun() {
+  static std::optional<BenchRun> made;
+  if (made) return *made;
+  const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
+  if (!input) bench::failBenchSetup(bench::missingBenchMzMLInput);
+  const ManagedObjectID runID = bench::importedBenchRunOnce(delegate(), *input);
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  BenchRun bench;
+  bench.run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(runID).value_or(nullptr));
+  if (bench.run == nullptr) bench::failBenchSetup("the imported run is gone");
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*bench.run);
+  if (index == nullptr || index->size() < summedSpectra) bench::failBenchSetup("the run has too few MS1 spectra");
+  for (const ManagedObjectID& id : index->spectrumIDs) {
+    auto* spectrum = dynamic_cast<Spectrum*>(context.existingObjectWithID(id).value_or(nullptr));
+    std::optional<std::filesystem::path> file = spectrum != nullptr ? spectrum->dataFileURL() : std::nullopt;
+    if (!file) bench::failBenchSetup("a spectrum of the run has no data file");
+    bench.files.push_back(*file);
+    bench.spectra.push_back(StoredSpectrumFile::of(*spectrum));
+  }
+  bench.firstTime = index->timeIndex.front();
+  bench.lastTime = index->timeIndex.back();
+  const std::size_t middle = index->size() / 2 - summedSpectra / 2;
+  bench.sumFrom = index->timeIndex[middle];
+  bench.sumTo = index->timeIndex[middle + summedSpectra - 1];
+  bench.mzLow = bench.spectra.front().startX.value_or(0.0);
+  bench.mzHigh = bench.spectra.front().endX.value_or(0.0);
+  context.refreshAllObjects();
+  made = std::move(bench);
+  return *made;
+}
+
+// Drops the run's files from the page cache, so that the next query reads them from the disk.
+void dropFromPageCache(const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+  }
+}
+
+enum class Query { direct, chunked, summed };
+
+// One query as the run answers it; the path is chosen through the run's expected number of spectra.
+double runQuery(BenchRun& bench, Query query) {
+  if (query == Query::summed) {
+    Expected<SummedSpectrumData> summed =
+        dataPointsFromTimeFromTimeToTimeBetweenXAndX(*bench.run, bench.sumFrom, bench.sumTo, bench.mzLow, bench.mzHigh);
+    if (!summed || summed->yValues.empty()) bench::failBenchSetup("no summed spectrum");
+    return summed->yValues.front();
+  }
+  const std::optional<double> stored = bench.run->deltaTimeMin();
+  bench.run->setDeltaTimeMin(query == Query::direct ? 1.0e6 : 1.0e-6);
+  const std::vector<IsotopePeakExtension> ranges{{Interval{windowLow, windowHigh - windowLow}, 1.0}};
+  const std::optional<ChromatographicDataPoints> points = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+      *bench.run, ranges, bench.firstTime, bench.lastTime, 1);
+  bench.run->setDeltaTimeMin(stored);
+  if (!points || points->xValues.size() != bench.files.size()) bench::failBenchSetup("the extraction failed");
+  return points->yMax;
+}
+
+// The floor: files read, decoded and searched (or summed) with their paths known, on threads threads.
+double floorQuery(const BenchRun& bench, Query query, std::size_t threads) {
+  const std::shared_ptr<SpectrumModel> model = bench.run->spectrumModel();
+  std::size_t first = 0;
+  std::size_t count = bench.files.size();
+  if (query == Query::summed) {
+    first = count / 2 - summedSpectra / 2;
+    count = summedSpectra;
+  }
+  std::vector<double> values(count, 0.0);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      Expected<Data> bytes = DataPointsFile::read(bench.files[first + i]);
+      if (!bytes) continue;
+      Expected<std::vector<XYPoint>> points =
+          DataPointsCodec::decode(*bytes, bench.spectra[first + i].threshold.value_or(1.0f), *model);
+      if (!points) continue;
+      const double low = query == Query::summed ? bench.mzLow : windowLow;
+      const double high = query == Query::summed ? bench.mzHigh : windowHigh;
+      auto from = std::lower_bound(points->begin(), points->end(), low,
+                                   [](const XYPoint& point, double x) { return point.x < x; });
+      double sum = 0.0;
+      for (; from != points->end() && from->x <= high; ++from) sum += from->y;
+      values[i] = sum;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return *std::max_element(values.begin(), values.end());
+}
+
+// The seconds one query takes, the run's own or its floor.
+double timedQuery(BenchRun& bench, Query query, std::size_t threads, bool floor) {
+  const auto start = Clock::now();
+  benchmark::DoNotOptimize(floor ? floorQuery(bench, query, threads) : runQuery(bench, query));
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void report(benchmark::State& state, double seconds, std::size_t iterations, double peakAdded, double load) {
+  state.counters["ms/query"] = 1000.0 * seconds / static_cast<double>(iterations);
+  state.counters["peakAdded_MB"] = peakAdded;
+  state.counters["load"] = load;
+}
+
+// Args: query (0 direct, 1 chunked, 2 summed), threads, floor (1) or the run's own query (0).
+void BM_WholeRunQuery(benchmark::State& state) {
+  BenchRun& bench = benchRun();
+  const auto query = static_cast<Query>(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  const bool floor = state.range(2) != 0;
+  delegate().setMaximumNumberOfThreads(static_cast<std::int64_t>(threads));
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  double peakAdded = 0.0;
+  for (auto _ : state) {
+    context.refreshAllObjects();  // every spectrum a fault, as after opening the run
+    const bench::PeakResidentProbe probe;
+    const double elapsed = timedQuery(bench, query, threads, floor);
+    seconds += elapsed;
+    state.SetIterationTime(elapsed);
+    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
+  }
+  state.counters["spectra"] = static_cast<double>(query == Query::summed ? summedSpectra : bench.files.size());
+  report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+}
+BENCHMARK(BM_WholeRunQuery)
+    ->ArgNames({"query", "threads", "floor"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 8}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The first query after the run's files left the page cache; args as above.
+void BM_ColdWholeRunQuery(benchmark::State& state) {
+  BenchRun& bench = benchRun();
+  const auto query = static_cast<Query>(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  const bool floor = state.range(2) != 0;
+  delegate().setMaximumNumberOfThreads(static_cast<std::int64_t>(threads));
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  for (auto _ : state) {
+    delegate().managedObjectContext().refreshAllObjects();
+    dropFromPageCache(bench.files);
+    const double elapsed = timedQuery(bench, query, threads, floor);
+    seconds += elapsed;
+    state.SetIterationTime(elapsed);
+  }
+  report(state, seconds, static_cast<std::size_t>(state.iterations()), 0.0, load);
+}
+BENCHMARK(BM_ColdWholeRunQuery)
+    ->ArgNames({"query", "threads", "floor"})
+    ->ArgsProduct({{1}, {8}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The run's first map as the import fills it; arg: threads.
+void BM_FirstMap(benchmark::State& state) {
+  BenchRun& bench = benchRun();
+  delegate().setMaximumNumberOfThreads(state.range(0));
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  double peakAdded = 0.0;
+  for (auto _ : state) {
+    context.refreshAllObjects();
+    const bench::PeakResidentProbe probe;
+    const auto start = Clock::now();
+    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
+    if (!operation) bench::failBenchSetup("the first map could not be queued");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+      bench::failBenchSetup("the first map did not end");
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += elapsed;
+    state.SetIterationTime(elapsed);
+    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
+  }
+  report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+}
+BENCHMARK(BM_FirstMap)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,33 @@
+// ProcessWorkers - work shared out among the process's workers.
+#include "foundations/ProcessWorkers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/OperationQueue.h"
+
+namespace tessivane {
+
+std::size_t processWorkerCount() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  return static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+}
+
+void runOnProcessWorkers(const std::function<void()>& work, std::size_t workers) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  std::vector<std::shared_ptr<Operation>> helpers;
+  for (std::size_t i = 1; delegate != nullptr && i < workers; ++i) {
+    auto helper = std::make_shared<BlockOperation>(work);
+    if (delegate->defaultOperationQueue().addOperation(helper)) helpers.push_back(std::move(helper));
+  }
+  work();
+  // A helper that has not run yet finds nothing left to claim; its wait ends with the queue.
+  for (const std::shared_ptr<Operation>& helper : helpers) (void)helper->waitUntilFinished();
+}
+
+}  // namespace tessivane

@@ -1,0 +1,122 @@
+// RunSpectrumFiles - a run's data points files read by name inside folders confined once.
+#include "stored/datafiles/RunSpectrumFiles.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Log.h"
+#include "stored/datafiles/DataPointsFile.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path's folder part and plain file name; no name when the last component is not a plain name.
+struct SplitPath {
+  std::string folder;
+  std::string name;
+};
+
+std::optional<SplitPath> splitPath(std::string_view relativePath) {
+  while (!relativePath.empty() && relativePath.front() == '/') relativePath.remove_prefix(1);
+  const std::size_t slash = relativePath.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+  std::string name(relativePath.substr(slash + 1));
+  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
+  return SplitPath{std::string(relativePath.substr(0, slash)), std::move(name)};
+}
+
+Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
+  if (bytes) return std::optional<Data>(std::move(*bytes));
+  if (bytes.error().is(Error::Code::notFound)) return std::optional<Data>();
+  return unexpected(bytes.error());
+}
+
+}  // namespace
+
+// A folder confined once: open when it could be opened, refused when the library refuses it.
+class RunSpectrumFiles::OpenFolder {
+public:
+  enum class State { open, refused, unavailable };
+
+  explicit OpenFolder(const DataLibrary& library, const std::string& relativeFolder) {
+    Expected<fs::path> location = library.URLForRelativePath(relativeFolder);
+    if (!location) {
+      state_ = State::refused;
+      refusal_ = location.error().message();
+      return;
+    }
+    location_ = std::move(*location);
+    descriptor_ = ::open(location_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    state_ = descriptor_ >= 0 ? State::open : State::unavailable;
+  }
+  ~OpenFolder() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  State state() const { return state_; }
+  const std::string& refusal() const { return refusal_; }
+  const fs::path& location() const { return location_; }
+  int descriptor() const { return descriptor_; }
+
+private:
+  State state_ = State::unavailable;
+  std::string refusal_;
+  fs::path location_;
+  int descriptor_ = -1;
+};
+
+RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library) : library_(library) {}
+
+RunSpectrumFiles::~RunSpectrumFiles() = default;
+
+Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::ofProcess() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  return std::make_unique<RunSpectrumFiles>(*library);
+}
+
+std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(const std::string& relativeFolder) const {
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<const OpenFolder>& folder = folders_[relativeFolder];
+  if (folder == nullptr) folder = std::make_shared<const OpenFolder>(library_, relativeFolder);
+  return folder;
+}
+
+Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePath) const {
+  const std::optional<SplitPath> split = splitPath(relativePath);
+  if (!split) return readConfinedAlone(relativePath);
+  const std::shared_ptr<const OpenFolder> folder = folderOf(split->folder);
+  switch (folder->state()) {
+    case OpenFolder::State::refused:
+      logWarning("spectrum", fmt::format("The data points file \"{}\" is not read: {}", std::string(relativePath),
+                                         folder->refusal()));
+      return std::optional<Data>();
+    case OpenFolder::State::unavailable: return readConfinedAlone(relativePath);
+    case OpenFolder::State::open: break;
+  }
+  Expected<Data> bytes = DataPointsFile::readInFolder(folder->descriptor(), split->name, folder->location() / split->name);
+  // A link as the name may still lead inside the library: judged as a single read judges it.
+  if (!bytes && bytes.error().is(Error::Code::unsupported)) return readConfinedAlone(relativePath);
+  return noPointsWhenAbsent(std::move(bytes));
+}
+
+Expected<std::optional<Data>> RunSpectrumFiles::readConfinedAlone(std::string_view relativePath) const {
+  Expected<fs::path> location = library_.URLForRelativePath(relativePath);
+  if (!location) {
+    logWarning("spectrum", fmt::format("The data points file \"{}\" is not read: {}", std::string(relativePath),
+                                       location.error().message()));
+    return std::optional<Data>();
+  }
+  return noPointsWhenAbsent(DataPointsFile::read(*location));
+}
+
+}  // namespace tessivane

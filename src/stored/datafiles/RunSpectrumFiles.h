@@ -1,0 +1,58 @@
+// RunSpectrumFiles - reads the data points files of many spectra of a run, each folder they lie in
+// resolved and confined to the data library once, each file opened by its name inside it.
+//
+// A spectrum read on its own confines its whole library-relative path on every read
+// (DataLibrary::URLForRelativePath: no "..", no link leading out, dangling links included), about
+// twenty system calls. Here the folder part of a path is confined that way once and kept open; the
+// file is then opened by its plain name relative to that open folder without following a link, so
+// the name cannot lead anywhere but into the folder. A name that is a symbolic link is confined on
+// its own, as a single read confines it, and read when it leads inside the library.
+//
+// Outcomes are those of a single spectrum's read: a path the library refuses (logged) or a file
+// that is not there gives no bytes and no error; any other failure is an error naming the file.
+//
+// Thread-safe: the workers of one whole-run query share one instance.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+
+namespace tessivane {
+
+class DataLibrary;
+
+class RunSpectrumFiles {
+public:
+  // library must outlive this object.
+  explicit RunSpectrumFiles(const DataLibrary& library);
+  ~RunSpectrumFiles();
+  RunSpectrumFiles(const RunSpectrumFiles&) = delete;
+  RunSpectrumFiles& operator=(const RunSpectrumFiles&) = delete;
+
+  // The bytes of the data points file at relativePath (with or without leading "/"); nullopt for
+  // no points (see above).
+  [[nodiscard]] Expected<std::optional<Data>> read(std::string_view relativePath) const;
+
+  // The process's data library for reading a run's files; an error without one.
+  [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> ofProcess();
+
+private:
+  class OpenFolder;
+
+  std::shared_ptr<const OpenFolder> folderOf(const std::string& relativeFolder) const;
+  Expected<std::optional<Data>> readConfinedAlone(std::string_view relativePath) const;
+
+  const DataLibrary& library_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const OpenFolder>> folders_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,90 @@
+// RunSpectraReader - the reader of the queries over a whole run (extracted chromatograms, summed
+// spectra): the data points files of many spectra decoded in parallel slices.
+//
+// The caller takes on its context's queue what a slice needs of each spectrum (StoredSpectrumFile:
+// its file and summary values, from one fetch or from the spectra it walked); the slices then
+// touch no stored object and no store connection. They run on the calling thread and on
+// operations of the process's default queue, up to its maximum number of threads, each claiming
+// slices of spectraPerSlice spectra in turn. Every spectrum's points are decoded, handed to visit
+// and dropped: memory is bounded by the workers, not the run.
+// Files are read through RunSpectrumFiles (folders confined once, files by name).
+//
+// A file that cannot be read or decoded ends every slice and is the error; so is the cancellation
+// of the operation the caller works for (WorkCancellation of the calling thread), seen between two
+// spectra.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "numerics/XYPoint.h"
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class FetchedDictionary;
+struct PropertyToFetch;
+class RunSpectrumFiles;
+class SpectrumModel;
+class SpectrumSingle;
+
+// What a slice needs of one spectrum to decode its points.
+struct StoredSpectrumFile {
+  std::string relativePath;  // empty: no file, no points
+  std::optional<float> threshold;  // thresholdOfStoredSpectrum of its stored values; none: no points
+  std::optional<double> startX;
+  std::optional<double> endX;
+
+  // The values of a spectrum (on its context's queue).
+  static StoredSpectrumFile of(const SpectrumSingle& spectrum);
+  // The properties a dictionary fetch of spectra asks for these values, and the values of a row.
+  static std::vector<PropertyToFetch> propertiesToFetch();
+  static StoredSpectrumFile ofRow(const FetchedDictionary& row);
+};
+
+// The number a dictionary fetch row holds under key (a double or float attribute); nullopt when nil
+// or absent.
+std::optional<double> numberOfFetchedRow(const FetchedDictionary& row, std::string_view key);
+
+class RunSpectraReader {
+public:
+  static constexpr std::size_t spectraPerSlice = 64;
+
+  // Called for every spectrum, by index into the spectra read, with its decoded points (empty for
+  // none), from the workers at once; calls of one slice come in order from one thread.
+  using Visit = std::function<void(std::size_t slice, std::size_t index, std::span<const XYPoint> points)>;
+
+  struct Options {
+    // Workers at most; 0: the process's maximumNumberOfThreads.
+    std::size_t workers = 0;
+    // Called by a slice's worker after its last visit (not after a failure).
+    std::function<void(std::size_t slice)> sliceFinished{};
+    // The m/z window [lo, hi] of a spectrum whose visit needs only the points around it
+    // (DataPointsCodec::decodeAround); nullopt, or no function: all its points.
+    std::function<std::optional<std::pair<double, double>>(const StoredSpectrumFile&)> decodeWindow{};
+  };
+
+  // model: the spectrum model all spectra are decoded on (the run's); both must outlive reads.
+  RunSpectraReader(std::shared_ptr<const SpectrumModel> model, const RunSpectrumFiles& files)
+      : model_(std::move(model)), files_(files) {}
+
+  static std::size_t sliceCount(std::size_t spectra) { return (spectra + spectraPerSlice - 1) / spectraPerSlice; }
+
+  [[nodiscard]] Expected<void> read(std::span<const StoredSpectrumFile> spectra, const Visit& visit,
+                                    const Options& options) const;
+
+private:
+  class Run;
+
+  std::shared_ptr<const SpectrumModel> model_;
+  const RunSpectrumFiles& files_;
+};
+
+}  // namespace tessivane

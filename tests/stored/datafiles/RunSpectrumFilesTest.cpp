@@ -1,0 +1,96 @@
+// RunSpectrumFiles: a run's files read by name inside folders confined once answer exactly what a
+// spectrum's own read answers (its whole path confined to the library, then read): the same
+// bytes, the same silent absence for refused paths and missing files, an error for the rest.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "foundations/DataLibrary.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
+
+namespace tessivane {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Outcome { bytes, none, error };
+
+struct Answer {
+  Outcome outcome;
+  Data bytes;
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+Answer answerOf(const Expected<std::optional<Data>>& read) {
+  if (!read) return {Outcome::error, {}};
+  if (!*read) return {Outcome::none, {}};
+  return {Outcome::bytes, **read};
+}
+
+// What a spectrum's own read gives for the path.
+Answer confinedSingleRead(const DataLibrary& library, const std::string& path) {
+  Expected<fs::path> location = library.URLForRelativePath(path);
+  if (!location) return {Outcome::none, {}};
+  Expected<Data> bytes = DataPointsFile::read(*location);
+  if (!bytes) return {bytes.error().is(Error::Code::notFound) ? Outcome::none : Outcome::error, {}};
+  return {Outcome::bytes, *bytes};
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+TEST(RunSpectrumFiles, AnswersWhatAConfinedSingleReadAnswers) {
+  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+  ASSERT_TRUE(library.has_value()) << library.error().message();
+  const fs::path root = (*library)->URLforLibraryFolder();
+  const fs::path outside = root.parent_path() / "outside-of-library";
+  const fs::path acquired = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired";
+  writeFile(acquired / "spectrum-1.specData", "first");
+  writeFile(acquired / "spectrum-2.specData", "second");
+  writeFile(root / "MassSpectrometry Data" / "Spectra" / "other.specData", "elsewhere inside");
+  writeFile(outside / "secret.specData", "outside");
+  fs::create_directories(acquired / "folder.specData");
+  fs::create_symlink(root / "MassSpectrometry Data" / "Spectra" / "other.specData", acquired / "inside-link.specData");
+  fs::create_symlink(outside / "secret.specData", acquired / "outside-link.specData");
+  fs::create_symlink(outside / "later.specData", acquired / "dangling-out.specData");
+  fs::create_directory_symlink(outside, root / "MassSpectrometry Data" / "Chromatograms" / "Out.chromData");
+
+  struct Case {
+    const char* what;
+    std::string path;
+    Outcome expected;
+  };
+  const std::string run = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/";
+  const Case cases[] = {
+      {"a file of the run", run + "spectrum-1.specData", Outcome::bytes},
+      {"another file of the same folder", run + "spectrum-2.specData", Outcome::bytes},
+      {"without the leading slash", run.substr(1) + "spectrum-1.specData", Outcome::bytes},
+      {"a missing file", run + "spectrum-3.specData", Outcome::none},
+      {"a missing folder", "/MassSpectrometry Data/Chromatograms/Gone.chromData/acquired/s.specData", Outcome::none},
+      {"a link to a file inside the library", run + "inside-link.specData", Outcome::bytes},
+      {"a link to a file outside", run + "outside-link.specData", Outcome::none},
+      {"a dangling link out", run + "dangling-out.specData", Outcome::none},
+      {"a folder that links out", "/MassSpectrometry Data/Chromatograms/Out.chromData/secret.specData", Outcome::none},
+      {"a parent component", run + "../../Run.chromData/acquired/spectrum-1.specData", Outcome::none},
+      {"a folder as the file", run + "folder.specData", Outcome::error},
+      {"a file in the library folder itself", "/loose.specData", Outcome::none},
+      {"a name of dots", run + "..", Outcome::none},
+  };
+  const RunSpectrumFiles files(**library);
+  for (const Case& c : cases) {
+    const Answer answer = answerOf(files.read(c.path));
+    EXPECT_EQ(answer.outcome, c.expected) << c.what;
+    EXPECT_EQ(answer, confinedSingleRead(**library, c.path)) << c.what;
+  }
+  EXPECT_EQ(answerOf(files.read(run + "spectrum-1.specData")).bytes, Data({'f', 'i', 'r', 's', 't'}));
+  fs::remove_all(outside);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tessivane
