@@ -2,6 +2,8 @@
 // large run (60 minutes, about 5,520 MS1 spectra) on one thread, as the walk is sequential: wall
 // time (goal: under 10 s), the average time per investigated spectrum that the end report shows,
 // and the peak anonymous memory the walk adds (goal: flat over the run, so small against the run).
+// The processor time of the process during the walk ("cpu_s") depends less on the machine's load
+// than the wall time.
 //
 // The run and its truth come from TESSIVANE_BENCH_PRECURSORS_MZML and
 // TESSIVANE_BENCH_PRECURSORS_TRUTH (precursor-bench.sh makes them with ../shared/tools/gen_lcms.py);
@@ -11,14 +13,24 @@
 // 1800 m/z, and an exclusion time of TESSIVANE_BENCH_PRECURSORS_EXCLUSION minutes (default 0.5).
 // The closing counters give how many of the precursors the generator recorded the simulation
 // picks too (the same first isotope within 0.02 m/z, selected within 0.05 min).
+//
+// TESSIVANE_BENCH_PRECURSORS_SELECTIONS names a file of the selections, every value exact: a file
+// that is not there is written; one that is there is compared with this run's selections, and the
+// counter "differing" gives how many of its lines this run does not repeat (a code change that
+// must keep the results shows 0).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "support/BenchLoad.h"
@@ -91,21 +103,57 @@ std::size_t recordedPrecursorsPicked(const std::vector<bench::TruthScan>& truth,
   return picked;
 }
 
+// One line of a selection with every value exact (hexadecimal floating point).
+std::string exactSelectionLine(const SelectedPrecursor& precursor) {
+  return fmt::format("{:a}\t{:a}\t{:a}\t{:a}\t{}\t{:a}", precursor.maxIsotopeMZ, precursor.firstIsotopeMZ,
+                     precursor.intensity, precursor.timeOfSelection, precursor.chargeState,
+                     precursor.timeOfFragmentation.value_or(-1.0f));
+}
+
+// Writes the selections to a new file, or counts the lines of an existing one that differ from
+// them (a missing or extra line counts too).
+std::size_t selectionsDifferingFromFile(const std::filesystem::path& path,
+                                        const std::vector<SelectedPrecursor>& selected) {
+  if (!std::filesystem::exists(path)) {
+    std::ofstream out(path);
+    for (const SelectedPrecursor& precursor : selected) out << exactSelectionLine(precursor) << '\n';
+    if (!out) failBenchSetup("could not write " + path.string());
+    return 0;
+  }
+  std::ifstream in(path);
+  std::size_t differing = 0;
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line); ++lines)
+    if (lines >= selected.size() || line != exactSelectionLine(selected[lines])) ++differing;
+  return differing + (selected.size() > lines ? selected.size() - lines : 0);
+}
+
+// The processor time the process has used so far, in seconds.
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_PrecursorSelection(benchmark::State& state) {
   const PrecursorBenchInput* input = precursorBenchInput(state);
   if (input == nullptr) return;
   const double load = bench::machineLoad();
   RunPrecursorSelection result;
   double seconds = 0.0;
+  double processor = 0.0;
   double peakAdded = 0.0;
   for (auto _ : state) {
     const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);
     bench::PeakStatusSampler sampler("RssAnon");
+    const double processorBefore = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
     Expected<RunPrecursorSelection> simulated =
         RunPrecursorSelection::simulate(*context, input->runID, generatorLikeSettings(), nullptr, nullptr);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    processor = processorSeconds() - processorBefore;
     peakAdded = sampler.peakMegabytes() - before;
     if (!simulated) failBenchSetup(simulated.error().description());
     result = std::move(*simulated);
@@ -116,9 +164,12 @@ void BM_PrecursorSelection(benchmark::State& state) {
   state.counters["ms/spectrum"] =
       investigated > 0 ? 1000.0 * std::chrono::duration<double>(result.calculationTime).count() / investigated : 0.0;
   state.counters["wall_s"] = seconds;
+  state.counters["cpu_s"] = processor;
   state.counters["peakAdded_MB"] = peakAdded;
   state.counters["errors"] = static_cast<double>(result.errors.size());
   state.counters["load"] = load;
+  if (const char* selections = std::getenv("TESSIVANE_BENCH_PRECURSORS_SELECTIONS"))
+    state.counters["differing"] = static_cast<double>(selectionsDifferingFromFile(selections, result.selectedPrecursors));
   if (input->truth.empty()) return;
   state.counters["recorded"] = static_cast<double>(input->truth.size());
   state.counters["recorded picked %"] =

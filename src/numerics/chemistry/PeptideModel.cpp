@@ -7,6 +7,7 @@
 #include "numerics/Search.h"
 #include "numerics/Splines.h"
 #include "numerics/chemistry/NullSpectrum.h"
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
 
 namespace tessivane {
@@ -93,6 +94,10 @@ PeptideModel::PeptideModel() : PeptideModel(nullptr, std::make_shared<const Null
 PeptideModel::PeptideModel(std::shared_ptr<const SpectrumModel> spectrumModel,
                            std::shared_ptr<const SpectrumAccess> spectrum)
     : spectrumModel_(std::move(spectrumModel)), spectrum_(std::move(spectrum)) {}
+
+double PeptideModel::gridX(std::uint64_t index) const {
+  return gridX_ && gridX_->covers(index) ? gridX_->x(index) : spectrumModel_->xForIndex(static_cast<std::int64_t>(index));
+}
 
 // Ratios
 
@@ -260,7 +265,8 @@ PeptideModel::GridIntensities PeptideModel::isotopePeaksOnGrid(double firstIsoto
   for (std::size_t k = 0; k < ratios.size(); ++k) {
     if (!(ratios[k] > isotopeThreshold)) continue;
     const double x = firstIsotopeMZ + static_cast<double>(k) * isotopeSpacing / z;
-    std::optional<CentroidedModelPeak> peak = spectrumModel_->modelPeakForCentroidedDataPoint({x, 100.0 * ratios[k]});
+    std::optional<CentroidedModelPeak> peak =
+        spectrumModel_->modelPeakForCentroidedDataPoint({x, 100.0 * ratios[k]}, gridX_.get());
     if (!peak || peak->yValues.empty()) continue;
     peaks.push_back(std::move(*peak));
     pattern.relativeIsotopeIntensities.push_back(ratios[k]);
@@ -310,7 +316,7 @@ Expected<IsotopePattern> PeptideModel::patternFromRatios(double firstIsotopeMZ, 
   if (grid.y.empty()) return IsotopePattern{};
   std::vector<double> x(grid.y.size());
   for (std::size_t j = 0; j < x.size(); ++j)
-    x[j] = spectrumModel_->xForIndex(static_cast<std::int64_t>(grid.first + j));
+    x[j] = gridX(grid.first + j);
 
   Expected<SplineData> checked = checkDataForSplineInterpolationFloatX(x, grid.y);
   if (!checked) return unexpected(checked.error());
@@ -355,7 +361,7 @@ Expected<std::vector<XYPoint>> PeptideModel::linearPatternPoints(double firstIso
     for (std::size_t j = lo; j <= hi && increasing; ++j) {
       const bool kept = y[j] != 0.0 || j == lo || j == hi || y[j - 1] != 0.0 || y[j + 1] != 0.0;
       if (!kept) continue;
-      const double x = spectrumModel_->xForIndex(static_cast<std::int64_t>(grid.first + j));
+      const double x = gridX(grid.first + j);
       increasing = std::isfinite(x) && (points.empty() || x > points.back().x);
       points.push_back({x, y[j]});
     }

@@ -24,6 +24,7 @@
 
 namespace tessivane {
 
+class GridXTable;
 class SpectrumAccess;
 class SpectrumModel;
 struct FitWorkObjects;
@@ -44,6 +45,9 @@ public:
 
   const std::shared_ptr<const SpectrumModel>& spectrumModel() const { return spectrumModel_; }
   void setSpectrumModel(std::shared_ptr<const SpectrumModel> model) { spectrumModel_ = std::move(model); }
+  // Grid x values are read from table where it covers their index: the axis function's own values,
+  // without a power each on a generic axis. Without a table the axis function gives them all.
+  void setGridXTable(std::shared_ptr<const GridXTable> table) { gridX_ = std::move(table); }
   const std::shared_ptr<const SpectrumAccess>& spectrum() const { return spectrum_; }
   void setSpectrum(std::shared_ptr<const SpectrumAccess> spectrum) { spectrum_ = std::move(spectrum); }
 
@@ -157,8 +161,11 @@ private:
                                                                                 double isotopeThreshold,
                                                                                 Interval* maxIsotopeInterval) const;
 
+  double gridX(std::uint64_t index) const;
+
   std::shared_ptr<const SpectrumModel> spectrumModel_;
   std::shared_ptr<const SpectrumAccess> spectrum_;
+  std::shared_ptr<const GridXTable> gridX_;
 };
 
 }  // namespace tessivane

@@ -35,6 +35,13 @@ public:
       : series_(series), lo_(lo), hi_(hi), before_(series.empty() || series.front().x > lo ? 1 : 0),
         after_(series.empty() || series.back().x < hi ? 1 : 0) {}
   std::size_t size() const { return before_ + series_.size() + after_; }
+  // The index of the first point whose x is not below x.
+  std::size_t firstAtOrAbove(double x) const {
+    if (before_ == 1 && !(lo_ < x)) return 0;
+    const auto found = std::ranges::lower_bound(series_, x, {}, &XYPoint::x);
+    const std::size_t index = before_ + static_cast<std::size_t>(found - series_.begin());
+    return found == series_.end() && after_ == 1 && hi_ < x ? index + 1 : index;
+  }
   XYPoint operator[](std::size_t i) const {
     if (i < before_) return {lo_, 0.0};
     if (i - before_ < series_.size()) return series_[i - before_];
@@ -49,39 +56,47 @@ private:
   std::size_t after_;
 };
 
-// Linear interpolation of the series (x ascending) at each grid value lo + j u; a series that
-// does not reach an end of the window gets a point of value 0 there.
-std::vector<double> resampled(std::span<const XYPoint> points, double lo, double hi, double step, std::size_t count) {
+// Linear interpolation of the series (x ascending) at each grid value lo + j u, scaled so that the
+// largest value is 10 (unless it is not above 0); a series that does not reach an end of the
+// window gets a point of value 0 there.
+std::vector<double> resampledToTen(std::span<const XYPoint> points, double lo, double hi, double step,
+                                   std::size_t count) {
   const SeriesInWindow series(points, lo, hi);
   std::vector<double> values(count, 0.0);
-  std::size_t right = 0;
-  for (std::size_t j = 0; j < count; ++j) {
-    const double x = lo + static_cast<double>(j) * step;
-    while (right < series.size() && series[right].x < x) ++right;
-    if (right == series.size()) break;
+  if (count == 0) return values;
+  // The first grid value is lo: the points below it are passed at once.
+  std::size_t right = series.firstAtOrAbove(lo);
+  auto valueAt = [&](double x) {
     if (right == 0) {
       const XYPoint first = series[0];
-      values[j] = first.x == x ? first.y : 0.0;
-      continue;
+      return first.x == x ? first.y : 0.0;
     }
     const XYPoint a = series[right - 1];
     const XYPoint b = series[right];
+    if (b.x == a.x) return b.y;
     // On a level stretch the interpolation adds exactly +0 (flat runs of zeros are common here);
     // the division is left out there.
     const bool level = b.y == a.y && std::isfinite(a.y) && std::isfinite(a.x) && std::isfinite(b.x);
-    if (b.x == a.x)
-      values[j] = b.y;
-    else
-      values[j] = level ? a.y + 0.0 : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    return level ? a.y + 0.0 : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+  };
+  // The largest value as the first of the largest, compared in grid order; the values not reached
+  // stay 0.
+  double maximum = 0.0;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double x = lo + static_cast<double>(j) * step;
+    while (right < series.size() && series[right].x < x) ++right;
+    if (right == series.size()) {
+      if (j == 0 || maximum < 0.0) maximum = 0.0;
+      break;
+    }
+    const double value = valueAt(x);
+    values[j] = value;
+    maximum = j == 0 || maximum < value ? value : maximum;
   }
+  if (!(maximum > 0.0)) return values;
+  const double scale = 10.0 / maximum;
+  for (double& value : values) value *= scale;
   return values;
-}
-
-void scaleToTen(std::vector<double>& values) {
-  if (values.empty()) return;
-  const double maximum = *std::ranges::max_element(values);
-  if (!(maximum > 0.0)) return;
-  for (double& value : values) value *= 10.0 / maximum;
 }
 
 }  // namespace
@@ -146,10 +161,8 @@ Expected<std::optional<double>> PeptideModel::profileScoreOfCharge(std::int64_t 
   const auto count = static_cast<std::size_t>(gridCount);
 
   for (XYPoint& point : *pattern) point.x += offset;
-  std::vector<double> measured = resampled(data, lo, hi, uncertainty, count);
-  std::vector<double> modelled = resampled(*pattern, lo, hi, uncertainty, count);
-  scaleToTen(measured);
-  scaleToTen(modelled);
+  const std::vector<double> measured = resampledToTen(data, lo, hi, uncertainty, count);
+  const std::vector<double> modelled = resampledToTen(*pattern, lo, hi, uncertainty, count);
 
   // Three ranges of lags: around the model's place and one isotope step (or one lag range) to
   // either side.

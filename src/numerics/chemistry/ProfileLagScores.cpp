@@ -40,7 +40,11 @@ void addPairs(std::span<const double> data, std::span<const double> model, std::
   }
 }
 
-constexpr std::size_t lagsPerBlock = 4;
+// Neighbouring lags are scored in blocks that pass over the grid once; the sums of a block's lags
+// are independent of each other, so their additions overlap in the processor.
+constexpr std::size_t lanesPerVector = 4;
+constexpr std::size_t vectorsPerBlock = 3;
+constexpr std::size_t lagsPerBlock = lanesPerVector * vectorsPerBlock;
 using BlockSums = std::array<LagSums, lagsPerBlock>;
 
 // The pairs of the block's lags over [from, to), where all of them overlap the data; reversedModel
@@ -61,40 +65,47 @@ void addBlockPairs(std::span<const double> data, std::span<const double> reverse
   }
 }
 
-// The same without the differences, the block's lags in the lanes of one vector each for the
-// products, data sums and model sums: each lane adds exactly what its lag alone would.
-using BlockLanes = double __attribute__((vector_size(lagsPerBlock * sizeof(double))));
-static_assert(lagsPerBlock == 4, "the data value is spread over four lanes");
+// The same without the differences, the block's lags in the lanes of vectors for the products,
+// data sums and model sums: each lane adds exactly what its lag alone would.
+using BlockLanes = double __attribute__((vector_size(lanesPerVector * sizeof(double))));
+static_assert(lanesPerVector == 4, "the data value is spread over four lanes");
 
 __attribute__((target_clones("avx2", "default"))) void addBlockOverlapPairs(
     std::span<const double> data, std::span<const double> reversedModel, std::int64_t firstLag, std::int64_t from,
     std::int64_t to, BlockSums& sums) {
   const auto n = static_cast<std::int64_t>(data.size());
-  BlockLanes products{}, dataSums{}, modelSums{};
-  for (std::size_t k = 0; k < lagsPerBlock; ++k) {
-    products[k] = sums[k].products;
-    dataSums[k] = sums[k].dataSum;
-    modelSums[k] = sums[k].modelSum;
-  }
+  BlockLanes products[vectorsPerBlock], dataSums[vectorsPerBlock], modelSums[vectorsPerBlock];
+  for (std::size_t v = 0; v < vectorsPerBlock; ++v)
+    for (std::size_t k = 0; k < lanesPerVector; ++k) {
+      const LagSums& lag = sums[v * lanesPerVector + k];
+      products[v][k] = lag.products;
+      dataSums[v][k] = lag.dataSum;
+      modelSums[v][k] = lag.modelSum;
+    }
   for (std::int64_t j = from; j < to; ++j) {
     const double value = data[static_cast<std::size_t>(j)];
     const BlockLanes d = {value, value, value, value};
-    BlockLanes m;
-    std::memcpy(&m, reversedModel.data() + (n - 1 - j + firstLag), sizeof m);
-    products += d * m;
-    dataSums += d;
-    modelSums += m;
+    const double* model = reversedModel.data() + (n - 1 - j + firstLag);
+    for (std::size_t v = 0; v < vectorsPerBlock; ++v) {
+      BlockLanes m;
+      std::memcpy(&m, model + v * lanesPerVector, sizeof m);
+      products[v] += d * m;
+      dataSums[v] += d;
+      modelSums[v] += m;
+    }
   }
-  for (std::size_t k = 0; k < lagsPerBlock; ++k) {
-    sums[k].products = products[k];
-    sums[k].dataSum = dataSums[k];
-    sums[k].modelSum = modelSums[k];
-  }
+  for (std::size_t v = 0; v < vectorsPerBlock; ++v)
+    for (std::size_t k = 0; k < lanesPerVector; ++k) {
+      LagSums& lag = sums[v * lanesPerVector + k];
+      lag.products = products[v][k];
+      lag.dataSum = dataSums[v][k];
+      lag.modelSum = modelSums[v][k];
+    }
 }
 
-// The sums of lags firstLag ... firstLag + 3. Where all four overlap the data, they advance
-// together, their additions independent of each other; each lag's own first and last pairs are
-// added alone before and after, so every lag still sums in grid order.
+// The sums of the lags firstLag ... firstLag + lagsPerBlock - 1. Where all of them overlap the
+// data, they advance together, their additions independent of each other; each lag's own first and
+// last pairs are added alone before and after, so every lag still sums in grid order.
 BlockSums blockSums(std::span<const double> data, std::span<const double> model,
                     std::span<const double> reversedModel, std::int64_t firstLag, bool meanDifference) {
   const auto n = static_cast<std::int64_t>(data.size());

@@ -65,6 +65,41 @@ double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double w
   return splineValue(eigenPeak, s);
 }
 
+// The division and rounding steps of every value side by side (vector lanes where the processor
+// has them), then each spline segment; the same operations in the same order as for one value.
+__attribute__((target_clones("avx2", "default"))) void modelPeakIntensities(const EigenPeakSamples& eigenPeak,
+                                                                            double x0, double width,
+                                                                            std::span<double> values) {
+  const std::size_t n = std::min(eigenPeak.values.size(), eigenPeak.secondDerivatives.size());
+  if (!(width > 0.0) || n < 2 || eigenPeak.deltaX == 0.0) {
+    for (double& value : values) value = modelPeakIntensity(eigenPeak, x0, width, value);
+    return;
+  }
+  const double startX = eigenPeak.startX;
+  const double deltaX = eigenPeak.deltaX;
+  constexpr std::size_t chunk = 64;
+  double positions[chunk];
+  double weights[chunk];
+  for (std::size_t begin = 0; begin < values.size(); begin += chunk) {
+    const std::size_t count = std::min(chunk, values.size() - begin);
+    double* x = values.data() + begin;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double u = (x[i] - x0) / width;
+      const double position = std::floor((u - startX) / deltaX);
+      positions[i] = position;
+      weights[i] = (startX + (position + 1.0) * deltaX - u) / deltaX;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!(positions[i] >= 0.0) || positions[i] > static_cast<double>(n - 2)) {
+        x[i] = 0.0;
+        continue;
+      }
+      const SplineSegment s{static_cast<std::size_t>(positions[i]), weights[i], 1.0 - weights[i]};
+      x[i] = splineValue(eigenPeak, s);
+    }
+  }
+}
+
 double modelPeakSlope(const EigenPeakSamples& eigenPeak, double x0, double width, double x) {
   if (!isUsableWidth(width)) return 0.0;
   SplineSegment s;

@@ -23,6 +23,9 @@ struct EigenPeakSamples {
 // u = (x - x0) / w; 0 outside the eigen peak's grid. A width not above 0 is reported and gives 0.
 double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double width, double x);
 
+// modelPeakIntensity at every x of values, in place: the same values, computed side by side.
+void modelPeakIntensities(const EigenPeakSamples& eigenPeak, double x0, double width, std::span<double> values);
+
 // d/dx of modelPeakIntensity; 0 outside the grid and for a width not above 0.
 double modelPeakSlope(const EigenPeakSamples& eigenPeak, double x0, double width, double x);
 

@@ -9,6 +9,7 @@
 
 #include "foundations/ErrorSupport.h"
 #include "numerics/Spacing.h"
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModelErrors.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -255,8 +256,12 @@ EigenPeakSamples SpectrumModel::eigenPeakSamples() const {
           peakDescription_.deltaX()};
 }
 
-std::optional<CentroidedModelPeak> SpectrumModel::modelPeakForCentroidedDataPoint(XYPoint point) const {
+std::optional<CentroidedModelPeak> SpectrumModel::modelPeakForCentroidedDataPoint(XYPoint point,
+                                                                                  const GridXTable* gridX) const {
   if (!peakDescription_.hasEigenPeak()) return std::nullopt;
+  auto xOfIndex = [&](std::uint64_t index) {
+    return gridX != nullptr && gridX->covers(index) ? gridX->x(index) : xForIndex(static_cast<std::int64_t>(index));
+  };
   const double width = peakWidthAtX(point.x);
   const double maximumX = point.x - centroid_.x * width;
   const auto startX = static_cast<double>(static_cast<float>(peakDescription_.startX()));
@@ -265,18 +270,15 @@ std::optional<CentroidedModelPeak> SpectrumModel::modelPeakForCentroidedDataPoin
   const double lastX = firstX + static_cast<double>(peakDescription_.yEigenPeak.size() - 1) * width * deltaX;
   const std::uint64_t first = indexForX(firstX);
   std::uint64_t last = indexForX(lastX);
-  if (lastX > xForIndex(static_cast<std::int64_t>(last))) ++last;
+  if (lastX > xOfIndex(last)) ++last;
   // A degenerate grid would ask for an unbounded number of values.
   if (last <= first || !isUsableGridLength(static_cast<double>(last - first) + 1.0))
     return CentroidedModelPeak{{first, 0}, {}};
   CentroidedModelPeak peak{{first, last - first + 1}, std::vector<double>(last - first + 1)};
-  const EigenPeakSamples eigenPeak = eigenPeakSamples();
+  for (std::uint64_t i = first; i <= last; ++i) peak.yValues[i - first] = xOfIndex(i);
+  modelPeakIntensities(eigenPeakSamples(), maximumX, width, peak.yValues);
   double sum = 0.0;
-  for (std::uint64_t i = first; i <= last; ++i) {
-    const double value = modelPeakIntensity(eigenPeak, maximumX, width, xForIndex(static_cast<std::int64_t>(i)));
-    peak.yValues[i - first] = value;
-    sum += value;
-  }
+  for (const double value : peak.yValues) sum += value;
   if (sum > 0.0)
     for (double& value : peak.yValues) value *= point.y / sum;
   return peak;

@@ -36,6 +36,7 @@
 
 namespace tessivane {
 
+class GridXTable;
 class KeyedArchiver;
 class KeyedUnarchiver;
 class ReportSink;
@@ -140,8 +141,9 @@ public:
   XYPoint centroidEigenPeak() const { return centroid_; }
   double centroidedXForModelPeakMaximumAtX(double x) const;
   // The model peak whose centroid lies at point.x, on the grid, scaled to sum to point.y; nullopt
-  // without an eigen peak.
-  std::optional<CentroidedModelPeak> modelPeakForCentroidedDataPoint(XYPoint point) const;
+  // without an eigen peak. The x of the grid indexes that gridX (when given) covers are read from it.
+  std::optional<CentroidedModelPeak> modelPeakForCentroidedDataPoint(XYPoint point,
+                                                                     const GridXTable* gridX = nullptr) const;
   // The eigen peak as spline samples for the model peak functions.
   EigenPeakSamples eigenPeakSamples() const;
   // The current "mzPeakWideningFactor", read in single precision.

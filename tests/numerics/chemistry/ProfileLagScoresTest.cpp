@@ -35,7 +35,10 @@ double lagScoreAlone(const std::vector<double>& data, const std::vector<double>&
   return norm == 0.0 ? 0.0 : products / norm;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit for bit, but any NaN as any other: which of two NaN operands an addition passes on (and so
+// the sign of a NaN score) follows the operand order the compiler picks, and a NaN score loses
+// every comparison whatever its bits.
+bool sameBits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Data with noise everywhere; a model of narrow peaks on exact zeros, as a resampled isotope
 // pattern is.

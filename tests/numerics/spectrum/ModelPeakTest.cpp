@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -116,6 +118,41 @@ TEST(ModelPeakTest, ModelPeakIntensityFollowsTheSplineAndRejectsZeroWidth) {
         (modelPeakIntensity(eigenPeak, 500.0, 0.1, x + h) - modelPeakIntensity(eigenPeak, 500.0, 0.1, x - h)) /
         (2.0 * h);
     EXPECT_NEAR(modelPeakSlope(eigenPeak, 500.0, 0.1, x), numeric, 1e-4 * std::max(1.0, std::fabs(numeric))) << x;
+  }
+}
+
+// The values computed side by side are those of the single calls, bit for bit, also beyond the
+// eigen peak's grid, for points that are not numbers and for a width that is not usable.
+TEST(ModelPeakTest, ModelPeakIntensitiesAreThoseOfSingleCalls) {
+  const SpectrumModel model = SpectrumModel::standardSpectrumModel();
+  const EigenPeakSamples eigenPeak = model.eigenPeakSamples();
+  std::vector<double> xs;
+  for (int i = 0; i < 150; ++i) xs.push_back(499.8 + 0.0027 * i);  // past the side-by-side chunk
+  xs.push_back(std::nan(""));
+  for (double width : {0.1, 0.037, 0.0}) {
+    std::vector<double> values = xs;
+    modelPeakIntensities(eigenPeak, 500.0, width, values);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const double single = modelPeakIntensity(eigenPeak, 500.0, width, xs[i]);
+      EXPECT_EQ(std::memcmp(&values[i], &single, sizeof single), 0) << width << " at " << xs[i];
+    }
+  }
+}
+
+// A grid x table gives the axis function's own values: the model peak is the same with it, where
+// it covers the peak and where it covers only part of it.
+TEST(ModelPeakTest, ModelPeakIsTheSameReadingGridXFromATable) {
+  SpectrumModel model = SpectrumModel::standardSpectrumModel();
+  model.setXAxisModelCoefficients({300.0, 0.005});
+  const std::optional<CentroidedModelPeak> alone = model.modelPeakForCentroidedDataPoint({500.0, 1000.0});
+  ASSERT_TRUE(alone);
+  const std::uint64_t middle = alone->xIndexRange.location + alone->xIndexRange.length / 2;
+  for (std::uint64_t first : {alone->xIndexRange.location - 10, middle}) {
+    const GridXTable table(model.xForIndexFunction(), model.axisCoefficients(), first, middle + 100);
+    const std::optional<CentroidedModelPeak> read = model.modelPeakForCentroidedDataPoint({500.0, 1000.0}, &table);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->xIndexRange, alone->xIndexRange);
+    EXPECT_EQ(read->yValues, alone->yValues);
   }
 }
 

@@ -2,13 +2,29 @@
 #include "tessivane/operations/precursors/PrecursorSelectionSimulation.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 #include "numerics/chemistry/NullSpectrum.h"
+#include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "tessivane/operations/precursors/PrecursorSelectionSpectra.h"
 
 namespace tessivane {
+namespace {
+
+// The grid x of the m/z window and of the patterns its candidates reach out to, shared with the
+// decodes of the run's spectra: the charge determinations read it for every model peak.
+std::shared_ptr<const GridXTable> windowGridX(const SpectrumModel& model, const PrecursorSelectionSettings& settings) {
+  const std::uint64_t low = model.indexForX(settings.lowerMZLimit - PrecursorSelectionSimulation::chargeDeterminationReach);
+  const std::uint64_t high =
+      model.indexForX(settings.upperMZLimit + PrecursorSelectionSimulation::chargeDeterminationReach);
+  return GridXTable::tableCovering(model.xForIndexFunction(), model.axisCoefficients(), std::min(low, high),
+                                   std::max(low, high));
+}
+
+}  // namespace
 
 PrecursorSelectionSimulation::PrecursorSelectionSimulation(PrecursorSelectionSettings settings,
                                                            std::shared_ptr<const SpectrumModel> model)
@@ -19,6 +35,7 @@ PrecursorSelectionSimulation::PrecursorSelectionSimulation(PrecursorSelectionSet
         return model.chargeStateOfPeakWithMaximumAtIndexOfSpectrumData(index, points, firstIsotope, workObjects);
       }) {
   for (double mz : settings_.precursorExclusionValues) exclusions_.addPermanentExclusion(*model_, mz);
+  peptideModel_.setGridXTable(windowGridX(*model_, settings_));
 }
 
 Expected<PrecursorSelectionSimulation::WalkResult> PrecursorSelectionSimulation::walk(
@@ -64,21 +81,52 @@ Expected<void> PrecursorSelectionSimulation::allocateWorkObjects() {
 }
 
 std::vector<PrecursorSelectionSimulation::Candidate> PrecursorSelectionSimulation::candidatesOfWindow(
-    std::span<const XYPoint> points) const {
+    std::span<const XYPoint> points, const GridIndexSet& excluded, bool& anyAtThreshold) const {
+  anyAtThreshold = false;
   const auto first = std::ranges::lower_bound(points, settings_.lowerMZLimit, {}, &XYPoint::x);
   const auto last = std::ranges::upper_bound(first, points.end(), settings_.upperMZLimit, {}, &XYPoint::x);
   if (first >= last) return {};
   const double highest = std::ranges::max(std::ranges::subrange(first, last), {}, &XYPoint::y).y;
   const double threshold =
       std::max(settings_.absoluteIntensityThreshold, settings_.relativeIntensityThreshold * highest);
+  // Exclusions only grow while a spectrum is examined: a point excluded now is never examined.
   std::vector<Candidate> candidates;
-  for (auto point = first; point != last; ++point)
-    if (point->y >= threshold) candidates.push_back({point->x, point->y});
-  // Most intense first; of equal intensities the higher m/z first (the points are in m/z order).
-  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
-    return a.intensity > b.intensity || (a.intensity == b.intensity && a.mz > b.mz);
-  });
+  for (auto point = first; point != last; ++point) {
+    if (!(point->y >= threshold)) continue;
+    anyAtThreshold = true;
+    const std::uint64_t index = gridIndex(point->x);
+    if (!excluded.contains(index)) candidates.push_back({point->x, point->y, index});
+  }
+  sortMostIntenseFirst(candidates);
   return candidates;
+}
+
+// Most intense first; of equal intensities the higher m/z first. The candidates come in m/z order:
+// when their m/z ascend and their intensities are positive single-precision values, as measured
+// intensities are, each is sorted by one integer key of its intensity's bits and its position.
+void PrecursorSelectionSimulation::sortMostIntenseFirst(std::vector<Candidate>& candidates) {
+  auto keyed = [&] {
+    if (candidates.size() > UINT32_MAX) return false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const double y = candidates[i].intensity;
+      if (!(y > 0.0) || static_cast<double>(static_cast<float>(y)) != y) return false;
+      if (i > 0 && !(candidates[i - 1].mz < candidates[i].mz)) return false;
+    }
+    return true;
+  };
+  if (!keyed()) {
+    std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+      return a.intensity > b.intensity || (a.intensity == b.intensity && a.mz > b.mz);
+    });
+    return;
+  }
+  std::vector<std::uint64_t> keys(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    keys[i] = std::uint64_t{std::bit_cast<std::uint32_t>(static_cast<float>(candidates[i].intensity))} << 32 | i;
+  std::ranges::sort(keys, std::greater<>());
+  std::vector<Candidate> sorted(candidates.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = candidates[keys[i] & UINT32_MAX];
+  candidates = std::move(sorted);
 }
 
 std::vector<SelectedPrecursor> PrecursorSelectionSimulation::selectPrecursorsFromSpectrum(
@@ -86,20 +134,21 @@ std::vector<SelectedPrecursor> PrecursorSelectionSimulation::selectPrecursorsFro
   std::vector<SelectedPrecursor> selected;
   const std::int64_t slots = settings_.numberOfPreselectedPrecursors;
   if (slots < 1 || spectrum == nullptr) return selected;
-  const std::vector<Candidate> candidates = candidatesOfWindow(points);
-  if (candidates.empty()) return selected;
+  GridIndexSet excluded = exclusions_.excludedIndices();
+  bool anyAtThreshold = false;
+  const std::vector<Candidate> candidates = candidatesOfWindow(points, excluded, anyAtThreshold);
+  if (!anyAtThreshold) return selected;
   if (Expected<void> allocated = allocateWorkObjects(); !allocated) {
     errors_.push_back(allocated.error());
     return selected;
   }
 
   peptideModel_.setSpectrum(spectrum);
-  GridIndexSet excluded = exclusions_.excludedIndices();
   std::vector<SelectedPrecursor> setAside;
   const auto wanted = static_cast<std::size_t>(slots);
   for (const Candidate& candidate : candidates) {
     if (selected.size() == wanted) break;
-    if (excluded.contains(gridIndex(candidate.mz))) continue;
+    if (excluded.contains(candidate.gridIndex)) continue;
     const std::size_t index = spectrum->indexOfClosestPointToXOfData(candidate.mz, points);
     if (index >= points.size()) continue;
     const std::optional<std::pair<std::int64_t, double>> found = chargeAndFirstIsotope(index, points, excluded);

@@ -88,10 +88,15 @@ private:
   struct Candidate {
     double mz = 0.0;
     double intensity = 0.0;
+    std::uint64_t gridIndex = 0;
   };
   // Made once, at the first use.
   [[nodiscard]] Expected<void> allocateWorkObjects();
-  std::vector<Candidate> candidatesOfWindow(std::span<const XYPoint> points) const;
+  // The points of the window at or above the threshold that are not excluded, most intense first;
+  // anyAtThreshold tells whether the window had a point at or above the threshold at all.
+  std::vector<Candidate> candidatesOfWindow(std::span<const XYPoint> points, const GridIndexSet& excluded,
+                                            bool& anyAtThreshold) const;
+  static void sortMostIntenseFirst(std::vector<Candidate>& candidates);
   // The charge (0 when none could be given) and first isotope of the peak at point index; nothing
   // after an error, which is kept, and the peak is then no candidate any more in this spectrum.
   std::optional<std::pair<std::int64_t, double>> chargeAndFirstIsotope(std::size_t index,

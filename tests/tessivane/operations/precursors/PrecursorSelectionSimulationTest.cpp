@@ -322,6 +322,40 @@ TEST_F(PrecursorSelectionSimulationTest, ChargesDeterminedOnThePointsAroundAPeak
             PrecursorSelectionSimulation::pointsAroundPeak(points, points.size() - 1).first.size() - 1);
 }
 
+// Measured intensities are single-precision values, which the candidates are sorted by as integer
+// keys; other values take the comparison. Both examine the most intense first and, of equal
+// intensities, the higher m/z first.
+TEST_F(PrecursorSelectionSimulationTest, CandidatesAreExaminedByFallingIntensityThenFallingMz) {
+  const double tiny = 1e-9;  // makes a value no single-precision one
+  struct Case {
+    const char* name;
+    std::vector<double> intensities;
+  };
+  const Case cases[] = {
+      {"single precision", {5000, 7000, 7000, 3000, 7000, 9000, 5000, 1000}},
+      {"double precision", {5000 + tiny, 7000 + tiny, 7000 + tiny, 3000, 7000 + tiny, 9000, 5000 + tiny, 1000}},
+  };
+  for (const Case& c : cases) {
+    std::vector<XYPoint> points;
+    for (std::size_t i = 0; i < c.intensities.size(); ++i)
+      points.push_back({400.0 + 2.0 * static_cast<double>(i), c.intensities[i]});
+    std::vector<double> examined;
+    // No charge found: nothing is excluded; a candidate set aside for another charge uses no slot.
+    auto recordOrder = [&](const PeptideModel&, std::size_t index, std::span<const XYPoint> near, double&,
+                           FitWorkObjects&) -> Expected<std::optional<std::int64_t>> {
+      examined.push_back(near[index].x);
+      return std::optional<std::int64_t>();
+    };
+    PrecursorSelectionSettings settings = testSettings();
+    settings.preferedChargeState = 2;
+    PrecursorSelectionSimulation simulation(settings, selectionGrid.spectrumModel());
+    simulation.setChargeDetermination(recordOrder);
+    auto spectrum = std::make_shared<TransientSummedSpectrum>(points, selectionGrid.spectrumModel(), false);
+    (void)simulation.selectPrecursorsFromSpectrum(spectrum, spectrum->points(), 1.0);
+    EXPECT_EQ(examined, (std::vector<double>{410.0, 408.0, 404.0, 402.0, 412.0, 400.0, 406.0, 414.0})) << c.name;
+  }
+}
+
 TEST_F(PrecursorSelectionSimulationTest, NoSlotsOrNoSpectraSelectNothing) {
   PrecursorSelectionSettings settings = testSettings();
   settings.numberOfPreselectedPrecursors = 0;
