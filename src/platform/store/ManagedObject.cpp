@@ -123,9 +123,10 @@ std::vector<std::int64_t> ManagedObject::toOneKeys() const {
 bool ManagedObject::pointsAtDiscarded() const {
   for (const RelationshipSlot& slot : relationships_) {
     if (slot.object != nullptr && slot.object->isDiscarded_) return true;
-    if (slot.members != nullptr)
-      for (const ManagedObject* member : slot.members->list())
-        if (member->isDiscarded_) return true;
+    for (const ToManyMembers* members : {slot.members.get(), slot.joinedUnread.get()})
+      if (members != nullptr)
+        for (const ManagedObject* member : members->list())
+          if (member->isDiscarded_) return true;
   }
   return false;
 }
@@ -299,14 +300,24 @@ Expected<ToManyMembers*> ManagedObject::loadedMembers(const RelationshipDescript
   if (Expected<void> loaded = fulfillFault(); !loaded) return unexpected(loaded.error());
   RelationshipSlot& slot = relationships_[relationship.index()];
   if (slot.members != nullptr) return slot.members.get();
-  auto members = std::make_unique<ToManyMembers>();
+  ObjectList stored;
   if (!isInserted_) {  // the store holds no row of an object not yet saved
-    Expected<ObjectList> stored = context_->destinations(relationship, primaryKey_);
-    if (!stored) return unexpected(stored.error());
-    members->assign(std::move(*stored));
+    Expected<ObjectList> read = context_->destinations(relationship, primaryKey_);
+    if (!read) return unexpected(read.error());
+    stored = std::move(*read);
   }
-  slot.members = std::move(members);
+  takeStoredMembers(relationship, std::move(stored));
   return slot.members.get();
+}
+
+void ManagedObject::takeStoredMembers(const RelationshipDescription& relationship, ObjectList stored) {
+  RelationshipSlot& slot = relationships_[relationship.index()];
+  if (slot.joinedUnread != nullptr) {
+    const ObjectList& joined = slot.joinedUnread->list();
+    stored.insert(stored.end(), joined.begin(), joined.end());
+    slot.joinedUnread.reset();
+  }
+  slot.members = std::make_unique<ToManyMembers>(std::move(stored));
 }
 
 Expected<void> ManagedObject::checkDestination(const RelationshipDescription& relationship,
@@ -354,16 +365,14 @@ Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relations
   const RelationshipDescription& inverse = relationship.inverseRelationship();
   if (*old != nullptr) {
     if (inverse.isToMany()) {
-      if (Expected<ToManyMembers*> loaded = (*old)->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
-      (*old)->eraseMemberSlot(inverse, this);
+      if (Expected<void> left = (*old)->leaveInverse(inverse, this); !left) return left;
     } else if (Expected<void> cleared = (*old)->setToOneSlot(inverse, nullptr); !cleared) {
       return cleared;
     }
   }
   if (value != nullptr) {
     if (inverse.isToMany()) {
-      if (Expected<ToManyMembers*> loaded = value->loadedMembers(inverse); !loaded) return unexpected(loaded.error());
-      value->insertMemberSlot(inverse, this);
+      if (Expected<void> joined = value->joinInverse(inverse, this); !joined) return joined;
     } else {
       Expected<ManagedObject*> previous = value->resolveToOne(inverse);
       if (!previous) return unexpected(previous.error());
@@ -404,6 +413,28 @@ Expected<void> ManagedObject::removeMember(const RelationshipDescription& relati
   return {};
 }
 
+Expected<void> ManagedObject::joinInverse(const RelationshipDescription& inverse, ManagedObject* member) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  RelationshipSlot& slot = relationships_[inverse.index()];
+  if (slot.members == nullptr && !isInserted_) {
+    if (slot.joinedUnread == nullptr) slot.joinedUnread = std::make_unique<ToManyMembers>();
+  } else if (Expected<ToManyMembers*> members = loadedMembers(inverse); !members) {
+    return unexpected(members.error());
+  }
+  insertMemberSlot(inverse, member);
+  return {};
+}
+
+Expected<void> ManagedObject::leaveInverse(const RelationshipDescription& inverse, ManagedObject* member) {
+  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  const RelationshipSlot& slot = relationships_[inverse.index()];
+  const bool joinedUnread = slot.members == nullptr && slot.joinedUnread != nullptr && slot.joinedUnread->contains(member);
+  if (!joinedUnread)
+    if (Expected<ToManyMembers*> members = loadedMembers(inverse); !members) return unexpected(members.error());
+  eraseMemberSlot(inverse, member);
+  return {};
+}
+
 Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
   RelationshipSlot& slot = relationships_[relationship.index()];
@@ -417,18 +448,20 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
 
 void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (slot.members->contains(member)) return;
+  ToManyMembers& members = slot.members != nullptr ? *slot.members : *slot.joinedUnread;
+  if (members.contains(member)) return;
   willChangeValueForKey(relationship.name(), ChangeKind::insertion);
-  slot.members->insert(member);
+  members.insert(member);
   didChangeValueForKey(relationship.name(), ChangeKind::insertion);
   didChangeRelationship(relationship.name());
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
-  if (!slot.members->contains(member)) return;
+  ToManyMembers& members = slot.members != nullptr ? *slot.members : *slot.joinedUnread;
+  if (!members.contains(member)) return;
   willChangeValueForKey(relationship.name(), ChangeKind::removal);
-  slot.members->erase(member);
+  members.erase(member);
   didChangeValueForKey(relationship.name(), ChangeKind::removal);
   didChangeRelationship(relationship.name());
 }

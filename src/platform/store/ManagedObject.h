@@ -195,6 +195,9 @@ private:
     ManagedObject* object = nullptr;         // to-one, once resolved
     std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
     std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
+    // To-many not yet read: the objects that joined it through their to-one inverse since the load,
+    // taken into members when the set is read. Adding to a large set thus never reads it.
+    std::unique_ptr<ToManyMembers> joinedUnread;
   };
   // The row's values as they were loaded, kept from the first change on, for merging with the store.
   struct CommittedValues {
@@ -226,6 +229,13 @@ private:
   [[nodiscard]] Expected<const ObjectList*> loadToMany(const RelationshipDescription& relationship);
   // The same, for edits and membership tests (no list is made up to date).
   [[nodiscard]] Expected<ToManyMembers*> loadedMembers(const RelationshipDescription& relationship);
+  // Makes the stored members, read from the store or a parent, the set's members, with the objects
+  // that joined it meanwhile.
+  void takeStoredMembers(const RelationshipDescription& relationship, ObjectList stored);
+  // The objects that joined the unread to-many since the load (none when it was read).
+  const ToManyMembers* membersJoinedUnread(const RelationshipDescription& relationship) const {
+    return isFault_ ? nullptr : relationships_[relationship.index()].joinedUnread.get();
+  }
 
   [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
@@ -236,7 +246,11 @@ private:
   [[nodiscard]] Expected<void> linkToOne(const RelationshipDescription& relationship, ManagedObject* value);
   [[nodiscard]] Expected<void> addMember(const RelationshipDescription& relationship, ManagedObject* member);
   [[nodiscard]] Expected<void> removeMember(const RelationshipDescription& relationship, ManagedObject* member);
-  // Raw edits of this side only; the member edits require the set loaded.
+  // The to-many side of a to-one link: the set is read only when it already was, or its object is
+  // new; otherwise the change is kept for the read.
+  [[nodiscard]] Expected<void> joinInverse(const RelationshipDescription& inverse, ManagedObject* member);
+  [[nodiscard]] Expected<void> leaveInverse(const RelationshipDescription& inverse, ManagedObject* member);
+  // Raw edits of this side only; the member edits require the set loaded, or joinedUnread made.
   [[nodiscard]] Expected<void> setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
   void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
   void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);

@@ -406,7 +406,7 @@ Expected<void> ManagedObjectContext::loadMembers(const ObjectList& objects, std:
         list.reserve(found->second.size());
         for (const ObjectReference& member : found->second) list.push_back(objectForReference(member));
       }
-      owner->relationships_[relationship->index()].members = std::make_unique<ToManyMembers>(std::move(list));
+      owner->takeStoredMembers(*relationship, std::move(list));
     }
   }
   return {};
@@ -429,14 +429,25 @@ Expected<ManagedObjectContext::MembersByOwner> ManagedObjectContext::memberRefer
     above.push_back(owner);
   }
   if (above.empty()) return members;
+  Expected<MembersByOwner> answer = memberReferencesOfOwnersAbove(relationship, above);
+  if (!answer) return answer;
+  for (const ObjectReference& owner : above)
+    if (const ManagedObject* registered = findRegistered(*owner.entity, owner.primaryKey))
+      addJoinedUnread(registered->membersJoinedUnread(relationship), (*answer)[owner.primaryKey]);
+  members.merge(*answer);
+  return members;
+}
+
+// The members of the owners that the parent (or without one, the store) holds.
+Expected<ManagedObjectContext::MembersByOwner> ManagedObjectContext::memberReferencesOfOwnersAbove(
+    const RelationshipDescription& relationship, const std::vector<ObjectReference>& above) {
   if (parent_ != nullptr) {
     Expected<MembersByOwner> answer = unexpected(Error::internal("the parent context did not answer"));
     Expected<void> asked = parent_->performAndWait([&] { answer = parent_->memberReferencesOfOwners(relationship, above); });
     if (!asked) return unexpected(asked.error());
-    if (!answer) return answer;
-    members.merge(*answer);
-    return members;
+    return answer;
   }
+  MembersByOwner members;
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
   std::vector<std::int64_t> keys;
@@ -460,7 +471,20 @@ Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferences(co
       return references;
     }
   }
-  return memberReferencesAbove(relationship, ownerEntity, ownerKey);
+  Expected<std::vector<ObjectReference>> references = memberReferencesAbove(relationship, ownerEntity, ownerKey);
+  if (!references) return references;
+  if (const ManagedObject* owner = findRegistered(ownerEntity, ownerKey))
+    addJoinedUnread(owner->membersJoinedUnread(relationship), *references);
+  return references;
+}
+
+// Adds the objects that joined an unread set in this context to the references read above it.
+void ManagedObjectContext::addJoinedUnread(const ToManyMembers* joined, std::vector<ObjectReference>& references) {
+  if (joined == nullptr) return;
+  std::unordered_set<std::int64_t> known;
+  for (const ObjectReference& reference : references) known.insert(reference.primaryKey);
+  for (const ManagedObject* member : joined->list())
+    if (known.insert(member->primaryKey_).second) references.push_back({&member->entity(), member->primaryKey_});
 }
 
 // The members the parent (or without one, the store) holds.

@@ -57,6 +57,7 @@ namespace tessivane {
 
 class MainQueue;
 class PersistentStoreCoordinator;
+class ToManyMembers;
 struct Notification;
 
 // The IDs a save (or a batch deletion) inserted, updated and deleted.
@@ -346,6 +347,9 @@ private:
   using MembersByOwner = std::unordered_map<std::int64_t, std::vector<ObjectReference>>;
   [[nodiscard]] Expected<MembersByOwner> memberReferencesOfOwners(const RelationshipDescription& relationship,
                                                                   const std::vector<ObjectReference>& owners);
+  [[nodiscard]] Expected<MembersByOwner> memberReferencesOfOwnersAbove(const RelationshipDescription& relationship,
+                                                                       const std::vector<ObjectReference>& above);
+  static void addJoinedUnread(const ToManyMembers* joined, std::vector<ObjectReference>& references);
   ObjectChanges changesForParent() const;
   [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
   [[nodiscard]] Expected<void> applyChildChangesNow(const ObjectChanges& changes);

@@ -177,13 +177,13 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
       object.Observable::didChangeValueForKey(relationship->name());
       object.didChangeRelationship(relationship->name());
       toOnePointed = true;
-    } else if (slot.members != nullptr) {
+    } else if (ToManyMembers* members = slot.members != nullptr ? slot.members.get() : slot.joinedUnread.get()) {
       ObjectList gone;
-      for (ManagedObject* member : slot.members->list())
+      for (ManagedObject* member : members->list())
         if (deleted.contains({root, member->primaryKey_})) gone.push_back(member);
       for (ManagedObject* member : gone) {
         object.Observable::willChangeValueForKey(relationship->name(), ChangeKind::removal);
-        slot.members->erase(member);
+        members->erase(member);
         object.Observable::didChangeValueForKey(relationship->name(), ChangeKind::removal);
         object.didChangeRelationship(relationship->name());
       }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/io/FileSync.h"
+#include "platform/io/FileSystemSyncPass.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 
@@ -40,18 +41,6 @@ Expected<void> writeNewFile(const std::filesystem::path& file, const Data& bytes
   if (failure == 0) return {};
   ::unlink(file.c_str());
   return unexpected(fileError(file, "write", failure));
-}
-
-// One pass that makes everything written to the folder's file system durable, the folder's
-// entries included.
-Expected<void> syncFileSystemOf(const std::filesystem::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return unexpected(fileError(folder, "open", errno));
-  const int result = ::syncfs(descriptor);
-  const int code = errno;
-  ::close(descriptor);
-  if (result != 0) return unexpected(fileError(folder, "syncfs", code));
-  return {};
 }
 
 }  // namespace
@@ -141,7 +130,7 @@ std::vector<DataFileBatch::FailedFile> DataFileBatch::finishBatch() {
     failed = std::exchange(writes_->failed, {});
   }
   if (written.empty() || !fileSyncEnabled()) return failed;
-  if (Expected<void> synced = syncFileSystemOf(folder_); !synced) {
+  if (Expected<void> synced = syncFileSystemAfterWrites(folder_); !synced) {
     for (std::string& name : written) failed.push_back({std::move(name), synced.error()});
   }
   return failed;

@@ -6,8 +6,9 @@
 // the batch is made; nothing in it is replaced, so files are written straight under their names
 // (created exclusively: an existing file is an error, never overwritten) with no temporary name and
 // rename. Writes run on the given queue, many at a time; finishBatch() waits for those queued so
-// far, makes them durable with one sync pass of the folder's file system (syncfs), and answers the
-// files that could not be written, so that no committed row names a file that is not on disk.
+// far, makes them durable with one sync pass of the folder's file system (syncfs, shared with the
+// other batches that finish at the same time: FileSystemSyncPass.h), and answers the files that
+// could not be written, so that no committed row names a file that is not on disk.
 //
 // Thread-safe; a batch may be shared by the workers of one run. The queue must outlive the batch.
 #pragma once

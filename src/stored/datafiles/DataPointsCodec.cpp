@@ -13,6 +13,7 @@
 
 #include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "numerics/spectrum/XAxisIndexSequence.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 
 namespace tessivane {
@@ -256,9 +257,10 @@ Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float th
   if (points.empty()) return Data{};
   if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
   Encoder encoder(points.size(), threshold);
-  encoder.start(model.indexForX(points.front().x), points.front().y);
+  XAxisIndexSequence indexes(model);
+  encoder.start(indexes.indexForX(points.front().x), points.front().y);
   for (const XYPoint& point : points.subspan(1)) {
-    if (Expected<void> added = encoder.add(model.indexForX(point.x), point.y); !added) return unexpected(added.error());
+    if (Expected<void> added = encoder.add(indexes.indexForX(point.x), point.y); !added) return unexpected(added.error());
   }
   return std::move(encoder).finish();
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/store/FetchRequest.h"
 #include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
@@ -86,6 +87,82 @@ TEST_F(RelationshipTest, StoredToManyIsReadBeforeItIsChanged) {
   auto* batchAgain = static_cast<Batch*>(third->viewContext().objectWithID(
       *third->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(batch->objectID().uriRepresentation())));
   EXPECT_EQ(batchAgain->samples().size(), 3u);
+}
+
+// Objects that join a to-many through their to-one while the set is unread are kept aside: the set
+// is read from the store only when it is asked for, and then holds what was saved elsewhere in the
+// meantime as well as those that joined (less those that left again).
+TEST_F(RelationshipTest, ObjectsJoiningAnUnreadToManyMeetItsStoredMembersWhenItIsRead) {
+  Batch* batch = insertBatch("batch");
+  Sample* kept = insert<Sample>("Sample");
+  Sample* doomed = insert<Sample>("Sample");
+  for (Sample* sample : {kept, doomed}) sample->setBatch(batch);
+  Batch* stored = reloaded<Batch>(batch->objectID());
+  ManagedObjectContext& here = reopened_->viewContext();
+  here.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);  // as the import's slices save
+  Sample* joined = here.insertNewObject<Sample>("Sample").value();
+  joined->setBatch(stored);
+  Sample* leaving = here.insertNewObject<Sample>("Sample").value();
+  leaving->setBatch(stored);
+  leaving->setBatch(nullptr);
+  EXPECT_TRUE(stored->hasChanges());
+
+  // Elsewhere, one more sample joins the batch and a stored one is deleted; the deletion is merged.
+  auto elsewhere = testing::openContainer(folder_.path() / "store.sqlite");
+  ManagedObjectContext& there = elsewhere->viewContext();
+  auto* batchThere = dynamic_cast<Batch*>(there.existingObjectWithID(batch->objectID()).value());
+  Sample* savedThere = there.insertNewObject<Sample>("Sample").value();
+  savedThere->setBatch(batchThere);
+  ASSERT_TRUE(there.save().has_value());
+  Expected<std::vector<ManagedObjectID>> deleted = there.executeBatchDeleteRequest({{doomed->objectID()}});
+  ASSERT_TRUE(deleted.has_value()) << deleted.error().message();
+  ManagedObjectContext* contexts[] = {&here};
+  ASSERT_TRUE(ManagedObjectContext::mergeChangesFromRemoteContextSave({.deleted = *deleted}, contexts).has_value());
+
+  auto keysOf = [](const std::vector<Sample*>& samples) {
+    std::vector<std::int64_t> keys;
+    for (const Sample* sample : samples) keys.push_back(sample->objectID().primaryKey());
+    return keys;
+  };
+  const std::int64_t keptKey = kept->objectID().primaryKey();
+  const std::int64_t savedThereKey = savedThere->objectID().primaryKey();
+  EXPECT_THAT(keysOf(stored->samples()), UnorderedElementsAre(keptKey, savedThereKey, joined->objectID().primaryKey()));
+  EXPECT_EQ(joined->batch(), stored);
+  Expected<void> saved = here.save();
+  ASSERT_TRUE(saved.has_value()) << saved.error().message();
+  auto third = testing::openContainer(folder_.path() / "store.sqlite");
+  auto* batchAgain = dynamic_cast<Batch*>(third->viewContext().existingObjectWithID(batch->objectID()).value());
+  EXPECT_THAT(keysOf(batchAgain->samples()), UnorderedElementsAre(keptKey, savedThereKey, joined->objectID().primaryKey()));
+}
+
+// A child context asks its parent for a set the parent has not read: the objects that joined it in
+// the parent are among the members, in a single read and in a read of many owners at once.
+TEST_F(RelationshipTest, ChildSeesTheObjectsThatJoinedItsParentsUnreadToMany) {
+  Batch* batch = insertBatch("batch");
+  insert<Sample>("Sample")->setBatch(batch);
+  Batch* other = insertBatch("other");
+  Batch* stored = reloaded<Batch>(batch->objectID());
+  ManagedObjectContext& parent = reopened_->viewContext();
+  auto* otherStored = dynamic_cast<Batch*>(parent.existingObjectWithID(other->objectID()).value());
+  ASSERT_TRUE(stored->fulfillFault().has_value());
+  Sample* joined = parent.insertNewObject<Sample>("Sample").value();
+  joined->setBatch(stored);
+  parent.insertNewObject<Sample>("Sample").value()->setBatch(otherStored);
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::privateQueue);
+  child.setParentContext(&parent);
+  std::vector<std::size_t> sizes;
+  ASSERT_TRUE(child.performAndWait([&] {
+    auto* batchInChild = dynamic_cast<Batch*>(child.existingObjectWithID(stored->objectID()).value());
+    sizes.push_back(batchInChild->samples().size());
+    FetchRequest request{.entityName = "Batch"};
+    request.predicate = Predicate::keyPath("name", PredicateOperator::equalTo, std::string("other"));
+    request.relationshipKeyPathsForPrefetching = {"samples"};
+    Expected<ObjectList> fetched = child.executeFetchRequest(request);
+    ASSERT_TRUE(fetched.has_value() && fetched->size() == 1u);
+    sizes.push_back(static_cast<Batch*>(fetched->front())->samples().size());
+  }).has_value());
+  EXPECT_THAT(sizes, ::testing::ElementsAre(2u, 1u));
 }
 
 TEST_F(RelationshipTest, ManyToManyKeepsBothSidesAndItsJoinRows) {
