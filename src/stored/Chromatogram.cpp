@@ -1,6 +1,8 @@
 // Chromatogram - one acquired LC-MS run with its spectra, precursor selections, data folder and spectrum models.
 #include "stored/Chromatogram.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -375,7 +377,7 @@ void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
 void Chromatogram::setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations) {
   if (!normalizations.empty()) setMolecularReferenceGroup(nullptr);
   ObjectList members(normalizations.begin(), normalizations.end());
-  if (Expected<void> set = setValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
+  if (Expected<void> set = setModeledValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
     logError("Chromatogram", fmt::format("The normalizations could not be set: {}", set.error().message()));
 }
 
@@ -607,6 +609,13 @@ std::vector<PrecursorListGroup*> Chromatogram::precursorListGroups() const {
 }
 RelationshipSet Chromatogram::mutablePrecursorListGroups() {
   return mutableSetValue(Keys::precursorListGroups);
+}
+
+const SetterRules* Chromatogram::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToOne(Keys::molecularReferenceGroup, &Chromatogram::setMolecularReferenceGroup)
+      .addToMany(Keys::chromatogramNormalizations, &Chromatogram::setChromatogramNormalizations);
+  return &rules;
 }
 
 }  // namespace tessivane

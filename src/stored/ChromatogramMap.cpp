@@ -1,6 +1,8 @@
 // ChromatogramMap - a stored two-dimensional intensity map of a chromatogram or a chromatogram group.
 #include "stored/ChromatogramMap.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -123,6 +125,13 @@ Interval ChromatogramMap::mzRange(const ChromatogramRunData& runData) const {
   std::optional<Interval> firstRange = runData.firstSpectrumMZRange(*run);
   const double end = firstRange ? firstRange->end() : start;
   return Interval{start, end - start};
+}
+
+const SetterRules* ChromatogramMap::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::mapData, &ChromatogramMap::setMapData)
+      .addToOne(Keys::chromatogram, &ChromatogramMap::setChromatogram);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // ChromatogramNormalization - the intensity normalisation of one chromatogram within a chromatogram group.
 #include "stored/ChromatogramNormalization.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -119,6 +121,12 @@ void ChromatogramNormalization::addDataGraphViewShowingNormalizationAtPosition(X
                                                   .yAxisLabel = "Normalization Factor",
                                                   .contentInfo = "excluding Total Ion Count Normalization",
                                                   .position = position});
+}
+
+const SetterRules* ChromatogramNormalization::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToOne(Keys::chromatogram, &ChromatogramNormalization::setChromatogram);
+  return &rules;
 }
 
 }  // namespace tessivane

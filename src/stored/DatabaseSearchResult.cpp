@@ -1,6 +1,8 @@
 // DatabaseSearchResult - one imported database search with its protein and peptide identifications.
 #include "stored/DatabaseSearchResult.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <fmt/format.h>
 
 #include "platform/progress/ProgressManager.h"
@@ -169,6 +171,12 @@ BatchDeletionResult DatabaseSearchResult::willBeDeleted(ProgressManager* progres
 
 BatchDeletionResult DatabaseSearchResult::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
   return batchDeleteCascadingRelationshipsFirst(Keys::peptideID, progress);
+}
+
+const SetterRules* DatabaseSearchResult::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::databaseSearchResultName, &DatabaseSearchResult::setDatabaseSearchResultName);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
 #include "stored/IonGroup.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <fmt/format.h>
 
 #include "stored/Chromatogram.h"
@@ -92,6 +94,13 @@ std::span<const std::string_view> IonGroup::keysAffectingValueForKey(std::string
   if (key == "objectDescription" || key == "shortObjectDescription") return members;
   if (key == "objectName") return name;
   return StoredObject::keysAffectingValueForKey(key);
+}
+
+const SetterRules* IonGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::ionGroupName, &IonGroup::setIonGroupName)
+      .addAttribute(Keys::ions, &IonGroup::setIons);
+  return &rules;
 }
 
 }  // namespace tessivane

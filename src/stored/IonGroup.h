@@ -48,6 +48,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   ~IonGroup() override;
 
   std::optional<std::string> ionGroupName() const;

@@ -1,6 +1,8 @@
 // IonVolumeGroup - the ion volumes (quantities) of one quantified object in one chromatogram.
 #include "stored/IonVolumeGroup.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -233,6 +235,12 @@ void IonVolumeGroup::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
   dropCache();
   archiveIsStale_ = false;
+}
+
+const SetterRules* IonVolumeGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::ionVolumes, &IonVolumeGroup::setIonVolumes);
+  return &rules;
 }
 
 }  // namespace tessivane

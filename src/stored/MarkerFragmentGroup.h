@@ -49,6 +49,9 @@ public:
     static constexpr std::string_view ionVolumeGroups = "ionVolumeGroups";
   };
   using StoredObject::StoredObject;
+
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
   ~MarkerFragmentGroup() override;
 
   std::optional<std::string> name() const;

@@ -1,6 +1,8 @@
 // MolecularReferenceGroup - a group of molecular references linked to chromatograms.
 #include "stored/MolecularReferenceGroup.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -97,7 +99,7 @@ void MolecularReferenceGroup::setChromatograms(const std::vector<Chromatogram*>&
   ObjectList members;
   for (Chromatogram* chromatogram : chromatograms)
     if (chromatogram != nullptr) members.push_back(chromatogram);
-  if (Expected<void> set = setValueForKey(Keys::chromatograms, std::move(members)); !set)
+  if (Expected<void> set = setModeledValueForKey(Keys::chromatograms, std::move(members)); !set)
     logError("MolecularReferenceGroup", fmt::format("The chromatograms could not be linked: {}", set.error().message()));
 }
 
@@ -125,6 +127,12 @@ double MolecularReferenceGroup::deltaMZForPeptideSequenceCharge(std::string_view
                                                                 std::int64_t charge) const {
   if (charge <= 0 || sequence.empty()) return 0.0;
   return deltaMassForPeptideSequence(sequence) / static_cast<double>(charge);
+}
+
+const SetterRules* MolecularReferenceGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToMany(Keys::chromatograms, &MolecularReferenceGroup::setChromatograms);
+  return &rules;
 }
 
 }  // namespace tessivane

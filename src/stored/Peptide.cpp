@@ -1,6 +1,8 @@
 // Peptide - a peptide of a protein of a protein group.
 #include "stored/Peptide.h"
 
+#include "platform/store/SetterRules.h"
+
 #include "numerics/chemistry/ResidueLibrarySnapshot.h"
 #include "stored/PeptideID.h"
 #include "stored/Protein.h"
@@ -174,6 +176,13 @@ std::vector<PeptideID*> Peptide::peptideIDs() const {
 }
 RelationshipSet Peptide::mutablePeptideIDs() {
   return mutableSetValue(Keys::peptideIDs);
+}
+
+const SetterRules* Peptide::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::sequence, &Peptide::setSequence)
+      .addAttribute(Keys::formattedSequence, &Peptide::setFormattedSequence);
+  return &rules;
 }
 
 }  // namespace tessivane

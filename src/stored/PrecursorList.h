@@ -41,6 +41,9 @@ public:
   static constexpr double initialScoreNormFactor = 1.0;
 
   using StoredObject::StoredObject;
+
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
   ~PrecursorList() override;
 
   std::optional<double> retentionTime() const;

@@ -1,6 +1,8 @@
 // SpectrumSingle - the base of every spectrum: point summary, spectrum model and data points file.
 #include "stored/SpectrumSingle.h"
 
+#include "platform/store/SetterRules.h"
+
 #include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
@@ -317,6 +319,12 @@ FetchRequest SpectrumSingle::fetchRequest() {
   FetchRequest request;
   request.entityName = std::string(entityName);
   return request;
+}
+
+const SetterRules* SpectrumSingle::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::dataFileRelativePath, &SpectrumSingle::setDataFileRelativePath);
+  return &rules;
 }
 
 }  // namespace tessivane
