@@ -1,8 +1,6 @@
 // Chromatogram - one acquired LC-MS run with its spectra, precursor selections, data folder and spectrum models.
 #include "stored/Chromatogram.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"

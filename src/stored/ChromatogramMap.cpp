@@ -1,8 +1,6 @@
 // ChromatogramMap - a stored two-dimensional intensity map of a chromatogram or a chromatogram group.
 #include "stored/ChromatogramMap.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <cmath>
 
 #include <fmt/format.h>
@@ -10,6 +8,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"

@@ -1,8 +1,6 @@
 // ChromatogramNormalization - the intensity normalisation of one chromatogram within a chromatogram group.
 #include "stored/ChromatogramNormalization.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -11,6 +9,7 @@
 #include "numerics/NumericalRecipes.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SetterRules.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/groups/SplineTableArchive.h"

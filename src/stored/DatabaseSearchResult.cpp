@@ -1,11 +1,10 @@
 // DatabaseSearchResult - one imported database search with its protein and peptide identifications.
 #include "stored/DatabaseSearchResult.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
 #include "platform/progress/ProgressManager.h"
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"

@@ -1,10 +1,9 @@
 // IonGroup - a named group of chromatographic ions, quantified in a chromatogram or chromatogram group.
 #include "stored/IonGroup.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"

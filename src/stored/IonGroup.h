@@ -149,6 +149,7 @@ protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stampIons(const ChromatographicIonSet& ions);

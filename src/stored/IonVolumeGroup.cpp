@@ -1,8 +1,6 @@
 // IonVolumeGroup - the ion volumes (quantities) of one quantified object in one chromatogram.
 #include "stored/IonVolumeGroup.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -10,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
@@ -241,6 +240,13 @@ const SetterRules* IonVolumeGroup::setterRules() const {
   static const SetterRules rules = SetterRules(StoredObject::setterRules())
       .addAttribute(Keys::ionVolumes, &IonVolumeGroup::setIonVolumes);
   return &rules;
+}
+
+void IonVolumeGroup::didSetPrimitiveValueForKey(std::string_view key) {
+  StoredObject::didSetPrimitiveValueForKey(key);
+  if (key != Keys::ionVolumes) return;
+  dropCache();
+  archiveIsStale_ = false;
 }
 
 }  // namespace tessivane

@@ -94,6 +94,7 @@ protected:
   void willSave() override;
   void willAccessValueForKey(std::string_view key) override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const IonVolumeSet& volumes) const;

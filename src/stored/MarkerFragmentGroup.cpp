@@ -2,7 +2,6 @@
 #include "stored/MarkerFragmentGroup.h"
 
 #include "platform/store/SetterRules.h"
-
 #include "stored/DataCollection.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"

@@ -125,6 +125,7 @@ protected:
   void willSave() override;
   void willAccessValueForKey(std::string_view key) override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const MarkerFragmentSet& fragments) const;

@@ -1,8 +1,6 @@
 // MolecularMarker - a target ion of a molecular marker group with the fragment ions that identify it.
 #include "stored/MolecularMarker.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
@@ -128,13 +126,6 @@ void MolecularMarker::setManagedCachedData(ManagedCachedData* value) {
 
 BatchDeletionResult MolecularMarker::batchDeleteCascadingRelationshipObjects(ProgressManager*) {
   return StoredObject::batchDeleteCascadingRelationshipObjects(nullptr);
-}
-
-const SetterRules* MolecularMarker::setterRules() const {
-  static const SetterRules rules = SetterRules(StoredObject::setterRules())
-      .addAttribute(Keys::name, &MolecularMarker::setName)
-      .addToOne(Keys::markerFragmentGroup, &MolecularMarker::setMarkerFragmentGroup);
-  return &rules;
 }
 
 }  // namespace tessivane

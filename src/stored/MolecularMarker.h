@@ -57,9 +57,6 @@ public:
   };
   using StoredObject::StoredObject;
 
-  // The setters that setting by key runs (SetterRules).
-  const SetterRules* setterRules() const override;
-
   // Cached chromatographic data: records by chromatogram URI string (written by the marker
   // characterisation; plain values only).
   using ChromatogramsData = ArchiveValue::Dictionary;

@@ -1,8 +1,6 @@
 // MolecularReferenceGroup - a group of molecular references linked to chromatograms.
 #include "stored/MolecularReferenceGroup.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"

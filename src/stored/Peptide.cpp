@@ -1,9 +1,8 @@
 // Peptide - a peptide of a protein of a protein group.
 #include "stored/Peptide.h"
 
-#include "platform/store/SetterRules.h"
-
 #include "numerics/chemistry/ResidueLibrarySnapshot.h"
+#include "platform/store/SetterRules.h"
 #include "stored/PeptideID.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"

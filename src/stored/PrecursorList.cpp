@@ -2,7 +2,6 @@
 #include "stored/PrecursorList.h"
 
 #include "platform/store/SetterRules.h"
-
 #include "stored/PrecursorListGroup.h"
 
 namespace tessivane {

@@ -91,6 +91,7 @@ public:
 protected:
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const CorrelatedPrecursorArray& candidates) const;

@@ -1,8 +1,6 @@
 // SpectrumSingle - the base of every spectrum: point summary, spectrum model and data points file.
 #include "stored/SpectrumSingle.h"
 
-#include "platform/store/SetterRules.h"
-
 #include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
@@ -11,6 +9,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/SpectrumView.h"

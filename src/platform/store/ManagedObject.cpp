@@ -297,6 +297,7 @@ Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, Prop
     committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
   attributes_[attribute->index()] = std::move(*coerced);
   if (!isInserted_) markChanged(key);  // recorded for the save; no observer hears it
+  didSetPrimitiveValueForKey(key);
   return {};
 }
 

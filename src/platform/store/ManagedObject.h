@@ -190,6 +190,9 @@ protected:
   virtual void didDiscardUnsavedInsert() {}
   virtual void didChangeRelationship(std::string_view /*key*/) {}
   virtual void didMergeChanges(const ObjectIDChanges& /*changes*/) {}
+  // After setPrimitiveValueForKey changed an attribute, which no observer hears: a class that keeps
+  // the attribute's value in memory in another form drops that form here.
+  virtual void didSetPrimitiveValueForKey(std::string_view /*key*/) {}
 
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
   // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:
