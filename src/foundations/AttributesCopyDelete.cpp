@@ -1,6 +1,10 @@
 // AttributesCopyDelete - attribute copies of stored objects and their dictionary form for undo.
 #include "foundations/AttributesCopyDelete.h"
 
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+
 #include "platform/store/AttributeDescription.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
@@ -45,7 +49,7 @@ Expected<void> restoreRelationships(ManagedObject& object, const ObjectDictionar
     const std::string& name = relationship->name();
     if (auto toOne = dictionary.toOne.find(name); toOne != dictionary.toOne.end()) {
       if (ManagedObject* related = existingObject(context, toOne->second)) {
-        Expected<void> set = object.setValueForKey(name, related);
+        Expected<void> set = object.setModeledValueForKey(name, related);  // not through the class's setter
         if (!set) return set;
       }
     } else if (auto toMany = dictionary.toMany.find(name);
@@ -68,7 +72,7 @@ Expected<void> copyAttributes(ManagedObject& object, ManagedObject& other) {
     if (attribute->isTransient()) continue;
     Expected<PropertyValue> value = other.valueForKey(attribute->name());
     if (!value) return unexpected(value.error());
-    Expected<void> set = object.setValueForKey(attribute->name(), std::move(*value));
+    Expected<void> set = object.setPrimitiveValueForKey(attribute->name(), std::move(*value));
     if (!set) return set;
   }
   return {};
@@ -84,10 +88,11 @@ Expected<ManagedObject*> attributesCopy(ManagedObject& object) {
 }
 
 Expected<ObjectDictionary> objectAsDictionary(ManagedObject& object) {
-  if (object.hasChanges()) {
-    Expected<void> saved = object.managedObjectContext()->save();
-    if (!saved) return unexpected(saved.error());
-  }
+  // IDs are permanent from the insert on, so the dictionary is complete even when this save fails.
+  if (object.hasChanges())
+    if (Expected<void> saved = object.managedObjectContext()->save(); !saved)
+      logWarning("AttributesCopyDelete", fmt::format("{} was not saved before its dictionary form was made: {}",
+                                                     object.objectID().uriRepresentation(), saved.error().description()));
   ObjectDictionary dictionary;
   dictionary.entityName = object.entity().name();
   Expected<void> filled = fillAttributes(object, dictionary);

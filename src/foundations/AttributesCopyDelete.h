@@ -11,18 +11,21 @@ namespace tessivane {
 class ManagedObject;
 
 // Copies every stored (non-transient) attribute of other into object when both are of the same
-// entity (by name); relationships are left alone. Nothing happens for objects of other entities.
+// entity (by name), as primitive values: no observer hears the change and no setter of object's
+// class runs; relationships are left alone. Nothing happens for objects of other entities.
 [[nodiscard]] Expected<void> copyAttributes(ManagedObject& object, ManagedObject& other);
 // A new object of object's entity in its context with a copy of its stored attributes and no
 // relationships.
 [[nodiscard]] Expected<ManagedObject*> attributesCopy(ManagedObject& object);
 
 // The dictionary form of object. Unsaved changes of the object are saved first (with the rest of
-// its context); a failed save is answered as the error.
+// its context); a failed save is logged and the dictionary still made, since object IDs do not
+// change at the save. Only reading the values can fail.
 [[nodiscard]] Expected<ObjectDictionary> objectAsDictionary(ManagedObject& object);
-// Sets the attributes and relationships of a dictionary of object's entity: attributes present,
-// to-ones whose objects still exist, to-manys that are not empty (IDs of objects that are gone are
-// skipped). A dictionary of another entity changes nothing.
+// Sets the attributes and relationships of a dictionary of object's entity: attributes present
+// and to-manys that are not empty by key (through the setters of object's class; IDs of objects
+// that are gone are skipped), to-ones whose objects still exist as the store sets them, without the
+// class's setter. A dictionary of another entity changes nothing.
 [[nodiscard]] Expected<void> restoreObjectFromDictionary(ManagedObject& object, const ObjectDictionary& dictionary);
 
 }  // namespace tessivane

@@ -97,7 +97,7 @@ Expected<void> writeAllObjects(const std::vector<CopiedObject>& copies, ManagedO
     for (const auto& [key, value] : copy.attributes) {
       const AttributeDescription* attribute = entity->attribute(key);
       if (attribute == nullptr || attribute->isTransient()) continue;
-      if (Expected<void> set = (*object)->setValueForKey(key, value); !set) return unexpected(notCarriedOver(copy, key, set.error()));
+      if (Expected<void> set = (*object)->setModeledValueForKey(key, value); !set) return unexpected(notCarriedOver(copy, key, set.error()));
     }
     made.emplace(copy.uri, *object);
   }
@@ -112,7 +112,7 @@ Expected<void> writeAllObjects(const std::vector<CopiedObject>& copies, ManagedO
         if (auto member = made.find(uri); member != made.end()) members.push_back(member->second);
       if (members.empty()) continue;
       PropertyValue value = relationship->isToMany() ? PropertyValue(std::move(members)) : PropertyValue(members.front());
-      if (Expected<void> set = object->second->setValueForKey(key, std::move(value)); !set)
+      if (Expected<void> set = object->second->setModeledValueForKey(key, std::move(value)); !set)
         return unexpected(notCarriedOver(copy, key, set.error()));
     }
   }

@@ -18,6 +18,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/ChromatogramMap.h"
@@ -375,7 +376,7 @@ void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
 void Chromatogram::setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations) {
   if (!normalizations.empty()) setMolecularReferenceGroup(nullptr);
   ObjectList members(normalizations.begin(), normalizations.end());
-  if (Expected<void> set = setValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
+  if (Expected<void> set = setModeledValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
     logError("Chromatogram", fmt::format("The normalizations could not be set: {}", set.error().message()));
 }
 
@@ -607,6 +608,13 @@ std::vector<PrecursorListGroup*> Chromatogram::precursorListGroups() const {
 }
 RelationshipSet Chromatogram::mutablePrecursorListGroups() {
   return mutableSetValue(Keys::precursorListGroups);
+}
+
+const SetterRules* Chromatogram::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToOne(Keys::molecularReferenceGroup, &Chromatogram::setMolecularReferenceGroup)
+      .addToMany(Keys::chromatogramNormalizations, &Chromatogram::setChromatogramNormalizations);
+  return &rules;
 }
 
 }  // namespace tessivane

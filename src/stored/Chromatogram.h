@@ -107,6 +107,9 @@ public:
     static constexpr std::string_view precursorListGroups = "precursorListGroups";
   };
   using StoredObject::StoredObject;
+
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
   ~Chromatogram() override;
 
   static constexpr std::string_view entityName = "Chromatogram";
@@ -197,10 +200,10 @@ public:
   ChromatogramNormalization* chromatogramNormalizationInGroup(const ChromatogramGroup* group) const;
   bool dataDependentSelectorIsVisible() const { return true; }
 
-  // Checks a value for a property before it is set. Everything is accepted while the context is
-  // importing; otherwise the value must suit the attribute (kind, required). A refused value is
-  // logged ("Validation error in chromatogram, ...") and answered as the error.
-  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+  // The check the context's save runs for each property. Everything is accepted while the context
+  // is importing; otherwise the value must suit the attribute (kind, required). A refused value is
+  // logged ("Validation error in chromatogram, ...") and answered as the error, failing the save.
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
 
   std::vector<SpectrumSingle*> spectrum() const;
   RelationshipSet mutableSpectrum();
@@ -247,9 +250,9 @@ public:
   RelationshipSet mutablePrecursorListGroups();
   // A run is normalised through a molecular reference group or through chromatogram
   // normalisations, never both: setMolecularReferenceGroup with a group deletes the normalisations
-  // from the context (null only clears the group); giving normalisations clears the group. Code
-  // that must not trigger this (imports, undo) uses setValueForKey or
-  // mutableChromatogramNormalizations().
+  // from the context (null only clears the group); giving normalisations clears the group. Setting
+  // either by key runs these setters too; code that must not trigger this uses
+  // setModeledValueForKey or mutableChromatogramNormalizations().
   void setChromatogramNormalizations(const std::vector<ChromatogramNormalization*>& normalizations);
   void addChromatogramNormalizationsObject(ChromatogramNormalization* normalization);
 

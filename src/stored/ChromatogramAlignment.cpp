@@ -157,12 +157,14 @@ std::string ChromatogramAlignment::objectName() const {
 }
 
 std::string ChromatogramAlignment::objectDescription() const {
+  watchGroupName();
   ChromatogramGroup* group = chromatogramGroup();
   std::string name = group != nullptr ? group->objectName() : std::string();
   return name.empty() ? std::string() : fmt::format("Chrom. Group: {}", name);
 }
 
 std::string ChromatogramAlignment::shortObjectDescription() const {
+  watchGroupName();
   ChromatogramGroup* group = chromatogramGroup();
   std::string name = group != nullptr ? group->objectName() : std::string();
   return name.empty() ? std::string() : fmt::format("({})", name);
@@ -172,6 +174,40 @@ std::span<const std::string_view> ChromatogramAlignment::keysAffectingValueForKe
   static constexpr std::string_view group[] = {Keys::chromatogramGroup};
   if (key == "objectDescription" || key == "shortObjectDescription") return group;
   return StoredObject::keysAffectingValueForKey(key);
+}
+
+// The descriptions depend on the group's name, a key of another object, which the observation of
+// this object cannot follow by itself: the change is passed on as the descriptions' own (without
+// marking the alignment changed, since nothing of it is stored).
+void ChromatogramAlignment::watchGroupName() const {
+  followsGroupName_ = true;
+  const ChromatogramGroup* group = chromatogramGroup();
+  if (group == watchedGroup_ && (group == nullptr || groupNameWatch_.isActive())) return;
+  groupNameWatch_.cancel();
+  watchedGroup_ = group;
+  if (group == nullptr) return;
+  auto* self = const_cast<ChromatogramAlignment*>(this);
+  groupNameWatch_ = const_cast<ChromatogramGroup*>(group)->observe(
+      "objectName",
+      [self](const Change& change) {
+        for (std::string_view key : {std::string_view("objectDescription"), std::string_view("shortObjectDescription")}) {
+          if (change.isPrior) self->Observable::willChangeValueForKey(key);
+          else self->Observable::didChangeValueForKey(key);
+        }
+      },
+      true);
+}
+
+void ChromatogramAlignment::didChangeRelationship(std::string_view key) {
+  StoredObject::didChangeRelationship(key);
+  if (key == Keys::chromatogramGroup && followsGroupName_) watchGroupName();
+}
+
+void ChromatogramAlignment::didTurnIntoFault() {
+  StoredObject::didTurnIntoFault();
+  groupNameWatch_.cancel();
+  watchedGroup_ = nullptr;
+  followsGroupName_ = false;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/core/Value.h"
+#include "platform/observe/Subscription.h"
 #include "foundations/PropertyDescriptor.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/StoredObject.h"
@@ -75,6 +76,8 @@ public:
   // "<aligned name> - <reference name>"; the name cannot be set.
   std::string objectName() const;
   void setObjectName(std::string_view) {}
+  // "Chrom. Group: <group's name>" and "(<group's name>)", empty without a named group. Once read,
+  // observers of these keys also hear renames of the group (its "objectName").
   std::string objectDescription() const;
   std::string shortObjectDescription() const;
   // "Aligned Chrom: ", "Reference Chrom: ", "No. of Anchor Points: ", "Chrom. Group: "; the
@@ -83,6 +86,16 @@ public:
 
 protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+  void didChangeRelationship(std::string_view key) override;
+  void didTurnIntoFault() override;
+
+private:
+  // Follows the name of the current group, announcing the descriptions' change with it.
+  void watchGroupName() const;
+
+  mutable Subscription groupNameWatch_;
+  mutable const ChromatogramGroup* watchedGroup_ = nullptr;
+  mutable bool followsGroupName_ = false;  // set once a description was read
 };
 
 }  // namespace tessivane

@@ -8,6 +8,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -123,6 +124,13 @@ Interval ChromatogramMap::mzRange(const ChromatogramRunData& runData) const {
   std::optional<Interval> firstRange = runData.firstSpectrumMZRange(*run);
   const double end = firstRange ? firstRange->end() : start;
   return Interval{start, end - start};
+}
+
+const SetterRules* ChromatogramMap::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::mapData, &ChromatogramMap::setMapData)
+      .addToOne(Keys::chromatogram, &ChromatogramMap::setChromatogram);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -38,6 +38,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   std::optional<ChromatogramMapDataDictionary> mapData() const;
   // Stores the map data and derives intensityMin and intensityMax from its cells (nothing more for
   // nil).

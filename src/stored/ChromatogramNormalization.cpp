@@ -9,6 +9,7 @@
 #include "numerics/NumericalRecipes.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SetterRules.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/groups/SplineTableArchive.h"
@@ -119,6 +120,12 @@ void ChromatogramNormalization::addDataGraphViewShowingNormalizationAtPosition(X
                                                   .yAxisLabel = "Normalization Factor",
                                                   .contentInfo = "excluding Total Ion Count Normalization",
                                                   .position = position});
+}
+
+const SetterRules* ChromatogramNormalization::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToOne(Keys::chromatogram, &ChromatogramNormalization::setChromatogram);
+  return &rules;
 }
 
 }  // namespace tessivane

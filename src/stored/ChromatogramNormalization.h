@@ -35,6 +35,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   std::optional<double> chromatogramIonCountNormalization() const;
   void setChromatogramIonCountNormalization(std::optional<double> value);
   std::optional<ArchivedBytes> normalizationFunctionParameters() const;

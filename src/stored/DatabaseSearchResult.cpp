@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/progress/ProgressManager.h"
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -169,6 +170,12 @@ BatchDeletionResult DatabaseSearchResult::willBeDeleted(ProgressManager* progres
 
 BatchDeletionResult DatabaseSearchResult::batchDeleteCascadingRelationshipObjects(ProgressManager* progress) {
   return batchDeleteCascadingRelationshipsFirst(Keys::peptideID, progress);
+}
+
+const SetterRules* DatabaseSearchResult::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::databaseSearchResultName, &DatabaseSearchResult::setDatabaseSearchResultName);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -53,6 +53,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   static constexpr std::string_view entityName = "DatabaseSearchResult";
   static FetchRequest fetchRequest();
 

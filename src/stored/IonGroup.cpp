@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
@@ -92,6 +93,13 @@ std::span<const std::string_view> IonGroup::keysAffectingValueForKey(std::string
   if (key == "objectDescription" || key == "shortObjectDescription") return members;
   if (key == "objectName") return name;
   return StoredObject::keysAffectingValueForKey(key);
+}
+
+const SetterRules* IonGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::ionGroupName, &IonGroup::setIonGroupName)
+      .addAttribute(Keys::ions, &IonGroup::setIons);
+  return &rules;
 }
 
 }  // namespace tessivane

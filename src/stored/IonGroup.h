@@ -48,6 +48,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   ~IonGroup() override;
 
   std::optional<std::string> ionGroupName() const;
@@ -146,6 +149,7 @@ protected:
   void awakeFromInsert() override;
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stampIons(const ChromatographicIonSet& ions);

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
@@ -231,6 +232,19 @@ void IonVolumeGroup::awakeFromInsert() {
 
 void IonVolumeGroup::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
+  dropCache();
+  archiveIsStale_ = false;
+}
+
+const SetterRules* IonVolumeGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::ionVolumes, &IonVolumeGroup::setIonVolumes);
+  return &rules;
+}
+
+void IonVolumeGroup::didSetPrimitiveValueForKey(std::string_view key) {
+  StoredObject::didSetPrimitiveValueForKey(key);
+  if (key != Keys::ionVolumes) return;
   dropCache();
   archiveIsStale_ = false;
 }

@@ -44,6 +44,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   // The archived set (archived anew when the set changed since). Setting it replaces the set in
   // memory too.
   std::optional<ArchivedBytes> ionVolumes() const;
@@ -91,6 +94,7 @@ protected:
   void willSave() override;
   void willAccessValueForKey(std::string_view key) override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const IonVolumeSet& volumes) const;

@@ -1,6 +1,7 @@
 // MarkerFragmentGroup - a set of marker fragments: the fragment ions of a marker or the input of a correlation run.
 #include "stored/MarkerFragmentGroup.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/DataCollection.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/ManagedCachedData.h"
@@ -62,6 +63,12 @@ std::vector<IonVolumeGroup*> MarkerFragmentGroup::ionVolumeGroups() const {
 }
 RelationshipSet MarkerFragmentGroup::mutableIonVolumeGroups() {
   return mutableSetValue(Keys::ionVolumeGroups);
+}
+
+const SetterRules* MarkerFragmentGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::markerFragments, &MarkerFragmentGroup::setMarkerFragmentsArchive);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -49,6 +49,9 @@ public:
     static constexpr std::string_view ionVolumeGroups = "ionVolumeGroups";
   };
   using StoredObject::StoredObject;
+
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
   ~MarkerFragmentGroup() override;
 
   std::optional<std::string> name() const;
@@ -122,6 +125,7 @@ protected:
   void willSave() override;
   void willAccessValueForKey(std::string_view key) override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const MarkerFragmentSet& fragments) const;

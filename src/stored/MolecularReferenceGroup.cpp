@@ -13,6 +13,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"
@@ -97,7 +98,7 @@ void MolecularReferenceGroup::setChromatograms(const std::vector<Chromatogram*>&
   ObjectList members;
   for (Chromatogram* chromatogram : chromatograms)
     if (chromatogram != nullptr) members.push_back(chromatogram);
-  if (Expected<void> set = setValueForKey(Keys::chromatograms, std::move(members)); !set)
+  if (Expected<void> set = setModeledValueForKey(Keys::chromatograms, std::move(members)); !set)
     logError("MolecularReferenceGroup", fmt::format("The chromatograms could not be linked: {}", set.error().message()));
 }
 
@@ -125,6 +126,12 @@ double MolecularReferenceGroup::deltaMZForPeptideSequenceCharge(std::string_view
                                                                 std::int64_t charge) const {
   if (charge <= 0 || sequence.empty()) return 0.0;
   return deltaMassForPeptideSequence(sequence) / static_cast<double>(charge);
+}
+
+const SetterRules* MolecularReferenceGroup::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addToMany(Keys::chromatograms, &MolecularReferenceGroup::setChromatograms);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -36,6 +36,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);
   bool objectStoreMember() const;

@@ -2,6 +2,7 @@
 #include "stored/Peptide.h"
 
 #include "numerics/chemistry/ResidueLibrarySnapshot.h"
+#include "platform/store/SetterRules.h"
 #include "stored/PeptideID.h"
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
@@ -174,6 +175,13 @@ std::vector<PeptideID*> Peptide::peptideIDs() const {
 }
 RelationshipSet Peptide::mutablePeptideIDs() {
   return mutableSetValue(Keys::peptideIDs);
+}
+
+const SetterRules* Peptide::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::sequence, &Peptide::setSequence)
+      .addAttribute(Keys::formattedSequence, &Peptide::setFormattedSequence);
+  return &rules;
 }
 
 }  // namespace tessivane

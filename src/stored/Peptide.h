@@ -49,6 +49,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   static constexpr std::string_view entityName = "Peptide";
   static FetchRequest fetchRequest();
 

@@ -82,7 +82,7 @@ public:
   void swapBytesOfIonData();
 
   // As ProteinID::validateValue; a refused value is logged as "Validation error in PeptideID, ...".
-  [[nodiscard]] virtual Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
   // A new peptide identification in the same context with this one's attributes, in no result,
   // protein, fragment spectrum or protein group peptide.
   [[nodiscard]] Expected<PeptideID*> objectStoreCopy();

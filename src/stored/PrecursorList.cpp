@@ -1,6 +1,7 @@
 // PrecursorList - the ranked precursor candidates found at one retention time.
 #include "stored/PrecursorList.h"
 
+#include "platform/store/SetterRules.h"
 #include "stored/PrecursorListGroup.h"
 
 namespace tessivane {
@@ -26,6 +27,12 @@ PrecursorListGroup* PrecursorList::precursorListGroup() const {
 }
 void PrecursorList::setPrecursorListGroup(PrecursorListGroup* value) {
   setToOneValue(Keys::precursorListGroup, value);
+}
+
+const SetterRules* PrecursorList::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::correlatedPrecursors, &PrecursorList::setCorrelatedPrecursorsArchive);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -41,6 +41,9 @@ public:
   static constexpr double initialScoreNormFactor = 1.0;
 
   using StoredObject::StoredObject;
+
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
   ~PrecursorList() override;
 
   std::optional<double> retentionTime() const;
@@ -88,6 +91,7 @@ public:
 protected:
   void awakeFromFetch() override;
   void didTurnIntoFault() override;
+  void didSetPrimitiveValueForKey(std::string_view key) override;
 
 private:
   void stamp(const CorrelatedPrecursorArray& candidates) const;

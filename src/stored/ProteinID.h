@@ -55,10 +55,10 @@ public:
   // The number of peptide identifications of the protein, counted on every call.
   virtual std::int64_t numberOfPeptides() const;
 
-  // Checks a value for a property before it is set: everything passes while the context is
+  // The check the context's save runs for each property: everything passes while the context is
   // importing; otherwise the value must suit the property (kind, required, destination). A refused
   // value is logged ("Validation error in ProteinID, ...") and answered as the error.
-  [[nodiscard]] virtual Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
 
   // A new protein identification in the same context with this one's attributes and copies of its
   // peptide identifications (each copy belonging to the new protein only); it belongs to no result.

@@ -61,7 +61,7 @@ public:
   // spectrum alone does.
   [[nodiscard]] Expected<void> analyzePeaks() override;
   // Everything is accepted while the context is importing; otherwise the store's kinds apply.
-  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
 
   // The partial spectrum of the range; with a chromatogram it is attached to it (chromatogramDerived)
   // and described by its model instead of a model of its own.

@@ -9,6 +9,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
 #include "stored/SpectrumView.h"
@@ -316,6 +317,12 @@ FetchRequest SpectrumSingle::fetchRequest() {
   FetchRequest request;
   request.entityName = std::string(entityName);
   return request;
+}
+
+const SetterRules* SpectrumSingle::setterRules() const {
+  static const SetterRules rules = SetterRules(StoredObject::setterRules())
+      .addAttribute(Keys::dataFileRelativePath, &SpectrumSingle::setDataFileRelativePath);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -86,6 +86,9 @@ public:
   explicit SpectrumSingle(const ManagedObjectInit& init);
   ~SpectrumSingle() override;
 
+  // The setters that setting by key runs (SetterRules).
+  const SetterRules* setterRules() const override;
+
   // ---- stored attributes and relationships
 
   std::optional<std::string> spectrumName() const;

@@ -222,6 +222,35 @@ TEST_F(ContextUtilitiesTest, AttributesCopyTakesStoredAttributesOnly) {
   EXPECT_EQ(batch->name(), "B") << "objects of another entity are left alone";
 }
 
+TEST_F(ContextUtilitiesTest, AttributeCopiesAreHeardByNoObserverAndStillSaved) {
+  Sample* original = insert<Sample>("Sample");
+  original->setLabel("S1");
+  Sample* receiver = insert<Sample>("Sample");
+  ASSERT_TRUE(context().save().has_value());
+  int heard = 0;
+  Subscription subscription = receiver->observe("label", [&](const Change&) { ++heard; });
+
+  ASSERT_TRUE(copyAttributes(*receiver, *original).has_value());
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(receiver->label(), "S1");
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(context().refreshObject(receiver).has_value());
+  EXPECT_EQ(receiver->label(), "S1") << "the copy reached the store";
+}
+
+TEST_F(ContextUtilitiesTest, DictionaryFormIsMadeAfterAFailedSave) {
+  auto* unnamed = insert<Batch>("Batch");  // a batch needs a name: the save fails
+  Sample* removed = insert<Sample>("Sample");
+  removed->setLabel("S1");
+  removed->setBatch(unnamed);
+
+  Expected<ObjectDictionary> dictionary = objectAsDictionary(*removed);
+  ASSERT_TRUE(dictionary.has_value()) << dictionary.error().message();
+  EXPECT_TRUE(context().hasChanges());
+  EXPECT_EQ(std::get<std::string>(dictionary->attributes.at("label")), "S1");
+  EXPECT_EQ(dictionary->toOne.at("batch"), unnamed->objectID()) << "IDs are permanent from the insert";
+}
+
 TEST_F(ContextUtilitiesTest, DictionaryFormRestoresAttributesAndRelationships) {
   Batch* batch = insert<Batch>("Batch");
   batch->setName("B");

@@ -324,21 +324,19 @@ TEST_F(ChromatogramEntity, AlignmentsAreFilteredByGroup) {
   EXPECT_EQ(run->alignmentsWithinGroup(nullptr), std::vector<ChromatogramAlignment*>{elsewhere});
 }
 
-TEST_F(ChromatogramEntity, ValidationIsSkippedWhileImporting) {
+TEST_F(ChromatogramEntity, TheSaveRunsTheValidationExceptWhileImporting) {
   Chromatogram* run = newChromatogram();
-  const PropertyValue text = std::string("ten");
+  ASSERT_TRUE(run->setValueForKey("destinedForDeletion", PropertyValue()).has_value());  // a required flag
   ::testing::internal::CaptureStderr();
-  Expected<void> refused = run->validateValue("duration", text);
+  Expected<void> refused = context().save();
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Validation error in chromatogram, "));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_THAT(refused.error().message(), HasSubstr("duration"));
-  EXPECT_TRUE(run->validateValue("duration", 12.5).has_value());
-  EXPECT_TRUE(run->validateValue("chromatogramName", PropertyValue()).has_value());
-  EXPECT_FALSE(run->validateValue("noSuchKey", 1.0).has_value());
+  EXPECT_THAT(refused.error().description(), HasSubstr("destinedForDeletion"));
 
   context().setImporting(true);
-  EXPECT_TRUE(run->validateValue("duration", text).has_value());
+  EXPECT_TRUE(context().save().has_value());
   context().setImporting(false);
+  EXPECT_FALSE(run->validateValue("noSuchKey", 1.0).has_value());
 }
 
 TEST_F(ChromatogramEntity, DerivedKeysFollowTheirSources) {

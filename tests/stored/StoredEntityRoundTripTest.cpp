@@ -87,7 +87,8 @@ class StoredEntityRoundTrip : public ::testing::Test {
 protected:
   std::filesystem::path storePath() const { return folder_.path() / "TessivaneStore.tessivane"; }
 
-  // Inserts an object of entity with every stored attribute set and one related object per relationship.
+  // Inserts an object of entity with every stored attribute set and one related object per
+  // relationship, through the store's own setters (the entity classes' setters add their rules).
   Expectation insertFilledObject(ManagedObjectContext& context, const EntityDescription& entity) {
     Expected<ManagedObject*> inserted = context.insertNewObjectForEntityForName(entity.name());
     EXPECT_TRUE(inserted.has_value()) << entity.name();
@@ -97,7 +98,7 @@ protected:
     for (const AttributeDescription* attribute : entity.attributes()) {
       if (attribute->isTransient() || isCountedOnSave(entity, *attribute)) continue;
       PropertyValue value = sampleValue(*attribute, ++serial_);
-      Expected<void> set = object.setValueForKey(attribute->name(), value);
+      Expected<void> set = object.setModeledValueForKey(attribute->name(), value);
       EXPECT_TRUE(set.has_value()) << entity.name() << "." << attribute->name() << ": " << set.error().description();
       expectation.attributes.emplace(attribute->name(), std::move(value));
     }
@@ -119,7 +120,7 @@ protected:
       if (!members) return nullptr;
       if (Expected<void> added = members->insert(*member); !added)
         ADD_FAILURE() << what << ": " << added.error().description();
-    } else if (Expected<void> set = object.setValueForKey(relationship.name(), *member); !set) {
+    } else if (Expected<void> set = object.setModeledValueForKey(relationship.name(), *member); !set) {
       ADD_FAILURE() << what << ": " << set.error().description();
     }
     return *member;

@@ -94,6 +94,13 @@ std::size_t intervalCount(double span, std::size_t pointCount) {
 }  // namespace
 
 Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntensitySum> rows) {
+  return determineElutionStartTime(rows, [](std::span<const double> x, std::span<const double> y) {
+    return modelViaLogisticFunction(x, y);
+  });
+}
+
+Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntensitySum> rows,
+                                           const LogisticFitter& fit) {
   if (rows.empty()) return 0.0;
   const Series all = seriesOf(rows);
   const double firstTime = all.times[0];
@@ -109,7 +116,7 @@ Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntens
   const std::size_t j = minimumIndex(medians.yValues);
   const std::span<const double> riseTimes = std::span<const double>(medians.xValues).subspan(j);
   const std::span<const double> riseSums = std::span<const double>(medians.yValues).subspan(j);
-  Expected<LogisticModel> bracket = modelViaLogisticFunction(riseTimes, riseSums);
+  Expected<LogisticModel> bracket = fit(riseTimes, riseSums);
   if (!bracket) return unexpected(bracket.error());
 
   double riseEnd = bracket->growthRate != 0.0 ? bracket->location + logOf19 / bracket->growthRate : all.times[n / 2];
@@ -120,7 +127,7 @@ Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntens
   const Series risePoints = slice(all, begin, end);
   const XYValues riseMedians =
       boxMedianOfSortedFloatX(risePoints.times, risePoints.sums, intervalCount(riseEnd - bracketStart, end - begin));
-  Expected<LogisticModel> rise = modelViaLogisticFunction(riseMedians.xValues, riseMedians.yValues);
+  Expected<LogisticModel> rise = fit(riseMedians.xValues, riseMedians.yValues);
 
   double start = firstTime;
   if (rise && rise->growthRate != 0.0) start = rise->location - logOf3 / rise->growthRate;

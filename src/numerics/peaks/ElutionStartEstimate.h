@@ -2,8 +2,10 @@
 // rise: the rise is bracketed with interval medians and modelled twice by a logistic function.
 #pragma once
 
+#include <functional>
 #include <span>
 
+#include "numerics/peaks/LogisticFit.h"
 #include "numerics/peaks/PeakModelChromatogram.h"
 #include "platform/core/Error.h"
 
@@ -15,5 +17,12 @@ namespace tessivane {
 // time; a row that lacks a value is skipped and leaves a zero slot at the end of the series, which
 // the interval medians then see (stored spectra always have both values).
 [[nodiscard]] Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntensitySum> rows);
+
+// The logistic fit of the points (x, y) that the estimate makes twice: first of the bracketed
+// interval medians, then of the medians of the rise.
+using LogisticFitter = std::function<Expected<LogisticModel>(std::span<const double> x, std::span<const double> y)>;
+// The estimate with another fit (for tests of how it reads the fits' answers).
+[[nodiscard]] Expected<double> determineElutionStartTime(std::span<const SpectrumTimeAndIntensitySum> rows,
+                                                         const LogisticFitter& fit);
 
 }  // namespace tessivane

@@ -37,31 +37,6 @@ double locationEstimate(std::span<const double> x, std::span<const double> y, do
   return x[x.size() / 3];
 }
 
-// One stage: steps until two small improvements of chi-square since the last large one, an error,
-// or 100 steps.
-Expected<void> runStage(MarquardtFit& fit) {
-  fit.lambda = -1.0;
-  double previousLambda = largestFloat;
-  double previousChiSquare = largestFloat;
-  int smallChanges = 0;
-  for (int step = 0; step < maximumSteps; ++step) {
-    if (Expected<void> stepped = fitDataToFunction(fit, logisticFitFunction); !stepped) return stepped;
-    if (fit.lambda == 0.0) return {};
-    if (fit.lambda < previousLambda) {
-      const double change = std::fabs(fit.chiSquare - previousChiSquare);
-      if (change < 0.01 || change / fit.chiSquare < 0.001) {
-        if (smallChanges > 0) fit.lambda = 0.0;
-        ++smallChanges;
-      } else {
-        smallChanges = 0;
-        previousChiSquare = fit.chiSquare;
-      }
-    }
-    previousLambda = fit.lambda;
-  }
-  return {};
-}
-
 void setStage(MarquardtFit& fit, double amplitude, double growthRate, double location, bool fitsAmplitude,
               bool fitsRest) {
   fit.fitCoefficients = {amplitude, growthRate, location};
@@ -89,6 +64,31 @@ LogisticModel finished(const MarquardtFit& fit, bool saveModelledData) {
 
 }  // namespace
 
+// One stage: steps until two small improvements of chi-square since the last large one, an error,
+// or 100 steps.
+Expected<void> logisticFitStage(MarquardtFit& fit) {
+  fit.lambda = -1.0;
+  double previousLambda = largestFloat;
+  double previousChiSquare = largestFloat;
+  int smallChanges = 0;
+  for (int step = 0; step < maximumSteps; ++step) {
+    if (Expected<void> stepped = fitDataToFunction(fit, logisticFitFunction); !stepped) return stepped;
+    if (fit.lambda == 0.0) return {};
+    if (fit.lambda < previousLambda) {
+      const double change = std::fabs(fit.chiSquare - previousChiSquare);
+      if (change < 0.01 || change / fit.chiSquare < 0.001) {
+        if (smallChanges > 0) fit.lambda = 0.0;
+        ++smallChanges;
+      } else {
+        smallChanges = 0;
+        previousChiSquare = fit.chiSquare;
+      }
+    }
+    previousLambda = fit.lambda;
+  }
+  return {};
+}
+
 void logisticFitFunction(double x, const double* a, double* y, double* dyda, std::int64_t na) {
   if (na != 3) return;
   const double e = std::exp(-a[2] * (x - a[3]));
@@ -101,6 +101,11 @@ void logisticFitFunction(double x, const double* a, double* y, double* dyda, std
 
 Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
                                                  bool saveModelledData) {
+  return modelViaLogisticFunction(x, y, saveModelledData, logisticFitStage);
+}
+
+Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
+                                                 bool saveModelledData, const LogisticFitStage& runStage) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0) return unexpected(nrErrorWithMessage("No points to model by a logistic function."));
   Expected<MarquardtFit> allocated = MarquardtFit::allocate(3);

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/core/Error.h"
 
 namespace tessivane {
+
+struct MarquardtFit;
 
 struct LogisticModel {
   double amplitude = 0.0;   // A
@@ -26,5 +29,14 @@ void logisticFitFunction(double x, const double* a, double* y, double* dyda, std
 // values are dumped as "dataToModel" and "modelledData" in the data folder's "temp".
 [[nodiscard]] Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
                                                                bool saveModelledData = false);
+
+// One stage of the fit: improves fit's coefficients marked variable, from those it is given; an
+// error ends the stage.
+using LogisticFitStage = std::function<Expected<void>(MarquardtFit& fit)>;
+// The Levenberg-Marquardt iteration that modelViaLogisticFunction runs in each stage.
+[[nodiscard]] Expected<void> logisticFitStage(MarquardtFit& fit);
+// The staged fit with another stage iteration (for tests of the order of the stages).
+[[nodiscard]] Expected<LogisticModel> modelViaLogisticFunction(std::span<const double> x, std::span<const double> y,
+                                                               bool saveModelledData, const LogisticFitStage& stage);
 
 }  // namespace tessivane

@@ -11,6 +11,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SetterRules.h"
 
 namespace tessivane {
 namespace {
@@ -240,12 +241,9 @@ Expected<PropertyValue> ManagedObject::valueForKey(std::string_view key) {
   return *object == nullptr ? PropertyValue() : PropertyValue(*object);
 }
 
-Expected<void> ManagedObject::setValueForKey(std::string_view key, PropertyValue value) {
-  if (const AttributeDescription* attribute = entity_->attribute(key)) {
-    Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
-    if (!coerced) return unexpected(coerced.error());
-    return setAttributeChecked(*attribute, std::move(*coerced));
-  }
+Expected<PropertyValue> ManagedObject::checkedValueForKey(std::string_view key, PropertyValue value) const {
+  if (const AttributeDescription* attribute = entity_->attribute(key))
+    return coerceAttributeValue(*attribute, entity_->name(), std::move(value));
   const RelationshipDescription* relationship = entity_->relationship(key);
   if (relationship == nullptr)
     return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
@@ -255,13 +253,66 @@ Expected<void> ManagedObject::setValueForKey(std::string_view key, PropertyValue
                                                          relationship->isToMany() ? "to-many" : "to-one")));
   };
   if (relationship->isToMany()) {
-    if (isNil(value)) return replaceToMany(*relationship, ObjectList());
-    if (const ObjectList* objects = std::get_if<ObjectList>(&value)) return replaceToMany(*relationship, *objects);
-    return wrongKind();
+    if (isNil(value)) return PropertyValue(ObjectList());
+    const ObjectList* objects = std::get_if<ObjectList>(&value);
+    if (objects == nullptr) return wrongKind();
+    for (const ManagedObject* member : *objects)
+      if (Expected<void> checked = checkDestination(*relationship, member); !checked) return unexpected(checked.error());
+    return value;
   }
-  if (isNil(value)) return setToOneChecked(*relationship, nullptr);
-  if (ManagedObject** object = std::get_if<ManagedObject*>(&value)) return setToOneChecked(*relationship, *object);
-  return wrongKind();
+  if (isNil(value)) return value;
+  ManagedObject** object = std::get_if<ManagedObject*>(&value);
+  if (object == nullptr) return wrongKind();
+  if (Expected<void> checked = checkDestination(*relationship, *object); !checked) return unexpected(checked.error());
+  return value;
+}
+
+Expected<void> ManagedObject::setValueForKey(std::string_view key, PropertyValue value) {
+  const SetterRules* rules = setterRules();
+  const SetterRules::Rule* rule = rules != nullptr ? rules->find(key) : nullptr;
+  if (rule == nullptr) return setModeledValueForKey(key, std::move(value));
+  Expected<PropertyValue> checked = checkedValueForKey(key, std::move(value));
+  if (!checked) return unexpected(checked.error());
+  return (*rule)(*this, std::move(*checked));
+}
+
+Expected<void> ManagedObject::setModeledValueForKey(std::string_view key, PropertyValue value) {
+  Expected<PropertyValue> checked = checkedValueForKey(key, std::move(value));
+  if (!checked) return unexpected(checked.error());
+  if (const AttributeDescription* attribute = entity_->attribute(key))
+    return setAttributeChecked(*attribute, std::move(*checked));
+  const RelationshipDescription& relationship = *entity_->relationship(key);
+  if (relationship.isToMany()) return replaceToMany(relationship, std::get<ObjectList>(*checked));
+  ManagedObject* const* object = std::get_if<ManagedObject*>(&*checked);
+  return setToOneChecked(relationship, object != nullptr ? *object : nullptr);
+}
+
+Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, PropertyValue value) {
+  const AttributeDescription* attribute = entity_->attribute(key);
+  if (attribute == nullptr)
+    return unexpected(Error::notFound(fmt::format("entity {} has no attribute \"{}\"", entity_->name(), key)));
+  Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
+  if (!coerced) return unexpected(coerced.error());
+  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  if (!isInserted_ && committed_ == nullptr)
+    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
+  attributes_[attribute->index()] = std::move(*coerced);
+  if (!isInserted_) markChanged(key);  // recorded for the save; no observer hears it
+  didSetPrimitiveValueForKey(key);
+  return {};
+}
+
+Expected<void> ManagedObject::validateValue(std::string_view key, const PropertyValue& value) const {
+  if (!isNil(value)) return {};
+  if (const AttributeDescription* attribute = entity_->attribute(key)) {
+    if (attribute->isOptional() || attribute->isTransient()) return {};
+    return unexpected(Error::invalidArgument(
+        fmt::format("{}: {} \"{}\" needs a value", objectID().uriRepresentation(), entity_->name(), key)));
+  }
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr || relationship->isOptional() || relationship->isToMany()) return {};
+  return unexpected(Error::invalidArgument(
+      fmt::format("{}: {} \"{}\" needs an object", objectID().uriRepresentation(), entity_->name(), key)));
 }
 
 Expected<RelationshipSet> ManagedObject::mutableSetValueForKey(std::string_view key) {

@@ -80,6 +80,7 @@
 namespace tessivane {
 
 class ManagedObjectContext;
+class SetterRules;
 struct ObjectIDChanges;
 
 // What a context hands an entity class's constructor; only contexts make one.
@@ -145,8 +146,26 @@ public:
   // Generic access by property name: attributes, to-one (object or nil) and to-many (ObjectList).
   [[nodiscard]] Expected<PropertyValue> valueForKey(std::string_view key);
   // Integers convert between widths when in range, float and double into each other; any other
-  // mismatch, an unknown key or an object of another context or entity is an error.
+  // mismatch, an unknown key or an object of another context or entity is an error. A key for which
+  // the object's class has a setter rule (setterRules) runs the class's setter with the checked
+  // value; any other key is stored as setModeledValueForKey stores it.
   [[nodiscard]] Expected<void> setValueForKey(std::string_view key, PropertyValue value);
+  // The store's own setter of a modeled property, whatever rule the class has for it: the value is
+  // checked as above, observers hear the change and inverse relationships are kept in step. For a
+  // class's setter that adds to the plain change, and for restoring values as they were stored.
+  [[nodiscard]] Expected<void> setModeledValueForKey(std::string_view key, PropertyValue value);
+  // Sets an attribute's value (checked as above) without any change notification and without the
+  // class's setter rule. An inserted object is saved whole anyway; a saved object's attribute is
+  // still recorded for its next save, so nothing set this way is lost. Relationships are refused.
+  [[nodiscard]] Expected<void> setPrimitiveValueForKey(std::string_view key, PropertyValue value);
+  // The setters the object's class runs for keys set by key (see SetterRules); none by default.
+  virtual const SetterRules* setterRules() const { return nullptr; }
+
+  // The check of one property's value that the context's save runs, for every stored property of an
+  // inserted object and every changed property of an updated one (to-many values only when their
+  // members are in memory). By default a required attribute or to-one must have a value; classes
+  // that override it decide for themselves (and may accept everything while importing).
+  [[nodiscard]] virtual Expected<void> validateValue(std::string_view key, const PropertyValue& value) const;
   // A live view of a to-many relationship whose changes keep the inverses and are saved.
   [[nodiscard]] Expected<RelationshipSet> mutableSetValueForKey(std::string_view key);
 
@@ -171,6 +190,9 @@ protected:
   virtual void didDiscardUnsavedInsert() {}
   virtual void didChangeRelationship(std::string_view /*key*/) {}
   virtual void didMergeChanges(const ObjectIDChanges& /*changes*/) {}
+  // After setPrimitiveValueForKey changed an attribute, which no observer hears: a class that keeps
+  // the attribute's value in memory in another form drops that form here.
+  virtual void didSetPrimitiveValueForKey(std::string_view /*key*/) {}
 
   // Typed attribute access. T is the attribute's C++ type (bool, std::int16_t/32/64, double, float,
   // std::string, Data, Date, Uuid, Url, or a transformable's value class), usually in std::optional:
@@ -237,6 +259,8 @@ private:
     return isFault_ ? nullptr : relationships_[relationship.index()].joinedUnread.get();
   }
 
+  // The value of key as setValueForKey accepts it (coerced attribute, checked destinations).
+  [[nodiscard]] Expected<PropertyValue> checkedValueForKey(std::string_view key, PropertyValue value) const;
   [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
   [[nodiscard]] Expected<void> replaceToMany(const RelationshipDescription& relationship, const ObjectList& value);

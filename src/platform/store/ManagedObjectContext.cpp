@@ -625,20 +625,34 @@ Expected<ObjectList> ManagedObjectContext::destinationsOf(ManagedObject& object,
 
 // ---- validation
 
+// Each property an object holds in memory is checked by the object's validateValue: every stored
+// property of an inserted object, the changed ones of an updated object. A to-one not yet resolved
+// and a to-many whose members were never read come unchanged from the store and are left out.
 Expected<void> ManagedObjectContext::validateForSave() {
   std::vector<Error> failures;
   auto validate = [&](const ManagedObject& object) {
     if (object.isDeleted_) return;
-    for (const AttributeDescription* attribute : object.entity().attributes())
-      if (!attribute->isOptional() && !attribute->isTransient() && isNil(object.attributes_[attribute->index()]))
-        failures.push_back(Error::invalidArgument(fmt::format("{}: {} \"{}\" needs a value", object.objectID().uriRepresentation(),
-                                                              object.entity().name(), attribute->name())));
+    const bool whole = object.isInserted_;
+    for (const AttributeDescription* attribute : object.entity().attributes()) {
+      if (attribute->isTransient() || (!whole && !object.isAttributeChanged(*attribute))) continue;
+      if (Expected<void> valid = object.validateValue(attribute->name(), object.attributes_[attribute->index()]); !valid)
+        failures.push_back(valid.error());
+    }
     for (const RelationshipDescription* relationship : object.entity().relationships()) {
+      if (!whole && !object.isRelationshipChanged(*relationship)) continue;
       const ManagedObject::RelationshipSlot& slot = object.relationships_[relationship->index()];
-      if (!relationship->isOptional() && !relationship->isToMany() && slot.object == nullptr && slot.unresolvedKey == 0)
-        failures.push_back(Error::invalidArgument(fmt::format("{}: {} \"{}\" needs an object",
-                                                              object.objectID().uriRepresentation(),
-                                                              object.entity().name(), relationship->name())));
+      PropertyValue value;
+      if (relationship->isToMany()) {
+        if (slot.members != nullptr) value = slot.members->list();
+        else if (whole) value = ObjectList();
+        else continue;
+      } else if (slot.object != nullptr) {
+        value = slot.object;
+      } else if (slot.unresolvedKey != 0) {
+        continue;
+      }
+      if (Expected<void> valid = object.validateValue(relationship->name(), value); !valid)
+        failures.push_back(valid.error());
     }
   };
   for (const ManagedObject* object : inserted_) validate(*object);

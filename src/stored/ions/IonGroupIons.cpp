@@ -162,4 +162,9 @@ void IonGroup::didTurnIntoFault() {
   dropIonCache();
 }
 
+void IonGroup::didSetPrimitiveValueForKey(std::string_view key) {
+  StoredObject::didSetPrimitiveValueForKey(key);
+  if (key == Keys::ions) dropIonCache();
+}
+
 }  // namespace tessivane

@@ -214,4 +214,11 @@ std::span<const std::string_view> MarkerFragmentGroup::keysAffectingValueForKey(
   return StoredObject::keysAffectingValueForKey(key);
 }
 
+void MarkerFragmentGroup::didSetPrimitiveValueForKey(std::string_view key) {
+  StoredObject::didSetPrimitiveValueForKey(key);
+  if (key != Keys::markerFragments) return;
+  dropCache();
+  archiveIsStale_ = false;
+}
+
 }  // namespace tessivane

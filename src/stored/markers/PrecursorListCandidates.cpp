@@ -210,4 +210,9 @@ void PrecursorList::didTurnIntoFault() {
   dropCache();
 }
 
+void PrecursorList::didSetPrimitiveValueForKey(std::string_view key) {
+  StoredObject::didSetPrimitiveValueForKey(key);
+  if (key == Keys::correlatedPrecursors) dropCache();
+}
+
 }  // namespace tessivane

@@ -46,6 +46,7 @@ Expected<void> validateStoredValue(const ManagedObject& object, std::string_view
   if (const AttributeDescription* attribute = entity.attribute(key)) {
     if (isNil(value) && !attribute->isOptional() && !attribute->isTransient())
       return unexpected(Error::invalidArgument(fmt::format("{}.{}: needs a value", entity.name(), key)));
+    if (holdsAttributeForm(attribute->attributeType(), value)) return {};  // no copy of large values
     Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity.name(), value);
     if (!coerced) return unexpected(coerced.error());
     return {};

@@ -1,11 +1,14 @@
 // Tests of the logistic fit and the start-of-elution estimate on synthetic total-ion traces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/ElutionStartEstimate.h"
+#include "numerics/MarquardtFit.h"
 #include "numerics/peaks/LogisticFit.h"
 #include "numerics/peaks/PeakTestSupport.h"
 #include "platform/core/ApplicationPaths.h"
@@ -49,6 +52,102 @@ TEST(LogisticFit, SavesDataAndModelForInspectionWhenAsked) {
   const std::filesystem::path temp = applicationDataFolder() / "temp";
   EXPECT_TRUE(std::filesystem::exists(temp / "dataToModel.txt"));
   EXPECT_TRUE(std::filesystem::exists(temp / "modelledData.txt"));
+}
+
+// A stage iteration that records where each stage starts and which coefficients it varies, fails
+// the stages listed, and moves the varied coefficients of the others to known values.
+struct ScriptedStages {
+  struct Stage {
+    std::vector<double> start;
+    std::vector<std::int64_t> varied;
+  };
+  std::vector<int> failing;  // 1-based stage numbers
+  std::vector<Stage> stages;
+
+  LogisticFitStage stage() {
+    return [this](MarquardtFit& fit) -> Expected<void> {
+      stages.push_back({fit.fitCoefficients, fit.coefficientVariability});
+      if (std::ranges::find(failing, static_cast<int>(stages.size())) != failing.end())
+        return unexpected(Error::internal("singular"));
+      const double moved[] = {500.0, 2.5, 3.5};
+      for (std::size_t i = 0; i < 3; ++i)
+        if (fit.coefficientVariability[i] != 0) fit.fitCoefficients[i] = moved[i];
+      return {};
+    };
+  }
+};
+
+TEST(LogisticFit, FallsBackToFittingTheAmplitudeLastWhenTheFreeFitFails) {
+  // Amplitude estimate: the mean of y[4...7] = 93.5; location estimate: the first x above 46.75.
+  const std::vector<double> x{0, 1, 2, 3, 4, 5, 6, 7}, y{1, 2, 5, 20, 80, 95, 99, 100};
+  const std::vector<double> estimates{93.5, 4.0, 4.0};
+
+  ScriptedStages free;
+  Expected<LogisticModel> model = modelViaLogisticFunction(x, y, false, free.stage());
+  ASSERT_TRUE(model.has_value());
+  ASSERT_EQ(free.stages.size(), 1u);
+  EXPECT_EQ(free.stages[0].start, estimates);
+  EXPECT_EQ(free.stages[0].varied, (std::vector<std::int64_t>{1, 1, 1}));
+  EXPECT_EQ(model->amplitude, 500.0);
+
+  ScriptedStages fallback{.failing = {1}, .stages = {}};
+  model = modelViaLogisticFunction(x, y, false, fallback.stage());
+  ASSERT_TRUE(model.has_value());
+  ASSERT_EQ(fallback.stages.size(), 3u);
+  EXPECT_EQ(fallback.stages[1].start, estimates) << "the second stage starts again from the estimates";
+  EXPECT_EQ(fallback.stages[1].varied, (std::vector<std::int64_t>{0, 1, 1}));
+  EXPECT_EQ(fallback.stages[2].start, (std::vector<double>{93.5, 2.5, 3.5}));
+  EXPECT_EQ(fallback.stages[2].varied, (std::vector<std::int64_t>{1, 0, 0}));
+  EXPECT_EQ(model->amplitude, 500.0);
+  EXPECT_EQ(model->growthRate, 2.5);
+  EXPECT_EQ(model->location, 3.5);
+
+  for (std::vector<int> failing : {std::vector<int>{1, 2}, std::vector<int>{1, 3}}) {
+    ScriptedStages failed{.failing = failing, .stages = {}};
+    EXPECT_FALSE(modelViaLogisticFunction(x, y, false, failed.stage()).has_value()) << "stage " << failing[1];
+    EXPECT_EQ(failed.stages.size(), static_cast<std::size_t>(failing[1]));
+  }
+}
+
+TEST(ElutionStartEstimate, ReadsTheFitsAnswers) {
+  std::vector<SpectrumTimeAndIntensitySum> rows = totalIonTrace(1.0 / 60.0, 30.0, 2.0, 12.0, 0.0);
+  for (SpectrumTimeAndIntensitySum& row : rows) *row.startX2 += 2.0;
+  const double firstTime = *rows.front().startX2;
+  const double middleTime = *rows[rows.size() / 2].startX2;
+  struct Case {
+    const char* what;
+    std::optional<LogisticModel> first, second;  // nullopt: the fit fails
+    std::optional<double> expected;              // nullopt: the estimate fails
+  };
+  const LogisticModel flat{1e7, 0.0, 12.0}, rise{1e7, 2.0, 12.0};
+  const Case cases[] = {
+      {"second fit with growth rate 0", rise, flat, firstTime},
+      {"second fit failing", rise, std::nullopt, firstTime},
+      {"first fit failing", std::nullopt, rise, std::nullopt},
+      {"start before the first spectrum", rise, LogisticModel{1e7, 2.0, 2.1}, firstTime},
+      {"the quarter point", rise, rise, 12.0 - std::log(3.0) / 2.0},
+  };
+  for (const Case& c : cases) {
+    int calls = 0;
+    Expected<double> start = determineElutionStartTime(rows, [&](std::span<const double>, std::span<const double>) {
+      const std::optional<LogisticModel>& answer = ++calls == 1 ? c.first : c.second;
+      return answer ? Expected<LogisticModel>(*answer) : unexpected(Error::internal("singular"));
+    });
+    ASSERT_EQ(start.has_value(), c.expected.has_value()) << c.what;
+    if (c.expected) {
+      EXPECT_NEAR(*start, *c.expected, 1e-9) << c.what;
+    }
+  }
+
+  // A first fit with growth rate 0 ends the rise at the middle row's time.
+  double lastSecondFitTime = 0.0;
+  int calls = 0;
+  ASSERT_TRUE(determineElutionStartTime(rows, [&](std::span<const double> x, std::span<const double>) {
+                if (++calls == 2 && !x.empty()) lastSecondFitTime = x.back();
+                return Expected<LogisticModel>(calls == 1 ? flat : rise);
+              }).has_value());
+  EXPECT_LT(lastSecondFitTime, middleTime);
+  EXPECT_GT(lastSecondFitTime, middleTime - 2.0);
 }
 
 TEST(ElutionStartEstimate, FewSpectra) {

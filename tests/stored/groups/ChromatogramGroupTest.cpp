@@ -211,6 +211,30 @@ TEST_F(ChromatogramGroupTest, DescriptionsFollowMembersAndName) {
             (std::vector<std::string>{"A run", "B run"}));
 }
 
+TEST_F(ChromatogramGroupTest, AlignmentDescriptionsFollowARenameOfTheirGroup) {
+  group->setObjectName("Replicates");
+  ChromatogramAlignment* alignment = alignmentWith(members[1], members[0], std::nullopt);
+  std::vector<std::string> heard;
+  Subscription described = alignment->observe("objectDescription", [&](const Change&) {
+    heard.push_back(alignment->objectDescription());
+  });
+  Subscription shortDescribed = alignment->observe("shortObjectDescription", [&](const Change&) {
+    heard.push_back(alignment->shortObjectDescription());
+  });
+  EXPECT_EQ(alignment->objectDescription(), "Chrom. Group: Replicates");
+
+  group->setObjectName("Pool");
+  EXPECT_EQ(heard, (std::vector<std::string>{"Chrom. Group: Pool", "(Pool)"}));
+
+  auto* other = insert<ChromatogramGroup>("ChromatogramGroup");
+  alignment->setChromatogramGroup(other);
+  heard.clear();
+  group->setObjectName("Former");
+  EXPECT_TRUE(heard.empty()) << "a former group's name no longer counts";
+  other->setObjectName("New");
+  EXPECT_EQ(heard, (std::vector<std::string>{"Chrom. Group: New", "(New)"}));
+}
+
 TEST_F(ChromatogramGroupTest, ScriptedAddTakesTheChromatogramsAndReportsTheRest) {
   group->removeChromatograms({members[1], members[2]});
   auto* result = insert<DatabaseSearchResult>("DatabaseSearchResult");

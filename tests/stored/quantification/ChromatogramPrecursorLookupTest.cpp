@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/AttributesCopyDelete.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/MolecularReferenceGroup.h"
@@ -273,12 +274,35 @@ TEST_F(NormalizationLinkTest, NormalizationsClearTheReferenceGroup) {
   EXPECT_EQ(run_->chromatogramNormalizations(), std::vector<ChromatogramNormalization*>{added});
 }
 
-TEST_F(NormalizationLinkTest, StoreLevelAccessSetsWithoutTheRule) {
+TEST_F(NormalizationLinkTest, SettingByKeyRunsTheRuleAndTheStoreSetterDoesNot) {
   ChromatogramNormalization* normalization = newNormalization();
   MolecularReferenceGroup* group = newGroup();
+  ASSERT_TRUE(run_->setModeledValueForKey(Chromatogram::Keys::molecularReferenceGroup, group).has_value());
+  EXPECT_FALSE(normalization->isDeleted()) << "the store's own setter knows no rule";
+  ASSERT_TRUE(run_->setModeledValueForKey(Chromatogram::Keys::molecularReferenceGroup, PropertyValue()).has_value());
+
   ASSERT_TRUE(run_->setValueForKey(Chromatogram::Keys::molecularReferenceGroup, group).has_value());
-  EXPECT_FALSE(normalization->isDeleted()) << "what an import or an undo restores stays as it is";
+  EXPECT_TRUE(normalization->isDeleted());
   EXPECT_EQ(run_->molecularReferenceGroup(), group);
+
+  auto* added = *context().insertNewObject<ChromatogramNormalization>("ChromatogramNormalization");
+  ASSERT_TRUE(run_->setValueForKey(Chromatogram::Keys::chromatogramNormalizations, ObjectList{added}).has_value());
+  EXPECT_EQ(run_->molecularReferenceGroup(), nullptr);
+  EXPECT_EQ(added->chromatogram(), run_);
+}
+
+TEST_F(NormalizationLinkTest, UndoRestoresTheReferenceGroupWithoutTheRule) {
+  MolecularReferenceGroup* group = newGroup();
+  run_->setMolecularReferenceGroup(group);
+  Expected<ObjectDictionary> removed = objectAsDictionary(*run_);
+  ASSERT_TRUE(removed.has_value());
+
+  auto* restored = *context().insertNewObject<Chromatogram>("Chromatogram");
+  auto* normalization = *context().insertNewObject<ChromatogramNormalization>("ChromatogramNormalization");
+  ASSERT_TRUE(restored->mutableChromatogramNormalizations().insert(normalization).has_value());
+  ASSERT_TRUE(restoreObjectFromDictionary(*restored, *removed).has_value());
+  EXPECT_EQ(restored->molecularReferenceGroup(), group);
+  EXPECT_FALSE(normalization->isDeleted());
 }
 
 }  // namespace
