@@ -24,6 +24,7 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
+#include "tessivane/operations/correlation/WindowFragmentTraces.h"
 
 namespace tessivane {
 namespace {
@@ -58,6 +59,8 @@ struct CharacterisationRun {
   ManagedObjectID fragmentGroupID;
   ManagedObjectID chromatogramID;
   std::size_t batchSize = 1;
+  // Every fragment's trace in a window, read from its spectra once for all fragments.
+  WindowFragmentTraces* traces = nullptr;
 };
 
 // Queues operation on the default queue; false when there is none or it does not take it.
@@ -109,8 +112,14 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
   if (chromatogram == nullptr) return std::nullopt;
   std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
   if (!model) model = chromatogram->spectrumModel();
+  const FragmentCharacteristics::TraceExtraction extraction = [&run, &characteristics](PrecursorSelection& window,
+                                                                                      const Interval& mzWindow,
+                                                                                      const Interval& timeSpan) {
+    if (run.traces == nullptr) return FragmentCharacteristics::extractedTrace(window, mzWindow, timeSpan);
+    return run.traces->takeTrace(window, characteristics.fragmentID, mzWindow, timeSpan);
+  };
   if (Expected<void> done = characteristics.characterise(*chromatogram, model.get(), axis.startX,
-                                                         axis.startX + axis.endX, axis.deltaX);
+                                                         axis.startX + axis.endX, axis.deltaX, extraction);
       !done) {
     run.operation.addError(done.error());
     return std::nullopt;
@@ -276,6 +285,9 @@ struct CharacterisationStart {
   std::vector<Uuid> fragmentIDs;
   std::optional<std::string> chromatogramName;
   std::size_t numberOfWindows = 1;
+  // The fragments' m/z windows under the run's model, and the run's time span, for the traces.
+  std::vector<WindowFragmentTraces::FragmentMzWindow> mzWindows;
+  Interval timeSpan;
 };
 
 std::optional<CharacterisationStart> fetchFragmentsOfGroup(const CharacterisationRun& run,
@@ -291,6 +303,12 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
     if (const Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID)) {
       start->chromatogramName = chromatogram->chromatogramName();
       start->numberOfWindows = chromatogram->precursorSelections().size();
+      start->timeSpan = chromatogram->timeSpan();
+      std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+      if (!model) model = chromatogram->spectrumModel();
+      for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
+        start->mzWindows.push_back(
+            {fragment->id(), FragmentCharacteristics::mzWindowOfFragment(model.get(), fragment->mzValue())});
     }
   });
   return start;
@@ -341,6 +359,8 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   progress.setMaximumIndicatorValue(static_cast<double>(start->numberOfWindows * start->fragmentIDs.size()));
   if (start->fragmentIDs.empty()) return;
 
+  WindowFragmentTraces traces(start->mzWindows, start->timeSpan);
+  run.traces = &traces;
   CharacterisationResults results;
   // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
   // one after the window each of its chunks is in, and none outlives the objects it works with.
