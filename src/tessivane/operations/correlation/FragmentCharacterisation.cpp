@@ -26,6 +26,12 @@ Error characterisationError(std::string_view message) {
 
 Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram, const SpectrumModel* model,
                                                      double startX, double endValue, double deltaX) {
+  return characterise(chromatogram, model, startX, endValue, deltaX, &FragmentCharacteristics::extractedTrace);
+}
+
+Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram, const SpectrumModel* model,
+                                                     double startX, double endValue, double deltaX,
+                                                     const TraceExtraction& extraction) {
   ManagedObjectContext* context = objectContextEnvironment->managedObjectContext();
   if (context == nullptr) return unexpected(characterisationError(noStoreAccessMessage));
   const MarkerFragmentGroup* group = existingMarkerFragmentGroup(*context, fragmentGroupID);
@@ -35,24 +41,35 @@ Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram,
   const std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID);
   if (!fragment) return unexpected(characterisationError(missingFragmentMessage));
 
-  const Interval mzWindow = mzRangeAroundCentroid(model, fragment->mzValue(), fallbackMzHalfWidth);
-  const Interval run = chromatogram.timeSpan();
-  std::optional<std::size_t> maxIndex;
-  std::optional<ManagedObjectID> maxSpectrumID;
-  const std::vector<XYPoint> extracted = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-      *window, mzWindow.location, mzWindow.end(), run.location, run.end(), 1, &maxIndex, &maxSpectrumID);
-  if (extracted.empty() || !maxIndex) return {};
+  const ExtractedTrace extracted =
+      extraction(*window, mzWindowOfFragment(model, fragment->mzValue()), chromatogram.timeSpan());
+  if (extracted.points.empty() || !extracted.maxIndex) return {};
 
-  fragmentSpectrumIDWithMaxIntensity = maxSpectrumID;
+  fragmentSpectrumIDWithMaxIntensity = extracted.maxSpectrumID;
   // A step that makes no grid (the axis refuses such steps) leaves no points, which the caller drops.
-  const std::vector<XYPoint> resampled =
-      interpolatedRegularSpacedPointData(extracted, startX, startX + endValue, deltaX).value_or(std::vector<XYPoint>{});
+  const std::vector<XYPoint> resampled = interpolatedRegularSpacedPointData(extracted.points, startX, startX + endValue,
+                                                                            deltaX)
+                                             .value_or(std::vector<XYPoint>{});
   Data filtered = noiseFilteredChromatogram(pointDataBytes(resampled));
   NoiseLevel noise;
   noise.estimateFrom(filtered);
   fragChromNoiseLevel = std::move(noise);
   noiseFilteredFragChromData = std::move(filtered);
   return {};
+}
+
+FragmentCharacteristics::ExtractedTrace FragmentCharacteristics::extractedTrace(PrecursorSelection& window,
+                                                                                const Interval& mzWindow,
+                                                                                const Interval& timeSpan) {
+  ExtractedTrace trace;
+  trace.points = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+      window, mzWindow.location, mzWindow.end(), timeSpan.location, timeSpan.end(), 1, &trace.maxIndex,
+      &trace.maxSpectrumID);
+  return trace;
+}
+
+Interval FragmentCharacteristics::mzWindowOfFragment(const SpectrumModel* model, double mz) {
+  return mzRangeAroundCentroid(model, mz, fallbackMzHalfWidth);
 }
 
 Data FragmentCharacteristics::noiseFilteredChromatogram(const Data& points) {

@@ -24,6 +24,7 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
+#include "tessivane/operations/correlation/WindowFragmentTraces.h"
 
 namespace tessivane {
 namespace {
@@ -58,6 +59,8 @@ struct CharacterisationRun {
   ManagedObjectID fragmentGroupID;
   ManagedObjectID chromatogramID;
   std::size_t batchSize = 1;
+  // Every fragment's trace in a window, read from its spectra once for all fragments.
+  WindowFragmentTraces* traces = nullptr;
 };
 
 // Queues operation on the default queue; false when there is none or it does not take it.
@@ -109,8 +112,14 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
   if (chromatogram == nullptr) return std::nullopt;
   std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
   if (!model) model = chromatogram->spectrumModel();
+  const FragmentCharacteristics::TraceExtraction extraction = [&run, &characteristics](PrecursorSelection& window,
+                                                                                      const Interval& mzWindow,
+                                                                                      const Interval& timeSpan) {
+    if (run.traces == nullptr) return FragmentCharacteristics::extractedTrace(window, mzWindow, timeSpan);
+    return run.traces->takeTrace(window, characteristics.fragmentID, mzWindow, timeSpan);
+  };
   if (Expected<void> done = characteristics.characterise(*chromatogram, model.get(), axis.startX,
-                                                         axis.startX + axis.endX, axis.deltaX);
+                                                         axis.startX + axis.endX, axis.deltaX, extraction);
       !done) {
     run.operation.addError(done.error());
     return std::nullopt;
@@ -121,8 +130,10 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
       FragmentCharacterisationStage::characteristicsKey(chromatogramURI, windowID.uriRepresentation())};
 }
 
+// The chunk's windows in turn, from the one at first on and round to the one before it.
 KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run, std::vector<ManagedObjectID> windowIDs,
-                                                 const Uuid& fragmentID, const std::string& chromatogramURI) {
+                                                 std::size_t first, const Uuid& fragmentID,
+                                                 const std::string& chromatogramURI) {
   FraChroCorrelationOperation& operation = run.operation;
   ProgressManager& progress = *operation.progressManager();
   KeyedCharacteristicsList pairs;
@@ -130,6 +141,8 @@ KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run,
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
+    const std::size_t start = windowIDs.empty() ? 0 : first % windowIDs.size();
+    std::rotate(windowIDs.begin(), windowIDs.begin() + static_cast<std::ptrdiff_t>(start), windowIDs.end());
     for (const ManagedObjectID& windowID : windowIDs) {
       FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, windowID);
       // Asked here, on the thread that owns the working context, the environment keeps it for the
@@ -170,7 +183,11 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
   return windowIDs;
 }
 
-KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID) {
+// position: the fragment's place in its batch. The fragments of a batch begin their chunks at
+// windows spread over the chunk, so that they read different windows at first (the traces of all
+// fragments there at once) rather than wait for the same one.
+KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
+                                              std::size_t position) {
   FraChroCorrelationOperation& operation = run.operation;
   std::optional<std::vector<ManagedObjectID>> windowIDs;
   {
@@ -187,8 +204,10 @@ KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, co
   for (std::size_t begin = 0; begin < count; begin += length) {
     std::vector<ManagedObjectID> chunkIDs(windowIDs->begin() + static_cast<std::ptrdiff_t>(begin),
                                           windowIDs->begin() + static_cast<std::ptrdiff_t>(std::min(begin + length, count)));
-    chunks.push_back(startCharacterisationTask([&run, chunkIDs = std::move(chunkIDs), fragmentID, chromatogramURI] {
-      return characteriseWindowChunk(run, chunkIDs, fragmentID, chromatogramURI);
+    chunks.push_back(startCharacterisationTask([&run, chunkIDs = std::move(chunkIDs), position, fragmentID,
+                                                chromatogramURI] {
+      return characteriseWindowChunk(run, chunkIDs, position * chunkIDs.size() / run.batchSize, fragmentID,
+                                     chromatogramURI);
     }));
     if (operation.isCancelled()) {
       for (const CharacterisationTask& chunk : chunks) chunk.cancel();
@@ -206,8 +225,9 @@ KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, co
 void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector<Uuid>& fragmentIDs,
                                CharacterisationResults& results) {
   std::vector<CharacterisationTask> fragments;
-  for (const Uuid& fragmentID : fragmentIDs)
-    fragments.push_back(startCharacterisationTask([&run, fragmentID] { return characteriseFragment(run, fragmentID); }));
+  for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
+    fragments.push_back(startCharacterisationTask(
+        [&run, fragmentID = fragmentIDs[position], position] { return characteriseFragment(run, fragmentID, position); }));
   std::vector<KeyedCharacteristicsList> found;
   for (CharacterisationTask& fragment : fragments) found.push_back(fragment.takePairs());
   for (KeyedCharacteristicsList& pairs : found) results.append(std::move(pairs));
@@ -222,6 +242,8 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
   std::vector<std::shared_ptr<Operation>> batches;
   const std::size_t count = fragmentIDs.size();
   for (std::size_t begin = 0; begin < count; begin += run.batchSize) {
+    // Cancelled before the first batch: none is queued, rather than one that may start at once.
+    if (batches.empty() && run.operation.isCancelled()) break;
     std::vector<Uuid> batchIDs(fragmentIDs.begin() + static_cast<std::ptrdiff_t>(begin),
                                fragmentIDs.begin() + static_cast<std::ptrdiff_t>(std::min(begin + run.batchSize, count)));
     std::function<void()> work = [&run, batchIDs = std::move(batchIDs), &results] {
@@ -276,6 +298,9 @@ struct CharacterisationStart {
   std::vector<Uuid> fragmentIDs;
   std::optional<std::string> chromatogramName;
   std::size_t numberOfWindows = 1;
+  // The fragments' m/z windows under the run's model, and the run's time span, for the traces.
+  std::vector<WindowFragmentTraces::FragmentMzWindow> mzWindows;
+  Interval timeSpan;
 };
 
 std::optional<CharacterisationStart> fetchFragmentsOfGroup(const CharacterisationRun& run,
@@ -291,6 +316,12 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
     if (const Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID)) {
       start->chromatogramName = chromatogram->chromatogramName();
       start->numberOfWindows = chromatogram->precursorSelections().size();
+      start->timeSpan = chromatogram->timeSpan();
+      std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+      if (!model) model = chromatogram->spectrumModel();
+      for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
+        start->mzWindows.push_back(
+            {fragment->id(), FragmentCharacteristics::mzWindowOfFragment(model.get(), fragment->mzValue())});
     }
   });
   return start;
@@ -341,6 +372,8 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   progress.setMaximumIndicatorValue(static_cast<double>(start->numberOfWindows * start->fragmentIDs.size()));
   if (start->fragmentIDs.empty()) return;
 
+  WindowFragmentTraces traces(start->mzWindows, start->timeSpan);
+  run.traces = &traces;
   CharacterisationResults results;
   // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
   // one after the window each of its chunks is in, and none outlives the objects it works with.

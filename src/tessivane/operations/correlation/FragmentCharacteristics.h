@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "foundations/ObjectContextEnvironment.h"
+#include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/Error.h"
@@ -39,6 +41,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class PrecursorSelection;
 class SpectrumModel;
 
 struct FragmentCharacteristics {
@@ -96,6 +99,25 @@ struct FragmentCharacteristics {
   // fragmentID in the group.
   [[nodiscard]] Expected<void> characterise(Chromatogram& chromatogram, const SpectrumModel* model, double startX,
                                             double endValue, double deltaX);
+
+  // A fragment chromatogram as extracted from a window's fragment spectra: (start time, summed
+  // intensity) per spectrum, the position of the first largest sum above 0 and its spectrum.
+  struct ExtractedTrace {
+    std::vector<XYPoint> points;
+    std::optional<std::size_t> maxIndex;
+    std::optional<ManagedObjectID> maxSpectrumID;
+  };
+  // The trace of an m/z window over the fragment spectra of a window within a time span.
+  using TraceExtraction =
+      std::function<ExtractedTrace(PrecursorSelection& window, const Interval& mzWindow, const Interval& timeSpan)>;
+  // Reads the window's fragment spectra for the one m/z window.
+  static ExtractedTrace extractedTrace(PrecursorSelection& window, const Interval& mzWindow, const Interval& timeSpan);
+  // The m/z window of a fragment at mz: the model's peak extension, or mz +- fallbackMzHalfWidth.
+  static Interval mzWindowOfFragment(const SpectrumModel* model, double mz);
+  // characterise, with the trace taken from extraction (which may answer from traces extracted
+  // for many fragments at once) in place of extractedTrace.
+  [[nodiscard]] Expected<void> characterise(Chromatogram& chromatogram, const SpectrumModel* model, double startX,
+                                            double endValue, double deltaX, const TraceExtraction& extraction);
 
   // Equidistant chromatogram points (at least two, advancing) without baseline and noise, at the
   // same times: per window of 15 time units the constant and the highest-frequency part removed,

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -21,6 +23,7 @@
 #include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
+#include "tessivane/operations/correlation/FragmentCharacteristics.h"
 #include "tessivane/operations/correlation/StandardCorrelationStages.h"
 
 namespace tessivane {
@@ -136,6 +139,58 @@ TEST_F(FragmentCharacterisationStageTest, EveryFragmentGetsOneCacheKeyedByRunAnd
     }
     if (ownFragments.count(fragment->mzValue()) != 0) {
       EXPECT_EQ(data.count(firstWindowKey), 1u);
+    }
+  }
+}
+
+// The stage reads each window once for all fragments; what it stores must be, byte for byte, what
+// characterising each pair on its own (reading the window for that fragment alone) gives: the same
+// keys, the same JSON. With 8 threads and with 1, for the fragments of two precursors, two decoys,
+// an m/z shared with an interferer, a repeated m/z and an m/z that is not finite.
+TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPairOnItsOwnGives) {
+  const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
+  Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  const double duration = built->run->duration().value_or(0);
+  const FraChroCorrelationOperation::ChromatogramAxisParameters axis{0.25 * spec.cycleMinutes, duration,
+                                                                     spec.cycleMinutes};
+  std::shared_ptr<SpectrumModel> model = built->run->fragmentSpectrumModel();
+  ASSERT_NE(model, nullptr);
+  const std::string runURI = built->run->objectID().uriRepresentation();
+
+  for (const std::int64_t threads : {8, 1}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    delegate_.setMaximumNumberOfThreads(threads);
+    Expected<MarkerFragmentGroup*> made = testing::makeParallelFragmentationMarkers(context(), spec, {0, 1}, 2);
+    ASSERT_TRUE(made.has_value()) << made.error().description();
+    MarkerFragmentGroup& group = **made;
+    for (double mz : {512.27, 463.26, std::numeric_limits<double>::quiet_NaN()})
+      group.addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), group.objectID()));
+    save();
+
+    std::map<Uuid, FragmentChromatogramsData> expected;
+    ObjectContextEnvironment::setThreadContext(&context());
+    for (const std::shared_ptr<MarkerFragment>& fragment : group.fragmentList())
+      for (const PrecursorSelection* window : built->windows) {
+        FragmentCharacteristics alone(group.objectID(), fragment->id(), window->objectID());
+        ASSERT_TRUE(alone.characterise(*built->run, model.get(), axis.startX, axis.startX + axis.endX, axis.deltaX)
+                        .has_value());
+        if (alone.numberOfPoints() < 2) continue;
+        Expected<std::string> json = alone.encodedJSON();
+        ASSERT_TRUE(json.has_value());
+        expected[fragment->id()].emplace(Stage::characteristicsKey(runURI, window->objectID().uriRepresentation()),
+                                         Data(json->begin(), json->end()));
+      }
+    ObjectContextEnvironment::setThreadContext(nullptr);
+    ASSERT_GE(expected.size(), 6u);
+
+    const StageRun run = runStage(group, *built->run, axis);
+    EXPECT_EQ(codesOf(*run.operation), std::vector<std::int64_t>{});
+    for (const std::shared_ptr<MarkerFragment>& fragment : group.fragmentList()) {
+      SCOPED_TRACE(fragment->mzValue());
+      const FragmentChromatogramsData stored = fragment->consolidatedChromatogramsData();
+      EXPECT_EQ(stored.size(), expected[fragment->id()].size());
+      EXPECT_TRUE(stored == expected[fragment->id()]);
     }
   }
 }

@@ -1,0 +1,60 @@
+// WindowFragmentTraces - the fragment chromatograms of one stage-1 run, extracted from each
+// fragmentation window in one pass over its fragment spectra for all fragments of the stage, and
+// handed out one (fragment, window) pair at a time.
+//
+// The first chunk that asks for a window extracts there the traces of every fragment: each fragment
+// spectrum is read once for all m/z windows (ySumsOfStoredPointsBetween, which sums exactly as
+// FragmentCharacteristics::extractedTrace does per fragment); chunks asking for the same window
+// meanwhile wait for it. A trace is handed out once and then let go, so a window holds only the
+// traces still to be taken. Extracted on their own, as extractedTrace does: a fragment the stage
+// did not list, an m/z window that is not finite, an m/z or time window other than the one listed,
+// and a trace asked for a second time.
+//
+// Thread-safe: shared by all chunks of one stage run. Each extraction runs on the asking thread,
+// in the context of the window it is handed.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "foundations/Interval.h"
+#include "platform/core/Uuid.h"
+#include "platform/store/ManagedObjectID.h"
+#include "tessivane/operations/correlation/FragmentCharacteristics.h"
+
+namespace tessivane {
+
+class PrecursorSelection;
+
+class WindowFragmentTraces {
+public:
+  struct FragmentMzWindow {
+    Uuid fragmentID;
+    Interval mzWindow;
+  };
+
+  // The fragments of the stage with their m/z windows, and the time span of the run.
+  WindowFragmentTraces(const std::vector<FragmentMzWindow>& fragments, Interval timeSpan);
+
+  // The trace of fragmentID within mzWindow over window's fragment spectra within timeSpan.
+  FragmentCharacteristics::ExtractedTrace takeTrace(PrecursorSelection& window, const Uuid& fragmentID,
+                                                    const Interval& mzWindow, const Interval& timeSpan);
+
+private:
+  struct WindowTraces;
+
+  std::shared_ptr<WindowTraces> tracesOf(const ManagedObjectID& windowID);
+  void extractTraces(PrecursorSelection& window, WindowTraces& traces) const;
+
+  std::vector<Interval> mzWindows_;
+  std::map<Uuid, std::size_t> positions_;
+  Interval timeSpan_;
+  std::mutex mutex_;
+  std::unordered_map<ManagedObjectID, std::shared_ptr<WindowTraces>> windows_;
+};
+
+}  // namespace tessivane
