@@ -68,13 +68,6 @@ double FragmentSpectrum::acquisitionTime() const {
   return static_cast<float>((startX2().value_or(0.0) + endX2().value_or(0.0)) / 2.0);
 }
 
-void FragmentSpectrum::willSave() {
-  Spectrum::willSave();
-  if (isDeleted()) return;
-  const double filled = acquisitionTime();
-  if (time() != filled) setTime(filled);
-}
-
 bool FragmentSpectrum::parallelFragmentation() const {
   const Chromatogram* run = chromatogram();
   return run != nullptr && run->parallelFragmentation().value_or(false);

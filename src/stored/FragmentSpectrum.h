@@ -50,8 +50,8 @@ public:
   // With a run, its fragment spectra characterise the peak shape together; without one this
   // spectrum alone does.
   [[nodiscard]] Expected<void> analyzePeaks() override;
-  // The stored time; when missing or 0, the middle of the acquisition time (in single precision).
-  // The middle is stored by the spectrum's next save, never by this read.
+  // The stored time; when missing or 0, the middle of the acquisition time (in single precision),
+  // answered without being stored: the stored time stays what the import wrote (exports read it).
   double acquisitionTime() const;
   // The run's parallel (all-ion) fragmentation; false without a run.
   bool parallelFragmentation() const override;
@@ -108,9 +108,6 @@ public:
   XMLElement mzMLElementWithAttributes(const std::vector<XMLElement::Attribute>& attributes) const;
   // ---- end of mzML elements --------------------------------------------------------------------
 
-protected:
-  // Stores the acquisition time of a spectrum saved without one.
-  void willSave() override;
 };
 
 }  // namespace tessivane

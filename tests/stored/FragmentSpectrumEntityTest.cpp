@@ -86,19 +86,15 @@ TEST_F(FragmentSpectrumEntity, IntensityAbovePrecursorCountsFromTwoAboveIt) {
   EXPECT_TRUE(two->intensityBeyondPrecursorIsEqualOrLargerThan(0.0));
 }
 
-TEST_F(FragmentSpectrumEntity, MissingTimeIsFilledFromTheAcquisitionRangeBySaving) {
+TEST_F(FragmentSpectrumEntity, MissingTimeIsAnsweredFromTheAcquisitionRange) {
   auto* spectrum = insert<FragmentSpectrum>("FragmentSpectrum");
   spectrum->setStartX2(10.0);
   spectrum->setEndX2(10.5);
   spectrum->setTime(0.0);
   EXPECT_DOUBLE_EQ(spectrum->acquisitionTime(), 10.25);
   EXPECT_EQ(spectrum->time(), std::optional<double>(0.0)) << "a read stores nothing";
-  ASSERT_TRUE(delegate_.managedObjectContext().save().has_value());
-  EXPECT_EQ(spectrum->time(), std::optional<double>(10.25)) << "the save stores the filled time";
   spectrum->setTime(3.0);
   EXPECT_DOUBLE_EQ(spectrum->acquisitionTime(), 3.0);
-  ASSERT_TRUE(delegate_.managedObjectContext().save().has_value());
-  EXPECT_EQ(spectrum->time(), std::optional<double>(3.0)) << "a stored time stays";
 }
 
 TEST_F(FragmentSpectrumEntity, OwnModelComesBeforeTheRunsFragmentModel) {
