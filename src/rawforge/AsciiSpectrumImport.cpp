@@ -64,12 +64,15 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
       spectrum, mz, intensity, ZeroIntensityPoints::dropped, import.dataFileRelativePath, nullptr);
   if (!stored) return unexpected(RawforgeErrors::error(stored.error(), RawforgeErrors::spectrumNotImported));
   if (!model->peakDescription().hasEigenPeak()) {
+    // The spectrum holds model now: the shape is learnt on a copy that then takes its place.
+    auto characterized = std::make_shared<SpectrumModel>(*model);
     const SpectrumAccess* spectra[] = {&spectrum.spectrumAccess()};
-    if (Expected<void> characterized = model->characterizePeakShapeOfSpectra(spectra); !characterized)
+    if (Expected<void> outcome = characterized->characterizePeakShapeOfSpectra(spectra); !outcome)
       logInfo(RawforgeErrors::logCategory, fmt::format("The peak shape of {} was not characterised: {}", import.fileURL.string(),
-                                       characterized.error().message()));
+                                       outcome.error().message()));
+    else
+      spectrum.setMySpectrumModel(std::move(characterized));
   }
-  spectrum.saveChangedSpectrumModel(model);
   if (Expected<void> saved = context.save(); !saved)
     return unexpected(RawforgeErrors::error(saved.error(), RawforgeErrors::spectrumNotSaved));
   return spectrum.objectID();

@@ -36,7 +36,7 @@ Error completionError(const std::optional<Error>& underlying, std::int64_t code,
   return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), code, message);
 }
 
-bool hasPeakDescription(const std::shared_ptr<SpectrumModel>& model) {
+bool hasPeakDescription(const std::shared_ptr<const SpectrumModel>& model) {
   return model != nullptr && model->peakDescription().hasEntries();
 }
 

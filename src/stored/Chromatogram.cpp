@@ -211,7 +211,7 @@ Expected<void> Chromatogram::validateValue(std::string_view key, const PropertyV
 
 // ---- spectrum models
 
-std::shared_ptr<SpectrumModel> Chromatogram::heldModel(HeldModel& held, std::string_view dataKey) const {
+std::shared_ptr<const SpectrumModel> Chromatogram::heldModel(HeldModel& held, std::string_view dataKey) const {
   if (!held.decodeAgain) return held.model;
   held.decodeAgain = false;
   std::optional<Data> data = primitiveValue<std::optional<Data>>(dataKey);
@@ -227,7 +227,7 @@ std::shared_ptr<SpectrumModel> Chromatogram::heldModel(HeldModel& held, std::str
 }
 
 void Chromatogram::holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
-                                       std::shared_ptr<SpectrumModel> model) {
+                                       std::shared_ptr<const SpectrumModel> model) {
   willChangeValueForKey(modelKey);
   held.model = std::move(model);
   held.decodeAgain = false;
@@ -241,33 +241,26 @@ void Chromatogram::archiveModel(std::string_view dataKey, const SpectrumModel* m
   setPrimitiveValue(dataKey, std::move(data));
 }
 
-std::shared_ptr<SpectrumModel> Chromatogram::spectrumModel() const {
+std::shared_ptr<const SpectrumModel> Chromatogram::spectrumModel() const {
   return heldModel(spectrumModel_, Keys::spectrumModelData);
 }
 
-void Chromatogram::setSpectrumModel(std::shared_ptr<SpectrumModel> value) {
+void Chromatogram::setSpectrumModel(std::shared_ptr<const SpectrumModel> value) {
   holdAndArchiveModel(spectrumModel_, Keys::spectrumModel, Keys::spectrumModelData, std::move(value));
 }
 
-std::shared_ptr<SpectrumModel> Chromatogram::fragmentSpectrumModel() const {
+std::shared_ptr<const SpectrumModel> Chromatogram::fragmentSpectrumModel() const {
   return heldModel(fragmentSpectrumModel_, Keys::fragmentSpectrumModelData);
 }
 
-void Chromatogram::setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value) {
+void Chromatogram::setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> value) {
   holdAndArchiveModel(fragmentSpectrumModel_, Keys::fragmentSpectrumModel, Keys::fragmentSpectrumModelData,
                       std::move(value));
 }
 
-void Chromatogram::saveChangedSpectrumModel(const SpectrumModel& model) {
-  if (&model == spectrumModel_.model.get())
-    archiveModel(Keys::spectrumModelData, &model);
-  else if (&model == fragmentSpectrumModel_.model.get())
-    archiveModel(Keys::fragmentSpectrumModelData, &model);
-}
-
 std::shared_ptr<ChromatogramPeakModel> Chromatogram::chromatographicPeakModel() {
   if (chromatographicPeakModel_ != nullptr || managedObjectContext() == nullptr) return chromatographicPeakModel_;
-  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = spectrumModel();
   ChromatographicPeakWidthTable widths = model != nullptr ? model->chromatographicPeakWidthParameters()
                                                           : ChromatographicPeakWidthTable{};
   chromatographicPeakModel_ = std::make_shared<ChromatogramPeakModel>(

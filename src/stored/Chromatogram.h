@@ -152,23 +152,21 @@ public:
   void setMapData(std::optional<ChromatogramMapDataDictionary> value);
   // The model of the MS1 spectra: the one held, else decoded from spectrumModelData and held from
   // then on; null without archived data (or with data that cannot be read, logged). The same
-  // object is answered until another is set or the object is refreshed.
-  std::shared_ptr<SpectrumModel> spectrumModel() const;
+  // object is answered until another is set or the object is refreshed. Models are never changed
+  // once held, so a model handed out stays valid and unchanged on any thread: a change is made on
+  // a copy, which the setter then holds and archives.
+  std::shared_ptr<const SpectrumModel> spectrumModel() const;
   // Holds the model and stores its archive (nil for a null model).
-  void setSpectrumModel(std::shared_ptr<SpectrumModel> value);
+  void setSpectrumModel(std::shared_ptr<const SpectrumModel> value);
   std::optional<Data> spectrumModelData() const;
   void setSpectrumModelData(std::optional<Data> value);
   // The same for the model of the fragment spectra.
-  std::shared_ptr<SpectrumModel> fragmentSpectrumModel() const;
-  void setFragmentSpectrumModel(std::shared_ptr<SpectrumModel> value);
+  std::shared_ptr<const SpectrumModel> fragmentSpectrumModel() const;
+  void setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> value);
   std::optional<Data> fragmentSpectrumModelData() const;
   void setFragmentSpectrumModelData(std::optional<Data> value);
   bool destinedForDeletion() const;
   void setDestinedForDeletion(bool value);
-
-  // Archives model again when it is the very object held as the MS1 or the fragment model (an
-  // equal copy does nothing); the context is not saved.
-  void saveChangedSpectrumModel(const SpectrumModel& model);
 
   // The run's chromatographic peak model, made on first use with this object's context and ID
   // and the peak width table of the MS1 spectrum model; null without a context.
@@ -292,12 +290,12 @@ protected:
 private:
   // A spectrum model held in memory beside its archive attribute.
   struct HeldModel {
-    std::shared_ptr<SpectrumModel> model;
+    std::shared_ptr<const SpectrumModel> model;
     bool decodeAgain = true;  // read the archive at the next access (new or refreshed object)
   };
-  std::shared_ptr<SpectrumModel> heldModel(HeldModel& held, std::string_view dataKey) const;
+  std::shared_ptr<const SpectrumModel> heldModel(HeldModel& held, std::string_view dataKey) const;
   void holdAndArchiveModel(HeldModel& held, std::string_view modelKey, std::string_view dataKey,
-                           std::shared_ptr<SpectrumModel> model);
+                           std::shared_ptr<const SpectrumModel> model);
   void archiveModel(std::string_view dataKey, const SpectrumModel* model);
   // Removes the data folder, reporting a failure as error 106.
   void removeDataFolderOnDeletion();

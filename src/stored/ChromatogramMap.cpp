@@ -118,7 +118,7 @@ Interval ChromatogramMap::timeRange(const ChromatogramRunData& runData) const {
 Interval ChromatogramMap::mzRange(const ChromatogramRunData& runData) const {
   Chromatogram* run = chromatogram();
   if (run == nullptr) return Interval{};
-  std::shared_ptr<SpectrumModel> model = run->spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = run->spectrumModel();
   if (!model) return Interval{};
   const double start = model->xForIndex(0);
   std::optional<Interval> firstRange = runData.firstSpectrumMZRange(*run);

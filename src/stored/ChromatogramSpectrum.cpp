@@ -94,10 +94,15 @@ TypeOfSpectrum ChromatogramSpectrum::typeOfSpectrum() const {
   return TypeOfSpectrum::chromatogramTrace;
 }
 
-std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
-  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
+std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
+  if (std::shared_ptr<const SpectrumModel> grid = timeGridModelOfRun()) return grid;
+  return std::make_shared<SpectrumModel>();
+}
+
+std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::timeGridModelOfRun() const {
   Chromatogram* run = chromatogram();
-  if (run == nullptr) return std::make_shared<SpectrumModel>();
+  if (run == nullptr) return nullptr;
   Spectrum* first = firstSpectrum(*run);
   const double x0 = std::max(0.0, (first != nullptr ? first->startX2().value_or(0.0) : 0.0) - gridLeadTime);
   auto model = std::make_shared<SpectrumModel>();
@@ -107,12 +112,19 @@ std::shared_ptr<SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
   // of 0 would put every point of the trace at one time.
   const double step = run->deltaTimeMin().value_or(0.0);
   model->setXAxisModelCoefficients({x0, step > 0.0 ? step : 0.001});
-  const_cast<ChromatogramSpectrum*>(this)->setMySpectrumModel(model);
   return model;
+}
+
+// The points are written on the run's time grid of the moment; the trace keeps that grid as its
+// own model, so that its file reads the same when the run's grid changes later.
+void ChromatogramSpectrum::keepTimeGridOfWrittenPoints() {
+  if (mySpectrumModel()) return;
+  if (std::shared_ptr<const SpectrumModel> grid = timeGridModelOfRun()) setMySpectrumModel(std::move(grid));
 }
 
 Expected<void> ChromatogramSpectrum::importPointsWithXValuesYValuesToRelativeFilePath(
     std::span<const double> xValues, std::span<const double> yValues, std::string_view relativeFilePath) {
+  keepTimeGridOfWrittenPoints();
   if (xValues.empty() || yValues.empty()) {
     const std::vector<XYPoint> placeholder = nullSpectrumDataPoints();
     return importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
@@ -142,7 +154,7 @@ Expected<bool> ChromatogramSpectrum::importDataPointsDataToRelativeFilePath(std:
 }
 
 double ChromatogramSpectrum::xUncertaintyAtX(double x) const {
-  const std::shared_ptr<SpectrumModel> model = spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = spectrumModel();
   const double modelUncertainty = model && !model->xAxisModelCoefficients().empty() ? model->xUncertaintyAtX(x) : 0.0;
   return std::max(deltaXMin().value_or(0.0), modelUncertainty);
 }

@@ -47,10 +47,12 @@ public:
   static constexpr double totalIonMarker = 3.4028234663852886e38;
   static constexpr double basePeakMarker = -3.4028234663852886e38;
 
-  // The trace's own model; else, with a chromatogram, a linear time grid from 10 minutes before the
-  // run's first spectrum (not below 0) in steps of the run's deltaTimeMin, kept as the trace's own
-  // model; else a default model.
-  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  // The trace's own model; else, with a chromatogram, the run's time grid (timeGridModelOfRun); else
+  // a default model. A read keeps nothing: the writers below store the grid as the own model.
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
+  // A linear time grid from 10 minutes before the run's first spectrum (not below 0) in steps of
+  // the run's deltaTimeMin, made now; nullptr without a chromatogram.
+  std::shared_ptr<const SpectrumModel> timeGridModelOfRun() const;
   TypeOfSpectrum typeOfSpectrum() const override;
 
   // Writers that keep zero-intensity points and write now; for no points the trace's placeholder
@@ -81,6 +83,10 @@ public:
   Interval mzRange() const;
   Interval timeRange() const;
   // ---- end of a trace over time ------------------------------------------------------------------
+
+private:
+  // Sets the run's time grid as the own model when the trace has none.
+  void keepTimeGridOfWrittenPoints();
 };
 
 }  // namespace tessivane

@@ -49,10 +49,10 @@ Chromatogram* FragmentSpectrum::chromatogram() const {
   return chromatogramDerived();
 }
 
-std::shared_ptr<SpectrumModel> FragmentSpectrum::spectrumModel() const {
-  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
+std::shared_ptr<const SpectrumModel> FragmentSpectrum::spectrumModel() const {
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
   if (const Chromatogram* run = chromatogram())
-    if (std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel()) return model;
+    if (std::shared_ptr<const SpectrumModel> model = run->fragmentSpectrumModel()) return model;
   logError("spectrum", "Fatal error. A fragment spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }
@@ -62,12 +62,10 @@ Expected<void> FragmentSpectrum::analyzePeaks() {
   return SpectrumSingle::analyzePeaks();
 }
 
-double FragmentSpectrum::acquisitionTime() {
+double FragmentSpectrum::acquisitionTime() const {
   std::optional<double> stored = time();
   if (stored && static_cast<float>(*stored) != 0.0f) return *stored;
-  const double middle = static_cast<float>((startX2().value_or(0.0) + endX2().value_or(0.0)) / 2.0);
-  setTime(middle);
-  return middle;
+  return static_cast<float>((startX2().value_or(0.0) + endX2().value_or(0.0)) / 2.0);
 }
 
 bool FragmentSpectrum::parallelFragmentation() const {
@@ -108,19 +106,9 @@ bool FragmentSpectrum::intensityBeyondPrecursorIsSmallerThan(double threshold) c
   return static_cast<float>(threshold) > sum;
 }
 
-// The analysis changes the model (and archives it), which a query on a const spectrum may start.
+// Unlike other spectra, a centroided fragment spectrum is still asked about the peak's maximum.
 std::optional<Interval> FragmentSpectrum::peakExtensionWithMaximumAtX(double x) const {
-  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithMaximumAtX(x)) return extension;
-  if (Expected<void> analysed = const_cast<FragmentSpectrum*>(this)->analyzePeaks(); !analysed)
-    logError("spectrum", analysed.error().message());
   return spectrumModel()->peakExtensionWithMaximumAtX(x);
-}
-
-std::optional<Interval> FragmentSpectrum::peakExtensionWithCentroidAtX(double x) const {
-  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithCentroidAtX(x)) return extension;
-  if (Expected<void> analysed = const_cast<FragmentSpectrum*>(this)->analyzePeaks(); !analysed)
-    logError("spectrum", analysed.error().message());
-  return spectrumModel()->peakExtensionWithCentroidAtX(x);
 }
 
 void FragmentSpectrum::addPeptideIDsObject(PeptideID* peptideID) {

@@ -46,12 +46,13 @@ public:
   // precursorChromatogram, else chromatogramDerived.
   Chromatogram* chromatogram() const override;
   // The spectrum's own model, else the run's fragment spectrum model, else (logged) a default one.
-  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
   // With a run, its fragment spectra characterise the peak shape together; without one this
   // spectrum alone does.
   [[nodiscard]] Expected<void> analyzePeaks() override;
-  // The stored time; when missing or 0, the middle of the acquisition time, which is then stored.
-  double acquisitionTime();
+  // The stored time; when missing or 0, the middle of the acquisition time (in single precision),
+  // answered without being stored: the stored time stays what the import wrote (exports read it).
+  double acquisitionTime() const;
   // The run's parallel (all-ion) fragmentation; false without a run.
   bool parallelFragmentation() const override;
   // The descriptions of the precursor selections in ascending m/z, joined by "; ".
@@ -66,9 +67,8 @@ public:
   bool intensityBeyondPrecursorIsEqualOrLargerThan(double threshold) const {
     return !intensityBeyondPrecursorIsSmallerThan(threshold);
   }
-  // The model's peak extension; when the model has none yet, the peaks are analysed first.
+  // The model's extension of the peak with its maximum at x, centroided or not.
   std::optional<Interval> peakExtensionWithMaximumAtX(double x) const override;
-  std::optional<Interval> peakExtensionWithCentroidAtX(double x) const override;
   // Adds (removes) an identification; nothing happens for null or an identification already in
   // (not in) the set.
   void addPeptideIDsObject(PeptideID* peptideID);
@@ -107,6 +107,7 @@ public:
   // The same with precursor elements that carry no attributes.
   XMLElement mzMLElementWithAttributes(const std::vector<XMLElement::Attribute>& attributes) const;
   // ---- end of mzML elements --------------------------------------------------------------------
+
 };
 
 }  // namespace tessivane

@@ -238,7 +238,7 @@ std::optional<PrecursorSelection::SummedFragmentSpectrum> PrecursorSelection::su
   Chromatogram* run = chromatogram();
   if (!spectra || run == nullptr) return std::nullopt;
   const std::vector<SpectrumSingle*> summed(spectra->begin(), spectra->end());
-  const std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run->fragmentSpectrumModel();
   Expected<std::optional<SummedSpectrum>> sum =
       sumSpectraOnModelGrid(summed, model.get(), *managedObjectContext(), "fragmentSpectrum", earlier, later);
   if (!sum) {

@@ -70,9 +70,9 @@ Interval Spectrum::timeRange() const {
   return Interval{start, endX2().value_or(0.0) - start};
 }
 
-std::shared_ptr<SpectrumModel> Spectrum::spectrumModel() const {
+std::shared_ptr<const SpectrumModel> Spectrum::spectrumModel() const {
   if (const Chromatogram* run = chromatogram())
-    if (std::shared_ptr<SpectrumModel> model = run->spectrumModel()) return model;
+    if (std::shared_ptr<const SpectrumModel> model = run->spectrumModel()) return model;
   return SpectrumSingle::spectrumModel();
 }
 

@@ -56,7 +56,7 @@ public:
   // (startX2, endX2 - startX2).
   Interval timeRange() const;
   // The chromatogram's MS1 model, else the spectrum's own (or, logged, a default one).
-  std::shared_ptr<SpectrumModel> spectrumModel() const override;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
   // With a chromatogram, its MS1 spectra characterise the peak shape together; without one this
   // spectrum alone does.
   [[nodiscard]] Expected<void> analyzePeaks() override;

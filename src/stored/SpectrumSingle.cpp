@@ -149,7 +149,7 @@ RelationshipSet SpectrumSingle::mutableSpectrumViews() {
 
 // ---- spectrum model
 
-std::shared_ptr<SpectrumModel> SpectrumSingle::mySpectrumModel() const {
+std::shared_ptr<const SpectrumModel> SpectrumSingle::mySpectrumModel() const {
   if (mySpectrumModel_) return mySpectrumModel_;
   const std::optional<Data> archived = mySpectrumModelData();
   if (!archived || archived->empty()) return nullptr;
@@ -163,38 +163,35 @@ std::shared_ptr<SpectrumModel> SpectrumSingle::mySpectrumModel() const {
   return mySpectrumModel_;
 }
 
-void SpectrumSingle::setMySpectrumModel(std::shared_ptr<SpectrumModel> model) {
+void SpectrumSingle::setMySpectrumModel(std::shared_ptr<const SpectrumModel> model) {
   willChangeValueForKey(Keys::mySpectrumModel);
   mySpectrumModel_ = std::move(model);
   didChangeValueForKey(Keys::mySpectrumModel);
   if (!mySpectrumModel_) setMySpectrumModelData(std::nullopt);
 }
 
-std::shared_ptr<SpectrumModel> SpectrumSingle::spectrumModel() const {
-  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel()) return own;
+std::shared_ptr<const SpectrumModel> SpectrumSingle::spectrumModel() const {
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
   logError("spectrum", "Fatal error. A spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }
 
-void SpectrumSingle::saveChangedSpectrumModel(const std::shared_ptr<SpectrumModel>& model) {
-  if (!model || model != spectrumModel()) return;
-  setMySpectrumModelData(model->archivedData());
-}
-
 Expected<void> SpectrumSingle::analyzePeaks() {
-  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  auto characterized = std::make_shared<SpectrumModel>(*spectrumModel());
   const SpectrumAccess* spectra[] = {&spectrumAccess()};
-  if (Expected<void> characterized = model->characterizePeakShapeOfSpectra(spectra); !characterized)
-    return characterized;
-  saveChangedSpectrumModel(model);
+  if (Expected<void> outcome = characterized->characterizePeakShapeOfSpectra(spectra); !outcome) return outcome;
+  setMySpectrumModel(std::move(characterized));
   return {};
 }
 
 Expected<void> SpectrumSingle::checkSpectrumModelIntegrity() {
-  std::shared_ptr<SpectrumModel> model = spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = spectrumModel();
   if (model->xAxisModelCoefficients().empty()) {
     const XYValues values = xYValues(*this);
-    model->modelXAxisForXValues(values.xValues, values.yValues, typeOfSpectrum());
+    auto fitted = std::make_shared<SpectrumModel>(*model);
+    fitted->modelXAxisForXValues(values.xValues, values.yValues, typeOfSpectrum());
+    setMySpectrumModel(fitted);
+    model = std::move(fitted);
   }
   if (!model->peakDescription().hasEigenPeak()) return analyzePeaks();
   return {};

@@ -130,21 +130,24 @@ public:
 
   // ---- spectrum model
 
+  // Spectrum models are shared and never changed once a spectrum or run holds them: a change is
+  // made on a copy that then replaces the held model (see Chromatogram::spectrumModel).
+
   // The spectrum's own model: the one set, else decoded from mySpectrumModelData (and then held);
   // nullptr without one.
-  std::shared_ptr<SpectrumModel> mySpectrumModel() const;
+  std::shared_ptr<const SpectrumModel> mySpectrumModel() const;
   // Sets the own model (marks the spectrum changed, so the model is archived with the next save);
   // nullptr also clears mySpectrumModelData.
-  void setMySpectrumModel(std::shared_ptr<SpectrumModel> model);
+  void setMySpectrumModel(std::shared_ptr<const SpectrumModel> model);
   // The model describing the points: the own model, or (logged) a new default model without one.
   // Spectra of a chromatogram answer their chromatogram's model.
-  virtual std::shared_ptr<SpectrumModel> spectrumModel() const;
-  // Archives model into mySpectrumModelData when it is the very model spectrumModel() answers.
-  void saveChangedSpectrumModel(const std::shared_ptr<SpectrumModel>& model);
-  // Lets the model characterise its peak shape from this spectrum alone, then saves the model.
+  virtual std::shared_ptr<const SpectrumModel> spectrumModel() const;
+  // Lets a copy of the model characterise its peak shape from this spectrum alone and makes it the
+  // own model.
   [[nodiscard]] virtual Expected<void> analyzePeaks();
-  // Fits the model's x axis from the points when it has none; analyses the peaks when the model
-  // has no eigen peak.
+  // Completes the model, changing the spectrum or its run: a model without an x axis is replaced
+  // by the spectrum's own copy fitted to the points; a model without a peak shape learns it
+  // (analyzePeaks).
   [[nodiscard]] Expected<void> checkSpectrumModelIntegrity();
   // The model's x uncertainty at x when it has an x-axis model, else 0.05.
   virtual double xUncertaintyAtX(double x) const;
@@ -196,7 +199,9 @@ public:
   // The extension (start, width) of the peak whose maximum lies at x, measured on the points.
   virtual std::optional<Interval> measurePeakExtensionWithMaximumAtX(double x) const;
   // The extension of the peak at x as the model (or, for centroids, peakExtensionWithCentroidAtX)
-  // gives it.
+  // gives it; nullopt while the model has no peak shape. These are plain reads: the shape is
+  // learnt where the model is written (the import of a run or spectrum, or
+  // checkSpectrumModelIntegrity by a caller that may change the spectrum and its run).
   virtual std::optional<Interval> peakExtensionWithMaximumAtX(double x) const;
   virtual std::optional<Interval> peakExtensionWithCentroidAtX(double x) const;
 
@@ -255,9 +260,6 @@ protected:
   void didSave() override;
   void didDiscardUnsavedInsert() override;
 
-  std::optional<Interval> peakExtensionAfterAnalysis(
-      const std::function<std::optional<Interval>(const SpectrumModel&)>& ask) const;
-
 private:
   class Access;
   struct FileRemoval {
@@ -269,7 +271,7 @@ private:
   bool keepsDataFileOnDeletion() const;
 
   mutable SpectrumCaches caches_;
-  mutable std::shared_ptr<SpectrumModel> mySpectrumModel_;
+  mutable std::shared_ptr<const SpectrumModel> mySpectrumModel_;
   std::optional<FileRemoval> pendingFileRemoval_;
   // Library-relative paths of files this object wrote while inserted and unsaved.
   std::vector<std::string> unsavedFiles_;

@@ -143,7 +143,7 @@ TEST_F(ChromatogramEntity, SpectrumModelsTravelAsTopLevelArchives) {
   ASSERT_TRUE(found.has_value()) << found.error().message();
   auto* copy = dynamic_cast<Chromatogram*>(*found);
   ASSERT_NE(copy, nullptr);
-  std::shared_ptr<SpectrumModel> decoded = copy->spectrumModel();
+  std::shared_ptr<const SpectrumModel> decoded = copy->spectrumModel();
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->archivedData(), model->archivedData());
   EXPECT_EQ(copy->spectrumModel(), decoded) << "the decoded model is held, not decoded anew";
@@ -156,35 +156,11 @@ TEST_F(ChromatogramEntity, SpectrumModelsTravelAsTopLevelArchives) {
   EXPECT_FALSE(chromatogram->spectrumModelData().has_value());
 }
 
-TEST_F(ChromatogramEntity, SavingAChangedModelTakesOnlyTheHeldObject) {
-  Chromatogram* chromatogram = newChromatogram();
-  std::shared_ptr<SpectrumModel> model = modelWithWidths(0.3);
-  std::shared_ptr<SpectrumModel> fragmentModel = modelWithWidths(0.3);
-  chromatogram->setSpectrumModel(model);
-  chromatogram->setFragmentSpectrumModel(fragmentModel);
-  Data archived = *chromatogram->spectrumModelData();
-
-  SpectrumModel equalCopy = *model;
-  equalCopy.setChromatographicPeakWidthParameters(SplineData{{1.0}, {0.9}, {0.0}});
-  chromatogram->saveChangedSpectrumModel(equalCopy);
-  EXPECT_EQ(chromatogram->spectrumModelData(), std::optional<Data>(archived)) << "a copy is not the held model";
-
-  model->setChromatographicPeakWidthParameters(SplineData{{1.0}, {0.9}, {0.0}});
-  chromatogram->saveChangedSpectrumModel(*model);
-  EXPECT_EQ(chromatogram->spectrumModelData(), std::optional<Data>(model->archivedData()));
-  EXPECT_NE(chromatogram->spectrumModelData(), std::optional<Data>(archived));
-
-  fragmentModel->setChromatographicPeakWidthParameters(SplineData{{2.0}, {0.5}, {0.0}});
-  chromatogram->saveChangedSpectrumModel(*fragmentModel);
-  EXPECT_EQ(chromatogram->fragmentSpectrumModelData(), std::optional<Data>(fragmentModel->archivedData()));
-  EXPECT_EQ(chromatogram->spectrumModelData(), std::optional<Data>(model->archivedData()));
-}
-
 TEST_F(ChromatogramEntity, RefreshReadsTheModelsAgainFromTheirArchives) {
   Chromatogram* chromatogram = newChromatogram();
   chromatogram->setSpectrumModel(modelWithWidths(0.3));
   save(context());
-  std::shared_ptr<SpectrumModel> before = chromatogram->spectrumModel();
+  std::shared_ptr<const SpectrumModel> before = chromatogram->spectrumModel();
 
   std::unique_ptr<ManagedObjectContext> other = otherContext();
   auto* elsewhere = dynamic_cast<Chromatogram*>(*other->existingObjectWithID(chromatogram->objectID()));
@@ -193,7 +169,7 @@ TEST_F(ChromatogramEntity, RefreshReadsTheModelsAgainFromTheirArchives) {
   save(*other);
 
   ASSERT_TRUE(context().refreshObject(chromatogram).has_value());
-  std::shared_ptr<SpectrumModel> after = chromatogram->spectrumModel();
+  std::shared_ptr<const SpectrumModel> after = chromatogram->spectrumModel();
   ASSERT_NE(after, nullptr);
   EXPECT_NE(after, before);
   EXPECT_EQ(after->chromatographicPeakWidthParameters().yValues, (std::vector<double>{0.8, 0.8}));

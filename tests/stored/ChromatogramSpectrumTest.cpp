@@ -28,7 +28,7 @@ TEST_F(ChromatogramSpectrumTest, TimeGridStartsTenMinutesBeforeTheRunNotBelowZer
     addSpectraAt(run, {firstStart, firstStart + 0.02});
     generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
     analyzeForDeltaTimeMin(*run);
-    const std::shared_ptr<SpectrumModel> model = newTrace(run)->spectrumModel();
+    const std::shared_ptr<const SpectrumModel> model = newTrace(run)->spectrumModel();
     ASSERT_NE(model, nullptr);
     EXPECT_DOUBLE_EQ(model->xForIndex(0), x0) << "first start " << firstStart;
     EXPECT_NEAR(model->xForIndex(1) - model->xForIndex(0), 0.02, 1e-12);
@@ -39,7 +39,7 @@ TEST_F(ChromatogramSpectrumTest, ARunWithoutATimeStepYetGetsTheFallbackStep) {
   Chromatogram* run = newRun();
   addSpectraAt(run, {5.0, 5.02});
   ASSERT_FALSE(run->deltaTimeMin().has_value());
-  const std::shared_ptr<SpectrumModel> model = newTrace(run)->spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = newTrace(run)->spectrumModel();
   EXPECT_NEAR(model->xForIndex(1) - model->xForIndex(0), 0.001, 1e-12) << "never a grid step of 0";
 }
 
@@ -72,6 +72,23 @@ TEST_F(ChromatogramSpectrumTest, ZeroIntensitiesAreKept) {
   const std::vector<XYPoint> points{{1.0, 0.0}, {1.1, 5.0}, {1.2, 0.0}};
   ASSERT_EQ(trace->importDataPointsDataToRelativeFilePath(points, "/MassSpectrometry Data/trace"), true);
   EXPECT_EQ(trace->dataArray().size(), 3u);
+}
+
+TEST_F(ChromatogramSpectrumTest, WrittenPointsKeepTheTimeGridOfTheirWrite) {
+  Chromatogram* run = newRun();
+  addSpectraAt(run, {1.0, 1.1, 1.2});
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
+  ChromatogramSpectrum* trace = newTrace(run);
+  EXPECT_EQ(trace->mySpectrumModel(), nullptr) << "reading the grid keeps nothing";
+  const std::vector<XYPoint> points{{1.0, 2.0}, {1.1, 5.0}, {1.2, 3.0}};
+  ASSERT_EQ(trace->importDataPointsDataToRelativeFilePath(points, "/MassSpectrometry Data/grid-trace"), true);
+  ASSERT_NE(trace->mySpectrumModel(), nullptr);
+  run->setDeltaTimeMin(0.05);
+  EXPECT_NEAR(trace->spectrumModel()->xForIndex(1) - trace->spectrumModel()->xForIndex(0), 0.1, 1e-9)
+      << "the written file's grid, not the run's new one";
+  ASSERT_EQ(trace->dataArray().size(), 3u);
+  EXPECT_NEAR(trace->dataArray()[1].x, 1.1, 1e-6);
 }
 
 TEST_F(ChromatogramSpectrumTest, NamesAndDescriptions) {

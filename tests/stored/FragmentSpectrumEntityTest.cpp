@@ -86,13 +86,13 @@ TEST_F(FragmentSpectrumEntity, IntensityAbovePrecursorCountsFromTwoAboveIt) {
   EXPECT_TRUE(two->intensityBeyondPrecursorIsEqualOrLargerThan(0.0));
 }
 
-TEST_F(FragmentSpectrumEntity, MissingTimeIsFilledFromTheAcquisitionRange) {
+TEST_F(FragmentSpectrumEntity, MissingTimeIsAnsweredFromTheAcquisitionRange) {
   auto* spectrum = insert<FragmentSpectrum>("FragmentSpectrum");
   spectrum->setStartX2(10.0);
   spectrum->setEndX2(10.5);
   spectrum->setTime(0.0);
   EXPECT_DOUBLE_EQ(spectrum->acquisitionTime(), 10.25);
-  EXPECT_EQ(spectrum->time(), std::optional<double>(10.25)) << "the filled time is stored";
+  EXPECT_EQ(spectrum->time(), std::optional<double>(0.0)) << "a read stores nothing";
   spectrum->setTime(3.0);
   EXPECT_DOUBLE_EQ(spectrum->acquisitionTime(), 3.0);
 }

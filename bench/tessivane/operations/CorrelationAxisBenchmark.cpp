@@ -184,7 +184,7 @@ void BM_FragmentCharacterisation(benchmark::State& state) {
   auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(input.runID));
   auto* group = dynamic_cast<MarkerFragmentGroup*>(*context.existingObjectWithID(input.groupID));
   if (run == nullptr || group == nullptr) failBenchSetup("the bench run is not there");
-  const std::shared_ptr<SpectrumModel> model = run->fragmentSpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run->fragmentSpectrumModel();
   const double deltaX = 2.0 / 60.0;
   using Seconds = std::chrono::duration<double>;
   Seconds extraction{}, resampling{}, filtering{}, noise{}, whole{};
@@ -470,7 +470,7 @@ void BM_CorrelationQualityWorkBodies(benchmark::State& state) {
   if (run == nullptr) failBenchSetup("the bench run is not there");
   const std::shared_ptr<ChromatogramPeakModel> model = run->chromatographicPeakModel();
   const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*model);
-  std::shared_ptr<SpectrumModel> spectrumModel = run->fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> spectrumModel = run->fragmentSpectrumModel();
   if (!spectrumModel) spectrumModel = run->spectrumModel();
   if (!spectrumModel) failBenchSetup("the bench run has no spectrum model");
   const FraChroCorrelationOperation::ChromatogramAxisParameters axis = correlationBenchInput().axis;

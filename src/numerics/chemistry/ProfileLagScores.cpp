@@ -70,7 +70,16 @@ void addBlockPairs(std::span<const double> data, std::span<const double> reverse
 using BlockLanes = double __attribute__((vector_size(lanesPerVector * sizeof(double))));
 static_assert(lanesPerVector == 4, "the data value is spread over four lanes");
 
-__attribute__((target_clones("avx2", "default"))) void addBlockOverlapPairs(
+// The loader runs the resolver of a cloned function while it relocates the library, before
+// ThreadSanitizer is ready, and the sanitizer's instrumentation of that resolver crashes the
+// process: a ThreadSanitizer build keeps the default version only.
+#if defined(__SANITIZE_THREAD__)
+#define TESSIVANE_AVX2_CLONES
+#else
+#define TESSIVANE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+TESSIVANE_AVX2_CLONES void addBlockOverlapPairs(
     std::span<const double> data, std::span<const double> reversedModel, std::int64_t firstLag, std::int64_t from,
     std::int64_t to, BlockSums& sums) {
   const auto n = static_cast<std::int64_t>(data.size());

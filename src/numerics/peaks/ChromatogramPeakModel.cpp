@@ -67,7 +67,7 @@ std::shared_ptr<const ChromatographicPeakWidthTable> ChromatogramPeakModel::peak
     std::lock_guard lock(peakWidthParametersMutex_);
     return peakWidthParameters_;
   }
-  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram->spectrumModel();
+  const std::shared_ptr<const SpectrumModel> spectrumModel = chromatogram->spectrumModel();
   auto reloaded = std::make_shared<const ChromatographicPeakWidthTable>(
       spectrumModel ? spectrumModel->chromatographicPeakWidthParameters() : ChromatographicPeakWidthTable{});
   std::lock_guard lock(peakWidthParametersMutex_);

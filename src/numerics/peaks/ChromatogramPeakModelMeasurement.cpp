@@ -27,7 +27,7 @@ constexpr double localizationWindowLength = 3.0;  // minutes
 constexpr std::size_t shortestPeakIntervals = 10;
 
 Interval mzWindow(const PeakModelChromatogram& chromatogram, double mz) {
-  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> spectrumModel = chromatogram.spectrumModel();
   const std::optional<Interval> extension =
       spectrumModel ? spectrumModel->peakExtensionWithMaximumAtX(mz) : std::optional<Interval>{};
   if (!extension || extension->length == 0.0) return Interval{mz - defaultMzHalfWidth, 2.0 * defaultMzHalfWidth};

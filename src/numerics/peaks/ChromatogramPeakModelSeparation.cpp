@@ -85,10 +85,11 @@ Error waitError(WaitOutcome outcome, const SeparationCharacterizationWait& wait)
 // The table becomes the peak-width table of the chromatogram's spectrum model, which the
 // chromatogram then archives.
 Expected<void> storeInSpectrumModel(PeakModelChromatogram& chromatogram, ChromatographicPeakWidthTable table) {
-  const std::shared_ptr<SpectrumModel> spectrumModel = chromatogram.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> spectrumModel = chromatogram.spectrumModel();
   if (!spectrumModel) return unexpected(Error::notFound("The chromatogram has no spectrum model."));
-  spectrumModel->setChromatographicPeakWidthParameters(std::move(table));
-  chromatogram.saveChangedSpectrumModel(*spectrumModel);
+  auto changed = std::make_shared<SpectrumModel>(*spectrumModel);
+  changed->setChromatographicPeakWidthParameters(std::move(table));
+  chromatogram.saveChangedSpectrumModel(std::move(changed));
   return {};
 }
 

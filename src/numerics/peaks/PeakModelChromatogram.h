@@ -49,11 +49,12 @@ public:
 
   // The chromatogram's spectrum model of its MS1 spectra (holding the peak-width table); null when
   // it has none.
-  virtual std::shared_ptr<SpectrumModel> spectrumModel() const = 0;
+  // The model is shared and never changed: a change is made on a copy, handed back below.
+  virtual std::shared_ptr<const SpectrumModel> spectrumModel() const = 0;
 
-  // Archives model into the chromatogram when it is the chromatogram's spectrum model (any other
-  // model is ignored); the context is not saved.
-  virtual void saveChangedSpectrumModel(const SpectrumModel& model) = 0;
+  // Makes model (a changed copy of the spectrum model) the chromatogram's spectrum model and
+  // archives it; the context is not saved.
+  virtual void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) = 0;
 
   // Starts the characterisation of the chromatographic separation as an operation on the
   // application's default queue and answers that operation at once. The reply is called once from

@@ -81,7 +81,7 @@ void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumD
   const std::vector<Spectrum*> window =
       fragment ? fragmentSpectrumWindowFromTimeToTime(run, t1, t2) : spectrumWindowFromTimeToTime(run, t1, t2);
   const std::vector<SpectrumSingle*> spectra(window.begin(), window.end());
-  const std::shared_ptr<SpectrumModel> model = fragment ? run.fragmentSpectrumModel() : run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = fragment ? run.fragmentSpectrumModel() : run.spectrumModel();
   Expected<std::optional<SummedSpectrum>> summed = sumSpectraOnModelGrid(
       spectra, model.get(), *run.managedObjectContext(), fragment ? "fragmentSpectrum" : "spectrum", t1, t2);
   if (!summed) reportSummingFailure(summed.error());

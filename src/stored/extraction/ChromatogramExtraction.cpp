@@ -69,7 +69,7 @@ bool hasParallelFragmentation(const Chromatogram& run) {
 // The range list of a peptide's isotope peaks; nullopt when the model cannot make one (an unlabelled
 // peptide's error is logged).
 std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel) {
-  std::shared_ptr<SpectrumModel> spectrumModel = run.spectrumModel();
+  std::shared_ptr<const SpectrumModel> spectrumModel = run.spectrumModel();
   if (spectrumModel == nullptr) return std::nullopt;
   const Spectrum* first = firstSpectrum(run);
   const PeptideModel model(spectrumModel,

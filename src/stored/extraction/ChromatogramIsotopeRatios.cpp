@@ -66,7 +66,7 @@ std::vector<double> isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(Chromat
   const double spacing = PeptideModel::protonMass / z;
   // Half the isotope spacing at most; a run without a model has no peak width to bound it by.
   double halfWidth = PeptideModel::protonMass / (3 * z);
-  if (const std::shared_ptr<SpectrumModel> model = run.spectrumModel())
+  if (const std::shared_ptr<const SpectrumModel> model = run.spectrumModel())
     halfWidth = std::min(halfWidth, model->peakWidthAtX(mz));
 
   const Interval window = neighbourTimeWindow(run, *time);

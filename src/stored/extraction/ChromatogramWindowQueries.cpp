@@ -42,7 +42,7 @@ constexpr std::size_t summingBatchSize = 20;
 // else steps of delta from xmin.
 class SummingGrid {
 public:
-  static Expected<SummingGrid> make(std::shared_ptr<SpectrumModel> model, double xmin, double xmax, double delta) {
+  static Expected<SummingGrid> make(std::shared_ptr<const SpectrumModel> model, double xmin, double xmax, double delta) {
     SummingGrid grid;
     grid.xmin_ = xmin;
     grid.delta_ = delta;
@@ -80,7 +80,7 @@ public:
   }
 
 private:
-  std::shared_ptr<SpectrumModel> model_;  // null: steps of delta_ from xmin_
+  std::shared_ptr<const SpectrumModel> model_;  // null: steps of delta_ from xmin_
   double xmin_ = 0.0;
   double delta_ = 0.0;
   std::int64_t base_ = 0;

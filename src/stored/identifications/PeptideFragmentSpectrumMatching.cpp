@@ -143,7 +143,7 @@ FragmentSpectrum* PeptideID::bestMatchingFragmentSpectrumFrom(const std::vector<
   FragmentSpectrum* bestCandidate = nullptr;
   const std::vector<FragmentIonPeak> ions = fragmentIonsOf(*this);
   if (!candidates.empty() && !ions.empty() && candidates.front() != nullptr) {
-    const std::shared_ptr<SpectrumModel> model = candidates.front()->spectrumModel();
+    const std::shared_ptr<const SpectrumModel> model = candidates.front()->spectrumModel();
     best = 1.0;
     const auto n = static_cast<double>(ions.size());
     for (FragmentSpectrum* candidate : candidates) {

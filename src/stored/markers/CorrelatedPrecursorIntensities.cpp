@@ -68,7 +68,7 @@ std::optional<double> fragmentsIntensityInSelectionSpectrum(const CorrelatedPrec
   FragmentSpectrum* spectrum = selection->fragmentSpectrumAtTimePoint(time);
   if (spectrum == nullptr) return std::nullopt;
 
-  std::shared_ptr<SpectrumModel> model = chromatogram.fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram.fragmentSpectrumModel();
   if (model == nullptr) model = chromatogram.spectrumModel();
   const std::shared_ptr<const FragmentMZValues> mzValues = fragmentMZValues(*fragments);
   std::vector<XBounds> windows;
@@ -94,7 +94,7 @@ Interval candidateMeasurementWindow(const SpectrumModel* model, double mz) {
 }
 
 double precursorIntensityOverElution(Chromatogram& chromatogram, double mz, double t) {
-  std::shared_ptr<SpectrumModel> model = chromatogram.spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
   const Interval window = candidateMeasurementWindow(model.get(), mz);
   std::shared_ptr<ChromatogramPeakModel> peakModel = chromatogram.chromatographicPeakModel();
   const double width = peakModel != nullptr ? peakModel->peakWidthEstimationAtTime(t) : 0.0;

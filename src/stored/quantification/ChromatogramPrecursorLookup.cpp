@@ -253,7 +253,7 @@ PrecursorSelection* precursorForMaxFragmentInXRangeForFragmentSpectrumOrAtTimePo
   const double startTime = fragmentSpectrum->startX2().value_or(0.0);
   const double middleTime = (startTime + fragmentSpectrum->endX2().value_or(0.0)) * 0.5;
   const FragmentSpectrum* current = fragmentSpectrumAtTimePointForPrecursors(run, middleTime, candidates);
-  const std::shared_ptr<SpectrumModel> model = fragmentSpectrum->spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = fragmentSpectrum->spectrumModel();
   const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   if (current == nullptr || !model || !peakModel) return nullptr;
   const std::optional<ReferencePeak> peak = referencePeakIn(*current, xRange, *model);

@@ -93,7 +93,7 @@ ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWor
   const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   if (!peakModel) return result;
 
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
   const double peakWidth = boundedChromatographicPeakWidth(run, time);
   Interval mzRange{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
@@ -203,7 +203,7 @@ quantifyPeptideMassAtChargeStateAtX2RelativeToPeptideMassShiftToNormPeptideQuant
 std::optional<double> relativePeakHeightOfMZToMZWithinTimeRange(Chromatogram& run, double mz, double referenceMZ,
                                                                 Interval timeRange) {
   if (mz < 0.0 || referenceMZ < 0.0) return std::nullopt;
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   if (!model) return std::nullopt;
   const std::optional<Interval> peak = model->peakExtensionWithMaximumAtX(mz);
   const std::optional<Interval> referencePeak = model->peakExtensionWithMaximumAtX(referenceMZ);

@@ -49,7 +49,7 @@ double peakWidthInTime(Chromatogram& run, double time) {
 
 // The m/z peak width of the run's spectrum model at mz; 0 without a model.
 double peakWidthInMZ(const Chromatogram& run, double mz) {
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   return model != nullptr ? model->peakWidthAtX(mz) : 0.0;
 }
 
@@ -206,7 +206,7 @@ std::optional<double> preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthInterval
 
 double preciseMZValueOfPeakAtLocalToTime(Chromatogram& run, double mz, double time) {
   if (!isUsableMZ(mz) || !std::isfinite(time)) return mz;
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   const std::optional<Interval> extension = model != nullptr ? model->peakExtensionWithMaximumAtX(mz) : std::nullopt;
   Spectrum* first = firstSpectrum(run);
   if (!extension || first == nullptr) return mz;

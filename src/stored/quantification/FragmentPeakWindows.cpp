@@ -8,7 +8,7 @@
 namespace tessivane {
 
 Interval fragmentPeakMzWindow(const Chromatogram& run, double mz) {
-  const std::shared_ptr<SpectrumModel> model = run.fragmentSpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.fragmentSpectrumModel();
   const double width = model ? model->peakWidthAtX(mz) : 0.0;
   return {mz - 0.7 * width, 1.4 * width};
 }

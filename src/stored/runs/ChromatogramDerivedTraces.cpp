@@ -24,7 +24,7 @@ namespace tessivane {
 namespace {
 
 // Four points from x0 to the end of the reference spectra (any one of them; 100 below 1).
-std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<SpectrumModel>& model,
+std::vector<XYPoint> flatSpectrumPoints(const std::shared_ptr<const SpectrumModel>& model,
                                         const std::vector<SpectrumSingle*>& reference) {
   const double x0 = model ? model->xForIndex(0) : 0.0;
   double x1 = reference.empty() ? 0.0 : reference.front()->endX().value_or(0.0);

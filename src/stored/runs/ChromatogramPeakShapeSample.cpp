@@ -18,16 +18,18 @@ constexpr std::size_t spectraPerSegment = 2;
 constexpr std::size_t fragmentSpectraConsidered = 1000;
 constexpr std::size_t fragmentSpectraSampled = 10;
 
-Expected<void> characterizeAndArchive(Chromatogram& chromatogram, const std::shared_ptr<SpectrumModel>& model,
-                                      std::span<Spectrum* const> sample) {
+// A copy of the model characterised on the sample, for the chromatogram to take in place of model.
+Expected<std::shared_ptr<const SpectrumModel>> characterizedCopy(const Chromatogram& chromatogram,
+                                                                 const std::shared_ptr<const SpectrumModel>& model,
+                                                                 std::span<Spectrum* const> sample) {
   if (model == nullptr)
     return unexpected(Error::notFound(fmt::format("The chromatogram \"{}\" has no spectrum model", chromatogram.name())));
   std::vector<const SpectrumAccess*> spectra;
   for (const Spectrum* spectrum : sample) spectra.push_back(&spectrum->spectrumAccess());
-  if (Expected<void> characterized = model->characterizePeakShapeOfSpectra(spectra); !characterized)
-    return characterized;
-  chromatogram.saveChangedSpectrumModel(*model);
-  return {};
+  auto copy = std::make_shared<SpectrumModel>(*model);
+  if (Expected<void> characterized = copy->characterizePeakShapeOfSpectra(spectra); !characterized)
+    return unexpected(characterized.error());
+  return copy;
 }
 
 bool lessIntense(const Spectrum* a, const Spectrum* b) { return a->ySum().value_or(0.0) < b->ySum().value_or(0.0); }
@@ -57,7 +59,11 @@ Expected<void> analyzeSpectrumPeaksOfChromatogram(Chromatogram& chromatogram) {
   std::stable_sort(spectra.begin(), spectra.end(), [](const Spectrum* a, const Spectrum* b) {
     return a->startX2().value_or(0.0) < b->startX2().value_or(0.0);
   });
-  return characterizeAndArchive(chromatogram, chromatogram.spectrumModel(), peakShapeSampleOfSpectra(spectra));
+  Expected<std::shared_ptr<const SpectrumModel>> model =
+      characterizedCopy(chromatogram, chromatogram.spectrumModel(), peakShapeSampleOfSpectra(spectra));
+  if (!model) return unexpected(model.error());
+  chromatogram.setSpectrumModel(std::move(*model));
+  return {};
 }
 
 Expected<void> analyzeFragmentSpectrumPeaksOfChromatogram(Chromatogram& chromatogram) {
@@ -70,7 +76,11 @@ Expected<void> analyzeFragmentSpectrumPeaksOfChromatogram(Chromatogram& chromato
   std::stable_sort(spectra.begin(), spectra.end(), lessIntense);
   const std::size_t taken = std::min(spectra.size(), fragmentSpectraSampled);
   std::span<Spectrum* const> sample(spectra.end() - static_cast<std::ptrdiff_t>(taken), spectra.end());
-  return characterizeAndArchive(chromatogram, chromatogram.fragmentSpectrumModel(), sample);
+  Expected<std::shared_ptr<const SpectrumModel>> model =
+      characterizedCopy(chromatogram, chromatogram.fragmentSpectrumModel(), sample);
+  if (!model) return unexpected(model.error());
+  chromatogram.setFragmentSpectrumModel(std::move(*model));
+  return {};
 }
 
 }  // namespace tessivane

@@ -90,11 +90,16 @@ double runDuration(const std::vector<Spectrum*>& spectra) {
 constexpr std::size_t fragmentCandidateLimit = 1000;
 constexpr std::size_t fragmentSample = 10;
 
-void characterizeAndSave(Chromatogram& run, SpectrumModel& model, const std::vector<const SpectrumAccess*>& sample) {
-  if (Expected<void> characterized = model.characterizePeakShapeOfSpectra(sample); !characterized)
+// A copy of model characterised on the sample; model itself, logged, when that fails.
+std::shared_ptr<const SpectrumModel> characterized(const std::shared_ptr<const SpectrumModel>& model,
+                                                   const std::vector<const SpectrumAccess*>& sample) {
+  auto copy = std::make_shared<SpectrumModel>(*model);
+  if (Expected<void> outcome = copy->characterizePeakShapeOfSpectra(sample); !outcome) {
     logError("Chromatogram",
-             fmt::format("The peak shape could not be characterised. Reason: {}", characterized.error().description()));
-  run.saveChangedSpectrumModel(model);
+             fmt::format("The peak shape could not be characterised. Reason: {}", outcome.error().description()));
+    return model;
+  }
+  return copy;
 }
 
 }  // namespace
@@ -146,7 +151,7 @@ void analyzeSpectrumPeaks(Chromatogram& run) {
     spectra.push_back(&spectrum);
     return true;
   });
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   if (spectra.empty() || !model) return;
   const std::size_t segments = spectra.size() < 6 ? 1 : 6;
   const std::size_t length = spectra.size() / segments;
@@ -160,11 +165,11 @@ void analyzeSpectrumPeaks(Chromatogram& run) {
     for (std::size_t i = part.size() - std::min<std::size_t>(part.size(), 2); i < part.size(); ++i)
       sample.push_back(&part[i]->spectrumAccess());
   }
-  characterizeAndSave(run, *model, sample);
+  run.setSpectrumModel(characterized(model, sample));
 }
 
 void analyzeFragmentSpectrumPeaks(Chromatogram& run) {
-  const std::shared_ptr<SpectrumModel> model = run.fragmentSpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.fragmentSpectrumModel();
   std::vector<SpectrumSingle*> candidates = run.fragmentSpectrum();
   if (!model || candidates.empty()) return;
   if (candidates.size() > fragmentCandidateLimit) candidates.resize(fragmentCandidateLimit);
@@ -183,7 +188,7 @@ void analyzeFragmentSpectrumPeaks(Chromatogram& run) {
   for (std::size_t i = ids->size() - std::min(ids->size(), fragmentSample); i < ids->size(); ++i)
     if (auto* spectrum = dynamic_cast<SpectrumSingle*>(run.managedObjectContext()->objectWithID((*ids)[i])))
       sample.push_back(&spectrum->spectrumAccess());
-  characterizeAndSave(run, *model, sample);
+  run.setFragmentSpectrumModel(characterized(model, sample));
 }
 
 namespace {

@@ -48,12 +48,12 @@ std::optional<std::string> StoredPeakModelChromatogram::chromatogramName() const
 
 std::optional<double> StoredPeakModelChromatogram::deltaTimeMin() const { return chromatogram_.deltaTimeMin(); }
 
-std::shared_ptr<SpectrumModel> StoredPeakModelChromatogram::spectrumModel() const {
+std::shared_ptr<const SpectrumModel> StoredPeakModelChromatogram::spectrumModel() const {
   return chromatogram_.spectrumModel();
 }
 
-void StoredPeakModelChromatogram::saveChangedSpectrumModel(const SpectrumModel& model) {
-  chromatogram_.saveChangedSpectrumModel(model);
+void StoredPeakModelChromatogram::saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) {
+  chromatogram_.setSpectrumModel(std::move(model));
 }
 
 std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUpdaterAndReply(

@@ -19,8 +19,8 @@ public:
 
   std::optional<std::string> chromatogramName() const override;
   std::optional<double> deltaTimeMin() const override;
-  std::shared_ptr<SpectrumModel> spectrumModel() const override;
-  void saveChangedSpectrumModel(const SpectrumModel& model) override;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
+  void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) override;
   std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progressUpdater, CharacterizationReply reply) override;
   std::shared_ptr<PeakModelSpectrum> spectrumAtTimePoint(double time) const override;

@@ -82,7 +82,7 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
   auto* copy = dynamic_cast<SpectrumSingle*>(*made);
   if (copy == nullptr) return unexpected(Error::internal("The copy of a spectrum is not a spectrum"));
   if (std::optional<std::string> name = spectrumName()) copy->setSpectrumName(*name + " copy");
-  if (std::shared_ptr<SpectrumModel> own = mySpectrumModel())
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel())
     copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
 
   // The copy never shares its source's file: without a folder of its own it has no points.

@@ -97,16 +97,22 @@ Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_vi
   return *location;
 }
 
-// Fits the spectrum's model when it has no x axis yet, sets the summary attributes of the points
-// and answers the bytes of their data points file.
+// Fits a copy of the spectrum's model when it has no x axis yet, sets the summary attributes of the
+// points and answers the bytes of their data points file.
 Expected<Data> encodePreparedPoints(SpectrumSingle& spectrum, const std::vector<XYPoint>& points) {
-  std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = spectrum.spectrumModel();
+  bool fitted = false;
   if (model->xAxisModelCoefficients().empty()) {
     const XYValues values = valuesOf(points);
-    model->modelXAxisForXValues(values.xValues, values.yValues, spectrum.typeOfSpectrum());
+    auto withAxis = std::make_shared<SpectrumModel>(*model);
+    withAxis->modelXAxisForXValues(values.xValues, values.yValues, spectrum.typeOfSpectrum());
+    model = std::move(withAxis);
+    fitted = true;
   }
-  // A spectrum whose model nobody else keeps keeps the one its points are written on.
-  if (spectrum.mySpectrumModel() == nullptr && spectrum.chromatogram() == nullptr) spectrum.setMySpectrumModel(model);
+  // A spectrum whose model nobody else keeps, or whose model had to be fitted, keeps the one its
+  // points are written on.
+  if (fitted || (spectrum.mySpectrumModel() == nullptr && spectrum.chromatogram() == nullptr))
+    spectrum.setMySpectrumModel(model);
 
   const DataPointsSummary summary = DataPointsSummary::of(points);
   Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model);
@@ -315,7 +321,7 @@ Expected<Data> compressedDataFromXValuesAndYValues(SpectrumSingle& spectrum, std
 }
 
 std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {
-  const std::shared_ptr<SpectrumModel> model = mySpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = mySpectrumModel();
   if (model == nullptr && chromatogram() == nullptr) return tessivane::nullSpectrumDataPoints(std::nullopt, endX());
   return tessivane::nullSpectrumDataPoints(spectrumModel()->xForIndex(0), endX());
 }

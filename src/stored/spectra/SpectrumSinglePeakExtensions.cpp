@@ -25,20 +25,11 @@ std::optional<Interval> SpectrumSingle::measurePeakExtensionWithMaximumAtX(doubl
 
 std::optional<Interval> SpectrumSingle::peakExtensionWithMaximumAtX(double x) const {
   if (centroided().value_or(false)) return peakExtensionWithCentroidAtX(x);
-  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithMaximumAtX(x)) return extension;
-  return peakExtensionAfterAnalysis([x](const SpectrumModel& model) { return model.peakExtensionWithMaximumAtX(x); });
+  return spectrumModel()->peakExtensionWithMaximumAtX(x);
 }
 
 std::optional<Interval> SpectrumSingle::peakExtensionWithCentroidAtX(double x) const {
-  if (std::optional<Interval> extension = spectrumModel()->peakExtensionWithCentroidAtX(x)) return extension;
-  return peakExtensionAfterAnalysis([x](const SpectrumModel& model) { return model.peakExtensionWithCentroidAtX(x); });
-}
-
-// A model without a peak shape yet learns it from the spectrum's peaks; then it is asked once more.
-std::optional<Interval> SpectrumSingle::peakExtensionAfterAnalysis(
-    const std::function<std::optional<Interval>(const SpectrumModel&)>& ask) const {
-  if (!const_cast<SpectrumSingle*>(this)->analyzePeaks()) return std::nullopt;
-  return ask(*spectrumModel());
+  return spectrumModel()->peakExtensionWithCentroidAtX(x);
 }
 
 }  // namespace tessivane

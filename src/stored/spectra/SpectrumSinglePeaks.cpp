@@ -20,7 +20,7 @@ Interval manuallyMeasurePeakExtensionWithMaximumAtX(const SpectrumSingle& spectr
 }
 
 std::vector<XYPoint> generateModeledDataArray(const SpectrumSingle& spectrum) {
-  const std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = spectrum.spectrumModel();
   const std::vector<XYPoint>& centroids = spectrum.dataArray();
   if (centroids.empty()) return {};
   return ModeledProfile::generate(centroids, model.get(), spectrum.startX().value_or(centroids.front().x),

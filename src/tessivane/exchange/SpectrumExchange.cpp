@@ -35,8 +35,8 @@ constexpr std::size_t documentObjectWriterDepth = 1;
 constexpr std::string_view spectrumDataHeaderRow = "m/z\tintensity";
 
 // The model whose archive goes with the spectrum; nullptr when none should.
-std::shared_ptr<SpectrumModel> exportedSpectrumModel(SpectrumSingle& spectrum, bool documentObject) {
-  if (std::shared_ptr<SpectrumModel> own = spectrum.mySpectrumModel()) return own;
+std::shared_ptr<const SpectrumModel> exportedSpectrumModel(SpectrumSingle& spectrum, bool documentObject) {
+  if (std::shared_ptr<const SpectrumModel> own = spectrum.mySpectrumModel()) return own;
   const bool trace = dynamic_cast<ChromatogramSpectrum*>(&spectrum) != nullptr;
   if (trace || (documentObject && spectrum.chromatogram() != nullptr)) return spectrum.spectrumModel();
   return nullptr;
@@ -93,7 +93,7 @@ XMLElement spectrumXMLElement(SpectrumSingle& spectrum, bool documentObject) {
   constexpr std::array<std::string_view, 3> ownChildren{SpectrumSingle::Keys::dataArray, SpectrumSingle::Keys::dataFileRelativePath,
                                                         SpectrumSingle::Keys::mySpectrumModelData};
   XMLElement element = ruvXMLElement(spectrum, ownChildren);
-  if (std::shared_ptr<SpectrumModel> model = exportedSpectrumModel(spectrum, documentObject))
+  if (std::shared_ptr<const SpectrumModel> model = exportedSpectrumModel(spectrum, documentObject))
     element.addChild(XMLElement(std::string(SpectrumSingle::Keys::mySpectrumModelData), encodeBase64(model->archivedData())));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataFileRelativePath)));
   element.addChild(XMLElement(std::string(SpectrumSingle::Keys::dataArray),

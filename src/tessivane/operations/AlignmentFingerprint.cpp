@@ -58,7 +58,7 @@ Interval fallbackMzRange(double mz) { return {mz - alignmentFallbackMzBelow, ali
 double precursorIntensityOfPeptide(Chromatogram& reference, const PeptideID& peptide) {
   const double mz = precursorMzOfPeptide(peptide);
   std::optional<Interval> extent;
-  if (std::shared_ptr<SpectrumModel> model = reference.spectrumModel()) extent = model->peakExtensionWithMaximumAtX(mz);
+  if (std::shared_ptr<const SpectrumModel> model = reference.spectrumModel()) extent = model->peakExtensionWithMaximumAtX(mz);
   const Interval range = extent.value_or(fallbackMzRange(mz));
   const double time = peptide.retentionTime();
   return yMaxFromXToXBetweenTimeAndTime(reference, range.location, range.location + range.length, time,
@@ -131,7 +131,7 @@ std::optional<MzRangeList> alignmentPeptideRanges(Chromatogram& run, const Pepti
 
 MzRangeList alignmentBasePeakRanges(Chromatogram& run, double mz) {
   std::optional<Interval> extent;
-  if (std::shared_ptr<SpectrumModel> model = run.spectrumModel())
+  if (std::shared_ptr<const SpectrumModel> model = run.spectrumModel())
     extent = model->peakExtensionWithMaximumAtX(mz, alignmentBasePeakThreshold);
   return {IsotopePeakExtension{extent.value_or(fallbackMzRange(mz)), 1.0}};
 }

@@ -55,7 +55,7 @@ double modelTimeTolerance(Chromatogram& chromatogram) {
 
 // The m/z extent of a peak of the run's spectrum model at the upper end of its first spectrum.
 double modelMZTolerance(const Chromatogram& chromatogram) {
-  std::shared_ptr<SpectrumModel> model = chromatogram.spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
   Spectrum* first = firstSpectrum(chromatogram);
   if (!model || first == nullptr || !first->endX()) return 0.0;
   std::optional<Interval> extension = model->peakExtensionWithMaximumAtX(*first->endX());

@@ -66,7 +66,7 @@ private:
   // What the operation's context finds: the IDs to add, the grid's model and the array length.
   struct Collected {
     std::vector<ManagedObjectID> ids;
-    std::shared_ptr<SpectrumModel> model;
+    std::shared_ptr<const SpectrumModel> model;
     std::size_t arrayLength = 0;
   };
   std::optional<Collected> collect(ManagedObjectContext& context, Interval range);

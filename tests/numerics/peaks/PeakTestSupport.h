@@ -37,9 +37,11 @@ public:
 
   std::optional<std::string> chromatogramName() const override { return name; }
   std::optional<double> deltaTimeMin() const override { return deltaTime; }
-  std::shared_ptr<SpectrumModel> spectrumModel() const override { return model; }
-  void saveChangedSpectrumModel(const SpectrumModel& changed) override {
-    if (&changed == model.get()) ++saveCount;
+  std::shared_ptr<const SpectrumModel> spectrumModel() const override { return model; }
+  // Takes a copy, so that the tests may go on changing the model they see.
+  void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> changed) override {
+    model = std::make_shared<SpectrumModel>(*changed);
+    ++saveCount;
   }
   std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progress, CharacterizationReply reply) override {

@@ -66,7 +66,7 @@ TEST_F(CorrelatedPrecursorIntensitiesTest, WindowsAreTwiceTheModelPeakOrTwoTenth
   EXPECT_DOUBLE_EQ(fixed.location, 499.9);
   EXPECT_DOUBLE_EQ(fixed.end(), 500.1);
 
-  std::shared_ptr<SpectrumModel> model = run.run->spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = run.run->spectrumModel();
   ASSERT_NE(model, nullptr);
   const std::optional<Interval> peak = model->peakExtensionWithCentroidAtX(500.0);
   ASSERT_TRUE(peak.has_value());
@@ -101,7 +101,7 @@ TEST_F(CorrelatedPrecursorIntensitiesTest, ThePrecursorIsSummedOverItsElutionAnd
   FragmentSpectrum* spectrum = windowOfPrecursor()->fragmentSpectrumAtTimePoint(t);
   ASSERT_NE(spectrum, nullptr);
   ASSERT_GE(*spectrum->startX2(), t);
-  std::shared_ptr<SpectrumModel> fragmentModel = run.run->fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> fragmentModel = run.run->fragmentSpectrumModel();
   double fragmentSum = 0;
   for (const testing::SyntheticFragment& fragment : precursor().fragments) {
     const Interval window = candidateMeasurementWindow(fragmentModel.get(), fragment.mz);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <thread>
 #include <vector>
 
+#include "foundations/ApplicationDataContainer.h"
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -308,6 +312,39 @@ TEST_F(ChromatogramQuantificationTest, FirstIsotopeOfAPeptideNearATime) {
   EXPECT_FALSE(quantity->selectionInfo.has_value());
   const double area = knownArea(spec_, spec_.ions[0], quantity->integrationRange);
   EXPECT_NEAR(quantity->quantity, area, 0.03 * area);
+}
+
+// Two workers quantify the run at once, each in a context of its own on the store: each finds the
+// quantity the main context finds, and neither context is changed by it.
+TEST_F(ChromatogramQuantificationTest, TwoWorkersQuantifyOneRunAtOnce) {
+  const double expected = quantify(QuantificationType::fittedPeakArea).quantity;
+  ASSERT_GT(expected, 0.0);
+  struct Worker {
+    ManagedObjectContext context{ManagedObjectContext::ConcurrencyType::privateQueue};
+    std::optional<double> quantity;
+    bool changed = false;
+  };
+  std::array<Worker, 2> workers;
+  for (Worker& worker : workers)
+    worker.context.setPersistentStoreCoordinator(delegate_.persistentDataContainer()->persistentStoreCoordinator());
+  const ManagedObjectID runID = run_->objectID();
+  std::vector<std::thread> threads;
+  for (Worker& worker : workers)
+    threads.emplace_back([&worker, runID] {
+      (void)worker.context.performAndWait([&] {
+        auto* run = dynamic_cast<Chromatogram*>(worker.context.existingObjectWithID(runID).value_or(nullptr));
+        if (run == nullptr) return;
+        worker.quantity = quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
+                              *run, ionMz, apexTime, 0.0, QuantificationType::fittedPeakArea, nullptr, nullptr)
+                              .quantity;
+        worker.changed = worker.context.hasChanges();
+      });
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const Worker& worker : workers) {
+    EXPECT_EQ(worker.quantity, expected);
+    EXPECT_FALSE(worker.changed);
+  }
 }
 
 // The search window for the fixed maximum ends before the point at time + peak width, as the

@@ -145,7 +145,8 @@ TEST_F(RunSpectraDataTest, PeakShapeAnalysisStoresTheCharacterisedModel) {
   run->setSpectrumModel(fresh);
   const std::optional<Data> before = run->spectrumModelData();
   analyzeSpectrumPeaks(*run);
-  EXPECT_FALSE(fresh->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
+  EXPECT_FALSE(run->spectrumModel()->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
+  EXPECT_TRUE(fresh->peakDescription().yEigenPeak.empty()) << "on a copy: the model handed out stays as it was";
   EXPECT_NE(run->spectrumModelData(), before) << "the changed model is archived";
 }
 

@@ -211,7 +211,9 @@ TEST_F(SpectrumDataFile, AcquiredSpectrumKeepsItsFileAndPermanentOneItsFolder) {
 
 TEST_F(SpectrumDataFile, OwnModelIsArchivedWithTheSaveAndReadBack) {
   SpectrumSingle& spectrum = writtenSpectrum();
-  spectrum.mySpectrumModel()->setXAxisModelCoefficients({0.0, 0.05});
+  auto changed = std::make_shared<SpectrumModel>(*spectrum.mySpectrumModel());
+  changed->setXAxisModelCoefficients({0.0, 0.05});
+  spectrum.setMySpectrumModel(changed);
   ASSERT_TRUE(context().save().has_value());
   ASSERT_TRUE(context().refreshObject(&spectrum).has_value());
   ASSERT_NE(spectrum.mySpectrumModel(), nullptr);

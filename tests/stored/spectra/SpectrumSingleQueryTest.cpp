@@ -5,6 +5,7 @@
 
 #include "foundations/DataPoint.h"
 #include "numerics/spectrum/SpectrumAccess.h"
+#include "numerics/spectrum/SpectrumModel.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "stored/datafiles/DataPointsFile.h"
@@ -215,14 +216,18 @@ TEST_F(SpectrumQueries, NullSpectrumIsAnInMemoryPlaceholder) {
   EXPECT_FALSE(context().hasChanges()) << "nothing is inserted";
 }
 
-TEST_F(SpectrumQueries, SavingAChangedModelNeedsTheSpectrumsOwnModel) {
+TEST_F(SpectrumQueries, AChangedModelIsACopyThatReplacesTheOwnModel) {
   SpectrumSingle& spectrum = newSpectrum();
-  std::shared_ptr<SpectrumModel> model = spectrum.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = spectrum.spectrumModel();
   EXPECT_EQ(model, spectrum.spectrumModel()) << "the same model object on every call";
-  spectrum.saveChangedSpectrumModel(std::make_shared<SpectrumModel>(*model));
-  EXPECT_EQ(spectrum.mySpectrumModelData(), std::nullopt) << "another model object is not saved";
-  spectrum.saveChangedSpectrumModel(model);
-  EXPECT_TRUE(spectrum.mySpectrumModelData().has_value());
+  const std::vector<double> coefficients = model->xAxisModelCoefficients();
+  auto changed = std::make_shared<SpectrumModel>(*model);
+  changed->setXAxisModelCoefficients({1.0, 0.02});
+  spectrum.setMySpectrumModel(changed);
+  EXPECT_EQ(spectrum.spectrumModel(), changed);
+  EXPECT_EQ(model->xAxisModelCoefficients(), coefficients) << "the model handed out before stays as it was";
+  ASSERT_TRUE(context().save().has_value());
+  EXPECT_EQ(spectrum.mySpectrumModelData(), std::optional<Data>(changed->archivedData()));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ std::optional<SamplingSteps> ChromatogramAxisDetermination::sampleFragmentChroma
         const std::vector<PrecursorSelection*> selections = chromatogram->precursorSelections();
         const MarkerFragmentSet& fragments = group->fragmentList();
         if (!selections.empty() && !fragments.empty()) {
-          std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+          std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
           if (!model) model = chromatogram->spectrumModel();
           const auto [fragment, selection] = picker_->pickPair(fragments.size(), selections.size());
           const Interval mzWindow = mzRangeAroundCentroid(model.get(), fragments[fragment]->mzValue(),

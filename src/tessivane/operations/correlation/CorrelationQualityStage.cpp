@@ -81,7 +81,7 @@ private:
 struct QualitySlice {
   std::shared_ptr<ChromatogramPeakModel> chromatogramPeakModel;
   std::unique_ptr<CoincidencePeakModel> peakModel;
-  std::shared_ptr<SpectrumModel> spectrumModel;
+  std::shared_ptr<const SpectrumModel> spectrumModel;
   SliceWindowCharacteristics characteristics;
 };
 
@@ -93,7 +93,7 @@ std::optional<QualitySlice> loadQualitySlice(const QualityCheckRun& run, Managed
     Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
     if (chromatogram == nullptr)
       return addQualityStageError(run.operation, QualityStage::sliceFailureCode, QualityStage::missingObjectsText);
-    std::shared_ptr<SpectrumModel> spectrumModel = chromatogram->fragmentSpectrumModel();
+    std::shared_ptr<const SpectrumModel> spectrumModel = chromatogram->fragmentSpectrumModel();
     if (!spectrumModel) spectrumModel = chromatogram->spectrumModel();
     if (!spectrumModel)
       return addQualityStageError(run.operation, QualityStage::sliceFailureCode, QualityStage::noSpectrumModelText);

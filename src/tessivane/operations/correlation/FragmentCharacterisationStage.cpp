@@ -110,7 +110,7 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
   // Deleted since the fragment operation found it: nothing to characterise, and nothing to report.
   Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
   if (chromatogram == nullptr) return std::nullopt;
-  std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
   if (!model) model = chromatogram->spectrumModel();
   const FragmentCharacteristics::TraceExtraction extraction = [&run, &characteristics](PrecursorSelection& window,
                                                                                       const Interval& mzWindow,

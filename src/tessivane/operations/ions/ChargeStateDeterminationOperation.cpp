@@ -180,7 +180,7 @@ ChargeStateDeterminationOperation::ChargeStates ChargeStateDeterminationOperatio
     return found;
   }
   const std::unique_ptr<ManagedObjectContext> context = sliceContext(work);
-  std::shared_ptr<SpectrumModel> spectrumModel;
+  std::shared_ptr<const SpectrumModel> spectrumModel;
   (void)context->performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(*context, work.chromatogramID)) spectrumModel = run->spectrumModel();
   });

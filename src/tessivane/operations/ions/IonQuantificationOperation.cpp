@@ -41,7 +41,7 @@ IonQuantificationOperation::IonPosition ionPositionOf(const ChromatographicIon& 
 
 // Whether the MS1 spectrum model knows the extent of its peaks.
 bool spectrumModelKnowsPeakExtension(const Chromatogram& chromatogram) {
-  std::shared_ptr<SpectrumModel> model = chromatogram.spectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
   return model != nullptr && model->peakExtensionWithMaximumAtX(0.0).has_value();
 }
 

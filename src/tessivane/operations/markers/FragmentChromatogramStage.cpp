@@ -197,7 +197,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
     const FragmentTimeWindow window = fragmentChromatogramTimeWindow(chromatogram->timeSpan(), marker->retentionTime(),
                                                                      work.fragmentChromatogramTimeWidth);
     if (window.wholeRunFromNowOn) wholeRunTimeWindowsAsked_ = true;
-    const std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+    const std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
     (void)readOnly.performAndWait([&] {
       auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
       if (selection == nullptr) return;

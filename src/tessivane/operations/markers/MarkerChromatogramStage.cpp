@@ -66,7 +66,7 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
   ManagedObjectContext& readOnly = *readOnlyContext;
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   Interval timeSpan;
-  std::shared_ptr<SpectrumModel> model;
+  std::shared_ptr<const SpectrumModel> model;
   bool resolved = false;
   (void)slice->performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);

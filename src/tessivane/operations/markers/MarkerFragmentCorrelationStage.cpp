@@ -45,7 +45,7 @@ std::vector<XYPoint> cachedMarkerTrace(const MolecularMarker& marker, std::strin
 // Whether the MS1 spectrum at a time has its most intense point within a quarter of the m/z peak
 // width of mz, looking one peak width to either side.
 MarkerFragmentCorrelation::MS1Confirmation markerConfirmationInRun(Chromatogram& run, double mz) {
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   if (!model) return {};
   const double width = model->peakWidthAtX(mz);
   if (!(width > 0)) return {};

@@ -63,7 +63,7 @@ bool sequenceToMarkerEntityIs(const ManagedObjectID& id, std::string_view name) 
 
 std::shared_ptr<const SpectrumModel> fragmentModelOfChromatogram(const Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return nullptr;
-  std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
   // The slices read a copy of their own, which no context refreshes or changes under them.
   return model ? std::make_shared<const SpectrumModel>(*model) : nullptr;
 }

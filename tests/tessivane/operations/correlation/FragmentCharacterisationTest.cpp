@@ -197,7 +197,7 @@ TEST_F(FragmentCharacterisationTest, NoSignalLeavesTheValueEmpty) {
 }
 
 TEST_F(FragmentCharacterisationTest, TheModelsPeakExtensionIsTheMzWindow) {
-  const std::shared_ptr<SpectrumModel> model = built.run->fragmentSpectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = built.run->fragmentSpectrumModel();
   ASSERT_TRUE(model);
   const std::optional<Interval> extension = model->peakExtensionWithCentroidAtX(500.0);
   ASSERT_TRUE(extension.has_value());
