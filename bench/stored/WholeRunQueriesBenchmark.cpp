@@ -135,7 +135,7 @@ double runQuery(BenchRun& bench, Query query) {
 
 // The floor: files read, decoded and searched (or summed) with their paths known, on threads threads.
 double floorQuery(const BenchRun& bench, Query query, std::size_t threads) {
-  const std::shared_ptr<SpectrumModel> model = bench.run->spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = bench.run->spectrumModel();
   std::size_t first = 0;
   std::size_t count = bench.files.size();
   if (query == Query::summed) {

@@ -224,7 +224,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   // others are read from their files in parallel slices, no spectrum keeping its points.
   ManagedObjectContext& context = *run.managedObjectContext();
   prefetch(context, window);
-  const std::shared_ptr<SpectrumModel> model = run.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   CellSumsInWindowOrder cellSums(grid->size(), window.size());
   std::vector<StoredSpectrumFile> files;
   std::vector<std::size_t> positions;

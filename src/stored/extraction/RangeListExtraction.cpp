@@ -56,7 +56,7 @@ struct SpectraToRead {
 };
 
 // The range values of the spectra to read, read in parallel slices, into values at their places.
-Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<SpectrumModel>& model,
+Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
                                std::span<const IsotopePeakExtension> ranges, std::vector<SpectrumRangeValue>& values) {
   if (toRead.files.empty()) return {};
   Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
@@ -181,7 +181,7 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
   const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_)->size());
   // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
   // others are read from their files, no spectrum keeping its points.
-  const std::shared_ptr<SpectrumModel> model = run_.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run_.spectrumModel();
   std::vector<SpectrumRangeValue> values(used.size());
   SpectraToRead toRead;
   for (std::size_t i = 0; i < used.size(); ++i) {
@@ -201,7 +201,7 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
 }
 
 Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin, double tmax) const {
-  const std::shared_ptr<SpectrumModel> model = run_.spectrumModel();
+  const std::shared_ptr<const SpectrumModel> model = run_.spectrumModel();
   if (model == nullptr) return chunkedPathThroughObjects(tmin, tmax);
   // The times and files of the window in one fetch, in the caller's context so that both paths
   // read the same view (its unsaved changes included); then no stored object is read.

@@ -317,7 +317,7 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
       start->chromatogramName = chromatogram->chromatogramName();
       start->numberOfWindows = chromatogram->precursorSelections().size();
       start->timeSpan = chromatogram->timeSpan();
-      std::shared_ptr<SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+      std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
       if (!model) model = chromatogram->spectrumModel();
       for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
         start->mzWindows.push_back(

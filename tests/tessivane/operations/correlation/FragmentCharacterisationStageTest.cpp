@@ -154,7 +154,7 @@ TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPai
   const double duration = built->run->duration().value_or(0);
   const FraChroCorrelationOperation::ChromatogramAxisParameters axis{0.25 * spec.cycleMinutes, duration,
                                                                      spec.cycleMinutes};
-  std::shared_ptr<SpectrumModel> model = built->run->fragmentSpectrumModel();
+  std::shared_ptr<const SpectrumModel> model = built->run->fragmentSpectrumModel();
   ASSERT_NE(model, nullptr);
   const std::string runURI = built->run->objectID().uriRepresentation();
 
