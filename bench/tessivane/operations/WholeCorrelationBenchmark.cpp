@@ -2,9 +2,9 @@
 // windows, 2 s cycle: 1,800 MS1 and 57,600 fragment spectra, built once into a store in the bench
 // folder) for a marker fragment group of 50 fragments (the six of each of its first 8 precursors
 // and 2 decoys), from the start of the operation to its stored precursor list group, with 8
-// threads allowed.
+// threads allowed (and with one, for the scaling of each stage).
 //
-// BM_WholeCorrelation/threads:8 reports the wall time (goal: under 60 s), the time of each step
+// BM_WholeCorrelation/threads:N reports the wall time (goal: under 60 s), the time of each step
 // (axis, stage1 .. stage4; the frame's saves and clean-up are the rest), the resident memory after
 // each step and the peak the run added (goal: under 1 GiB, flat across the stages), the stored lists
 // and candidates, and how many of the 8 true precursors are a candidate of a list within one peak
@@ -12,13 +12,18 @@
 //
 // With TESSIVANE_BENCH_CORRELATION_PEER_FILES set to a folder, the run is also written there as
 // "bench-run.mzML" with the transition list of the group's 8 precursors ("transitions.tsv") and
-// the truth table ("truth.tsv"), for the OpenSWATH peer (bench/peers/openswath-correlation-peer.sh).
+// the truth table ("truth.tsv"), for the OpenSWATH peer (bench/peers/openswath-correlation-peer.sh),
+// and the list of what stage 1 extracts ("stage1-transitions.tsv": every fragment of the group in
+// every isolation window, the window's centre as precursor) for the chromatogram extraction peer
+// (bench/peers/openswath-extraction-peer.sh).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -61,8 +66,23 @@ struct WholeBenchInput {
   ManagedObjectID groupID;
 };
 
-// The run and the precursors of the group written for the peer.
-void writePeerFiles(const testing::ParallelFragmentationRunSpec& spec, const std::filesystem::path& folder) {
+// Stage 1's traces as a transition list: each fragment m/z of the group in each window.
+void writeStageOneTransitions(const testing::ParallelFragmentationRunSpec& spec, const std::vector<double>& fragmentMZ,
+                              const std::filesystem::path& file) {
+  std::ofstream stream(file);
+  stream << "PrecursorMz\tProductMz\tLibraryIntensity\tNormalizedRetentionTime\tPeptideSequence\tPrecursorCharge\t"
+            "ProteinId\tTransitionGroupId\tTransitionId\tDecoy\n";
+  for (std::size_t w = 0; w < spec.windows.size(); ++w)
+    for (std::size_t f = 0; f < fragmentMZ.size(); ++f)
+      stream << fmt::format("{}\t{}\t1\t0\tPEPTIDE\t2\tSYNTHETIC\twindow_{}\twindow_{}_{}\t0\n", spec.windows[w].centre(),
+                            fragmentMZ[f], w, w, f);
+  stream.close();
+  if (!stream) failBenchSetup("cannot write " + file.string());
+}
+
+// The run and the precursors of the group written for the peers.
+void writePeerFiles(const testing::ParallelFragmentationRunSpec& spec, const std::vector<double>& fragmentMZ,
+                    const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   testing::ParallelFragmentationRunSpec chosen = spec;
   chosen.precursors.resize(wholeBenchPrecursors);
@@ -71,6 +91,7 @@ void writePeerFiles(const testing::ParallelFragmentationRunSpec& spec, const std
                                  testing::writeParallelFragmentationTransitions(chosen, folder / "transitions.tsv"),
                                  testing::writeParallelFragmentationTruth(chosen, folder / "truth.tsv")})
     if (!written) failBenchSetup(written.error().message());
+  writeStageOneTransitions(spec, fragmentMZ, folder / "stage1-transitions.tsv");
 }
 
 const WholeBenchInput& wholeBenchInput() {
@@ -88,9 +109,10 @@ const WholeBenchInput& wholeBenchInput() {
     if (!group) failBenchSetup(group.error().message());
     if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
     WholeBenchInput made{spec, built->run->objectID(), (*group)->objectID()};
+    const std::vector<double> fragmentMZ = (*group)->markerFragmentsMZValues();
     context.refreshAllObjects();
     if (const char* folder = std::getenv("TESSIVANE_BENCH_CORRELATION_PEER_FILES"); folder != nullptr && *folder != 0)
-      writePeerFiles(made.spec, folder);
+      writePeerFiles(made.spec, fragmentMZ, folder);
     return made;
   }();
   return input;
@@ -232,7 +254,7 @@ void BM_WholeCorrelation(benchmark::State& state) {
   state.counters["load"] = load;
   delegate.setMaximumNumberOfThreads(0);
 }
-BENCHMARK(BM_WholeCorrelation)->ArgName("threads")->Arg(8)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WholeCorrelation)->ArgName("threads")->Arg(8)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace tessivane

@@ -26,6 +26,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "tessivane/exchange/ChromatogramMzMLDocument.h"
@@ -38,6 +39,8 @@ constexpr std::string_view exportFinishedReason = "Export of chromatogram finish
 constexpr std::int64_t mzMLProgressStep = 30;
 constexpr std::size_t maximumMzMLWorkers = 8;
 constexpr std::size_t mzMLBatchesAheadPerWorker = 2;
+// A worker empties its context after this many batches; in between it keeps the run loaded.
+constexpr std::size_t mzMLBatchesPerContextReset = 20;
 
 // One spectrum of the list to write, in list order.
 struct MzMLPlannedSpectrum {
@@ -270,22 +273,55 @@ struct MzMLProgressCounts {
   }
 };
 
-Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(ManagedObjectContext& context,
-                                                                           std::span<const MzMLPlannedSpectrum> batch) {
-  std::vector<ManagedObjectID> ids;
-  for (const MzMLPlannedSpectrum& planned : batch)
-    if (!planned.skipped) ids.push_back(planned.objectID);
-  std::unordered_map<ManagedObjectID, Spectrum*> objects;
-  if (ids.empty()) return objects;
+// Loads the spectra of ids with their values in one statement, and with prefetch their precursor
+// selections, into objects.
+Expected<void> fetchSpectraWithValues(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids,
+                                      std::string_view entityName, std::vector<std::string> prefetch,
+                                      std::unordered_map<ManagedObjectID, Spectrum*>& objects) {
+  if (ids.empty()) return {};
   Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
   if (!predicate) return unexpected(predicate.error());
-  FetchRequest request{.entityName = std::string(Spectrum::entityName)};
+  FetchRequest request{.entityName = std::string(entityName)};
   request.predicate = std::move(*predicate);
+  request.returnsObjectsAsFaults = false;
+  request.relationshipKeyPathsForPrefetching = std::move(prefetch);
   Expected<ObjectList> found = context.executeFetchRequest(request);
   if (!found) return unexpected(found.error());
   for (ManagedObject* object : *found)
     if (auto* spectrum = dynamic_cast<Spectrum*>(object)) objects.emplace(spectrum->objectID(), spectrum);
+  return {};
+}
+
+// The batch's spectra loaded in a few statements rather than a fault per object and key: the
+// workers share the store's reading connection.
+Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(ManagedObjectContext& context,
+                                                                           std::span<const MzMLPlannedSpectrum> batch) {
+  std::vector<ManagedObjectID> fragmentIDs;
+  std::vector<ManagedObjectID> otherIDs;
+  for (const MzMLPlannedSpectrum& planned : batch) {
+    if (planned.skipped) continue;
+    const bool fragment = planned.objectID.entity().relationship(FragmentSpectrum::Keys::precursorSelections) != nullptr;
+    (fragment ? fragmentIDs : otherIDs).push_back(planned.objectID);
+  }
+  std::unordered_map<ManagedObjectID, Spectrum*> objects;
+  if (Expected<void> fetched = fetchSpectraWithValues(context, otherIDs, Spectrum::entityName, {}, objects); !fetched)
+    return unexpected(fetched.error());
+  if (Expected<void> fetched =
+          fetchSpectraWithValues(context, fragmentIDs, FragmentSpectrum::entityName,
+                                 {std::string(FragmentSpectrum::Keys::precursorSelections)}, objects);
+      !fetched)
+    return unexpected(fetched.error());
   return objects;
+}
+
+// Turns the batch's spectra and selections back into faults, keeping the run loaded: faulting the
+// run again for every batch would decode its models and maps each time.
+void releaseBatchSpectra(ManagedObjectContext& context, const std::unordered_map<ManagedObjectID, Spectrum*>& objects) {
+  for (const auto& [id, spectrum] : objects) {
+    if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(spectrum))
+      for (PrecursorSelection* selection : fragment->precursorSelections()) (void)context.refreshObject(selection);
+    (void)context.refreshObject(spectrum);
+  }
 }
 
 // Builds the elements of one batch (on the context's queue) into text, each element's offset
@@ -332,6 +368,7 @@ Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectCont
     }
     if (progress.handled == mzMLProgressStep) progress.report(state);
   }
+  releaseBatchSpectra(context, *objects);
   return text;
 }
 
@@ -354,13 +391,14 @@ std::span<const MzMLPlannedSpectrum> plannedBatch(const MzMLExportState& state, 
 }
 
 // One of the workers: takes batches in list order until none is left, each built in the worker's
-// own context, which is emptied after each batch.
+// own context, which is emptied every few batches.
 void runMzMLWorker(MzMLExportState& state) {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   if (state.workerStore != nullptr) context.setPersistentStoreCoordinator(state.workerStore);
   else context.setParentContext(state.parentContext);
   MzMLProgressCounts progress;
+  std::size_t built = 0;
   while (std::optional<std::size_t> batchIndex = state.batches->take()) {
     if (state.writer->hasFailed()) {
       state.batches->stop();  // the failure is read from the writer when finishing
@@ -369,7 +407,7 @@ void runMzMLWorker(MzMLExportState& state) {
     Expected<MzMLBatchText> text = unexpected(Error::internal("the batch was not built"));
     Expected<void> ran = context.performAndWait([&] {
       text = buildMzMLBatch(state, context, plannedBatch(state, *batchIndex), progress);
-      context.reset();
+      if (++built % mzMLBatchesPerContextReset == 0) context.reset();
     });
     if (!ran) text = unexpected(ran.error());
     if (!text) {
