@@ -228,12 +228,11 @@ void DrawPrimitive::draw(QPainter& painter) {
   if (classOfGraphic_ == GraphicClass::plainString || classOfGraphic_ == GraphicClass::attributedString) {
     // Text takes its colours from its runs and changes only the pen, the font and the transform
     // (which drawText puts back): a whole save and restore per label would be most of a paint of
-    // many labels.
+    // many labels. The font is left as the text set it: whatever draws text sets its own font, and
+    // setting a font costs a rebuild of the painter's device font even when it is equal.
     const QPen pen = painter.pen();
-    const QFont font = painter.font();
     drawGraphic(painter, drawBounds);
     painter.setPen(pen);
-    painter.setFont(font);
     return;
   }
   painter.save();

@@ -87,8 +87,10 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
         QStaticText text(piece.text);
         text.setTextFormat(Qt::PlainText);
         text.setPerformanceHint(QStaticText::AggressiveCaching);
+        std::optional<QPen> pen;
+        if (piece.color) pen = QPen(*piece.color);
         runs_.push_back(
-            PlacedRun{std::move(text), piece.font, piece.color, QPointF(x, top + ascent - piece.offset - piece.ascent)});
+            PlacedRun{std::move(text), piece.font, std::move(pen), QPointF(x, top + ascent - piece.offset - piece.ascent)});
       }
       x += piece.width;
     }
@@ -99,10 +101,16 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
 }
 
 void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
-  const QColor textColor = NamedColors::color(NamedColor::textColor);
+  std::optional<QPen> textPen;  // made only when a run needs it
   for (const PlacedRun& run : runs_) {
-    painter.setFont(run.font);
-    painter.setPen(run.color.value_or(textColor));
+    // Setting an equal font still rebuilds the painter's device font: most labels share one.
+    if (!(painter.font() == run.font)) painter.setFont(run.font);
+    if (run.pen) {
+      painter.setPen(*run.pen);
+    } else {
+      if (!textPen) textPen = QPen(NamedColors::color(NamedColor::textColor));
+      painter.setPen(*textPen);
+    }
     painter.drawStaticText(topLeft + run.topLeft, run.text);
   }
 }

@@ -14,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QPen>
 #include <QtGui/QStaticText>
 
 #include "platform/text/AttributedText.h"
@@ -41,7 +42,7 @@ private:
   struct PlacedRun {
     QStaticText text;
     QFont font;
-    std::optional<QColor> color;
+    std::optional<QPen> pen;  // from the run's colour; none takes the appearance's text colour
     QPointF topLeft;  // from the layout's top-left corner
   };
 
