@@ -276,7 +276,9 @@ TEST_F(CentroidingOperationTest, CentroidedFragmentSpectraAreCopiedWithTheirSele
       const std::vector<PrecursorSelection*> selections = fragment->precursorSelections();
       ASSERT_EQ(selections.size(), parallel ? 2u : 1u);
       for (PrecursorSelection* selection : selections) EXPECT_EQ(selection->chromatogram(), copy);
-      if (!parallel) EXPECT_EQ(selections.front()->mz(), 401.0);
+      if (!parallel) {
+        EXPECT_EQ(selections.front()->mz(), 401.0);
+      }
       ASSERT_TRUE(made->dataFileURL().has_value());
       EXPECT_FALSE(made->dataArray().empty()) << "the copied file reads";
     }
