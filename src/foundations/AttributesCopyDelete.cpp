@@ -87,6 +87,19 @@ Expected<ManagedObject*> attributesCopy(ManagedObject& object) {
   return copy;
 }
 
+Expected<void> copyAttributesIntoRow(ManagedObject& object, BulkObjectValues& row) {
+  if (&row.entity() != &object.entity())
+    return unexpected(Error::invalidArgument(fmt::format("a row of {} cannot take the attributes of {}",
+                                                         row.entity().name(), object.entity().name())));
+  for (const AttributeDescription* attribute : object.entity().attributes()) {
+    if (attribute->isTransient()) continue;
+    Expected<PropertyValue> value = object.valueForKey(attribute->name());
+    if (!value) return unexpected(value.error());
+    if (Expected<void> set = row.setValueForKey(attribute->name(), std::move(*value)); !set) return set;
+  }
+  return {};
+}
+
 Expected<ObjectDictionary> objectAsDictionary(ManagedObject& object) {
   // IDs are permanent from the insert on, so the dictionary is complete even when this save fails.
   if (object.hasChanges())

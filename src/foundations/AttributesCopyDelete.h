@@ -8,6 +8,7 @@
 
 namespace tessivane {
 
+class BulkObjectValues;
 class ManagedObject;
 
 // Copies every stored (non-transient) attribute of other into object when both are of the same
@@ -17,6 +18,9 @@ class ManagedObject;
 // A new object of object's entity in its context with a copy of its stored attributes and no
 // relationships.
 [[nodiscard]] Expected<ManagedObject*> attributesCopy(ManagedObject& object);
+// The same copy as a row of a bulk insert: every stored attribute of object set in row, which must
+// be of object's entity (an error otherwise).
+[[nodiscard]] Expected<void> copyAttributesIntoRow(ManagedObject& object, BulkObjectValues& row);
 
 // The dictionary form of object. Unsaved changes of the object are saved first (with the rest of
 // its context); a failed save is logged and the dictionary still made, since object IDs do not

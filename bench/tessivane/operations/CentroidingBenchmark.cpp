@@ -93,10 +93,12 @@ void BM_CentroidRun(benchmark::State& state) {
   const double load = bench::machineLoad();
   double peakAdded = 0.0;
   double peakAnon = 0.0;
+  double baseAnon = 0.0;
   std::size_t spectra = 0;
   std::size_t errors = 0;
   for (auto _ : state) {
     const bench::PeakResidentProbe probe;
+    baseAnon = bench::statusMegabytes("RssAnon").value_or(0.0);
     bench::PeakStatusSampler anon("RssAnon");
     auto operation = std::make_shared<CentroidingOperation>();
     operation->setChromatogramID(source);
@@ -118,6 +120,7 @@ void BM_CentroidRun(benchmark::State& state) {
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["peakAdded_MB"] = peakAdded;
   state.counters["peakRssAnon_MB"] = peakAnon;
+  state.counters["baseRssAnon_MB"] = baseAnon;
   state.counters["load"] = load;
   installed.setMaximumNumberOfThreads(0);
 }

@@ -15,6 +15,7 @@ void BulkObjectValues::reset() {
   for (const AttributeDescription* attribute : entity_->attributes()) attributes_.push_back(attribute->defaultValue());
   toOneKeys_.assign(entity_->relationships().size(), 0);
   destinations_.assign(entity_->relationships().size(), std::nullopt);
+  members_.clear();
 }
 
 Expected<void> BulkObjectValues::setValueForKey(std::string_view key, PropertyValue value) {
@@ -39,6 +40,19 @@ Expected<void> BulkObjectValues::setDestinationForKey(std::string_view key,
                                                          relationship->destinationEntity().name())));
   toOneKeys_[relationship->index()] = destination ? destination->primaryKey() : 0;
   destinations_[relationship->index()] = destination;
+  return {};
+}
+
+Expected<void> BulkObjectValues::addMemberForKey(std::string_view key, const ManagedObjectID& member) {
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr || !relationship->isToMany() || !relationship->inverseRelationship().isToMany())
+    return unexpected(Error::invalidArgument(
+        fmt::format("{}.{}: only a many-to-many takes members in a bulk insert", entity_->name(), key)));
+  if (!member.entity().isKindOfEntity(relationship->destinationEntity()))
+    return unexpected(Error::invalidArgument(fmt::format("{}.{}: {} is no {}", entity_->name(), key,
+                                                         member.uriRepresentation(),
+                                                         relationship->destinationEntity().name())));
+  members_.push_back({relationship, member});
   return {};
 }
 

@@ -101,6 +101,10 @@ Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk
           if (destination && destination->storeIdentifier() != storeIdentifier)
             return rowError(Error::invalidArgument(
                 fmt::format("{}: the destination belongs to another store", destination->uriRepresentation())));
+        for (const BulkObjectValues::Member& member : row.members())
+          if (member.object.storeIdentifier() != storeIdentifier)
+            return rowError(Error::invalidArgument(
+                fmt::format("{}: the member belongs to another store", member.object.uriRepresentation())));
         if (Expected<void> valid = row.validate(); !valid) return rowError(valid.error());
         return {};
       });

@@ -116,8 +116,8 @@ public:
   // The bulk path for imports: count new objects of the named entity written straight to the store
   // in one transaction (PersistentStore::insertRows), each row filled in by fill, without objects in
   // memory or change tracking. Answers their IDs in row order; objectWithID makes ordinary faults of
-  // them. A row that fill fails, that misses a required value or that names a destination of another
-  // store fails the whole insert, and nothing of it stays in the store. No context hears of the new
+  // them. A row that fill fails, that misses a required value or that names a destination or a member
+  // of another store fails the whole insert, and nothing of it stays in the store. No context hears of the new
   // objects by itself (a loaded to-many of a destination does not list them until refreshed), and
   // fill must not save. Only a context on the store (no parent) inserts in bulk.
   using BulkFill = std::function<Expected<void>(std::size_t index, BulkObjectValues& row)>;

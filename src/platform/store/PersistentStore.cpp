@@ -663,6 +663,9 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
       Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, &row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
+      for (const BulkObjectValues::Member& member : row.members())
+        if (Expected<void> joined = writeJoinChange({member.relationship, key, member.object.primaryKey(), true}); !joined)
+          return joined;
       inserted.push_back(key);
     }
     return {};

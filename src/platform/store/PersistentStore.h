@@ -161,8 +161,8 @@ public:
   [[nodiscard]] Expected<void> query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                      const std::function<Expected<void>(const SqliteStatement&)>& onRow);
   // The bulk path for imports: count new rows of exactly entity, each filled in by fill (starting
-  // from the attribute defaults), written in one transaction through one prepared statement, with
-  // their keys reserved in one block (invariant 3). Answers the keys in row order. An error of fill
+  // from the attribute defaults), written in one transaction through one prepared statement (and
+  // their many-to-many members as join rows), with their keys reserved in one block (invariant 3). Answers the keys in row order. An error of fill
   // or of a write fails the whole insert: nothing of it stays in the store. fill runs inside the
   // write transaction: it must not write to this store.
   using RowFill = std::function<Expected<void>(std::size_t index, BulkObjectValues& row)>;

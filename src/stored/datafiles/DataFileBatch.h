@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,10 +57,14 @@ public:
 
   // Queues the write of bytes as the file name (a plain file name) in the folder.
   void write(std::string name, Data bytes);
+  // Queues a copy of the regular file at source as the file name in the folder, made by the kernel
+  // where the file system can (no bytes pass through the program's memory). A source that cannot be
+  // read fails that file like a failed write.
+  void copy(std::string name, std::filesystem::path source);
 
-  // Waits until every write queued so far has ended, then makes the folder's new files durable in
-  // one pass (unless file syncing is off, see FileSync.h). Answers the files that failed since the
-  // last call; a failed sync pass fails every file of the batch.
+  // Waits until every write queued so far has ended (not for those queued meanwhile), then makes
+  // the folder's new files durable in one pass (unless file syncing is off, see FileSync.h). Answers
+  // the files that failed since the last call; a failed sync pass fails every file of the batch.
   [[nodiscard]] std::vector<FailedFile> finishBatch();
 
   // Stops the writes not begun yet (they fail as cancelled) and waits for those running: nothing
@@ -68,6 +73,10 @@ public:
 
 private:
   class Writes;
+  using FileJob = std::function<Expected<void>(const std::filesystem::path& file)>;
+  // Queues job, which makes the file name in the folder.
+  void queue(std::string name, FileJob job);
+
   std::filesystem::path folder_;
   OperationQueue* queue_;
   std::shared_ptr<Writes> writes_;

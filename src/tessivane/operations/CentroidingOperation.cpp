@@ -47,6 +47,11 @@ void logSaveFailure(const Error& error) {
   logError(centroidingLogCategory, fmt::format("Error during centroiding of spectra. Reason: {}", error.description()));
 }
 
+void logStoreFailure(const Error& error) {
+  logError(centroidingLogCategory,
+           fmt::format("A centroided spectrum could not be stored. Reason: {}", error.description()));
+}
+
 // The IDs of the MS1 spectra (fragments: the fragment spectra) of run, as the store lists them.
 Expected<std::vector<ManagedObjectID>> spectrumIDsOfRun(ManagedObjectContext& context, Chromatogram& run,
                                                         bool fragments) {
@@ -162,6 +167,7 @@ void CentroidingOperation::main() {
   Expected<ManagedObjectContext*> mainContext = mainContextOfProcess();
   if (!mainContext) return addError(mainContext.error());
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(**mainContext);
+  storeContext_ = newStoreOperationContext(*context);
   Setup setup;
   bool ready = false;
   (void)context->performAndWait([&] { ready = setUp(*context, setup); });
@@ -431,7 +437,12 @@ void CentroidingOperation::generateMapForChromatogram(const ManagedObjectID& id)
   if (progressManager_ != nullptr) progressManager_->setMessageText("Finalizing centroided chromatogram.");
   std::shared_ptr<BlockOperation> map;
   (void)(*main)->performAndWait([&] {
-    if (auto* copy = existingObject<Chromatogram>(**main, id)) map = generateFirstMapWithImportManager(*copy, nullptr);
+    auto* copy = existingObject<Chromatogram>(**main, id);
+    if (copy == nullptr) return;
+    // The copies of centroided spectra went to the store past this context: its relationships to
+    // the spectra are read anew.
+    if (!copy->hasChanges()) (void)(*main)->refreshObject(copy);
+    map = generateFirstMapWithImportManager(*copy, nullptr);
   });
   if (!map) return;
   if (progressManager_ != nullptr) progressManager_->setMessageText("Generating a chromatogram map");
@@ -482,6 +493,9 @@ void CentroidingOperation::centroidSlice(const Work& work, bool fragments) {
       context->reset();
       advanceInfoLine(fragments);
     });
+    if (isCancelled()) break;
+    if (maker.gatheredCopies() >= copiesPerInsert || next == work.spectrumIDs.size())
+      insertGatheredCopies(maker);
   }
 }
 
@@ -490,33 +504,47 @@ bool CentroidingOperation::centroidOneSpectrum(Chromatogram& copy, const Managed
                                                CentroidingWorkObjects& workObjects) {
   auto* source = existingObject<Spectrum>(*copy.managedObjectContext(), id);
   if (source == nullptr) return false;
-  Expected<Spectrum*> made = nullptr;
   if (source->centroided().value_or(false)) {
-    made = maker.copyOfCentroidedSpectrum(copy, *source);
-  } else {
-    Expected<std::optional<std::vector<XYPoint>>> centroids = centroidedDataPointsFromXToX(
-        *source, source->startX().value_or(0.0), source->endX().value_or(0.0), conditions, workObjects);
-    if (!centroids) {
-      const Error error = centroidingError(
-          centroidingErrorCode,
-          fragments ? "Error when centroiding a fragment spectrum." : "Error when centroiding a spectrum.",
-          &centroids.error());
-      logError(centroidingLogCategory, error.description());
-      return false;
-    }
-    if (*centroids && !(*centroids)->empty()) made = maker.spectrumWithCentroids(copy, *source, **centroids);
+    Expected<void> gathered = maker.gatherCopyOfCentroidedSpectrum(copy, *source);
+    if (!gathered) logStoreFailure(gathered.error());
+    return gathered.has_value();
   }
-  if (!made) {
-    logError(centroidingLogCategory, fmt::format("A centroided spectrum could not be stored. Reason: {}",
-                                                 made.error().description()));
+  Expected<std::optional<std::vector<XYPoint>>> centroids = centroidedDataPointsFromXToX(
+      *source, source->startX().value_or(0.0), source->endX().value_or(0.0), conditions, workObjects);
+  if (!centroids) {
+    const Error error = centroidingError(
+        centroidingErrorCode,
+        fragments ? "Error when centroiding a fragment spectrum." : "Error when centroiding a spectrum.",
+        &centroids.error());
+    logError(centroidingLogCategory, error.description());
     return false;
   }
-  if (*made == nullptr) return false;
+  if (!*centroids || (*centroids)->empty()) return false;
+  Expected<Spectrum*> made = maker.spectrumWithCentroids(copy, *source, **centroids);
+  if (!made) {
+    logStoreFailure(made.error());
+    return false;
+  }
   auto* sourceFragment = dynamic_cast<FragmentSpectrum*>(source);
   auto* madeFragment = dynamic_cast<FragmentSpectrum*>(*made);
   if (fragments && sourceFragment != nullptr && madeFragment != nullptr)
     maker.attachPrecursorSelections(copy, *sourceFragment, *madeFragment);
   return true;
+}
+
+// The gathered copies of centroided spectra go to the store once their files are durable; a failed
+// insert is logged like a failed save of the slice's batch.
+void CentroidingOperation::insertGatheredCopies(CentroidedSpectrumMaker& maker) {
+  if (maker.gatheredCopies() == 0 || !makeFilesDurable()) return;
+  Expected<std::size_t> inserted = 0;
+  if (!storeContext_)
+    inserted = unexpected(Error::internal("The centroided copy has no context on the store."));
+  else if (Expected<void> ran = storeContext_->performAndWait([&] { inserted = maker.insertGatheredCopies(*storeContext_); });
+           !ran)
+    inserted = unexpected(ran.error());
+  if (!inserted)
+    logError(centroidingLogCategory,
+             fmt::format("Error when saving during spectrum centroiding. Reason: {}", inserted.error().description()));
 }
 
 void CentroidingOperation::advanceInfoLine(bool fragments) {

@@ -43,6 +43,9 @@ class CentroidingOperation final : public Operation {
 public:
   static constexpr std::size_t smallestSpectraPerSlice = 20;
   static constexpr std::size_t spectraPerBatch = 20;
+  // Copies of centroided spectra a slice gathers before it writes them to the store in bulk: each
+  // such insert first makes the files written so far durable, with one sync pass.
+  static constexpr std::size_t copiesPerInsert = 200;
   static constexpr std::chrono::milliseconds pollPeriod{2000};
   static constexpr std::chrono::milliseconds phaseDeadline{3'600'000};
 
@@ -125,6 +128,8 @@ private:
   bool centroidOneSpectrum(Chromatogram& copy, const ManagedObjectID& id, bool fragments,
                            CentroidedSpectrumMaker& maker, const CentroidingConditions& conditions,
                            CentroidingWorkObjects& workObjects);
+  // Writes a slice's gathered copies of centroided spectra to the store once their files are durable.
+  void insertGatheredCopies(CentroidedSpectrumMaker& maker);
   void advanceInfoLine(bool fragments);
 
   std::optional<ManagedObjectID> chromatogramID_;
@@ -132,6 +137,8 @@ private:
   SubOperationGroup subOperations_;
   OperationQueue outputOperationQueue_;
   std::unique_ptr<DataFileBatch> dataFiles_;
+  // On the store, for the slices' writes in bulk; one for the run, so they take turns on one thread.
+  std::unique_ptr<ManagedObjectContext> storeContext_;
   std::string createdDataFolder_;  // library-relative
   std::int64_t nextThreadNumber_ = 0;
   mutable std::mutex stateMutex_;

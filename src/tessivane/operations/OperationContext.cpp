@@ -21,6 +21,14 @@ std::unique_ptr<ManagedObjectContext> newMainChildOperationContext() {
   return newOperationContext(delegate->managedObjectContext());
 }
 
+std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObjectContext& context) {
+  if (!context.sharedPersistentStoreCoordinator()) return nullptr;
+  auto made = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+  made->setPersistentStoreCoordinator(context.sharedPersistentStoreCoordinator());
+  made->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  return made;
+}
+
 Expected<void> saveContextChain(ManagedObjectContext& context) {
   for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) {
     Expected<void> saved;

@@ -17,6 +17,9 @@ class ManagedObjectContext;
 std::unique_ptr<ManagedObjectContext> newOperationContext(ManagedObjectContext& parent);
 // A private-queue child of the process delegate's main context; null without a process delegate.
 std::unique_ptr<ManagedObjectContext> newMainChildOperationContext();
+// A private-queue context straight on the store under context (no parent), for writes in bulk;
+// null when context reaches no store.
+std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObjectContext& context);
 
 // Saves context, then its parent, and so on up to the context on the store, each on its own queue
 // (callable from any thread). Stops at the first save that fails and answers its error: the

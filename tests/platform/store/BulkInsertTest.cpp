@@ -71,6 +71,31 @@ TEST_F(BulkInsertTest, RowsReadBackAsOrdinaryFaults) {
   EXPECT_GT(inserted->objectID().primaryKey(), ids->back().primaryKey()) << "keys are never handed out twice";
 }
 
+TEST_F(BulkInsertTest, ManyToManyMembersAreJoinedWithTheRow) {
+  testing::Tag* tag = context().insertNewObject<testing::Tag>("Tag").value();
+  ASSERT_TRUE(context().save().has_value());
+  const ManagedObjectID tagID = tag->objectID();
+  Expected<std::vector<ManagedObjectID>> ids =
+      context().insertObjectsInBulk("Sample", 3, [&](std::size_t i, BulkObjectValues& row) -> Expected<void> {
+        if (i == 1) return {};
+        return row.addMemberForKey("tags", tagID);
+      });
+  ASSERT_TRUE(ids.has_value()) << ids.error().message();
+  context().refreshAllObjects();
+  auto* first = static_cast<Sample*>(context().objectWithID(ids->front()));
+  ASSERT_EQ(first->tags().size(), 1u);
+  EXPECT_EQ(first->tags().front(), tag);
+  EXPECT_TRUE(static_cast<Sample*>(context().objectWithID((*ids)[1]))->tags().empty());
+  EXPECT_EQ(tag->samples().size(), 2u) << "the inverse reads the same join rows";
+
+  BulkObjectValues row(*context().persistentStoreCoordinator()->managedObjectModel().entity("Sample"));
+  EXPECT_FALSE(row.addMemberForKey("batch", *batchID_).has_value()) << "a to-one";
+  EXPECT_FALSE(row.addMemberForKey("tags", *batchID_).has_value()) << "a member of another entity";
+  ASSERT_TRUE(row.addMemberForKey("tags", tagID).has_value());
+  row.reset();
+  EXPECT_TRUE(row.members().empty());
+}
+
 TEST_F(BulkInsertTest, AFailurePartWayLeavesNothingBehind) {
   Expected<std::vector<ManagedObjectID>> failed = insertSamples(bulkSampleCount / 2);
   ASSERT_FALSE(failed.has_value());

@@ -37,6 +37,31 @@ TEST(DataFileBatchTest, WritesEveryFileAndAnswersTheFailuresByName) {
   EXPECT_TRUE(batch.finishBatch().empty()) << "failures are answered once";
 }
 
+TEST(DataFileBatchTest, CopiesFilesWholeAndFailsTheCopyOfWhatCannotBeRead) {
+  testing::TemporaryFolder folder("file-batch");
+  testing::TemporaryFolder sources("file-batch-sources");
+  const std::string large(300'000, 'x');
+  std::ofstream(sources.path() / "large", std::ios::binary) << large;
+  std::ofstream(sources.path() / "empty", std::ios::binary).flush();
+  std::filesystem::create_directory(sources.path() / "folder");
+  std::ofstream(folder.path() / "taken") << "kept";
+  OperationQueue queue;
+  DataFileBatch batch(folder.path(), &queue);
+  batch.copy("large-copy", sources.path() / "large");
+  batch.copy("empty-copy", sources.path() / "empty");
+  batch.copy("missing-copy", sources.path() / "missing");
+  batch.copy("folder-copy", sources.path() / "folder");
+  batch.copy("taken", sources.path() / "large");
+  std::vector<std::string> names;
+  for (const DataFileBatch::FailedFile& file : batch.finishBatch()) names.push_back(file.name);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("missing-copy", "folder-copy", "taken"));
+  EXPECT_EQ(contentOf(folder.path() / "large-copy"), large);
+  EXPECT_EQ(contentOf(folder.path() / "empty-copy"), "");
+  EXPECT_EQ(contentOf(folder.path() / "taken"), "kept");
+  EXPECT_FALSE(batch.exists("missing-copy")) << "a failed copy leaves no file";
+  EXPECT_FALSE(batch.exists("folder-copy"));
+}
+
 TEST(DataFileBatchTest, NamesAreTakenByTheFolderAsFirstListedAndByTheBatchsOwnWrites) {
   testing::TemporaryFolder folder("file-batch");
   std::ofstream(folder.path() / "before") << "kept";

@@ -56,6 +56,27 @@ private:
   std::atomic<bool> cancelled_ = false;
 };
 
+// Cancels its operation at the given step of the indicator.
+class CancelAtStep final : public ProgressManager {
+public:
+  CancelAtStep(std::shared_ptr<Operation> operation, int step) : operation_(std::move(operation)), step_(step) {}
+
+protected:
+  void present(const ProgressUpdate& update, const ProgressState&) override {
+    if (update.kind == ProgressUpdate::Kind::incrementIndicator && ++steps_ == step_) reached_ = true;
+  }
+  void presented(const ProgressUpdate*) override {
+    if (reached_ && !cancelled_.exchange(true)) operation_->cancel();
+  }
+
+private:
+  std::shared_ptr<Operation> operation_;
+  int step_;
+  std::atomic<int> steps_ = 0;
+  std::atomic<bool> reached_ = false;
+  std::atomic<bool> cancelled_ = false;
+};
+
 std::set<std::string> fileNamesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
   std::error_code ignored;
@@ -232,6 +253,62 @@ TEST_F(CentroidingOperationTest, CentroidedSpectraAreCopiedWithTheirFiles) {
   Spectrum* original = source.spectra.front();
   ASSERT_NE(made->dataFileURL(), original->dataFileURL());
   EXPECT_EQ(readFileUpTo(*made->dataFileURL(), 1 << 24), readFileUpTo(*original->dataFileURL(), 1 << 24));
+}
+
+TEST_F(CentroidingOperationTest, CentroidedFragmentSpectraAreCopiedWithTheirSelections) {
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel fragmentation" : "a selection per fragment spectrum");
+    const testing::SyntheticRun source = runOf(25, parallel);
+    for (FragmentSpectrum* fragment : source.fragmentSpectra) fragment->setCentroided(true);
+    save();
+    const auto operation = centroidingOf(source.run);
+    run(operation);
+    EXPECT_TRUE(operation->errors().empty());
+    Chromatogram* copy = copyOf(operation);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->numberOfFragmentSpectra(), 25);
+    EXPECT_EQ(copy->precursorSelections().size(), parallel ? 2u : 25u);
+    ASSERT_EQ(copy->fragmentSpectrum().size(), 25u);
+    for (SpectrumSingle* made : copy->fragmentSpectrum()) {
+      auto* fragment = static_cast<FragmentSpectrum*>(made);
+      EXPECT_TRUE(fragment->centroided().value_or(false));
+      EXPECT_TRUE(fragment->startX2().has_value()) << "the source's attributes";
+      const std::vector<PrecursorSelection*> selections = fragment->precursorSelections();
+      ASSERT_EQ(selections.size(), parallel ? 2u : 1u);
+      for (PrecursorSelection* selection : selections) EXPECT_EQ(selection->chromatogram(), copy);
+      if (!parallel) {
+        EXPECT_EQ(selections.front()->mz(), 401.0);
+      }
+      ASSERT_TRUE(made->dataFileURL().has_value());
+      EXPECT_FALSE(made->dataArray().empty()) << "the copied file reads";
+    }
+    EXPECT_EQ(source.run->precursorSelections().size(), parallel ? 2u : 25u) << "the source keeps its own";
+  }
+}
+
+TEST_F(CentroidingOperationTest, ACancelAfterCopiesReachedTheStoreLeavesNothingOfThem) {
+  // Two slices of 225 copies each: each writes its first 200 to the store before the cancel.
+  const testing::SyntheticRun source = runOf(450, false);
+  for (Spectrum* spectrum : source.spectra) spectrum->setCentroided(true);
+  for (FragmentSpectrum* fragment : source.fragmentSpectra) fragment->setCentroided(true);
+  save();
+  const std::filesystem::path folders = source.run->dataFolderURL()->parent_path();
+  const std::set<std::string> before = fileNamesIn(folders);
+  auto operation = std::make_shared<CentroidingOperation>();
+  operation->setChromatogramID(source.run->objectID());
+  CancelAtStep progress(operation, 890);
+  operation->setProgressManager(&progress);
+  run(operation);
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_EQ(runsNamed("Run1-c"), 0u);
+  EXPECT_EQ(fileNamesIn(folders), before);
+  context().refreshAllObjects();
+  FetchRequest spectra;
+  spectra.entityName = "Spectrum";
+  EXPECT_EQ(context().countForFetchRequest(spectra).value_or(0), 900u);
+  FetchRequest selections;
+  selections.entityName = "PrecursorSelection";
+  EXPECT_EQ(context().countForFetchRequest(selections).value_or(0), 450u);
 }
 
 TEST_F(CentroidingOperationTest, FileNamesSkipNamesTakenOnDisk) {
