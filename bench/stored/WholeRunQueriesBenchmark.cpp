@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -238,8 +239,9 @@ BENCHMARK(BM_ColdWholeRunQuery)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The run's first map as the import fills it; arg: threads.
-void BM_FirstMap(benchmark::State& state) {
+// Times an operation of the run on state.range(0) threads: run() starts it and serves the main
+// queue until it ends, from spectra that are faults; reports the time and the peak memory added.
+void timeRunOperation(benchmark::State& state, const std::function<void(BenchRun&)>& run) {
   BenchRun& bench = benchRun();
   delegate().setMaximumNumberOfThreads(state.range(0));
   ManagedObjectContext& context = delegate().managedObjectContext();
@@ -250,16 +252,23 @@ void BM_FirstMap(benchmark::State& state) {
     context.refreshAllObjects();
     const bench::PeakResidentProbe probe;
     const auto start = Clock::now();
-    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
-    if (!operation) bench::failBenchSetup("the first map could not be queued");
-    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-      bench::failBenchSetup("the first map did not end");
+    run(bench);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     seconds += elapsed;
     state.SetIterationTime(elapsed);
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
   }
   report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
+}
+
+// The run's first map as the import fills it; arg: threads.
+void BM_FirstMap(benchmark::State& state) {
+  timeRunOperation(state, [](BenchRun& bench) {
+    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
+    if (!operation) bench::failBenchSetup("the first map could not be queued");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+      bench::failBenchSetup("the first map did not end");
+  });
 }
 BENCHMARK(BM_FirstMap)
     ->ArgNames({"threads"})
@@ -273,16 +282,7 @@ BENCHMARK(BM_FirstMap)
 // The spectra of the summed window added by the spectrum adding operation (the whole m/z range
 // on the run's grid, shown on the main queue); arg: threads.
 void BM_SpectrumAdding(benchmark::State& state) {
-  BenchRun& bench = benchRun();
-  delegate().setMaximumNumberOfThreads(state.range(0));
-  ManagedObjectContext& context = delegate().managedObjectContext();
-  const double load = bench::machineLoad();
-  double seconds = 0.0;
-  double peakAdded = 0.0;
-  for (auto _ : state) {
-    context.refreshAllObjects();
-    const bench::PeakResidentProbe probe;
-    const auto start = Clock::now();
+  timeRunOperation(state, [](BenchRun& bench) {
     std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
     if (!adding) bench::failBenchSetup("spectra cannot be added here");
     std::size_t shownPoints = 0;
@@ -298,13 +298,8 @@ void BM_SpectrumAdding(benchmark::State& state) {
                                       std::chrono::hours(1)) ||
         shownPoints == 0)
       bench::failBenchSetup("the spectra were not added");
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    seconds += elapsed;
-    state.SetIterationTime(elapsed);
-    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
-  }
+  });
   state.counters["spectra"] = static_cast<double>(summedSpectra);
-  report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
 }
 BENCHMARK(BM_SpectrumAdding)
     ->ArgNames({"threads"})
