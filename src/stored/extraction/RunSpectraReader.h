@@ -5,7 +5,7 @@
 // its file and summary values, from one fetch or from the spectra it walked); the slices then
 // touch no stored object and no store connection. They run on the calling thread and on
 // operations of the process's default queue, up to its maximum number of threads, each claiming
-// slices of spectraPerSlice spectra in turn. Every spectrum's points are decoded, handed to visit
+// slices of spectraPerSlice spectra (or Options::sliceSize) in turn. Every spectrum's points are decoded, handed to visit
 // and dropped: memory is bounded by the workers, not the run.
 // Files are read through RunSpectrumFiles (folders confined once, files by name).
 //
