@@ -261,6 +261,11 @@ void timeRunOperation(benchmark::State& state, const std::function<void(BenchRun
   report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
 }
 
+// An operation's benchmark on 1, 2 and 8 threads, timed three times each.
+void onThreadCounts(benchmark::internal::Benchmark* timed) {
+  timed->ArgNames({"threads"})->Arg(1)->Arg(2)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
 // The run's first map as the import fills it; arg: threads.
 void BM_FirstMap(benchmark::State& state) {
   timeRunOperation(state, [](BenchRun& bench) {
@@ -270,14 +275,7 @@ void BM_FirstMap(benchmark::State& state) {
       bench::failBenchSetup("the first map did not end");
   });
 }
-BENCHMARK(BM_FirstMap)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
 
 // The spectra of the summed window added by the spectrum adding operation (the whole m/z range
 // on the run's grid, shown on the main queue); arg: threads.
@@ -301,14 +299,7 @@ void BM_SpectrumAdding(benchmark::State& state) {
   });
   state.counters["spectra"] = static_cast<double>(summedSpectra);
 }
-BENCHMARK(BM_SpectrumAdding)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_SpectrumAdding)->Apply(onThreadCounts);
 
 }  // namespace
 }  // namespace tessivane
