@@ -3,7 +3,8 @@
 // m/z window over all MS1 spectra by the direct and by the chunked path, and a spectrum summed over
 // 1,000 MS1 spectra, on 1, 2 and 8 threads. Beside each stands its floor: the same files read,
 // decoded and searched (or summed) with their paths known, on as many threads, with no store. The
-// first map of the run (1920 x 540 cells, as the import fills it) on 1, 2 and 8 threads.
+// first map of the run (1920 x 540 cells, as the import fills it) and the same spectra added by the
+// spectrum adding operation, on 1, 2 and 8 threads.
 //
 // Every timed query starts from spectra that are faults, files in the page cache ("warm"); the
 // first query after the run's files were dropped from the page cache (posix_fadvise DONTNEED) is
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -30,8 +33,10 @@
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/extraction/RunSpectraReader.h"
+#include "stored/extraction/SpectrumAdding.h"
 #include "stored/runs/ChromatogramFirstMap.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/RunOperationRegistry.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
@@ -234,8 +239,9 @@ BENCHMARK(BM_ColdWholeRunQuery)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The run's first map as the import fills it; arg: threads.
-void BM_FirstMap(benchmark::State& state) {
+// Times an operation of the run on state.range(0) threads: run() starts it and serves the main
+// queue until it ends, from spectra that are faults; reports the time and the peak memory added.
+void timeRunOperation(benchmark::State& state, const std::function<void(BenchRun&)>& run) {
   BenchRun& bench = benchRun();
   delegate().setMaximumNumberOfThreads(state.range(0));
   ManagedObjectContext& context = delegate().managedObjectContext();
@@ -246,10 +252,7 @@ void BM_FirstMap(benchmark::State& state) {
     context.refreshAllObjects();
     const bench::PeakResidentProbe probe;
     const auto start = Clock::now();
-    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
-    if (!operation) bench::failBenchSetup("the first map could not be queued");
-    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
-      bench::failBenchSetup("the first map did not end");
+    run(bench);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     seconds += elapsed;
     state.SetIterationTime(elapsed);
@@ -257,14 +260,46 @@ void BM_FirstMap(benchmark::State& state) {
   }
   report(state, seconds, static_cast<std::size_t>(state.iterations()), peakAdded, load);
 }
-BENCHMARK(BM_FirstMap)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+
+// An operation's benchmark on 1, 2 and 8 threads, timed three times each.
+void onThreadCounts(benchmark::internal::Benchmark* timed) {
+  timed->ArgNames({"threads"})->Arg(1)->Arg(2)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// The run's first map as the import fills it; arg: threads.
+void BM_FirstMap(benchmark::State& state) {
+  timeRunOperation(state, [](BenchRun& bench) {
+    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*bench.run, nullptr, {1920, 540});
+    if (!operation) bench::failBenchSetup("the first map could not be queued");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
+      bench::failBenchSetup("the first map did not end");
+  });
+}
+BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
+
+// The spectra of the summed window added by the spectrum adding operation (the whole m/z range
+// on the run's grid, shown on the main queue); arg: threads.
+void BM_SpectrumAdding(benchmark::State& state) {
+  timeRunOperation(state, [](BenchRun& bench) {
+    std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
+    if (!adding) bench::failBenchSetup("spectra cannot be added here");
+    std::size_t shownPoints = 0;
+    bool shown = false;
+    adding->setChromatogramID(bench.run->objectID());
+    adding->setTimeRange(Interval{bench.sumFrom, bench.sumTo - bench.sumFrom});
+    adding->setDisplayBlock([&](const std::string&, const std::vector<double>& mzValues, const std::vector<double>&) {
+      shownPoints = mzValues.size();
+      shown = true;
+    });
+    if (!delegate().defaultOperationQueue().addOperation(adding)) bench::failBenchSetup("the adding was not queued");
+    if (!MainQueue::shared().runUntil([&] { return shown || (adding->isFinished() && !adding->errors().empty()); },
+                                      std::chrono::hours(1)) ||
+        shownPoints == 0)
+      bench::failBenchSetup("the spectra were not added");
+  });
+  state.counters["spectra"] = static_cast<double>(summedSpectra);
+}
+BENCHMARK(BM_SpectrumAdding)->Apply(onThreadCounts);
 
 }  // namespace
 }  // namespace tessivane

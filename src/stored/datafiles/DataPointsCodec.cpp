@@ -216,9 +216,15 @@ std::size_t largestPointCount(std::size_t fileSize) {
 
 // Turns points whose x holds the bits of their grid index into points at the grid's x, through
 // the shared table of the axis when the span allows one.
-void setGridXOfIndexes(std::vector<XYPoint>& points, const SpectrumModel& model) {
-  if (points.empty()) return;
+// Keeps the indexes in gridIndexes when given.
+void setGridXOfIndexes(std::vector<XYPoint>& points, const SpectrumModel& model,
+                       std::vector<std::uint64_t>* gridIndexes) {
   auto indexOf = [](const XYPoint& point) { return std::bit_cast<std::uint64_t>(point.x); };
+  if (gridIndexes != nullptr) {
+    gridIndexes->resize(points.size());
+    std::transform(points.begin(), points.end(), gridIndexes->begin(), indexOf);
+  }
+  if (points.empty()) return;
   const std::shared_ptr<const GridXTable> table = GridXTable::tableCovering(
       model.xForIndexFunction(), model.axisCoefficients(), indexOf(points.front()), indexOf(points.back()));
   for (XYPoint& point : points)
@@ -266,7 +272,8 @@ Expected<Data> DataPointsCodec::encode(std::span<const XYPoint> points, float th
 }
 
 Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint8_t> bytes, float threshold,
-                                                       const SpectrumModel& model) {
+                                                       const SpectrumModel& model,
+                                                       std::vector<std::uint64_t>* gridIndexes) {
   // Each point's x holds the bits of its grid index until the file's span of indexes has picked
   // the shared table of x values.
   std::vector<XYPoint> points;
@@ -276,15 +283,16 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
     return true;
   });
   if (!decoded) return unexpected(decoded.error());
-  setGridXOfIndexes(points, model);
+  setGridXOfIndexes(points, model, gridIndexes);
   return points;
 }
 
 Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std::uint8_t> bytes, float threshold,
-                                                             const SpectrumModel& model, double lo, double hi) {
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return decode(bytes, threshold, model);
+                                                             const SpectrumModel& model, double lo, double hi,
+                                                             std::vector<std::uint64_t>* gridIndexes) {
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return decode(bytes, threshold, model, gridIndexes);
   const std::optional<GridIndexBounds> bounds = gridIndexBounds(model, lo, hi);
-  if (!bounds) return decode(bytes, threshold, model);
+  if (!bounds) return decode(bytes, threshold, model, gridIndexes);
   std::vector<XYPoint> points;
   std::optional<XYPoint> below;
   int aboveCount = 0;
@@ -300,7 +308,7 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std
   });
   if (!decoded) return unexpected(decoded.error());
   if (below) points.push_back(*below);
-  setGridXOfIndexes(points, model);
+  setGridXOfIndexes(points, model, gridIndexes);
   return points;
 }
 

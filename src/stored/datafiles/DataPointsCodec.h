@@ -53,14 +53,17 @@ public:
                                              const SpectrumModel& model);
 
   // The points of a file, x being the grid x of each point's index. Empty bytes: no points.
+  // gridIndexes, when given, receives the grid index of each point.
   [[nodiscard]] static Expected<std::vector<XYPoint>> decode(std::span<const std::uint8_t> bytes, float threshold,
-                                                             const SpectrumModel& model);
+                                                             const SpectrumModel& model,
+                                                             std::vector<std::uint64_t>* gridIndexes = nullptr);
 
   // The points of a file around [lo, hi], as decode gives them: those whose x lies in it, the
   // last point below lo and the first two above hi (all a bisection over the whole file looks at),
   // in order. Decoding stops after them, so later damage goes unseen. Empty bytes: no points.
   [[nodiscard]] static Expected<std::vector<XYPoint>> decodeAround(std::span<const std::uint8_t> bytes, float threshold,
-                                                                   const SpectrumModel& model, double lo, double hi);
+                                                                   const SpectrumModel& model, double lo, double hi,
+                                                                   std::vector<std::uint64_t>* gridIndexes = nullptr);
 
   // The (grid index, intensity) pairs of a file; needs no model. Empty bytes: no points.
   [[nodiscard]] static Expected<std::vector<IndexedDataPoint>> decodeIndexed(std::span<const std::uint8_t> bytes,

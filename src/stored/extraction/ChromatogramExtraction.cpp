@@ -29,20 +29,21 @@ namespace tessivane {
 namespace {
 
 // The spectra along the serial links from first up to and including last (or the end of the
-// chain), at most limit of them.
-std::vector<Spectrum*> walkFromTo(Spectrum* first, const Spectrum* last, std::size_t limit) {
+// chain), at most as many as index holds; those index lists from first on are loaded ahead.
+std::vector<Spectrum*> walkFromTo(Spectrum* first, const Spectrum* last, const SpectrumTimeIndex& index) {
   std::vector<Spectrum*> window;
-  walkSerialLinks({.from = first, .through = last, .limit = limit}, [&](Spectrum& spectrum) {
-    window.push_back(&spectrum);
-    return true;
-  });
+  walkSerialLinks({.from = first, .through = last, .limit = index.size(), .upcoming = spectrumIDsFrom(index, *first)},
+                  [&](Spectrum& spectrum) {
+                    window.push_back(&spectrum);
+                    return true;
+                  });
   return window;
 }
 
 // The window of [tmin, tmax] given the run's lookup: the spectrum at tmin up to the one at tmax,
 // stepping back once when that starts after tmax.
 template <typename Lookup>
-std::vector<Spectrum*> spectrumWindow(double t1, double t2, std::size_t spectraInRun, Lookup spectrumAt) {
+std::vector<Spectrum*> spectrumWindow(double t1, double t2, const SpectrumTimeIndex& index, Lookup spectrumAt) {
   if (std::isnan(t1) || std::isnan(t2)) return {};
   const double tmin = std::min(t1, t2);
   const double tmax = std::max(t1, t2);
@@ -50,7 +51,7 @@ std::vector<Spectrum*> spectrumWindow(double t1, double t2, std::size_t spectraI
   if (first == nullptr) return {};
   Spectrum* last = spectrumAt(tmax);
   if (last != nullptr && last != first && spectrumStartTime(*last) > tmax) last = last->formerSpectrum();
-  return walkFromTo(first, last, spectraInRun);
+  return walkFromTo(first, last, index);
 }
 
 // The peak and isotope thresholds of a peptide's extracted isotope peaks.
@@ -96,11 +97,13 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
 }  // namespace
 
 std::vector<Spectrum*> spectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
-  return spectrumWindow(t1, t2, spectrumIndex(run)->size(), [&run](double t) { return spectrumAtTimePoint(run, t); });
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  return spectrumWindow(t1, t2, *index, [&run](double t) { return spectrumAtTimePoint(run, t); });
 }
 
 std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, double t1, double t2) {
-  return spectrumWindow(t1, t2, fragmentSpectrumIndex(run)->size(),
+  const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex(run);
+  return spectrumWindow(t1, t2, *index,
                         [&run](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(run, t); });
 }
 

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "foundations/FetchSupport.h"
+#include "foundations/ProcessWorkers.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/ops/Operation.h"
@@ -24,9 +23,10 @@
 #include "stored/ChromatographicDataPoint.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/extraction/CellSumsInWindowOrder.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/RunSpectraReader.h"
-#include "stored/extraction/SummingLimits.h"
+#include "stored/extraction/SummingGrid.h"
 #include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/DerivedSpectrumPath.h"
@@ -37,97 +37,52 @@ namespace {
 
 // The cancellable sum lets its context release the spectra it has read after this many.
 constexpr std::size_t summingBatchSize = 20;
+// Summing this many spectra from their files, the grid remembers the cells of their grid indexes:
+// the points of so many spectra share most of their indexes.
+constexpr std::size_t spectraForRememberedCells = 16;
 
-// The cells of the run's m/z grid between xmin and xmax: the model's own grid when it has an axis,
-// else steps of delta from xmin.
-class SummingGrid {
-public:
-  static Expected<SummingGrid> make(std::shared_ptr<const SpectrumModel> model, double xmin, double xmax, double delta) {
-    SummingGrid grid;
-    grid.xmin_ = xmin;
-    grid.delta_ = delta;
-    double cells = 0.0;
-    if (model && !model->xAxisModelCoefficients().empty()) {
-      grid.model_ = std::move(model);
-      grid.base_ = static_cast<std::int64_t>(grid.model_->indexForX(xmin));
-      cells = static_cast<double>(grid.model_->indexForX(xmax)) - static_cast<double>(grid.base_);
-    } else {
-      cells = std::ceil(xmax / delta) - std::floor(xmin / delta);
-    }
-    if (cells < 0) return grid;  // no cells
-    // Also refuses a grid that cannot be told (a spacing of 0 or a bound that is not finite).
-    if (!(cells < static_cast<double>(maximumSummingCells)))
-      return unexpected(Error::limitExceeded(
-          fmt::format("A summed spectrum from m/z {} to {} would span {} grid cells, more than the {} allowed", xmin,
-                      xmax, cells, maximumSummingCells)));
-    grid.lastCell_ = static_cast<std::int64_t>(cells);
-    return grid;
+// A summed spectrum reads its spectra from their files a round at a time, each worker taking a few
+// small slices: a spectrum's cells wait in memory until those of the spectra before it are added,
+// so the rounds bound what waits.
+constexpr std::size_t summingSliceSize = 8;
+constexpr std::size_t summingSlicesPerWorker = 2;
+
+// Collects the cells of the points of the spectra of files (at positions of the window) between
+// xmin and xmax, as a spectrum in memory takes them, into cellSums.
+Expected<void> addStoredSpectra(const SummingGrid& grid, const std::shared_ptr<const SpectrumModel>& model,
+                                std::span<const StoredSpectrumFile> files, std::span<const std::size_t> positions,
+                                double xmin, double xmax, CellSumsInWindowOrder& cellSums) {
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+  if (!spectrumFiles) return unexpected(spectrumFiles.error());
+  const RunSpectraReader reader(model, **spectrumFiles);
+  const double u = xUncertaintyOfModelAtX(*model, xmax);
+  const std::size_t round = processWorkerCount() * summingSlicesPerWorker * summingSliceSize;
+  for (std::size_t start = 0; start < files.size(); start += round) {
+    const std::span<const StoredSpectrumFile> roundFiles = files.subspan(start, std::min(round, files.size() - start));
+    const std::span<const std::size_t> roundPositions = positions.subspan(start, roundFiles.size());
+    const auto collect = [&](std::size_t, std::size_t index, std::span<const XYPoint> points,
+                             std::span<const std::uint64_t> gridIndexes) {
+      const StoredSpectrumFile& file = roundFiles[index];
+      const std::size_t position = roundPositions[index];
+      const StoredPart part = storedPartBetween(points, file.startX, file.endX, xmin, xmax, u);
+      if (part.interpolated) {
+        if (std::optional<std::size_t> cell = grid.cellOfX(part.interpolated->x))
+          cellSums.collect(position, *cell, part.interpolated->y);
+        return;
+      }
+      cellSums.reserve(position, part.points.length);
+      for (std::size_t i = part.points.location; i < part.points.end(); ++i)
+        if (std::optional<std::size_t> cell = grid.cellOfStoredPoint(points[i].x, gridIndexes[i]))
+          cellSums.collect(position, *cell, points[i].y);
+    };
+    const auto sliceFinished = [&](std::size_t slice) {
+      const std::size_t first = slice * summingSliceSize;
+      cellSums.complete(roundPositions.subspan(first, std::min(summingSliceSize, roundPositions.size() - first)));
+    };
+    const RunSpectraReader::Options options{.sliceSize = summingSliceSize, .sliceFinished = sliceFinished};
+    if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
   }
-
-  std::size_t size() const { return static_cast<std::size_t>(lastCell_ + 1); }
-
-  // The cell of x; nullopt outside the grid.
-  std::optional<std::size_t> cellOfX(double x) const {
-    const double cell = model_ ? static_cast<double>(model_->indexForX(x)) - static_cast<double>(base_)
-                               : std::round((x - xmin_) / delta_);
-    if (!(cell >= 0 && cell <= static_cast<double>(lastCell_))) return std::nullopt;
-    return static_cast<std::size_t>(cell);
-  }
-
-  double xOfCell(std::size_t cell) const {
-    return model_ ? model_->xForIndex(base_ + static_cast<std::int64_t>(cell))
-                  : xmin_ + static_cast<double>(cell) * delta_;
-  }
-
-private:
-  std::shared_ptr<const SpectrumModel> model_;  // null: steps of delta_ from xmin_
-  double xmin_ = 0.0;
-  double delta_ = 0.0;
-  std::int64_t base_ = 0;
-  std::int64_t lastCell_ = -1;
-};
-
-// The intensities (by grid cell) of the window's spectra, added to the sums in window order: a
-// spectrum's part waits until every spectrum before it is added, so that each cell adds its
-// intensities in the order of a walk through the window while memory holds only the parts read
-// ahead of one not read yet. Parts of different spectra may be collected at once.
-class CellSumsInWindowOrder {
-public:
-  CellSumsInWindowOrder(std::size_t cells, std::size_t spectra) : sums_(cells, 0.0), parts_(spectra), ready_(spectra, 0) {}
-
-  void collect(std::size_t position, std::size_t cell, double y) { parts_[position].push_back({cell, y}); }
-  // The parts of the positions are complete.
-  void complete(std::span<const std::size_t> positions) {
-    std::lock_guard lock(mutex_);
-    for (const std::size_t position : positions) ready_[position] = 1;
-    for (; added_ < parts_.size() && ready_[added_] != 0; ++added_) {
-      for (const auto& [cell, y] : parts_[added_]) sums_[cell] += y;
-      parts_[added_] = {};
-    }
-  }
-  // Requires: every position complete.
-  const std::vector<double>& sums() const { return sums_; }
-
-private:
-  struct Part {
-    std::size_t cell;
-    double y;
-  };
-  std::vector<double> sums_;
-  std::vector<std::vector<Part>> parts_;
-  std::vector<char> ready_;
-  std::size_t added_ = 0;
-  std::mutex mutex_;
-};
-
-// Loads the window's spectra in one request; a failed fetch leaves them to load one by one.
-void prefetch(ManagedObjectContext& context, const std::vector<Spectrum*>& window) {
-  const ObjectList objects(window.begin(), window.end());
-  if (Expected<ObjectList> fetched =
-          fetchObjectsForEntityName(context, objects, Spectrum::entityName, {}, std::nullopt);
-      !fetched)
-    logInfo(Chromatogram::logCategory,
-            fmt::format("The spectra of a window are read one by one. Reason: {}", fetched.error().description()));
+  return {};
 }
 
 // "spectrum-1125" for the times 10.0 and 12.5: the middle time in hundredths of a minute.
@@ -220,10 +175,10 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   if (!grid) return unexpected(grid.error());
   if (grid->size() == 0) return SummedSpectrumData{};
 
-  // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
-  // others are read from their files in parallel slices, no spectrum keeping its points.
+  // The window's walk loaded its spectra in batches. Spectra that hold their points decoded (or
+  // lie on a model of their own) answer here; the others are read from their files in parallel
+  // slices, no spectrum keeping its points.
   ManagedObjectContext& context = *run.managedObjectContext();
-  prefetch(context, window);
   const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   CellSumsInWindowOrder cellSums(grid->size(), window.size());
   std::vector<StoredSpectrumFile> files;
@@ -243,32 +198,15 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
     if (!spectrum.hasChanges()) (void)context.refreshObject(window[position]);
   }
   if (!files.empty()) {
-    Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
-    if (!spectrumFiles) return unexpected(spectrumFiles.error());
-    const RunSpectraReader reader(model, **spectrumFiles);
-    const double u = xUncertaintyOfModelAtX(*model, xmax);
-    Expected<void> read = reader.read(
-        files,
-        [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
-          const StoredSpectrumFile& file = files[index];
-          for (const XYPoint& point : storedPointsBetween(points, file.startX, file.endX, xmin, xmax, u))
-            if (std::optional<std::size_t> cell = grid->cellOfX(point.x)) cellSums.collect(positions[index], *cell, point.y);
-        },
-        {.sliceFinished = [&](std::size_t slice) {
-          const std::size_t first = slice * RunSpectraReader::spectraPerSlice;
-          cellSums.complete(std::span(positions).subspan(
-              first, std::min(RunSpectraReader::spectraPerSlice, positions.size() - first)));
-        }});
-    if (!read) return unexpected(read.error());
+    if (files.size() >= spectraForRememberedCells) grid->rememberCellsOfGridIndexes();
+    if (Expected<void> read = addStoredSpectra(*grid, model, files, positions, xmin, xmax, cellSums); !read)
+      return unexpected(read.error());
   }
-  const std::vector<double>& sums = cellSums.sums();
-
   SummedSpectrumData summed;
-  for (std::size_t cell = 0; cell < sums.size(); ++cell) {
-    if (!(sums[cell] > 0)) continue;
+  cellSums.forEachPositiveSum([&](std::size_t cell, double sum) {
     summed.xValues.push_back(grid->xOfCell(cell));
-    summed.yValues.push_back(sums[cell]);
-  }
+    summed.yValues.push_back(sum);
+  });
   return summed;
 }
 

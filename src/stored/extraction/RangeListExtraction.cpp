@@ -83,15 +83,17 @@ Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_pt
 }
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
-// including last (or the end of the chain), of at most limit spectra.
+// including last (or the end of the chain), of at most as many spectra as the run's index holds;
+// those it lists from first on are loaded ahead.
 std::vector<const Spectrum*> sampledChain(Spectrum* first, const Spectrum* last, std::uint64_t steps,
-                                          std::size_t limit) {
+                                          const SpectrumTimeIndex& index) {
   std::vector<const Spectrum*> used;
   std::uint64_t position = 0;
-  walkSerialLinks({.from = first, .through = last, .limit = limit}, [&](Spectrum& spectrum) {
-    if (position++ % steps == 0) used.push_back(&spectrum);
-    return true;
-  });
+  walkSerialLinks({.from = first, .through = last, .limit = index.size(), .upcoming = spectrumIDsFrom(index, *first)},
+                  [&](Spectrum& spectrum) {
+                    if (position++ % steps == 0) used.push_back(&spectrum);
+                    return true;
+                  });
   return used;
 }
 
@@ -178,7 +180,7 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
   }
   // No stepping back here: the first spectrum at or after tmax ends the walk.
   const Spectrum* last = spectrumAtTimePoint(run_, tmax);
-  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, spectrumIndex(run_)->size());
+  const std::vector<const Spectrum*> used = sampledChain(first, last, steps_, *spectrumIndex(run_));
   // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
   // others are read from their files, no spectrum keeping its points.
   const std::shared_ptr<const SpectrumModel> model = run_.spectrumModel();

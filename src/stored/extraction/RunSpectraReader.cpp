@@ -65,24 +65,40 @@ StoredSpectrumFile StoredSpectrumFile::ofRow(const FetchedDictionary& row) {
   return file;
 }
 
+namespace {
+
+std::size_t sliceSize(const RunSpectraReader::Options& options) {
+  return options.sliceSize > 0 ? options.sliceSize : RunSpectraReader::spectraPerSlice;
+}
+
+}  // namespace
+
 // One read: the slices handed out, the first failure, the workers' stop.
 class RunSpectraReader::Run {
 public:
-  Run(const RunSpectraReader& reader, std::span<const StoredSpectrumFile> spectra, const Visit& visit,
-      const Options& options, WorkCancellation cancellation)
-      : reader_(reader), spectra_(spectra), visit_(visit), options_(options), cancellation_(std::move(cancellation)) {}
+  // withGridIndexes: visit is handed the points' grid indexes too (else none).
+  Run(const RunSpectraReader& reader, std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
+      bool withGridIndexes, const Options& options, WorkCancellation cancellation)
+      : reader_(reader),
+        spectra_(spectra),
+        visit_(visit),
+        withGridIndexes_(withGridIndexes),
+        options_(options),
+        cancellation_(std::move(cancellation)) {}
 
   void work() {
-    for (std::size_t slice = next_++; slice < sliceCount(spectra_.size()) && !stopped_; slice = next_++) {
-      const std::size_t first = slice * spectraPerSlice;
-      const std::size_t end = std::min(first + spectraPerSlice, spectra_.size());
+    std::vector<std::uint64_t> gridIndexes;  // this worker's, when asked for
+    const std::size_t size = sliceSize(options_);
+    for (std::size_t slice = next_++; slice < sliceCount(spectra_.size(), size) && !stopped_; slice = next_++) {
+      const std::size_t first = slice * size;
+      const std::size_t end = std::min(first + size, spectra_.size());
       for (std::size_t index = first; index < end; ++index) {
         if (stopped_) return;
         if (cancellation_.isCancelled())
           return fail(Error::cancelled("The reading of the run's spectra was cancelled"));
-        Expected<std::vector<XYPoint>> points = decoded(spectra_[index]);
+        Expected<std::vector<XYPoint>> points = decoded(spectra_[index], gridIndexes);
         if (!points) return fail(points.error());
-        visit_(slice, index, *points);
+        visit_(slice, index, *points, gridIndexes);
       }
       if (options_.sliceFinished) options_.sliceFinished(slice);
     }
@@ -95,16 +111,22 @@ public:
   }
 
 private:
-  Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum) const {
+  // The points of a spectrum; their grid indexes into gridIndexes when asked for (else it is left
+  // empty).
+  Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum,
+                                         std::vector<std::uint64_t>& gridIndexes) const {
+    gridIndexes.clear();
     if (spectrum.relativePath.empty() || !spectrum.threshold) return std::vector<XYPoint>();
     Expected<std::optional<Data>> bytes = reader_.files_.read(spectrum.relativePath);
     if (!bytes) return unexpected(bytes.error());
     if (!*bytes || (*bytes)->empty()) return std::vector<XYPoint>();
     const std::optional<std::pair<double, double>> window =
         options_.decodeWindow ? options_.decodeWindow(spectrum) : std::nullopt;
+    std::vector<std::uint64_t>* const indexes = withGridIndexes_ ? &gridIndexes : nullptr;
     Expected<std::vector<XYPoint>> points =
-        window ? DataPointsCodec::decodeAround(**bytes, *spectrum.threshold, *reader_.model_, window->first, window->second)
-               : DataPointsCodec::decode(**bytes, *spectrum.threshold, *reader_.model_);
+        window ? DataPointsCodec::decodeAround(**bytes, *spectrum.threshold, *reader_.model_, window->first,
+                                               window->second, indexes)
+               : DataPointsCodec::decode(**bytes, *spectrum.threshold, *reader_.model_, indexes);
     if (!points)
       return unexpected(points.error().withContext(
           fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
@@ -119,7 +141,8 @@ private:
 
   const RunSpectraReader& reader_;
   std::span<const StoredSpectrumFile> spectra_;
-  const Visit& visit_;
+  const GridVisit& visit_;
+  const bool withGridIndexes_;
   const Options& options_;
   const WorkCancellation cancellation_;
   std::atomic<std::size_t> next_{0};
@@ -130,9 +153,22 @@ private:
 
 Expected<void> RunSpectraReader::read(std::span<const StoredSpectrumFile> spectra, const Visit& visit,
                                       const Options& options) const {
+  const GridVisit withoutIndexes = [&visit](std::size_t slice, std::size_t index, std::span<const XYPoint> points,
+                                            std::span<const std::uint64_t>) { visit(slice, index, points); };
+  return readSlices(spectra, withoutIndexes, false, options);
+}
+
+Expected<void> RunSpectraReader::readWithGridIndexes(std::span<const StoredSpectrumFile> spectra,
+                                                     const GridVisit& visit, const Options& options) const {
+  return readSlices(spectra, visit, true, options);
+}
+
+Expected<void> RunSpectraReader::readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
+                                            bool withGridIndexes, const Options& options) const {
   if (spectra.empty()) return {};
-  Run run(*this, spectra, visit, options, WorkCancellation::ofCallingThread());
-  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkerCount(), sliceCount(spectra.size()));
+  Run run(*this, spectra, visit, withGridIndexes, options, WorkCancellation::ofCallingThread());
+  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkerCount(),
+                                       sliceCount(spectra.size(), sliceSize(options)));
   runOnProcessWorkers([&run] { run.work(); }, workers);
   return run.outcome();
 }

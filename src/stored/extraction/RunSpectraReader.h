@@ -5,7 +5,7 @@
 // its file and summary values, from one fetch or from the spectra it walked); the slices then
 // touch no stored object and no store connection. They run on the calling thread and on
 // operations of the process's default queue, up to its maximum number of threads, each claiming
-// slices of spectraPerSlice spectra in turn. Every spectrum's points are decoded, handed to visit
+// slices of spectraPerSlice spectra (or Options::sliceSize) in turn. Every spectrum's points are decoded, handed to visit
 // and dropped: memory is bounded by the workers, not the run.
 // Files are read through RunSpectrumFiles (folders confined once, files by name).
 //
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,10 +61,15 @@ public:
   // Called for every spectrum, by index into the spectra read, with its decoded points (empty for
   // none), from the workers at once; calls of one slice come in order from one thread.
   using Visit = std::function<void(std::size_t slice, std::size_t index, std::span<const XYPoint> points)>;
+  // The same with the grid index of each point beside it, for queries that work on the grid.
+  using GridVisit = std::function<void(std::size_t slice, std::size_t index, std::span<const XYPoint> points,
+                                       std::span<const std::uint64_t> gridIndexes)>;
 
   struct Options {
     // Workers at most; 0: the process's maximumNumberOfThreads.
     std::size_t workers = 0;
+    // The spectra of a slice; 0: spectraPerSlice.
+    std::size_t sliceSize = 0;
     // Called by a slice's worker after its last visit (not after a failure).
     std::function<void(std::size_t slice)> sliceFinished{};
     // The m/z window [lo, hi] of a spectrum whose visit needs only the points around it
@@ -75,13 +81,20 @@ public:
   RunSpectraReader(std::shared_ptr<const SpectrumModel> model, const RunSpectrumFiles& files)
       : model_(std::move(model)), files_(files) {}
 
-  static std::size_t sliceCount(std::size_t spectra) { return (spectra + spectraPerSlice - 1) / spectraPerSlice; }
+  static std::size_t sliceCount(std::size_t spectra, std::size_t sliceSize = spectraPerSlice) {
+    return (spectra + sliceSize - 1) / sliceSize;
+  }
 
   [[nodiscard]] Expected<void> read(std::span<const StoredSpectrumFile> spectra, const Visit& visit,
                                     const Options& options) const;
+  [[nodiscard]] Expected<void> readWithGridIndexes(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
+                                                   const Options& options) const;
 
 private:
   class Run;
+
+  [[nodiscard]] Expected<void> readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
+                                          bool withGridIndexes, const Options& options) const;
 
   std::shared_ptr<const SpectrumModel> model_;
   const RunSpectrumFiles& files_;

@@ -140,18 +140,31 @@ RangeCover rangeCover(double start, double end, double lo, double hi, double u) 
 
 // The part of the points between lo and hi; when none lies in it, the point interpolated halfway
 // between the neighbours of the range, if they lie closer than u.
-std::vector<XYPoint> partBetweenXAndX(std::span<const XYPoint> p, double lo, double hi, double u) {
+StoredPart partIndexesBetween(std::span<const XYPoint> p, double lo, double hi, double u) {
   const std::size_t n = p.size();
   if (n == 0) return {};
   const std::size_t i = bisectioningNSPointData(p, lo, IndexRange{0, n});
   const std::size_t j = bisectioningNSPointData(p, hi, IndexRange{i, n - i});
-  if (i != j) return pointsBetween(p, lo > p[i].x ? i + 1 : i, j);
+  if (i != j) {
+    const std::size_t first = lo > p[i].x ? i + 1 : i;
+    return {.points = IndexRange{first, j + 1 - first}, .interpolated = std::nullopt};
+  }
   // The last point, or the first one when no point lies at or below lo, may lie inside the range.
-  if (lo <= p[i].x && p[i].x <= hi) return {p[i]};
+  if (lo <= p[i].x && p[i].x <= hi) return {.points = IndexRange{i, 1}, .interpolated = std::nullopt};
   if (i == n - 1) return {};
   if (p[i + 1].x - p[i].x > u) return {};
   const double middle = (lo + hi) / 2.0;
-  return {XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
+  return {.points = IndexRange{}, .interpolated = XYPoint{middle, interpolatedY(p[i], p[i + 1], middle)}};
+}
+
+std::vector<XYPoint> pointsOfPart(std::span<const XYPoint> p, const StoredPart& part) {
+  if (part.interpolated) return {*part.interpolated};
+  if (part.points.length == 0) return {};
+  return pointsBetween(p, part.points.location, part.points.end() - 1);
+}
+
+std::vector<XYPoint> partBetweenXAndX(std::span<const XYPoint> p, double lo, double hi, double u) {
+  return pointsOfPart(p, partIndexesBetween(p, lo, hi, u));
 }
 
 double ySumOf(std::span<const XYPoint> points) {
@@ -174,13 +187,18 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
 
 std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> p, std::optional<double> startX,
                                          std::optional<double> endX, double lo, double hi, double u) {
+  return pointsOfPart(p, storedPartBetween(p, startX, endX, lo, hi, u));
+}
+
+StoredPart storedPartBetween(std::span<const XYPoint> p, std::optional<double> startX, std::optional<double> endX,
+                             double lo, double hi, double u) {
   if (p.empty()) return {};
   switch (rangeCover(startX.value_or(p.front().x), endX.value_or(p.back().x), lo, hi, u)) {
-    case RangeCover::all: return {p.begin(), p.end()};
+    case RangeCover::all: return {.points = IndexRange{0, p.size()}, .interpolated = std::nullopt};
     case RangeCover::none: return {};
     case RangeCover::part: break;
   }
-  return partBetweenXAndX(p, lo, hi, u);
+  return partIndexesBetween(p, lo, hi, u);
 }
 
 bool partAroundDecides(std::optional<double> startX, std::optional<double> endX, double lo, double hi, double u) {
@@ -198,10 +216,28 @@ std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, do
 }
 
 double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose) {
-  const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, a, b, purpose);
-  if (points.empty()) return 0.0;
+  if (usesModeledDataFor(spectrum, purpose)) {
+    const std::vector<XYPoint> points = modeledDataArrayBetweenXAndX(spectrum, a, b);
+    if (points.empty()) return 0.0;
+    double maximum = lowestFloat;
+    for (const XYPoint& point : points) maximum = std::max(maximum, point.y);
+    return maximum;
+  }
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const std::vector<XYPoint>& p = spectrum.dataArray();
+  if (p.empty()) return 0.0;
+  return yMaxOfStoredPointsBetween(p, spectrum.startX(), spectrum.endX(), lo, hi, spectrum.xUncertaintyAtX(hi));
+}
+
+double yMaxOfStoredPointsBetween(std::span<const XYPoint> p, std::optional<double> startX, std::optional<double> endX,
+                                 double lo, double hi, double u) {
+  const StoredPart part = storedPartBetween(p, startX, endX, lo, hi, u);
+  if (part.interpolated) return std::max(lowestFloat, part.interpolated->y);
+  if (part.points.length == 0) return 0.0;
   double maximum = lowestFloat;
-  for (const XYPoint& point : points) maximum = std::max(maximum, point.y);
+  for (const XYPoint& point : p.subspan(part.points.location, part.points.length))
+    maximum = std::max(maximum, point.y);
   return maximum;
 }
 

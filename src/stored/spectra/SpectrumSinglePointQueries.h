@@ -46,6 +46,14 @@ std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, doubl
 // are the spectrum's, u its x uncertainty at hi (xUncertaintyOfModelAtX of its model).
 std::vector<XYPoint> storedPointsBetween(std::span<const XYPoint> points, std::optional<double> startX,
                                          std::optional<double> endX, double lo, double hi, double u);
+// What storedPointsBetween answers, without copying: the run of the points it takes, or the one
+// point it interpolates halfway between the neighbours of a range that holds no point.
+struct StoredPart {
+  IndexRange points;  // length 0 with an interpolated point or none
+  std::optional<XYPoint> interpolated;
+};
+StoredPart storedPartBetween(std::span<const XYPoint> points, std::optional<double> startX, std::optional<double> endX,
+                             double lo, double hi, double u);
 // Whether the part between lo and hi of stored points from startX to endX (as storedPointsBetween
 // finds it, u the uncertainty at hi) is decided by the points DataPointsCodec::decodeAround gives
 // for [lo, hi]: the range covers some of the points, not all or none.
@@ -54,6 +62,9 @@ bool partAroundDecides(std::optional<double> startX, std::optional<double> endX,
 double xUncertaintyOfModelAtX(const SpectrumModel& model, double x);
 std::vector<DataPoint> dataPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
 double yMaxBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
+// The same of stored points decoded apart from their spectrum, as storedPointsBetween takes them.
+double yMaxOfStoredPointsBetween(std::span<const XYPoint> points, std::optional<double> startX,
+                                 std::optional<double> endX, double lo, double hi, double u);
 double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});
 // The same sum from the stored points, reading only the part of the file that decides it and
 // keeping nothing (the decoded points, when the spectrum has them, answer instead): for walks that

@@ -6,15 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <utility>
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/operations/MapDataBlock.h"
@@ -73,6 +80,118 @@ std::vector<Spectrum*> keptRowSpectra(Spectrum* first, Spectrum* last) {
   }
   if (spectra.size() > 1) spectra = {spectra[spectra.size() / 2]};
   return spectra;
+}
+
+// A column of a row: its m/z range, and whether its value is computed (else it repeats the value
+// of the column before it).
+struct MapColumn {
+  double start;
+  double end;
+  bool computed;
+};
+
+// The columns of a row from x on, uncertaintyAt(x) being the m/z uncertainty of the row's spectra:
+// a column narrower than narrowestComputedColumn uncertainties is not computed, and the next one
+// starts where the last computed column ended.
+template <typename UncertaintyAt>
+std::vector<MapColumn> mapColumns(double x, double columnWidth, std::uint64_t count, UncertaintyAt uncertaintyAt) {
+  std::vector<MapColumn> columns;
+  columns.reserve(static_cast<std::size_t>(count));
+  double columnStart = x;
+  for (std::uint64_t column = 0; column < count; ++column) {
+    const double uncertainty = uncertaintyAt(columnStart);
+    const double columnEnd = x + static_cast<double>(column + 1) * columnWidth;
+    const bool computed = columnEnd - columnStart > narrowestComputedColumn * uncertainty;
+    columns.push_back({columnStart, columnEnd, computed});
+    if (computed) columnStart = columnEnd;
+  }
+  return columns;
+}
+
+// Sets a row's cells column by column, maximumOf(column) giving a computed column's value.
+template <typename MaximumOf>
+void fillRowCells(std::span<const MapColumn> columns, float* cells, MaximumOf maximumOf) {
+  float value = 0.0f;
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (columns[column].computed) value = static_cast<float>(maximumOf(column));
+    cells[column] = value;
+  }
+}
+
+// The value of a cell from the largest intensity of its spectra, folded from the lowest float.
+double cellValue(double maximum) {
+  return maximum == std::numeric_limits<float>::lowest() ? 0.0 : maximum;
+}
+
+// Loads the run's spectra starting between tmin and tmax in one fetch, so that the rows find them
+// in memory; a failed fetch leaves them to load one by one.
+void loadSpectraStartingBetween(ManagedObjectContext& context, Chromatogram& run, double tmin, double tmax) {
+  Expected<Predicate> predicate =
+      Predicate::withFormat("chromatogramNative == %@ AND startX2 BETWEEN {%@, %@}", {&run, tmin, tmax});
+  if (!predicate) return;
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.predicate = std::move(*predicate);
+  request.returnsObjectsAsFaults = false;
+  (void)context.executeFetchRequest(request);
+}
+
+// A row's cells from the points of kept in memory, over the given columns.
+void fillRowFromSpectrum(Spectrum& kept, std::span<const MapColumn> columns, float* cells) {
+  const std::vector<Spectrum*> spectra{&kept};
+  fillRowCells(columns, cells, [&](std::size_t column) {
+    return MapDataFillOperation::yMaxFromXToXOfSpectra(columns[column].start, columns[column].end, spectra);
+  });
+}
+
+// The rows of a slice whose spectrum is read from its file, with what the read needs of it.
+struct RowsToRead {
+  std::vector<std::uint64_t> rows;
+  std::vector<StoredSpectrumFile> files;
+  std::vector<ManagedObjectID> spectrumIDs;
+};
+
+// Fills the rows of toRead from their spectra's files (on model, the run's), on the calling
+// thread, with the values their spectra give in memory. When a file cannot be read the rows not yet
+// filled are read from their spectra in context, as before. False when the read was cancelled.
+bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, std::span<const MapColumn> columns,
+                       const std::shared_ptr<const SpectrumModel>& model, std::vector<float>& block,
+                       std::size_t stride) {
+  if (toRead.rows.empty()) return true;
+  // Each column's range in order, with the uncertainty at its upper end, as a spectrum's range
+  // query takes it.
+  std::vector<std::pair<double, double>> ranges(columns.size());
+  std::vector<double> upperUncertainties(columns.size(), 0.0);
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (!columns[column].computed) continue;
+    ranges[column] = std::minmax(columns[column].start, columns[column].end);
+    upperUncertainties[column] = xUncertaintyOfModelAtX(*model, ranges[column].second);
+  }
+  std::vector<char> filled(toRead.rows.size(), 0);
+  const auto fillRow = [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
+    const StoredSpectrumFile& file = toRead.files[index];
+    fillRowCells(columns, block.data() + toRead.rows[index] * stride, [&](std::size_t column) {
+      const double maximum = yMaxOfStoredPointsBetween(points, file.startX, file.endX, ranges[column].first,
+                                                       ranges[column].second, upperUncertainties[column]);
+      return cellValue(std::max<double>(std::numeric_limits<float>::lowest(), maximum));
+    });
+    filled[index] = 1;
+  };
+  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
+  const Expected<void> read = files ? RunSpectraReader(model, **files).read(toRead.files, fillRow, {.workers = 1})
+                                    : unexpected(files.error());
+  if (read) return true;
+  if (read.error().is(Error::Code::cancelled)) return false;
+  logError("MapDataFillOperation",
+           fmt::format("The map's spectra are read one by one. Reason: {}", read.error().description()));
+  for (std::size_t i = 0; i < toRead.rows.size(); ++i) {
+    if (filled[i] != 0) continue;
+    auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(toRead.spectrumIDs[i]));
+    if (spectrum == nullptr) continue;
+    fillRowFromSpectrum(*spectrum, columns, block.data() + toRead.rows[i] * stride);
+    (void)context.refreshObject(spectrum);
+  }
+  return true;
 }
 
 }  // namespace
@@ -239,41 +358,53 @@ void MapDataFillOperation::fillRows(ManagedObjectContext& context, Chromatogram&
   const float runEnd = static_cast<float>(startOf(firstOfRun) + run.duration().value_or(0.0));
   const BaseTimeToEigenTime toEigenTime = timeTransformator_;  // each slice converts with its own copy
   const std::size_t stride = mapRowStride(work.numberOfX);
+  auto eigenTime = [&](double y) { return toEigenTime ? toEigenTime(y) : y; };
+  loadSpectraStartingBetween(context, run, std::min(eigenTime(bounds.y), eigenTime(bounds.y + bounds.height)),
+                             std::max(eigenTime(bounds.y), eigenTime(bounds.y + bounds.height)));
+  // Rows whose spectra lie on the run's model share its columns and read their spectrum's file.
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  std::vector<MapColumn> modelColumns;
+  if (model)
+    modelColumns = mapColumns(bounds.x, columnWidth, work.numberOfX,
+                              [&](double x) { return xUncertaintyOfModelAtX(*model, x); });
+  RowsToRead toRead;
+  std::vector<std::uint64_t> repeatedRows;
   const Spectrum* lastSingle = nullptr;
   std::uint64_t rowsDone = 0;
   for (std::uint64_t row = 0; row < work.numberOfY; ++row) {
     const double y0 = bounds.y + static_cast<double>(row) * rowHeight;
-    const double y1 = y0 + rowHeight;
-    const double t0 = toEigenTime ? toEigenTime(y0) : y0;
-    const double t1 = toEigenTime ? toEigenTime(y1) : y1;
-    float* cells = block.data() + row * stride;
+    const double t0 = eigenTime(y0);
+    const double t1 = eigenTime(y0 + rowHeight);
     if (runStart < t1 && t0 < runEnd) {
       const MapRowSpectra spectra = rowSpectra(run, firstOfRun, t0, t1);
       const bool single = spectra.first != nullptr && spectra.first == spectra.last;
       if (single && spectra.first == lastSingle) {
-        std::copy_n(cells - stride, stride, cells);
+        repeatedRows.push_back(row);  // copied once the rows before it are filled
       } else if (spectra.first != nullptr) {
-        const std::vector<Spectrum*> kept = keptRowSpectra(spectra.first, spectra.last);
-        double columnStart = bounds.x;
-        float value = 0.0f;
-        for (std::uint64_t column = 0; column < work.numberOfX; ++column) {
-          const double uncertainty = spectra.first->xUncertaintyAtX(columnStart);
-          const double columnEnd = bounds.x + static_cast<double>(column + 1) * columnWidth;
-          if (columnEnd - columnStart > narrowestComputedColumn * uncertainty) {
-            value = static_cast<float>(yMaxFromXToXOfSpectra(columnStart, columnEnd, kept));
-            columnStart = columnEnd;
-          }
-          cells[column] = value;
+        Spectrum* kept = keptRowSpectra(spectra.first, spectra.last).front();
+        if (model && spectra.first->spectrumModel() == model && kept->spectrumModel() == model &&
+            kept->caches().dataArray.empty() && !kept->hasChanges()) {
+          toRead.rows.push_back(row);
+          toRead.files.push_back(StoredSpectrumFile::of(*kept));
+          toRead.spectrumIDs.push_back(kept->objectID());
+        } else {
+          const Spectrum& first = *spectra.first;
+          const std::vector<MapColumn> columns = mapColumns(bounds.x, columnWidth, work.numberOfX,
+                                                            [&](double x) { return first.xUncertaintyAtX(x); });
+          fillRowFromSpectrum(*kept, columns, block.data() + row * stride);
+          (void)context.refreshObject(kept);  // frees the points read
         }
-        for (Spectrum* spectrum : kept) (void)context.refreshObject(spectrum);  // frees the points read
       }
       if (single) lastSingle = spectra.first;
     }
     ++rowsDone;
     if (rowsDone % rowsPerProgressStep == 0) reportRowsDone(rowsPerProgressStep);
-    if (isCancelled()) break;
+    if (isCancelled()) return;
   }
   if (rowsDone % rowsPerProgressStep != 0) reportRowsDone(rowsDone % rowsPerProgressStep);
+  if (!fillRowsFromFiles(context, toRead, modelColumns, model, block, stride)) return;
+  for (const std::uint64_t row : repeatedRows)
+    std::copy_n(block.data() + (row - 1) * stride, stride, block.data() + row * stride);
 }
 
 void MapDataFillOperation::reportRowsDone(std::uint64_t rows) const {

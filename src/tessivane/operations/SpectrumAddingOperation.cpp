@@ -19,8 +19,10 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/extraction/SummedSpectrum.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -175,7 +177,7 @@ std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(Managed
   for (const WorkSlice& batch : batches(collected.ids.size())) {
     Work work{&context,
               std::vector<ManagedObjectID>(collected.ids.begin() + batch.first, collected.ids.begin() + batch.end()),
-              collected.arrayLength};
+              collected.arrayLength, collected.model};
     auto operation = std::make_shared<BlockResultOperation<BatchSums>>(
         [this, work = std::move(work)]() -> std::optional<BatchSums> { return addSpectra(work); });
     if (Expected<void> added = subOperations_.add(operation); !added) {
@@ -219,6 +221,7 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
   if (work.spectraIDs.empty() || work.parentObjectContext == nullptr) return sums;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
   std::optional<Error> failure;
+  std::vector<StoredSpectrumFile> files;  // with a model: the spectra's, read after the context's work
   Expected<void> ran = context->performAndWait([&] {
     const std::uint64_t readErrors = context->readErrorCount();
     Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
@@ -228,7 +231,10 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
     }
     for (std::size_t i = 0; i < spectra->size(); ++i) {
       if (auto* spectrum = dynamic_cast<SpectrumSingle*>((*spectra)[i])) {
-        addDataToSpectra(*spectrum, sums);
+        if (work.model)
+          files.push_back(StoredSpectrumFile::of(*spectrum));
+        else
+          addDataToSpectra(*spectrum, sums);
         (void)context->refreshObject(spectrum);  // releases its points
       }
       if ((i + 1) % spectraPerAddingGroup == 0 && isCancelled()) break;
@@ -238,6 +244,20 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
   });
   if (!ran) return std::unexpected(ran.error());
   if (failure) return std::unexpected(*failure);
+  if (files.empty()) return sums;
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+  if (!spectrumFiles) return std::unexpected(spectrumFiles.error());
+  // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn.
+  Expected<void> read = RunSpectraReader(work.model, **spectrumFiles)
+                            .readWithGridIndexes(
+                                files,
+                                [&](std::size_t, std::size_t, std::span<const XYPoint> points,
+                                    std::span<const std::uint64_t> gridIndexes) {
+                                  for (std::size_t i = 0; i < points.size(); ++i)
+                                    if (gridIndexes[i] < sums.size()) sums[gridIndexes[i]] += points[i].y;
+                                },
+                                {.workers = 1});
+  if (!read && !read.error().is(Error::Code::cancelled)) return std::unexpected(read.error());
   return sums;
 }
 

@@ -39,14 +39,16 @@ public:
   // "spectrum-<n>", n = 50 x (start + length) rounded, halves away from zero.
   static std::string spectrumName(Interval timeRange);
 
-  // One batch: its spectrum IDs and the length of the intensity array.
+  // One batch: its spectrum IDs, the length of the intensity array and the model of the grid (with
+  // one, the spectra's files are read apart from the store).
   struct Work {
     ManagedObjectContext* parentObjectContext = nullptr;
     std::vector<ManagedObjectID> spectraIDs;
     std::size_t yArrayNumberOfPoints = 0;
+    std::shared_ptr<const SpectrumModel> model{};
   };
-  // The batch's spectra added into an array of the work's length at their stored grid indices; an
-  // error when a spectrum cannot be read. Stops after the current group of 10 once cancelled.
+  // The batch's spectra added in turn into an array of the work's length at their stored grid
+  // indices; an error when a spectrum cannot be read. Stops early once cancelled.
   Expected<std::vector<double>> addSpectra(const Work& work);
 
   SpectrumAddingOperation();

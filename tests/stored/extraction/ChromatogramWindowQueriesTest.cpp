@@ -234,6 +234,29 @@ TEST_F(WindowQueriesTest, SummedSpectrumOfAWindowMatchesItsSpectra) {
   for (const auto& [x, y] : expected) EXPECT_NEAR(actual.at(x), y, 1e-9) << x;
 }
 
+TEST_F(WindowQueriesTest, SummedSpectrumOfAWindowReadInSlicesAddsEachCellInWindowOrder) {
+  // 150 spectra, read from their files in several parallel slices.
+  SyntheticRunSpec spec;
+  spec.startTimes = testing::evenStartTimes(150, 0.0, 0.1);
+  spec.grid = {400.0, 0.01, 300};
+  spec.ions = {{.mz = 400.5, .apexTime = 5.0, .timeSigma = 3.0},
+               {.mz = 402.5, .charge = 2, .isotopeIntensities = {1.0, 0.5}, .apexTime = 9.0, .timeSigma = 2.0}};
+  const testing::SyntheticRun built = savedRun(spec);
+  ASSERT_NE(built.run, nullptr);
+  const std::vector<Spectrum*> window(built.spectra.begin() + 3, built.spectra.begin() + 143);  // 0.3 to 14.2
+  // A window inside the spectra's m/z range, and one beyond it at both ends.
+  for (const auto& [xmin, xmax] : {std::pair{400.2, 402.6}, std::pair{399.996, 402.994}}) {
+    context().refreshAllObjects();  // every spectrum read from its file
+    Expected<SummedSpectrumData> summed =
+        dataPointsFromTimeFromTimeToTimeBetweenXAndX(*built.run, 0.25, 14.25, xmin, xmax);
+    ASSERT_TRUE(summed.has_value()) << summed.error().description();
+    const std::map<long long, double> expected = summedByHand(window, xmin, xmax);
+    const std::map<long long, double> actual = keyed(*summed);
+    ASSERT_EQ(actual.size(), expected.size()) << xmin;
+    for (const auto& [x, y] : expected) EXPECT_EQ(actual.at(x), y) << x << ": the same sum, added in the same order";
+  }
+}
+
 TEST_F(WindowQueriesTest, SummedSpectrumWithoutAxisModelStepsByTheSpectrumsUncertainty) {
   // The run has no model: cells are uncertainty-wide steps from the lower m/z bound.
   Chromatogram* run = handMadeRun({{1.0, {{400.01, 5}, {400.02, 7}, {400.05, 1}, {400.20, 2}}}, {2.0, {{400.02, 3}}}},

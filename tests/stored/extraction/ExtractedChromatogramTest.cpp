@@ -266,8 +266,8 @@ TEST_F(ExtractedChromatogramTest, AReadThatFailsIsAnErrorNeverAShorterChromatogr
   ASSERT_NE(run, nullptr);
   const std::vector<IsotopePeakExtension> ranges = clusterRanges();
   PersistentStore& store = *delegate_.persistentStoreCoordinator()->persistentStore();
-  std::size_t failures = 0;
   for (const bool chunked : {false, true}) {
+    std::size_t failures = 0;
     context().refreshAllObjects();
     const RangeListExtraction unfailed(*run, ranges, 1, 4);
     const Expected<ChromatographicDataPoints> whole =
@@ -292,8 +292,9 @@ TEST_F(ExtractedChromatogramTest, AReadThatFailsIsAnErrorNeverAShorterChromatogr
         EXPECT_EQ(points->yValues, whole->yValues) << what;
       }
     }
+    // The direct path loads the spectra it walks in batches, so it makes few reads.
+    EXPECT_GE(failures, 1u) << (chunked ? "chunked" : "direct") << ": its reads were made to fail";
   }
-  EXPECT_GE(failures, 8u) << "the reads of both paths were made to fail";
 }
 
 TEST_F(ExtractedChromatogramTest, ASpectrumWhoseDataCannotBeReadFailsTheExtraction) {

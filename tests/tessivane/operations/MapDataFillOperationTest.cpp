@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,6 +145,44 @@ TEST_F(MapDataFillOperationTest, FilledMapEqualsTheMapByTheRules) {
     EXPECT_EQ(differing, 0u) << c.what;
     EXPECT_GT(*std::max_element(map.cells.begin(), map.cells.end()), 100.0f) << c.what << ": the ions are seen";
   }
+}
+
+TEST_F(MapDataFillOperationTest, SpectraWhoseFilesAreGoneOrDamagedGiveEmptyRows) {
+  const testing::SyntheticRunSpec spec = twoIonRun();
+  const testing::SyntheticRun built = savedRun(spec);
+  ASSERT_NE(built.run, nullptr);
+  // The spectra at the apex of the first ion: one file cut to an odd length, the next one removed.
+  for (const std::size_t gone : {50u, 51u}) {
+    const std::optional<std::filesystem::path> file = built.spectra[gone]->dataFileURL();
+    ASSERT_TRUE(file.has_value());
+    if (gone == 50)
+      std::filesystem::resize_file(*file, 11);
+    else
+      std::filesystem::remove(*file);
+  }
+  const MapRect range{400.003, 0.02, 0.9, 5.88};
+  const MapSize size{16, 120};
+  const std::shared_ptr<MapDataFillOperation> operation = fillOf(built, range, size);
+  run(operation);
+  ASSERT_TRUE(operation->filledMapData().has_value());
+  const std::vector<float>& cells = operation->filledMapData()->cells;
+  const std::vector<float> expected = bruteForceMap(
+      spec, built.run->duration().value_or(0.0), [&](double x) { return built.spectra.front()->xUncertaintyAtX(x); },
+      range, size);
+  ASSERT_EQ(cells.size(), expected.size());
+  const std::size_t stride = mapRowStride(size.width);
+  std::size_t emptyRows = 0;
+  for (std::size_t row = 0; row < size.height; ++row) {
+    const auto begin = cells.begin() + static_cast<std::ptrdiff_t>(row * stride);
+    if (std::equal(begin, begin + static_cast<std::ptrdiff_t>(stride),
+                   expected.begin() + static_cast<std::ptrdiff_t>(row * stride)))
+      continue;
+    ++emptyRows;
+    EXPECT_TRUE(std::all_of(begin, begin + static_cast<std::ptrdiff_t>(size.width), [](float v) { return v == 0; }))
+        << "row " << row << " reads a spectrum without points";
+  }
+  EXPECT_GE(emptyRows, 1u) << "the rows of the two spectra have no points";
+  EXPECT_LE(emptyRows, 4u);
 }
 
 TEST_F(MapDataFillOperationTest, RequestsGetNoMoreRowsThanSpectraNorColumnsNarrowerThanTheUncertainty) {

@@ -1,0 +1,62 @@
+// SummingGrid - the cells of a run's m/z grid between two m/z values, into which a summed spectrum
+// of a window adds its points: the grid of the run's spectrum model when it has an axis, else
+// steps of a given spacing from the lower m/z.
+//
+// A stored point lies at the model's x of its grid index, the same x for every spectrum decoded on
+// that model. Summing many spectra, the grid can remember the cell of each grid index on and
+// around it when a point on that index is first met, so that the model's index function (a power
+// on most axes) runs once per index, not once per point.
+//
+// Threading: once made, every query may be called from several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/core/Error.h"
+
+namespace tessivane {
+
+class SpectrumModel;
+
+class SummingGrid {
+public:
+  // The cells from xmin to xmax (xmin <= xmax) on model's axis when it has one, else steps of
+  // delta from xmin. No cells when xmax lies below xmin on the grid; an error beyond
+  // maximumSummingCells (SummingLimits.h) or when the cells cannot be told (a spacing of 0, a
+  // bound that is not finite).
+  [[nodiscard]] static Expected<SummingGrid> make(std::shared_ptr<const SpectrumModel> model, double xmin, double xmax,
+                                                  double delta);
+
+  SummingGrid(SummingGrid&&) noexcept;
+  SummingGrid& operator=(SummingGrid&&) noexcept;
+  ~SummingGrid();
+
+  std::size_t size() const { return static_cast<std::size_t>(lastCell_ + 1); }
+
+  // The cell of x; nullopt outside the grid.
+  std::optional<std::size_t> cellOfX(double x) const;
+  // From now on cellOfStoredPoint remembers the cells of grid indexes (on the model's axis only).
+  // Call it before the queries: it is not thread-safe.
+  void rememberCellsOfGridIndexes();
+  // The cell of a stored point decoded at x on grid index gridIndex of the model's axis: cellOfX(x).
+  std::optional<std::size_t> cellOfStoredPoint(double x, std::uint64_t gridIndex) const;
+
+  double xOfCell(std::size_t cell) const;
+
+private:
+  class IndexCells;
+
+  SummingGrid();
+
+  std::shared_ptr<const SpectrumModel> model_;  // null: steps of delta_ from xmin_
+  double xmin_ = 0.0;
+  double delta_ = 0.0;
+  std::int64_t base_ = 0;
+  std::int64_t lastCell_ = -1;
+  std::unique_ptr<IndexCells> indexCells_;  // once remembering
+};
+
+}  // namespace tessivane
