@@ -575,7 +575,7 @@ Expected<void> PersistentStore::resolveConflict(const RowWrite& row, const Confl
                                                   "the save is refused", objectName)));
   Expected<const ResolvedRow*> resolved = resolver(row, **stored);
   if (!resolved) return unexpected(resolved.error());
-  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, &(*resolved)->attributes,
+  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, (*resolved)->attributes,
                   (*resolved)->toOneKeys};
   Expected<bool> written = writeRow(merged, false);
   if (!written) return unexpected(written.error());
@@ -592,13 +592,13 @@ Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   statement->bindInteger(1, row.primaryKey);
   statement->bindInteger(2, row.version);
   if (inserting)
-    statement->bindText(3, row.entity->name());
+    statement->bindTextWithoutCopy(3, row.entity->name());
   else
     statement->bindInteger(3, row.expectedVersion);
   int parameter = 4;
   for (const AttributeDescription* attribute : row.entity->attributes()) {
     if (mapping.attributeColumns[attribute->index()].empty()) continue;
-    Expected<void> bound = bindAttribute(*statement, parameter++, *attribute, (*row.attributes)[attribute->index()]);
+    Expected<void> bound = bindAttribute(*statement, parameter++, *attribute, row.attributes[attribute->index()]);
     if (!bound) return unexpected(bound.error().withContext(objectName()));
   }
   for (const RelationshipDescription* relationship : row.entity->relationships()) {
@@ -661,7 +661,7 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
       row.reset();
       if (Expected<void> filled = fill(index, row); !filled) return filled;
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
-      Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, &row.attributes(), row.toOneKeys()}, true);
+      Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
       inserted.push_back(key);
     }

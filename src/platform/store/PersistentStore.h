@@ -71,7 +71,7 @@ public:
     std::int64_t primaryKey;
     std::int64_t version;
     std::int64_t expectedVersion;
-    const std::vector<PropertyValue>* attributes;
+    std::span<const PropertyValue> attributes;
     std::vector<std::int64_t> toOneKeys;
   };
   struct JoinChange {

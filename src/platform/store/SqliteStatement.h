@@ -31,6 +31,10 @@ public:
   void bindDouble(int index, double value);
   void bindText(int index, std::string_view value);
   void bindBlob(int index, std::span<const std::uint8_t> value);
+  // The same without copying value, which must stay alive and unchanged until this SqliteStatement
+  // is destroyed: for values written row after row, where a copy costs an allocation each time.
+  void bindTextWithoutCopy(int index, std::string_view value);
+  void bindBlobWithoutCopy(int index, std::span<const std::uint8_t> value);
 
   // True while a row is available; false when done; an error names the file and the failure.
   [[nodiscard]] Expected<bool> step();
