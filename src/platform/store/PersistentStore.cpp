@@ -32,6 +32,11 @@ constexpr std::int64_t smallestBlockReservedEarly = 1'600;
 constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
+// The write-ahead log is copied back into the store file (and the file synced) once it holds this
+// many pages (32 MiB), not SQLite's 1,000: a batch deletion commits a few hundred pages per slice,
+// many of them the same from slice to slice, and copying them back every second slice cost more
+// than deleting the rows.
+constexpr int checkpointPages = 8'000;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -155,7 +160,9 @@ Expected<void> PersistentStore::openForWriting() {
     if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
-  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
+  if (Expected<void> pragmas = writer_->execute(
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = {}", checkpointPages));
+      !pragmas)
     return pragmas;
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
 }
