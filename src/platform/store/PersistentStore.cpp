@@ -561,8 +561,19 @@ Error conflictError(const std::string& objectName) {
 
 Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                           const ConflictResolver& resolver) {
+  // Rows of one entity usually follow each other: each run of them looks its statement up once.
+  const EntityDescription* statementEntity = nullptr;
+  std::optional<SqliteStatement> statement;
   for (const RowWrite& row : rows) {
-    Expected<bool> written = writeRow(row, inserting);
+    if (row.entity != statementEntity) {
+      statement.reset();
+      const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+      Expected<SqliteStatement> next = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+      if (!next) return unexpected(next.error());
+      statement.emplace(std::move(*next));
+      statementEntity = row.entity;
+    }
+    Expected<bool> written = writeRow(*statement, row, inserting);
     if (!written) return unexpected(written.error());
     if (*written) continue;
     if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;
@@ -595,29 +606,38 @@ Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
   Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
   if (!statement) return unexpected(statement.error());
+  return writeRow(*statement, row, inserting);
+}
+
+Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting) {
+  struct ResetAtEnd {
+    SqliteStatement& statement;
+    ~ResetAtEnd() { statement.reset(); }
+  } resetAtEnd{statement};
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
   auto objectName = [&] { return ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation(); };
-  statement->bindInteger(1, row.primaryKey);
-  statement->bindInteger(2, row.version);
+  statement.bindInteger(1, row.primaryKey);
+  statement.bindInteger(2, row.version);
   if (inserting)
-    statement->bindTextWithoutCopy(3, row.entity->name());
+    statement.bindTextWithoutCopy(3, row.entity->name());
   else
-    statement->bindInteger(3, row.expectedVersion);
+    statement.bindInteger(3, row.expectedVersion);
   int parameter = 4;
   for (const AttributeDescription* attribute : row.entity->attributes()) {
     if (mapping.attributeColumns[attribute->index()].empty()) continue;
-    Expected<void> bound = bindAttribute(*statement, parameter++, *attribute, row.attributes[attribute->index()]);
+    Expected<void> bound = bindAttribute(statement, parameter++, *attribute, row.attributes[attribute->index()]);
     if (!bound) return unexpected(bound.error().withContext(objectName()));
   }
   for (const RelationshipDescription* relationship : row.entity->relationships()) {
     if (mapping.toOneColumns[relationship->index()].empty()) continue;
     std::int64_t key = row.toOneKeys[relationship->index()];
     if (key == 0)
-      statement->bindNull(parameter++);
+      statement.bindNull(parameter++);
     else
-      statement->bindInteger(parameter++, key);
+      statement.bindInteger(parameter++, key);
   }
-  if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName()));
-  return inserting || statement->changes() > 0;
+  if (Expected<void> ran = statement.run(); !ran) return unexpected(ran.error().withContext(objectName()));
+  return inserting || statement.changes() > 0;
 }
 
 // Join rows go with the row (ON DELETE CASCADE); foreign keys that pointed at it become NULL.
@@ -664,11 +684,13 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
   inserted.reserve(count);
   BulkObjectValues row(entity);
   Expected<void> written = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    Expected<SqliteStatement> insert = writer_->statement(schema_.mapping(entity).insertSql);
+    if (!insert) return unexpected(insert.error());
     for (std::size_t index = 0; index < count; ++index) {
       row.reset();
       if (Expected<void> filled = fill(index, row); !filled) return filled;
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
-      Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
+      Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
       inserted.push_back(key);
     }

@@ -13,7 +13,10 @@ SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
 }
 
 SqliteStatement::~SqliteStatement() {
-  if (statement_ == nullptr) return;
+  if (statement_ != nullptr) reset();
+}
+
+void SqliteStatement::reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
 }

@@ -42,6 +42,9 @@ public:
   [[nodiscard]] Expected<void> run();
   // Rows changed by the last run.
   std::int64_t changes() const;
+  // Makes the statement ready for the next use (as destruction does), for a caller that runs it
+  // again and again.
+  void reset();
 
   // Columns are numbered from 0. The is... calls tell the type the value is stored with; the
   // reads convert whatever is stored (a stored text reads as 0, a real is cut to an integer).
