@@ -1,16 +1,22 @@
 // Batch deletion of 1,000,000 rows with their 2,000,000 join rows and 100,000 foreign keys pointing
 // at them, the way a caller deletes what a fetch request matches: count once, then fetch the first
-// 1,000 IDs still stored, batch-delete them and merge the deleted IDs into the main context, slice
-// after slice. The raw pair runs the same statements by hand on one connection, so the store's own
-// cost is the difference.
+// 1,000 IDs still stored (or as many as the argument says), batch-delete them and merge the deleted
+// IDs into the main context, slice after slice. Meanwhile two other threads of the process read
+// (a count) and save (one changed row) every few milliseconds on contexts of their own: the
+// longest each waited is what a deletion costs the rest of the program. The raw pair runs the same
+// statements by hand on one connection, so the store's own cost is the difference.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Fatal.h"
@@ -27,6 +33,10 @@ constexpr std::int64_t scanCount = 1'000'000;
 constexpr std::int64_t groupCount = 100;
 constexpr std::int64_t annotationEvery = 10;  // one annotation per ten scans points at its scan
 constexpr std::size_t sliceSize = 1'000;
+// A read beside the deletion every 5 ms, a save every 25 ms: often enough to meet the longest
+// transaction, rarely enough not to slow the deletion down much.
+constexpr auto readPause = std::chrono::milliseconds(5);
+constexpr auto savePause = std::chrono::milliseconds(25);
 using Clock = std::chrono::steady_clock;
 
 // Run 1---* Scan *---* Group; Annotation *---1 Scan.
@@ -107,9 +117,35 @@ void fillStore(const std::filesystem::path& path) {
   sqlite3_close(database);
 }
 
-void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
+// Runs probe every pause on a thread of its own until stopped, keeping the longest it took.
+class WaitProbe {
+public:
+  WaitProbe(Clock::duration pause, std::function<void()> probe)
+      : thread_([this, pause, probe = std::move(probe)] {
+          while (!stopped_) {
+            Clock::time_point start = Clock::now();
+            probe();
+            longest_ = std::max(longest_, Clock::now() - start);
+            std::this_thread::sleep_for(pause);
+          }
+        }) {}
+  // Stops the probe and answers its longest wait in milliseconds.
+  double stop() {
+    stopped_ = true;
+    thread_.join();
+    return std::chrono::duration<double, std::milli>(longest_).count();
+  }
+
+private:
+  std::atomic<bool> stopped_{false};
+  Clock::duration longest_{};
+  std::thread thread_;
+};
+
+void BM_BatchDeleteMillionRowsInSlices(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
   const std::filesystem::path path = benchFolder() / "batch-delete.sqlite";
+  const auto slice = static_cast<std::size_t>(state.range(0));
   MainQueue::shared().bindToCurrentThread();  // this thread uses the main context
   std::size_t deletedRows = 0;
   for (auto _ : state) {
@@ -119,15 +155,33 @@ void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
     ManagedObjectContext worker(ManagedObjectContext::ConcurrencyType::privateQueue);
     worker.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
     ManagedObjectContext* mainContext[] = {&container->viewContext()};
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+    reader.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+    ManagedObjectContext writer(ManagedObjectContext::ConcurrencyType::privateQueue);
+    writer.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+    ManagedObject* group = nullptr;
+    (void)writer.performAndWait([&] {
+      group = writer.executeFetchRequest({.entityName = "Group", .fetchLimit = 1}).value().front();
+    });
+    int saves = 0;
     state.ResumeTiming();
 
+    WaitProbe reading(readPause, [&] {
+      (void)reader.performAndWait([&] { (void)reader.countForFetchRequest({.entityName = "Group"}); });
+    });
+    WaitProbe saving(savePause, [&] {
+      (void)writer.performAndWait([&] {
+        if (!group->setValueForKey("name", std::string("group ") + std::to_string(++saves)) || !writer.save())
+          fatalError("a save beside the deletion failed");
+      });
+    });
     FetchRequest request{.entityName = "Scan"};
     std::size_t matching = container->viewContext().countForFetchRequest(request).value();
-    request.fetchLimit = sliceSize;
+    request.fetchLimit = slice;
     request.resultType = FetchRequest::ResultType::managedObjectID;
     ObjectIDChanges deleted;
     Clock::duration fetching{}, deleting{};
-    for (std::size_t slice = 0; slice < (matching + sliceSize - 1) / sliceSize; ++slice) {
+    for (std::size_t index = 0; index < (matching + slice - 1) / slice; ++index) {
       Clock::time_point start = Clock::now();
       std::vector<ManagedObjectID> ids = container->viewContext().executeFetchRequestForObjectIDs(request).value();
       Clock::time_point fetched = Clock::now();
@@ -141,6 +195,9 @@ void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
     if (!ManagedObjectContext::mergeChangesFromRemoteContextSave(deleted, mainContext)) fatalError("the merge failed");
     state.counters["fetchSeconds"] = std::chrono::duration<double>(fetching).count();
     state.counters["deleteSeconds"] = std::chrono::duration<double>(deleting).count();
+    state.counters["readerLongestWaitMs"] = reading.stop();
+    state.counters["saveLongestWaitMs"] = saving.stop();
+    state.counters["savesBeside"] = saves;
 
     state.PauseTiming();
     deletedRows = deleted.deleted.size();
@@ -156,10 +213,10 @@ void BM_BatchDeleteMillionRowsInSlicesOf1000(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(deletedRows);
   state.counters["joinRows"] = static_cast<double>(2 * scanCount);
-  state.counters["slices"] = static_cast<double>(scanCount / sliceSize);
+  state.counters["slices"] = static_cast<double>(scanCount / static_cast<std::int64_t>(slice));
   state.SetItemsProcessed(state.iterations() * scanCount);
 }
-BENCHMARK(BM_BatchDeleteMillionRowsInSlicesOf1000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BatchDeleteMillionRowsInSlices)->Arg(sliceSize)->Arg(10 * sliceSize)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The floor: per slice, the IDs, then in one transaction the statements a batch delete needs
 // (clear the annotations' references, drop the join rows, delete the scans), prepared once.

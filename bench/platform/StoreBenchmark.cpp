@@ -1,7 +1,8 @@
 // The object-graph store against plain prepared-statement SQLite on the same table: inserting and
 // saving 100,000 objects of a 15-attribute entity (the first, cold run in the process apart from the
 // warm ones, as an import meets it), the bulk path for imports, fetching 100,000 objects with their
-// values, and firing 100,000 faults. Each figure carries the machine's load ("load1").
+// values, firing 100,000 faults, and how soon the main thread resumes after waiting for a block of a
+// private context. Each figure carries the machine's load ("load1").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Fatal.h"
+#include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
 #include "support/BenchFolder.h"
@@ -389,6 +391,20 @@ void BM_RawSqliteSelectAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
 BENCHMARK(BM_RawSqliteSelectAll)->Unit(benchmark::kMillisecond);
+
+// The main thread waits for an empty block of a private context: the whole round trip, handing the
+// block over, running it and waking the waiter, which must not wait for any tick.
+void BM_PrivateContextWaitLatency(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
+  MainQueue::shared().bindToCurrentThread();
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  int runs = 0;
+  for (auto _ : state)
+    if (!context.performAndWait([&] { ++runs; })) fatalError("the private context did not run the block");
+  benchmark::DoNotOptimize(runs);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrivateContextWaitLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

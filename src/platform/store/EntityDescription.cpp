@@ -55,7 +55,7 @@ const RelationshipDescription* EntityDescription::relationship(std::string_view 
 
 std::unique_ptr<ManagedObject> EntityDescription::makeObject(const ManagedObjectInit& init) const {
   if (factory_ != nullptr) return factory_(init);
-  return std::make_unique<ManagedObject>(init);
+  return ManagedObject::make<ManagedObject>(init);
 }
 
 void EntityDescription::linkProperties() {

@@ -36,9 +36,8 @@ public:
   // the ManagedObjectInit); without a class they are plain ManagedObjects.
   template <typename T>
   EntityDescription& setManagedObjectClass(std::string className) {
-    return setObjectFactory(std::move(className), [](const ManagedObjectInit& init) {
-      return std::unique_ptr<ManagedObject>(new T(init));
-    });
+    return setObjectFactory(std::move(className),
+                            [](const ManagedObjectInit& init) { return T::template make<T>(init); });
   }
   EntityDescription& addAttribute(std::string name, AttributeType type, AttributeOptions options = {});
   EntityDescription& addRelationship(std::string name, std::string destinationEntityName,

@@ -22,7 +22,10 @@ const ObjectList noObjects;
 }  // namespace
 
 ManagedObject::ManagedObject(const ManagedObjectInit& init)
-    : entity_(init.entity), context_(init.context), primaryKey_(init.primaryKey) {}
+    : entity_(init.entity),
+      context_(init.context),
+      primaryKey_(init.primaryKey),
+      attributes_(init.valueRoom, init.entity->attributes().size()) {}
 
 ManagedObject::~ManagedObject() = default;
 
@@ -50,17 +53,22 @@ void ManagedObject::noteReadFailure(std::string_view key, const Error& error) co
 void ManagedObject::becomeInserted() {
   isFault_ = false;
   isInserted_ = true;
-  attributes_.reserve(entity_->attributes().size());
-  for (const AttributeDescription* attribute : entity_->attributes()) attributes_.push_back(attribute->defaultValue());
+  attributes_.makeNil(entity_->attributes().size());
+  for (const AttributeDescription* attribute : entity_->attributes())
+    attributes_[attribute->index()] = attribute->defaultValue();
   relationships_.resize(entity_->relationships().size());
 }
 
 // ---- observation funnel and change marks
 
 void ManagedObject::willChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
-  if (!isFault_ && !isInserted_ && committed_ == nullptr)
-    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
+  keepCommittedValues();
   Observable::willChangeValueForKey(key, kind, indexes);
+}
+
+void ManagedObject::keepCommittedValues() {
+  if (!isFault_ && !isInserted_ && committed_ == nullptr)
+    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_.copy(), toOneKeys()});
 }
 
 void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
@@ -72,45 +80,39 @@ void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, 
 // value changed in place arrives here without willChangeValueForKey: the copy taken now is the best
 // record of the loaded values there is.
 void ManagedObject::markChanged(std::string_view key) {
+  if (const AttributeDescription* attribute = entity_->attribute(key))
+    markChangedBit(attribute->index());
+  else if (const RelationshipDescription* relationship = entity_->relationship(key))
+    markChangedBit(entity_->attributes().size() + relationship->index());
+  else
+    markChangedBit(std::nullopt);
+}
+
+void ManagedObject::markChangedBit(std::optional<std::size_t> bit) {
   if (isFault_ || isDiscarded_) return;
-  if (!isInserted_ && committed_ == nullptr)
-    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
-  std::size_t bit = 0;
-  if (const AttributeDescription* attribute = entity_->attribute(key)) {
-    bit = attribute->index();
-  } else if (const RelationshipDescription* relationship = entity_->relationship(key)) {
-    bit = entity_->attributes().size() + relationship->index();
-  } else {
-    context_->noteUpdated(*this);
-    return;
-  }
-  if (changedProperties_.empty()) changedProperties_.resize(entity_->attributes().size() + entity_->relationships().size());
-  changedProperties_[bit] = true;
+  keepCommittedValues();
+  if (bit) changedProperties_.set(*bit);
   context_->noteUpdated(*this);
 }
 
 bool ManagedObject::isPropertyChanged(std::string_view key) const {
-  if (changedProperties_.empty()) return false;
   if (const AttributeDescription* attribute = entity_->attribute(key)) return isAttributeChanged(*attribute);
   const RelationshipDescription* relationship = entity_->relationship(key);
   return relationship != nullptr && isRelationshipChanged(*relationship);
 }
 
 bool ManagedObject::hasChangedPropertiesBesides(std::span<const std::string_view> keys) const {
-  std::vector<bool> others = changedProperties_;
+  PropertyBits others = changedProperties_;
   for (std::string_view key : keys) {
-    std::size_t bit = others.size();
-    if (const AttributeDescription* attribute = entity_->attribute(key)) bit = attribute->index();
+    if (const AttributeDescription* attribute = entity_->attribute(key))
+      others.reset(attribute->index());
     else if (const RelationshipDescription* relationship = entity_->relationship(key))
-      bit = entity_->attributes().size() + relationship->index();
-    if (bit < others.size()) others[bit] = false;
+      others.reset(entity_->attributes().size() + relationship->index());
   }
-  return std::find(others.begin(), others.end(), true) != others.end();
+  return others.any();
 }
 
-bool ManagedObject::hasChangedProperties() const {
-  return std::find(changedProperties_.begin(), changedProperties_.end(), true) != changedProperties_.end();
-}
+bool ManagedObject::hasChangedProperties() const { return changedProperties_.any(); }
 
 std::vector<std::int64_t> ManagedObject::toOneKeys() const {
   std::vector<std::int64_t> keys(relationships_.size(), 0);
@@ -165,9 +167,12 @@ void ManagedObject::storeAttribute(const AttributeDescription& attribute, Proper
     context_->noteAccessorFailure(*this, attribute.name(), loaded.error());
     return;
   }
-  willChangeValueForKey(attribute.name());
+  // willChangeValueForKey and didChangeValueForKey, without looking the attribute up by its name.
+  keepCommittedValues();
+  Observable::willChangeValueForKey(attribute.name());
   attributes_[attribute.index()] = std::move(value);
-  didChangeValueForKey(attribute.name());
+  markChangedBit(attribute.index());
+  Observable::didChangeValueForKey(attribute.name());
 }
 
 void ManagedObject::logTransformableMismatch(const ManagedObject& object, std::string_view key) {
@@ -294,10 +299,9 @@ Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, Prop
   Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
   if (!coerced) return unexpected(coerced.error());
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
-  if (!isInserted_ && committed_ == nullptr)
-    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_, toOneKeys()});
+  keepCommittedValues();
   attributes_[attribute->index()] = std::move(*coerced);
-  if (!isInserted_) markChanged(key);  // recorded for the save; no observer hears it
+  if (!isInserted_) markChangedBit(attribute->index());  // recorded for the save; no observer hears it
   didSetPrimitiveValueForKey(key);
   return {};
 }

@@ -57,8 +57,10 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -71,8 +73,10 @@
 #include "platform/core/Error.h"
 #include "platform/observe/Observable.h"
 #include "platform/store/AttributeType.h"
+#include "platform/store/AttributeValues.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/PropertyBits.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
 #include "platform/store/ToManyMembers.h"
@@ -88,11 +92,15 @@ class ManagedObjectInit {
 private:
   friend class ManagedObjectContext;
   friend class ManagedObject;
-  ManagedObjectInit(const EntityDescription& entity, ManagedObjectContext& context, std::int64_t primaryKey)
-      : entity(&entity), context(&context), primaryKey(primaryKey) {}
+  // withValueRoom: the object is made with room for its attribute values in its own block.
+  ManagedObjectInit(const EntityDescription& entity, ManagedObjectContext& context, std::int64_t primaryKey,
+                    bool withValueRoom = false)
+      : entity(&entity), context(&context), primaryKey(primaryKey), withValueRoom(withValueRoom) {}
   const EntityDescription* entity;
   ManagedObjectContext* context;
   std::int64_t primaryKey;
+  bool withValueRoom;
+  void* valueRoom = nullptr;  // set by ManagedObject::make
 };
 
 namespace store_detail {
@@ -126,6 +134,12 @@ public:
   virtual ~ManagedObject();
   ManagedObject(const ManagedObject&) = delete;
   ManagedObject& operator=(const ManagedObject&) = delete;
+
+  // A new object of class T (ManagedObject or a subclass) for the context. Asked for room, it is made
+  // with its attribute values in the same block, which frees it as one whatever class it is.
+  template <typename T> static std::unique_ptr<ManagedObject> make(const ManagedObjectInit& init);
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* object) { ::operator delete(object); }
 
   const EntityDescription& entity() const { return *entity_; }
   ManagedObjectID objectID() const;
@@ -280,6 +294,11 @@ private:
   void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
 
   void markChanged(std::string_view key);
+  // The same for the property of bit (attributes by index, then relationships); none for a key that
+  // names no property.
+  void markChangedBit(std::optional<std::size_t> bit);
+  // Copies the values as loaded before the first change of a loaded object (see committed_).
+  void keepCommittedValues();
   // Called by the context on a new object: defaults set, relationships empty and loaded.
   void becomeInserted();
   // Drops values and pending changes; the object reads its row again on next access.
@@ -296,7 +315,7 @@ private:
     return isBitSet(entity_->attributes().size() + relationship.index());
   }
   bool hasChangedProperties() const;
-  bool isBitSet(std::size_t bit) const { return bit < changedProperties_.size() && changedProperties_[bit]; }
+  bool isBitSet(std::size_t bit) const { return changedProperties_.test(bit); }
 
   const EntityDescription* entity_;
   ManagedObjectContext* context_;
@@ -308,11 +327,28 @@ private:
   bool isDeleted_ = false;
   bool isDiscarded_ = false;
   // Properties changed since load or save: the attributes by index, then the relationships.
-  std::vector<bool> changedProperties_;
+  PropertyBits changedProperties_;
   std::unique_ptr<CommittedValues> committed_;     // set from the first change until save
-  std::vector<PropertyValue> attributes_;        // by attribute index
+  AttributeValues attributes_;                   // by attribute index; none while a fault
   std::vector<RelationshipSlot> relationships_;  // by relationship index
 };
+
+template <typename T> std::unique_ptr<ManagedObject> ManagedObject::make(const ManagedObjectInit& init) {
+  static_assert(std::is_base_of_v<ManagedObject, T>);
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(PropertyValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  const std::size_t valueCount = init.withValueRoom ? init.entity->attributes().size() : 0;
+  if (valueCount == 0) return std::unique_ptr<ManagedObject>(new T(init));
+  constexpr std::size_t roomOffset = (sizeof(T) + alignof(PropertyValue) - 1) / alignof(PropertyValue) * alignof(PropertyValue);
+  void* block = ::operator new(roomOffset + valueCount * sizeof(PropertyValue));
+  ManagedObjectInit withRoom = init;
+  withRoom.valueRoom = static_cast<std::byte*>(block) + roomOffset;
+  try {
+    return std::unique_ptr<ManagedObject>(::new (block) T(withRoom));
+  } catch (...) {
+    ::operator delete(block);
+    throw;
+  }
+}
 
 template <typename T> T ManagedObject::primitiveValue(std::string_view key) const {
   using store_detail::IsOptional;

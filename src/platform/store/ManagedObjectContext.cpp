@@ -72,7 +72,8 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   if (!entity) return unexpected(entity.error());
   Expected<std::int64_t> primaryKey = (*store)->reservePrimaryKey(**entity);
   if (!primaryKey) return unexpected(primaryKey.error());
-  std::unique_ptr<ManagedObject> object = (*entity)->makeObject(ManagedObjectInit(**entity, *this, *primaryKey));
+  std::unique_ptr<ManagedObject> object =
+      (*entity)->makeObject(ManagedObjectInit(**entity, *this, *primaryKey, /*withValueRoom=*/true));
   object->becomeInserted();
   ManagedObject* inserted = object.get();
   registered_.emplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
@@ -325,7 +326,7 @@ void ManagedObjectContext::fulfillFaultFromRow(ManagedObject& object, Persistent
 }
 
 ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) const {
-  ObjectState state{object.rowVersion_, object.attributes_, {}, {}};
+  ObjectState state{object.rowVersion_, object.attributes_.copy(), {}, {}};
   state.toOnes.resize(object.relationships_.size());
   state.toManys.resize(object.relationships_.size());
   for (std::size_t i = 0; i < object.relationships_.size(); ++i) {
@@ -343,7 +344,7 @@ ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) con
 
 void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
   object.rowVersion_ = state.version;
-  object.attributes_ = std::move(state.attributes);
+  object.attributes_.assign(std::move(state.attributes));
   object.relationships_.clear();
   object.relationships_.resize(object.entity().relationships().size());
   for (std::size_t i = 0; i < state.toOnes.size(); ++i) {
@@ -709,9 +710,11 @@ Expected<void> ManagedObjectContext::save() {
   }
   ObjectList written = inserted_;
   written.insert(written.end(), updated_.begin(), updated_.end());
-  std::unordered_set<const ManagedObject*> listed(written.begin(), written.end());
-  for (ManagedObject* object : deleted_)
-    if (!listed.contains(object)) written.push_back(object);
+  if (!deleted_.empty()) {
+    std::unordered_set<const ManagedObject*> listed(written.begin(), written.end());
+    for (ManagedObject* object : deleted_)
+      if (!listed.contains(object)) written.push_back(object);
+  }
   didSave();
   takeMergedValues();
   for (ManagedObject* object : written) object->didSave();
@@ -741,15 +744,17 @@ void ManagedObjectContext::callWillSave() {
 
 Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
   PersistentStore::SaveRequest request;
+  request.inserts.reserve(inserted_.size());
+  request.updates.reserve(updated_.size());
   for (const ManagedObject* object : inserted_)
     if (!object->isDeleted_)
-      request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, &object->attributes_, object->toOneKeys()});
+      request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, object->attributes_.values(), object->toOneKeys()});
   for (const ManagedObject* object : updated_)
     if (!object->isDeleted_)
       request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
-                                 &object->attributes_, object->toOneKeys()});
+                                 object->attributes_.values(), object->toOneKeys()});
   for (const ManagedObject* object : deleted_)
-    if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, nullptr, {}});
+    if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, {}, {}});
   for (const auto& [key, linked] : joinChanges_)
     request.joinChanges.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), linked});
   if (mergePolicy_ != MergePolicy::error)
@@ -761,6 +766,8 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
 
 ObjectIDChanges ManagedObjectContext::savedChanges() const {
   ObjectIDChanges changes;
+  changes.inserted.reserve(inserted_.size());
+  changes.updated.reserve(updated_.size());
   for (const ManagedObject* object : inserted_)
     if (!object->isDeleted_) changes.inserted.push_back(object->objectID());
   for (const ManagedObject* object : updated_)
@@ -876,7 +883,8 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& c
     if (!changed.inserted) continue;
     auto [slot, isNew] = registered_.try_emplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});
     if (!isNew) continue;
-    slot->second = changed.object.entity->makeObject(ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey));
+    slot->second = changed.object.entity->makeObject(
+        ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
     slot->second->becomeInserted();
     inserted_.push_back(slot->second.get());
   }

@@ -249,12 +249,12 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
     for (const AttributeDescription* attribute : object.entity().attributes())
       if (object.isAttributeChanged(*attribute) &&
           sameAttributeValue(*attribute, object.attributes_[attribute->index()], stored.attributes[attribute->index()]))
-        object.changedProperties_[attribute->index()] = false;
+        object.changedProperties_.reset(attribute->index());
     const std::vector<std::int64_t> ownKeys = object.toOneKeys();
     for (const RelationshipDescription* relationship : object.entity().relationships())
       if (object.isRelationshipChanged(*relationship) && !relationship->isToMany() &&
           ownKeys[relationship->index()] == stored.toOnes[relationship->index()].primaryKey)
-        object.changedProperties_[attributeCount + relationship->index()] = false;
+        object.changedProperties_.reset(attributeCount + relationship->index());
   }
   if (object.isUpdated_ && !object.hasChangedProperties()) {
     object.isUpdated_ = false;

@@ -32,6 +32,11 @@ constexpr std::int64_t smallestBlockReservedEarly = 1'600;
 constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
+// The write-ahead log is copied back into the store file (and the file synced) once it holds this
+// many pages (32 MiB), not SQLite's 1,000: a batch deletion commits a few hundred pages per slice,
+// many of them the same from slice to slice, and copying them back every second slice cost more
+// than deleting the rows.
+constexpr int checkpointPages = 8'000;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -155,7 +160,9 @@ Expected<void> PersistentStore::openForWriting() {
     if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
-  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
+  if (Expected<void> pragmas = writer_->execute(
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = {}", checkpointPages));
+      !pragmas)
     return pragmas;
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
 }
@@ -554,8 +561,19 @@ Error conflictError(const std::string& objectName) {
 
 Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                           const ConflictResolver& resolver) {
+  // Rows of one entity usually follow each other: each run of them looks its statement up once.
+  const EntityDescription* statementEntity = nullptr;
+  std::optional<SqliteStatement> statement;
   for (const RowWrite& row : rows) {
-    Expected<bool> written = writeRow(row, inserting);
+    if (row.entity != statementEntity) {
+      statement.reset();
+      const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+      Expected<SqliteStatement> next = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+      if (!next) return unexpected(next.error());
+      statement.emplace(std::move(*next));
+      statementEntity = row.entity;
+    }
+    Expected<bool> written = writeRow(*statement, row, inserting);
     if (!written) return unexpected(written.error());
     if (*written) continue;
     if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;
@@ -575,7 +593,7 @@ Expected<void> PersistentStore::resolveConflict(const RowWrite& row, const Confl
                                                   "the save is refused", objectName)));
   Expected<const ResolvedRow*> resolved = resolver(row, **stored);
   if (!resolved) return unexpected(resolved.error());
-  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, &(*resolved)->attributes,
+  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, (*resolved)->attributes,
                   (*resolved)->toOneKeys};
   Expected<bool> written = writeRow(merged, false);
   if (!written) return unexpected(written.error());
@@ -588,29 +606,38 @@ Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
   Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
   if (!statement) return unexpected(statement.error());
+  return writeRow(*statement, row, inserting);
+}
+
+Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting) {
+  struct ResetAtEnd {
+    SqliteStatement& statement;
+    ~ResetAtEnd() { statement.reset(); }
+  } resetAtEnd{statement};
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
   auto objectName = [&] { return ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation(); };
-  statement->bindInteger(1, row.primaryKey);
-  statement->bindInteger(2, row.version);
+  statement.bindInteger(1, row.primaryKey);
+  statement.bindInteger(2, row.version);
   if (inserting)
-    statement->bindText(3, row.entity->name());
+    statement.bindTextWithoutCopy(3, row.entity->name());
   else
-    statement->bindInteger(3, row.expectedVersion);
+    statement.bindInteger(3, row.expectedVersion);
   int parameter = 4;
   for (const AttributeDescription* attribute : row.entity->attributes()) {
     if (mapping.attributeColumns[attribute->index()].empty()) continue;
-    Expected<void> bound = bindAttribute(*statement, parameter++, *attribute, (*row.attributes)[attribute->index()]);
+    Expected<void> bound = bindAttribute(statement, parameter++, *attribute, row.attributes[attribute->index()]);
     if (!bound) return unexpected(bound.error().withContext(objectName()));
   }
   for (const RelationshipDescription* relationship : row.entity->relationships()) {
     if (mapping.toOneColumns[relationship->index()].empty()) continue;
     std::int64_t key = row.toOneKeys[relationship->index()];
     if (key == 0)
-      statement->bindNull(parameter++);
+      statement.bindNull(parameter++);
     else
-      statement->bindInteger(parameter++, key);
+      statement.bindInteger(parameter++, key);
   }
-  if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName()));
-  return inserting || statement->changes() > 0;
+  if (Expected<void> ran = statement.run(); !ran) return unexpected(ran.error().withContext(objectName()));
+  return inserting || statement.changes() > 0;
 }
 
 // Join rows go with the row (ON DELETE CASCADE); foreign keys that pointed at it become NULL.
@@ -657,11 +684,13 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
   inserted.reserve(count);
   BulkObjectValues row(entity);
   Expected<void> written = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+    Expected<SqliteStatement> insert = writer_->statement(schema_.mapping(entity).insertSql);
+    if (!insert) return unexpected(insert.error());
     for (std::size_t index = 0; index < count; ++index) {
       row.reset();
       if (Expected<void> filled = fill(index, row); !filled) return filled;
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
-      Expected<bool> done = writeRow(RowWrite{&entity, key, 1, 0, &row.attributes(), row.toOneKeys()}, true);
+      Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
       for (const BulkObjectValues::Member& member : row.members())
         if (Expected<void> joined = writeJoinChange({member.relationship, key, member.object.primaryKey(), true}); !joined)

@@ -71,7 +71,7 @@ public:
     std::int64_t primaryKey;
     std::int64_t version;
     std::int64_t expectedVersion;
-    const std::vector<PropertyValue>* attributes;
+    std::span<const PropertyValue> attributes;
     std::vector<std::int64_t> toOneKeys;
   };
   struct JoinChange {
@@ -220,6 +220,8 @@ private:
   [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                          const ConflictResolver& resolver);
   [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
+  // The same with the statement of the row's entity (insertSql or updateSql), which it leaves reset.
+  [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting);
   [[nodiscard]] Expected<void> resolveConflict(const RowWrite& row, const ConflictResolver& resolver);
   [[nodiscard]] Expected<void> deleteRow(const RowWrite& row, bool anyVersion);
   [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,

@@ -69,11 +69,11 @@ Expected<void> bindAttribute(SqliteStatement& statement, int index, const Attrib
     Expected<void> operator()(std::int64_t v) { statement.bindInteger(index, v); return {}; }
     Expected<void> operator()(double v) { statement.bindDouble(index, v); return {}; }
     Expected<void> operator()(float v) { statement.bindDouble(index, v); return {}; }
-    Expected<void> operator()(const std::string& v) { statement.bindText(index, v); return {}; }
-    Expected<void> operator()(const Data& v) { statement.bindBlob(index, v); return {}; }
+    Expected<void> operator()(const std::string& v) { statement.bindTextWithoutCopy(index, v); return {}; }
+    Expected<void> operator()(const Data& v) { statement.bindBlobWithoutCopy(index, v); return {}; }
     Expected<void> operator()(const Date& v) { statement.bindDouble(index, v.secondsSince1970); return {}; }
-    Expected<void> operator()(const Uuid& v) { statement.bindBlob(index, v.bytes()); return {}; }
-    Expected<void> operator()(const Url& v) { statement.bindText(index, v.absoluteString); return {}; }
+    Expected<void> operator()(const Uuid& v) { statement.bindBlobWithoutCopy(index, v.bytes()); return {}; }
+    Expected<void> operator()(const Url& v) { statement.bindTextWithoutCopy(index, v.absoluteString); return {}; }
     Expected<void> operator()(const std::any& v) {
       Expected<Data> bytes = encodeTransformable(attribute, v);
       if (!bytes) return unexpected(bytes.error());

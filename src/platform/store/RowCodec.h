@@ -17,7 +17,8 @@ namespace tessivane {
 inline constexpr std::uint8_t transformableFormat = 1;
 
 // Binds value (in the attribute's in-memory form, or nil) to parameter index. Fails only when a
-// transformable's transformer is missing or refuses the value.
+// transformable's transformer is missing or refuses the value. Text and bytes are bound without a
+// copy: value must stay alive and unchanged until the statement is done with.
 [[nodiscard]] Expected<void> bindAttribute(SqliteStatement& statement, int index, const AttributeDescription& attribute,
                                            const PropertyValue& value);
 

@@ -13,7 +13,10 @@ SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
 }
 
 SqliteStatement::~SqliteStatement() {
-  if (statement_ == nullptr) return;
+  if (statement_ != nullptr) reset();
+}
+
+void SqliteStatement::reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
 }
@@ -26,10 +29,26 @@ void SqliteStatement::bindText(int index, std::string_view value) {
   sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void SqliteStatement::bindBlob(int index, std::span<const std::uint8_t> value) {
-  // A zero-length blob must not bind as NULL: SQLite takes a null pointer for NULL.
+void SqliteStatement::bindTextWithoutCopy(int index, std::string_view value) {
+  sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+namespace {
+
+// A zero-length blob must not bind as NULL: SQLite takes a null pointer for NULL.
+const std::uint8_t* blobData(std::span<const std::uint8_t> value) {
   static const std::uint8_t empty = 0;
-  sqlite3_bind_blob64(statement_, index, value.empty() ? &empty : value.data(), value.size(), SQLITE_TRANSIENT);
+  return value.empty() ? &empty : value.data();
+}
+
+}  // namespace
+
+void SqliteStatement::bindBlob(int index, std::span<const std::uint8_t> value) {
+  sqlite3_bind_blob64(statement_, index, blobData(value), value.size(), SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::bindBlobWithoutCopy(int index, std::span<const std::uint8_t> value) {
+  sqlite3_bind_blob64(statement_, index, blobData(value), value.size(), SQLITE_STATIC);
 }
 
 Expected<bool> SqliteStatement::step() {

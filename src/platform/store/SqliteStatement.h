@@ -31,6 +31,10 @@ public:
   void bindDouble(int index, double value);
   void bindText(int index, std::string_view value);
   void bindBlob(int index, std::span<const std::uint8_t> value);
+  // The same without copying value, which must stay alive and unchanged until this SqliteStatement
+  // is destroyed: for values written row after row, where a copy costs an allocation each time.
+  void bindTextWithoutCopy(int index, std::string_view value);
+  void bindBlobWithoutCopy(int index, std::span<const std::uint8_t> value);
 
   // True while a row is available; false when done; an error names the file and the failure.
   [[nodiscard]] Expected<bool> step();
@@ -38,6 +42,9 @@ public:
   [[nodiscard]] Expected<void> run();
   // Rows changed by the last run.
   std::int64_t changes() const;
+  // Makes the statement ready for the next use (as destruction does), for a caller that runs it
+  // again and again.
+  void reset();
 
   // Columns are numbered from 0. The is... calls tell the type the value is stored with; the
   // reads convert whatever is stored (a stored text reads as 0, a real is cut to an integer).

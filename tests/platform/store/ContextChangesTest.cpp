@@ -62,6 +62,20 @@ std::shared_ptr<const ManagedObjectModel> probeModel() {
   return model;
 }
 
+// One entity with more properties than an object marks changes of without allocating.
+std::shared_ptr<const ManagedObjectModel> wideModel() {
+  static std::shared_ptr<const ManagedObjectModel> model = [] {
+    EntityDescription wide("Wide");
+    for (int i = 0; i < 150; ++i) wide.addAttribute("a" + std::to_string(i), AttributeType::integer64);
+    std::vector<EntityDescription> entities;
+    entities.push_back(std::move(wide));
+    Expected<std::shared_ptr<const ManagedObjectModel>> created = ManagedObjectModel::create("5.0", std::move(entities));
+    if (!created) fatalError(created.error().message());
+    return *created;
+  }();
+  return model;
+}
+
 class ContextChangesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -273,6 +287,37 @@ TEST_F(ContextChangesTest, ChangedPropertiesBesidesNamedOnesAreTold) {
   EXPECT_FALSE(sample->hasChangedPropertiesBesides(intensityAndBatch));
   ASSERT_TRUE(context().save().has_value());
   EXPECT_FALSE(sample->hasChangedPropertiesBesides({})) << "a save leaves nothing changed";
+}
+
+// A child hands its parent only the properties it changed: a change mark past the first 128 is kept
+// like any other, and the parent saves the value.
+TEST_F(ContextChangesTest, ChangesOfAnyPropertyOfAWideEntityAreKept) {
+  PersistentContainer wide("Wide", wideModel());
+  wide.setPersistentStoreDescription({.url = folder_.path() / "wide.sqlite"});
+  ASSERT_TRUE(wide.loadPersistentStores().has_value());
+  ManagedObject* object = wide.viewContext().insertNewObjectForEntityForName("Wide").value();
+  ASSERT_TRUE(wide.viewContext().save().has_value());
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::mainQueue);
+  child.setParentContext(&wide.viewContext());
+  ManagedObject* copy = child.existingObjectWithID(object->objectID()).value();
+  for (const char* key : {"a3", "a140", "a149"}) ASSERT_TRUE(copy->setValueForKey(key, std::int64_t{7}).has_value());
+  const std::string_view changed[] = {"a3", "a140", "a149"};
+  const std::string_view notAll[] = {"a3", "a149"};
+  EXPECT_FALSE(copy->hasChangedPropertiesBesides(changed));
+  EXPECT_TRUE(copy->hasChangedPropertiesBesides(notAll));
+  ASSERT_TRUE(object->setValueForKey("a141", std::int64_t{5}).has_value());
+  ASSERT_TRUE(child.save().has_value());
+
+  auto integer = [&](const char* key) -> std::optional<std::int64_t> {
+    PropertyValue value = object->valueForKey(key).value();
+    const std::int64_t* held = std::get_if<std::int64_t>(&value);
+    return held != nullptr ? std::optional(*held) : std::nullopt;
+  };
+  for (const char* key : {"a3", "a140", "a149"}) EXPECT_EQ(integer(key), 7) << key;
+  EXPECT_EQ(integer("a141"), 5) << "a property the child left alone";
+  ASSERT_TRUE(wide.viewContext().save().has_value());
+  EXPECT_EQ(testing::RawDatabase(folder_.path() / "wide.sqlite").count(R"(SELECT "a140" + "a141" FROM "Wide")"), 12);
 }
 
 }  // namespace
