@@ -14,6 +14,7 @@
 #include "platform/io/FileSystemSyncPass.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -112,7 +113,9 @@ void DataFileBatch::write(std::string name, Data bytes) {
       cancelled = writes->cancelled;
     }
     if (cancelled) return writes->finish(std::move(name), unexpected(Error::cancelled("the write was cancelled")));
-    writes->finish(std::move(name), writeNewFile(file, bytes));
+    Expected<void> written = writeNewFile(file, bytes);
+    StoredPointsCache::filesChanged();
+    writes->finish(std::move(name), std::move(written));
   };
   if (queue_ == nullptr) return run();
   auto operation = std::make_shared<BlockOperation>(run);
