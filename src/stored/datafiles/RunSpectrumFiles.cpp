@@ -10,6 +10,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -73,7 +74,8 @@ private:
   int descriptor_ = -1;
 };
 
-RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library) : library_(library) {}
+RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library)
+    : library_(library), libraryFolder_(library.URLforLibraryFolder().string()) {}
 
 RunSpectrumFiles::~RunSpectrumFiles() = default;
 
@@ -92,6 +94,26 @@ std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(c
 }
 
 Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePath) const {
+  Expected<std::shared_ptr<const Data>> bytes = readKept(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (*bytes == nullptr) return std::optional<Data>();
+  return std::optional<Data>(**bytes);
+}
+
+Expected<std::shared_ptr<const Data>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
+  StoredPointsCache& cache = StoredPointsCache::shared();
+  // Taken before the read: a file changed during it leaves its bytes under a retired generation.
+  const std::int64_t generation = cache.generation();
+  if (std::shared_ptr<const Data> kept = cache.find(libraryFolder_, relativePath, generation)) return kept;
+  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (!*bytes) return std::shared_ptr<const Data>();
+  auto read = std::make_shared<const Data>(std::move(**bytes));
+  cache.keep(libraryFolder_, relativePath, generation, read);
+  return read;
+}
+
+Expected<std::optional<Data>> RunSpectrumFiles::readFromDisk(std::string_view relativePath) const {
   const std::optional<SplitPath> split = splitPath(relativePath);
   if (!split) return readConfinedAlone(relativePath);
   const std::shared_ptr<const OpenFolder> folder = folderOf(split->folder);

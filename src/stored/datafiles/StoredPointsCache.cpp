@@ -12,31 +12,33 @@ StoredPointsCache& StoredPointsCache::shared() {
   return cache;
 }
 
-std::shared_ptr<const RunSpectrumFiles> StoredPointsCache::filesOf(const DataLibrary& library,
-                                                                   std::int64_t generation) {
-  std::lock_guard lock(filesMutex_);
-  if (files_ == nullptr || filesLibrary_ != &library || filesGeneration_ != generation) {
-    files_ = std::make_shared<const RunSpectrumFiles>(library);
-    filesLibrary_ = &library;
-    filesGeneration_ = generation;
-  }
-  return files_;
+std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string_view relativePath) {
+  while (!relativePath.empty() && relativePath.front() == '/') relativePath.remove_prefix(1);
+  return fmt::format("{}\n{}", libraryFolder, relativePath);
 }
 
-Expected<std::shared_ptr<const Data>> StoredPointsCache::read(const DataLibrary& library,
-                                                              std::string_view relativePath,
-                                                              const std::string& identity) {
-  // Read before the file: a change during the read leaves the bytes under a retired generation.
-  const std::int64_t generation = generation_.load(std::memory_order_acquire);
-  const std::string key = fmt::format("{}\n{}\n{}", static_cast<const void*>(&library), relativePath, identity);
-  if (std::shared_ptr<const void> kept = bytes_.find(key, generation))
-    return std::static_pointer_cast<const Data>(std::move(kept));
-  Expected<std::optional<Data>> bytes = filesOf(library, generation)->read(relativePath);
-  if (!bytes) return unexpected(bytes.error());
-  if (!*bytes) return std::shared_ptr<const Data>();
-  auto read = std::make_shared<const Data>(std::move(**bytes));
-  bytes_.insert(key, generation, read, read->size() + key.size());
-  return read;
+std::shared_ptr<const Data> StoredPointsCache::find(std::string_view libraryFolder, std::string_view relativePath,
+                                                    std::int64_t generation) {
+  return std::static_pointer_cast<const Data>(bytes_.find(keyOf(libraryFolder, relativePath), generation));
+}
+
+void StoredPointsCache::keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
+                             std::shared_ptr<const Data> bytes) {
+  if (bytes == nullptr) return;
+  std::string key = keyOf(libraryFolder, relativePath);
+  const std::size_t size = bytes->size() + key.size();
+  bytes_.insert(key, generation, std::move(bytes), size);
+}
+
+std::shared_ptr<const RunSpectrumFiles> StoredPointsCache::files(const DataLibrary& library) {
+  const std::int64_t now = generation();
+  std::lock_guard lock(filesMutex_);
+  if (files_ == nullptr || filesLibrary_ != &library || filesGeneration_ != now) {
+    files_ = std::make_shared<const RunSpectrumFiles>(library);
+    filesLibrary_ = &library;
+    filesGeneration_ = now;
+  }
+  return files_;
 }
 
 }  // namespace tessivane

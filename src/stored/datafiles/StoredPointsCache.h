@@ -1,14 +1,12 @@
-// StoredPointsCache - the bytes of data points files kept in memory for callers that read the same
-// files again and again (the traces of many ions in one run), shared by every thread of the process
-// within a byte budget, least recently used first out.
+// StoredPointsCache - the bytes of data points files kept in memory for readers that read the same
+// files again and again (the traces and extractions of many ions in one run), shared by every
+// thread of the process within a byte budget, least recently used first out.
 //
-// A file is kept under the identity of its spectrum (store, object, path and the stored summary
-// values that the writers set with every write) and answered only while no data points file has
-// been written or removed in this process since it was read: every writer and remover calls
-// filesChanged() after it touched a file, which retires all kept bytes at once (and the folders
-// kept open). So a file rewritten under its old name, even with equal summary values, is never
-// answered from memory. Files are read through RunSpectrumFiles (folders confined once, files by
-// name), with its outcomes: a refused path or a missing file is no points and is not kept.
+// Kept bytes are answered only while no data points file has been written or removed in this
+// process since they were read: every writer and remover calls filesChanged() after it touched a
+// file (DataPointsFile::write, DataFileBatch, the removal of a spectrum's file or of a run's data
+// folder), which retires all kept bytes at once, and the open folders of files() with them. So a
+// file rewritten under its old name is never answered from memory. Missing files are not kept.
 //
 // Thread-safe.
 #pragma once
@@ -18,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,11 +34,18 @@ public:
 
   static StoredPointsCache& shared();
 
-  // The bytes of the data points file at relativePath in library; null for no points. identity
-  // names the spectrum and the stored values that go with its file (see above). library must
-  // outlive the call.
-  [[nodiscard]] Expected<std::shared_ptr<const Data>> read(const DataLibrary& library, std::string_view relativePath,
-                                                           const std::string& identity);
+  // The moment a reader reads a file at: taken before the read, handed to keep() with its bytes.
+  std::int64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  // The bytes kept of relativePath in the library whose folder is libraryFolder, read at
+  // generation; null when none are.
+  std::shared_ptr<const Data> find(std::string_view libraryFolder, std::string_view relativePath,
+                                   std::int64_t generation);
+  void keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
+            std::shared_ptr<const Data> bytes);
+
+  // A reader of library's files (folders confined once) shared until a file changes; library must
+  // outlive its use.
+  std::shared_ptr<const RunSpectrumFiles> files(const DataLibrary& library);
 
   // Called after a data points file (or a folder of them) was written or removed.
   static void filesChanged() { shared().generation_.fetch_add(1, std::memory_order_acq_rel); }
@@ -51,8 +55,7 @@ public:
 private:
   StoredPointsCache() = default;
 
-  // The reader of library's files for generation, made anew when either moved.
-  std::shared_ptr<const RunSpectrumFiles> filesOf(const DataLibrary& library, std::int64_t generation);
+  static std::string keyOf(std::string_view libraryFolder, std::string_view relativePath);
 
   std::atomic<std::int64_t> generation_{0};
   DerivedValueCache bytes_{byteBudget};

@@ -26,6 +26,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
@@ -268,7 +269,10 @@ class TraceSpectrumReader {
 public:
   TraceSpectrumReader(Chromatogram& run, const RunTraceSpectra& spectra, const SpectrumModel& model,
                       const DataLibrary& library)
-      : context_(*run.managedObjectContext()), spectra_(spectra), model_(model), library_(library) {}
+      : context_(*run.managedObjectContext()),
+        spectra_(spectra),
+        model_(model),
+        files_(StoredPointsCache::shared().files(library)) {}
 
   const Spectrum* loadedSpectrum(std::size_t position) const {
     ManagedObject* object = context_.objectRegisteredForID(spectra_.spectrumIDs[position]);
@@ -292,8 +296,7 @@ private:
   std::vector<XYPoint> decoded(std::size_t position, std::optional<std::pair<double, double>> window) const {
     const StoredSpectrumFile& file = spectra_.files[position];
     if (file.relativePath.empty()) return {};
-    Expected<std::shared_ptr<const Data>> bytes = StoredPointsCache::shared().read(
-        library_, file.relativePath, storedPointsIdentity(spectra_.spectrumIDs[position], file));
+    Expected<std::shared_ptr<const Data>> bytes = files_->readKept(file.relativePath);
     if (!bytes) {
       noteUnreadable(position, bytes.error());
       return {};
@@ -317,7 +320,7 @@ private:
   ManagedObjectContext& context_;
   const RunTraceSpectra& spectra_;
   const SpectrumModel& model_;
-  const DataLibrary& library_;
+  std::shared_ptr<const RunSpectrumFiles> files_;
 };
 
 // Reads every steps-th MS1 spectrum of a trace by position (see traceSpectraByPosition): visit gets

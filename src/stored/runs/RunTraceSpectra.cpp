@@ -3,9 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-#include <cstdint>
-
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -70,15 +67,6 @@ Expected<std::shared_ptr<const RunTraceSpectra>> RunTraceSpectra::fetchShared(Ch
       });
   if (!shared) return unexpected(shared.error());
   return std::static_pointer_cast<const RunTraceSpectra>(std::move(*shared));
-}
-
-std::string storedPointsIdentity(const ManagedObjectID& spectrum, const StoredSpectrumFile& file) {
-  const auto number = [](const std::optional<double>& value) {
-    return value ? fmt::format("{:016x}", std::bit_cast<std::uint64_t>(*value)) : std::string("-");
-  };
-  return fmt::format("{} {} {} {}", spectrum.uriRepresentation(),
-                     file.threshold ? fmt::format("{:08x}", std::bit_cast<std::uint32_t>(*file.threshold)) : "-",
-                     number(file.startX), number(file.endX));
 }
 
 }  // namespace tessivane

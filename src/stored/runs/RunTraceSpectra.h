@@ -34,8 +34,4 @@ struct RunTraceSpectra {
   [[nodiscard]] static Expected<std::shared_ptr<const RunTraceSpectra>> fetchShared(Chromatogram& run);
 };
 
-// The text that names a spectrum's file with the stored values that go with it, for
-// StoredPointsCache: a new spectrum, path or summary makes another text.
-std::string storedPointsIdentity(const ManagedObjectID& spectrum, const StoredSpectrumFile& file);
-
 }  // namespace tessivane
