@@ -85,12 +85,18 @@ void Chromatogram::didTurnIntoFault() {
   dataFolderURL_.reset();
   pendingFolderRemoval_.reset();
   caches_.spectrumIndex.reset();
+  caches_.traceSpectra.reset();
+  caches_.traceSpectraIndex.reset();
   caches_.fragmentSpectrumIndex.reset();
 }
 
 void Chromatogram::didChangeRelationship(std::string_view key) {
   StoredObject::didChangeRelationship(key);
-  if (key == Keys::spectrum) caches_.spectrumIndex.reset();
+  if (key == Keys::spectrum) {
+    caches_.spectrumIndex.reset();
+    caches_.traceSpectra.reset();
+    caches_.traceSpectraIndex.reset();
+  }
   if (key == Keys::fragmentSpectrum) caches_.fragmentSpectrumIndex.reset();
 }
 
@@ -98,6 +104,8 @@ void Chromatogram::didMergeChanges(const ObjectIDChanges& changes) {
   StoredObject::didMergeChanges(changes);
   if (!namesSpectra(changes)) return;
   caches_.spectrumIndex.reset();
+  caches_.traceSpectra.reset();
+  caches_.traceSpectraIndex.reset();
   caches_.fragmentSpectrumIndex.reset();
 }
 

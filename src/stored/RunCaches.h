@@ -1,5 +1,6 @@
 // RunCaches - what a run (Chromatogram) keeps in memory for the roles that work on it: the time
-// indexes of its MS1 and fragment spectra, fetched on first use (ChromatogramTimeLookups), and the
+// indexes of its MS1 and fragment spectra, fetched on first use (ChromatogramTimeLookups), what its
+// traces read of the MS1 spectra (RunTraceSpectra, dropped with the MS1 index), and the
 // positions where the last lookups by time ended, from which the next ones start.
 //
 // Per run object and unsynchronised, like the object itself; never stored. The positions go back
@@ -14,10 +15,15 @@
 
 namespace tessivane {
 
+struct RunTraceSpectra;
 struct SpectrumTimeIndex;
 
 struct RunCaches {
   std::shared_ptr<const SpectrumTimeIndex> spectrumIndex;
+  // The MS1 spectra as traces read them (RunTraceSpectra), kept with the MS1 index they agree
+  // with; null while not taken or when they do not agree (read then by walking the links).
+  std::shared_ptr<const RunTraceSpectra> traceSpectra;
+  std::shared_ptr<const SpectrumTimeIndex> traceSpectraIndex;
   std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex;
   std::int64_t lastAccessedSpectrumIndex = 0;
   std::int64_t lastAccessedFragmentSpectrumIndex = 0;

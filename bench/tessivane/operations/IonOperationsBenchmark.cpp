@@ -6,12 +6,13 @@
 // 60-minute run of ../shared/tools/gen_lcms.py with --truth; ion-bench.sh makes them). The run is
 // imported once. BM_QuantifyIons/threads:t/ions:n quantifies the first n ions in the run (linked to
 // it, so each ion is refined too) and BM_ChargeStates/threads:t/ions:n determines their charge
-// states, each on t threads: ions per second, the speed-up over the 1-thread case of the same n
+// states, each on t threads (TESSIVANE_BENCH_IONS_COUNT scales n to that many of 40,000): ions per second, the speed-up over the 1-thread case of the same n
 // (goal for 8 threads: at least 6x) and the peak memory added (goal: flat in n). The charge states
 // close with the share that agrees with the truth.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +135,15 @@ void runToEnd(const std::shared_ptr<Operation>& operation) {
     failBenchSetup("the operation did not end");
 }
 
+// The registered number of ions, scaled by TESSIVANE_BENCH_IONS_COUNT / 40000 when that is set (a
+// quicker look, or a profile of a small case).
+std::size_t benchIonCount(std::int64_t registered) {
+  const char* wanted = std::getenv("TESSIVANE_BENCH_IONS_COUNT");
+  const long long total = wanted != nullptr ? std::atoll(wanted) : 0;
+  if (total <= 0) return static_cast<std::size_t>(registered);
+  return static_cast<std::size_t>(std::max<long long>(registered * total / 40000, 1));
+}
+
 // Seconds of the 1-thread case by benchmark and ion count, for the speed-up of the others.
 std::map<std::pair<std::string, std::int64_t>, double>& singleThreadSeconds() {
   static std::map<std::pair<std::string, std::int64_t>, double> seconds;
@@ -162,7 +172,7 @@ void BM_QuantifyIons(benchmark::State& state) {
   std::size_t errors = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    IonGroup* group = freshIonGroup(*input, static_cast<std::size_t>(state.range(1)));
+    IonGroup* group = freshIonGroup(*input, benchIonCount(state.range(1)));
     const ManagedObjectID runID = input->runID;
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
@@ -191,7 +201,7 @@ void BM_ChargeStates(benchmark::State& state) {
   if (input == nullptr) return;
   BenchProcessDelegate& installed = delegate();
   installed.setMaximumNumberOfThreads(state.range(0));
-  const auto n = static_cast<std::size_t>(state.range(1));
+  const std::size_t n = benchIonCount(state.range(1));
   const double load = bench::machineLoad();
   double seconds = 0.0;
   double peakAdded = 0.0;

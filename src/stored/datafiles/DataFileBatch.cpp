@@ -16,6 +16,7 @@
 #include "platform/io/FileSystemSyncPass.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -203,7 +204,9 @@ void DataFileBatch::queue(std::string name, FileJob job) {
       cancelled = writes->cancelled;
     }
     if (cancelled) return writes->finish(ticket, std::move(name), unexpected(Error::cancelled("the write was cancelled")));
-    writes->finish(ticket, std::move(name), job(file));
+    Expected<void> written = job(file);
+    StoredPointsCache::filesChanged();
+    writes->finish(ticket, std::move(name), std::move(written));
   };
   if (queue_ == nullptr) return run();
   auto operation = std::make_shared<BlockOperation>(std::move(run));

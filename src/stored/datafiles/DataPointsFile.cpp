@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/io/AtomicFile.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -60,9 +61,13 @@ Expected<void> DataPointsFile::write(const std::filesystem::path& file, std::spa
     return unexpected(Error::invalidArgument(
         fmt::format("data points file \"{}\": no bytes to write; a file holds at least one point", file.string())));
   }
-  if (writeFileAtomically(file, bytes)) return {};
-  if (Expected<void> folder = createFolderOf(file); !folder) return folder;
-  return writeFileAtomically(file, bytes);
+  Expected<void> written = writeFileAtomically(file, bytes);
+  if (!written) {
+    Expected<void> folder = createFolderOf(file);
+    written = folder ? writeFileAtomically(file, bytes) : folder;
+  }
+  StoredPointsCache::filesChanged();  // whatever lies at the path now, kept bytes of it are retired
+  return written;
 }
 
 namespace {

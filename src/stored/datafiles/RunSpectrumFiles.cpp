@@ -2,6 +2,7 @@
 #include "stored/datafiles/RunSpectrumFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -73,7 +75,8 @@ private:
   int descriptor_ = -1;
 };
 
-RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library) : library_(library) {}
+RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library)
+    : library_(library), libraryFolder_(library.URLforLibraryFolder().string()) {}
 
 RunSpectrumFiles::~RunSpectrumFiles() = default;
 
@@ -92,6 +95,47 @@ std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(c
 }
 
 Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePath) const {
+  Expected<std::shared_ptr<const Data>> bytes = readKept(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (*bytes == nullptr) return std::optional<Data>();
+  return std::optional<Data>(**bytes);
+}
+
+Expected<std::shared_ptr<const Data>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
+  StoredPointsCache& cache = StoredPointsCache::shared();
+  // Both taken before the read: a file changed during it is read again next time.
+  const std::int64_t generation = cache.generation();
+  const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
+  if (identity)
+    if (std::shared_ptr<const Data> kept = cache.find(libraryFolder_, relativePath, generation, *identity)) return kept;
+  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+  if (!bytes) return unexpected(bytes.error());
+  if (!*bytes) return std::shared_ptr<const Data>();
+  auto read = std::make_shared<const Data>(std::move(**bytes));
+  if (identity) cache.keep(libraryFolder_, relativePath, generation, *identity, read);
+  return read;
+}
+
+// The identity of a file in an open folder, read without following a link; none for anything else
+// (such a file is read, but not kept).
+std::optional<StoredPointsCache::FileIdentity> RunSpectrumFiles::identityOf(std::string_view relativePath) const {
+  const std::optional<SplitPath> split = splitPath(relativePath);
+  if (!split) return std::nullopt;
+  const std::shared_ptr<const OpenFolder> folder = folderOf(split->folder);
+  if (folder->state() != OpenFolder::State::open) return std::nullopt;
+  struct stat status {};
+  if (::fstatat(folder->descriptor(), split->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return StoredPointsCache::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                         static_cast<std::uint64_t>(status.st_ino),
+                                         static_cast<std::int64_t>(status.st_size),
+                                         static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                                         static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+                                         static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                                         static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
+Expected<std::optional<Data>> RunSpectrumFiles::readFromDisk(std::string_view relativePath) const {
   const std::optional<SplitPath> split = splitPath(relativePath);
   if (!split) return readConfinedAlone(relativePath);
   const std::shared_ptr<const OpenFolder> folder = folderOf(split->folder);
@@ -104,8 +148,11 @@ Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePa
     case OpenFolder::State::open: break;
   }
   Expected<Data> bytes = DataPointsFile::readInFolder(folder->descriptor(), split->name, folder->location() / split->name);
-  // A link as the name may still lead inside the library: judged as a single read judges it.
-  if (!bytes && bytes.error().is(Error::Code::unsupported)) return readConfinedAlone(relativePath);
+  // A link as the name may still lead inside the library: judged as a single read judges it. A
+  // file missing from the open folder is looked for by its path too: another program may have
+  // removed the folder and made a new one of the same name.
+  if (!bytes && (bytes.error().is(Error::Code::unsupported) || bytes.error().is(Error::Code::notFound)))
+    return readConfinedAlone(relativePath);
   return noPointsWhenAbsent(std::move(bytes));
 }
 

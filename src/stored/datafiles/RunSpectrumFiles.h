@@ -11,6 +11,9 @@
 // Outcomes are those of a single spectrum's read: a path the library refuses (logged) or a file
 // that is not there gives no bytes and no error; any other failure is an error naming the file.
 //
+// Files read are kept in the process's StoredPointsCache while no data points file changes and the
+// file is still the one read.
+//
 // Thread-safe: the workers of one whole-run query share one instance.
 #pragma once
 
@@ -24,6 +27,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 
@@ -40,6 +44,9 @@ public:
   // The bytes of the data points file at relativePath (with or without leading "/"); nullopt for
   // no points (see above).
   [[nodiscard]] Expected<std::optional<Data>> read(std::string_view relativePath) const;
+  // The same bytes shared (null for no points), kept in the process's StoredPointsCache: a file
+  // read again while no data points file changed is not read from disk again.
+  [[nodiscard]] Expected<std::shared_ptr<const Data>> readKept(std::string_view relativePath) const;
 
   // The process's data library for reading a run's files; an error without one.
   [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> ofProcess();
@@ -48,9 +55,12 @@ private:
   class OpenFolder;
 
   std::shared_ptr<const OpenFolder> folderOf(const std::string& relativeFolder) const;
+  std::optional<StoredPointsCache::FileIdentity> identityOf(std::string_view relativePath) const;
+  Expected<std::optional<Data>> readFromDisk(std::string_view relativePath) const;
   Expected<std::optional<Data>> readConfinedAlone(std::string_view relativePath) const;
 
   const DataLibrary& library_;
+  const std::string libraryFolder_;  // names the library's files in StoredPointsCache
   mutable std::mutex mutex_;
   mutable std::unordered_map<std::string, std::shared_ptr<const OpenFolder>> folders_;
 };

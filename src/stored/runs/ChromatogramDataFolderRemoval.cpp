@@ -9,6 +9,7 @@
 
 #include "foundations/DataLibrary.h"
 #include "foundations/DataStorageType.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -42,6 +43,7 @@ Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::str
     return unexpected(Error::invalidArgument(
         fmt::format("\"{}\" is not a folder; nothing was removed", folder.string())));
   fs::remove_all(folder, error);
+  StoredPointsCache::filesChanged();
   if (error) return unexpected(Error::io(fmt::format("\"{}\" could not be removed: {}", folder.string(), error.message())));
   return {};
 }

@@ -10,6 +10,9 @@
 #include <limits>
 #include <optional>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/FloatLimits.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumAccess.h"
@@ -22,8 +25,12 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/datafiles/StoredPointsCache.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
+#include "stored/runs/RunTraceSpectra.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
@@ -221,15 +228,142 @@ bool walkTraceSpectraFromTimeToTime(Chromatogram& run, double t1, double t2, std
   return end != SerialLinkWalkEnd::endOfLinks;
 }
 
+// The run's MS1 spectra as traces read them, when they may be read by position: they agree with
+// the run's time index, their links follow it and the run has the model they are decoded on; null
+// otherwise (the traces then walk the links).
+std::shared_ptr<const RunTraceSpectra> traceSpectraByPosition(Chromatogram& run,
+                                                              const std::shared_ptr<const SpectrumTimeIndex>& index) {
+  RunCaches& caches = run.caches();
+  if (caches.traceSpectraIndex != index) {
+    caches.traceSpectra.reset();
+    caches.traceSpectraIndex.reset();
+    Expected<std::shared_ptr<const RunTraceSpectra>> spectra = RunTraceSpectra::fetchShared(run);
+    if (!spectra) return nullptr;  // not kept: the walk reads them and notes why it cannot
+    if ((*spectra)->linksFollowTimeOrder && (*spectra)->spectrumIDs == index->spectrumIDs &&
+        (*spectra)->startTimes == index->timeIndex)
+      caches.traceSpectra = std::move(*spectra);
+    caches.traceSpectraIndex = index;
+  }
+  return caches.traceSpectra;
+}
+
+// The first and last position of a trace from the earlier to the later time, as the walk along
+// the links finds them when the links follow the index. Requires: !index.empty().
+std::pair<std::size_t, std::size_t> tracePositions(Chromatogram& run, const SpectrumTimeIndex& index, double earlier,
+                                                   double later) {
+  const std::vector<double>& times = index.timeIndex;
+  const auto positionAt = [&](double t) -> std::size_t {
+    if (times.front() >= t || index.size() == 1) return 0;
+    return index.positionAtTimePoint(t, run.caches().lastAccessedSpectrumIndex);
+  };
+  const std::size_t low = positionAt(earlier);
+  const std::size_t high = positionAt(later);
+  if (times[high] > later) return {low, high == low ? low : high - 1};
+  return {low, high};
+}
+
+// A stored spectrum's points as the sums read them: from the object itself when the context holds
+// it loaded (its values and decoded points may differ from the stored ones), else from the fetched
+// values and the shared bytes of its file.
+class TraceSpectrumReader {
+public:
+  TraceSpectrumReader(Chromatogram& run, const RunTraceSpectra& spectra, const SpectrumModel& model,
+                      const DataLibrary& library)
+      : context_(*run.managedObjectContext()),
+        spectra_(spectra),
+        model_(model),
+        files_(StoredPointsCache::shared().files(library)) {}
+
+  const Spectrum* loadedSpectrum(std::size_t position) const {
+    ManagedObject* object = context_.objectRegisteredForID(spectra_.spectrumIDs[position]);
+    return object != nullptr && !object->isFault() ? dynamic_cast<const Spectrum*>(object) : nullptr;
+  }
+
+  StoredPointsSource source(std::size_t position) const {
+    const StoredSpectrumFile& file = spectra_.files[position];
+    return {.startX = file.startX,
+            .endX = file.endX,
+            .uncertaintyAt = [this](double x) { return xUncertaintyOfModelAtX(model_, x); },
+            .all = [this, position] { return decoded(position, std::nullopt); },
+            .around = [this, position](double lo, double hi) {
+              return decoded(position, std::pair<double, double>(lo, hi));
+            }};
+  }
+
+private:
+  // As a spectrum decodes its file: no path, no file or no threshold give no points; a file that
+  // cannot be read or decoded gives none either and is noted as the context's read error.
+  std::vector<XYPoint> decoded(std::size_t position, std::optional<std::pair<double, double>> window) const {
+    const StoredSpectrumFile& file = spectra_.files[position];
+    if (file.relativePath.empty()) return {};
+    Expected<std::shared_ptr<const Data>> bytes = files_->readKept(file.relativePath);
+    if (!bytes) {
+      noteUnreadable(position, bytes.error());
+      return {};
+    }
+    if (*bytes == nullptr || (*bytes)->empty() || !file.threshold) return {};
+    Expected<std::vector<XYPoint>> points =
+        window ? DataPointsCodec::decodeAround(**bytes, *file.threshold, model_, window->first, window->second)
+               : DataPointsCodec::decode(**bytes, *file.threshold, model_);
+    if (!points) {
+      noteUnreadable(position, points.error());
+      return {};
+    }
+    return std::move(*points);
+  }
+
+  void noteUnreadable(std::size_t position, const Error& error) const {
+    context_.noteReadError(error.withContext(fmt::format("{}: the data points cannot be read",
+                                                         spectra_.spectrumIDs[position].uriRepresentation())));
+  }
+
+  ManagedObjectContext& context_;
+  const RunTraceSpectra& spectra_;
+  const SpectrumModel& model_;
+  std::shared_ptr<const RunSpectrumFiles> files_;
+};
+
+// Reads every steps-th MS1 spectrum of a trace by position (see traceSpectraByPosition): visit gets
+// its start time and, when the context holds it loaded, the spectrum, else its stored points.
+// False when the trace cannot be read so; the caller walks the links then.
+bool readTraceSpectraByPosition(
+    Chromatogram& run, double t1, double t2, std::uint64_t steps,
+    const std::function<void(double time, const Spectrum* loaded, const StoredPointsSource& stored)>& visit) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  if (library == nullptr || model == nullptr) return false;
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  if (index->empty()) return false;
+  const std::shared_ptr<const RunTraceSpectra> spectra = traceSpectraByPosition(run, index);
+  if (spectra == nullptr) return false;
+  if (steps == 0) steps = 1;
+  const auto [first, last] = tracePositions(run, *index, std::min(t1, t2), std::max(t1, t2));
+  const TraceSpectrumReader reader(run, *spectra, *model, *library);
+  for (std::size_t position = first; position <= last; position += steps) {
+    const Spectrum* loaded = reader.loadedSpectrum(position);
+    visit(loaded != nullptr ? spectrumStartTime(*loaded) : spectra->startTimes[position], loaded,
+          loaded != nullptr ? StoredPointsSource{} : reader.source(position));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
                                                                                    double x2, double t1, double t2,
                                                                                    std::uint64_t steps) {
   std::vector<XYPoint> trace;
+  const double lo = std::min(x1, x2);
+  const double hi = std::max(x1, x2);
+  const bool read = readTraceSpectraByPosition(
+      run, t1, t2, steps, [&](double time, const Spectrum* loaded, const StoredPointsSource& stored) {
+        trace.push_back({time, loaded != nullptr ? ySumOfStoredPointsBetweenXAndX(*loaded, lo, hi)
+                                                 : ySumOfStoredPointsBetween(stored, lo, hi)});
+      });
+  if (read) return trace;
   const bool walked = walkTraceSpectraFromTimeToTime(run, t1, t2, steps, [&](Spectrum& spectrum) {
-    trace.push_back(
-        {spectrumStartTime(spectrum), ySumOfStoredPointsBetweenXAndX(spectrum, std::min(x1, x2), std::max(x1, x2))});
+    trace.push_back({spectrumStartTime(spectrum), ySumOfStoredPointsBetweenXAndX(spectrum, lo, hi)});
   });
   if (!walked) trace.clear();
   return trace;
@@ -240,10 +374,16 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(
                                                                                 double t1, double t2) {
   std::vector<std::vector<XYPoint>> traces(ranges.size());
   if (ranges.empty()) return traces;
-  const bool walked = walkTraceSpectraFromTimeToTime(run, t1, t2, 1, [&](Spectrum& spectrum) {
-    const double time = spectrumStartTime(spectrum);
-    const std::vector<double> sums = ySumsOfStoredPointsBetween(spectrum, ranges);
+  const auto add = [&](double time, const std::vector<double>& sums) {
     for (std::size_t i = 0; i < ranges.size(); ++i) traces[i].push_back({time, sums[i]});
+  };
+  const bool read = readTraceSpectraByPosition(
+      run, t1, t2, 1, [&](double time, const Spectrum* loaded, const StoredPointsSource& stored) {
+        add(time, loaded != nullptr ? ySumsOfStoredPointsBetween(*loaded, ranges) : ySumsOfStoredPointsBetween(stored, ranges));
+      });
+  if (read) return traces;
+  const bool walked = walkTraceSpectraFromTimeToTime(run, t1, t2, 1, [&](Spectrum& spectrum) {
+    add(spectrumStartTime(spectrum), ySumsOfStoredPointsBetween(spectrum, ranges));
   });
   if (!walked)
     for (std::vector<XYPoint>& trace : traces) trace.clear();

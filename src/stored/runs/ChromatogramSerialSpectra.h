@@ -36,7 +36,9 @@ void analyzeSpectrumPeaks(Chromatogram& run);
 void analyzeFragmentSpectrumPeaks(Chromatogram& run);
 // (start time, summed intensity between x1 and x2) of every steps-th MS1 spectrum from the one at
 // the earlier time to the last one starting at or before the later time (bounds in either
-// order; steps 0 counts as 1).
+// order; steps 0 counts as 1). When the links follow the run's time index the spectra are read by
+// position from one shared fetch of their file values (RunTraceSpectra) and their files through
+// StoredPointsCache, spectra the context holds loaded from themselves; otherwise along the links.
 std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
                                                                                    double x2, double t1, double t2,
                                                                                    std::uint64_t steps);

@@ -9,6 +9,7 @@
 
 #include "foundations/DataLibrary.h"
 #include "platform/core/Log.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -56,6 +57,7 @@ void removeSpectrumDataFile(const DataLibrary& library, std::string_view relativ
   if (fs::is_regular_file(status) || fs::is_symlink(status)) {
     if (!fs::remove(*file, error) && error)
       logWarning("spectrum", fmt::format("Cannot remove \"{}\": {}", file->string(), error.message()));
+    StoredPointsCache::filesChanged();
   } else if (fs::exists(status)) {
     logWarning("spectrum", fmt::format("Not removing \"{}\": it is not a file", file->string()));
     return;

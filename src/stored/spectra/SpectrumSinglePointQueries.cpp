@@ -245,50 +245,74 @@ double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
   return ySumOf(dataArrayBetweenXAndX(spectrum, a, b, purpose));
 }
 
-double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
-  const std::optional<double> start = spectrum.startX();
-  const std::optional<double> end = spectrum.endX();
-  if (!spectrum.caches().dataArray.empty() || !start || !end) return ySumBetweenXAndX(spectrum, a, b);
+double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b) {
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
-  const double u = spectrum.xUncertaintyAtX(hi);
-  switch (rangeCover(*start, *end, lo, hi, u)) {
-    case RangeCover::all: return ySumOf(decompressedStoredData(spectrum));
+  if (!source.startX || !source.endX) {
+    const std::vector<XYPoint> points = source.all();
+    if (points.empty()) return 0.0;
+    return ySumOf(storedPointsBetween(points, source.startX, source.endX, lo, hi, source.uncertaintyAt(hi)));
+  }
+  const double u = source.uncertaintyAt(hi);
+  switch (rangeCover(*source.startX, *source.endX, lo, hi, u)) {
+    case RangeCover::all: return ySumOf(source.all());
     case RangeCover::none: return 0.0;
     case RangeCover::part: break;
   }
-  return ySumOf(partBetweenXAndX(decompressedStoredDataAround(spectrum, lo, hi), lo, hi, u));
+  return ySumOf(partBetweenXAndX(source.around(lo, hi), lo, hi, u));
 }
 
-std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, std::span<const XBounds> bounds) {
+std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source, std::span<const XBounds> bounds) {
   std::vector<double> sums(bounds.size(), 0.0);
-  const std::optional<double> start = spectrum.startX();
-  const std::optional<double> end = spectrum.endX();
-  if (!spectrum.caches().dataArray.empty() || !start || !end) {
+  if (!source.startX || !source.endX) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
-      sums[i] = ySumOfStoredPointsBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
+      sums[i] = ySumOfStoredPointsBetween(source, bounds[i].low, bounds[i].high);
     return sums;
   }
   std::vector<RangeCover> covers(bounds.size());
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     const double lo = std::min(bounds[i].low, bounds[i].high);
     const double hi = std::max(bounds[i].low, bounds[i].high);
-    covers[i] = rangeCover(*start, *end, lo, hi, spectrum.xUncertaintyAtX(hi));
+    covers[i] = rangeCover(*source.startX, *source.endX, lo, hi, source.uncertaintyAt(hi));
   }
   // One range to read costs less from its part of the file.
   if (std::count_if(covers.begin(), covers.end(), [](RangeCover cover) { return cover != RangeCover::none; }) <= 1) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
-      if (covers[i] != RangeCover::none)
-        sums[i] = ySumOfStoredPointsBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
+      if (covers[i] != RangeCover::none) sums[i] = ySumOfStoredPointsBetween(source, bounds[i].low, bounds[i].high);
     return sums;
   }
-  const std::vector<XYPoint> points = decompressedStoredData(spectrum);
+  const std::vector<XYPoint> points = source.all();
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     const double lo = std::min(bounds[i].low, bounds[i].high);
     const double hi = std::max(bounds[i].low, bounds[i].high);
     if (covers[i] == RangeCover::all) sums[i] = ySumOf(points);
-    else if (covers[i] == RangeCover::part) sums[i] = ySumOf(partBetweenXAndX(points, lo, hi, spectrum.xUncertaintyAtX(hi)));
+    else if (covers[i] == RangeCover::part) sums[i] = ySumOf(partBetweenXAndX(points, lo, hi, source.uncertaintyAt(hi)));
   }
+  return sums;
+}
+
+namespace {
+
+// The spectrum's file, decoded anew for each question (nothing is kept).
+StoredPointsSource storedPointsOf(const SpectrumSingle& spectrum) {
+  return {.startX = spectrum.startX(),
+          .endX = spectrum.endX(),
+          .uncertaintyAt = [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
+          .all = [&spectrum] { return decompressedStoredData(spectrum); },
+          .around = [&spectrum](double lo, double hi) { return decompressedStoredDataAround(spectrum, lo, hi); }};
+}
+
+}  // namespace
+
+double ySumOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
+  if (!spectrum.caches().dataArray.empty()) return ySumBetweenXAndX(spectrum, a, b);
+  return ySumOfStoredPointsBetween(storedPointsOf(spectrum), a, b);
+}
+
+std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, std::span<const XBounds> bounds) {
+  if (spectrum.caches().dataArray.empty()) return ySumsOfStoredPointsBetween(storedPointsOf(spectrum), bounds);
+  std::vector<double> sums(bounds.size(), 0.0);
+  for (std::size_t i = 0; i < bounds.size(); ++i) sums[i] = ySumBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
   return sums;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -77,6 +78,19 @@ struct XBounds {
   double high;
 };
 std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, std::span<const XBounds> bounds);
+// The same two sums from stored points known apart from their spectrum object: the stored range
+// (startX, endX), the x uncertainty at an x (xUncertaintyOfModelAtX of its model), all points
+// decoded, and the points DataPointsCodec::decodeAround gives for [lo, hi]. Each is asked only
+// when the answer needs it.
+struct StoredPointsSource {
+  std::optional<double> startX;
+  std::optional<double> endX;
+  std::function<double(double x)> uncertaintyAt;
+  std::function<std::vector<XYPoint>()> all;
+  std::function<std::vector<XYPoint>(double lo, double hi)> around;
+};
+double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b);
+std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source, std::span<const XBounds> bounds);
 // The first points of smallest and of largest y; empty for an empty range.
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose = {});

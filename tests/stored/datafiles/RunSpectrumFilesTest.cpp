@@ -92,5 +92,37 @@ TEST(RunSpectrumFiles, AnswersWhatAConfinedSingleReadAnswers) {
   fs::remove_all(root);
 }
 
+// The other programs of the store (an import service, the deletion program) change files without
+// telling this process: a kept file is answered only while it is still the file read.
+TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
+  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+  ASSERT_TRUE(library.has_value()) << library.error().message();
+  const fs::path root = (*library)->URLforLibraryFolder();
+  const fs::path folder = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired";
+  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/spectrum-1.specData";
+  auto keptBytes = [&](const RunSpectrumFiles& files) {
+    Expected<std::shared_ptr<const Data>> kept = files.readKept(path);
+    if (!kept || *kept == nullptr) return std::string("<none>");
+    return std::string((*kept)->begin(), (*kept)->end());
+  };
+  writeFile(folder / "spectrum-1.specData", "first run");
+  const RunSpectrumFiles files(**library);
+  EXPECT_EQ(keptBytes(files), "first run");
+  EXPECT_EQ(keptBytes(files), "first run");
+
+  fs::remove(folder / "spectrum-1.specData");  // rewritten under its name, longer
+  writeFile(folder / "spectrum-1.specData", "second run!");
+  EXPECT_EQ(keptBytes(files), "second run!");
+
+  fs::remove_all(folder.parent_path());  // the run deleted, a new one made under the same names
+  writeFile(folder / "spectrum-1.specData", "third");
+  EXPECT_EQ(keptBytes(files), "third");
+  EXPECT_EQ(answerOf(files.read(path)).bytes, Data({'t', 'h', 'i', 'r', 'd'}));
+
+  fs::remove_all(folder.parent_path());
+  EXPECT_EQ(keptBytes(files), "<none>");
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace tessivane

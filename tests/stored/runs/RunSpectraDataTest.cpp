@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundations/DataLibrary.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/StoredPointsCache.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
@@ -91,6 +96,75 @@ TEST_F(RunSpectraDataTest, TracesOfSeveralRangesAreThoseOfEachRangeAlone) {
       chromatogramTracesOfXRangesBetweenTimeAndTime(*newRun(), ranges, 0, 1);
   ASSERT_EQ(withoutSpectra.size(), ranges.size());
   for (const std::vector<XYPoint>& trace : withoutSpectra) EXPECT_TRUE(trace.empty());
+}
+
+// Spectra of many points with gaps; windows that take all, part or none of a spectrum's points.
+TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks) {
+  Chromatogram* run = newRun();
+  run->setSpectrumModel(model_);
+  std::vector<double> starts;
+  for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
+  int i = 0;
+  for (Spectrum* spectrum : addSpectraAt(run, starts)) {
+    std::vector<XYPoint> points;
+    for (int k = 0; k < 40; ++k)
+      if ((k + i) % 7 != 0) points.push_back({100.0 + k + (k > 20 ? 30 : 0), 1.0 + (k * 13 + i * 5) % 17});
+    ++i;
+    writePoints(spectrum, points);
+  }
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  analyzeForDeltaTimeMin(*run);
+  save();
+  context().refreshAllObjects();
+
+  struct Case {
+    double x1, x2, t1, t2;
+    std::uint64_t steps;
+  };
+  const std::vector<Case> cases{{105, 115, 1.0, 6.5, 1},   {95, 200, 6.5, 1.0, 2},  {118.2, 118.4, 0.0, 9.0, 1},
+                                {300, 310, 2.2, 4.9, 3},   {121.5, 152.5, 2.0, 2.0, 1}, {99.5, 100.5, 6.6, 7.0, 0},
+                                {112.4, 112.6, 1.2, 3.3, 1}};
+  const std::vector<XBounds> ranges{{105, 115}, {121.5, 152.5}, {300, 310}, {118.2, 118.4}};
+  const std::size_t keptBefore = StoredPointsCache::shared().keptFiles();
+  for (const Case& c : cases) {
+    // With the run's model the trace is read by position from the stored files; without it, each
+    // spectrum decodes on its own model (the same grid) along the links, as walks always did.
+    run->setSpectrumModel(model_);
+    const std::vector<XYPoint> byPosition =
+        chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, c.x1, c.x2, c.t1, c.t2, c.steps);
+    const std::vector<std::vector<XYPoint>> severalByPosition =
+        chromatogramTracesOfXRangesBetweenTimeAndTime(*run, ranges, c.t1, c.t2);
+    context().refreshAllObjects();
+    run->setSpectrumModel(nullptr);
+    EXPECT_EQ(byPosition,
+              chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, c.x1, c.x2, c.t1, c.t2, c.steps))
+        << c.x1 << " " << c.t1;
+    EXPECT_EQ(severalByPosition, chromatogramTracesOfXRangesBetweenTimeAndTime(*run, ranges, c.t1, c.t2)) << c.t1;
+    EXPECT_FALSE(byPosition.empty());
+    context().refreshAllObjects();
+  }
+  EXPECT_GT(StoredPointsCache::shared().keptFiles(), keptBefore) << "the stored files were read by position";
+}
+
+TEST_F(RunSpectraDataTest, ATraceReadsAFileRewrittenUnderItsOwnNameAnew) {
+  Chromatogram* run = linkedRun(3);
+  save();
+  context().refreshAllObjects();
+  const std::size_t keptBefore = StoredPointsCache::shared().keptFiles();
+  EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.0, 3.0, 1),
+            (std::vector<XYPoint>{{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
+  ASSERT_GT(StoredPointsCache::shared().keptFiles(), keptBefore) << "the files are kept";
+  // New bytes under the same name with every stored value unchanged: nothing in the store tells.
+  Spectrum* second = spectrumAtTimePoint(*run, 2.0);
+  const std::vector<XYPoint> points{{100.0, 1.0}, {110.0, 1.5}, {150.0, 1.0}};
+  Expected<Data> bytes = DataPointsCodec::encode(points, *second->storedYMax(), *model_);
+  ASSERT_TRUE(bytes.has_value());
+  Expected<std::filesystem::path> file = library().URLForRelativePath(*second->dataFileRelativePath());
+  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(DataPointsFile::write(*file, *bytes).has_value());
+  context().refreshAllObjects();
+  EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.0, 3.0, 1),
+            (std::vector<XYPoint>{{1.0, 1.0}, {2.0, 1.5}, {3.0, 3.0}}));
 }
 
 TEST_F(RunSpectraDataTest, SummedFragmentSpectrumAddsIntensitiesOnTheGrid) {

@@ -13,6 +13,7 @@
 #include "stored/ArchivedBytes.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane::testing {
 namespace {
@@ -96,6 +97,8 @@ void damageDataFile(const SpectrumSingle& spectrum) {
   std::ofstream damaged(*file, std::ios::binary | std::ios::trunc);
   damaged << "odd";  // an odd number of bytes is no run of records
   ASSERT_TRUE(damaged.good()) << file->string();
+  damaged.close();
+  StoredPointsCache::filesChanged();  // as the writers announce their files
 }
 
 }  // namespace tessivane::testing

@@ -25,7 +25,8 @@ bool samePropertyValue(const PropertyValue& a, const PropertyValue& b);
 std::string describePropertyValue(const PropertyValue& value);
 
 // Overwrites the spectrum's data points file with bytes that do not decode, as a damaged disk
-// would; the test fails when the spectrum has no file.
+// would, and retires the files kept in memory (StoredPointsCache); the test fails when the
+// spectrum has no file.
 void damageDataFile(const SpectrumSingle& spectrum);
 
 }  // namespace tessivane::testing

@@ -1,0 +1,54 @@
+// StoredPointsCache - data points files kept in memory while no such file changes.
+#include "stored/datafiles/StoredPointsCache.h"
+
+#include <fmt/format.h>
+
+#include "stored/datafiles/RunSpectrumFiles.h"
+
+namespace tessivane {
+namespace {
+
+struct KeptFile {
+  StoredPointsCache::FileIdentity identity;
+  std::shared_ptr<const Data> bytes;
+};
+
+}  // namespace
+
+StoredPointsCache& StoredPointsCache::shared() {
+  static StoredPointsCache cache;
+  return cache;
+}
+
+std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string_view relativePath) {
+  while (!relativePath.empty() && relativePath.front() == '/') relativePath.remove_prefix(1);
+  return fmt::format("{}\n{}", libraryFolder, relativePath);
+}
+
+std::shared_ptr<const Data> StoredPointsCache::find(std::string_view libraryFolder, std::string_view relativePath,
+                                                    std::int64_t generation, const FileIdentity& identity) {
+  const auto kept = std::static_pointer_cast<const KeptFile>(bytes_.find(keyOf(libraryFolder, relativePath), generation));
+  if (kept == nullptr || !(kept->identity == identity)) return nullptr;
+  return kept->bytes;
+}
+
+void StoredPointsCache::keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
+                             const FileIdentity& identity, std::shared_ptr<const Data> bytes) {
+  if (bytes == nullptr) return;
+  std::string key = keyOf(libraryFolder, relativePath);
+  const std::size_t size = bytes->size() + key.size();
+  bytes_.insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(bytes)}), size);
+}
+
+std::shared_ptr<const RunSpectrumFiles> StoredPointsCache::files(const DataLibrary& library) {
+  const std::int64_t now = generation();
+  std::lock_guard lock(filesMutex_);
+  if (files_ == nullptr || filesLibrary_ != &library || filesGeneration_ != now) {
+    files_ = std::make_shared<const RunSpectrumFiles>(library);
+    filesLibrary_ = &library;
+    filesGeneration_ = now;
+  }
+  return files_;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,83 @@
+// StoredPointsCache - the bytes of data points files kept in memory for readers that read the same
+// files again and again (the traces and extractions of many ions in one run), shared by every
+// thread of the process within a byte budget, least recently used first out.
+//
+// Kept bytes are answered only while no data points file has been written or removed in this
+// process since they were read: every writer and remover calls filesChanged() after it touched a
+// file (DataPointsFile::write, DataFileBatch, the removal of a spectrum's file or of a run's data
+// folder), which retires all kept bytes at once, and the open folders of files() with them. The
+// other programs of the store write and remove files too (an import service, the deletion
+// program), so kept bytes are also answered only for the file they were read from: the reader
+// hands over the file's identity as it stands now (device, inode, size, modification and change
+// times), and bytes kept under another identity are read again. Missing files are not kept.
+//
+// Thread-safe.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Error.h"
+#include "platform/core/Value.h"
+#include "platform/store/DerivedValueCache.h"
+
+namespace tessivane {
+
+class DataLibrary;
+class RunSpectrumFiles;
+
+class StoredPointsCache {
+public:
+  static constexpr std::size_t byteBudget = std::size_t{256} << 20;
+
+  // What tells one file from another under the same name.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+
+  static StoredPointsCache& shared();
+
+  // The moment a reader reads a file at: taken before the read, handed to keep() with its bytes.
+  std::int64_t generation() const { return generation_.load(std::memory_order_acquire); }
+  // The bytes kept of relativePath in the library whose folder is libraryFolder, read at
+  // generation from the file with identity; null when none are.
+  std::shared_ptr<const Data> find(std::string_view libraryFolder, std::string_view relativePath,
+                                   std::int64_t generation, const FileIdentity& identity);
+  void keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
+            const FileIdentity& identity, std::shared_ptr<const Data> bytes);
+
+  // A reader of library's files (folders confined once) shared until a file changes; library must
+  // outlive its use.
+  std::shared_ptr<const RunSpectrumFiles> files(const DataLibrary& library);
+
+  // Called after a data points file (or a folder of them) was written or removed.
+  static void filesChanged() { shared().generation_.fetch_add(1, std::memory_order_acq_rel); }
+
+  std::size_t keptFiles() const { return bytes_.size(); }
+
+private:
+  StoredPointsCache() = default;
+
+  static std::string keyOf(std::string_view libraryFolder, std::string_view relativePath);
+
+  std::atomic<std::int64_t> generation_{0};
+  DerivedValueCache bytes_{byteBudget};
+  std::mutex filesMutex_;
+  std::shared_ptr<const RunSpectrumFiles> files_;
+  const DataLibrary* filesLibrary_ = nullptr;
+  std::int64_t filesGeneration_ = -1;
+};
+
+}  // namespace tessivane
