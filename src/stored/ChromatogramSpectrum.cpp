@@ -94,9 +94,13 @@ TypeOfSpectrum ChromatogramSpectrum::typeOfSpectrum() const {
   return TypeOfSpectrum::chromatogramTrace;
 }
 
-std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
+std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::describingSpectrumModel() const {
   if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
-  if (std::shared_ptr<const SpectrumModel> grid = timeGridModelOfRun()) return grid;
+  return timeGridModelOfRun();
+}
+
+std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::spectrumModel() const {
+  if (std::shared_ptr<const SpectrumModel> model = describingSpectrumModel()) return model;
   return std::make_shared<SpectrumModel>();
 }
 

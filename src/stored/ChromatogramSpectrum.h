@@ -47,8 +47,10 @@ public:
   static constexpr double totalIonMarker = 3.4028234663852886e38;
   static constexpr double basePeakMarker = -3.4028234663852886e38;
 
-  // The trace's own model; else, with a chromatogram, the run's time grid (timeGridModelOfRun); else
-  // a default model. A read keeps nothing: the writers below store the grid as the own model.
+  // The trace's own model; else, with a chromatogram, the run's time grid (timeGridModelOfRun). A
+  // read keeps nothing: the writers below store the grid as the own model.
+  std::shared_ptr<const SpectrumModel> describingSpectrumModel() const override;
+  // describingSpectrumModel, else a default model.
   std::shared_ptr<const SpectrumModel> spectrumModel() const override;
   // A linear time grid from 10 minutes before the run's first spectrum (not below 0) in steps of
   // the run's deltaTimeMin, made now; nullptr without a chromatogram.

@@ -49,10 +49,14 @@ Chromatogram* FragmentSpectrum::chromatogram() const {
   return chromatogramDerived();
 }
 
-std::shared_ptr<const SpectrumModel> FragmentSpectrum::spectrumModel() const {
+std::shared_ptr<const SpectrumModel> FragmentSpectrum::describingSpectrumModel() const {
   if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
-  if (const Chromatogram* run = chromatogram())
-    if (std::shared_ptr<const SpectrumModel> model = run->fragmentSpectrumModel()) return model;
+  if (const Chromatogram* run = chromatogram()) return run->fragmentSpectrumModel();
+  return nullptr;
+}
+
+std::shared_ptr<const SpectrumModel> FragmentSpectrum::spectrumModel() const {
+  if (std::shared_ptr<const SpectrumModel> model = describingSpectrumModel()) return model;
   logError("spectrum", "Fatal error. A fragment spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }

@@ -45,7 +45,9 @@ public:
 
   // precursorChromatogram, else chromatogramDerived.
   Chromatogram* chromatogram() const override;
-  // The spectrum's own model, else the run's fragment spectrum model, else (logged) a default one.
+  // The spectrum's own model, else the run's fragment spectrum model.
+  std::shared_ptr<const SpectrumModel> describingSpectrumModel() const override;
+  // describingSpectrumModel, else (logged) a default one.
   std::shared_ptr<const SpectrumModel> spectrumModel() const override;
   // With a run, its fragment spectra characterise the peak shape together; without one this
   // spectrum alone does.

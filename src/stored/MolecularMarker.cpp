@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SetterRules.h"
 #include "stored/ArchivedBytes.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
@@ -126,6 +127,15 @@ void MolecularMarker::setManagedCachedData(ManagedCachedData* value) {
 
 BatchDeletionResult MolecularMarker::batchDeleteCascadingRelationshipObjects(ProgressManager*) {
   return StoredObject::batchDeleteCascadingRelationshipObjects(nullptr);
+}
+
+// A rename by key (panes, scripting) renames the fragment group too. Restores set the name before
+// the group is linked (the undo form links to-ones as the store does; exchange documents carry the
+// group after the marker's attributes), so they leave the group's own name alone.
+const SetterRules* MolecularMarker::setterRules() const {
+  static const SetterRules rules =
+      SetterRules(StoredObject::setterRules()).addAttribute(Keys::name, &MolecularMarker::setName);
+  return &rules;
 }
 
 }  // namespace tessivane

@@ -57,6 +57,11 @@ public:
   };
   using StoredObject::StoredObject;
 
+  // The setters that setting by key runs (SetterRules): "name" only. The exchange readers link an
+  // imported fragment group by key, which must neither rename it nor delete another, so
+  // "markerFragmentGroup" is set by key as the store sets it.
+  const SetterRules* setterRules() const override;
+
   // Cached chromatographic data: records by chromatogram URI string (written by the marker
   // characterisation; plain values only).
   using ChromatogramsData = ArchiveValue::Dictionary;

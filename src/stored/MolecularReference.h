@@ -38,7 +38,9 @@ public:
   void setDeltaMass(std::optional<double> value);
   std::optional<std::int32_t> numberOfNeutrons() const;
   // Stores the count and moves deltaMass by the change in neutrons (none counts as 0) times the
-  // neutron mass.
+  // neutron mass. Setting "numberOfNeutrons" by key stores the count alone: the undo restore and
+  // the exchange readers set both values by key, and the mass difference they restore already
+  // holds the neutrons. A pane that edits the count calls this setter.
   void setNumberOfNeutrons(std::optional<std::int32_t> value);
   // The colour; the text colour when none is stored or the stored one cannot be read.
   Color color() const;

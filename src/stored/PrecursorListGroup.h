@@ -51,7 +51,9 @@ public:
   MarkerFragmentGroup* markerFragmentGroup() const;
   // Never links value itself: stores a copy of it made as its objectStoreCopy makes one (named
   // with " copy", holding fragment objects of its own), or nothing for nullptr. An error, with
-  // nothing changed, when the copy cannot be made.
+  // nothing changed, when the copy cannot be made. Setting "markerFragmentGroup" by key links the
+  // given group as the store does: only the exchange readers and the undo restore set it so, to
+  // link the very group they restore (no pane edits it).
   [[nodiscard]] Expected<void> setMarkerFragmentGroup(MarkerFragmentGroup* value);
 
   // The candidates of all the group's lists; a list whose candidates cannot be read counts 0.

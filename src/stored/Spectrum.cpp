@@ -70,10 +70,12 @@ Interval Spectrum::timeRange() const {
   return Interval{start, endX2().value_or(0.0) - start};
 }
 
-std::shared_ptr<const SpectrumModel> Spectrum::spectrumModel() const {
-  if (const Chromatogram* run = chromatogram())
-    if (std::shared_ptr<const SpectrumModel> model = run->spectrumModel()) return model;
-  return SpectrumSingle::spectrumModel();
+std::shared_ptr<const SpectrumModel> Spectrum::describingSpectrumModel() const {
+  std::shared_ptr<const SpectrumModel> runModel;
+  if (const Chromatogram* run = chromatogram()) runModel = run->spectrumModel();
+  if (runModel != nullptr && !runModel->xAxisModelCoefficients().empty()) return runModel;
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
+  return runModel;
 }
 
 Expected<void> Spectrum::analyzePeaks() {
@@ -91,7 +93,10 @@ Expected<SpectrumSingle*> Spectrum::partialSpectrumFromXToX(double a, double b) 
   Expected<SpectrumSingle*> partial = tessivane::partialSpectrumFromXToX(*this, a, b);
   if (!partial) return partial;
   if (Chromatogram* run = chromatogram()) {
-    (*partial)->setMySpectrumModel(nullptr);
+    // The run's model describes the partial spectrum from now on, unless it has no grid to read
+    // points on: then the partial keeps the model its points were written on.
+    const std::shared_ptr<const SpectrumModel> runModel = run->spectrumModel();
+    if (runModel != nullptr && !runModel->xAxisModelCoefficients().empty()) (*partial)->setMySpectrumModel(nullptr);
     (*partial)->setChromatogramDerived(run);
   }
   return partial;
@@ -103,6 +108,10 @@ Expected<Spectrum*> Spectrum::attributesCopyWithName() {
   auto* copy = dynamic_cast<Spectrum*>(*made);
   if (copy == nullptr) return unexpected(Error::internal("The copy of a spectrum is not a spectrum"));
   if (std::optional<std::string> name = spectrumName()) copy->setSpectrumName(*name + " copy");
+  // The own model may be held in memory only (it is archived with the next save): the copied file
+  // is read through it.
+  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel())
+    copy->setMySpectrumModel(std::make_shared<SpectrumModel>(*own));
   return copy;
 }
 

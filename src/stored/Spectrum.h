@@ -55,8 +55,10 @@ public:
   double time() const;
   // (startX2, endX2 - startX2).
   Interval timeRange() const;
-  // The chromatogram's MS1 model, else the spectrum's own (or, logged, a default one).
-  std::shared_ptr<const SpectrumModel> spectrumModel() const override;
+  // The chromatogram's MS1 model, else the spectrum's own. A chromatogram's model without an x axis
+  // has no grid to read points on: the spectrum's own model then comes first (its writer keeps the
+  // axis it fitted to the points there).
+  std::shared_ptr<const SpectrumModel> describingSpectrumModel() const override;
   // With a chromatogram, its MS1 spectra characterise the peak shape together; without one this
   // spectrum alone does.
   [[nodiscard]] Expected<void> analyzePeaks() override;
@@ -64,7 +66,7 @@ public:
   [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
 
   // The partial spectrum of the range; with a chromatogram it is attached to it (chromatogramDerived)
-  // and described by its model instead of a model of its own.
+  // and described by its model (when that has an x axis) instead of a model of its own.
   [[nodiscard]] Expected<SpectrumSingle*> partialSpectrumFromXToX(double a, double b);
   // A copy attached to the same chromatogram (chromatogramDerived), not permanent, with a copy of
   // the data points file under a free derived path. A file that cannot be copied is logged

@@ -170,8 +170,12 @@ void SpectrumSingle::setMySpectrumModel(std::shared_ptr<const SpectrumModel> mod
   if (!mySpectrumModel_) setMySpectrumModelData(std::nullopt);
 }
 
+std::shared_ptr<const SpectrumModel> SpectrumSingle::describingSpectrumModel() const {
+  return mySpectrumModel();
+}
+
 std::shared_ptr<const SpectrumModel> SpectrumSingle::spectrumModel() const {
-  if (std::shared_ptr<const SpectrumModel> own = mySpectrumModel()) return own;
+  if (std::shared_ptr<const SpectrumModel> model = describingSpectrumModel()) return model;
   logError("spectrum", "Fatal error. A spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }

@@ -139,8 +139,11 @@ public:
   // Sets the own model (marks the spectrum changed, so the model is archived with the next save);
   // nullptr also clears mySpectrumModelData.
   void setMySpectrumModel(std::shared_ptr<const SpectrumModel> model);
-  // The model describing the points: the own model, or (logged) a new default model without one.
-  // Spectra of a chromatogram answer their chromatogram's model.
+  // The model describing the points, nullptr when the spectrum has none (nothing logged): the own
+  // model here; spectra of a chromatogram look at their chromatogram's model too, each in its order.
+  // The points file is read through this model, and without one the spectrum has no points.
+  virtual std::shared_ptr<const SpectrumModel> describingSpectrumModel() const;
+  // describingSpectrumModel, or (logged) a new default model without one.
   virtual std::shared_ptr<const SpectrumModel> spectrumModel() const;
   // Lets a copy of the model characterise its peak shape from this spectrum alone and makes it the
   // own model.

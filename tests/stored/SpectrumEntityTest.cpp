@@ -49,14 +49,16 @@ protected:
     ASSERT_TRUE(saved.has_value()) << saved.error().message();
   }
 
-  // A run named name with its data folder and an MS1 model.
+  // A run named name with its data folder and an MS1 model with an x axis.
   Chromatogram* newRun(const std::string& name) {
     auto* run = insert<Chromatogram>("Chromatogram");
     run->setChromatogramName(name);
     Expected<std::string> folder = library().createDataFolderForChromatogramWithBaseName(name);
     EXPECT_TRUE(folder.has_value()) << folder.error().message();
     run->setDataFolderRelativePath(folder.value_or(""));
-    run->setSpectrumModel(std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel()));
+    auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+    model->setXAxisModelCoefficients({0.0, 0.01});
+    run->setSpectrumModel(std::move(model));
     return run;
   }
 
@@ -250,8 +252,11 @@ TEST_F(SpectrumEntity, CopyToAGivenPathCarriesNoChromatogram) {
     ASSERT_TRUE(copy.has_value()) << copy.error().message();
     ASSERT_TRUE(saveQueue.waitUntilAllOperationsAreFinished().has_value());
     EXPECT_EQ((*copy)->chromatogram(), nullptr);
-    EXPECT_EQ((*copy)->dataArray().size(), 3u) << path;
+    EXPECT_TRUE((*copy)->dataArray().empty()) << "no model to read the points with";
     EXPECT_EQ(DataPointsFile::read(*(*copy)->dataFileURL()), DataPointsFile::read(*spectrum->dataFileURL()));
+    (*copy)->setChromatogramNative(run);  // as the caller attaches it
+    (*copy)->setDataArray({});
+    EXPECT_EQ((*copy)->dataArray(), spectrum->dataArray()) << path;
   }
 }
 
@@ -263,6 +268,31 @@ TEST_F(SpectrumEntity, PartialSpectrumIsDescribedByTheChromatogramsModel) {
   EXPECT_EQ((*partial)->chromatogramDerived(), run);
   EXPECT_EQ((*partial)->mySpectrumModel(), nullptr);
   EXPECT_EQ((*partial)->spectrumModel(), run->spectrumModel());
+  EXPECT_EQ((*partial)->dataArray().size(), 2u);
+}
+
+TEST_F(SpectrumEntity, RunModelWithoutAnAxisLeavesItsSpectraOnTheAxesTheirWritersFitted) {
+  Chromatogram* run = newRun("Run");
+  run->setSpectrumModel(std::make_shared<SpectrumModel>());  // no x axis
+  Spectrum* spectrum = acquiredSpectrum(run, "s1.dat", 1.0, 1.0);
+  EXPECT_TRUE(run->spectrumModel()->xAxisModelCoefficients().empty()) << "the run's model is left as it is";
+  ASSERT_NE(spectrum->mySpectrumModel(), nullptr);
+  EXPECT_FALSE(spectrum->mySpectrumModel()->xAxisModelCoefficients().empty());
+  EXPECT_EQ(spectrum->spectrumModel(), spectrum->mySpectrumModel());
+
+  save();
+  ASSERT_TRUE(context().refreshObject(spectrum).has_value());  // the own model comes from the store
+  const std::vector<XYPoint>& points = spectrum->dataArray();
+  const std::vector<XYPoint> written{{400.0, 10.0}, {400.5, 30.0}, {401.0, 20.0}};
+  ASSERT_EQ(points.size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_NEAR(points[i].x, written[i].x, spectrum->xUncertaintyAtX(written[i].x)) << i;
+    EXPECT_EQ(points[i].y, written[i].y) << i;
+  }
+
+  Expected<SpectrumSingle*> partial = spectrum->partialSpectrumFromXToX(400.2, 401.5);
+  ASSERT_TRUE(partial.has_value()) << partial.error().message();
+  EXPECT_NE((*partial)->mySpectrumModel(), nullptr) << "the run's model cannot read its points";
   EXPECT_EQ((*partial)->dataArray().size(), 2u);
 }
 

@@ -97,22 +97,19 @@ Expected<fs::path> takeFreeDataFilePath(SpectrumSingle& spectrum, std::string_vi
   return *location;
 }
 
-// Fits a copy of the spectrum's model when it has no x axis yet, sets the summary attributes of the
-// points and answers the bytes of their data points file.
+// Fits an x axis to the points when the spectrum's model has none yet (or the spectrum has no model),
+// sets the summary attributes of the points and answers the bytes of their data points file.
 Expected<Data> encodePreparedPoints(SpectrumSingle& spectrum, const std::vector<XYPoint>& points) {
-  std::shared_ptr<const SpectrumModel> model = spectrum.spectrumModel();
-  bool fitted = false;
-  if (model->xAxisModelCoefficients().empty()) {
+  std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  if (model == nullptr || model->xAxisModelCoefficients().empty()) {
     const XYValues values = valuesOf(points);
-    auto withAxis = std::make_shared<SpectrumModel>(*model);
+    auto withAxis = model != nullptr ? std::make_shared<SpectrumModel>(*model) : std::make_shared<SpectrumModel>();
     withAxis->modelXAxisForXValues(values.xValues, values.yValues, spectrum.typeOfSpectrum());
     model = std::move(withAxis);
-    fitted = true;
-  }
-  // A spectrum whose model nobody else keeps, or whose model had to be fitted, keeps the one its
-  // points are written on.
-  if (fitted || (spectrum.mySpectrumModel() == nullptr && spectrum.chromatogram() == nullptr))
+    // The spectrum's own model: a model with an x axis goes before an axis-less one of its run
+    // (describingSpectrumModel), so the points read back on the grid they are written on.
     spectrum.setMySpectrumModel(model);
+  }
 
   const DataPointsSummary summary = DataPointsSummary::of(points);
   Expected<Data> bytes = DataPointsCodec::encode(points, summary.storedYMax, *model);
@@ -264,11 +261,14 @@ std::optional<Data> storedBytes(const SpectrumSingle& spectrum) {
 // The stored file through a decoding of (bytes, threshold, model).
 template <typename Decode>
 std::vector<XYPoint> decodedStoredData(const SpectrumSingle& spectrum, Decode decode) {
+  // Without a model there is no grid to put the points on.
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  if (model == nullptr) return {};
   std::optional<Data> bytes = storedBytes(spectrum);
   if (!bytes || bytes->empty()) return {};
   const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
   if (!threshold) return {};
-  Expected<std::vector<XYPoint>> points = decode(*bytes, *threshold, *spectrum.spectrumModel());
+  Expected<std::vector<XYPoint>> points = decode(*bytes, *threshold, *model);
   if (!points) {
     noteUnreadablePoints(spectrum, points.error());
     return {};
@@ -321,9 +321,9 @@ Expected<Data> compressedDataFromXValuesAndYValues(SpectrumSingle& spectrum, std
 }
 
 std::vector<XYPoint> SpectrumSingle::nullSpectrumDataPoints() const {
-  const std::shared_ptr<const SpectrumModel> model = mySpectrumModel();
-  if (model == nullptr && chromatogram() == nullptr) return tessivane::nullSpectrumDataPoints(std::nullopt, endX());
-  return tessivane::nullSpectrumDataPoints(spectrumModel()->xForIndex(0), endX());
+  const std::shared_ptr<const SpectrumModel> model = describingSpectrumModel();
+  if (model == nullptr) return tessivane::nullSpectrumDataPoints(std::nullopt, endX());
+  return tessivane::nullSpectrumDataPoints(model->xForIndex(0), endX());
 }
 
 // ---- paths and removal

@@ -7,6 +7,7 @@
 
 #include <any>
 
+#include "foundations/AttributesCopyDelete.h"
 #include "numerics/chemistry/ChemistryArchiveTypes.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -81,6 +82,20 @@ TEST_F(MolecularReferenceTest, NeutronsMoveTheMassDifference) {
   reference->setDeltaMass(10.0);
   reference->setNumberOfNeutrons(2);
   EXPECT_DOUBLE_EQ(*reference->deltaMass(), 10.0 + 2 * MolecularReference::neutronMass);
+}
+
+TEST_F(MolecularReferenceTest, RestoredReferenceKeepsItsMassDifference) {
+  // The undo form (and an exchange document) carries the count and the mass difference it made:
+  // setting both by key must not move the mass difference a second time.
+  auto* reference = insert<MolecularReference>("MolecularReference");
+  reference->setDeltaMass(10.0);
+  reference->setNumberOfNeutrons(8);
+  Expected<ObjectDictionary> form = objectAsDictionary(*reference);
+  ASSERT_TRUE(form.has_value()) << form.error().message();
+  auto* restored = insert<MolecularReference>("MolecularReference");
+  ASSERT_TRUE(restoreObjectFromDictionary(*restored, *form).has_value());
+  EXPECT_EQ(restored->numberOfNeutrons(), 8);
+  EXPECT_DOUBLE_EQ(*restored->deltaMass(), 10.0 + 8 * MolecularReference::neutronMass);
 }
 
 TEST_F(MolecularReferenceTest, AGroupCopyHoldsCopiesOfItsReferencesOnly) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/AttributesCopyDelete.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
@@ -85,6 +86,31 @@ TEST_F(MolecularMarkerTest, FragmentGroupFollowsTheMarker) {
   marker->setMarkerFragmentGroup(replacement);
   EXPECT_TRUE(group->isDeleted());
   EXPECT_EQ(replacement->name(), "Gamma - Fragments");
+}
+
+TEST_F(MolecularMarkerTest, RenameByKeyRenamesTheGroupWhileRestoresAndLinksLeaveItAlone) {
+  MolecularMarker* marker = newMarker(nullptr, "Alpha", {100.0});
+  MarkerFragmentGroup* group = marker->markerFragmentGroup();
+  ASSERT_TRUE(marker->setValueForKey(MolecularMarker::Keys::name, std::string("Beta")).has_value());
+  EXPECT_EQ(group->name(), "Beta - Fragments") << "a rename from a pane runs the marker's setter";
+
+  // The exchange readers link an imported group by key: no rename, no deletion of another.
+  group->setName("Own name");
+  MarkerFragmentGroup* linked = newFragmentGroup();
+  linked->setName("Imported");
+  ASSERT_TRUE(marker->setValueForKey(MolecularMarker::Keys::markerFragmentGroup,
+                                     PropertyValue(static_cast<ManagedObject*>(linked))).has_value());
+  EXPECT_EQ(linked->name(), "Imported");
+  EXPECT_FALSE(group->isDeleted());
+
+  // The undo form restores the name before it links the group.
+  Expected<ObjectDictionary> form = objectAsDictionary(*marker);
+  ASSERT_TRUE(form.has_value()) << form.error().message();
+  auto* restored = insert<MolecularMarker>("MolecularMarker");
+  ASSERT_TRUE(restoreObjectFromDictionary(*restored, *form).has_value());
+  EXPECT_EQ(restored->name(), "Beta");
+  EXPECT_EQ(restored->markerFragmentGroup(), linked);
+  EXPECT_EQ(linked->name(), "Imported");
 }
 
 TEST_F(MolecularMarkerTest, RetentionTimePrefersTheMeasuredOne) {

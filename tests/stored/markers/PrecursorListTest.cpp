@@ -239,6 +239,11 @@ TEST_F(PrecursorListTest, TheGroupKeepsACopyOfItsFragmentGroup) {
 
   ASSERT_TRUE(group->setMarkerFragmentGroup(nullptr).has_value());
   EXPECT_EQ(group->markerFragmentGroup(), nullptr);
+
+  // Setting by key is how the exchange readers link a group they have just read: no copy of it.
+  ASSERT_TRUE(group->setValueForKey(PrecursorListGroup::Keys::markerFragmentGroup,
+                                    PropertyValue(static_cast<ManagedObject*>(fragments))).has_value());
+  EXPECT_EQ(group->markerFragmentGroup(), fragments);
 }
 
 }  // namespace

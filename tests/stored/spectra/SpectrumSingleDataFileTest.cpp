@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "support/stored/SpectrumStoreFixture.h"
@@ -126,6 +127,25 @@ TEST_F(SpectrumDataFile, DamagedOrMissingFilesGiveNoPoints) {
   fs::remove(file);
   EXPECT_TRUE(spectrum.dataArray().empty());
   EXPECT_TRUE(indexedDataFromStoredData(spectrum).empty());
+}
+
+TEST_F(SpectrumDataFile, SpectrumWithoutAnyModelHasNoPoints) {
+  Expected<Chromatogram*> run = context().insertNewObject<Chromatogram>("Chromatogram");  // no models
+  ASSERT_TRUE(run.has_value());
+  for (const std::string_view entity : {"SpectrumSingle", "Spectrum", "FragmentSpectrum"}) {
+    SCOPED_TRACE(entity);
+    SpectrumSingle& spectrum = newSpectrum(entity);
+    const std::vector<double> x = {100.0, 100.05, 100.2};
+    const std::vector<double> y = {5, 7, 2};
+    ASSERT_TRUE(spectrum.importPointsWithXValuesYValuesToRelativeFilePath(x, y, spectrumPath).has_value());
+    if (auto* ofRun = dynamic_cast<Spectrum*>(&spectrum)) ofRun->setChromatogramDerived(*run);
+    spectrum.setMySpectrumModel(nullptr);
+    spectrum.setDataArray({});
+    EXPECT_EQ(spectrum.describingSpectrumModel(), nullptr);
+    EXPECT_TRUE(spectrum.dataArray().empty()) << "no grid to put the points on";
+    EXPECT_EQ(indexedDataFromStoredData(spectrum).size(), 3u) << "grid indexes need no model";
+    EXPECT_EQ(spectrum.nullSpectrumDataPoints().front().x, 500.0);
+  }
 }
 
 TEST_F(SpectrumDataFile, SpectrumWithoutThresholdDecodesWithItsMaximum) {
