@@ -32,6 +32,11 @@ constexpr std::int64_t smallestBlockReservedEarly = 1'600;
 constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
+// The writer's page cache (KiB). A save that touches rows all over a large table (serial links
+// set on every spectrum of a run, thousands of rows inserted with their indexes) dirties more pages
+// than SQLite's default cache holds, which then spills them one by one into the log before the
+// commit writes them again.
+constexpr int writerPageCacheKiB = 32 * 1024;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -155,7 +160,9 @@ Expected<void> PersistentStore::openForWriting() {
     if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
-  if (Expected<void> pragmas = writer_->execute("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"); !pragmas)
+  if (Expected<void> pragmas = writer_->execute(fmt::format(
+          "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}", writerPageCacheKiB));
+      !pragmas)
     return pragmas;
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
 }
