@@ -36,7 +36,7 @@ constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 // set on every spectrum of a run, thousands of rows inserted with their indexes) dirties more pages
 // than SQLite's default cache holds, which then spills them one by one into the log before the
 // commit writes them again.
-constexpr int writerPageCacheKiB = 32 * 1024;
+constexpr int writerPageCacheKiB = 64 * 1024;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
