@@ -888,6 +888,11 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& c
     slot->second->becomeInserted();
     inserted_.push_back(slot->second.get());
   }
+  // The changed objects that are faults here are read in one request rather than one by one.
+  ObjectList changedObjects;
+  changedObjects.reserve(changes.changed.size());
+  for (const ObjectChanges::Changed& changed : changes.changed) changedObjects.push_back(objectForReference(changed.object));
+  if (Expected<void> loaded = fulfillFaults(changedObjects); !loaded) return loaded;
   for (const ObjectChanges::Changed& changed : changes.changed) {
     ManagedObject* object = objectForReference(changed.object);
     if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;

@@ -37,6 +37,11 @@ constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 // many of them the same from slice to slice, and copying them back every second slice cost more
 // than deleting the rows.
 constexpr int checkpointPages = 8'000;
+// The writer's page cache (KiB). A save that touches rows all over a large table (serial links
+// set on every spectrum of a run, thousands of rows inserted with their indexes) dirties more pages
+// than SQLite's default cache holds, which then spills them one by one into the log before the
+// commit writes them again.
+constexpr int writerPageCacheKiB = 64 * 1024;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -161,7 +166,9 @@ Expected<void> PersistentStore::openForWriting() {
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute(
-          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = {}", checkpointPages));
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = {}; "
+                      "PRAGMA cache_size = -{}",
+                      checkpointPages, writerPageCacheKiB));
       !pragmas)
     return pragmas;
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });

@@ -397,8 +397,13 @@ double determineElutionStartPoint(Chromatogram& run) {
   return start ? *start : 0.0;
 }
 
+// The spectra are loaded ahead along the run's time index: in a child context each one read alone
+// would be a request to the parent.
 std::vector<XYPoint> basePeakChromatogramData(Chromatogram& run) {
-  return traceOfLinkedSpectra(firstSpectrum(run), run.spectrum().size(), LinkedSpectraValue::yMax);
+  Spectrum* first = firstSpectrum(run);
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  return traceOfLinkedSpectra(first, run.spectrum().size(), LinkedSpectraValue::yMax,
+                              first != nullptr ? spectrumIDsFrom(*index, *first) : std::span<const ManagedObjectID>());
 }
 
 }  // namespace tessivane

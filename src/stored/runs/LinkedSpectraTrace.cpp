@@ -10,10 +10,11 @@ double spectrumStartTime(const Spectrum& spectrum) {
   return spectrum.startX2().value_or(0.0);
 }
 
-std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value) {
+std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value,
+                                          std::span<const ManagedObjectID> upcoming) {
   std::vector<XYPoint> trace(count);
   std::size_t written = 0;
-  walkSerialLinks({.from = first, .limit = count}, [&](Spectrum& spectrum) {
+  walkSerialLinks({.from = first, .limit = count, .upcoming = upcoming}, [&](Spectrum& spectrum) {
     const std::optional<double> y = value == LinkedSpectraValue::ySum ? spectrum.ySum() : spectrum.yMax();
     trace[written++] = {spectrumStartTime(spectrum), y.value_or(0.0)};
     return true;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "numerics/XYPoint.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -17,8 +19,10 @@ enum class LinkedSpectraValue { ySum, yMax };
 double spectrumStartTime(const Spectrum& spectrum);
 
 // count (start time, value) pairs, walking from first along nextSpectrum (at most count spectra,
-// see SerialLinkWalk); pairs after the end of the chain stay (0, 0). Call on the queue of the
-// spectra's context.
-std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value);
+// see SerialLinkWalk); pairs after the end of the chain stay (0, 0). upcoming: the IDs the walk is
+// expected to visit from first on, loaded ahead in batches (SerialLinkWalk::upcoming). Call on the
+// queue of the spectra's context.
+std::vector<XYPoint> traceOfLinkedSpectra(Spectrum* first, std::size_t count, LinkedSpectraValue value,
+                                          std::span<const ManagedObjectID> upcoming = {});
 
 }  // namespace tessivane
