@@ -86,6 +86,7 @@ void Chromatogram::didTurnIntoFault() {
   pendingFolderRemoval_.reset();
   caches_.spectrumIndex.reset();
   caches_.traceSpectra.reset();
+  caches_.traceSpectraFetched.reset();
   caches_.traceSpectraIndex.reset();
   caches_.fragmentSpectrumIndex.reset();
 }
@@ -95,6 +96,7 @@ void Chromatogram::didChangeRelationship(std::string_view key) {
   if (key == Keys::spectrum) {
     caches_.spectrumIndex.reset();
     caches_.traceSpectra.reset();
+    caches_.traceSpectraFetched.reset();
     caches_.traceSpectraIndex.reset();
   }
   if (key == Keys::fragmentSpectrum) caches_.fragmentSpectrumIndex.reset();
@@ -105,6 +107,7 @@ void Chromatogram::didMergeChanges(const ObjectIDChanges& changes) {
   if (!namesSpectra(changes)) return;
   caches_.spectrumIndex.reset();
   caches_.traceSpectra.reset();
+  caches_.traceSpectraFetched.reset();
   caches_.traceSpectraIndex.reset();
   caches_.fragmentSpectrumIndex.reset();
 }

@@ -20,9 +20,11 @@ struct SpectrumTimeIndex;
 
 struct RunCaches {
   std::shared_ptr<const SpectrumTimeIndex> spectrumIndex;
-  // The MS1 spectra as traces read them (RunTraceSpectra), kept with the MS1 index they agree
-  // with; null while not taken or when they do not agree (read then by walking the links).
+  // The MS1 spectra as traces read them (RunTraceSpectra), kept with the rows and the MS1 index
+  // they were judged from; null while not taken or when they do not agree (read then by walking
+  // the links).
   std::shared_ptr<const RunTraceSpectra> traceSpectra;
+  std::shared_ptr<const RunTraceSpectra> traceSpectraFetched;  // what traceSpectra was judged from
   std::shared_ptr<const SpectrumTimeIndex> traceSpectraIndex;
   std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex;
   std::int64_t lastAccessedSpectrumIndex = 0;

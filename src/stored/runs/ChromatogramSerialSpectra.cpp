@@ -230,18 +230,20 @@ bool walkTraceSpectraFromTimeToTime(Chromatogram& run, double t1, double t2, std
 
 // The run's MS1 spectra as traces read them, when they may be read by position: they agree with
 // the run's time index, their links follow it and the run has the model they are decoded on; null
-// otherwise (the traces then walk the links).
+// otherwise (the traces then walk the links). Asked for on every trace: the store's shared rows are
+// retired by any commit and never used while a context holds unsaved spectra, so a link changed
+// since the last trace is seen; the agreement is judged again only when the rows or the index are
+// new.
 std::shared_ptr<const RunTraceSpectra> traceSpectraByPosition(Chromatogram& run,
                                                               const std::shared_ptr<const SpectrumTimeIndex>& index) {
+  Expected<std::shared_ptr<const RunTraceSpectra>> spectra = RunTraceSpectra::fetchShared(run);
+  if (!spectra) return nullptr;  // the walk reads them and notes why it cannot
   RunCaches& caches = run.caches();
-  if (caches.traceSpectraIndex != index) {
-    caches.traceSpectra.reset();
-    caches.traceSpectraIndex.reset();
-    Expected<std::shared_ptr<const RunTraceSpectra>> spectra = RunTraceSpectra::fetchShared(run);
-    if (!spectra) return nullptr;  // not kept: the walk reads them and notes why it cannot
-    if ((*spectra)->linksFollowTimeOrder && (*spectra)->spectrumIDs == index->spectrumIDs &&
-        (*spectra)->startTimes == index->timeIndex)
-      caches.traceSpectra = std::move(*spectra);
+  if (caches.traceSpectraFetched != *spectra || caches.traceSpectraIndex != index) {
+    const bool agree = (*spectra)->linksFollowTimeOrder && (*spectra)->spectrumIDs == index->spectrumIDs &&
+                       (*spectra)->startTimes == index->timeIndex;
+    caches.traceSpectra = agree ? *spectra : nullptr;
+    caches.traceSpectraFetched = *spectra;
     caches.traceSpectraIndex = index;
   }
   return caches.traceSpectra;
