@@ -37,6 +37,7 @@
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "tessivane/operations/ChromatogramAlignmentOperation.h"
+#include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -60,8 +61,14 @@ std::optional<std::filesystem::path> alignmentInput() {
   return std::filesystem::path(path);
 }
 
+// The run operations are registered as the import service registers them, so an imported run is
+// characterised (its separation and first map) as in the product.
 BenchProcessDelegate& delegate() {
-  static BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-alignment-bench");
+  static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
+    BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-alignment-bench");
+    registerRunOperations();
+    return made;
+  }();
   return installed;
 }
 

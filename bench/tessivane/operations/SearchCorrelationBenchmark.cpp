@@ -38,6 +38,7 @@
 #include "support/BenchRunImport.h"
 #include "support/BenchTruth.h"
 #include "tessivane/operations/DatabaseSearchDataCorrelationOperation.h"
+#include "tessivane/operations/RunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -66,8 +67,14 @@ std::optional<CorrelationInput> correlationInput() {
   return input;
 }
 
+// The run operations are registered as the import service registers them, so an imported run is
+// characterised (its separation and first map) as in the product.
 BenchProcessDelegate& delegate() {
-  static BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-correlation-bench");
+  static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
+    BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-correlation-bench");
+    registerRunOperations();
+    return made;
+  }();
   return installed;
 }
 
