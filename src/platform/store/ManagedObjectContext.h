@@ -306,10 +306,13 @@ private:
 
   // Merging changes made elsewhere (ManagedObjectContextMerge.cpp).
   using RowKey = std::pair<const EntityDescription*, std::int64_t>;  // root entity, primary key
-  std::set<RowKey> rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const;
-  void dropDeletedObjects(const std::set<RowKey>& deleted);
+  // Sorted and without repeats: a batch deletion merges a million keys, which a vector holds without
+  // a node per key.
+  using RowKeys = std::vector<RowKey>;
+  RowKeys rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const;
+  void dropDeletedObjects(const RowKeys& deleted);
   // Lets go of the deleted objects object points at; true when a to-one pointed at one.
-  bool letGoOfDeleted(ManagedObject& object, const std::set<RowKey>& deleted);
+  bool letGoOfDeleted(ManagedObject& object, const RowKeys& deleted);
   void refreshUnderMergePolicy(ManagedObject& object);
   void takeRefreshedValues(ManagedObject& object, PersistentStore::ResolvedRow merged, const ObjectState& stored);
   [[nodiscard]] Expected<void> refreshToMany(ManagedObject& object, const RelationshipDescription& relationship,

@@ -120,7 +120,7 @@ void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
     if (object != nullptr && chosen.insert(object).second) toRefresh.push_back(object);
   };
   for (const ManagedObjectID& id : changes.updated) refreshLater(objectRegisteredForID(id));
-  std::set<RowKey> deleted = rowKeysOfThisStore(changes.deleted);
+  RowKeys deleted = rowKeysOfThisStore(changes.deleted);
   if (!deleted.empty()) {
     dropDeletedObjects(deleted);
     for (ManagedObject* object : registeredObjects())  // a copy: observers may register more objects
@@ -131,24 +131,46 @@ void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
   for (ManagedObject* object : registeredObjects()) object->didMergeChanges(changes);
 }
 
-std::set<ManagedObjectContext::RowKey> ManagedObjectContext::rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const {
-  std::set<RowKey> keys;
+namespace {
+
+bool contains(const std::vector<std::pair<const EntityDescription*, std::int64_t>>& sortedKeys,
+              const std::pair<const EntityDescription*, std::int64_t>& key) {
+  return std::ranges::binary_search(sortedKeys, key);
+}
+
+}  // namespace
+
+ManagedObjectContext::RowKeys ManagedObjectContext::rowKeysOfThisStore(const std::vector<ManagedObjectID>& ids) const {
+  RowKeys keys;
   if (coordinator_ == nullptr) return keys;
+  keys.reserve(ids.size());
   for (const ManagedObjectID& id : ids)
-    if (id.storeIdentifier() == coordinator_->storeIdentifier()) keys.emplace(&id.entity().rootEntity(), id.primaryKey());
+    if (id.storeIdentifier() == coordinator_->storeIdentifier()) keys.emplace_back(&id.entity().rootEntity(), id.primaryKey());
+  std::ranges::sort(keys);
+  keys.erase(std::ranges::unique(keys).begin(), keys.end());
   return keys;
 }
 
-void ManagedObjectContext::dropDeletedObjects(const std::set<RowKey>& deleted) {
+void ManagedObjectContext::dropDeletedObjects(const RowKeys& deleted) {
   std::erase_if(joinChanges_, [&](const auto& change) {
     const auto& [relationship, ownerKey, memberKey] = change.first;
-    return deleted.contains({&relationship->entity().rootEntity(), ownerKey}) ||
-           deleted.contains({&relationship->destinationEntity().rootEntity(), memberKey});
+    return contains(deleted, {&relationship->entity().rootEntity(), ownerKey}) ||
+           contains(deleted, {&relationship->destinationEntity().rootEntity(), memberKey});
   });
+  // By key, whichever of the two is shorter is walked.
+  std::vector<std::pair<RowKey, ManagedObject*>> leavingByKey;
+  if (registered_.size() < deleted.size()) {
+    for (const auto& [key, object] : registered_)
+      if (contains(deleted, {key.root, key.primaryKey})) leavingByKey.emplace_back(RowKey{key.root, key.primaryKey}, object.get());
+    std::ranges::sort(leavingByKey, {}, &std::pair<RowKey, ManagedObject*>::first);
+  } else {
+    for (const RowKey& key : deleted)
+      if (ManagedObject* object = findRegistered(*key.first, key.second)) leavingByKey.emplace_back(key, object);
+  }
+  if (leavingByKey.empty()) return;
   ObjectList leaving;
-  for (const RowKey& key : deleted)
-    if (ManagedObject* object = findRegistered(*key.first, key.second)) leaving.push_back(object);
-  if (leaving.empty()) return;
+  leaving.reserve(leavingByKey.size());
+  for (const auto& [key, object] : leavingByKey) leaving.push_back(object);
   std::unordered_set<const ManagedObject*> gone(leaving.begin(), leaving.end());
   for (ObjectList* list : {&inserted_, &updated_, &deleted_, &pendingDeletions_})
     std::erase_if(*list, [&](const ManagedObject* object) { return gone.contains(object); });
@@ -162,7 +184,7 @@ void ManagedObjectContext::dropDeletedObjects(const std::set<RowKey>& deleted) {
 
 // The store has already let go (a batch deletion clears keys and join rows, a save ran the delete
 // rules), so these edits are not changes of this context.
-bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<RowKey>& deleted) {
+bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const RowKeys& deleted) {
   if (object.isFault_) return false;
   bool toOnePointed = false;
   for (const RelationshipDescription* relationship : object.entity().relationships()) {
@@ -170,7 +192,7 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
     const EntityDescription* root = &relationship->destinationEntity().rootEntity();
     if (!relationship->isToMany()) {
       std::int64_t key = slot.object != nullptr ? slot.object->primaryKey_ : slot.unresolvedKey;
-      if (key == 0 || !deleted.contains({root, key})) continue;
+      if (key == 0 || !contains(deleted, {root, key})) continue;
       object.Observable::willChangeValueForKey(relationship->name());
       slot.object = nullptr;
       slot.unresolvedKey = 0;
@@ -180,7 +202,7 @@ bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const std::set<
     } else if (ToManyMembers* members = slot.members != nullptr ? slot.members.get() : slot.joinedUnread.get()) {
       ObjectList gone;
       for (ManagedObject* member : members->list())
-        if (deleted.contains({root, member->primaryKey_})) gone.push_back(member);
+        if (contains(deleted, {root, member->primaryKey_})) gone.push_back(member);
       for (ManagedObject* member : gone) {
         object.Observable::willChangeValueForKey(relationship->name(), ChangeKind::removal);
         members->erase(member);

@@ -124,6 +124,15 @@ Expected<void> runWithKeys(SqliteConnection& connection, const std::string& sql,
   return statement->run();
 }
 
+// Runs sql with ?1 and ?2 bound to the first and last key of a range.
+Expected<void> runWithKeyRange(SqliteConnection& connection, const std::string& sql, std::int64_t low, std::int64_t high) {
+  Expected<SqliteStatement> statement = connection.statement(sql);
+  if (!statement) return unexpected(statement.error());
+  statement->bindInteger(1, low);
+  statement->bindInteger(2, high);
+  return statement->run();
+}
+
 }  // namespace
 
 PersistentStore::PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description)
@@ -714,14 +723,14 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
 
 Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<const ManagedObjectID> ids) {
   if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
-  std::map<const EntityDescription*, std::vector<std::pair<std::int64_t, const EntityDescription*>>> requestedByTree;
+  std::map<const EntityDescription*, std::vector<RequestedRow>> requestedByTree;
   for (const ManagedObjectID& id : ids) {
     if (id.storeIdentifier() != identifier() || model_->entity(id.entity().name()) != &id.entity())
       return unexpected(Error::invalidArgument(
           fmt::format("{}: the object is not one of the store {}; nothing was deleted", id.uriRepresentation(), path().string())));
     requestedByTree[&id.entity().rootEntity()].emplace_back(id.primaryKey(), &id.entity());
   }
-  std::map<const EntityDescription*, std::unordered_map<std::int64_t, const EntityDescription*>> deletedByTree;
+  std::map<const EntityDescription*, std::vector<RequestedRow>> deletedByTree;
   if (!ids.empty()) {
     std::lock_guard lock(writeMutex_);
     // Every reference the model makes to a doomed row is cleared by hand before the rows go, so the
@@ -745,10 +754,11 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
     if (!on) return unexpected(on.error());
   }
   std::vector<ManagedObjectID> answer;
+  answer.reserve(ids.size());
   for (const ManagedObjectID& id : ids) {
-    auto& deletedOfTree = deletedByTree[&id.entity().rootEntity()];
-    auto found = deletedOfTree.find(id.primaryKey());
-    if (found == deletedOfTree.end() || found->second == nullptr) continue;
+    auto& deletedOfTree = deletedByTree[&id.entity().rootEntity()];  // by key
+    auto found = std::ranges::lower_bound(deletedOfTree, id.primaryKey(), {}, &RequestedRow::first);
+    if (found == deletedOfTree.end() || found->first != id.primaryKey() || found->second == nullptr) continue;
     answer.emplace_back(identifier(), *found->second, id.primaryKey());
     found->second = nullptr;  // answered once
   }
@@ -767,29 +777,56 @@ Expected<bool> PersistentStore::hasForeignReferences() {
 
 // The rows are read first, so that only rows of the entity each ID names are deleted and what refers
 // to them is cleared before they go (the schema's ON DELETE actions then find nothing left to do).
-Expected<void> PersistentStore::deleteRowsOfTree(
-    const EntityDescription& root, const std::vector<std::pair<std::int64_t, const EntityDescription*>>& requested,
-    std::unordered_map<std::int64_t, const EntityDescription*>& deleted) {
-  std::unordered_map<std::int64_t, const EntityDescription*> requestedEntity;
-  std::vector<std::int64_t> keys;
-  for (const auto& [key, entity] : requested)
-    if (requestedEntity.emplace(key, entity).second) keys.push_back(key);
-  const StoreSchema::BatchDeletion& sql = schema_.batchDeletion(root);
-  Expected<SqliteStatement> select = writer_->statement(sql.selectSql);
+// Keys that lie close together, as the slices of a fetch do, are read as one range; when every row
+// of the range is to go, the statements run over the range, which spares SQLite a search per key in
+// every table and index they touch.
+Expected<void> PersistentStore::deleteRowsOfTree(const EntityDescription& root, std::vector<RequestedRow> requested,
+                                                 std::vector<RequestedRow>& deleted) {
+  deleted.clear();  // of an attempt of the transaction that was given up
+  std::ranges::stable_sort(requested, {}, &RequestedRow::first);
+  auto repeated = std::ranges::unique(requested, {}, &RequestedRow::first);  // the first entity named wins
+  requested.erase(repeated.begin(), repeated.end());
+  const std::int64_t low = requested.front().first;
+  const std::int64_t high = requested.back().first;
+  const bool readsRange = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < 2 * requested.size();
+  Expected<SqliteStatement> select = writer_->statement(
+      readsRange ? schema_.batchDeletionOfRange(root).selectSql : schema_.batchDeletion(root).selectSql);
   if (!select) return unexpected(select.error());
-  select->bindText(1, jsonKeyArray(keys));
+  if (readsRange) {
+    select->bindInteger(1, low);
+    select->bindInteger(2, high);
+  } else {
+    std::vector<std::int64_t> keys;
+    keys.reserve(requested.size());
+    for (const RequestedRow& row : requested) keys.push_back(row.first);
+    select->bindText(1, jsonKeyArray(keys));
+  }
+  bool wholeRange = readsRange;  // every row from low to high is to go
   std::vector<std::int64_t> doomed;
   for (;;) {
     Expected<bool> row = select->step();
     if (!row) return unexpected(row.error());
     if (!*row) break;
     std::int64_t key = select->integerColumn(0);
+    auto asked = std::ranges::lower_bound(requested, key, {}, &RequestedRow::first);
     const EntityDescription* exact = entityNamed(select->textColumn(1));
-    if (exact == nullptr || !exact->isKindOfEntity(*requestedEntity.at(key))) continue;
-    deleted.emplace(key, exact);
+    if (asked == requested.end() || asked->first != key || exact == nullptr || !exact->isKindOfEntity(*asked->second)) {
+      wholeRange = false;
+      continue;
+    }
+    deleted.emplace_back(key, exact);
     doomed.push_back(key);
   }
+  select->reset();
   if (doomed.empty()) return {};
+  std::ranges::sort(deleted, {}, &RequestedRow::first);
+  if (wholeRange) {
+    const StoreSchema::BatchDeletion& sql = schema_.batchDeletionOfRange(root);
+    for (const std::string& clear : sql.clearReferencesSql)
+      if (Expected<void> cleared = runWithKeyRange(*writer_, clear, low, high); !cleared) return cleared;
+    return runWithKeyRange(*writer_, sql.deleteSql, low, high);
+  }
+  const StoreSchema::BatchDeletion& sql = schema_.batchDeletion(root);
   std::string doomedKeys = jsonKeyArray(doomed);
   for (const std::string& clear : sql.clearReferencesSql)
     if (Expected<void> cleared = runWithKeys(*writer_, clear, doomedKeys); !cleared) return cleared;

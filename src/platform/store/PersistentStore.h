@@ -231,11 +231,12 @@ private:
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
                                       const SqliteStatement& statement, int firstColumn = 0) const;
   [[nodiscard]] Expected<bool> hasForeignReferences();
+  // A key and the entity of a row: the entity an ID names, or the one a deleted row had.
+  using RequestedRow = std::pair<std::int64_t, const EntityDescription*>;
   // Within batchDelete's transaction: deletes the rows of keys in root's table, recording each
-  // deleted row's entity in deleted.
-  [[nodiscard]] Expected<void> deleteRowsOfTree(
-      const EntityDescription& root, const std::vector<std::pair<std::int64_t, const EntityDescription*>>& requested,
-      std::unordered_map<std::int64_t, const EntityDescription*>& deleted);
+  // deleted row's entity in deleted (by key). Requires: requested is not empty.
+  [[nodiscard]] Expected<void> deleteRowsOfTree(const EntityDescription& root, std::vector<RequestedRow> requested,
+                                                std::vector<RequestedRow>& deleted);
   const EntityDescription* entityNamed(std::string_view name) const;
   // Requires: readMutex_ held.
   [[nodiscard]] Expected<void> checkRead() const;

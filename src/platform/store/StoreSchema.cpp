@@ -166,8 +166,8 @@ void StoreSchema::mapRoot(const EntityDescription& root) {
       addIndex(root.name() + "." + column.substr(1, column.size() - 2), column);
       columns.emplace(relationship, column);
       referenceClearing_[&relationship->destinationEntity().rootEntity()].push_back(
-          fmt::format("UPDATE {table} SET {column} = NULL, \"_version\" = \"_version\" + 1 WHERE {column} IN {keys}",
-                      fmt::arg("table", table), fmt::arg("column", column), fmt::arg("keys", keysFromJson)));
+          fmt::format("UPDATE {table} SET {column} = NULL, \"_version\" = \"_version\" + 1 WHERE {column}",
+                      fmt::arg("table", table), fmt::arg("column", column)));
     }
   }
   addObject("table", root.name(), definition + ")");
@@ -236,7 +236,7 @@ void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
   joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
   for (const auto& [side, column] : {std::pair(&owner.entity().rootEntity(), "\"_owner\""),
                                      std::pair(&owner.destinationEntity().rootEntity(), "\"_member\"")})
-    referenceClearing_[side].push_back(fmt::format("DELETE FROM {} WHERE {} IN {}", table, column, keysFromJson));
+    referenceClearing_[side].push_back(fmt::format("DELETE FROM {} WHERE {}", table, column));
   if (&owner.inverseRelationship() != &owner)
     joins_.emplace(&owner.inverseRelationship(), JoinMapping{table, "\"_member\"", "\"_owner\""});
 }
@@ -271,10 +271,15 @@ void StoreSchema::mapToMany(const RelationshipDescription& relationship) {
 
 void StoreSchema::mapBatchDeletion(const EntityDescription& root) {
   std::string table = quoted(root.name());
-  batchDeletions_.emplace(
-      &root, BatchDeletion{fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_pk\" IN {}", table, keysFromJson),
-                           referenceClearing_[&root],
-                           fmt::format("DELETE FROM {} WHERE \"_pk\" IN {}", table, keysFromJson)});
+  auto deletion = [&](std::string_view keyCondition) {
+    BatchDeletion sql{fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_pk\" {}", table, keyCondition), {},
+                      fmt::format("DELETE FROM {} WHERE \"_pk\" {}", table, keyCondition)};
+    for (const std::string& clearing : referenceClearing_[&root])
+      sql.clearReferencesSql.push_back(fmt::format("{} {}", clearing, keyCondition));
+    return sql;
+  };
+  batchDeletions_.emplace(&root, deletion(fmt::format("IN {}", keysFromJson)));
+  rangeBatchDeletions_.emplace(&root, deletion("BETWEEN ?1 AND ?2"));
 }
 
 }  // namespace tessivane

@@ -55,7 +55,9 @@ public:
     std::string sql;
   };
 
-  // The SQL that deletes rows of one inheritance tree by key, for ?1 = a JSON array of keys.
+  // The SQL that deletes rows of one inheritance tree by key, in two forms: for the keys of a JSON
+  // array bound to ?1, and for every key from ?1 to ?2 (a range the caller has found to hold only
+  // rows to delete, which spares SQLite a search per key).
   struct BatchDeletion {
     std::string selectSql;  // SELECT _pk, _entity of the rows that exist
     // Clears what refers to the rows: every foreign key column holding one of the keys is set to
@@ -79,6 +81,9 @@ public:
   }
   // Requires: root is an inheritance root of the model.
   const BatchDeletion& batchDeletion(const EntityDescription& root) const { return batchDeletions_.at(&root); }
+  const BatchDeletion& batchDeletionOfRange(const EntityDescription& root) const {
+    return rangeBatchDeletions_.at(&root);
+  }
 
   // Every table and index of the model version, in the order they are made.
   const std::vector<SchemaObject>& objects() const { return objects_; }
@@ -120,7 +125,9 @@ private:
   std::unordered_map<const RelationshipDescription*, std::string> toManySql_;
   std::unordered_map<const RelationshipDescription*, std::string> toManyOfOwnersSql_;
   std::unordered_map<const EntityDescription*, BatchDeletion> batchDeletions_;
-  // SQL that clears references to a root's rows, gathered while the tables are mapped.
+  std::unordered_map<const EntityDescription*, BatchDeletion> rangeBatchDeletions_;
+  // SQL that clears references to a root's rows, up to "WHERE <column>" (the key condition follows),
+  // gathered while the tables are mapped.
   std::unordered_map<const EntityDescription*, std::vector<std::string>> referenceClearing_;
   std::vector<SchemaObject> objects_;
   std::vector<SchemaObject> attributeIndexes_;

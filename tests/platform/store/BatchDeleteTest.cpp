@@ -109,6 +109,35 @@ TEST_F(BatchDeleteTest, SlicesOfTenThousandSamplesGoWithTheirJoinRowsAndKeysPoin
   EXPECT_THAT(*again, IsEmpty()) << "rows already gone are passed over";
 }
 
+// Keys close together are read as one range; rows inside it that were not asked for stay, with
+// their join rows, and only the keys that pointed at deleted rows are cleared.
+TEST_F(BatchDeleteTest, RowsAmongTheDeletedKeysThatWereNotAskedForStay) {
+  Tag* tag = context().insertNewObject<Tag>("Tag").value();
+  std::vector<Sample*> samples;  // sample i follows sample i - 1
+  for (int i = 0; i < 10; ++i) {
+    samples.push_back(context().insertNewObject<Sample>("Sample").value());
+    samples.back()->setCount32(i);
+    ASSERT_TRUE(samples.back()->mutableTags().insert(tag).has_value());
+    if (i > 0) samples.back()->setPreviousSample(samples[i - 1]);
+  }
+  ASSERT_TRUE(context().save().has_value());
+  std::vector<ManagedObjectID> doomed;
+  for (int i : {5, 0, 1, 6, 2}) doomed.push_back(samples[i]->objectID());
+  ASSERT_EQ(samples[6]->objectID().primaryKey() - samples[0]->objectID().primaryKey(), 6) << "the keys lie together";
+  context().reset();
+
+  Expected<std::vector<ManagedObjectID>> answer = context().executeBatchDeleteRequest({doomed});
+  ASSERT_TRUE(answer.has_value()) << answer.error().message();
+  EXPECT_EQ(*answer, doomed);
+  EXPECT_EQ(count(R"(SELECT sum("count32") FROM "Sample")"), 3 + 4 + 7 + 8 + 9);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 5);
+  // 3 and 7 followed deleted samples, 4 was followed by one: their keys are cleared, their versions raised.
+  EXPECT_EQ(count(R"(SELECT sum("count32") FROM "Sample" WHERE "_version" = 2)"), 3 + 4 + 7);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM "Sample" WHERE "previousSample" IS NULL)"), 2);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM "Sample" WHERE "nextSample" IS NULL)"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM pragma_foreign_key_check"), 0);
+}
+
 TEST_F(BatchDeleteTest, AnswersEachDeletedIDOnceWithTheEntityOfItsRow) {
   Sample* plain = context().insertNewObject<Sample>("Sample").value();
   auto* timed = context().insertNewObject<testing::TimedSample>("TimedSample").value();
