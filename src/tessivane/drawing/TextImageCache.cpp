@@ -1,0 +1,92 @@
+// TextImageCache - rendering a text once and blitting it.
+#include "tessivane/drawing/TextImageCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtGui/QPaintEngine>
+
+namespace tessivane {
+namespace {
+
+// Ink may reach beyond the layout box (accents, italic overhangs); the rendered image is trimmed.
+constexpr double largestInkMargin = 64.0;
+// A text larger than this is drawn as glyphs rather than kept as an image.
+constexpr double largestImagePixels = 1 << 22;
+
+// The smallest rectangle holding every pixel with ink; empty for an image without ink.
+QRect inkedRect(const QImage& image) {
+  const int width = image.width();
+  const int height = image.height();
+  int left = width;
+  int right = -1;
+  int top = height;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (qAlpha(line[x]) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = y;
+    }
+  }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+bool TextImageCache::paintsLikeGlyphs(const QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = painter.device();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image || engine->paintDevice() != device)
+    return false;
+  const auto* image = static_cast<const QImage*>(device);
+  const bool thirtyTwoBits =
+      image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32;
+  return thirtyTwoBits && image->devicePixelRatio() == 1.0 && !painter.hasClipping() && painter.opacity() == 1.0 &&
+         painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+         painter.deviceTransform().type() <= QTransform::TxTranslate;
+}
+
+bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const QColor& textColor,
+                          const Renderer& render) {
+  if (!paintsLikeGlyphs(painter)) return false;
+  const QTransform& device = painter.deviceTransform();
+  const QPointF origin(topLeft.x() + device.dx(), topLeft.y() + device.dy());
+  constexpr double largestPosition = 1 << 24;
+  if (!(origin.x() >= 0.0 && origin.y() >= 0.0 && origin.x() < largestPosition && origin.y() < largestPosition))
+    return false;
+  const double margin = std::min(std::ceil(size.height()), largestInkMargin) + 2.0;
+  if ((size.width() + 2.0 * margin) * (size.height() + 2.0 * margin) > largestImagePixels) return false;
+  const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+  const Key key{origin - whole, painter.renderHints(), textColor};
+  if (!key_ || !(*key_ == key)) {
+    // The image's painter takes the target's translation less whole pixels, so that each glyph lands
+    // on the same fraction of a pixel as it would in the target.
+    QImage canvas(static_cast<int>(std::ceil(size.width() + 2.0 * margin)),
+                  static_cast<int>(std::ceil(size.height() + 2.0 * margin)), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+      QPainter imagePainter(&canvas);
+      imagePainter.setRenderHints(imagePainter.renderHints(), false);
+      imagePainter.setRenderHints(key.hints, true);
+      imagePainter.setLayoutDirection(painter.layoutDirection());
+      imagePainter.setTransform(
+          QTransform::fromTranslate(device.dx() - (whole.x() - margin), device.dy() - (whole.y() - margin)));
+      render(imagePainter, topLeft);
+    }
+    const QRect ink = inkedRect(canvas);
+    image_ = ink.isEmpty() ? QImage() : canvas.copy(ink);
+    offset_ = ink.topLeft() - QPoint(static_cast<int>(margin), static_cast<int>(margin));
+    key_ = key;
+  }
+  // The point is given in the painter's coordinates; the engine rounds it to the whole device pixel.
+  if (!image_.isNull())
+    painter.drawImage(QPointF(whole.x() + offset_.x() - device.dx(), whole.y() + offset_.y() - device.dy()), image_);
+  return true;
+}
+
+}  // namespace tessivane

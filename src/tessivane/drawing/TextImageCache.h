@@ -1,0 +1,54 @@
+// TextImageCache - a text's glyphs rendered once into a premultiplied image that later paints blit.
+// Blending one ready image costs far less than blending every glyph of a label on every paint, which
+// is most of a paint of many labels.
+//
+// The image is used only where the blit gives exactly the pixels that drawing the glyphs would: the
+// raster engine painting into a 32-bit image at a device pixel ratio of 1, a transform that only
+// translates, no clip, full opacity and source-over. Widgets are left to the glyphs, since their
+// glyphs may be subpixel antialiased, which an image with one alpha per pixel cannot hold. A text
+// whose origin lies left of or above the device's origin is also drawn as glyphs: the engine places
+// glyphs at negative positions differently. The image is made again when the fractional part of the
+// device position, the render hints or the text colour change; a zoom moves labels by whole pixels
+// and keeps it. Main thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QtCore/QPoint>
+#include <QtCore/QPointF>
+#include <QtCore/QSizeF>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+namespace tessivane {
+
+class TextImageCache {
+public:
+  // Draws text of the given size into a painter whose y grows downwards, its top-left corner at
+  // the given point.
+  using Renderer = std::function<void(QPainter&, QPointF)>;
+
+  // Blits the text whose layout box has its top-left corner at topLeft, rendering it first when the
+  // image is missing or stale; false, having drawn nothing, when the painter needs the glyphs.
+  // textColor is the colour the text takes where its runs name none.
+  bool draw(QPainter& painter, QPointF topLeft, QSizeF size, const QColor& textColor, const Renderer& render);
+
+  // True when painting with painter can blit the image in place of the glyphs.
+  static bool paintsLikeGlyphs(const QPainter& painter);
+
+private:
+  struct Key {
+    QPointF fraction;  // of the device position of the text's top-left corner
+    QPainter::RenderHints hints;
+    QColor textColor;
+    bool operator==(const Key&) const = default;
+  };
+
+  std::optional<Key> key_;
+  QImage image_;   // the inked part only; null when the text leaves no ink
+  QPoint offset_;  // of the image from the whole device pixel of the text's top-left corner
+};
+
+}  // namespace tessivane
