@@ -57,12 +57,16 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
   const QTransform& device = painter.deviceTransform();
   const QPointF origin(topLeft.x() + device.dx(), topLeft.y() + device.dy());
   constexpr double largestPosition = 1 << 24;
-  if (!(origin.x() >= 0.0 && origin.y() >= 0.0 && origin.x() < largestPosition && origin.y() < largestPosition))
-    return false;
+  if (!(std::abs(origin.x()) < largestPosition && std::abs(origin.y()) < largestPosition)) return false;
+  const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
+  const QPointF fraction(origin.x() - whole.x(), origin.y() - whole.y());
+  // Left of or above the device's origin the engine places glyphs of a text that starts between
+  // pixels differently; a text on a whole pixel is placed alike everywhere.
+  const bool beforeOrigin = origin.x() < 0.0 || origin.y() < 0.0;
+  if (beforeOrigin && (fraction.x() != 0.0 || fraction.y() != 0.0)) return false;
   const double margin = std::min(std::ceil(size.height()), largestInkMargin) + 2.0;
   if ((size.width() + 2.0 * margin) * (size.height() + 2.0 * margin) > largestImagePixels) return false;
-  const QPointF whole(std::floor(origin.x()), std::floor(origin.y()));
-  const Key key{origin - whole, painter.renderHints(), textColor};
+  const Key key{fraction, painter.renderHints(), textColor};
   if (!key_ || !(*key_ == key)) {
     // The image's painter takes the target's translation less whole pixels, so that each glyph lands
     // on the same fraction of a pixel as it would in the target.

@@ -6,8 +6,8 @@
 // raster engine painting into a 32-bit image at a device pixel ratio of 1, a transform that only
 // translates, no clip, full opacity and source-over. Widgets are left to the glyphs, since their
 // glyphs may be subpixel antialiased, which an image with one alpha per pixel cannot hold. A text
-// whose origin lies left of or above the device's origin is also drawn as glyphs: the engine places
-// glyphs at negative positions differently. The image is made again when the fractional part of the
+// that starts between pixels left of or above the device's origin is also drawn as glyphs. The image
+// is made again when the fractional part of the
 // device position, the render hints or the text colour change; a zoom moves labels by whole pixels
 // and keeps it. Main thread.
 #pragma once

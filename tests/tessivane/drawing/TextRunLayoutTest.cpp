@@ -73,12 +73,19 @@ TEST(TextRunLayout, TheKeptImagePaintsWhatTheGlyphsPaint) {
   const TextRunLayout number(QStringLiteral("1399.90"), TextAttributes{});
   const TextRunLayout runs(superscriptAndColours());
   // Whole and fractional positions, across the left, top and right edges (the device's origin is at
-  // the top-left, view y = 90 at the top).
-  const std::vector<PlacedLayout> layouts{
-      {&number, {10.0, 80.0}}, {&number, {30.3, 70.0}}, {&number, {50.6, 60.5}},   {&runs, {20.25, 45.7}},
-      {&runs, {81.55, 30.0}},  {&number, {-12.4, 20.0}}, {&number, {-0.7, 10.0}},  {&runs, {-0.4, 60.0}},
-      {&runs, {-3.0, 88.0}},   {&number, {60.3, 90.6}},  {&number, {90.0, 91.0}},  {&number, {140.2, 15.3}},
-      {&number, {10.0, 80.0}}, {&runs, {20.25, 45.7}}};
+  // the top-left, view y = 90 at the top); the last two are painted over again.
+  std::vector<PlacedLayout> layouts{
+      {&number, {10.0, 80.0}}, {&number, {30.3, 70.0}}, {&number, {50.6, 60.5}}, {&runs, {20.25, 45.7}},
+      {&runs, {81.55, 30.0}},  {&number, {0.0, 50.0}},  {&runs, {0.0, 65.0}},    {&number, {-12.4, 20.0}},
+      {&number, {-0.7, 10.0}}, {&runs, {-0.4, 60.0}},   {&number, {60.3, 90.6}}, {&number, {30.0, 92.0}},
+      {&runs, {70.0, 93.0}},   {&number, {140.2, 15.3}}};
+  // Whole pixels left of the origin, so that glyph positions between pixels fall on either side of it.
+  for (int k = 1; k < 40; ++k) {
+    layouts.push_back({&number, {-1.0 * k, 2.0 * k}});
+    layouts.push_back({&runs, {-1.0 * k, 2.0 * k + 1.0}});
+  }
+  layouts.push_back({&number, {10.0, 80.0}});
+  layouts.push_back({&runs, {20.25, 45.7}});
   struct Case {
     QImage::Format format;
     bool noisy;
