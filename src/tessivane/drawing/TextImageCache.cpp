@@ -9,28 +9,33 @@
 namespace tessivane {
 namespace {
 
-// Ink may reach beyond the layout box (accents, italic overhangs); the rendered image is trimmed.
+// Ink may reach beyond the layout box (accents, italic overhangs): the text is rendered with a margin
+// of half its height and the image trimmed to the ink.
 constexpr double largestInkMargin = 64.0;
 // A text larger than this is drawn as glyphs rather than kept as an image.
 constexpr double largestImagePixels = 1 << 22;
 
-// The smallest rectangle holding every pixel with ink; empty for an image without ink.
+// The smallest rectangle holding every pixel with ink; empty for an image without ink. A premultiplied
+// pixel without ink is zero.
 QRect inkedRect(const QImage& image) {
   const int width = image.width();
-  const int height = image.height();
   int left = width;
   int right = -1;
-  int top = height;
+  int top = -1;
   int bottom = -1;
-  for (int y = 0; y < height; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < width; ++x) {
-      if (qAlpha(line[x]) == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = y;
-    }
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+    quint32 ink = 0;
+    for (int x = 0; x < width; ++x) ink |= line[x];
+    if (ink == 0) continue;
+    int first = 0;
+    while (line[first] == 0) ++first;
+    int last = width - 1;
+    while (line[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
   }
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
@@ -64,7 +69,7 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
   // pixels differently; a text on a whole pixel is placed alike everywhere.
   const bool beforeOrigin = origin.x() < 0.0 || origin.y() < 0.0;
   if (beforeOrigin && (fraction.x() != 0.0 || fraction.y() != 0.0)) return false;
-  const double margin = std::min(std::ceil(size.height()), largestInkMargin) + 2.0;
+  const double margin = std::min(std::ceil(size.height() / 2.0), largestInkMargin) + 2.0;
   if ((size.width() + 2.0 * margin) * (size.height() + 2.0 * margin) > largestImagePixels) return false;
   const Key key{fraction, painter.renderHints(), textColor};
   if (!key_ || !(*key_ == key)) {
@@ -83,10 +88,13 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
       render(imagePainter, topLeft);
     }
     const QRect ink = inkedRect(canvas);
-    image_ = ink.isEmpty() ? QImage() : canvas.copy(ink);
+    // Ink up to the border may have been cut off: such a text keeps to its glyphs.
+    blits_ = ink.isEmpty() || canvas.rect().adjusted(1, 1, -1, -1).contains(ink);
+    image_ = ink.isEmpty() || !blits_ ? QImage() : canvas.copy(ink);
     offset_ = ink.topLeft() - QPoint(static_cast<int>(margin), static_cast<int>(margin));
     key_ = key;
   }
+  if (!blits_) return false;
   // The point is given in the painter's coordinates; the engine rounds it to the whole device pixel.
   if (!image_.isNull())
     painter.drawImage(QPointF(whole.x() + offset_.x() - device.dx(), whole.y() + offset_.y() - device.dy()), image_);

@@ -47,6 +47,7 @@ private:
   };
 
   std::optional<Key> key_;
+  bool blits_ = false;  // false when the ink reached the image's border
   QImage image_;   // the inked part only; null when the text leaves no ink
   QPoint offset_;  // of the image from the whole device pixel of the text's top-left corner
 };
