@@ -6,10 +6,11 @@
 // raster engine painting into a 32-bit image at a device pixel ratio of 1, a transform that only
 // translates, no clip, full opacity and source-over. Widgets are left to the glyphs, since their
 // glyphs may be subpixel antialiased, which an image with one alpha per pixel cannot hold. A text
-// that starts between pixels left of or above the device's origin is also drawn as glyphs. The image
-// is made again when the fractional part of the
-// device position, the render hints or the text colour change; a zoom moves labels by whole pixels
-// and keeps it. Main thread.
+// that starts between pixels left of or above the device's origin is also drawn as glyphs, and so is
+// one whose ink reaches the edge of the margin it is rendered with. The image is made again when the
+// fractional part of the device position, the render hints or the text colour change; a zoom moves
+// labels by whole pixels and keeps it. An image holds about 4 bytes per pixel of the text's inked
+// box (some 1.7 KB for a 7-digit label at 11 px). Main thread.
 #pragma once
 
 #include <functional>
@@ -26,7 +27,7 @@ namespace tessivane {
 
 class TextImageCache {
 public:
-  // Draws text of the given size into a painter whose y grows downwards, its top-left corner at
+  // Draws the text's glyphs into a painter whose y grows downwards, the text's top-left corner at
   // the given point.
   using Renderer = std::function<void(QPainter&, QPointF)>;
 
