@@ -73,6 +73,11 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
   if ((size.width() + 2.0 * margin) * (size.height() + 2.0 * margin) > largestImagePixels) return false;
   const Key key{fraction, painter.renderHints(), textColor};
   if (!key_ || !(*key_ == key)) {
+    // A text painted once (a readout that changes on every paint) is not worth an image.
+    if (!(lastKey_ && *lastKey_ == key)) {
+      lastKey_ = key;
+      return false;
+    }
     // The image's painter takes the target's translation less whole pixels, so that each glyph lands
     // on the same fraction of a pixel as it would in the target.
     QImage canvas(static_cast<int>(std::ceil(size.width() + 2.0 * margin)),

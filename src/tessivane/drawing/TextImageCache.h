@@ -8,7 +8,8 @@
 // glyphs may be subpixel antialiased, which an image with one alpha per pixel cannot hold. A text
 // that starts between pixels left of or above the device's origin is also drawn as glyphs, and so is
 // one whose ink reaches the edge of the margin it is rendered with. The image is made again when the
-// fractional part of the device position, the render hints or the text colour change; a zoom moves
+// fractional part of the device position, the render hints or the text colour change, from the second
+// paint with the same ones on, so that text that changes at every paint makes no image; a zoom moves
 // labels by whole pixels and keeps it. An image holds about 4 bytes per pixel of the text's inked
 // box (some 1.7 KB for a 7-digit label at 11 px). Main thread.
 #pragma once
@@ -32,7 +33,7 @@ public:
   using Renderer = std::function<void(QPainter&, QPointF)>;
 
   // Blits the text whose layout box has its top-left corner at topLeft, rendering it first when the
-  // image is missing or stale; false, having drawn nothing, when the painter needs the glyphs.
+  // image is missing or stale; false, having drawn nothing, when the glyphs are to be drawn.
   // textColor is the colour the text takes where its runs name none.
   bool draw(QPainter& painter, QPointF topLeft, QSizeF size, const QColor& textColor, const Renderer& render);
 
@@ -47,7 +48,8 @@ private:
     bool operator==(const Key&) const = default;
   };
 
-  std::optional<Key> key_;
+  std::optional<Key> key_;      // of the image
+  std::optional<Key> lastKey_;  // of the last paint, which made no image
   bool blits_ = false;  // false when the ink reached the image's border
   QImage image_;   // the inked part only; null when the text leaves no ink
   QPoint offset_;  // of the image from the whole device pixel of the text's top-left corner

@@ -98,11 +98,11 @@ TEST(TextRunLayout, TheKeptImagePaintsWhatTheGlyphsPaint) {
     QImage background = c.noisy ? noisyImage(c.format) : QImage(160, 90, c.format);
     if (!c.noisy) background.fill(Qt::transparent);
     const QImage glyphs = painted(background, layouts, true, c.antialiasedText);
-    // The first paint makes the images, the second only blits them.
-    EXPECT_EQ(painted(background, layouts, false, c.antialiasedText), glyphs)
-        << "format " << c.format << ", noisy " << c.noisy << ", antialiased " << c.antialiasedText;
-    EXPECT_EQ(painted(background, layouts, false, c.antialiasedText), glyphs)
-        << "format " << c.format << ", noisy " << c.noisy << ", antialiased " << c.antialiasedText;
+    // The first paint draws glyphs, the second makes the images, the third only blits them.
+    for (int paint = 1; paint <= 3; ++paint)
+      EXPECT_EQ(painted(background, layouts, false, c.antialiasedText), glyphs)
+          << "paint " << paint << ", format " << c.format << ", noisy " << c.noisy << ", antialiased "
+          << c.antialiasedText;
   }
 }
 
@@ -113,7 +113,9 @@ TEST(TextRunLayout, TextWithoutAColourFollowsTheAppearanceThroughTheKeptImage) {
   const std::vector<PlacedLayout> layouts{{&label, {5.0, 25.0}}};
   for (const bool dark : {false, true, false}) {
     Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = !dark});
-    EXPECT_EQ(painted(background, layouts, false, true), painted(background, layouts, true, true)) << "dark " << dark;
+    const QImage glyphs = painted(background, layouts, true, true);
+    for (int paint = 1; paint <= 3; ++paint)
+      EXPECT_EQ(painted(background, layouts, false, true), glyphs) << "dark " << dark << ", paint " << paint;
   }
   Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
 }
