@@ -15,15 +15,15 @@ constexpr double largestInkMargin = 64.0;
 // A text larger than this is drawn as glyphs rather than kept as an image.
 constexpr double largestImagePixels = 1 << 22;
 
-// The smallest rectangle holding every pixel with ink; empty for an image without ink. A premultiplied
-// pixel without ink is zero.
-QRect inkedRect(const QImage& image) {
-  const int width = image.width();
+// The smallest rectangle holding every pixel with ink in area, which lies at the image's origin; empty
+// without ink. A premultiplied pixel without ink is zero.
+QRect inkedRect(const QImage& image, const QRect& area) {
+  const int width = area.width();
   int left = width;
   int right = -1;
   int top = -1;
   int bottom = -1;
-  for (int y = 0; y < image.height(); ++y) {
+  for (int y = 0; y < area.height(); ++y) {
     const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
     quint32 ink = 0;
     for (int x = 0; x < width; ++x) ink |= line[x];
@@ -38,6 +38,16 @@ QRect inkedRect(const QImage& image) {
     bottom = y;
   }
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The image texts are rendered into before their ink is copied out. Kept from text to text, since
+// each new image costs a paint engine of its own, which costs far more than rendering a label.
+QImage& scratchCanvas(QSize size) {
+  static QImage canvas;
+  if (canvas.width() < size.width() || canvas.height() < size.height())
+    canvas = QImage(std::max(canvas.width(), size.width()), std::max(canvas.height(), size.height()),
+                    QImage::Format_ARGB32_Premultiplied);
+  return canvas;
 }
 
 }  // namespace
@@ -80,11 +90,15 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
     }
     // The image's painter takes the target's translation less whole pixels, so that each glyph lands
     // on the same fraction of a pixel as it would in the target.
-    QImage canvas(static_cast<int>(std::ceil(size.width() + 2.0 * margin)),
-                  static_cast<int>(std::ceil(size.height() + 2.0 * margin)), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    const QRect area(0, 0, static_cast<int>(std::ceil(size.width() + 2.0 * margin)),
+                     static_cast<int>(std::ceil(size.height() + 2.0 * margin)));
+    QImage& canvas = scratchCanvas(area.size());
     {
       QPainter imagePainter(&canvas);
+      imagePainter.setCompositionMode(QPainter::CompositionMode_Source);
+      imagePainter.fillRect(area, Qt::transparent);
+      imagePainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      imagePainter.setClipRect(area);
       imagePainter.setRenderHints(imagePainter.renderHints(), false);
       imagePainter.setRenderHints(key.hints, true);
       imagePainter.setLayoutDirection(painter.layoutDirection());
@@ -92,9 +106,9 @@ bool TextImageCache::draw(QPainter& painter, QPointF topLeft, QSizeF size, const
           QTransform::fromTranslate(device.dx() - (whole.x() - margin), device.dy() - (whole.y() - margin)));
       render(imagePainter, topLeft);
     }
-    const QRect ink = inkedRect(canvas);
+    const QRect ink = inkedRect(canvas, area);
     // Ink up to the border may have been cut off: such a text keeps to its glyphs.
-    blits_ = ink.isEmpty() || canvas.rect().adjusted(1, 1, -1, -1).contains(ink);
+    blits_ = ink.isEmpty() || area.adjusted(1, 1, -1, -1).contains(ink);
     image_ = ink.isEmpty() || !blits_ ? QImage() : canvas.copy(ink);
     offset_ = ink.topLeft() - QPoint(static_cast<int>(margin), static_cast<int>(margin));
     key_ = key;
