@@ -120,7 +120,9 @@ void BM_TextElementsPaint(benchmark::State& state) {
   container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
   container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight, 0, 0));
   QImage image = target();
-  paintInto(container, image, true);  // glyphs laid out once, as on a pane's first paint
+  // As after a pane's first paints: texts laid out at the first, kept as images from the second.
+  paintInto(container, image, true);
+  paintInto(container, image, true);
   for (auto _ : state) {
     paintInto(container, image, true);
     benchmark::ClobberMemory();

@@ -88,7 +88,10 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
         text.setTextFormat(Qt::PlainText);
         text.setPerformanceHint(QStaticText::AggressiveCaching);
         std::optional<QPen> pen;
-        if (piece.color) pen = QPen(*piece.color);
+        if (piece.color)
+          pen = QPen(*piece.color);
+        else
+          takesTextColor_ = true;
         runs_.push_back(
             PlacedRun{std::move(text), piece.font, std::move(pen), QPointF(x, top + ascent - piece.offset - piece.ascent)});
       }
@@ -101,6 +104,15 @@ void TextRunLayout::layOut(const std::vector<std::pair<QString, TextAttributes>>
 }
 
 void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
+  if (runs_.empty()) return;
+  const QColor textColor = takesTextColor_ ? NamedColors::color(NamedColor::textColor) : QColor();
+  const auto drawn = image_.draw(painter, topLeft, size_, textColor, [this, &textColor](QPainter& target, QPointF at) {
+    drawGlyphs(target, at, textColor);
+  });
+  if (!drawn) drawGlyphs(painter, topLeft, textColor);
+}
+
+void TextRunLayout::drawGlyphs(QPainter& painter, QPointF topLeft, const QColor& textColor) const {
   std::optional<QPen> textPen;  // made only when a run needs it
   for (const PlacedRun& run : runs_) {
     // Setting an equal font still rebuilds the painter's device font: most labels share one.
@@ -108,7 +120,7 @@ void TextRunLayout::draw(QPainter& painter, QPointF topLeft) const {
     if (run.pen) {
       painter.setPen(*run.pen);
     } else {
-      if (!textPen) textPen = QPen(NamedColors::color(NamedColor::textColor));
+      if (!textPen) textPen = QPen(textColor);
       painter.setPen(*textPen);
     }
     painter.drawStaticText(topLeft + run.topLeft, run.text);

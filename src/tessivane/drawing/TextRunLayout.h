@@ -4,7 +4,8 @@
 //
 // Sizes are in device-independent pixels; a font size is a pixel size ("system font 11" is 11 px).
 // Runs without a colour take the text colour of the appearance current when drawn, so a layout may be
-// kept across appearance changes; each run keeps its prepared glyphs. Main thread.
+// kept across appearance changes; each run keeps its prepared glyphs, and the whole text is kept as an
+// image where blitting it paints the same pixels. Main thread.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,7 @@
 #include <QtGui/QStaticText>
 
 #include "platform/text/AttributedText.h"
+#include "tessivane/drawing/TextImageCache.h"
 
 class QPainter;
 
@@ -47,9 +49,12 @@ private:
   };
 
   void layOut(const std::vector<std::pair<QString, TextAttributes>>& runs);
+  void drawGlyphs(QPainter& painter, QPointF topLeft, const QColor& textColor) const;
 
   std::vector<PlacedRun> runs_;
   QSizeF size_;
+  bool takesTextColor_ = false;  // some run names no colour
+  mutable TextImageCache image_;
 };
 
 }  // namespace tessivane
