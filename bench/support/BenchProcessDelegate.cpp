@@ -18,8 +18,12 @@ void failBenchSetup(const std::string& what) {
 }
 
 BenchProcessDelegate& installBenchProcessDelegate(std::string_view folderPrefix) {
-  static BenchProcessDelegate* installed = [folderPrefix] {
-    const std::filesystem::path folder = makeBenchFolder(folderPrefix);
+  static BenchProcessDelegate& installed = installBenchProcessDelegateIn(makeBenchFolder(folderPrefix));
+  return installed;
+}
+
+BenchProcessDelegate& installBenchProcessDelegateIn(const std::filesystem::path& folder) {
+  static BenchProcessDelegate* installed = [&folder] {
     setenv("TESSIVANE_HOME", folder.c_str(), 1);
     MainQueue::shared().bindToCurrentThread();
     // Left installed until exit: work still queued at exit may ask for it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ private:
 // Installs the benchmark's delegate once per process, its store and library in a new folder named
 // after folderPrefix (removed at exit), and answers it. Later calls answer the same delegate.
 BenchProcessDelegate& installBenchProcessDelegate(std::string_view folderPrefix);
+// The same with the store and library in folder (kept), such as a store another process made.
+BenchProcessDelegate& installBenchProcessDelegateIn(const std::filesystem::path& folder);
 
 // Ends a benchmark whose setup failed, naming what failed.
 [[noreturn]] void failBenchSetup(const std::string& what);

@@ -2,10 +2,14 @@
 // the same kind of work: msconvert converting the run's mzML file, in the same run of the program.
 //
 // The run comes from TESSIVANE_BENCH_MZML (an mzML file made by ../shared/tools/gen_lcms.py; the
-// 1.2 GB run of bench/rawforge/xml-import-bench.sh is the standard one), imported once in 8 slices
-// before the cases (not measured). BM_MzMLExport reports wall time, spectra/s, the MB written and
-// MB/s, the peak resident memory during the export (VmRSS, and what it added to the resident size
-// before) and the machine's load, with one worker building the spectrum elements and with eight.
+// 1.2 GB run of bench/rawforge/xml-import-bench.sh is the standard one), imported in 8 slices by a
+// child process before the cases, as the import service imports for the application; this process
+// then opens the store and exports, so that the figures hold what the export holds and not what the
+// import left behind (TESSIVANE_BENCH_STORE keeps the store for later runs, see ImportedBenchStore.h).
+// BM_MzMLExport reports wall time, spectra/s, the MB written and MB/s, the resident memory before
+// the export, the peak resident memory during it (VmRSS) and what it added to the resident size
+// before, the machine's load, and apart the import's time and peak memory when this run imported,
+// with one worker building the spectrum elements and with eight.
 // The exported file is removed unless TESSIVANE_BENCH_MZML_EXPORT names where to keep it
 // (bench/peers/mzml-export-acceptance.sh checks it with the peers).
 // BM_MsconvertPeer times `msconvert --mzML` on the input file when msconvert is installed.
@@ -20,12 +24,14 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
 #include "support/BenchFolder.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
+#include "support/ImportedBenchStore.h"
 #include "support/MsconvertPeer.h"
 #include "tessivane/exchange/ChromatogramMzMLExport.h"
 #include "tessivane/operations/RunOperations.h"
@@ -42,17 +48,20 @@ void BM_MzMLExport(benchmark::State& state) {
     state.SkipWithError(bench::missingBenchMzMLInput);
     return;
   }
-  BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-mzml-export-bench");
+  const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(*input);
+  BenchProcessDelegate& delegate = bench::installBenchProcessDelegateIn(store.folder);
   registerRunOperations();
-  const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const char* kept = std::getenv("TESSIVANE_BENCH_MZML_EXPORT");
   const std::filesystem::path output =
       kept != nullptr ? std::filesystem::path(kept) : bench::makeBenchFolder("tessivane-mzml-export") / "export.mzML";
 
   ManagedObjectContext& context = delegate.managedObjectContext();
   context.reset();
-  auto* run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(runID).value_or(nullptr));
+  const std::optional<ManagedObjectID> runID =
+      delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
+  auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
   if (run == nullptr) bench::failBenchSetup("the imported run is gone");
+  const double residentBefore = bench::statusMegabytes("VmRSS").value_or(0.0);
   double seconds = 0;
   double peakResident = 0;
   double addedResident = 0;
@@ -85,7 +94,10 @@ void BM_MzMLExport(benchmark::State& state) {
   state.counters["wall s"] = seconds;
   state.counters["VmRSS peak MiB"] = peakResident;
   state.counters["RSS added MiB"] = addedResident;
+  state.counters["RSS before MiB"] = residentBefore;
   state.counters["load"] = load;
+  if (store.importSeconds) state.counters["import s (apart)"] = *store.importSeconds;
+  if (store.importPeakMegabytes) state.counters["import peak MiB (apart)"] = *store.importPeakMegabytes;
   if (kept == nullptr) std::filesystem::remove(output);
 }
 

@@ -20,8 +20,12 @@ Error writeFailure(const std::filesystem::path& path, std::string_view what, int
 }  // namespace
 
 SerialFileWriter::SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity,
-                                   Observer observer)
-    : descriptor_(descriptor), path_(std::move(path)), byteCapacity_(byteCapacity), observer_(std::move(observer)) {
+                                   Observer observer, Recycler recycler)
+    : descriptor_(descriptor),
+      path_(std::move(path)),
+      byteCapacity_(byteCapacity),
+      observer_(std::move(observer)),
+      recycler_(std::move(recycler)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -35,7 +39,7 @@ bool SerialFileWriter::write(std::string bytes) {
     return failure_.has_value() || stopping_ || blocks_.empty() || waitingBytes_ < byteCapacity_;
   });
   if (failure_ || stopping_) return false;
-  waitingBytes_ += bytes.size();
+  waitingBytes_ += bytes.capacity();
   blocks_.push_back(std::move(bytes));
   changed_.notify_all();
   return true;
@@ -88,11 +92,14 @@ void SerialFileWriter::run() {
     lock.unlock();
     Expected<void> written = skip ? Expected<void>() : writeAll(block);
     if (written && !skip && observer_) observer_(block);
+    const std::size_t size = block.size();
+    const std::size_t held = block.capacity();
+    if (recycler_) recycler_(std::move(block));
     lock.lock();
     writing_ = false;
-    waitingBytes_ -= block.size();
+    waitingBytes_ -= held;
     if (!written && !failure_) failure_ = written.error();
-    if (written && !skip) bytesWritten_ += block.size();
+    if (written && !skip) bytesWritten_ += size;
     changed_.notify_all();
   }
 }

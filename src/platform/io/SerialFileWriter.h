@@ -1,11 +1,14 @@
 // SerialFileWriter - writes the byte blocks handed to it to an open file on a thread of its own, one
 // after another in the order they were handed over, so that a producer can go on making the next
-// block meanwhile. Blocks waiting to be written are bounded by a byte capacity: a producer that
-// gets ahead waits for room, which keeps memory flat however large the file grows.
+// block meanwhile. Blocks waiting to be written are bounded by a byte capacity, counted on the
+// memory their strings hold: a producer that gets ahead waits for room, which keeps memory flat
+// however large the file grows.
 //
 // The first failure to write is kept; from then on nothing more is written and write() answers
 // false, so that the producer can stop. An optional observer sees every block right after it has
-// been written in full, on the writer's thread (a digest of the file as written, for instance).
+// been written in full, on the writer's thread (a digest of the file as written, for instance). An
+// optional recycler then gets every block taken, written or dropped after a failure, back on the
+// writer's thread, so that a producer can build its next block in the storage of an earlier one.
 //
 // Thread-safe. close() (or destruction) ends the thread; the file is closed by close().
 #pragma once
@@ -29,17 +32,19 @@ namespace tessivane {
 class SerialFileWriter {
 public:
   using Observer = std::function<void(std::string_view written)>;
+  using Recycler = std::function<void(std::string&& block)>;
 
   // Takes over descriptor (open for writing); path names the file in errors.
-  SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity, Observer observer = {});
+  SerialFileWriter(int descriptor, std::filesystem::path path, std::size_t byteCapacity, Observer observer = {},
+                   Recycler recycler = {});
   // Writes what is waiting, then closes the file if close() has not.
   ~SerialFileWriter();
   SerialFileWriter(const SerialFileWriter&) = delete;
   SerialFileWriter& operator=(const SerialFileWriter&) = delete;
 
-  // Hands bytes over, waiting while the blocks waiting hold byteCapacity bytes or more (a block is
-  // always taken when nothing waits). False, and the bytes dropped, once a write has failed or the
-  // writer is closed.
+  // Hands bytes over, waiting while the blocks waiting hold byteCapacity bytes of memory or more (a
+  // block is always taken when nothing waits). False, and the bytes dropped, once a write has failed
+  // or the writer is closed.
   bool write(std::string bytes);
   // Waits until every block handed over has been written (or dropped after a failure); answers the
   // first failure.
@@ -59,6 +64,7 @@ private:
   std::filesystem::path path_;
   std::size_t byteCapacity_;
   Observer observer_;
+  Recycler recycler_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -4,9 +4,10 @@
 // deliver(). Results are passed to the consumer strictly in number order, one at a time, on the
 // thread of whichever builder completed the run of ready results; a consumer call never overlaps
 // another. take() hands out a number only while fewer than `window` results lie between the next
-// one to consume and it, so that results waiting for an earlier one stay bounded; it waits for room
-// otherwise. The item at the head of the order is always held by a builder that is not waiting, so
-// the hand-off cannot block itself.
+// one to consume and it, and, when a weigher is given, while the results waiting for an earlier one
+// weigh less than the weight budget (their bytes, for instance), so that the results waiting stay
+// bounded; it waits for room otherwise. The item at the head of the order is always handed out and
+// always held by a builder that is not waiting, so the hand-off cannot block itself.
 //
 // stop() ends the hand-off early (a builder failed, the work was cancelled): take() answers nothing
 // from then on, and results not yet consumed are dropped.
@@ -28,14 +29,20 @@ template <class Result>
 class InOrderHandOff {
 public:
   using Consumer = std::function<void(std::size_t item, Result&& result)>;
+  using Weigher = std::function<std::size_t(const Result& result)>;
 
-  InOrderHandOff(std::size_t count, std::size_t window, Consumer consumer)
-      : count_(count), window_(window < 1 ? 1 : window), consumer_(std::move(consumer)) {}
+  InOrderHandOff(std::size_t count, std::size_t window, Consumer consumer, Weigher weigher = {},
+                 std::size_t weightBudget = 0)
+      : count_(count),
+        window_(window < 1 ? 1 : window),
+        consumer_(std::move(consumer)),
+        weigher_(std::move(weigher)),
+        weightBudget_(weightBudget) {}
 
   // The next item to build; none once every item is taken or the hand-off stopped.
   std::optional<std::size_t> take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || nextToTake_ >= count_ || nextToTake_ < nextToConsume_ + window_; });
+    changed_.wait(lock, [&] { return stopped_ || nextToTake_ >= count_ || hasRoomForNext(); });
     if (stopped_ || nextToTake_ >= count_) return std::nullopt;
     return nextToTake_++;
   }
@@ -44,11 +51,13 @@ public:
   void deliver(std::size_t item, Result result) {
     std::unique_lock lock(mutex_);
     if (stopped_) return;
+    if (weigher_) readyWeight_ += weigher_(result);
     ready_.emplace(item, std::move(result));
     if (consuming_) return;  // the thread consuming takes it in turn
     consuming_ = true;
     while (!stopped_ && !ready_.empty() && ready_.begin()->first == nextToConsume_) {
       auto node = ready_.extract(ready_.begin());
+      if (weigher_) readyWeight_ -= weigher_(node.mapped());
       lock.unlock();
       consumer_(node.key(), std::move(node.mapped()));
       lock.lock();
@@ -62,6 +71,7 @@ public:
     std::lock_guard lock(mutex_);
     stopped_ = true;
     ready_.clear();
+    readyWeight_ = 0;
     changed_.notify_all();
   }
 
@@ -77,9 +87,17 @@ public:
   }
 
 private:
+  bool hasRoomForNext() const {
+    if (nextToTake_ == nextToConsume_) return true;  // the head: nothing can wait for it
+    return nextToTake_ < nextToConsume_ + window_ && (!weigher_ || readyWeight_ < weightBudget_);
+  }
+
   const std::size_t count_;
   const std::size_t window_;
   Consumer consumer_;
+  Weigher weigher_;
+  const std::size_t weightBudget_;
+  std::size_t readyWeight_ = 0;  // of the results in ready_
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -145,6 +145,11 @@ std::string XMLWriter::takeText() {
   return std::exchange(text_, std::string());
 }
 
+void XMLWriter::reuseStorage(std::string&& buffer) {
+  buffer.assign(text_);
+  text_ = std::move(buffer);
+}
+
 void XMLWriter::closeStartTag() {
   if (!startTagOpen_) return;
   text_ += '>';

@@ -56,6 +56,9 @@ public:
   // The text not yet taken.
   const std::string& text() const { return text_; }
   std::string takeText();
+  // Collects the text from now on in buffer's storage (its bytes are dropped, its capacity kept),
+  // such as a string taken earlier and written out, so that writing in parts need not allocate anew.
+  void reuseStorage(std::string&& buffer);
   // All bytes written so far, taken or not: the offset of the next byte in the whole document.
   std::uint64_t bytesWritten() const { return bytesTaken_ + text_.size(); }
   // The number of open elements.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/xml/XMLWriter.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
@@ -39,6 +41,7 @@ constexpr std::string_view exportFinishedReason = "Export of chromatogram finish
 constexpr std::int64_t mzMLProgressStep = 30;
 constexpr std::size_t maximumMzMLWorkers = 8;
 constexpr std::size_t mzMLBatchesAheadPerWorker = 2;
+constexpr std::size_t mzMLMS1ShareOfBatch = 5;  // a batch holds at most batchSize / 5 MS1 spectra
 // A worker empties its context after this many batches; in between it keeps the run loaded.
 constexpr std::size_t mzMLBatchesPerContextReset = 20;
 
@@ -66,6 +69,31 @@ struct MzMLBatchText {
   std::int64_t fragmentCount = 0;
 };
 
+// The storage of batch texts once written, for the next batches: the workers build their texts in
+// it rather than in fresh strings, so that the export holds the texts in flight and no more, and
+// its threads do not each grow a heap of freed text.
+struct MzMLTextStorage {
+  std::mutex mutex;
+  std::vector<std::string> spare;
+  std::size_t kept = 0;  // spare strings kept at most; more are freed
+
+  std::string take() {
+    std::lock_guard lock(mutex);
+    if (spare.empty()) return {};
+    std::string storage = std::move(spare.back());
+    spare.pop_back();
+    return storage;
+  }
+
+  // Storage much larger than the text it held (grown for an unusually long batch) is freed rather
+  // than lent on, so that outsized strings do not circulate.
+  void give(std::string&& storage) {
+    if (storage.capacity() > 4 * storage.size()) return;
+    std::lock_guard lock(mutex);
+    if (spare.size() < kept) spare.push_back(std::move(storage));
+  }
+};
+
 // The state of one export, shared by the preparation, the workers and the finishing step. The
 // workers build batches side by side; the file, its byte count, index and counts are touched only
 // by the batches' consumer (one at a time, in order), and before and after the workers run.
@@ -79,8 +107,10 @@ struct MzMLExportState {
   // so that their reads do not all wait in turn for the main thread.
   std::shared_ptr<PersistentStoreCoordinator> workerStore;
   MzMLExportPlan plan;
+  std::vector<std::size_t> batchStarts;  // of each batch in plan.spectra, then the list's end
   MzMLFixedTexts fixedTexts;
   std::shared_ptr<Sha1Digest> digest = std::make_shared<Sha1Digest>();
+  std::shared_ptr<MzMLTextStorage> textStorage = std::make_shared<MzMLTextStorage>();
   std::unique_ptr<SerialFileWriter> writer;
   std::int64_t byteCounter = 0;
   std::vector<MzMLIndexEntry> index;
@@ -314,25 +344,43 @@ Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(Manag
   return objects;
 }
 
-// Turns the batch's spectra and selections back into faults, keeping the run loaded: faulting the
-// run again for every batch would decode its models and maps each time.
-void releaseBatchSpectra(ManagedObjectContext& context, const std::unordered_map<ManagedObjectID, Spectrum*>& objects) {
-  for (const auto& [id, spectrum] : objects) {
-    if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(spectrum))
-      for (PrecursorSelection* selection : fragment->precursorSelections()) (void)context.refreshObject(selection);
-    (void)context.refreshObject(spectrum);
+// Turns a built spectrum and its selections back into faults, so that its values go at once; the
+// run stays loaded: faulting it again for every batch would decode its models and maps each time.
+void releaseBuiltSpectrum(ManagedObjectContext& context, Spectrum& spectrum) {
+  if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum))
+    for (PrecursorSelection* selection : fragment->precursorSelections()) (void)context.refreshObject(selection);
+  (void)context.refreshObject(&spectrum);
+}
+
+// The element of one planned spectrum.
+XMLElement mzMLSpectrumElement(MzMLExportState& state, const Spectrum& spectrum, const MzMLPlannedSpectrum& planned,
+                               MzMLBatchText& text, MzMLProgressCounts& progress) {
+  const XMLAttributeList attributes{{"index", fmt::format("{}", planned.spectrumNumber - 1)},
+                                    {"id", fmt::format("scan={}", planned.spectrumNumber)}};
+  if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum)) {
+    XMLAttributeList precursorAttributes;
+    if (planned.precursorSpectrumRef > 0)
+      precursorAttributes.push_back({"spectrumRef", fmt::format("scan={}", planned.precursorSpectrumRef)});
+    ++text.fragmentCount;
+    ++progress.fragments;
+    state.anyFragmentBuilt.store(true);
+    return fragment->mzMLElementWithAttributesPrecursorAttributes(attributes, precursorAttributes);
   }
+  ++text.ms1Count;
+  ++progress.ms1;
+  return spectrumMzMLElementWithAttributes(spectrum, attributes);
 }
 
 // Builds the elements of one batch (on the context's queue) into text, each element's offset
-// counted from the start of the batch's text.
+// counted from the start of the batch's text; the text goes into the storage of a written batch.
 Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectContext& context,
                                        std::span<const MzMLPlannedSpectrum> batch, MzMLProgressCounts& progress) {
   Expected<std::unordered_map<ManagedObjectID, Spectrum*>> objects = fetchBatchSpectra(context, batch);
   if (!objects) return unexpected(objects.error());
 
   static const std::string prefix = "\r" + std::string(ChromatogramMzMLDocument::spectrumListDepth, '\t');
-  const XMLWriter::Format format = ChromatogramMzMLDocument::format(ChromatogramMzMLDocument::spectrumListDepth);
+  XMLWriter writer(ChromatogramMzMLDocument::format(ChromatogramMzMLDocument::spectrumListDepth));
+  writer.reuseStorage(state.textStorage->take());
   MzMLBatchText text;
   for (const MzMLPlannedSpectrum& planned : batch) {
     ++progress.handled;
@@ -342,33 +390,16 @@ Expected<MzMLBatchText> buildMzMLBatch(MzMLExportState& state, ManagedObjectCont
         return unexpected(mzMLExportError(
             MzMLExportErrors::fileNotWrittenCode,
             "The mzML file could not be written because spectra of the chromatogram were deleted during the export."));
-      const Spectrum& spectrum = *found->second;
-      const XMLAttributeList attributes{{"index", fmt::format("{}", planned.spectrumNumber - 1)},
-                                        {"id", fmt::format("scan={}", planned.spectrumNumber)}};
-      XMLElement element{"spectrum"};
-      if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum)) {
-        XMLAttributeList precursorAttributes;
-        if (planned.precursorSpectrumRef > 0)
-          precursorAttributes.push_back({"spectrumRef", fmt::format("scan={}", planned.precursorSpectrumRef)});
-        element = fragment->mzMLElementWithAttributesPrecursorAttributes(attributes, precursorAttributes);
-        ++text.fragmentCount;
-        ++progress.fragments;
-        state.anyFragmentBuilt.store(true);
-      } else {
-        element = spectrumMzMLElementWithAttributes(spectrum, attributes);
-        ++text.ms1Count;
-        ++progress.ms1;
-      }
-      XMLWriter writer(format);
+      const XMLElement element = mzMLSpectrumElement(state, *found->second, planned, text, progress);
+      releaseBuiltSpectrum(context, *found->second);
+      text.index.push_back(
+          MzMLIndexEntry{planned.spectrumNumber, static_cast<std::int64_t>(writer.text().size() + prefix.size())});
       writer.writeRaw(prefix);
       writer.writeElement(element);
-      text.index.push_back(
-          MzMLIndexEntry{planned.spectrumNumber, static_cast<std::int64_t>(text.bytes.size() + prefix.size())});
-      text.bytes += writer.takeText();
     }
     if (progress.handled == mzMLProgressStep) progress.report(state);
   }
-  releaseBatchSpectra(context, *objects);
+  text.bytes = writer.takeText();
   return text;
 }
 
@@ -385,9 +416,31 @@ void writeMzMLBatch(MzMLExportState& state, MzMLBatchText&& batch) {
 }
 
 std::span<const MzMLPlannedSpectrum> plannedBatch(const MzMLExportState& state, std::size_t batchIndex) {
-  const std::span<const MzMLPlannedSpectrum> spectra = state.plan.spectra;
-  const std::size_t start = batchIndex * state.options.batchSize;
-  return spectra.subspan(start, std::min(state.options.batchSize, spectra.size() - start));
+  const std::size_t start = state.batchStarts[batchIndex];
+  return std::span<const MzMLPlannedSpectrum>(state.plan.spectra).subspan(start, state.batchStarts[batchIndex + 1] - start);
+}
+
+// Where each batch starts in the list, and the end of the list last: batchSize spectra a batch, of
+// which a fifth at most MS1 spectra. An MS1 scan holds many times the points of a fragment spectrum,
+// so that stretches of MS1 scans alone (before and after the gradient) would make batches of many
+// megabytes, held by every worker at once.
+std::vector<std::size_t> mzMLBatchStarts(const std::vector<MzMLPlannedSpectrum>& spectra, std::size_t batchSize) {
+  const std::size_t ms1PerBatch = std::max<std::size_t>(1, batchSize / mzMLMS1ShareOfBatch);
+  std::vector<std::size_t> starts{0};
+  std::size_t inBatch = 0;
+  std::size_t ms1InBatch = 0;
+  for (std::size_t index = 0; index < spectra.size(); ++index) {
+    const bool ms1 = !spectra[index].isFragment && !spectra[index].skipped;
+    if (inBatch == batchSize || (ms1 && ms1InBatch == ms1PerBatch)) {
+      starts.push_back(index);
+      inBatch = 0;
+      ms1InBatch = 0;
+    }
+    ++inBatch;
+    if (ms1) ++ms1InBatch;
+  }
+  if (!spectra.empty()) starts.push_back(spectra.size());
+  return starts;
 }
 
 // One of the workers: takes batches in list order until none is left, each built in the worker's
@@ -471,12 +524,14 @@ void abandonMzMLExport(MzMLExportState& state) {
 
 // The workers on the default queue, and the finishing step on the main queue after them all.
 void queueMzMLWork(const std::shared_ptr<MzMLExportState>& state, OperationQueue& queue) {
-  state->options.batchSize = std::max<std::size_t>(1, state->options.batchSize);
-  const std::size_t batchCount = (state->plan.spectra.size() + state->options.batchSize - 1) / state->options.batchSize;
+  state->batchStarts = mzMLBatchStarts(state->plan.spectra, std::max<std::size_t>(1, state->options.batchSize));
+  const std::size_t batchCount = state->batchStarts.size() - 1;
   const std::size_t workerCount = mzMLWorkerCount(state->options, batchCount);
+  state->textStorage->kept = workerCount;
   state->batches = std::make_unique<InOrderHandOff<MzMLBatchText>>(
       batchCount, workerCount * mzMLBatchesAheadPerWorker,
-      [raw = state.get()](std::size_t, MzMLBatchText&& batch) { writeMzMLBatch(*raw, std::move(batch)); });
+      [raw = state.get()](std::size_t, MzMLBatchText&& batch) { writeMzMLBatch(*raw, std::move(batch)); },
+      [](const MzMLBatchText& batch) { return batch.bytes.capacity(); }, state->options.aheadByteCapacity);
   std::vector<std::shared_ptr<BlockOperation>> workers;
   auto finishing = std::make_shared<BlockOperation>([state] { finishMzMLExport(state); });
   // Runs also when the finishing step does not (it was cancelled): the completion still comes, once.
@@ -538,7 +593,8 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
   }
   state->writer = std::make_unique<SerialFileWriter>(
       *descriptor, file, options.writerByteCapacity,
-      [digest = state->digest](std::string_view written) { digest->update(written); });
+      [digest = state->digest](std::string_view written) { digest->update(written); },
+      [storage = state->textStorage](std::string&& written) { storage->give(std::move(written)); });
   writeMzMLText(*state, std::move(state->fixedTexts.head));
   if (state->progressUpdater)
     state->progressUpdater(ProgressUpdaterValues{.maximumIndicatorValue = static_cast<double>(state->plan.spectra.size())});

@@ -36,10 +36,14 @@ class Chromatogram;
 using MzMLExportCompletion =
     std::function<void(bool success, std::optional<Error> error, std::int64_t spectra, std::int64_t fragmentSpectra)>;
 
+// The memory the export holds is bounded by the texts in flight: those being built (one batch a
+// worker), those built ahead of an earlier batch (aheadByteCapacity) and those waiting at the writer
+// (writerByteCapacity); the texts once written lend their storage to the next batches.
 struct MzMLExportOptions {
-  std::size_t batchSize = 50;                        // spectra fetched and built at a time
-  std::size_t workerCount = 0;                       // threads building batches; 0: one a processor, at most 8
-  std::size_t writerByteCapacity = 64 * 1024 * 1024;  // bytes waiting at the writer before the worker waits
+  std::size_t batchSize = 50;                       // spectra fetched and built at a time, a fifth of them MS1 at most
+  std::size_t workerCount = 0;                      // threads building batches; 0: one a processor, at most 8
+  std::size_t writerByteCapacity = 8 * 1024 * 1024;  // bytes waiting at the writer before the worker waits
+  std::size_t aheadByteCapacity = 16 * 1024 * 1024;  // bytes of batches built ahead before workers wait
 };
 
 struct MzMLExportErrors {

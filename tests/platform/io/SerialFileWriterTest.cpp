@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/TemporaryFolder.h"
 
@@ -23,7 +24,9 @@ TEST(SerialFileWriter, WritesBlocksInOrderAndShowsThemToTheObserver) {
   std::string observed;
   std::string expected;
   {
-    SerialFileWriter writer(descriptor, file, 16, [&](std::string_view written) { observed += written; });
+    std::string recycled;  // the recycler runs on the writer's thread, after the observer
+    SerialFileWriter writer(descriptor, file, 16, [&](std::string_view written) { observed += written; },
+                            [&](std::string&& block) { recycled += block; });
     std::thread producer([&] {
       for (int i = 0; i < 500; ++i) ASSERT_TRUE(writer.write("block " + std::to_string(i) + ";"));
     });
@@ -31,6 +34,7 @@ TEST(SerialFileWriter, WritesBlocksInOrderAndShowsThemToTheObserver) {
     producer.join();
     ASSERT_TRUE(writer.drain().has_value());
     EXPECT_EQ(writer.bytesWritten(), expected.size());
+    EXPECT_EQ(recycled, expected) << "every block comes back whole, in order";
     ASSERT_TRUE(writer.close().has_value());
     EXPECT_FALSE(writer.write("late")) << "a closed writer takes nothing";
   }
@@ -43,9 +47,12 @@ TEST(SerialFileWriter, KeepsTheFirstFailureAndWritesNothingAfterIt) {
   const int descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (descriptor < 0) GTEST_SKIP() << "no /dev/full";
   std::size_t observed = 0;
-  SerialFileWriter writer(descriptor, "/dev/full", 1024, [&](std::string_view) { ++observed; });
+  std::vector<std::string> recycled;
+  SerialFileWriter writer(descriptor, "/dev/full", 1024, [&](std::string_view) { ++observed; },
+                          [&](std::string&& block) { recycled.push_back(std::move(block)); });
   (void)writer.write("first");
   Expected<void> drained = writer.drain();
+  EXPECT_EQ(recycled, std::vector<std::string>{"first"}) << "a block that failed comes back too";
   ASSERT_FALSE(drained.has_value());
   EXPECT_NE(drained.error().message().find("/dev/full"), std::string::npos) << drained.error().message();
   EXPECT_TRUE(writer.hasFailed());

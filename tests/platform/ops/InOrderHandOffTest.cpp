@@ -58,6 +58,30 @@ TEST(InOrderHandOff, ResultsOfManyBuildersAreConsumedInOrderWithinTheWindow) {
   EXPECT_TRUE(handOff.isComplete());
 }
 
+// Results waiting for an earlier one hold builders back once they weigh the budget; the head is
+// always handed out, so a budget smaller than one result still gets through.
+TEST(InOrderHandOff, AWeightBudgetHoldsBuildersBackWhileHeavyResultsWait) {
+  std::atomic<std::size_t> consumedCount{0};
+  InOrderHandOff<std::size_t> handOff(
+      4, 4, [&](std::size_t, std::size_t&&) { ++consumedCount; }, [](const std::size_t& weight) { return weight; }, 10);
+  ASSERT_EQ(handOff.take(), 0u);
+  ASSERT_EQ(handOff.take(), 1u);
+  handOff.deliver(1, 10);  // waits for item 0 and fills the budget
+  std::size_t consumedWhenTaken = 0;
+  std::thread builder([&] {
+    EXPECT_EQ(handOff.take(), 2u);
+    consumedWhenTaken = consumedCount.load();
+    handOff.deliver(2, 50);
+    EXPECT_EQ(handOff.take(), 3u) << "the head is handed out whatever it weighs";
+    handOff.deliver(3, 50);
+  });
+  handOff.deliver(0, 1);
+  builder.join();
+  EXPECT_EQ(consumedWhenTaken, 2u) << "item 2 was handed out only once the heavy result went on";
+  EXPECT_EQ(handOff.take(), std::nullopt);
+  EXPECT_TRUE(handOff.isComplete());
+}
+
 TEST(InOrderHandOff, AStopEndsTakingAndDropsWhatWasNotConsumed) {
   std::vector<std::size_t> consumed;
   InOrderHandOff<int> handOff(10, 4, [&](std::size_t item, int&&) { consumed.push_back(item); });

@@ -148,7 +148,8 @@ TEST(XMLWriter, NumbersIgnoreTheProcessLocale) {
   EXPECT_EQ(writer.text(), "<cvParam value=\"1234.5\" small=\"1e-05\"></cvParam>");
 }
 
-// Exports write a head, then elements one at a time, and record each element's offset.
+// Exports write a head, then elements one at a time, and record each element's offset; a part once
+// written out lends its storage to the next.
 TEST(XMLWriter, CountsBytesAcrossTakenParts) {
   XMLWriter writer;
   writer.writeDeclaration();
@@ -160,9 +161,12 @@ TEST(XMLWriter, CountsBytesAcrossTakenParts) {
     writer.startElement("spectrum");
     writer.writeIntegerAttribute("index", index);
     writer.endElement();
-    file += writer.takeText();
+    std::string part = writer.takeText();
+    file += part;
+    writer.reuseStorage(std::move(part));
   }
   EXPECT_EQ(writer.bytesWritten(), file.size());
+  EXPECT_EQ(file.find("<spectrum index=\"1\""), file.rfind("<spectrum index=\"1\"")) << "a reused part starts empty";
   for (std::uint64_t offset : offsets) EXPECT_EQ(file.substr(offset, 16), "<spectrum index=");
 }
 

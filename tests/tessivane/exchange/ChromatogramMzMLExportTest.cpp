@@ -219,7 +219,8 @@ TEST_F(ChromatogramMzMLExportTest, TheFileDoesNotDependOnTheBatchSizeOrTheWorker
   const std::vector<MzMLExportOptions> choices{
       {.batchSize = 50, .workerCount = 1}, {.batchSize = 1, .workerCount = 1}, {.batchSize = 7, .workerCount = 1},
       {.batchSize = 51, .workerCount = 1}, {.batchSize = 1, .workerCount = 4}, {.batchSize = 7, .workerCount = 3},
-      {.batchSize = 50, .workerCount = 8}};
+      {.batchSize = 50, .workerCount = 8},
+      {.batchSize = 3, .workerCount = 4, .writerByteCapacity = 1, .aheadByteCapacity = 1}};
   for (const MzMLExportOptions& options : choices) {
     SCOPED_TRACE(fmt::format("{} spectra a batch, {} workers", options.batchSize, options.workerCount));
     const std::filesystem::path file =
