@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +57,45 @@ MapRect mapRectOf(const Data& bytes) {
   return MapRect{values[0], values[1], values[2], values[3]};
 }
 
+// The maps decoded last, with the archives they came from. Every context that reads a run from the
+// store decodes its map again (megabytes through the generic archive reader, tens of milliseconds
+// each); an archive equal byte for byte to one of these takes its value, whose cells are shared.
+class RecentlyDecodedMaps {
+public:
+  // Archives smaller than this decode faster than they compare.
+  static constexpr std::size_t smallestKeptArchive = std::size_t{64} << 10;
+  static constexpr std::size_t keptMaps = 2;
+
+  std::optional<ChromatogramMapDataDictionary> find(std::span<const std::uint8_t> archive) {
+    if (archive.size() < smallestKeptArchive) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_)
+      if (std::ranges::equal(entry.archive, archive)) return entry.dictionary;
+    return std::nullopt;
+  }
+
+  void keep(std::span<const std::uint8_t> archive, const ChromatogramMapDataDictionary& dictionary) {
+    if (archive.size() < smallestKeptArchive) return;
+    std::lock_guard lock(mutex_);
+    entries_.push_front({Data(archive.begin(), archive.end()), dictionary});
+    if (entries_.size() > keptMaps) entries_.pop_back();
+  }
+
+  // Never destroyed: a context may read a run on a worker while the process exits.
+  static RecentlyDecodedMaps& shared() {
+    static RecentlyDecodedMaps* const maps = new RecentlyDecodedMaps;
+    return *maps;
+  }
+
+private:
+  struct Entry {
+    Data archive;
+    ChromatogramMapDataDictionary dictionary;
+  };
+  std::mutex mutex_;
+  std::deque<Entry> entries_;  // the most recent first
+};
+
 }  // namespace
 
 void ChromatogramMapDataTransformer::registerShared() {
@@ -86,15 +127,18 @@ Data ChromatogramMapDataTransformer::archivedData(const ChromatogramMapDataDicti
 std::optional<ChromatogramMapDataDictionary> ChromatogramMapDataTransformer::dictionaryWithArchivedData(
     std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return std::nullopt;
+  if (std::optional<ChromatogramMapDataDictionary> decoded = RecentlyDecodedMaps::shared().find(bytes)) return decoded;
   ChromatogramMapDataDictionary dictionary;
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes, ArchiveRegistry::shared(), archiveLimits);
   if (!unarchiver) {
     logWarning(mapDataLogCategory, fmt::format("Stored map data cannot be read: {}", unarchiver.error().message()));
     return dictionary;
   }
-  dictionary.mapData = entryBytes(*unarchiver, mapDataKey, 0);
+  if (std::optional<Data> cells = entryBytes(*unarchiver, mapDataKey, 0))
+    dictionary.mapData = std::make_shared<const Data>(std::move(*cells));
   if (std::optional<Data> size = entryBytes(*unarchiver, mapSizeKey, mapSizeBytes)) dictionary.mapSize = mapSizeOf(*size);
   if (std::optional<Data> range = entryBytes(*unarchiver, xyRangeKey, xyRangeBytes)) dictionary.xyRange = mapRectOf(*range);
+  RecentlyDecodedMaps::shared().keep(bytes, dictionary);
   return dictionary;
 }
 

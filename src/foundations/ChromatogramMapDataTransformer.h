@@ -5,9 +5,12 @@
 // it: "mapData" (the cell bytes, unchanged), "mapSize" (8 bytes: columns, then rows, as unsigned
 // 32-bit little-endian integers; only the low 32 bits of each count are kept) and "xyRange" (16
 // bytes: origin x, origin y, width and height as 32-bit little-endian floats). Every program
-// registers it under its name before its store opens (tessivaneModel does). Stateless, thread-safe.
+// registers it under its name before its store opens (tessivaneModel does). Thread-safe: the last
+// large maps decoded are kept with their archives, so that the same archive read again (a run read
+// by one context after another) is not decoded again.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,12 +21,17 @@
 
 namespace tessivane {
 
-// The in-memory value: the entries the map has.
+// The in-memory value: the entries the map has. The cell bytes (megabytes for a full-size map) are
+// shared and never changed, so that a copy of the value (every context that reads the run takes
+// one) costs no copy of the cells; a changed map is a new value.
 struct ChromatogramMapDataDictionary {
-  std::optional<Data> mapData;
+  std::shared_ptr<const Data> mapData;
   std::optional<MapSize> mapSize;
   std::optional<MapRect> xyRange;
-  friend bool operator==(const ChromatogramMapDataDictionary&, const ChromatogramMapDataDictionary&) = default;
+  friend bool operator==(const ChromatogramMapDataDictionary& a, const ChromatogramMapDataDictionary& b) {
+    const bool sameCells = a.mapData == b.mapData || (a.mapData && b.mapData && *a.mapData == *b.mapData);
+    return sameCells && a.mapSize == b.mapSize && a.xyRange == b.xyRange;
+  }
 };
 
 class ChromatogramMapDataTransformer : public ValueTransformer {

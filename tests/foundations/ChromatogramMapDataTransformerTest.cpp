@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "foundations/ChromatogramMapDataTransformer.h"
@@ -21,7 +22,7 @@ ChromatogramMapDataDictionary readBack(const Data& bytes) {
 }
 
 TEST(ChromatogramMapDataTransformer, MapSizeAloneIsEightLittleEndianBytes) {
-  ChromatogramMapDataDictionary sizeOnly{std::nullopt, MapSize{300, 200}, std::nullopt};
+  ChromatogramMapDataDictionary sizeOnly{nullptr, MapSize{300, 200}, std::nullopt};
   Expected<Data> stored = ChromatogramMapDataTransformer().transformedValue(sizeOnly);
   ASSERT_TRUE(stored.has_value());
   Expected<KeyedUnarchiver> archive = KeyedUnarchiver::create(*stored);
@@ -33,20 +34,42 @@ TEST(ChromatogramMapDataTransformer, MapSizeAloneIsEightLittleEndianBytes) {
 }
 
 TEST(ChromatogramMapDataTransformer, EntriesComeBackWithTheRangeInSinglePrecision) {
-  ChromatogramMapDataDictionary map{Data{1, 2, 3, 4, 5, 6, 7, 8}, MapSize{2, 1}, MapRect{400.1, 0.3, 1200, 60}};
+  ChromatogramMapDataDictionary map{std::make_shared<const Data>(Data{1, 2, 3, 4, 5, 6, 7, 8}), MapSize{2, 1},
+                                    MapRect{400.1, 0.3, 1200, 60}};
   Expected<Data> stored = ChromatogramMapDataTransformer().transformedValue(map);
   ASSERT_TRUE(stored.has_value());
   ChromatogramMapDataDictionary read = readBack(*stored);
-  EXPECT_EQ(read.mapData, map.mapData);
+  ASSERT_NE(read.mapData, nullptr);
+  EXPECT_EQ(*read.mapData, *map.mapData);
   EXPECT_EQ(read.mapSize, map.mapSize);
   ASSERT_TRUE(read.xyRange.has_value());
   EXPECT_EQ(read.xyRange->x, static_cast<double>(400.1f));
   EXPECT_EQ(read.xyRange->y, static_cast<double>(0.3f));
   EXPECT_EQ(read.xyRange->width, 1200.0);
 
-  ChromatogramMapDataDictionary huge{std::nullopt, MapSize{(std::uint64_t{1} << 32) + 5, 7}, std::nullopt};
+  ChromatogramMapDataDictionary huge{nullptr, MapSize{(std::uint64_t{1} << 32) + 5, 7}, std::nullopt};
   EXPECT_EQ(readBack(*ChromatogramMapDataTransformer().transformedValue(huge)).mapSize, (MapSize{5, 7}))
       << "only the low 32 bits of a count are stored";
+}
+
+// A run's map is read again by every context that reads the run: the same archive gives the value
+// decoded before, cells shared; an archive that differs in one byte is decoded on its own.
+TEST(ChromatogramMapDataTransformer, ALargeArchiveReadAgainSharesTheCellsDecodedBefore) {
+  auto mapOfCells = [](std::uint8_t last) {
+    Data cells(std::size_t{512} << 10, 7);
+    cells.back() = last;
+    return ChromatogramMapDataDictionary{std::make_shared<const Data>(std::move(cells)), MapSize{1024, 128}, std::nullopt};
+  };
+  const Data archive = ChromatogramMapDataTransformer::archivedData(mapOfCells(1));
+  const ChromatogramMapDataDictionary first = readBack(archive);
+  const ChromatogramMapDataDictionary again = readBack(archive);
+  EXPECT_EQ(first, mapOfCells(1));
+  ASSERT_NE(first.mapData, nullptr);
+  EXPECT_EQ(again.mapData, first.mapData) << "the cells were decoded again";
+
+  const ChromatogramMapDataDictionary other = readBack(ChromatogramMapDataTransformer::archivedData(mapOfCells(2)));
+  EXPECT_EQ(other, mapOfCells(2));
+  EXPECT_EQ(readBack(archive), mapOfCells(1));
 }
 
 TEST(ChromatogramMapDataTransformer, EmptyDataIsNoMapData) {
@@ -90,7 +113,7 @@ TEST(ChromatogramMapDataTransformer, DamagedArchivesReadAsMissingEntries) {
          a.encodeData("mapData", Data{9});
          a.encodeData("mapSize", Data{1, 0, 0, 0});
        }),
-       {Data{9}, std::nullopt, std::nullopt}},
+       {std::make_shared<const Data>(Data{9}), std::nullopt, std::nullopt}},
       {"a range of text", crafted([](KeyedArchiver& a) { a.encodeString("xyRange", "0 0 1 1"); }), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(readBack(c.bytes()), c.expected) << c.what;

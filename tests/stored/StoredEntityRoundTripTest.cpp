@@ -55,7 +55,7 @@ PropertyValue sampleValue(const AttributeDescription& attribute, int serial) {
     case AttributeType::transformable:
       if (attribute.valueTransformerName() == AttributedTextTransformer::name) return std::any(AttributedText(text));
       if (attribute.valueTransformerName() == ChromatogramMapDataTransformer::name)
-        return std::any(ChromatogramMapDataDictionary{Data(text.begin(), text.end()), MapSize{3, 2}, std::nullopt});
+        return std::any(ChromatogramMapDataDictionary{std::make_shared<const Data>(text.begin(), text.end()), MapSize{3, 2}, std::nullopt});
       return std::any(ArchivedBytes{Data(text.begin(), text.end())});
   }
   return {};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -200,13 +201,13 @@ Expected<void> PersistentStore::openForReading() {
   Expected<std::unique_ptr<SqliteConnection>> reader =
       SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, busyPolicyOf(description_));
   if (!reader) return unexpected(reader.error());
-  reader_ = std::move(*reader);
+  versionReader_ = std::move(*reader);
   if (!description_.readOnly) return {};
-  Expected<bool> isStore = hasStoreMetadataTable(*reader_);
+  Expected<bool> isStore = hasStoreMetadataTable(*versionReader_);
   if (!isStore) return unexpected(isStore.error());
   if (!*isStore)
     return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
-  return checkExistingStore(*reader_);
+  return checkExistingStore(*versionReader_);
 }
 
 // Runs inside the opening transaction: a new file gets the schema, an existing store is checked
@@ -334,14 +335,41 @@ Expected<std::int64_t> PersistentStore::readKeyCounter(const EntityDescription& 
 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
                                                                         std::int64_t primaryKey) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  return fetchRowOn(*reader_, entity, primaryKey);
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  return fetchRowOn(**reader, entity, primaryKey);
 }
 
 void PersistentStore::setReadCheck(ReadCheck check) {
-  std::lock_guard lock(readMutex_);
+  std::lock_guard lock(readCheckMutex_);
   readCheck_ = std::move(check);
+}
+
+// An idle connection when there is one, else a new one: a read never waits for another thread's
+// read, nor for one of its own that it runs inside (a fetch that faults objects as it goes).
+Expected<PersistentStore::ReadConnection> PersistentStore::takeReadConnection() {
+  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
+  {
+    std::lock_guard lock(idleReadersMutex_);
+    if (!idleReaders_.empty()) {
+      ReadConnection reader(idleReaders_.back().release(), ReadConnectionReturn{this});
+      idleReaders_.pop_back();
+      return reader;
+    }
+  }
+  Expected<std::unique_ptr<SqliteConnection>> opened =
+      SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, busyPolicyOf(description_));
+  if (!opened) return unexpected(opened.error());
+  return ReadConnection(opened->release(), ReadConnectionReturn{this});
+}
+
+// Connections beyond what the processors can use at once are closed, so that a burst of nested
+// reads leaves no crowd of idle connections behind.
+void PersistentStore::ReadConnectionReturn::operator()(SqliteConnection* connection) const {
+  std::unique_ptr<SqliteConnection> returned(connection);
+  static const std::size_t idleLimit = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+  std::lock_guard lock(store->idleReadersMutex_);
+  if (store->idleReaders_.size() < idleLimit) store->idleReaders_.push_back(std::move(returned));
 }
 
 void PersistentStore::setBatchDeleteCheck(BatchDeleteCheck check) {
@@ -349,7 +377,8 @@ void PersistentStore::setBatchDeleteCheck(BatchDeleteCheck check) {
   batchDeleteCheck_ = std::move(check);
 }
 
-Expected<void> PersistentStore::checkRead() const {
+Expected<void> PersistentStore::checkRead() {
+  std::lock_guard lock(readCheckMutex_);
   if (!readCheck_) return {};
   return readCheck_();
 }
@@ -414,9 +443,9 @@ Expected<PersistentStore::Row> PersistentStore::decodeRow(const EntityDescriptio
 
 Expected<std::vector<PersistentStore::Row>> PersistentStore::fetchRows(const EntityDescription& entity,
                                                                       const std::vector<std::int64_t>& keys) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> select = reader_->statement(schema_.mapping(entity).selectManySql);
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  Expected<SqliteStatement> select = (*reader)->statement(schema_.mapping(entity).selectManySql);
   if (!select) return unexpected(select.error());
   select->bindText(1, jsonKeyArray(keys));
   std::vector<Row> rows;
@@ -433,9 +462,9 @@ Expected<std::vector<PersistentStore::Row>> PersistentStore::fetchRows(const Ent
 
 Expected<std::optional<const EntityDescription*>> PersistentStore::entityOfRow(const EntityDescription& entity,
                                                                               std::int64_t primaryKey) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> select = reader_->statement(
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  Expected<SqliteStatement> select = (*reader)->statement(
       fmt::format(R"(SELECT "_entity" FROM {} WHERE "_pk" = ?1)", schema_.mapping(entity).table));
   if (!select) return unexpected(select.error());
   select->bindInteger(1, primaryKey);
@@ -450,10 +479,10 @@ Expected<std::optional<const EntityDescription*>> PersistentStore::entityOfRow(c
 Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchRowReferences(const EntityDescription& entity,
                                                                                        bool includesSubentities) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
   Expected<SqliteStatement> select =
-      reader_->statement(includesSubentities ? mapping.selectKeysWithSubentitiesSql : mapping.selectKeysSql);
+      (*reader)->statement(includesSubentities ? mapping.selectKeysWithSubentitiesSql : mapping.selectKeysSql);
   if (!select) return unexpected(select.error());
   if (includesSubentities) {
     for (std::size_t i = 0; i < mapping.kindOfEntityNames.size(); ++i)
@@ -473,9 +502,9 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchRowRe
 
 Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDestinations(
     const RelationshipDescription& relationship, std::int64_t ownerKey) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> select = reader_->statement(schema_.toManyKeysSql(relationship));
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  Expected<SqliteStatement> select = (*reader)->statement(schema_.toManyKeysSql(relationship));
   if (!select) return unexpected(select.error());
   select->bindInteger(1, ownerKey);
   std::vector<RowReference> references;
@@ -491,9 +520,9 @@ Expected<std::vector<PersistentStore::RowReference>> PersistentStore::fetchDesti
 
 Expected<std::vector<PersistentStore::OwnedReference>> PersistentStore::fetchDestinationsOfOwners(
     const RelationshipDescription& relationship, const std::vector<std::int64_t>& ownerKeys) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> select = reader_->statement(schema_.toManyKeysOfOwnersSql(relationship));
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  Expected<SqliteStatement> select = (*reader)->statement(schema_.toManyKeysOfOwnersSql(relationship));
   if (!select) return unexpected(select.error());
   select->bindText(1, jsonKeyArray(ownerKeys));
   std::vector<OwnedReference> references;
@@ -507,10 +536,12 @@ Expected<std::vector<PersistentStore::OwnedReference>> PersistentStore::fetchDes
   }
 }
 
+// Asked of the one reference connection: each connection counts the commits of the others from its
+// own start, so two connections' counts cannot be compared, and a commit must be seen once.
 Expected<std::int64_t> PersistentStore::dataVersion() {
-  std::lock_guard lock(readMutex_);
   if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> pragma = reader_->statement("PRAGMA data_version");
+  std::lock_guard lock(versionMutex_);
+  Expected<SqliteStatement> pragma = versionReader_->statement("PRAGMA data_version");
   if (!pragma) return unexpected(pragma.error());
   Expected<bool> row = pragma->step();
   if (!row) return unexpected(row.error());
@@ -533,9 +564,9 @@ Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const std::s
 
 Expected<void> PersistentStore::query(std::string_view sql, const std::function<void(SqliteStatement&)>& bind,
                                       const std::function<Expected<void>(const SqliteStatement&)>& onRow) {
-  std::lock_guard lock(readMutex_);
-  if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  Expected<SqliteStatement> select = reader_->statement(sql);
+  Expected<ReadConnection> reader = takeReadConnection();
+  if (!reader) return unexpected(reader.error());
+  Expected<SqliteStatement> select = (*reader)->statement(sql);
   if (!select) return unexpected(select.error());
   bind(*select);
   for (;;) {

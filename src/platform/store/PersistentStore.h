@@ -2,8 +2,10 @@
 // that contexts ask of it.
 //
 // Thread-safe: one write connection (saves and key blocks; every transaction BEGIN IMMEDIATE, so a
-// WAL reader never has to upgrade) and one read connection (faults and fetches), each behind its
-// own mutex. Several processes may open the same file; keys are unique across all of them.
+// WAL reader never has to upgrade) behind a mutex, and a pool of read-only connections (faults and
+// fetches): each read takes a connection of its own, so reads of several threads run at once, and
+// each sees every commit made before it began. Several processes may open the same file; keys are
+// unique across all of them.
 //
 // Invariants:
 //   1. A save is one transaction: it is committed whole or rolled back whole.
@@ -178,10 +180,10 @@ public:
   // and nothing is deleted. Callers keep transactions short by passing slices (e.g. 1,000 IDs).
   [[nodiscard]] Expected<std::vector<ManagedObjectID>> batchDelete(std::span<const ManagedObjectID> ids);
 
-  // Consulted before every read of the read connection (rows of faults, fetches, counts, to-many
-  // members); an error it answers fails that read as a failing connection would. Tests set one to
-  // make reads fail (support/store/FailingStoreReads.h); an empty check removes it. It runs under
-  // the read lock, one call at a time.
+  // Consulted before every read (rows of faults, fetches, counts, to-many members, the data version);
+  // an error it answers fails that read as a failing connection would. Tests set one to make reads
+  // fail (support/store/FailingStoreReads.h); an empty check removes it. It runs under a lock of its
+  // own, one call at a time.
   using ReadCheck = std::function<Expected<void>()>;
   void setReadCheck(ReadCheck check);
 
@@ -238,8 +240,14 @@ private:
   [[nodiscard]] Expected<void> deleteRowsOfTree(const EntityDescription& root, std::vector<RequestedRow> requested,
                                                 std::vector<RequestedRow>& deleted);
   const EntityDescription* entityNamed(std::string_view name) const;
-  // Requires: readMutex_ held.
-  [[nodiscard]] Expected<void> checkRead() const;
+  [[nodiscard]] Expected<void> checkRead();
+  // A read connection of the pool, held by one read and given back when it goes.
+  struct ReadConnectionReturn {
+    PersistentStore* store;
+    void operator()(SqliteConnection* connection) const;
+  };
+  using ReadConnection = std::unique_ptr<SqliteConnection, ReadConnectionReturn>;
+  [[nodiscard]] Expected<ReadConnection> takeReadConnection();
   // Moves whenever another connection commits to the file (this store's writer included).
   [[nodiscard]] Expected<std::int64_t> dataVersion();
 
@@ -257,9 +265,13 @@ private:
   std::mutex keyMutex_;  // guards keyBlocks_
   std::unordered_map<const EntityDescription*, KeyBlocks> keyBlocks_;
 
-  std::mutex readMutex_;  // guards reader_ and readCheck_
-  std::unique_ptr<SqliteConnection> reader_;
+  std::mutex readCheckMutex_;  // guards readCheck_, and is held while it runs
   ReadCheck readCheck_;
+  std::mutex idleReadersMutex_;  // guards idleReaders_
+  std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+  // The connection whose data version tells of other connections' commits; it reads nothing else.
+  std::mutex versionMutex_;  // guards versionReader_
+  std::unique_ptr<SqliteConnection> versionReader_;
 
   DerivedValueCache derivedValues_{derivedValueBudget};
 

@@ -117,9 +117,10 @@ private:
                                          std::vector<std::uint64_t>& gridIndexes) const {
     gridIndexes.clear();
     if (spectrum.relativePath.empty() || !spectrum.threshold) return std::vector<XYPoint>();
-    Expected<std::optional<Data>> bytes = reader_.files_.read(spectrum.relativePath);
+    // The kept bytes themselves, not a copy: a whole run's files are read again and again.
+    Expected<std::shared_ptr<const Data>> bytes = reader_.files_.readKept(spectrum.relativePath);
     if (!bytes) return unexpected(bytes.error());
-    if (!*bytes || (*bytes)->empty()) return std::vector<XYPoint>();
+    if (*bytes == nullptr || (*bytes)->empty()) return std::vector<XYPoint>();
     const std::optional<std::pair<double, double>> window =
         options_.decodeWindow ? options_.decodeWindow(spectrum) : std::nullopt;
     std::vector<std::uint64_t>* const indexes = withGridIndexes_ ? &gridIndexes : nullptr;

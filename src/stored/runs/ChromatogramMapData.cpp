@@ -1,6 +1,8 @@
 // ChromatogramMapData - the stored form of a run's intensity map.
 #include "stored/runs/ChromatogramMapData.h"
 
+#include <memory>
+
 #include "platform/archive/RecordPacking.h"
 
 namespace tessivane {
@@ -9,7 +11,7 @@ ChromatogramMapDataDictionary ChromatogramMapData::dictionary() const {
   Data cellBytes;
   cellBytes.reserve(cells.size() * sizeof(float));
   for (float cell : cells) appendFloat32(cellBytes, cell);
-  return ChromatogramMapDataDictionary{std::move(cellBytes), mapSize, xyRange};
+  return ChromatogramMapDataDictionary{std::make_shared<const Data>(std::move(cellBytes)), mapSize, xyRange};
 }
 
 ChromatogramMapData ChromatogramMapData::fromDictionary(const ChromatogramMapDataDictionary& dictionary) {

@@ -98,6 +98,27 @@ TEST_F(StoreDerivedValueTest, ContextsOfTheStoreShareAValueUntilACommitFromAnyCo
   EXPECT_EQ(derivations_, 3);
 }
 
+// Reads through several connections in between neither hide another connection's commit nor report
+// it twice.
+TEST_F(StoreDerivedValueTest, ACommitIsSeenOnceWhicheverConnectionsReadInBetween) {
+  PersistentStore& store = *container_->persistentStoreCoordinator()->persistentStore();
+  EXPECT_EQ(derivedCount(first_), 1u);
+  EXPECT_EQ(testing::sampleLabelsOfNestedReads(store, 3).size(), 3u);
+  EXPECT_EQ(derivedCount(second_), 1u);
+  EXPECT_EQ(derivations_, 1);
+
+  std::unique_ptr<PersistentContainer> other = testing::openContainer(folder_.path() / "store.sqlite");
+  ASSERT_NE(other, nullptr);
+  ManagedObjectContext writer(ConcurrencyType::privateQueue);
+  writer.setPersistentStoreCoordinator(other->persistentStoreCoordinator());
+  insertSample(writer, "saved by another coordinator");
+  EXPECT_EQ(testing::sampleLabelsOfNestedReads(store, 3).size(), 3u);
+  EXPECT_EQ(derivedCount(first_), 2u);
+  EXPECT_EQ(testing::sampleLabelsOfNestedReads(store, 3).size(), 3u);
+  EXPECT_EQ(derivedCount(second_), 2u);
+  EXPECT_EQ(derivations_, 2) << "the commit was reported once";
+}
+
 TEST_F(StoreDerivedValueTest, AContextSeeingUnsavedObjectsOfTheEntityDerivesItsOwnValue) {
   EXPECT_EQ(derivedCount(first_), 1u);
   ManagedObjectContext child(ConcurrencyType::privateQueue);

@@ -46,7 +46,8 @@ TEST(ChromatogramMapData, StoredDictionaryIsReadBack) {
   EXPECT_EQ(read.mapSize, (MapSize{3, 1}));
   EXPECT_EQ(read.xyRange, data.xyRange);
 
-  ChromatogramMapDataDictionary partial{Data{0, 0, 0x80, 0x3f, 0x01}, std::nullopt, std::nullopt};
+  ChromatogramMapDataDictionary partial{std::make_shared<const Data>(Data{0, 0, 0x80, 0x3f, 0x01}), std::nullopt,
+                                        std::nullopt};
   read = ChromatogramMapData::fromDictionary(partial);
   EXPECT_EQ(read.cells, std::vector<float>{1.0f}) << "bytes beyond whole floats are ignored";
   EXPECT_EQ(read.mapSize, MapSize{});

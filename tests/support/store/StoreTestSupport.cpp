@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <iterator>
 
 #include "platform/store/PersistentStore.h"
@@ -76,6 +78,24 @@ Expected<std::string> queryPlanOfFetch(PersistentStore& store, std::string_view 
       });
   if (!explained) return unexpected(explained.error());
   return plan;
+}
+
+std::vector<std::string> sampleLabelsOfNestedReads(PersistentStore& store, int depth) {
+  std::vector<std::string> labels;
+  std::function<void(int)> read = [&](int left) {
+    bool first = true;
+    Expected<void> done = store.query(
+        R"(SELECT "label" FROM "Sample" ORDER BY "_pk")", [](SqliteStatement&) {},
+        [&](const SqliteStatement& row) -> Expected<void> {
+          if (!std::exchange(first, false)) return {};
+          labels.emplace_back(row.textColumn(0));
+          if (left > 1) read(left - 1);
+          return {};
+        });
+    EXPECT_TRUE(done.has_value()) << done.error().message();
+  };
+  read(depth);
+  return labels;
 }
 
 std::string fileContents(const std::filesystem::path& path) {

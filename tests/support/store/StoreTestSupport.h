@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/store/PersistentContainer.h"
@@ -45,6 +46,10 @@ private:
 // sub-entities) that match predicate runs in store.
 [[nodiscard]] Expected<std::string> queryPlanOfFetch(PersistentStore& store, std::string_view entityName,
                                                      const Predicate& predicate);
+
+// The first sample label that each of depth reads of store sees, the reads open at once, one inside
+// the other's open statement: each reads on a connection of its own.
+std::vector<std::string> sampleLabelsOfNestedReads(PersistentStore& store, int depth);
 
 // The bytes of a file ("" when it cannot be read), to show that a refused file was left alone.
 std::string fileContents(const std::filesystem::path& path);
