@@ -351,7 +351,8 @@ private:
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> storedState(const EntityDescription& entity, std::int64_t primaryKey);
   static ObjectState stateOfRow(PersistentStore::Row row);
-  // Loads a fault from its row, read by a fetch of this context (which has no parent).
+  // Loads a fault from its row, read by a fetch of this context while no context of its chain holds
+  // an object of the row's tree unsaved.
   void fulfillFaultFromRow(ManagedObject& object, PersistentStore::Row row);
   ObjectState stateOfLoaded(const ManagedObject& object) const;
   void takeState(ManagedObject& object, ObjectState state);
