@@ -174,9 +174,9 @@ Expected<FetchResult> FetchRequestExecution::runInStore() {
       return std::move(*rows);
     }
     default: {
-      // A child's objects take their ancestors' values, so only a context on the store reads rows.
-      loadsRows_ = request_.resultType == FetchRequest::ResultType::managedObject &&
-                   !request_.returnsObjectsAsFaults && context_.parentContext() == nullptr;
+      // No context of the chain holds an object of the tree unsaved, so the rows are what a child's
+      // faults would read too.
+      loadsRows_ = request_.resultType == FetchRequest::ResultType::managedObject && !request_.returnsObjectsAsFaults;
       Expected<std::vector<Match>> matches = storeMatches(true, true);
       if (!matches) return unexpected(matches.error());
       return results(*matches);

@@ -28,6 +28,7 @@ ManagedObjectContext::~ManagedObjectContext() { discardUnsavedInserts(); }
 void ManagedObjectContext::discardUnsavedInserts() {
   ObjectList inserted;
   inserted.swap(inserted_);
+  for (const ManagedObject* object : inserted) pendingObjects_.remove(object->entity().rootEntity(), object->primaryKey_);
   for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
 }
 
@@ -77,7 +78,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   object->becomeInserted();
   ManagedObject* inserted = object.get();
   registered_.emplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
-  inserted_.push_back(inserted);
+  listPending(inserted_, *inserted);
   inserted->awakeFromInsert();
   return inserted;
 }
@@ -198,8 +199,9 @@ Expected<ManagedObject*> ManagedObjectContext::existingObjectWithID(const Manage
 Expected<void> ManagedObjectContext::fulfillFault(ManagedObject& object) {
   // The object's own registration is a fault (possibly already marked deleted, when a cascade or a
   // nullify reaches it), so its values come from the parent or the store.
-  Expected<ObjectState> state = parent_ != nullptr ? stateFromParent(object.entity(), object.primaryKey_)
-                                                   : storedState(object.entity(), object.primaryKey_);
+  Expected<ObjectState> state = ancestorsHoldPending(object.entity(), object.primaryKey_)
+                                    ? stateFromParent(object.entity(), object.primaryKey_)
+                                    : storedState(object.entity(), object.primaryKey_);
   if (!state) return unexpected(state.error());
   takeState(object, std::move(*state));
   object.awakeFromFetch();
@@ -212,8 +214,13 @@ Expected<void> ManagedObjectContext::fulfillFaults(const ObjectList& objects) {
   for (ManagedObject* object : objects)
     if (object->isFault_ && seen.insert(object).second) faults.push_back(object);
   if (faults.empty()) return {};
-  Expected<void> loaded = parent_ != nullptr ? fulfillFaultsFromParent(faults) : fulfillFaultsFromStore(faults);
-  if (!loaded) return loaded;
+  ObjectList heldAbove, stored;
+  for (ManagedObject* object : faults)
+    (ancestorsHoldPending(object->entity(), object->primaryKey_) ? heldAbove : stored).push_back(object);
+  if (!stored.empty())
+    if (Expected<void> loaded = fulfillFaultsFromStore(stored); !loaded) return loaded;
+  if (!heldAbove.empty())
+    if (Expected<void> loaded = fulfillFaultsFromParent(heldAbove); !loaded) return loaded;
   for (ManagedObject* object : faults)  // rows that are gone: the single load names the error
     if (Expected<void> single = object->fulfillFault(); !single) return single;
   return {};
@@ -235,9 +242,10 @@ Expected<void> ManagedObjectContext::fulfillFaultsFromStore(const ObjectList& fa
   return {};
 }
 
-// One call on the parent's queue for every fault (see invariant 5); a state the parent cannot give
-// is left for the single load to report. A parent reading from the store reads the rows it has not
-// loaded in one statement per entity, as stateOf would read them one by one.
+// One call on the parent's queue for every fault held unsaved above (see invariant 5); a state the
+// parent cannot give is left for the single load to report. The rows the parent would read from the
+// store (held neither by it nor above it any more) are read in one statement per entity, as stateOf
+// would read them one by one.
 Expected<void> ManagedObjectContext::fulfillFaultsFromParent(const ObjectList& faults) {
   std::vector<std::optional<ObjectState>> states(faults.size());
   Expected<void> asked = parent_->performAndWait([&] {
@@ -246,7 +254,7 @@ Expected<void> ManagedObjectContext::fulfillFaultsFromParent(const ObjectList& f
     for (std::size_t i = 0; i < faults.size(); ++i) {
       const ManagedObject* registered = parent.findRegistered(faults[i]->entity(), faults[i]->primaryKey_);
       const bool answeredAbove = registered != nullptr && (registered->isDeleted_ || !registered->isFault_);
-      if (parent.parent_ == nullptr && !answeredAbove) {
+      if (!answeredAbove && !parent.ancestorsHoldPending(faults[i]->entity(), faults[i]->primaryKey_)) {
         storedByEntity[&faults[i]->entity()].push_back(i);
       } else if (Expected<ObjectState> state = parent.stateOf(faults[i]->entity(), faults[i]->primaryKey_)) {
         states[i] = std::move(*state);
@@ -297,7 +305,7 @@ Expected<ObjectState> ManagedObjectContext::stateOf(const EntityDescription& ent
       return stateOfLoaded(*registered);
     }
   }
-  if (parent_ != nullptr) return stateFromParent(entity, primaryKey);
+  if (ancestorsHoldPending(entity, primaryKey)) return stateFromParent(entity, primaryKey);
   return storedState(entity, primaryKey);
 }
 
@@ -443,21 +451,31 @@ Expected<ManagedObjectContext::MembersByOwner> ManagedObjectContext::memberRefer
   return members;
 }
 
-// The members of the owners that the parent (or without one, the store) holds.
+// The members of the owners as the ancestors hold them unsaved, else as the store lists them: a
+// change of an owner's members (an inverse set, a join, a nullified or cascaded deletion) changes
+// the owner too, so an owner no ancestor holds unsaved has its stored members.
 Expected<ManagedObjectContext::MembersByOwner> ManagedObjectContext::memberReferencesOfOwnersAbove(
     const RelationshipDescription& relationship, const std::vector<ObjectReference>& above) {
-  if (parent_ != nullptr) {
-    Expected<MembersByOwner> answer = unexpected(Error::internal("the parent context did not answer"));
-    Expected<void> asked = parent_->performAndWait([&] { answer = parent_->memberReferencesOfOwners(relationship, above); });
-    if (!asked) return unexpected(asked.error());
-    return answer;
+  std::vector<ObjectReference> heldAbove;
+  std::vector<std::int64_t> keys;
+  for (const ObjectReference& owner : above) {
+    if (ancestorsHoldPending(*owner.entity, owner.primaryKey))
+      heldAbove.push_back(owner);
+    else
+      keys.push_back(owner.primaryKey);
   }
   MembersByOwner members;
+  if (!heldAbove.empty()) {
+    Expected<MembersByOwner> answer = unexpected(Error::internal("the parent context did not answer"));
+    Expected<void> asked =
+        parent_->performAndWait([&] { answer = parent_->memberReferencesOfOwners(relationship, heldAbove); });
+    if (!asked) return unexpected(asked.error());
+    if (!answer) return answer;
+    members = std::move(*answer);
+  }
+  if (keys.empty()) return members;
   Expected<PersistentStore*> store = this->store();
   if (!store) return unexpected(store.error());
-  std::vector<std::int64_t> keys;
-  keys.reserve(above.size());
-  for (const ObjectReference& owner : above) keys.push_back(owner.primaryKey);
   Expected<std::vector<PersistentStore::OwnedReference>> rows = (*store)->fetchDestinationsOfOwners(relationship, keys);
   if (!rows) return unexpected(rows.error());
   for (const PersistentStore::OwnedReference& row : *rows)
@@ -492,10 +510,10 @@ void ManagedObjectContext::addJoinedUnread(const ToManyMembers* joined, std::vec
     if (known.insert(member->primaryKey_).second) references.push_back({&member->entity(), member->primaryKey_});
 }
 
-// The members the parent (or without one, the store) holds.
+// The members the ancestors hold unsaved, else the store's (see memberReferencesOfOwnersAbove).
 Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferencesAbove(
     const RelationshipDescription& relationship, const EntityDescription& ownerEntity, std::int64_t ownerKey) {
-  if (parent_ != nullptr) {
+  if (ancestorsHoldPending(ownerEntity, ownerKey)) {
     Expected<std::vector<ObjectReference>> answer = unexpected(Error::internal("the parent context did not answer"));
     Expected<void> asked =
         parent_->performAndWait([&] { answer = parent_->memberReferences(relationship, ownerEntity, ownerKey); });
@@ -515,7 +533,7 @@ Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferencesAbo
 void ManagedObjectContext::noteUpdated(ManagedObject& object) {
   if (object.isInserted_ || object.isUpdated_) return;
   object.isUpdated_ = true;
-  updated_.push_back(&object);
+  listPending(updated_, object);
 }
 
 void ManagedObjectContext::noteJoinChange(const RelationshipDescription& relationship, const ManagedObject& owner,
@@ -585,7 +603,7 @@ Expected<void> ManagedObjectContext::deleteObject(ManagedObject* object) {
 
 void ManagedObjectContext::markDeleted(ManagedObject& object) {
   object.isDeleted_ = true;
-  deleted_.push_back(&object);
+  listPending(deleted_, object);
   pendingDeletions_.push_back(&object);
 }
 
@@ -796,6 +814,7 @@ void ManagedObjectContext::didSave() {
   inserted_.clear();
   updated_.clear();
   joinChanges_.clear();
+  pendingObjects_.clear();
 }
 
 void ManagedObjectContext::discard(ManagedObject& object) {
@@ -886,7 +905,7 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& c
     slot->second = changed.object.entity->makeObject(
         ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
     slot->second->becomeInserted();
-    inserted_.push_back(slot->second.get());
+    listPending(inserted_, *slot->second);
   }
   // The changed objects that are faults here are read in one request rather than one by one.
   ObjectList changedObjects;
@@ -922,7 +941,7 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& c
 
 Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::ancestorsPendingReferences(
     const EntityDescription& root) {
-  if (parent_ == nullptr) return PendingReferences{};
+  if (!ancestorsHoldPendingOf(root)) return PendingReferences{};
   Expected<PendingReferences> answer = unexpected(Error::internal("the parent context did not answer"));
   Expected<void> asked = parent_->performAndWait([&] { answer = parent_->pendingReferencesFromHereUp(root); });
   if (!asked) return unexpected(asked.error());
@@ -946,6 +965,32 @@ Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::pendingR
   return references;
 }
 
+bool ManagedObjectContext::ancestorsHoldPending(const EntityDescription& entity, std::int64_t primaryKey) const {
+  const EntityDescription& root = entity.rootEntity();
+  for (const ManagedObjectContext* ancestor = parent_; ancestor != nullptr; ancestor = ancestor->parent_)
+    if (ancestor->pendingObjects_.holds(root, primaryKey)) return true;
+  return false;
+}
+
+bool ManagedObjectContext::ancestorsHoldPendingOf(const EntityDescription& root) const {
+  for (const ManagedObjectContext* ancestor = parent_; ancestor != nullptr; ancestor = ancestor->parent_)
+    if (ancestor->pendingObjects_.holdsAnyOf(root)) return true;
+  return false;
+}
+
+void ManagedObjectContext::listPending(ObjectList& list, ManagedObject& object) {
+  list.push_back(&object);
+  pendingObjects_.add(object.entity().rootEntity(), object.primaryKey_);
+}
+
+void ManagedObjectContext::unlistPending(ObjectList& list, const std::function<bool(const ManagedObject*)>& leaves) {
+  std::erase_if(list, [&](const ManagedObject* object) {
+    if (!leaves(object)) return false;
+    pendingObjects_.remove(object->entity().rootEntity(), object->primaryKey_);
+    return true;
+  });
+}
+
 // ---- discarding changes
 
 void ManagedObjectContext::rollback() {
@@ -956,6 +1001,7 @@ void ManagedObjectContext::rollback() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
+  pendingObjects_.clear();
   accessorFailures_.clear();
   for (ManagedObject* object : inserted) discard(*object);
   for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
@@ -972,6 +1018,7 @@ void ManagedObjectContext::reset() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
+  pendingObjects_.clear();
   accessorFailures_.clear();
   mergedRows_.clear();
   registered_.clear();
@@ -982,7 +1029,7 @@ Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
   if (object == nullptr || object->context_ != this)
     return unexpected(Error::invalidArgument("refreshObject: the object is not one of this context's"));
   if (object->isInserted_ || object->isDiscarded_) return {};
-  std::erase(updated_, object);
+  unlistPending(updated_, [object](const ManagedObject* listed) { return listed == object; });
   object->turnIntoFault();
   return {};
 }

@@ -6,7 +6,10 @@
 // has the rules, re-entrance included). The context owns its objects.
 // A context has either a coordinator (its saves write the store) or a parent context (its saves
 // push their changes into the parent, which saves them on). A child's faults read the values its
-// ancestors hold in memory (their unsaved changes included), else the store's row.
+// ancestors hold in memory where one of them holds the object unsaved (inserted, changed or
+// deleted), else the store's row. Which objects a context holds unsaved is readable from any thread
+// (PendingObjectRegistry), so a child reads the store on its own thread, without waiting for an
+// ancestor's queue, where no ancestor holds the object (or, for a fetch, any object of its tree).
 //
 // Invariants:
 //   1. One object per ID (uniquing): every path to a row of the store answers the same object,
@@ -50,6 +53,7 @@
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/MergePolicy.h"
 #include "platform/store/ObjectState.h"
+#include "platform/store/PendingObjectRegistry.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PropertyValue.h"
 
@@ -332,12 +336,23 @@ private:
     std::vector<ObjectReference> deleted;
   };
   [[nodiscard]] Expected<PendingReferences> ancestorsPendingReferences(const EntityDescription& root);
+  // Whether an ancestor holds the object of entity's tree with primaryKey (or any object of root's
+  // tree) unsaved, asked of their registries from this thread. They are asked nearest first: unsaved
+  // changes only climb towards the root (or leave it for the store), so a change held anywhere in
+  // the chain for the whole question is seen, and one that reached the store meanwhile is read there.
+  bool ancestorsHoldPending(const EntityDescription& entity, std::int64_t primaryKey) const;
+  bool ancestorsHoldPendingOf(const EntityDescription& root) const;
+  // Entries of the pending lists (inserted_, updated_, deleted_) come and go through these, which
+  // keep pendingObjects_ in step; a list emptied whole clears it along.
+  void listPending(ObjectList& list, ManagedObject& object);
+  void unlistPending(ObjectList& list, const std::function<bool(const ManagedObject*)>& leaves);
   [[nodiscard]] Expected<PendingReferences> pendingReferencesFromHereUp(const EntityDescription& root);
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> storedState(const EntityDescription& entity, std::int64_t primaryKey);
   static ObjectState stateOfRow(PersistentStore::Row row);
-  // Loads a fault from its row, read by a fetch of this context (which has no parent).
+  // Loads a fault from its row, read by a fetch of this context while no context of its chain holds
+  // an object of the row's tree unsaved.
   void fulfillFaultFromRow(ManagedObject& object, PersistentStore::Row row);
   ObjectState stateOfLoaded(const ManagedObject& object) const;
   void takeState(ManagedObject& object, ObjectState state);
@@ -374,6 +389,7 @@ private:
   // Values merged with a newer row by the save in progress, taken by the objects once it commits.
   std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
+  PendingObjectRegistry pendingObjects_;  // the objects of inserted_, updated_ and deleted_
   // While a save writes this context's changes on, it waits (for the parent's queue or the store),
   // and a wait serves this context's queue: a child's save can then push its changes in the middle
   // of this save, which would mark them saved without having written them. They wait here for the

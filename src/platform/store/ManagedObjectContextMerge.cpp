@@ -172,8 +172,9 @@ void ManagedObjectContext::dropDeletedObjects(const RowKeys& deleted) {
   leaving.reserve(leavingByKey.size());
   for (const auto& [key, object] : leavingByKey) leaving.push_back(object);
   std::unordered_set<const ManagedObject*> gone(leaving.begin(), leaving.end());
-  for (ObjectList* list : {&inserted_, &updated_, &deleted_, &pendingDeletions_})
-    std::erase_if(*list, [&](const ManagedObject* object) { return gone.contains(object); });
+  auto isGone = [&](const ManagedObject* object) { return gone.contains(object); };
+  for (ObjectList* list : {&inserted_, &updated_, &deleted_}) unlistPending(*list, isGone);
+  std::erase_if(pendingDeletions_, isGone);
   for (ManagedObject* object : leaving) {
     object->Observable::willChangeValueForKey(ManagedObject::isDeletedKey);
     object->isDeleted_ = true;
@@ -281,7 +282,7 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
   if (object.isUpdated_ && !object.hasChangedProperties()) {
     object.isUpdated_ = false;
     object.committed_.reset();
-    std::erase(updated_, &object);
+    unlistPending(updated_, [&object](const ManagedObject* listed) { return listed == &object; });
   }
   object.didTurnIntoFault();
 }

@@ -19,6 +19,10 @@ FailingStoreReads::Rule FailingStoreReads::readsFrom(std::size_t first) {
   return [first](std::size_t read) { return read >= first; };
 }
 
+FailingStoreReads::Rule FailingStoreReads::onlyRead(std::size_t failing) {
+  return [failing](std::size_t read) { return read == failing; };
+}
+
 FailingStoreReads::FailingStoreReads(PersistentStore& store, Rule rule) : store_(store), rule_(std::move(rule)) {
   store_.setReadCheck([this]() -> Expected<void> {
     const std::size_t read = seen_++;

@@ -26,6 +26,9 @@ public:
   static Rule firstReads(std::size_t count);
   // Reads from the one numbered first on fail.
   static Rule readsFrom(std::size_t first);
+  // Only the read with this number fails: tried for each number in turn, it fails each read of a
+  // piece of work on its own while every other read of it passes.
+  static Rule onlyRead(std::size_t read);
 
   FailingStoreReads(PersistentStore& store, Rule rule);
   ~FailingStoreReads();

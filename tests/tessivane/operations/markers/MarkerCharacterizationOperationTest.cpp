@@ -416,16 +416,19 @@ TEST_F(MarkerCharacterizationOperationTest, TheDumpOfMarkerPeaksStaysInTheDataFo
   EXPECT_EQ(text.str(), "0.1\t100\r0.2\t200\r0.6\t600\r0.7\t700\r0.8\t800\r");
 }
 
+// The reads of the run fail one at a time, in order, until one is reported: the run's own row read
+// before the fetch only makes it skip the run, so the first reported failure is the markers' fetch.
 TEST_F(MarkerCharacterizationOperationTest, AFailedFetchOfTheMarkersIsRecordedAndTheRunGoesOn) {
   Chromatogram* parallel = tinyRun();
   MolecularMarkerGroup* group = markerGroup();
-  auto operation = characterization(group, {parallel}, nullptr);
-  {
-    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+  std::shared_ptr<MarkerCharacterizationOperation> operation;
+  for (std::size_t read = 0; read < 10 && (operation == nullptr || operation->errors().empty()); ++read) {
+    operation = characterization(group, {parallel}, nullptr);
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::onlyRead(read));
     run(operation);
   }
   const std::vector<Error> errors = operation->errors();
-  ASSERT_FALSE(errors.empty());
+  ASSERT_EQ(errors.size(), 1u) << "the stages after the failed fetch go on without markers";
   EXPECT_EQ(errors.front().code(), MarkerCharacterizationOperation::markerFetchErrorCode);
   EXPECT_EQ(errors.front().message().rfind(
                 "Error when trying to find molecular markers for chromatographic characterisation.", 0),

@@ -460,10 +460,19 @@ TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothing
   ProteinID* protein = newProtein(result, "Alpha protein", "P0001");
   newPeptide(result, protein, "PEPTIDEK", {fragments_[0]});
   MolecularMarkerGroup* group = newMarkerGroup();
-  auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = conversion(result, group, progress);
-  {
-    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::everyRead());
+  // The reads fail one at a time, in order: those before the fetch of the proteins leave the
+  // search without its fragment spectrum model (which ends the run before the group is touched).
+  std::shared_ptr<RecordingProgressManager> progress;
+  std::shared_ptr<SequenceToMarkerOperation> operation;
+  const auto fetchFailed = [&] {
+    if (operation == nullptr) return false;
+    const std::vector<std::int64_t> codes = errorCodes(*operation);
+    return std::ranges::find(codes, SequenceToMarkerOperation::proteinFetchErrorCode) != codes.end();
+  };
+  for (std::size_t read = 0; read < 10 && !fetchFailed(); ++read) {
+    progress = std::make_shared<RecordingProgressManager>();
+    operation = conversion(result, group, progress);
+    testing::FailingStoreReads failing(*delegate_.persistentStore(), testing::FailingStoreReads::onlyRead(read));
     run(operation);
   }
   // The proteins cannot be fetched: none is processed, and the run ends as usual.
