@@ -9,6 +9,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 
 namespace tessivane {
 namespace {
@@ -67,11 +68,7 @@ Expected<void> analyzeSpectrumPeaksOfChromatogram(Chromatogram& chromatogram) {
 }
 
 Expected<void> analyzeFragmentSpectrumPeaksOfChromatogram(Chromatogram& chromatogram) {
-  std::vector<Spectrum*> spectra;
-  for (SpectrumSingle* member : chromatogram.fragmentSpectrum()) {
-    if (spectra.size() == fragmentSpectraConsidered) break;
-    if (auto* spectrum = dynamic_cast<Spectrum*>(member)) spectra.push_back(spectrum);
-  }
+  std::vector<Spectrum*> spectra = earliestFragmentSpectra(chromatogram, fragmentSpectraConsidered);
   if (spectra.empty()) return {};
   std::stable_sort(spectra.begin(), spectra.end(), lessIntense);
   const std::size_t taken = std::min(spectra.size(), fragmentSpectraSampled);

@@ -43,11 +43,14 @@ constexpr double oneSecond = 1.0 / 60.0;  // in minutes
 
 // The spectra of entity whose relationship key points at the run, by ascending start time, loaded;
 // none when the fetch fails (noted as the context's read error).
-std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view entity, std::string_view key) {
+std::vector<Spectrum*> spectraInTimeOrder(Chromatogram& run, std::string_view entity, std::string_view key,
+                                          std::vector<SortDescriptor> order = {SortDescriptor{"startX2"}},
+                                          std::size_t limit = 0) {
   FetchRequest request;
   request.entityName = std::string(entity);
   request.predicate = Predicate::keyPath(key, PredicateOperator::equalTo, &run);
-  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.sortDescriptors = std::move(order);
+  request.fetchLimit = limit;
   request.returnsObjectsAsFaults = false;
   Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
   std::vector<Spectrum*> spectra;
@@ -93,6 +96,8 @@ double runDuration(const std::vector<Spectrum*>& spectra) {
   if (begin < oneSecond) begin = 0.0;
   return end - begin;
 }
+
+bool lessIntense(const Spectrum* a, const Spectrum* b) { return a->ySum().value_or(0.0) < b->ySum().value_or(0.0); }
 
 constexpr std::size_t fragmentCandidateLimit = 1000;
 constexpr std::size_t fragmentSample = 10;
@@ -166,35 +171,27 @@ void analyzeSpectrumPeaks(Chromatogram& run) {
   for (std::size_t segment = 0; segment < segments; ++segment) {
     std::vector<Spectrum*> part(spectra.begin() + static_cast<std::ptrdiff_t>(segment * length),
                                 spectra.begin() + static_cast<std::ptrdiff_t>((segment + 1) * length));
-    std::stable_sort(part.begin(), part.end(), [](const Spectrum* a, const Spectrum* b) {
-      return a->ySum().value_or(0.0) < b->ySum().value_or(0.0);
-    });
+    std::stable_sort(part.begin(), part.end(), lessIntense);
     for (std::size_t i = part.size() - std::min<std::size_t>(part.size(), 2); i < part.size(); ++i)
       sample.push_back(&part[i]->spectrumAccess());
   }
   run.setSpectrumModel(characterized(model, sample));
 }
 
+std::vector<Spectrum*> earliestFragmentSpectra(Chromatogram& run, std::size_t limit) {
+  return spectraInTimeOrder(run, "FragmentSpectrum", SpectrumSingle::Keys::precursorChromatogram,
+                            {SortDescriptor{"startX2"}, SortDescriptor{"ySum"}}, limit);
+}
+
 void analyzeFragmentSpectrumPeaks(Chromatogram& run) {
   const std::shared_ptr<const SpectrumModel> model = run.fragmentSpectrumModel();
-  std::vector<SpectrumSingle*> candidates = run.fragmentSpectrum();
-  if (!model || candidates.empty()) return;
-  if (candidates.size() > fragmentCandidateLimit) candidates.resize(fragmentCandidateLimit);
-  FetchRequest request;
-  request.entityName = "FragmentSpectrum";
-  request.includesSubentities = false;
-  request.predicate = Predicate::andPredicate(
-      {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, &run),
-       Predicate::withFormat("SELF IN %@", {candidates}).value_or(Predicate::falsePredicate())});
-  request.sortDescriptors = {SortDescriptor{"ySum"}};
-  request.fetchLimit = fragmentCandidateLimit;
-  request.resultType = FetchRequest::ResultType::managedObjectID;
-  Expected<std::vector<ManagedObjectID>> ids = run.managedObjectContext()->executeFetchRequestForObjectIDs(request);
-  if (!ids || ids->empty()) return;
+  if (!model) return;
+  std::vector<Spectrum*> candidates = earliestFragmentSpectra(run, fragmentCandidateLimit);
+  if (candidates.empty()) return;
+  std::stable_sort(candidates.begin(), candidates.end(), lessIntense);
   std::vector<const SpectrumAccess*> sample;
-  for (std::size_t i = ids->size() - std::min(ids->size(), fragmentSample); i < ids->size(); ++i)
-    if (auto* spectrum = dynamic_cast<SpectrumSingle*>(run.managedObjectContext()->objectWithID((*ids)[i])))
-      sample.push_back(&spectrum->spectrumAccess());
+  for (std::size_t i = candidates.size() - std::min(candidates.size(), fragmentSample); i < candidates.size(); ++i)
+    sample.push_back(&candidates[i]->spectrumAccess());
   run.setFragmentSpectrumModel(characterized(model, sample));
 }
 

@@ -5,6 +5,7 @@
 // Used on the queue of the run's context.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,8 +33,12 @@ std::vector<XYPoint> basePeakChromatogramData(Chromatogram& run);
 // Characterises the MS1 peak shape from the two most intense spectra of each sixth of the linked
 // run (of all its spectra when it has fewer than 6) and stores the changed model.
 void analyzeSpectrumPeaks(Chromatogram& run);
-// The same for the fragment spectra: the 10 most intense of at most 1000.
+// The same for the fragment spectra: the 10 most intense of the 1000 earliest.
 void analyzeFragmentSpectrumPeaks(Chromatogram& run);
+// The run's first limit fragment spectra by start time (ties by ascending ySum), loaded; none when
+// the fetch fails (noted as the context's read error). A parallel import hands out keys in an order
+// of its own, so samples are taken in time order to be the same for every import of a file.
+std::vector<Spectrum*> earliestFragmentSpectra(Chromatogram& run, std::size_t limit);
 // (start time, summed intensity between x1 and x2) of every steps-th MS1 spectrum from the one at
 // the earlier time to the last one starting at or before the later time (bounds in either
 // order; steps 0 counts as 1). When the links follow the run's time index the spectra are read by

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,28 @@ TEST_F(RunSpectraDataTest, PeakShapeAnalysisStoresTheCharacterisedModel) {
   EXPECT_FALSE(run->spectrumModel()->peakDescription().yEigenPeak.empty()) << "a peak shape was taken";
   EXPECT_TRUE(fresh->peakDescription().yEigenPeak.empty()) << "on a copy: the model handed out stays as it was";
   EXPECT_NE(run->spectrumModelData(), before) << "the changed model is archived";
+}
+
+// A parallel import hands out keys out of time order; the peak shape sample must not depend on them.
+TEST_F(RunSpectraDataTest, EarliestFragmentSpectraAreChosenByTimeWhateverTheirKeys) {
+  Chromatogram* run = newRun();
+  struct Made {
+    double start;
+    double ySum;
+  };
+  const std::vector<Made> made{{4.0, 1.0}, {3.0, 1.0}, {2.0, 9.0}, {2.0, 5.0}, {1.0, 1.0}, {5.0, 1.0}};
+  std::map<const Spectrum*, std::size_t> order;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    FragmentSpectrum* spectrum = newFragmentSpectrum(run, made[i].start, {});
+    spectrum->setYSum(made[i].ySum);
+    order[spectrum] = i;
+  }
+  for (bool saved : {false, true}) {
+    if (saved) ASSERT_TRUE(context().save().has_value());
+    std::vector<std::size_t> chosen;
+    for (const Spectrum* spectrum : earliestFragmentSpectra(*run, 4)) chosen.push_back(order.at(spectrum));
+    EXPECT_EQ(chosen, (std::vector<std::size_t>{4, 3, 2, 1})) << (saved ? "saved" : "unsaved");
+  }
 }
 
 TEST_F(RunSpectraDataTest, SpectrumElementReadsTheStoredPoints) {
