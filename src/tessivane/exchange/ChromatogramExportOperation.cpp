@@ -254,6 +254,10 @@ void ChromatogramExportOperation::appendBatchText(std::span<const ManagedObjectI
       continue;
     }
     writeAsXML(*spectrum, output);
+    if (text.size() >= batchBytesPerWrite) {  // whole elements only: the writer hands on at their ends
+      writeBatch(text);
+      text.clear();
+    }
     if (dynamic_cast<FragmentSpectrum*>(spectrum) != nullptr) ++counts.fragmentSpectra;
     else ++counts.spectra;
     if ((counts.spectra + counts.fragmentSpectra) % spectraPerProgressReport == 0) {

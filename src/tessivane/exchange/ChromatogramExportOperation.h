@@ -7,7 +7,8 @@
 // fewer (WorkSlicing.h). The operation and each slice read the store in contexts of their own (the
 // run must be saved: what the main context holds unsaved is not exported), so that no read waits
 // for the main thread. Each slice runs on the default queue, building
-// batches of 300 spectra, each batch's text written as one piece; the context is reset after each
+// batches of 300 spectra, each batch's text written in pieces of whole elements (one piece unless
+// it grows beyond batchBytesPerWrite); the context is reset after each
 // batch, so that memory stays flat however large the run. A batch's spectra are loaded with their
 // values and precursor selections in a few statements (SpectrumBatchFetch.h), and its points are
 // decoded on the run's spectrum models, decoded once by the operation: a slice never loads the
@@ -44,6 +45,9 @@ class ChromatogramExportOperation final : public Operation {
 public:
   static constexpr std::size_t minimumIDsPerSlice = 500;
   static constexpr std::size_t idsPerBatch = 300;
+  // A batch's text goes to the file once it holds this much, so that a batch of large MS1 spectra
+  // does not hold its whole text (tens of megabytes) in every slice at once.
+  static constexpr std::size_t batchBytesPerWrite = 8 * 1024 * 1024;
   static constexpr std::int64_t spectraPerProgressReport = 200;
   static constexpr std::int64_t fileNotWrittenErrorCode = 150;
   static constexpr std::int64_t spectraNotRetrievedErrorCode = 151;
