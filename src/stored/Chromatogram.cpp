@@ -269,6 +269,13 @@ void Chromatogram::setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel>
                       std::move(value));
 }
 
+void Chromatogram::holdSavedModels(std::shared_ptr<const SpectrumModel> spectrumModel,
+                                   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel) {
+  if (!isFault()) return;
+  spectrumModel_ = HeldModel{std::move(spectrumModel), false};
+  fragmentSpectrumModel_ = HeldModel{std::move(fragmentSpectrumModel), false};
+}
+
 std::shared_ptr<ChromatogramPeakModel> Chromatogram::chromatographicPeakModel() {
   if (chromatographicPeakModel_ != nullptr || managedObjectContext() == nullptr) return chromatographicPeakModel_;
   std::shared_ptr<const SpectrumModel> model = spectrumModel();

@@ -165,6 +165,12 @@ public:
   void setFragmentSpectrumModel(std::shared_ptr<const SpectrumModel> value);
   std::optional<Data> fragmentSpectrumModelData() const;
   void setFragmentSpectrumModelData(std::optional<Data> value);
+  // Holds models already decoded from the saved archives of this run (by its object in another
+  // context), so that reading them does not load this object's row with its large map; on a fault
+  // only, since a loaded object holds its own. For work that reads a run's spectra in contexts of
+  // its own and needs nothing else of the run. A refresh drops them like any held model.
+  void holdSavedModels(std::shared_ptr<const SpectrumModel> spectrumModel,
+                       std::shared_ptr<const SpectrumModel> fragmentSpectrumModel);
   bool destinedForDeletion() const;
   void setDestinedForDeletion(bool value);
 

@@ -175,6 +175,33 @@ TEST_F(ChromatogramEntity, RefreshReadsTheModelsAgainFromTheirArchives) {
   EXPECT_EQ(after->chromatographicPeakWidthParameters().yValues, (std::vector<double>{0.8, 0.8}));
 }
 
+TEST_F(ChromatogramEntity, AFaultHoldsSavedModelsWithoutReadingItsRow) {
+  Chromatogram* chromatogram = newChromatogram();
+  chromatogram->setSpectrumModel(modelWithWidths(0.3));
+  chromatogram->setFragmentSpectrumModel(modelWithWidths(0.7));
+  save(context());
+  std::shared_ptr<const SpectrumModel> model = chromatogram->spectrumModel();
+  std::shared_ptr<const SpectrumModel> fragmentModel = chromatogram->fragmentSpectrumModel();
+
+  std::unique_ptr<ManagedObjectContext> other = otherContext();
+  auto* fault = dynamic_cast<Chromatogram*>(other->objectWithID(chromatogram->objectID()));
+  ASSERT_NE(fault, nullptr);
+  fault->holdSavedModels(model, fragmentModel);
+  EXPECT_EQ(fault->spectrumModel(), model);
+  EXPECT_EQ(fault->fragmentSpectrumModel(), fragmentModel);
+  EXPECT_TRUE(fault->isFault()) << "the models are answered without loading the row";
+
+  std::unique_ptr<ManagedObjectContext> third = otherContext();
+  Expected<ManagedObject*> found = third->existingObjectWithID(chromatogram->objectID());
+  ASSERT_TRUE(found.has_value()) << found.error().message();
+  auto* loaded = dynamic_cast<Chromatogram*>(*found);
+  ASSERT_NE(loaded, nullptr);
+  loaded->holdSavedModels(nullptr, nullptr);
+  std::shared_ptr<const SpectrumModel> ownModel = loaded->spectrumModel();
+  ASSERT_NE(ownModel, nullptr) << "a loaded object decodes its own models";
+  EXPECT_EQ(ownModel->archivedData(), model->archivedData());
+}
+
 TEST_F(ChromatogramEntity, UnreadableModelArchiveGivesNoModel) {
   Chromatogram* chromatogram = newChromatogram();
   chromatogram->setSpectrumModelData(Data{0xFF, 0x00, 0x13});

@@ -2,7 +2,7 @@
 #include "tessivane/exchange/ChromatogramExportOperation.h"
 
 #include <algorithm>
-#include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -23,6 +23,7 @@
 #include "tessivane/exchange/RuvXMLElementWriter.h"
 #include "tessivane/exchange/RuvXMLExportStream.h"
 #include "tessivane/exchange/RuvXMLOutput.h"
+#include "tessivane/exchange/SpectrumBatchFetch.h"
 #include "tessivane/operations/WorkSlicing.h"
 
 namespace tessivane {
@@ -55,6 +56,21 @@ std::unique_ptr<ManagedObjectContext> makeExportReadingContext() {
 }
 
 std::size_t exportShareSize(std::size_t count, std::size_t parts) { return (count + parts - 1) / parts; }
+
+// The spectra of batch that still exist, in the store's order (by primary key), in which a batch's
+// elements follow one another in the file.
+Expected<std::vector<Spectrum*>> fetchBatchInStoreOrder(ManagedObjectContext& context,
+                                                        std::span<const ManagedObjectID> batch) {
+  Expected<std::unordered_map<ManagedObjectID, Spectrum*>> objects = fetchSpectraWithValues(context, batch);
+  if (!objects) return unexpected(objects.error());
+  std::vector<Spectrum*> spectra;
+  spectra.reserve(objects->size());
+  for (const auto& [id, spectrum] : *objects) spectra.push_back(spectrum);
+  std::sort(spectra.begin(), spectra.end(), [](const Spectrum* a, const Spectrum* b) {
+    return a->objectID().primaryKey() < b->objectID().primaryKey();
+  });
+  return spectra;
+}
 
 // "1200 spectra and 300 fragment spectra exported", "300 fragment spectra exported".
 std::string exportProgressInfoText(std::int64_t spectra, std::int64_t fragmentSpectra) {
@@ -120,7 +136,11 @@ Error ChromatogramExportOperation::exportError(std::int64_t code, std::string me
 std::vector<ManagedObjectID> ChromatogramExportOperation::collectExportIDs(ManagedObjectContext& context) {
   std::string name = "Chromatogram";
   if (Expected<ManagedObject*> found = context.existingObjectWithID(chromatogramID_); found)
-    if (auto* chromatogram = dynamic_cast<Chromatogram*>(*found)) name = chromatogram->name();
+    if (auto* chromatogram = dynamic_cast<Chromatogram*>(*found)) {
+      name = chromatogram->name();
+      runModels_ = RunModels{chromatogram->spectrumModel(), chromatogram->fragmentSpectrumModel()};
+      (void)context.refreshObject(chromatogram);  // its map is not needed again
+    }
   {
     std::lock_guard lock(progressMutex_);
     chromatogramName_ = name;
@@ -175,12 +195,13 @@ void ChromatogramExportOperation::exportSlice(std::span<const ManagedObjectID> i
   std::unique_ptr<ManagedObjectContext> context = makeExportReadingContext();
   if (context == nullptr) return;  // main() found one, so the process delegate went meanwhile
   ManagedObjectContext& sliceContext = *context;
+  std::string bytes;
   for (std::size_t cursor = 0; cursor < ids.size() && !isCancelled();) {
     const std::span<const ManagedObjectID> batch = ids.subspan(cursor, std::min(idsPerBatch, ids.size() - cursor));
     cursor += batch.size();
-    std::string bytes;
+    bytes.clear();
     Expected<void> ran = sliceContext.performAndWait([&] {
-      bytes = xmlTextOfBatch(batch, sliceContext);
+      appendBatchText(batch, sliceContext, bytes);
       sliceContext.reset();
     });
     if (!ran) addError(ran.error());
@@ -188,20 +209,22 @@ void ChromatogramExportOperation::exportSlice(std::span<const ManagedObjectID> i
   }
 }
 
-std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedObjectID> batch,
-                                                        ManagedObjectContext& sliceContext) {
+void ChromatogramExportOperation::holdRunModels(ManagedObjectContext& sliceContext) const {
+  if (!runModels_) return;  // the run could not be read: each slice reads its models itself
+  if (auto* run = dynamic_cast<Chromatogram*>(sliceContext.objectWithID(chromatogramID_)))
+    run->holdSavedModels(runModels_->spectra, runModels_->fragmentSpectra);
+}
+
+void ChromatogramExportOperation::appendBatchText(std::span<const ManagedObjectID> batch,
+                                                  ManagedObjectContext& sliceContext, std::string& text) {
   const std::string name = chromatogramName();
-  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
-  FetchRequest request{.entityName = std::string(Spectrum::entityName), .includesSubentities = true};
-  if (predicate) request.predicate = std::move(*predicate);
-  // Loaded by the fetch in one statement, rather than by one fault for each spectrum.
-  request.returnsObjectsAsFaults = false;
-  Expected<ObjectList> fetched = predicate ? sliceContext.executeFetchRequest(request) : unexpected(predicate.error());
+  holdRunModels(sliceContext);
+  Expected<std::vector<Spectrum*>> fetched = fetchBatchInStoreOrder(sliceContext, batch);
   if (!fetched) {
     addError(exportError(spectraNotRetrievedErrorCode,
                          fmt::format("{} spectra of the chromatogram {} could not be retrieved.", batch.size(), name),
                          fetched.error()));
-    return {};
+    return;
   }
   if (fetched->size() < batch.size())
     addError(exportError(spectraNotRetrievedErrorCode,
@@ -210,13 +233,15 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
                                      batch.size() - fetched->size(), batch.size(), name),
                          std::nullopt));
 
-  // The elements follow one another in the writer's text, each serialised on its own (they all lie
-  // at the top level); no piece is handed on before the batch is done.
-  RuvXMLOutput output([](std::string_view) -> Expected<void> { return {}; }, std::numeric_limits<std::size_t>::max());
+  // The elements follow one another in text, each serialised on its own (they all lie at the top
+  // level); the writer hands its text on in small pieces, so that the batch's text grows only in
+  // the slice's buffer rather than in a new string for every batch.
+  RuvXMLOutput output([&text](std::string_view piece) -> Expected<void> {
+    text += piece;
+    return {};
+  });
   BatchCounts counts;
-  for (ManagedObject* object : *fetched) {
-    auto* spectrum = dynamic_cast<Spectrum*>(object);
-    if (spectrum == nullptr) continue;
+  for (Spectrum* spectrum : *fetched) {
     // The points are decoded first, so that a file that cannot be read is known before the
     // element is written; the element takes them from the spectrum's cache.
     const std::uint64_t readErrors = sliceContext.readErrorCount();
@@ -229,6 +254,10 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
       continue;
     }
     writeAsXML(*spectrum, output);
+    if (text.size() >= batchBytesPerWrite) {  // whole elements only: the writer hands on at their ends
+      writeBatch(text);
+      text.clear();
+    }
     if (dynamic_cast<FragmentSpectrum*>(spectrum) != nullptr) ++counts.fragmentSpectra;
     else ++counts.spectra;
     if ((counts.spectra + counts.fragmentSpectra) % spectraPerProgressReport == 0) {
@@ -238,7 +267,7 @@ std::string ChromatogramExportOperation::xmlTextOfBatch(std::span<const ManagedO
     }
   }
   addToTotals(counts);
-  return output.writer().takeText();
+  (void)output.finish();  // the sink above does not fail
 }
 
 void ChromatogramExportOperation::reportExportProgress(BatchCounts counts) {

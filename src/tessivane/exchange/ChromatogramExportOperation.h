@@ -7,9 +7,13 @@
 // fewer (WorkSlicing.h). The operation and each slice read the store in contexts of their own (the
 // run must be saved: what the main context holds unsaved is not exported), so that no read waits
 // for the main thread. Each slice runs on the default queue, building
-// batches of 300 spectra, each batch's text written as one piece; the context is reset after each
-// batch, so that memory stays flat however large the run. Every 200 spectra of a batch the progress
-// window's bar and info text ("1200 spectra and 300 fragment spectra exported") advance.
+// batches of 300 spectra, each batch's text written in pieces of whole elements (one piece unless
+// it grows beyond batchBytesPerWrite); the context is reset after each
+// batch, so that memory stays flat however large the run. A batch's spectra are loaded with their
+// values and precursor selections in a few statements (SpectrumBatchFetch.h), and its points are
+// decoded on the run's spectrum models, decoded once by the operation: a slice never loads the
+// run's row, whose map is large. Every 200 spectra of a batch the progress window's bar and info
+// text ("1200 spectra and 300 fragment spectra exported") advance.
 //
 // Cancelling (the window's cancel button) closes the window and stops every slice after its batch.
 // Errors go to errors(): 151 when the IDs or a batch cannot be fetched or a spectrum's points cannot
@@ -35,11 +39,15 @@ namespace tessivane {
 class ManagedObjectContext;
 class ProgressManager;
 class RuvXMLExportStream;
+class SpectrumModel;
 
 class ChromatogramExportOperation final : public Operation {
 public:
   static constexpr std::size_t minimumIDsPerSlice = 500;
   static constexpr std::size_t idsPerBatch = 300;
+  // A batch's text goes to the file once it holds this much, so that a batch of large MS1 spectra
+  // does not hold its whole text (tens of megabytes) in every slice at once.
+  static constexpr std::size_t batchBytesPerWrite = 8 * 1024 * 1024;
   static constexpr std::int64_t spectraPerProgressReport = 200;
   static constexpr std::int64_t fileNotWrittenErrorCode = 150;
   static constexpr std::int64_t spectraNotRetrievedErrorCode = 151;
@@ -77,10 +85,14 @@ private:
 
   std::int64_t numberOfThreads() const;
   // In the operation's context: the IDs in export order (none when they cannot be fetched: error 151).
+  // Takes the run's name and spectrum models on the way.
   std::vector<ManagedObjectID> collectExportIDs(ManagedObjectContext& context);
+  // In sliceContext: the run's fault there holds the models collectExportIDs took.
+  void holdRunModels(ManagedObjectContext& sliceContext) const;
   void exportSlice(std::span<const ManagedObjectID> ids);
-  // In sliceContext: the elements of batch as text, counting the spectra into counts.
-  std::string xmlTextOfBatch(std::span<const ManagedObjectID> batch, ManagedObjectContext& sliceContext);
+  // In sliceContext: the elements of batch appended to text (the slice's buffer, whose capacity
+  // serves batch after batch), counting the spectra.
+  void appendBatchText(std::span<const ManagedObjectID> batch, ManagedObjectContext& sliceContext, std::string& text);
   void reportExportProgress(BatchCounts counts);
   void addToTotals(BatchCounts counts);
   void writeBatch(const std::string& bytes);
@@ -94,6 +106,12 @@ private:
   std::optional<std::int64_t> threads_;
   mutable std::mutex progressMutex_;  // one progress report at a time; guards chromatogramName_
   std::string chromatogramName_;
+  // Set by collectExportIDs before the slices start, then only read.
+  struct RunModels {
+    std::shared_ptr<const SpectrumModel> spectra;
+    std::shared_ptr<const SpectrumModel> fragmentSpectra;
+  };
+  std::optional<RunModels> runModels_;
   std::atomic<std::int64_t> numberOfExportedSpectra_{0};
   std::atomic<std::int64_t> numberOfExportedFragmentSpectra_{0};
   std::atomic<bool> writeFailed_{false};

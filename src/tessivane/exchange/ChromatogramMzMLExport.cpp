@@ -32,6 +32,7 @@
 #include "stored/Spectrum.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "tessivane/exchange/ChromatogramMzMLDocument.h"
+#include "tessivane/exchange/SpectrumBatchFetch.h"
 
 namespace tessivane {
 namespace {
@@ -303,45 +304,13 @@ struct MzMLProgressCounts {
   }
 };
 
-// Loads the spectra of ids with their values in one statement, and with prefetch their precursor
-// selections, into objects.
-Expected<void> fetchSpectraWithValues(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids,
-                                      std::string_view entityName, std::vector<std::string> prefetch,
-                                      std::unordered_map<ManagedObjectID, Spectrum*>& objects) {
-  if (ids.empty()) return {};
-  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
-  if (!predicate) return unexpected(predicate.error());
-  FetchRequest request{.entityName = std::string(entityName)};
-  request.predicate = std::move(*predicate);
-  request.returnsObjectsAsFaults = false;
-  request.relationshipKeyPathsForPrefetching = std::move(prefetch);
-  Expected<ObjectList> found = context.executeFetchRequest(request);
-  if (!found) return unexpected(found.error());
-  for (ManagedObject* object : *found)
-    if (auto* spectrum = dynamic_cast<Spectrum*>(object)) objects.emplace(spectrum->objectID(), spectrum);
-  return {};
-}
-
-// The batch's spectra loaded in a few statements rather than a fault per object and key: the
-// workers share the store's reading connection.
+// The batch's spectra that are written, loaded in a few statements (SpectrumBatchFetch.h).
 Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(ManagedObjectContext& context,
                                                                            std::span<const MzMLPlannedSpectrum> batch) {
-  std::vector<ManagedObjectID> fragmentIDs;
-  std::vector<ManagedObjectID> otherIDs;
-  for (const MzMLPlannedSpectrum& planned : batch) {
-    if (planned.skipped) continue;
-    const bool fragment = planned.objectID.entity().relationship(FragmentSpectrum::Keys::precursorSelections) != nullptr;
-    (fragment ? fragmentIDs : otherIDs).push_back(planned.objectID);
-  }
-  std::unordered_map<ManagedObjectID, Spectrum*> objects;
-  if (Expected<void> fetched = fetchSpectraWithValues(context, otherIDs, Spectrum::entityName, {}, objects); !fetched)
-    return unexpected(fetched.error());
-  if (Expected<void> fetched =
-          fetchSpectraWithValues(context, fragmentIDs, FragmentSpectrum::entityName,
-                                 {std::string(FragmentSpectrum::Keys::precursorSelections)}, objects);
-      !fetched)
-    return unexpected(fetched.error());
-  return objects;
+  std::vector<ManagedObjectID> ids;
+  for (const MzMLPlannedSpectrum& planned : batch)
+    if (!planned.skipped) ids.push_back(planned.objectID);
+  return fetchSpectraWithValues(context, ids);
 }
 
 // Turns a built spectrum and its selections back into faults, so that its values go at once; the
