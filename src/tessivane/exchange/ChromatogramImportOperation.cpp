@@ -166,9 +166,16 @@ void ChromatogramImportOperation::main() {
     ranges_ = found;
   }
   findAcquiredFolder();
+  // As many workers on the default queue as threads, each taking the next range in file order
+  // until none is left: the ranges (twice the threads for a large file) never run more at once.
+  std::atomic<std::size_t> nextRange{0};
+  const auto takeRanges = [this, &found, &nextRange] {
+    for (std::size_t index = nextRange++; index < found.size() && !isCancelled(); index = nextRange++) importRange(found[index]);
+  };
+  const std::size_t workers = std::min<std::size_t>(found.size(), static_cast<std::size_t>(numberOfThreads()));
   std::vector<std::shared_ptr<Operation>> started;
-  for (const ByteRange& range : found) {
-    auto operation = std::make_shared<BlockOperation>([this, range] { importRange(range); });
+  for (std::size_t worker = 0; worker < workers; ++worker) {
+    auto operation = std::make_shared<BlockOperation>(takeRanges);
     if (Expected<void> added = rangeOperations_.add(operation); !added) {
       addError(importError(parsingErrorCode, "An error occurred while parsing the xml file.", added.error()));
       break;

@@ -4,8 +4,9 @@
 //
 // The file is cut, by plain byte search, into byte ranges that begin at a spectrum start tag and end
 // behind a spectrum end tag: min(ceil(size / 50 MB), threads) windows of ceil(size / count) bytes,
-// halved once when above 150 MB. Each range is parsed on the default queue by an XMLImporter of its
-// own in a private context of its own straight on the store, window by window
+// halved once when above 150 MB. The ranges are parsed on the default queue by as many workers as
+// threads, each taking the next range until none is left, by an XMLImporter of its own in a private
+// context of its own straight on the store, window by window
 // (XMLImporter::importSpectrumRange): each window is committed to the store and leaves memory, as
 // the mzML import's slices do, so that memory is bounded by the windows, not by the file, and no
 // range waits for another's save. When all ranges are done the MS1 spectra (and, for a run with
@@ -107,7 +108,8 @@ public:
   // Call on the run's context queue.
   static void chainSpectra(Chromatogram& run, std::string_view entity, std::string_view key, ProgressManager* progress);
 
-  // The number of ranges at most; unset: the process delegate's maximumNumberOfThreads.
+  // The number of ranges at most, and of ranges parsed at once; unset: the process delegate's
+  // maximumNumberOfThreads.
   void setNumberOfThreads(std::optional<std::int64_t> threads) { threads_ = threads; }
   void setSizes(Sizes sizes) { sizes_ = sizes; }
 
