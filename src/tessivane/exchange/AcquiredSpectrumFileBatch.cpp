@@ -18,13 +18,13 @@ bool AcquiredSpectrumFileBatch::Names::claim(const std::string& name) {
 }
 
 AcquiredSpectrumFileBatch::AcquiredSpectrumFileBatch(std::string relativeFolder, std::filesystem::path folder,
-                                                     std::shared_ptr<Names> names)
-    : relativeFolder_(std::move(relativeFolder)), names_(std::move(names)), batch_(std::move(folder), nullptr) {}
+                                                     std::shared_ptr<Names> names, OperationQueue* writers)
+    : relativeFolder_(std::move(relativeFolder)), names_(std::move(names)), batch_(std::move(folder), writers) {}
 
 std::optional<std::string> AcquiredSpectrumFileBatch::claimName(std::string_view baseName) {
   for (std::int64_t k = -1; k < acquiredBatchNameAttempts; ++k) {
     std::string name = k < 0 ? std::string(baseName) : fmt::format("{}-{}", baseName, k);
-    if (!batch_.exists(name) && names_->claim(name)) return name;
+    if (!batch_.isNameTaken(name) && names_->claim(name)) return name;
   }
   return std::nullopt;
 }

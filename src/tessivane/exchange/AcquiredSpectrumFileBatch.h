@@ -1,7 +1,8 @@
 // AcquiredSpectrumFileBatch - the points files that one byte range of a whole-run ruvXML import
 // writes into the run's "acquired" folder: written without a sync each, and made durable in one
 // sync pass (DataFileBatch.h) before the range's context is saved, so that no saved spectrum names
-// a file that is not on disk.
+// a file that is not on disk. The writes run on the queue the import gives (the ranges of a run
+// share one), off the parsing thread.
 //
 // Spectra of several ranges may share a start time and so a base name (AcquiredSpectrumFileName.h):
 // the ranges of one run share one Names, which hands each free name out once.
@@ -23,6 +24,8 @@
 
 namespace tessivane {
 
+class OperationQueue;
+
 class AcquiredSpectrumFileBatch {
 public:
   class Names {
@@ -35,13 +38,16 @@ public:
     std::set<std::string> claimed_;
   };
 
-  // relativeFolder: the run's acquired folder, library-relative; folder: the same, absolute (existing).
-  AcquiredSpectrumFileBatch(std::string relativeFolder, std::filesystem::path folder, std::shared_ptr<Names> names);
+  // relativeFolder: the run's acquired folder, library-relative; folder: the same, absolute (existing);
+  // writers: where the writes run (outlives the batch), or null to write on the caller's thread.
+  AcquiredSpectrumFileBatch(std::string relativeFolder, std::filesystem::path folder, std::shared_ptr<Names> names,
+                            OperationQueue* writers);
 
   const std::string& relativeFolder() const { return relativeFolder_; }
 
-  // The first of baseName, baseName-0, baseName-1, ... that is neither in the folder nor handed out;
-  // nullopt when none of the first million is free.
+  // The first of baseName, baseName-0, baseName-1, ... that is neither in the folder (as listed when
+  // the batch first picks a name: the run's folder is new, its files are the import's own) nor
+  // handed out; nullopt when none of the first million is free.
   std::optional<std::string> claimName(std::string_view baseName);
   // Writes bytes as the file name (claimed) in the folder.
   void write(std::string name, Data bytes);

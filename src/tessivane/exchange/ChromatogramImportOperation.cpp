@@ -24,19 +24,13 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "tessivane/exchange/XMLImporterError.h"
+#include "tessivane/operations/OperationContext.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::string_view runImportRunEndTag = "</Chromatogram>";
 constexpr std::string_view runImportDocumentEndTag = "</ruvXML>";
-
-std::unique_ptr<ManagedObjectContext> makeRunImportContext(ManagedObjectContext& parent) {
-  auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
-  context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  context->setParentContext(&parent);
-  return context;
-}
 
 std::uint64_t runImportDivideRoundingUp(std::uint64_t dividend, std::uint64_t divisor) {
   return dividend / divisor + (dividend % divisor != 0 ? 1 : 0);
@@ -60,9 +54,11 @@ ChromatogramImportOperation::Sizes ChromatogramImportOperation::defaultSizes() {
 ChromatogramImportOperation::ChromatogramImportOperation(Chromatogram& chromatogram, std::filesystem::path fileURL)
     : chromatogramID_(chromatogram.objectID()),
       fileURL_(std::move(fileURL)),
-      parentObjectContext_(*chromatogram.managedObjectContext()),
+      mainObjectContext_(newStoreOperationContext(*chromatogram.managedObjectContext())),
       progressManager_(makeProgressWindowManagerOnMainThread()),
-      sizes_(defaultSizes()) {}
+      sizes_(defaultSizes()) {
+  (void)fileWriters_.setMaxConcurrentOperationCount(concurrentFileWrites);  // a positive count is always taken
+}
 
 ChromatogramImportOperation::~ChromatogramImportOperation() = default;
 
@@ -119,11 +115,6 @@ std::int64_t ChromatogramImportOperation::numberOfThreads() const {
   return delegate != nullptr ? std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1) : 1;
 }
 
-ManagedObjectContext& ChromatogramImportOperation::mainObjectContext() {
-  if (mainObjectContext_ == nullptr) mainObjectContext_ = makeRunImportContext(parentObjectContext_);
-  return *mainObjectContext_;
-}
-
 Error ChromatogramImportOperation::importError(std::int64_t code, std::string message,
                                                const std::optional<Error>& reason) const {
   if (reason) return customErrorWithDomainCodeErrorMessage(*reason, std::string(tessivaneErrorDomain), code, std::move(message));
@@ -157,7 +148,13 @@ void ChromatogramImportOperation::main() {
     progressManager_->closeWindow();
     return;
   }
-  XMLImporter scanner(fileURL_, mainObjectContext());
+  if (mainObjectContext_ == nullptr) {
+    addError(importError(fileNotOpenedErrorCode, "The store could not be saved.",
+                         Error::unsupported("The chromatogram's context reaches no store")));
+    progressManager_->closeWindow();
+    return;
+  }
+  XMLImporter scanner(fileURL_, *mainObjectContext_);
   scanner.setSpectrumRangeSizes(sizes_.ranges);
   std::vector<ByteRange> found = spectrumRanges(scanner, size, rangeWindowSize(size, numberOfThreads(), sizes_.windows));
   if (!fileEndsBehind(scanner, found.empty() ? 0 : found.back().upper, size))
@@ -169,9 +166,16 @@ void ChromatogramImportOperation::main() {
     ranges_ = found;
   }
   findAcquiredFolder();
+  // As many workers on the default queue as threads, each taking the next range in file order
+  // until none is left: the ranges (twice the threads for a large file) never run more at once.
+  std::atomic<std::size_t> nextRange{0};
+  const auto takeRanges = [this, &found, &nextRange] {
+    for (std::size_t index = nextRange++; index < found.size() && !isCancelled(); index = nextRange++) importRange(found[index]);
+  };
+  const std::size_t workers = std::min<std::size_t>(found.size(), static_cast<std::size_t>(numberOfThreads()));
   std::vector<std::shared_ptr<Operation>> started;
-  for (const ByteRange& range : found) {
-    auto operation = std::make_shared<BlockOperation>([this, range] { importRange(range); });
+  for (std::size_t worker = 0; worker < workers; ++worker) {
+    auto operation = std::make_shared<BlockOperation>(takeRanges);
     if (Expected<void> added = rangeOperations_.add(operation); !added) {
       addError(importError(parsingErrorCode, "An error occurred while parsing the xml file.", added.error()));
       break;
@@ -184,7 +188,7 @@ void ChromatogramImportOperation::main() {
 }
 
 void ChromatogramImportOperation::findAcquiredFolder() {
-  ManagedObjectContext& context = mainObjectContext();
+  ManagedObjectContext& context = *mainObjectContext_;
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) return;
@@ -199,11 +203,13 @@ void ChromatogramImportOperation::findAcquiredFolder() {
 }
 
 void ChromatogramImportOperation::importRange(ByteRange range) {
-  std::unique_ptr<ManagedObjectContext> rangeContext = makeRunImportContext(mainObjectContext());
+  // Straight on the store, as the mzML import's slices: each window's spectra are committed and
+  // leave memory, and no save waits on another range's.
+  std::unique_ptr<ManagedObjectContext> rangeContext = newStoreOperationContext(*mainObjectContext_);
   XMLImporter importer(fileURL_, *rangeContext);
   std::optional<AcquiredSpectrumFileBatch> files;
   if (acquiredFolder_) {
-    files.emplace(acquiredFolder_->relative, acquiredFolder_->absolute, acquiredNames_);
+    files.emplace(acquiredFolder_->relative, acquiredFolder_->absolute, acquiredNames_, &fileWriters_);
     importer.setAcquiredSpectrumFiles(&*files);
   }
   importer.setProgressManager(progressManager_.get());
@@ -272,7 +278,7 @@ void ChromatogramImportOperation::chainSpectra(Chromatogram& run, std::string_vi
 }
 
 void ChromatogramImportOperation::chainImportedSpectra() {
-  ManagedObjectContext& context = mainObjectContext();
+  ManagedObjectContext& context = *mainObjectContext_;
   Expected<void> saved;
   Expected<void> ran = context.performAndWait([&] {
     Expected<ManagedObject*> found = context.existingObjectWithID(chromatogramID_);
@@ -288,6 +294,7 @@ void ChromatogramImportOperation::chainImportedSpectra() {
         chain("Serialising fragment spectra", FragmentSpectrum::entityName, "precursorChromatogram");
     }
     saved = context.save();
+    context.reset();  // the run's spectra leave memory with the links committed
   });
   if (!ran) saved = unexpected(ran.error());
   if (!saved) addError(importError(notAFileErrorCode, "Error while importing a chromatogram.", saved.error()));

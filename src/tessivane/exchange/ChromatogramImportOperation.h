@@ -1,17 +1,21 @@
 // ChromatogramImportOperation - reads the spectrum and fragment spectrum elements of a whole-run
 // ruvXML file (ChromatogramRuvXMLExport.h) into a run that the file's run element has already made,
-// given a data folder and saved (ChromatogramRuvXMLReader.h).
+// given a data folder and saved to the store (ChromatogramRuvXMLReader.h).
 //
 // The file is cut, by plain byte search, into byte ranges that begin at a spectrum start tag and end
 // behind a spectrum end tag: min(ceil(size / 50 MB), threads) windows of ceil(size / count) bytes,
-// halved once when above 150 MB. Each range is parsed on the default queue by an XMLImporter of its
-// own in a private context of its own, window by window (XMLImporter::importSpectrumRange); the
-// range contexts save into the operation's context, whose parent is the run's context. When all
-// ranges are done the MS1 spectra (and, for a run with parallel fragmentation, the fragment
-// spectra) are linked in rising start time, and the operation's context is saved once into the
-// run's context; its owner saves that to the store. The points files a range writes go into the
-// run's acquired folder without a sync each and are made durable in one pass before each window of
-// the range is saved (AcquiredSpectrumFileBatch.h).
+// halved once when above 150 MB. The ranges are parsed on the default queue by as many workers as
+// threads, each taking the next range until none is left, by an XMLImporter of its own in a private
+// context of its own straight on the store, window by window
+// (XMLImporter::importSpectrumRange): each window is committed to the store and leaves memory, as
+// the mzML import's slices do, so that memory is bounded by the windows, not by the file, and no
+// range waits for another's save. When all ranges are done the MS1 spectra (and, for a run with
+// parallel fragmentation, the fragment spectra) are linked in rising start time in the operation's
+// context, also on the store, and committed. The points files a range writes go into the run's
+// acquired folder without a sync each and are made durable in one pass before each window of the
+// range is saved (AcquiredSpectrumFileBatch.h); they are written on a queue of the operation, up to
+// 8 at a time, while the ranges parse on. A failed or cancelled import leaves the stored
+// spectra for the caller to delete with the run (ChromatogramRuvXMLReader::finishSpectraImport).
 //
 // Behind the last range the file must hold "</Chromatogram>" and "</ruvXML>" and no further start
 // tag; a file cut short is reported (155), not imported in part silently.
@@ -26,7 +30,7 @@
 //   154 "The import file could not be opened."               a range could not read the file
 //   155 "The file could not be read completely."             a range's parse failed; the file is cut
 //   156 "The appropriate chromatogram could not be found in the store."
-//   153 "The store could not be saved."                      a range's context could not be saved
+//   153 "The store could not be saved."                      a range's context could not be saved, or no store
 //   157 "An error occurred while parsing the xml file."      any other failure of a range
 //   152 "Error while importing a chromatogram."               the save after the linking failed
 #pragma once
@@ -40,6 +44,7 @@
 #include <vector>
 
 #include "platform/ops/Operation.h"
+#include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectID.h"
 #include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/ImportedSpectrumCounter.h"
@@ -62,6 +67,7 @@ public:
   static constexpr std::int64_t parsingErrorCode = 157;
   static constexpr std::int64_t infoTextInterval = 100;
   static constexpr std::int64_t chainingStep = 50;
+  static constexpr int concurrentFileWrites = 8;
 
   struct WindowSizes {
     std::uint64_t lower = 50'000'000;   // the file is searched in min(ceil(size / lower), threads) windows
@@ -82,8 +88,8 @@ public:
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
   };
 
-  // chromatogram: saved, of a private-queue context that outlives the operation (called on its
-  // queue). The progress window is made here, on the main thread (ProgressWindowOnMainThread.h).
+  // chromatogram: saved to the store (its context and every ancestor saved), of a private-queue
+  // context (called on its queue). The progress window is made here, on the main thread (ProgressWindowOnMainThread.h).
   ChromatogramImportOperation(Chromatogram& chromatogram, std::filesystem::path fileURL);
   ~ChromatogramImportOperation() override;
 
@@ -102,7 +108,8 @@ public:
   // Call on the run's context queue.
   static void chainSpectra(Chromatogram& run, std::string_view entity, std::string_view key, ProgressManager* progress);
 
-  // The number of ranges at most; unset: the process delegate's maximumNumberOfThreads.
+  // The number of ranges at most, and of ranges parsed at once; unset: the process delegate's
+  // maximumNumberOfThreads.
   void setNumberOfThreads(std::optional<std::int64_t> threads) { threads_ = threads; }
   void setSizes(Sizes sizes) { sizes_ = sizes; }
 
@@ -126,7 +133,6 @@ protected:
 
 private:
   std::int64_t numberOfThreads() const;
-  ManagedObjectContext& mainObjectContext();
   // Whether the bytes behind the ranges end the run's element and the document, and hold no start tag.
   bool fileEndsBehind(const XMLImporter& scanner, std::uint64_t tailStart, std::uint64_t fileSize) const;
   // In the operation's context: where the run's points files go, when its folder is known.
@@ -139,8 +145,7 @@ private:
 
   ManagedObjectID chromatogramID_;
   std::filesystem::path fileURL_;
-  ManagedObjectContext& parentObjectContext_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // on the store; null when the run's context reaches none
   std::shared_ptr<ProgressManager> progressManager_;
   SubOperationGroup rangeOperations_;
   std::optional<std::int64_t> threads_;
@@ -151,6 +156,7 @@ private:
   };
   std::optional<AcquiredFolder> acquiredFolder_;  // set before the ranges start
   std::shared_ptr<AcquiredSpectrumFileBatch::Names> acquiredNames_ = std::make_shared<AcquiredSpectrumFileBatch::Names>();
+  OperationQueue fileWriters_;  // the points files of all ranges, written off the parsing threads
   mutable std::mutex rangesMutex_;
   std::vector<ByteRange> ranges_;
   std::atomic<std::int64_t> numberOfImportedSpectra_{0};

@@ -22,6 +22,7 @@
 #include "tessivane/exchange/ChromatogramImportOperation.h"
 #include "tessivane/exchange/SpectrumDataBaseName.h"
 #include "tessivane/exchange/XMLImporter.h"
+#include "tessivane/operations/OperationContext.h"
 
 namespace tessivane {
 namespace {
@@ -47,6 +48,16 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
   if (Expected<void> removed = removeChromatogramDataFolder(*library, *folder); !removed)
     std::cout << "Error when removing the data folder of a chromatogram that was not imported " << removed.error().description()
               << std::endl;
+}
+
+// The ranges committed the run's spectra, and with them the run's row, straight to the store: the
+// run's context and every ancestor (the store's own first) take the stored row, so that a later
+// save of the run there is not refused as made from an outdated row.
+void takeStoredRun(const ManagedObjectID& run, ManagedObjectContext& context) {
+  std::vector<ManagedObjectContext*> chain;
+  for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) chain.insert(chain.begin(), level);
+  if (Expected<void> merged = ManagedObjectContext::mergeChangesFromRemoteContextSave({.updated = {run}}, chain); !merged)
+    std::cout << "Error when updating an imported chromatogram from the store " << merged.error().description() << std::endl;
 }
 
 }  // namespace
@@ -128,7 +139,8 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   ManagedObjectContext& context = *run.managedObjectContext();
   // A run element without a name has no folder yet: one folder, recorded, for all its spectra.
   if (run.dataFolderRelativePath().value_or(std::string()).empty()) (void)makeRunDataFolder(run);
-  if (Expected<void> saved = context.save(); !saved) {
+  // The ranges store their spectra straight into the store, where the run must be by then.
+  if (Expected<void> saved = saveContextChain(context); !saved) {
     const std::optional<std::string> folder = run.dataFolderRelativePath();
     (void)context.deleteObject(&run);
     removeImportedRunFolder(folder);
@@ -141,6 +153,7 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
                                              : unexpected(Error::unsupported("No operation queue is available to this process"));
   if (added) added = operation->waitUntilFinished();
   if (!added) operation->addError(added.error());
+  takeStoredRun(run.objectID(), context);
   (void)finishSpectraImport(*operation, run);
   context.setImporting(false);
 }
@@ -152,12 +165,14 @@ bool ChromatogramRuvXMLReader::finishSpectraImport(const ChromatogramImportOpera
     postDataLibraryChanged({chromatogram.objectID()}, PostingStyle::asSoonAsPossible);
     return true;
   }
-  // Nothing half-imported stays: the run goes with its spectra and their folder.
-  const std::optional<std::string> folder = chromatogram.dataFolderRelativePath();
+  // Nothing half-imported stays: the spectra the ranges committed leave the store, then the folder
+  // (once they are gone), then the run.
+  if (const BatchDeletionResult cleared = chromatogram.willBeDeleted(nullptr); !cleared.succeeded())
+    std::cout << "Error when removing the spectra of a chromatogram that was not imported " << cleared.error->description()
+              << std::endl;
   (void)context.deleteObject(&chromatogram);
   if (Expected<void> saved = context.save(); !saved)
     std::cout << "Error after importing a chromatogram. The store could not be saved. " << saved.error().description() << std::endl;
-  removeImportedRunFolder(folder);
   if (std::optional<Report> alert = alertForWithActivityMessage(errors, "importing a chromatogram")) processReportSink().report(*alert);
   if (operation.isCancelled()) presentAlert("The chromatogram import was cancelled.", std::nullopt, ReportStyle::informational);
   return false;

@@ -5,8 +5,9 @@
 // restored, but never "dataFolderRelativePath" (the folder of another library); at the end of
 // "chromatogramName" the run gets a new data folder of this library, named after it. At the first
 // spectrum element the parse stops (without an error: ignoreNextError) and the whole file is handed
-// to a ChromatogramImportOperation, which reads every spectrum element in byte ranges at once; this
-// reader waits for it (importSpectra). A run element without spectra is read to its end, where its
+// to a ChromatogramImportOperation, which reads every spectrum element in byte ranges at once and
+// commits the spectra straight to the store (the run's context and its ancestors are saved first,
+// so that the run is there); this reader waits for it (importSpectra). A run element without spectra is read to its end, where its
 // spectra are linked in time and the context saved.
 //
 // Range mode (a window of spectrum elements wrapped in "<ruvXML>"): each "Spectrum" element becomes
@@ -14,7 +15,8 @@
 // readers (AcquiredSpectrumRuvXMLReader.h), which store the points in the run's folder.
 //
 // After the hand-over: a run whose import was cancelled or met any error is deleted with its data
-// folder (nothing half-imported stays) and the user is told (the errors under "importing a
+// folder and the spectra already committed (batch-deleted from the store; nothing half-imported
+// stays) and the user is told (the errors under "importing a
 // chromatogram", or "The chromatogram import was cancelled."); a complete one is announced
 // ("dataLibraryChanged"). The owner of the run's context saves it on to the store.
 #pragma once
@@ -44,7 +46,7 @@ protected:
 
 private:
   Chromatogram* chromatogram() const;
-  // Saves the run's context, imports the spectra of file by a ChromatogramImportOperation on the
+  // Saves the run's context and its ancestors, imports the spectra of file by a ChromatogramImportOperation on the
   // default queue and waits for it, then finishes.
   void importSpectra(const std::filesystem::path& file);
   void startSpectrum(XMLParser& parser, std::string_view name, const XMLAttributes& attributes);

@@ -3,6 +3,7 @@
 #include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ std::vector<AttributeText> xmlImporterAttributeTexts(const XMLAttributes& attrib
   std::vector<AttributeText> texts;
   for (XMLAttribute attribute : attributes) texts.push_back({attribute.name, attribute.value});
   return texts;
+}
+
+// What a window freed goes back to the system. The ranges parse on threads of their own, each
+// allocating from an arena of its own, which keeps the pages a window freed: without this the
+// resident size grows to several times what the windows hold at once.
+void releaseFreedWindowMemory() {
+#ifdef __GLIBC__
+  (void)malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -285,6 +295,7 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
       // The window's objects leave memory; a window that failed leaves nothing behind.
       context_.reset();
     });
+    releaseFreedWindowMemory();
     if (!ran) parsed = unexpected(makeXMLImporterError(XMLImporterError::parserError, ran.error()));
     if (!parsed && !dropsFailure()) {
       result = parsed;

@@ -113,7 +113,8 @@ protected:
     Expected<void> saved;
     EXPECT_TRUE(fileContext.performAndWait([&] { saved = fileContext.save(); }).has_value());
     EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error().description());
-    EXPECT_TRUE(secondContext().save().has_value());
+    Expected<void> savedOn = secondContext().save();
+    EXPECT_TRUE(savedOn.has_value()) << (savedOn ? "" : savedOn.error().description());
     for (Chromatogram* run : secondRuns())
       if (std::find(before.begin(), before.end(), run) == before.end()) return run;
     return nullptr;
@@ -259,6 +260,10 @@ TEST_F(ChromatogramRuvXMLImportTest, RunsComeBackWholeWithOneThreadOrEight) {
       EXPECT_NE(read->dataFolderRelativePath(), run->dataFolderRelativePath());
       expectSameSpectra(spectraOf(secondContext(), *read), written);
       EXPECT_TRUE(reports().empty()) << reports().front().messageText;
+      // The ranges committed the spectra straight to the store: the run is still the store's own.
+      read->setChromatogramName(*run->chromatogramName() + " read back");
+      Expected<void> renamed = secondContext().save();
+      EXPECT_TRUE(renamed.has_value()) << (renamed ? "" : renamed.error().description());
     }
   }
 }
@@ -302,6 +307,8 @@ TEST_F(ChromatogramRuvXMLImportTest, AFileCutShortIsNotImportedAndSaysSo) {
     const std::filesystem::path file = documentOf(whole.substr(0, cut), "cut.ruvXML");
     EXPECT_EQ(importRunFile(file, 2), nullptr);
     EXPECT_EQ(runFolderCount(), folders) << "the new run's folder is gone with it";
+    EXPECT_EQ(secondContext().countForFetchRequest({.entityName = std::string(Spectrum::entityName)}).value_or(1), 0u)
+        << "and the spectra the ranges had stored";
     const std::vector<Report> told = reports();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told.front().informativeText.find("The file could not be read completely."), std::string::npos)
@@ -436,8 +443,8 @@ TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeeps
   testing::TemporaryFolder folder;
   std::ofstream(folder.path() / "spectrum-60000 ") << "x";
   auto names = std::make_shared<AcquiredSpectrumFileBatch::Names>();
-  AcquiredSpectrumFileBatch first("/run/acquired", folder.path(), names);
-  AcquiredSpectrumFileBatch second("/run/acquired", folder.path(), names);
+  AcquiredSpectrumFileBatch first("/run/acquired", folder.path(), names, nullptr);
+  AcquiredSpectrumFileBatch second("/run/acquired", folder.path(), names, nullptr);
   EXPECT_EQ(first.claimName("spectrum-60000 "), "spectrum-60000 -0");
   EXPECT_EQ(second.claimName("spectrum-60000 "), "spectrum-60000 -1");
   first.write("spectrum-60000 -0", Data{1, 2, 3});

@@ -62,15 +62,16 @@ std::int64_t countUpdates(const RecordingProgressManager& progress, ProgressUpda
   return found;
 }
 
+// Notices an earlier test left queued on the main queue go out before the recording starts.
 DataLibraryChangedRecorder::DataLibraryChangedRecorder()
-    : subscription_(NotificationCenter::defaultCenter().addObserver(
+    : subscription_((drainMainQueue(), NotificationCenter::defaultCenter().addObserver(
           std::string(dataLibraryChangedNotification), nullptr, [this](const Notification& notice) {
             std::vector<std::string> ids;
             if (const Value* inserted = notice.userInfo.find(insertedObjectIDsKey); inserted && inserted->arrayValue()) {
               for (const Value& id : *inserted->arrayValue()) ids.push_back(id.stringValue() ? *id.stringValue() : "?");
             }
             notices_.push_back(std::move(ids));
-          })) {}
+          }))) {}
 
 bool DataLibraryChangedRecorder::waitForNotice() {
   return MainQueue::shared().runUntil([this] { return !notices_.empty(); }, std::chrono::seconds(20));
