@@ -33,9 +33,9 @@ Expected<std::shared_ptr<const SpectrumModel>> characterizedCopy(const Chromatog
   return copy;
 }
 
-bool lessIntense(const Spectrum* a, const Spectrum* b) { return a->ySum().value_or(0.0) < b->ySum().value_or(0.0); }
-
 }  // namespace
+
+bool lessIntense(const Spectrum* a, const Spectrum* b) { return a->ySum().value_or(0.0) < b->ySum().value_or(0.0); }
 
 std::vector<Spectrum*> peakShapeSampleOfSpectra(std::span<Spectrum* const> spectraInTimeOrder) {
   const std::size_t n = spectraInTimeOrder.size();

@@ -14,6 +14,9 @@ namespace tessivane {
 class Chromatogram;
 class Spectrum;
 
+// Orders spectra by ascending ySum (a spectrum without one counts as 0).
+bool lessIntense(const Spectrum* a, const Spectrum* b);
+
 // From spectra in time order: six segments of n / 6 spectra (one segment of all of them for fewer
 // than six; the spectra after the last full segment are left out), and from each segment the (at
 // most) two of largest ySum.

@@ -28,6 +28,7 @@
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
+#include "stored/runs/ChromatogramPeakShapeSample.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/runs/RunTraceSpectra.h"
@@ -96,8 +97,6 @@ double runDuration(const std::vector<Spectrum*>& spectra) {
   if (begin < oneSecond) begin = 0.0;
   return end - begin;
 }
-
-bool lessIntense(const Spectrum* a, const Spectrum* b) { return a->ySum().value_or(0.0) < b->ySum().value_or(0.0); }
 
 constexpr std::size_t fragmentCandidateLimit = 1000;
 constexpr std::size_t fragmentSample = 10;

@@ -240,7 +240,9 @@ TEST_F(RunSpectraDataTest, EarliestFragmentSpectraAreChosenByTimeWhateverTheirKe
     order[spectrum] = i;
   }
   for (bool saved : {false, true}) {
-    if (saved) ASSERT_TRUE(context().save().has_value());
+    if (saved) {
+      ASSERT_TRUE(context().save().has_value());
+    }
     std::vector<std::size_t> chosen;
     for (const Spectrum* spectrum : earliestFragmentSpectra(*run, 4)) chosen.push_back(order.at(spectrum));
     EXPECT_EQ(chosen, (std::vector<std::size_t>{4, 3, 2, 1})) << (saved ? "saved" : "unsaved");
