@@ -2,15 +2,22 @@
 // (each with a dozen attributes, a text element and children of its own), read by XMLParser alone
 // and by XMLImporter (the delegate stack, the generic entity readers, inserting the objects and the
 // save into the store), in bytes/s.
+//
+// The importer's share beyond the parser, taken apart on the same objects without the document:
+// BM_ImportObjectsInserted inserts, links and sets them in a context (no text to convert, no save),
+// BM_ImportObjectsSaved times the context's save of them alone. What the importer takes beyond the
+// parser and those two is the readers' own work: the delegate swaps and the texts converted.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/core/Fatal.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentContainer.h"
@@ -57,6 +64,7 @@ struct ImportBenchDocument {
   std::filesystem::path file = folder / "sample.ruvXML";
   std::shared_ptr<const ManagedObjectModel> model;
   std::uint64_t bytes = 0;
+  int readingCount = 0;
 
   ImportBenchDocument() {
     Expected<std::shared_ptr<const ManagedObjectModel>> made = ManagedObjectModel::create("1.0", importBenchEntities());
@@ -75,7 +83,8 @@ struct ImportBenchDocument {
     std::ofstream out(file, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<ruvXML documentType=\"Tessivane XML\">\n"
            "    <Sample>\n        <name>benchmark sample</name>\n        <readings>\n";
-    for (int i = 0; static_cast<std::uint64_t>(out.tellp()) < importBenchDocumentBytes; ++i) {
+    for (; static_cast<std::uint64_t>(out.tellp()) < importBenchDocumentBytes; ++readingCount) {
+      const int i = readingCount;
       out << fmt::format(
           "            <Reading score=\"{}\" mass=\"{}\" mzValue=\"{}\" charge=\"{}\" rank=\"{}\" idNumber=\"{}\" "
           "accepted=\"{}\">\n                <label>reading {} &lt;of the benchmark&gt; &amp; co</label>\n"
@@ -130,6 +139,97 @@ void BM_XMLImporter(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
 }
 BENCHMARK(BM_XMLImporter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A fresh store and a context on it, as BM_XMLImporter reads into.
+struct ImportBenchStore {
+  std::unique_ptr<PersistentContainer> container;
+  std::unique_ptr<ManagedObjectContext> context;
+
+  ImportBenchStore(const ImportBenchDocument& document, int run) {
+    container = std::make_unique<PersistentContainer>("ImportBench", document.model);
+    container->setPersistentStoreDescription({.url = document.folder / fmt::format("objects-{}.store", run)});
+    if (Expected<void> loaded = container->loadPersistentStores(); !loaded) fatalError(loaded.error().message());
+    context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+    context->setPersistentStoreCoordinator(container->viewContext().sharedPersistentStoreCoordinator());
+  }
+  ~ImportBenchStore() {
+    context.reset();
+    container.reset();
+  }
+};
+
+ManagedObject& insertImportBenchObject(ManagedObjectContext& context, std::string_view entityName) {
+  Expected<ManagedObject*> object = context.insertNewObjectForEntityForName(entityName);
+  if (!object) fatalError(object.error().message());
+  return **object;
+}
+
+void setImportBenchValue(ManagedObject& object, std::string_view key, PropertyValue value) {
+  if (Expected<void> set = object.setValueForKey(key, std::move(value)); !set) fatalError(set.error().message());
+}
+
+// The objects of the document with its values, made as the readers make them, on the context's queue.
+void insertImportBenchObjects(const ImportBenchDocument& document, ManagedObjectContext& context) {
+  ManagedObject& sample = insertImportBenchObject(context, "Sample");
+  setImportBenchValue(sample, "name", std::string("benchmark sample"));
+  for (int i = 0; i < document.readingCount; ++i) {
+    ManagedObject& reading = insertImportBenchObject(context, "Reading");
+    setImportBenchValue(reading, "sample", &sample);
+    setImportBenchValue(reading, "score", i * 1.7);
+    setImportBenchValue(reading, "mass", 1000.0 + i / 3.0);
+    setImportBenchValue(reading, "mzValue", 400.0 + i / 7.0);
+    setImportBenchValue(reading, "charge", static_cast<std::int16_t>(i % 5));
+    setImportBenchValue(reading, "rank", static_cast<std::int32_t>(i % 10));
+    setImportBenchValue(reading, "idNumber", std::int64_t{i} * 1000003);
+    setImportBenchValue(reading, "accepted", i % 2 == 0);
+    setImportBenchValue(reading, "label", fmt::format("reading {} <of the benchmark> & co", i));
+    for (int p = 0; p < 3; ++p) {
+      ManagedObject& peak = insertImportBenchObject(context, "Peak");
+      setImportBenchValue(peak, "reading", &reading);
+      setImportBenchValue(peak, "mz", 100.0 + p + i / 9.0);
+      setImportBenchValue(peak, "intensity", 1e4 * (p + 1));
+    }
+  }
+}
+
+void runOnContextQueue(ManagedObjectContext& context, const std::function<void()>& block) {
+  if (Expected<void> ran = context.performAndWait(block); !ran) fatalError(ran.error().message());
+}
+
+void BM_ImportObjectsInserted(benchmark::State& state) {
+  ImportBenchDocument& document = importBenchDocument();
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<ImportBenchStore>(document, run++);
+    state.ResumeTiming();
+    runOnContextQueue(*store->context, [&] { insertImportBenchObjects(document, *store->context); });
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
+}
+BENCHMARK(BM_ImportObjectsInserted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ImportObjectsSaved(benchmark::State& state) {
+  ImportBenchDocument& document = importBenchDocument();
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<ImportBenchStore>(document, run++);
+    runOnContextQueue(*store->context, [&] { insertImportBenchObjects(document, *store->context); });
+    state.ResumeTiming();
+    runOnContextQueue(*store->context, [&] {
+      if (Expected<void> saved = store->context->save(); !saved) fatalError(saved.error().message());
+    });
+    state.PauseTiming();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
+}
+BENCHMARK(BM_ImportObjectsSaved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace tessivane
