@@ -608,19 +608,22 @@ Error conflictError(const std::string& objectName) {
 
 Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                           const ConflictResolver& resolver) {
-  // Rows of one entity usually follow each other: each run of them looks its statement up once.
-  const EntityDescription* statementEntity = nullptr;
-  std::optional<SqliteStatement> statement;
+  // Rows of a few entities alternate (containers and their children): each entity's statement is
+  // looked up once.
+  std::vector<std::pair<const EntityDescription*, SqliteStatement>> statements;
+  std::size_t current = 0;
   for (const RowWrite& row : rows) {
-    if (row.entity != statementEntity) {
-      statement.reset();
-      const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-      Expected<SqliteStatement> next = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
-      if (!next) return unexpected(next.error());
-      statement.emplace(std::move(*next));
-      statementEntity = row.entity;
+    if (current == statements.size() || statements[current].first != row.entity) {
+      current = std::ranges::find(statements, row.entity, &std::pair<const EntityDescription*, SqliteStatement>::first) -
+                statements.begin();
+      if (current == statements.size()) {
+        const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+        Expected<SqliteStatement> next = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+        if (!next) return unexpected(next.error());
+        statements.emplace_back(row.entity, std::move(*next));
+      }
     }
-    Expected<bool> written = writeRow(*statement, row, inserting);
+    Expected<bool> written = writeRow(statements[current].second, row, inserting);
     if (!written) return unexpected(written.error());
     if (*written) continue;
     if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;

@@ -8,17 +8,42 @@ const ObjectList& ToManyMembers::list() const {
   return slots_;
 }
 
+std::optional<std::size_t> ToManyMembers::position(const ManagedObject* member) const {
+  if (indexed_) {
+    auto found = positions_.find(member);
+    if (found == positions_.end()) return std::nullopt;
+    return found->second;
+  }
+  if (member == nullptr) return std::nullopt;
+  for (std::size_t index = 0; index < slots_.size(); ++index)
+    if (slots_[index] == member) return index;
+  return std::nullopt;
+}
+
 bool ToManyMembers::insert(ManagedObject* member) {
-  if (!positions_.try_emplace(member, slots_.size()).second) return false;
+  if (indexed_) {
+    if (!positions_.try_emplace(member, slots_.size()).second) return false;
+  } else if (contains(member)) {
+    return false;
+  }
   slots_.push_back(member);
+  indexIfLarge();
   return true;
 }
 
+void ToManyMembers::indexIfLarge() {
+  if (indexed_ || slots_.size() <= largestUnindexed) return;
+  indexed_ = true;
+  positions_.reserve(slots_.size());
+  for (std::size_t index = 0; index < slots_.size(); ++index)
+    if (slots_[index] != nullptr) positions_.emplace(slots_[index], index);
+}
+
 bool ToManyMembers::erase(const ManagedObject* member) {
-  auto found = positions_.find(member);
-  if (found == positions_.end()) return false;
-  slots_[found->second] = nullptr;
-  positions_.erase(found);
+  const std::optional<std::size_t> found = position(member);
+  if (!found) return false;
+  slots_[*found] = nullptr;
+  if (indexed_) positions_.erase(member);
   ++holes_;
   while (!slots_.empty() && slots_.back() == nullptr) {  // the last members leave without a hole
     slots_.pop_back();
@@ -30,9 +55,13 @@ bool ToManyMembers::erase(const ManagedObject* member) {
 void ToManyMembers::assign(ObjectList members) {
   slots_.clear();
   positions_.clear();
+  indexed_ = false;
   holes_ = 0;
   slots_.reserve(members.size());
-  positions_.reserve(members.size());
+  if (members.size() > largestUnindexed) {
+    indexed_ = true;
+    positions_.reserve(members.size());
+  }
   for (ManagedObject* member : members) insert(member);
 }
 
@@ -40,7 +69,7 @@ void ToManyMembers::closeHoles() const {
   std::size_t kept = 0;
   for (ManagedObject* member : slots_) {
     if (member == nullptr) continue;
-    positions_[member] = kept;
+    if (indexed_) positions_[member] = kept;
     slots_[kept++] = member;
   }
   slots_.resize(kept);

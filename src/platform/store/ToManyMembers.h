@@ -3,10 +3,13 @@
 //
 // A removal leaves a hole that the next read of the list closes, so that a relationship of many
 // members emptied one member at a time (a cascade, a merged deletion) costs time linear in its size.
+// A few members are searched in the list itself; an index by member is kept once there are more
+// (most to-manys hold a handful, and an index of its own per object costs more than it saves).
 // Only its object's context thread uses it.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +25,8 @@ public:
 
   // The members in the order they joined.
   const ObjectList& list() const;
-  std::size_t size() const { return positions_.size(); }
-  bool contains(const ManagedObject* member) const { return positions_.contains(member); }
+  std::size_t size() const { return slots_.size() - holes_; }
+  bool contains(const ManagedObject* member) const { return position(member).has_value(); }
   // False when member is one already.
   bool insert(ManagedObject* member);
   // False when member is none.
@@ -32,10 +35,17 @@ public:
   void assign(ObjectList members);
 
 private:
+  // Up to this many slots the members are found by a search of the list.
+  static constexpr std::size_t largestUnindexed = 16;
+
+  std::optional<std::size_t> position(const ManagedObject* member) const;
   void closeHoles() const;
+  void indexIfLarge();
 
   mutable ObjectList slots_;  // the members, with nullptr where one left since the last read
-  mutable std::unordered_map<const ManagedObject*, std::size_t> positions_;  // member -> index in slots_
+  // member -> index in slots_, once indexed_ is set (then for good)
+  mutable std::unordered_map<const ManagedObject*, std::size_t> positions_;
+  bool indexed_ = false;
   mutable std::size_t holes_ = 0;
 };
 

@@ -14,31 +14,34 @@
 namespace tessivane {
 namespace {
 
+// The setters by entity; an entity's table is replaced whole on each registration, so a restore
+// looks it up once and reads it without a lock.
 class AttributeTextSetters {
 public:
+  using ByAttribute = std::map<std::string, AttributeTextSetter, std::less<>>;
+
   static AttributeTextSetters& shared() {
     static AttributeTextSetters setters;
     return setters;
   }
 
   void add(std::string entityName, std::string attributeName, AttributeTextSetter setter) {
-    auto held = std::make_shared<const AttributeTextSetter>(std::move(setter));
     std::unique_lock lock(mutex_);
-    setters_[std::move(entityName)].insert_or_assign(std::move(attributeName), std::move(held));
+    std::shared_ptr<const ByAttribute>& held = setters_[std::move(entityName)];
+    auto replaced = held ? std::make_shared<ByAttribute>(*held) : std::make_shared<ByAttribute>();
+    replaced->insert_or_assign(std::move(attributeName), std::move(setter));
+    held = std::move(replaced);
   }
 
-  std::shared_ptr<const AttributeTextSetter> find(std::string_view entityName, std::string_view attributeName) const {
+  std::shared_ptr<const ByAttribute> ofEntity(std::string_view entityName) const {
     std::shared_lock lock(mutex_);
-    auto entity = setters_.find(entityName);
-    if (entity == setters_.end()) return nullptr;
-    auto found = entity->second.find(attributeName);
-    return found != entity->second.end() ? found->second : nullptr;
+    auto found = setters_.find(entityName);
+    return found != setters_.end() ? found->second : nullptr;
   }
 
 private:
   mutable std::shared_mutex mutex_;
-  using ByAttribute = std::map<std::string, std::shared_ptr<const AttributeTextSetter>, std::less<>>;
-  std::map<std::string, ByAttribute, std::less<>> setters_;
+  std::map<std::string, std::shared_ptr<const ByAttribute>, std::less<>> setters_;
 };
 
 }  // namespace
@@ -49,12 +52,15 @@ void registerAttributeTextSetter(std::string entityName, std::string attributeNa
 
 void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts) {
   const EntityDescription& entity = object.entity();
+  const std::shared_ptr<const AttributeTextSetters::ByAttribute> setters = AttributeTextSetters::shared().ofEntity(entity.name());
   for (const AttributeText& entry : texts) {
     const AttributeDescription* attribute = entity.attribute(entry.name);
     if (attribute == nullptr || isStoreLocalAttribute(entry.name)) continue;
-    if (std::shared_ptr<const AttributeTextSetter> setter = AttributeTextSetters::shared().find(entity.name(), entry.name)) {
-      (*setter)(object, entry.text);
-      continue;
+    if (setters != nullptr) {
+      if (auto setter = setters->find(entry.name); setter != setters->end()) {
+        setter->second(object, entry.text);
+        continue;
+      }
     }
     std::optional<PropertyValue> value = attributeValueFromText(*attribute, entry.text);
     if (!value) continue;

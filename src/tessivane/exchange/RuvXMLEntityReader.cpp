@@ -86,24 +86,20 @@ void RuvXMLEntityReader::endOwnElement(XMLParser& parser) {
 }
 
 void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildElement& child, const XMLAttributes& attributes) {
-  const std::string where = fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_.entity().name());
+  auto where = [&] { return fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_.entity().name()); };
   Expected<ManagedObject*> made = object_.managedObjectContext()->insertNewObjectForEntityForName(child.entityName);
   if (!made) {
-    parser.abortParsing(made.error().withContext(where));
+    parser.abortParsing(made.error().withContext(where()));
     return;
   }
   ManagedObject& childObject = **made;
   if (child.link) {
     if (Expected<void> linked = child.link(object_, childObject); !linked) {
-      parser.abortParsing(linked.error().withContext(where));
+      parser.abortParsing(linked.error().withContext(where()));
       return;
     }
   }
-  if (!attributes.empty()) {
-    std::vector<AttributeText> texts;
-    for (XMLAttribute attribute : attributes) texts.push_back({attribute.name, attribute.value});
-    restoreAttributes(childObject, texts);
-  }
+  importer_.restoreAttributesFromXML(childObject, attributes);
   (void)importer_.handParserTo(parser, childObject, true);  // always true: the generic reader at least
   importer_.setReadCharacters(false);
   importer_.clearValueString();
@@ -119,7 +115,7 @@ const RuvXMLEntityReading* ruvXMLReadingOf(const EntityDescription& entity) {
 }
 
 std::unique_ptr<RuvXMLEntityReader> makeRuvXMLEntityReader(XMLImporter& importer, ManagedObject& object, bool alwaysRead) {
-  const RuvXMLEntityReading* reading = ruvXMLReadingOf(object.entity());
+  const RuvXMLEntityReading* reading = importer.readingOf(object.entity());
   if (reading == nullptr) {
     if (!alwaysRead) return nullptr;
     return std::make_unique<RuvXMLEntityReader>(importer, object, emptyRuvXMLEntityReading());

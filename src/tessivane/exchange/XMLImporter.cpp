@@ -38,13 +38,6 @@ thread_local XMLImporter* currentXMLImporter = nullptr;
 
 constexpr std::size_t xmlImporterReadBytes = std::size_t{1} << 20;
 
-// The attributes of a start tag as the restorer takes them.
-std::vector<AttributeText> xmlImporterAttributeTexts(const XMLAttributes& attributes) {
-  std::vector<AttributeText> texts;
-  for (XMLAttribute attribute : attributes) texts.push_back({attribute.name, attribute.value});
-  return texts;
-}
-
 // What a window freed goes back to the system. The ranges parse on threads of their own, each
 // allocating from an arena of its own, which keeps the pages a window freed: without this the
 // resident size grows to several times what the windows hold at once.
@@ -184,7 +177,7 @@ Expected<void> XMLImporter::endDocument() {
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   }
   if (rootObject_ == nullptr) return {};
-  const RuvXMLEntityReading* reading = ruvXMLReadingOf(rootObject_->entity());
+  const RuvXMLEntityReading* reading = readingOf(rootObject_->entity());
   if (reading != nullptr && reading->displayName) {
     std::string name = reading->displayName(*rootObject_);
     if (!name.empty()) importedObjectName_ = std::move(name);
@@ -218,7 +211,7 @@ void XMLImporter::startElement(XMLParser& parser, std::string_view name, const X
     }
     rootObject_ = *object;
     if (progress != nullptr) progress->setInfoText(entry.infoText);
-    if (!attributes.empty()) restoreAttributes(*rootObject_, xmlImporterAttributeTexts(attributes));
+    restoreAttributesFromXML(*rootObject_, attributes);
     (void)handParserTo(parser, *rootObject_, false);  // without a reader the importer reads on
     return;
   }
@@ -242,6 +235,21 @@ void XMLImporter::popDelegate(XMLParser& parser) {
   std::optional<DelegateEntry> top = delegateStack_.pop();
   if (top) poppedReader_ = std::move(top->owned);
   if (!delegateStack_.items.empty()) parser.setHandler(*delegateStack_.items.back().handler);
+}
+
+void XMLImporter::restoreAttributesFromXML(ManagedObject& object, const XMLAttributes& attributes) {
+  if (attributes.empty()) return;
+  attributeTexts_.clear();
+  for (XMLAttribute attribute : attributes) attributeTexts_.push_back({attribute.name, attribute.value});
+  restoreAttributes(object, attributeTexts_);
+}
+
+const RuvXMLEntityReading* XMLImporter::readingOf(const EntityDescription& entity) {
+  for (const auto& [known, reading] : readings_)
+    if (known == &entity) return reading;
+  const RuvXMLEntityReading* reading = ruvXMLReadingOf(entity);
+  readings_.emplace_back(&entity, reading);
+  return reading;
 }
 
 bool XMLImporter::handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead) {

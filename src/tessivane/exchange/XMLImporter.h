@@ -24,22 +24,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundations/Stack.h"
 #include "platform/core/Error.h"
 #include "platform/xml/XMLParserHandler.h"
+#include "tessivane/exchange/AttributeRestorer.h"
 #include "tessivane/exchange/TagOffsetSearch.h"
 
 namespace tessivane {
 
 class AcquiredSpectrumFileBatch;
+class EntityDescription;
 class ManagedObject;
 class ManagedObjectContext;
 class ManagedObjectID;
 class Operation;
 class ProgressManager;
 class RangedInputStream;
+struct RuvXMLEntityReading;
 
 class XMLImporter final : public XMLParserHandler {
 public:
@@ -154,6 +158,10 @@ public:
   // Hands the parser to the reader of object's entity, when it has one (the generic reader when
   // alwaysRead is set and the entity registered none). Answers whether a reader took it.
   bool handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead);
+  // ruvXMLReadingOf(entity), looked up once per entity for the document.
+  const RuvXMLEntityReading* readingOf(const EntityDescription& entity);
+  // Restores object's attributes from the XML attributes of its element (restoreAttributes).
+  void restoreAttributesFromXML(ManagedObject& object, const XMLAttributes& attributes);
 
   // For a reader that ends the parse early on purpose: set it, then abort the parser.
   bool ignoreNextError() const { return ignoreNextError_; }
@@ -200,6 +208,8 @@ private:
   ManagedObject* rootObject_ = nullptr;
   bool readCharacters_ = false;
   std::string valueString_;
+  std::vector<std::pair<const EntityDescription*, const RuvXMLEntityReading*>> readings_;
+  std::vector<AttributeText> attributeTexts_;  // reused for each element
   SpectrumRangeSizes spectrumRangeSizes_;
   bool readsSpectrumRange_ = false;
   AcquiredSpectrumFileBatch* acquiredSpectrumFiles_ = nullptr;

@@ -10,7 +10,7 @@ namespace tessivane {
 namespace {
 
 // Distinct addresses stand for members; nothing is dereferenced.
-std::array<char, 6> toManyTestStorage;
+std::array<char, 64> toManyTestStorage;
 ManagedObject* memberAt(int i) { return reinterpret_cast<ManagedObject*>(&toManyTestStorage[i]); }
 
 TEST(ToManyMembers, KeepTheirOrderThroughRemovalsAndInsertions) {
@@ -31,6 +31,34 @@ TEST(ToManyMembers, KeepTheirOrderThroughRemovalsAndInsertions) {
   EXPECT_TRUE(members.erase(memberAt(1)));
   EXPECT_TRUE(members.list().empty());
   EXPECT_EQ(members.size(), 0u);
+}
+
+// A few members are searched in the list, more are indexed: both answer alike across the switch.
+TEST(ToManyMembers, KeepTheirOrderAsTheyGrowPastTheListSearchAndShrinkAgain) {
+  for (const bool assigned : {false, true}) {
+    ObjectList all;
+    for (int i = 0; i < 40; ++i) all.push_back(memberAt(i));
+    ToManyMembers members;
+    if (assigned)
+      members.assign(all);
+    else
+      for (ManagedObject* member : all) EXPECT_TRUE(members.insert(member));
+    EXPECT_FALSE(members.insert(memberAt(17))) << assigned;
+    ObjectList kept;
+    for (int i = 0; i < 40; ++i) {
+      if (i % 3 == 0)
+        EXPECT_TRUE(members.erase(memberAt(i))) << assigned << " " << i;
+      else
+        kept.push_back(memberAt(i));
+    }
+    EXPECT_EQ(members.size(), kept.size()) << assigned;
+    EXPECT_FALSE(members.contains(memberAt(3))) << assigned;
+    EXPECT_TRUE(members.contains(memberAt(4))) << assigned;
+    EXPECT_EQ(members.list(), kept) << assigned;
+    for (ManagedObject* member : kept) EXPECT_TRUE(members.erase(member)) << assigned;
+    EXPECT_TRUE(members.insert(memberAt(50))) << assigned;
+    EXPECT_EQ(members.list(), ObjectList{memberAt(50)}) << assigned;
+  }
 }
 
 }  // namespace
