@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "tessivane/operations/SubOperationGroup.h"
 
 namespace tessivane {
@@ -36,6 +38,8 @@ public:
   static constexpr std::int64_t savingFailedErrorCode = 64;
   static constexpr std::int64_t notPeptidesErrorCode = 65;
   static constexpr std::size_t minimumPeptidesPerSlice = 2;
+  // A slice reads the whole run once for this many of its peptides.
+  static constexpr std::size_t peptidesPerRunRead = 32;
   static constexpr std::chrono::milliseconds pollPeriod{2000};
 
   enum class PeptideKind { peptide, peptideIdentification };
@@ -88,9 +92,12 @@ protected:
 private:
   void determine(PeptideKind kind);
   std::vector<std::vector<Result>> runSlices(PeptideKind kind);
-  // Determines the time of one peptide on the slice's context; nullopt when it is not found.
-  std::optional<double> retentionTimeOfPeptide(ManagedObjectContext& context, const ManagedObjectID& chromatogram,
-                                              PeptideKind kind, const ManagedObjectID& peptide) const;
+  // Determines the times of a batch of a slice's peptides on its context, in order, into results.
+  void determineBatch(ManagedObjectContext& context, const ManagedObjectID& chromatogramID, PeptideKind kind,
+                      std::span<const std::string> peptideURIs, std::vector<Result>& results);
+  // The ion of one peptide as its time is looked for; nullopt when it is not found.
+  std::optional<PeptideIonToFind> peptideIonToFind(ManagedObjectContext& context, PeptideKind kind,
+                                                   const ManagedObjectID& peptide) const;
   void writeResults(ManagedObjectContext& context, PeptideKind kind, const std::vector<std::vector<Result>>& found);
   void closeProgressWindow();
 
