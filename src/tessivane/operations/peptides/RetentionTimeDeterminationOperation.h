@@ -6,6 +6,8 @@
 // The list is cut into parallel slices of at least two peptides, no more than the process allows
 // threads. A slice only reads, on a read-only coordinator taken from the store container's pool,
 // so it sees what is saved in the store file; object identities reach it as URI representations.
+// It takes its peptides in batches: one read of the whole run finds the largest peak of every
+// peptide of a batch, then each time is made precise on its own.
 // After all slices the operation writes every time in one block on its own context, a child of
 // the main context, and saves into the main context; the caller saves the main context. Protein
 // group peptides lose the ion volumes recorded for them. A cancelled run writes nothing.
