@@ -107,6 +107,17 @@ std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, d
                         [&run](double t) -> Spectrum* { return fragmentSpectrumAtTimePoint(run, t); });
 }
 
+namespace {
+
+// Notes an extraction that failed other than by cancellation as the run's context's read error.
+void noteFailedExtraction(Chromatogram& run, const Error& error, double tmin, double tmax) {
+  if (error.is(Error::Code::cancelled)) return;
+  run.managedObjectContext()->noteReadError(error.withContext(
+      fmt::format("{}: no extracted chromatogram from {} to {}", run.objectID().uriRepresentation(), tmin, tmax)));
+}
+
+}  // namespace
+
 std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps) {
   if (ranges.empty() || std::isnan(t1) || std::isnan(t2)) return std::nullopt;
@@ -117,20 +128,45 @@ std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFro
                                                    ? extraction.chunkedPath(tmin, tmax)
                                                    : extraction.directPath(tmin, tmax);
   if (!points) {
-    if (points.error().is(Error::Code::cancelled)) return std::nullopt;
-    run.managedObjectContext()->noteReadError(points.error().withContext(
-        fmt::format("{}: no extracted chromatogram from {} to {}", run.objectID().uriRepresentation(), tmin, tmax)));
+    noteFailedExtraction(run, points.error(), tmin, tmax);
     return std::nullopt;
   }
   return std::move(*points);
+}
+
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsOfRangeListsFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, std::span<const MzRangeList> lists, double t1, double t2, std::uint64_t steps) {
+  std::vector<std::optional<ChromatographicDataPoints>> points(lists.size());
+  if (std::isnan(t1) || std::isnan(t2)) return points;
+  const double tmin = std::max(std::min(t1, t2), 0.0);
+  const double tmax = std::max(std::max(t1, t2), 0.0);
+  std::vector<std::size_t> positions;  // of the lists that are read
+  std::vector<std::span<const IsotopePeakExtension>> read;
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    if (!lists[i].empty()) {
+      positions.push_back(i);
+      read.emplace_back(lists[i]);
+    }
+  if (read.size() < 2 || !RangeListExtraction(run, read.front(), samplingStep(steps)).takesLongWindowPath(tmin, tmax)) {
+    for (const std::size_t i : positions)
+      points[i] = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(run, lists[i], t1, t2, steps);
+    return points;
+  }
+  Expected<std::vector<ChromatographicDataPoints>> extracted =
+      RangeListExtraction::chunkedPaths(run, read, samplingStep(steps), tmin, tmax);
+  if (!extracted) {
+    noteFailedExtraction(run, extracted.error(), tmin, tmax);
+    return points;
+  }
+  for (std::size_t j = 0; j < positions.size(); ++j) points[positions[j]] = std::move((*extracted)[j]);
+  return points;
 }
 
 std::optional<ChromatographicDataPoints>
 peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2,
     std::uint64_t steps) {
-  if (!(mass > 0.0) || !std::isfinite(mass) || charge <= 0) return std::nullopt;
-  std::optional<MzRangeList> ranges = peptideRanges(run, mass, charge, degreeOf18OLabel);
+  std::optional<MzRangeList> ranges = peptideRangeListForMassChargeStateDegreeOf18OLabel(run, mass, charge, degreeOf18OLabel);
   if (!ranges) return std::nullopt;
   return chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(run, *ranges, t1, t2, steps);
 }
@@ -142,8 +178,14 @@ std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassCha
 }
 
 std::optional<MzRangeList> peptideRangeListForMassChargeState(Chromatogram& run, double mass, std::int64_t charge) {
+  return peptideRangeListForMassChargeStateDegreeOf18OLabel(run, mass, charge, 0.0);
+}
+
+std::optional<MzRangeList> peptideRangeListForMassChargeStateDegreeOf18OLabel(Chromatogram& run, double mass,
+                                                                             std::int64_t charge,
+                                                                             double degreeOf18OLabel) {
   if (!(mass > 0.0) || !std::isfinite(mass) || charge <= 0) return std::nullopt;
-  return peptideRanges(run, mass, charge, 0.0);
+  return peptideRanges(run, mass, charge, degreeOf18OLabel);
 }
 
 std::optional<ChromatographicDataPoints>

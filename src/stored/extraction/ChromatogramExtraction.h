@@ -34,6 +34,11 @@ std::vector<Spectrum*> fragmentSpectrumWindowFromTimeToTime(Chromatogram& run, d
 // points (with xRanges) for a run without spectra.
 std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, std::span<const IsotopePeakExtension> ranges, double t1, double t2, std::uint64_t steps);
+// The chromatograms of several range lists over one window, each as the function above gives it
+// (nullopt for an empty list); a window read in chunks is read once for all lists, and a read that
+// fails leaves them all nullopt.
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsOfRangeListsFromTimeToTimeWithSamplingSteps(
+    Chromatogram& run, std::span<const MzRangeList> lists, double t1, double t2, std::uint64_t steps);
 // The chromatogram of the isotope peaks the peptide model predicts for mass at charge (degree of
 // 18O labelling 0 for none); nullopt for a mass or charge not above 0, a mass that is not a
 // number, without a spectrum model, or when the model makes no isotope peaks (for an unlabelled
@@ -47,6 +52,10 @@ std::optional<ChromatographicDataPoints> peptideChromatogramDataPointsForMassCha
 // The range list whose chromatogram is the unlabelled peptide's above: its isotope peaks as the
 // peptide model of the run predicts them. nullopt as there.
 std::optional<MzRangeList> peptideRangeListForMassChargeState(Chromatogram& run, double mass, std::int64_t charge);
+// The same for the peptide labelled with 18O to the degree given (0 for none).
+std::optional<MzRangeList> peptideRangeListForMassChargeStateDegreeOf18OLabel(Chromatogram& run, double mass,
+                                                                             std::int64_t charge,
+                                                                             double degreeOf18OLabel);
 // Runs with parallel fragmentation: the geometric mean of the precursor range's sum and each
 // fragment range's sum in the fragment spectrum at the same time (xValues, yValues, yMax only),
 // 0 where any sum is 0, over the MS1 spectra starting in the window at positions 0, steps - 1,

@@ -55,18 +55,21 @@ struct SpectraToRead {
   std::vector<std::size_t> positions;
 };
 
-// The range values of the spectra to read, read in parallel slices, into values at their places.
+// The range values of the spectra to read for each range list, read in parallel slices, into
+// values[list] at their places: every spectrum is decoded once for all lists.
 Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
-                               std::span<const IsotopePeakExtension> ranges, std::vector<SpectrumRangeValue>& values) {
+                               std::span<const std::span<const IsotopePeakExtension>> lists,
+                               std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
   Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
   if (!files) return unexpected(files.error());
   const RunSpectraReader reader(model, **files);
   RunSpectraReader::Options options;
   // One range needs only the points around it (as a window sum of a single spectrum reads them).
-  if (ranges.size() == 1) {
-    const double lo = std::min(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
-    const double hi = std::max(ranges.front().mzInterval.location, ranges.front().mzInterval.end());
+  if (lists.size() == 1 && lists.front().size() == 1) {
+    const Interval& only = lists.front().front().mzInterval;
+    const double lo = std::min(only.location, only.end());
+    const double hi = std::max(only.location, only.end());
     const double u = xUncertaintyOfModelAtX(*model, hi);
     options.decodeWindow = [=](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
       if (!partAroundDecides(file.startX, file.endX, lo, hi, u)) return std::nullopt;
@@ -77,9 +80,20 @@ Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_pt
       toRead.files,
       [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
         const StoredSpectrumFile& file = toRead.files[index];
-        values[toRead.positions[index]] = spectrumRangeValueOfPoints(points, file.startX, file.endX, *model, ranges);
+        for (std::size_t list = 0; list < lists.size(); ++list)
+          values[list][toRead.positions[index]] =
+              spectrumRangeValueOfPoints(points, file.startX, file.endX, *model, lists[list]);
       },
       options);
+}
+
+Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+                               std::span<const IsotopePeakExtension> ranges, std::vector<SpectrumRangeValue>& values) {
+  std::vector<std::vector<SpectrumRangeValue>> perList;
+  perList.push_back(std::move(values));
+  Expected<void> read = readRangeValues(toRead, model, std::span(&ranges, 1), perList);
+  values = std::move(perList.front());
+  return read;
 }
 
 // The spectra at positions 0, steps, 2 steps, ... of the serial links from first up to and
@@ -205,23 +219,53 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
 Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin, double tmax) const {
   const std::shared_ptr<const SpectrumModel> model = run_.spectrumModel();
   if (model == nullptr) return chunkedPathThroughObjects(tmin, tmax);
+  Expected<std::vector<ChromatographicDataPoints>> points =
+      chunkedPathsOnModel(run_, model, std::span(&ranges_, 1), steps_, tmin, tmax);
+  if (!points) return unexpected(points.error());
+  return std::move(points->front());
+}
+
+Expected<std::vector<ChromatographicDataPoints>> RangeListExtraction::chunkedPaths(
+    Chromatogram& run, std::span<const std::span<const IsotopePeakExtension>> lists, std::uint64_t steps, double tmin,
+    double tmax) {
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  if (model != nullptr) return chunkedPathsOnModel(run, model, lists, steps, tmin, tmax);
+  std::vector<ChromatographicDataPoints> points;
+  points.reserve(lists.size());
+  for (const std::span<const IsotopePeakExtension> ranges : lists) {
+    Expected<ChromatographicDataPoints> one = RangeListExtraction(run, ranges, steps).chunkedPathThroughObjects(tmin, tmax);
+    if (!one) return unexpected(one.error());
+    points.push_back(std::move(*one));
+  }
+  return points;
+}
+
+Expected<std::vector<ChromatographicDataPoints>> RangeListExtraction::chunkedPathsOnModel(
+    Chromatogram& run, const std::shared_ptr<const SpectrumModel>& model,
+    std::span<const std::span<const IsotopePeakExtension>> lists, std::uint64_t steps, double tmin, double tmax) {
   // The times and files of the window in one fetch, in the caller's context so that both paths
   // read the same view (its unsaved changes included); then no stored object is read.
-  Expected<std::vector<FetchedDictionary>> rows = spectrumRowsStartingBetween(run_, tmin, tmax);
+  Expected<std::vector<FetchedDictionary>> rows = spectrumRowsStartingBetween(run, tmin, tmax);
   if (!rows) return unexpected(rows.error());
   SpectraToRead toRead;
   std::vector<double> times;
-  for (std::size_t i = 0; i < rows->size(); i += steps_) {
+  for (std::size_t i = 0; i < rows->size(); i += steps) {
     times.push_back(numberOfFetchedRow((*rows)[i], Spectrum::Keys::startX2).value_or(0.0));
     toRead.files.push_back(StoredSpectrumFile::ofRow((*rows)[i]));
     toRead.positions.push_back(toRead.positions.size());
   }
-  std::vector<SpectrumRangeValue> values(times.size());
-  if (Expected<void> read = readRangeValues(toRead, model, ranges_, values); !read)
+  rows->clear();
+  std::vector<std::vector<SpectrumRangeValue>> values(lists.size(), std::vector<SpectrumRangeValue>(times.size()));
+  if (Expected<void> read = readRangeValues(toRead, model, lists, values); !read)
     return unexpected(read.error().withContext("the spectra of the window could not be read"));
-  ExtractedPoints points(ranges_, times.size());
-  for (std::size_t i = 0; i < times.size(); ++i) points.add(times[i], values[i]);
-  return points.take();
+  std::vector<ChromatographicDataPoints> points;
+  points.reserve(lists.size());
+  for (std::size_t list = 0; list < lists.size(); ++list) {
+    ExtractedPoints extracted(lists[list], times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) extracted.add(times[i], values[list][i]);
+    points.push_back(extracted.take());
+  }
+  return points;
 }
 
 Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPathThroughObjects(double tmin, double tmax) const {

@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
@@ -28,6 +30,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class SpectrumModel;
 
 class RangeListExtraction {
 public:
@@ -50,11 +53,21 @@ public:
   // Requires: 0 <= tmin <= tmax.
   [[nodiscard]] Expected<ChromatographicDataPoints> directPath(double tmin, double tmax) const;
   [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPath(double tmin, double tmax) const;
+  // The chunked path of several range lists over one window, each list's points those chunkedPath
+  // gives for it alone: one fetch, and every spectrum's file read and decoded once for all lists.
+  // Requires: 0 <= tmin <= tmax, steps >= 1.
+  [[nodiscard]] static Expected<std::vector<ChromatographicDataPoints>> chunkedPaths(
+      Chromatogram& run, std::span<const std::span<const IsotopePeakExtension>> lists, std::uint64_t steps,
+      double tmin, double tmax);
 
 private:
   // The chunked path for a run without a spectrum model of its own, whose spectra lie on models of
   // their own: read as objects, chunk by chunk.
   [[nodiscard]] Expected<ChromatographicDataPoints> chunkedPathThroughObjects(double tmin, double tmax) const;
+  // The chunked paths of a run with a spectrum model, which all its spectra's files are decoded on.
+  [[nodiscard]] static Expected<std::vector<ChromatographicDataPoints>> chunkedPathsOnModel(
+      Chromatogram& run, const std::shared_ptr<const SpectrumModel>& model,
+      std::span<const std::span<const IsotopePeakExtension>> lists, std::uint64_t steps, double tmin, double tmax);
 
   Chromatogram& run_;
   std::span<const IsotopePeakExtension> ranges_;

@@ -175,18 +175,41 @@ std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OL
 std::optional<double> retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(Chromatogram& run, double mass,
                                                                                         std::int64_t charge,
                                                                                         double degreeOf18OLabel) {
-  if (!(mass > 0.0) || charge < 1) return std::nullopt;
-  const Interval span = run.timeSpan();
-  const std::optional<ChromatographicDataPoints> data =
-      peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
-          run, mass, charge, degreeOf18OLabel, span.location, span.end(), 3);
-  if (!hasTimePoints(data)) return std::nullopt;
+  const PeptideIonToFind peptide{mass, charge, degreeOf18OLabel};
+  const std::optional<double> time = largestPeakTimesOfPeptides(run, std::span(&peptide, 1)).front();
+  if (!time) return std::nullopt;
+  return preciseTimeOfLargestPeakOfPeptide(run, peptide, *time);
+}
 
-  const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, traceSmoothingBoxWidth);
-  const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
-  const double time = maximum < data->xValues.size() ? data->xValues[maximum] : data->xValues.back();
+std::vector<std::optional<double>> largestPeakTimesOfPeptides(Chromatogram& run,
+                                                              std::span<const PeptideIonToFind> peptides) {
+  std::vector<MzRangeList> lists(peptides.size());  // empty: nothing to look for
+  for (std::size_t i = 0; i < peptides.size(); ++i) {
+    const PeptideIonToFind& peptide = peptides[i];
+    if (!(peptide.mass > 0.0) || peptide.charge < 1) continue;
+    if (std::optional<MzRangeList> ranges = peptideRangeListForMassChargeStateDegreeOf18OLabel(
+            run, peptide.mass, peptide.charge, peptide.degreeOf18OLabel))
+      lists[i] = std::move(*ranges);
+  }
+  const Interval span = run.timeSpan();
+  std::vector<std::optional<ChromatographicDataPoints>> extracted =
+      chromatographicDataPointsOfRangeListsFromTimeToTimeWithSamplingSteps(run, lists, span.location, span.end(), 3);
+  std::vector<std::optional<double>> times(peptides.size());
+  for (std::size_t i = 0; i < peptides.size(); ++i) {
+    const std::optional<ChromatographicDataPoints>& data = extracted[i];
+    if (!hasTimePoints(data)) continue;
+    const std::vector<double> smoothed = boxSmoothingOfFloatX(data->xValues, data->yValues, traceSmoothingBoxWidth);
+    const std::size_t maximum = maxIndexOfCGFloatArray(smoothed);
+    times[i] = maximum < data->xValues.size() ? data->xValues[maximum] : data->xValues.back();
+    extracted[i].reset();
+  }
+  return times;
+}
+
+std::optional<double> preciseTimeOfLargestPeakOfPeptide(Chromatogram& run, const PeptideIonToFind& peptide,
+                                                        double time) {
   return preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OLabelLocalToTimeWithinPeakWidthIntervals(
-      run, mass, charge, degreeOf18OLabel, time, maxPeakSearchPeakWidths);
+      run, peptide.mass, peptide.charge, peptide.degreeOf18OLabel, time, maxPeakSearchPeakWidths);
 }
 
 std::optional<double> preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(Chromatogram& run, double mz,

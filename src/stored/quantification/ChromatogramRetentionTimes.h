@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace tessivane {
 
@@ -32,6 +34,19 @@ std::optional<double> preciseRetentionTimeOfPeptideMassAtChargeStateDegreeOf18OL
 std::optional<double> retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(Chromatogram& run, double mass,
                                                                                         std::int64_t charge,
                                                                                         double degreeOf18OLabel);
+// The ion of a peptide whose largest peak is looked for (degreeOf18OLabel 0 for none).
+struct PeptideIonToFind {
+  double mass = 0.0;
+  std::int64_t charge = 0;
+  double degreeOf18OLabel = 0.0;
+};
+// The same search in two steps, for many peptides: the time of each one's largest peak over the
+// run's time span, the run's spectra read once for all of them (nullopt as above); then that time
+// made precise, as the function above answers it.
+std::vector<std::optional<double>> largestPeakTimesOfPeptides(Chromatogram& run,
+                                                              std::span<const PeptideIonToFind> peptides);
+std::optional<double> preciseTimeOfLargestPeakOfPeptide(Chromatogram& run, const PeptideIonToFind& peptide,
+                                                        double time);
 // Within peakWidths raw widths around time over one m/z peak width; nullopt without a time point.
 std::optional<double> preciseRetentionTimeOfMZLocalToTimeWithinPeakWidthIntervals(Chromatogram& run, double mz,
                                                                                   double time, std::int64_t peakWidths);

@@ -233,6 +233,35 @@ TEST_F(ExtractedChromatogramTest, WindowsExpectedToHold2001SpectraOrMoreAreReadI
   }
 }
 
+TEST_F(ExtractedChromatogramTest, SeveralRangeListsGiveWhatEachGivesAlone) {
+  Chromatogram* run = savedRun();
+  const std::vector<IsotopePeakExtension> cluster = clusterRanges();
+  const std::vector<MzRangeList> lists{cluster, {}, {cluster.front()}, {range(401.48, 401.52)}};
+  for (const double deltaTimeMin : {0.3 / 2001, 0.125}) {  // read in chunks, then directly
+    run->setDeltaTimeMin(deltaTimeMin);
+    for (const std::uint64_t steps : {1u, 3u}) {
+      const std::string what = "time step " + std::to_string(deltaTimeMin) + ", steps " + std::to_string(steps);
+      const std::vector<std::optional<ChromatographicDataPoints>> together =
+          chromatographicDataPointsOfRangeListsFromTimeToTimeWithSamplingSteps(*run, lists, 0.5, 5.3, steps);
+      ASSERT_EQ(together.size(), lists.size()) << what;
+      EXPECT_FALSE(together[1].has_value()) << what << ": an empty list has no chromatogram";
+      for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].empty()) continue;
+        ASSERT_TRUE(together[i].has_value()) << what << ", list " << i;
+        expectSamePoints(*together[i], extract(run, lists[i], 0.5, 5.3, steps).value(),
+                         what + ", list " + std::to_string(i));
+      }
+    }
+  }
+  const std::vector<std::span<const IsotopePeakExtension>> spans{lists[0], lists[2]};
+  const std::vector<ChromatographicDataPoints> chunked =
+      RangeListExtraction::chunkedPaths(*run, spans, 1, 0.0, 10.0).value();
+  ASSERT_EQ(chunked.size(), 2u);
+  expectSamePoints(chunked[0], RangeListExtraction(*run, lists[0], 1).chunkedPath(0.0, 10.0).value(), "cluster");
+  expectSamePoints(chunked[1], RangeListExtraction(*run, lists[2], 1).chunkedPath(0.0, 10.0).value(), "one range");
+  EXPECT_GT(chunked[1].yMax, 0.0);
+}
+
 TEST_F(ExtractedChromatogramTest, BadInputGivesAnEmptyResult) {
   Chromatogram* run = savedRun();
   const std::vector<IsotopePeakExtension> ranges = clusterRanges();
@@ -305,6 +334,8 @@ TEST_F(ExtractedChromatogramTest, ASpectrumWhoseDataCannotBeReadFailsTheExtracti
   const RangeListExtraction extraction(*built.run, ranges, 1, 4);
   EXPECT_FALSE(extraction.directPath(0.0, 10.0).has_value());
   EXPECT_FALSE(extraction.chunkedPath(0.0, 10.0).has_value());
+  const std::vector<std::span<const IsotopePeakExtension>> lists{ranges, std::span(ranges).first(1)};
+  EXPECT_FALSE(RangeListExtraction::chunkedPaths(*built.run, lists, 1, 0.0, 10.0).has_value()) << "several lists";
   context().refreshAllObjects();
   EXPECT_EQ(extract(built.run, ranges, 0.0, 10.0), std::nullopt);
   ASSERT_TRUE(context().lastReadError().has_value());

@@ -174,6 +174,35 @@ TEST_F(ChromatogramRetentionTimesTest, LabelledPeptideIsFoundAtItsOwnPeak) {
             7.5);
 }
 
+TEST_F(ChromatogramRetentionTimesTest, LargestPeaksOfManyPeptidesAreThoseOfEachAlone) {
+  SyntheticIon labelled = peptideIon(7.5);
+  labelled.isotopeIntensities = {0.0, 0.0, 1.0, 0.45, 0.12, 0.025};
+  SyntheticIon other = peptideIon(4.0, 700.0, 1.5);
+  Chromatogram* run = runWithPeakWidth(runSpec({peptideIon(2.5), labelled, other}), 0.5);
+  ASSERT_NE(run, nullptr);
+  const std::vector<PeptideIonToFind> peptides{{peptideMass, peptideCharge, 0.0},
+                                               {peptideMass, peptideCharge, 1.0},
+                                               {peptideMass + 3.0, peptideCharge, 0.0},
+                                               {peptideMass, 0, 0.0},
+                                               {-1.0, peptideCharge, 0.0}};
+  for (const double deltaTimeMin : {timeStep, 0.004}) {  // the run read directly, then in chunks
+    run->setDeltaTimeMin(deltaTimeMin);
+    const std::vector<std::optional<double>> largest = largestPeakTimesOfPeptides(*run, peptides);
+    ASSERT_EQ(largest.size(), peptides.size());
+    for (std::size_t i = 0; i < peptides.size(); ++i) {
+      const PeptideIonToFind& peptide = peptides[i];
+      const std::optional<double> alone = retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(
+          *run, peptide.mass, peptide.charge, peptide.degreeOf18OLabel);
+      ASSERT_EQ(largest[i].has_value(), alone.has_value()) << "peptide " << i << ", time step " << deltaTimeMin;
+      if (alone) {
+        EXPECT_EQ(preciseTimeOfLargestPeakOfPeptide(*run, peptide, *largest[i]), alone) << "peptide " << i;
+      }
+    }
+    EXPECT_EQ(preciseTimeOfLargestPeakOfPeptide(*run, peptides[1], largest[1].value()), 7.5);
+    EXPECT_EQ(preciseTimeOfLargestPeakOfPeptide(*run, peptides[2], largest[2].value()), 4.0);
+  }
+}
+
 // ---- precise retention time of an m/z --------------------------------------------------------
 
 TEST_F(ChromatogramRetentionTimesTest, PreciseMzRetentionTimeAndItsPeakWidthCount) {

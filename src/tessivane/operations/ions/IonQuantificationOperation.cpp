@@ -64,6 +64,7 @@ struct IonQuantificationOperation::ChromatogramRound {
   std::optional<ManagedObjectID> chromatogramID;
   std::optional<ManagedObjectID> ionGroupID;
   std::optional<ManagedObjectID> ionVolumeGroupID;
+  std::optional<ManagedObjectID> homeChromatogramID;
   std::vector<IonPosition> remaining;
 };
 
@@ -162,6 +163,7 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
     round.chromatogramID = chromatogramID;
     round.ionGroupID = group->objectID();
     round.ionVolumeGroupID = volumes->objectID();
+    if (Chromatogram* home = group->chromatogram()) round.homeChromatogramID = home->objectID();
   });
   return goOn && !isCancelled();
 }
@@ -176,7 +178,7 @@ std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation:
     Work work{round.context, *round.chromatogramID,
               std::vector<IonPosition>(round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
                                        round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
-              *round.ionVolumeGroupID, *round.ionGroupID};
+              *round.ionVolumeGroupID, *round.ionGroupID, round.homeChromatogramID};
     auto slice = std::make_shared<BlockOperation>(
         [this, work = std::move(work), result = &results[i]] { *result = quantifyIonsInChromatogram(work); });
     if (Expected<void> added = slices_.add(slice); !added) {
@@ -259,11 +261,10 @@ void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, co
                                                std::span<const IonPosition> batch, MarquardtFit* workObjects,
                                                std::int64_t type, SliceResult& result, std::int64_t& counter) {
   auto* chromatogram = existingObject<Chromatogram>(context, work.chromatogramID);
-  auto* ionGroup = existingObject<IonGroup>(context, work.ionGroupID);
-  if (chromatogram == nullptr || ionGroup == nullptr) return;
+  if (chromatogram == nullptr) return;
   auto* chromatogramGroup = existingObject<ChromatogramGroup>(context, chromatogramGroupID());
   const bool linkedToOneChromatogram = !chromatogramGroupID().has_value();
-  Chromatogram* home = ionGroup->chromatogram();
+  Chromatogram* home = existingObject<Chromatogram>(context, work.homeChromatogramID);
   const bool atHome = home == nullptr || home == chromatogram;
 
   for (const IonPosition& original : batch) {

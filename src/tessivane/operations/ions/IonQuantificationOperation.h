@@ -59,6 +59,9 @@ public:
     std::vector<IonPosition> ions;
     ManagedObjectID ionVolumeGroupID;
     ManagedObjectID ionGroupID;
+    // The ion group's own chromatogram, which its ions' times are in; none: the one quantified.
+    // Taken once, so that no slice loads the group (which reads all its ions).
+    std::optional<ManagedObjectID> homeChromatogramID;
   };
   // What a slice found: a volume per ion it reached (detached from any context) and, linked to one
   // chromatogram, the measured values of those ions.

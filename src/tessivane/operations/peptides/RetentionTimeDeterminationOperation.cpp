@@ -141,44 +141,65 @@ std::vector<RetentionTimeDeterminationOperation::Result> RetentionTimeDeterminat
                                 "A chromatogram is required to determine the retention time of peptides."));
     return results;
   }
-  for (const std::string& uri : work.peptideURIs) {
-    const std::optional<ManagedObjectID> peptideID = coordinator.managedObjectIDForURIRepresentation(uri);
-    if (!peptideID) continue;
-    std::optional<double> time;
-    (void)context.performAndWait([&] {
-      time = retentionTimeOfPeptide(context, *chromatogramID, work.kind, *peptideID);
-      context.reset();
-    });
-    if (time) results.push_back({uri, *time});
-    if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
-    if (isCancelled()) break;
+  const std::span<const std::string> uris(work.peptideURIs);
+  for (std::size_t first = 0; first < uris.size() && !isCancelled(); first += peptidesPerRunRead) {
+    const std::span<const std::string> batch = uris.subspan(first, std::min(peptidesPerRunRead, uris.size() - first));
+    determineBatch(context, *chromatogramID, work.kind, batch, results);
   }
   return results;
 }
 
-std::optional<double> RetentionTimeDeterminationOperation::retentionTimeOfPeptide(ManagedObjectContext& context,
-                                                                                 const ManagedObjectID& chromatogramID,
-                                                                                 PeptideKind kind,
-                                                                                 const ManagedObjectID& peptideID) const {
-  auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
-  if (chromatogram == nullptr) return std::nullopt;
-  double mass = 0;
-  std::int64_t charge = 0;
-  double labelDegree = 0;
+void RetentionTimeDeterminationOperation::determineBatch(ManagedObjectContext& context,
+                                                         const ManagedObjectID& chromatogramID, PeptideKind kind,
+                                                         std::span<const std::string> uris,
+                                                         std::vector<Result>& results) {
+  const PersistentStoreCoordinator& coordinator = *context.persistentStoreCoordinator();
+  std::vector<std::optional<ManagedObjectID>> ids;
+  ids.reserve(uris.size());
+  for (const std::string& uri : uris) ids.push_back(coordinator.managedObjectIDForURIRepresentation(uri));
+  // The largest peaks of the whole batch from one read of the run; then each made precise on its
+  // own, the context reset after each so that the spectra it loads do not pile up.
+  std::vector<std::optional<PeptideIonToFind>> ions(uris.size());
+  std::vector<std::optional<double>> largest;
+  (void)context.performAndWait([&] {
+    if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID)) {
+      std::vector<PeptideIonToFind> found;
+      for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] && (ions[i] = peptideIonToFind(context, kind, *ids[i]))) found.push_back(*ions[i]);
+      largest = largestPeakTimesOfPeptides(*chromatogram, found);
+    }
+    context.reset();
+  });
+  std::size_t next = 0;  // into largest, which holds the peptides found
+  for (std::size_t i = 0; i < uris.size(); ++i) {
+    if (!ids[i]) continue;
+    std::optional<double> time;
+    if (ions[i]) {
+      const std::optional<double> coarse = next < largest.size() ? largest[next] : std::nullopt;
+      ++next;
+      (void)context.performAndWait([&] {
+        if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID))
+          time = coarse ? preciseTimeOfLargestPeakOfPeptide(*chromatogram, *ions[i], *coarse).value_or(0.0) : 0.0;
+        context.reset();
+      });
+    }
+    if (time) results.push_back({uris[i], *time});
+    if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
+    if (isCancelled()) return;
+  }
+}
+
+std::optional<PeptideIonToFind> RetentionTimeDeterminationOperation::peptideIonToFind(
+    ManagedObjectContext& context, PeptideKind kind, const ManagedObjectID& peptideID) const {
   if (kind == PeptideKind::peptide) {
     auto* peptide = existingObject<Peptide>(context, peptideID);
     if (peptide == nullptr) return std::nullopt;
-    mass = peptide->monoisotopicMass();
-    charge = peptide->chargeState().value_or(0);
-    if (consider18OLabel_) labelDegree = peptide->o18LabellingDegree();
-  } else {
-    auto* identification = existingObject<PeptideID>(context, peptideID);
-    if (identification == nullptr) return std::nullopt;
-    mass = identification->massFromMZAndCharge();
-    charge = identification->charge().value_or(0);
+    return PeptideIonToFind{peptide->monoisotopicMass(), peptide->chargeState().value_or(0),
+                            consider18OLabel_ ? peptide->o18LabellingDegree() : 0.0};
   }
-  return retentionTimeForMaxPeakOfPeptideMassAtChargeStateDegreeOf18OLabel(*chromatogram, mass, charge, labelDegree)
-      .value_or(0.0);
+  auto* identification = existingObject<PeptideID>(context, peptideID);
+  if (identification == nullptr) return std::nullopt;
+  return PeptideIonToFind{identification->massFromMZAndCharge(), identification->charge().value_or(0), 0.0};
 }
 
 void RetentionTimeDeterminationOperation::writeResults(ManagedObjectContext& context, PeptideKind kind,

@@ -6,6 +6,8 @@
 // The list is cut into parallel slices of at least two peptides, no more than the process allows
 // threads. A slice only reads, on a read-only coordinator taken from the store container's pool,
 // so it sees what is saved in the store file; object identities reach it as URI representations.
+// It takes its peptides in batches: one read of the whole run finds the largest peak of every
+// peptide of a batch, then each time is made precise on its own.
 // After all slices the operation writes every time in one block on its own context, a child of
 // the main context, and saves into the main context; the caller saves the main context. Protein
 // group peptides lose the ion volumes recorded for them. A cancelled run writes nothing.
@@ -16,12 +18,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "tessivane/operations/SubOperationGroup.h"
 
 namespace tessivane {
@@ -36,6 +40,8 @@ public:
   static constexpr std::int64_t savingFailedErrorCode = 64;
   static constexpr std::int64_t notPeptidesErrorCode = 65;
   static constexpr std::size_t minimumPeptidesPerSlice = 2;
+  // A slice reads the whole run once for this many of its peptides.
+  static constexpr std::size_t peptidesPerRunRead = 32;
   static constexpr std::chrono::milliseconds pollPeriod{2000};
 
   enum class PeptideKind { peptide, peptideIdentification };
@@ -88,9 +94,12 @@ protected:
 private:
   void determine(PeptideKind kind);
   std::vector<std::vector<Result>> runSlices(PeptideKind kind);
-  // Determines the time of one peptide on the slice's context; nullopt when it is not found.
-  std::optional<double> retentionTimeOfPeptide(ManagedObjectContext& context, const ManagedObjectID& chromatogram,
-                                              PeptideKind kind, const ManagedObjectID& peptide) const;
+  // Determines the times of a batch of a slice's peptides on its context, in order, into results.
+  void determineBatch(ManagedObjectContext& context, const ManagedObjectID& chromatogramID, PeptideKind kind,
+                      std::span<const std::string> peptideURIs, std::vector<Result>& results);
+  // The ion of one peptide as its time is looked for; nullopt when it is not found.
+  std::optional<PeptideIonToFind> peptideIonToFind(ManagedObjectContext& context, PeptideKind kind,
+                                                   const ManagedObjectID& peptide) const;
   void writeResults(ManagedObjectContext& context, PeptideKind kind, const std::vector<std::vector<Result>>& found);
   void closeProgressWindow();
 
