@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -44,7 +43,6 @@
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
-#include "tessivane/operations/markers/FragmentSpectrumModelAccess.h"
 
 namespace tessivane {
 namespace {
@@ -115,9 +113,6 @@ struct SequenceToMarkerOperation::SliceTools {
   std::unique_ptr<FragmentIon> fragmentIon;
   CentroidingConditions centroidingConditions;
   CentroidingWorkObjects centroidingWorkObjects;
-  float fitIntensityThreshold = 0.0f;
-  // The fragment spectrum models of the runs met so far: the runs themselves go with every reset.
-  std::unordered_map<ManagedObjectID, std::shared_ptr<const SpectrumModel>> runModels;
   std::unique_ptr<MarkerFragmentConfirmation> confirmation;
   ProgressManager* progress = nullptr;
   std::int64_t totalProteins = 0;  // the indicator's maximum when the slice began
@@ -329,7 +324,6 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
   if (!fitting) return addError(fitting.error());
   tools.centroidingWorkObjects.peakFittingWorkObjects = std::move(*fitting);
   tools.centroidingConditions.intensityThreshold = centroidingIntensityThreshold;
-  tools.fitIntensityThreshold = SpectrumCentroiding::fitIntensityThresholdFromDefaults(true);
   tools.residues = processResidueLibrary();
   tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary());
   tools.fragmentIon->setFragmentIonKeys({"b", "y"});
@@ -398,31 +392,6 @@ void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& contex
   }
 }
 
-// The spectrum's own model, else its run's, which each slice reads once per run.
-std::shared_ptr<const SpectrumModel> SequenceToMarkerOperation::describingModel(const FragmentSpectrum& spectrum,
-                                                                                SliceTools& tools) {
-  if (std::shared_ptr<const SpectrumModel> own = spectrum.mySpectrumModel()) return own;
-  const Chromatogram* run = spectrum.chromatogram();
-  if (run == nullptr) return nullptr;
-  auto [held, isNew] = tools.runModels.try_emplace(run->objectID());
-  if (isNew) held->second = run->fragmentSpectrumModel();
-  return held->second;
-}
-
-// The centroids of the whole spectrum, centroided as the spectrum itself would be.
-Expected<std::optional<std::vector<XYPoint>>> SequenceToMarkerOperation::centroidedPoints(const FragmentSpectrum& spectrum,
-                                                                                          SliceTools& tools) {
-  const double startX = spectrum.startX().value_or(0.0);
-  const double endX = spectrum.endX().value_or(0.0);
-  std::shared_ptr<const SpectrumModel> model = describingModel(spectrum, tools);
-  // Without a model the spectrum reports the fault on its own way.
-  if (!model)
-    return centroidedDataPointsFromXToX(spectrum, startX, endX, tools.centroidingConditions, tools.centroidingWorkObjects);
-  const FragmentSpectrumModelAccess access(spectrum.spectrumAccess(), std::move(model));
-  return SpectrumCentroiding(access, tools.fitIntensityThreshold)
-      .centroidedDataPointsFromXToX(startX, endX, tools.centroidingConditions, tools.centroidingWorkObjects);
-}
-
 bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein,
                                                MarkerSet& set, SliceTools& tools) {
   const std::vector<FragmentSpectrum*> spectra = peptide.fragmentSpectrum();
@@ -448,7 +417,9 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
 
   FragmentSpectrum* spectrum = mostIntenseFragmentSpectrum(spectra);
   if (spectrum == nullptr) return false;
-  Expected<std::optional<std::vector<XYPoint>>> centroids = centroidedPoints(*spectrum, tools);
+  Expected<std::optional<std::vector<XYPoint>>> centroids =
+      centroidedDataPointsFromXToX(*spectrum, spectrum->startX().value_or(0.0), spectrum->endX().value_or(0.0),
+                                   tools.centroidingConditions, tools.centroidingWorkObjects);
   if (!centroids) {
     logError(sequenceToMarkerLogCategory,
              sequenceToMarkerError(centroids.error(), centroidingErrorCode, centroidingErrorText).message());

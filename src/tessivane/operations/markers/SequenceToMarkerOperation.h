@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
-#include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/identifications/SequenceToMarkerConversion.h"
 #include "tessivane/operations/SubOperationGroup.h"
@@ -138,9 +137,6 @@ private:
   // Answers whether a marker was made.
   bool convertPeptide(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein, MarkerSet& set,
                       SliceTools& tools);
-  static std::shared_ptr<const SpectrumModel> describingModel(const FragmentSpectrum& spectrum, SliceTools& tools);
-  static Expected<std::optional<std::vector<XYPoint>>> centroidedPoints(const FragmentSpectrum& spectrum,
-                                                                        SliceTools& tools);
   void insertMarker(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein, MarkerSet& set,
                     FragmentSpectrum& spectrum, double precursorMZ, const std::vector<double>& fragmentValues,
                     SliceTools& tools);
