@@ -339,12 +339,25 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
     const std::span<const ManagedObjectID> batch = ids.subspan(first, std::min(proteinsPerBatch, ids.size() - first));
     (void)context->performAndWait([&] {
       convertProteinBatch(*context, batch, tools);
-      if (Expected<void> saved = context->save(); !saved)
+      if (Expected<void> saved = context->save(); !saved) {
         addError(sequenceToMarkerError(saved.error(), batchSaveErrorCode, batchSaveErrorText));
-      // What the batch made now lies in the operation's context (or is reported lost).
-      context->reset();
+        // What the batch made is reported lost and goes.
+        return context->reset();
+      }
+      forgetSavedBatch(*context);
     });
   }
+}
+
+// What the batch made now lies in the operation's context: its objects turn into faults, but the
+// runs stay loaded, since loading a run again reads its whole row (its map included) and the
+// fragment spectra of every batch read their model from it. Once the context holds many faults it
+// is reset whole.
+void SequenceToMarkerOperation::forgetSavedBatch(ManagedObjectContext& context) {
+  const ObjectList objects = context.registeredObjects();
+  if (objects.size() > maximumObjectsKeptAsFaults) return context.reset();
+  for (ManagedObject* object : objects)
+    if (dynamic_cast<Chromatogram*>(object) == nullptr) (void)context.refreshObject(object);
 }
 
 void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& context,

@@ -69,6 +69,8 @@ public:
 
   static constexpr std::size_t minimumProteinsPerSlice = 10;
   static constexpr std::size_t proteinsPerBatch = 20;
+  // A slice's context is reset after a batch once it holds more objects than this.
+  static constexpr std::size_t maximumObjectsKeptAsFaults = 20000;
   static constexpr std::size_t minimumConfirmedFragments = 3;
   static constexpr float centroidingIntensityThreshold = 5.0f;
   // The precursor's surroundings whose points are set to 0 before the confirmation.
@@ -133,6 +135,7 @@ private:
   void recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group);
   void closeProgressWindow();
 
+  static void forgetSavedBatch(ManagedObjectContext& context);
   void convertProteinBatch(ManagedObjectContext& context, std::span<const ManagedObjectID> batch, SliceTools& tools);
   // Answers whether a marker was made.
   bool convertPeptide(ManagedObjectContext& context, PeptideID& peptide, ProteinID& protein, MarkerSet& set,
