@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -29,28 +30,30 @@
 namespace tessivane {
 namespace {
 
-using KeyedCharacteristicsList = FragmentCharacterisationStage::KeyedCharacteristicsList;
-
-// The stage's results: appended to by the batches, read once they are done. Guarded, since a batch
-// that began before a cancellation may still be appending while the stage stores.
+// The stage's results, the encoded characteristics by fragment: added to by the batches, taken once
+// they are done. Guarded, since a batch that began before a cancellation may still be adding while
+// the stage stores.
 class CharacterisationResults {
 public:
-  void append(KeyedCharacteristicsList pairs) {
+  void add(const Uuid& fragmentID, FragmentChromatogramsData pairs) {
     std::lock_guard lock(mutex_);
-    list_.insert(list_.end(), std::make_move_iterator(pairs.begin()), std::make_move_iterator(pairs.end()));
+    count_ += pairs.size();
+    FragmentChromatogramsData& held = byFragment_[fragmentID];
+    for (auto& [key, json] : pairs) held.insert_or_assign(key, std::move(json));
   }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
-    return list_.size();
+    return count_;
   }
-  KeyedCharacteristicsList snapshot() const {
+  std::map<Uuid, FragmentChromatogramsData> take() {
     std::lock_guard lock(mutex_);
-    return list_;
+    return std::move(byFragment_);
   }
 
 private:
   mutable std::mutex mutex_;
-  KeyedCharacteristicsList list_;
+  std::size_t count_ = 0;
+  std::map<Uuid, FragmentChromatogramsData> byFragment_;
 };
 
 // What every level of one stage run needs to know.
@@ -76,23 +79,23 @@ void waitForCharacterisationWork(const std::shared_ptr<Operation>& operation) {
 // A fragment or chunk operation: queued on the default queue, or done on the calling thread when
 // the queue does not take it.
 struct CharacterisationTask {
-  std::shared_ptr<BlockResultOperation<KeyedCharacteristicsList>> queued;
-  KeyedCharacteristicsList doneHere;
+  std::shared_ptr<BlockResultOperation<FragmentChromatogramsData>> queued;
+  FragmentChromatogramsData doneHere;
 
   void cancel() const {
     if (queued) queued->cancel();
   }
   // Waits for the queued work; its pairs (none when it was cancelled before it started).
-  KeyedCharacteristicsList takePairs() {
+  FragmentChromatogramsData takePairs() {
     if (!queued) return std::move(doneHere);
     waitForCharacterisationWork(queued);
-    return queued->result().value_or(KeyedCharacteristicsList{});
+    return queued->result().value_or(FragmentChromatogramsData{});
   }
 };
 
-CharacterisationTask startCharacterisationTask(std::function<KeyedCharacteristicsList()> work) {
-  auto operation = std::make_shared<BlockResultOperation<KeyedCharacteristicsList>>(
-      [work]() -> std::optional<KeyedCharacteristicsList> { return work(); });
+CharacterisationTask startCharacterisationTask(std::function<FragmentChromatogramsData()> work) {
+  auto operation = std::make_shared<BlockResultOperation<FragmentChromatogramsData>>(
+      [work]() -> std::optional<FragmentChromatogramsData> { return work(); });
   if (queueCharacterisationWork(operation)) return {std::move(operation), {}};
   return {nullptr, work()};
 }
@@ -130,13 +133,21 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
       FragmentCharacterisationStage::characteristicsKey(chromatogramURI, windowID.uriRepresentation())};
 }
 
+// The pair's JSON under its key, encoded on the chunk's thread so that the store only files it. A
+// value that cannot be encoded (a noise level that is not finite) is left out.
+void addEncodedCharacteristics(FragmentChromatogramsData& encoded,
+                               const FragmentCharacterisationStage::KeyedCharacteristics& pair) {
+  if (Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON())
+    encoded.insert_or_assign(pair.key, Data(json->begin(), json->end()));
+}
+
 // The chunk's windows in turn, from the one at first on and round to the one before it.
-KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run, std::vector<ManagedObjectID> windowIDs,
-                                                 std::size_t first, const Uuid& fragmentID,
-                                                 const std::string& chromatogramURI) {
+FragmentChromatogramsData characteriseWindowChunk(const CharacterisationRun& run, std::vector<ManagedObjectID> windowIDs,
+                                                  std::size_t first, const Uuid& fragmentID,
+                                                  const std::string& chromatogramURI) {
   FraChroCorrelationOperation& operation = run.operation;
   ProgressManager& progress = *operation.progressManager();
-  KeyedCharacteristicsList pairs;
+  FragmentChromatogramsData pairs;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
@@ -150,7 +161,7 @@ KeyedCharacteristicsList characteriseWindowChunk(const CharacterisationRun& run,
       (void)characteristics.objectContextEnvironment->managedObjectContext();
       (void)context.performAndWait([&] {
         if (auto pair = characteriseFragmentInWindow(run, context, std::move(characteristics), chromatogramURI, axis))
-          pairs.push_back(std::move(*pair));
+          addEncodedCharacteristics(pairs, *pair);
         // What this window fetched goes, so that a chunk holds one window's objects at a time.
         context.reset();
       });
@@ -186,7 +197,7 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
 // position: the fragment's place in its batch. The fragments of a batch begin their chunks at
 // windows spread over the chunk, so that they read different windows at first (the traces of all
 // fragments there at once) rather than wait for the same one.
-KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
+FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
                                               std::size_t position) {
   FraChroCorrelationOperation& operation = run.operation;
   std::optional<std::vector<ManagedObjectID>> windowIDs;
@@ -214,11 +225,8 @@ KeyedCharacteristicsList characteriseFragment(const CharacterisationRun& run, co
       break;
     }
   }
-  KeyedCharacteristicsList pairs;
-  for (CharacterisationTask& chunk : chunks) {
-    KeyedCharacteristicsList found = chunk.takePairs();
-    pairs.insert(pairs.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-  }
+  FragmentChromatogramsData pairs;
+  for (CharacterisationTask& chunk : chunks) pairs.merge(chunk.takePairs());
   return pairs;
 }
 
@@ -228,9 +236,10 @@ void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
     fragments.push_back(startCharacterisationTask(
         [&run, fragmentID = fragmentIDs[position], position] { return characteriseFragment(run, fragmentID, position); }));
-  std::vector<KeyedCharacteristicsList> found;
+  std::vector<FragmentChromatogramsData> found;
   for (CharacterisationTask& fragment : fragments) found.push_back(fragment.takePairs());
-  for (KeyedCharacteristicsList& pairs : found) results.append(std::move(pairs));
+  for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
+    results.add(fragmentIDs[position], std::move(found[position]));
   run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
 }
 
@@ -269,19 +278,16 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
 // more data cache, notes the caches in the operation, then saves the stage's context and the
 // operation's own.
 void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
-                                  const std::vector<Uuid>& fragmentIDs, const KeyedCharacteristicsList& pairs) {
+                                  const std::vector<Uuid>& fragmentIDs,
+                                  const std::map<Uuid, FragmentChromatogramsData>& pairs) {
   FraChroCorrelationOperation& operation = run.operation;
   std::vector<ManagedObjectID> added;
   performAndWaitUncancelled(context, [&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
     for (const Uuid& fragmentID : fragmentIDs) {
-      FragmentChromatogramsData dictionary;
-      for (const FragmentCharacterisationStage::KeyedCharacteristics& pair : pairs) {
-        if (pair.fragmentCharacteristics.fragmentID != fragmentID) continue;
-        // A value that cannot be encoded (a noise level that is not finite) is left out.
-        if (Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON())
-          dictionary.insert_or_assign(pair.key, Data(json->begin(), json->end()));
-      }
+      static const FragmentChromatogramsData none;
+      const auto found = pairs.find(fragmentID);
+      const FragmentChromatogramsData& dictionary = found != pairs.end() ? found->second : none;
       const std::shared_ptr<MarkerFragment> fragment = group != nullptr ? group->markerFragmentWith(fragmentID) : nullptr;
       if (!fragment) continue;
       if (Expected<ManagedObjectID> cache = fragment->addChromatogramsData(dictionary)) added.push_back(*cache);
@@ -379,7 +385,7 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   // one after the window each of its chunks is in, and none outlives the objects it works with.
   for (const std::shared_ptr<Operation>& batch : queueFragmentBatches(run, start->fragmentIDs, results))
     waitForCharacterisationWork(batch);
-  storeFragmentCharacteristics(run, context, start->fragmentIDs, results.snapshot());
+  storeFragmentCharacteristics(run, context, start->fragmentIDs, results.take());
 }
 
 }  // namespace tessivane

@@ -54,7 +54,6 @@ public:
     FragmentCharacteristics fragmentCharacteristics;
     std::string key;
   };
-  using KeyedCharacteristicsList = std::vector<KeyedCharacteristics>;
 
   // T: fragments characterised at once, and the most chunks a fragment's windows are cut into.
   static std::size_t batchSize(std::int64_t threads, std::int64_t numberOfWindows);
