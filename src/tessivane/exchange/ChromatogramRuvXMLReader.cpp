@@ -73,6 +73,15 @@ bool makeRunDataFolder(Chromatogram& chromatogram) {
   return folder.has_value();
 }
 
+void ChromatogramRuvXMLReader::releaseRunBeforeWindowSave(Chromatogram& chromatogram) {
+  if (!chromatogram.isUpdated() || chromatogram.managedObjectContext() == nullptr) return;
+  std::vector<std::string_view> memberLists;
+  for (const RelationshipDescription* relationship : chromatogram.entity().relationships())
+    if (relationship->isToMany() && !relationship->isManyToMany()) memberLists.push_back(relationship->name());
+  if (chromatogram.hasChangedPropertiesBesides(memberLists)) return;
+  (void)chromatogram.managedObjectContext()->refreshObject(&chromatogram);  // an object of its own context
+}
+
 Chromatogram* ChromatogramRuvXMLReader::chromatogram() const { return dynamic_cast<Chromatogram*>(&object()); }
 
 void ChromatogramRuvXMLReader::startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {

@@ -40,6 +40,10 @@ public:
   // What importSpectra() does after the operation has finished (the completion), on the run's
   // context queue. Answers whether the run was kept.
   static bool finishSpectraImport(const ChromatogramImportOperation& operation, Chromatogram& chromatogram);
+  // Range mode, before a window's save: when the run has changed only in its lists of spectra (which
+  // the spectra's own rows hold), it goes back to a fault, so that the save does not write the run's
+  // row (its map data included) again for every window of every range.
+  static void releaseRunBeforeWindowSave(Chromatogram& chromatogram);
 
 protected:
   void endOwnElement(XMLParser& parser) override;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "stored/DataLibraryChanged.h"
 #include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/AttributeRestorer.h"
+#include "tessivane/exchange/ChromatogramRuvXMLReader.h"
 #include "tessivane/exchange/RangedInputStream.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"
 #include "tessivane/exchange/XMLImporterError.h"
@@ -40,10 +42,15 @@ constexpr std::size_t xmlImporterReadBytes = std::size_t{1} << 20;
 
 // What a window freed goes back to the system. The ranges parse on threads of their own, each
 // allocating from an arena of its own, which keeps the pages a window freed: without this the
-// resident size grows to several times what the windows hold at once.
+// resident size grows to several times what the windows hold at once. One trim releases the free
+// pages of every arena and makes every thread of the process drop its mappings of them, so a range
+// whose window ends while another range trims leaves it to that one.
 void releaseFreedWindowMemory() {
 #ifdef __GLIBC__
+  static std::atomic_flag trimming;
+  if (trimming.test_and_set(std::memory_order_acquire)) return;
   (void)malloc_trim(0);
+  trimming.clear(std::memory_order_release);
 #endif
 }
 
@@ -347,6 +354,7 @@ Expected<void> XMLImporter::parseSpectrumWindow(std::uint64_t from, std::uint64_
       return unexpected(failed.front().error.withContext(fmt::format(
           "{} points files of \"{}\" could not be written, among them \"{}\"", failed.size(), path.string(), failed.front().name)));
   }
+  ChromatogramRuvXMLReader::releaseRunBeforeWindowSave(*chromatogram);
   if (Expected<void> saved = context_.save(); !saved)
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   return {};

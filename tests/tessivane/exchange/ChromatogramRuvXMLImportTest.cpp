@@ -27,6 +27,7 @@
 #include "tessivane/exchange/AcquiredSpectrumFileBatch.h"
 #include "tessivane/exchange/ChromatogramImportOperation.h"
 #include "tessivane/exchange/ChromatogramRuvXMLExport.h"
+#include "tessivane/exchange/ChromatogramRuvXMLReader.h"
 #include "XMLImportTestSupport.h"
 #include "tessivane/exchange/XMLImportOperation.h"
 #include "tessivane/exchange/XMLImporterError.h"
@@ -437,6 +438,29 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   EXPECT_EQ(spectraOf(context(), *read).size(), spectra);
   ASSERT_TRUE(announced.waitForNotice());
   EXPECT_EQ(announced.notices().front().size(), 1u);
+}
+
+// A window's save writes the run's row only when the run itself changed: its spectra hold the links.
+TEST_F(ChromatogramRuvXMLImportTest, AWindowSaveLeavesTheRunsRowUnlessTheRunItselfChanged) {
+  auto* run = *context().insertNewObject<Chromatogram>("Chromatogram");
+  run->setChromatogramName("before");
+  ASSERT_TRUE(context().save().has_value());
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed" : "only spectra added");
+    if (renamed) run->setChromatogramName("after");
+    auto* spectrum = *context().insertNewObject<Spectrum>("Spectrum");
+    spectrum->setChromatogramNative(run);
+    spectrum->setStartX2(renamed ? 2.0 : 1.0);
+    ChromatogramRuvXMLReader::releaseRunBeforeWindowSave(*run);
+    EXPECT_EQ(run->isUpdated(), renamed);
+    ASSERT_TRUE(context().save().has_value());
+  }
+  const ManagedObjectID runID = run->objectID();
+  context().reset();
+  auto* stored = dynamic_cast<Chromatogram*>(context().existingObjectWithID(runID).value_or(nullptr));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->chromatogramName(), "after");
+  EXPECT_EQ(spectraOf(context(), *stored).size(), 2u);
 }
 
 TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeepsItsName) {
