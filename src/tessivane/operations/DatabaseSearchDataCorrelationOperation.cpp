@@ -418,6 +418,7 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
   }
   batch.volumes.clear();
   context.reset();
+  releaseFreedBatchMemory();
   return goOn;
 }
 
