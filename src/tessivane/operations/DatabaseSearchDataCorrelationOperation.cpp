@@ -279,10 +279,15 @@ void DatabaseSearchDataCorrelationOperation::launchChromatogramLinkingThreads(
   std::optional<ManagedObjectID> groupID = ionVolumeGroupID();
   if (!groupID) return;
   auto table = std::make_shared<FragmentSpectrumCandidateTable>();
-  (void)mainObjectContext_->performAndWait([&] {
-    *table = FragmentSpectrumCandidateTable::read(*mainObjectContext_, fragmentSpectrumIDs,
-                                                  attributes.fragmentSpectrumAttributes, true);
-  });
+  {
+    // Read in a scratch context: the table keeps IDs and values, the operation's context none of
+    // the run's fragment spectra.
+    const std::unique_ptr<ManagedObjectContext> scratch = newOperationContext(*mainObjectContext_);
+    (void)scratch->performAndWait([&] {
+      *table = FragmentSpectrumCandidateTable::read(*scratch, fragmentSpectrumIDs,
+                                                    attributes.fragmentSpectrumAttributes, true);
+    });
+  }
 
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   const auto processors =
@@ -413,6 +418,7 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
   }
   batch.volumes.clear();
   context.reset();
+  releaseFreedBatchMemory();
   return goOn;
 }
 

@@ -360,6 +360,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
         volumes.insert(volumes.end(), made.begin(), made.end());
       }
       context->reset();
+      releaseFreedBatchMemory();
     });
   }
   return volumes;
