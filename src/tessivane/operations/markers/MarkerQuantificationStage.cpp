@@ -18,6 +18,7 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
@@ -43,6 +44,15 @@ Error markerQuantificationSaveError(const Error& underlying) {
 
 ArchiveValue::Dictionary markerQuantificationInfo(double mz, double time) {
   return {{"mz", ArchiveValue(mz)}, {"retentionTime", ArchiveValue(time)}};
+}
+
+// The spectra a marker's quantities loaded, back to faults: their decoded points would otherwise
+// stay until the batch ends, a batch's worth in every slice.
+void releaseDecodedSpectra(ManagedObjectContext& context) {
+  for (ManagedObject* object : context.registeredObjects())
+    if (auto* spectrum = dynamic_cast<Spectrum*>(object);
+        spectrum != nullptr && !spectrum->isFault() && !spectrum->hasChanges())
+      (void)context.refreshObject(spectrum);
 }
 
 }  // namespace
@@ -140,8 +150,10 @@ IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChrom
         for (std::size_t index = location; index < location + length; ++index) {
           auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
           if (marker == nullptr) continue;
-          if (std::shared_ptr<IonVolume> volume =
-                  quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit)) {
+          std::shared_ptr<IonVolume> volume =
+              quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
+          releaseDecodedSpectra(*slice);
+          if (volume) {
             batch.push_back(std::move(volume));
             ++count;
             if (progress != nullptr) {
