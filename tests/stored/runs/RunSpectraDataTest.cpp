@@ -65,6 +65,27 @@ protected:
     return run;
   }
 
+  // A saved linked run of 12 spectra every 0.5 min from 1 min, of many points with gaps.
+  Chromatogram* savedRunOfManyPoints() {
+    Chromatogram* run = newRun();
+    run->setSpectrumModel(model_);
+    std::vector<double> starts;
+    for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
+    int i = 0;
+    for (Spectrum* spectrum : addSpectraAt(run, starts)) {
+      std::vector<XYPoint> points;
+      for (int k = 0; k < 40; ++k)
+        if ((k + i) % 7 != 0) points.push_back({100.0 + k + (k > 20 ? 30 : 0), 1.0 + (k * 13 + i * 5) % 17});
+      ++i;
+      writePoints(spectrum, points);
+    }
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
+    save();
+    context().refreshAllObjects();
+    return run;
+  }
+
   std::shared_ptr<SpectrumModel> model_;
   int written_ = 0;
 };
@@ -101,22 +122,7 @@ TEST_F(RunSpectraDataTest, TracesOfSeveralRangesAreThoseOfEachRangeAlone) {
 
 // Spectra of many points with gaps; windows that take all, part or none of a spectrum's points.
 TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks) {
-  Chromatogram* run = newRun();
-  run->setSpectrumModel(model_);
-  std::vector<double> starts;
-  for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
-  int i = 0;
-  for (Spectrum* spectrum : addSpectraAt(run, starts)) {
-    std::vector<XYPoint> points;
-    for (int k = 0; k < 40; ++k)
-      if ((k + i) % 7 != 0) points.push_back({100.0 + k + (k > 20 ? 30 : 0), 1.0 + (k * 13 + i * 5) % 17});
-    ++i;
-    writePoints(spectrum, points);
-  }
-  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
-  analyzeForDeltaTimeMin(*run);
-  save();
-  context().refreshAllObjects();
+  Chromatogram* run = savedRunOfManyPoints();
 
   struct Case {
     double x1, x2, t1, t2;
@@ -149,22 +155,7 @@ TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks)
 
 // Windows apart, overlapping, nested, reversed and beyond the run; ranges that share spectra.
 TEST_F(RunSpectraDataTest, TracesInTheirOwnWindowsAreThoseOfEachTraceAlone) {
-  Chromatogram* run = newRun();
-  run->setSpectrumModel(model_);
-  std::vector<double> starts;
-  for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
-  int i = 0;
-  for (Spectrum* spectrum : addSpectraAt(run, starts)) {
-    std::vector<XYPoint> points;
-    for (int k = 0; k < 40; ++k)
-      if ((k + i) % 5 != 0) points.push_back({100.0 + k, 1.0 + (k * 11 + i * 3) % 13});
-    ++i;
-    writePoints(spectrum, points);
-  }
-  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
-  analyzeForDeltaTimeMin(*run);
-  save();
-  context().refreshAllObjects();
+  Chromatogram* run = savedRunOfManyPoints();
   const std::vector<XRangeInTimeWindow> traces{{{105, 115}, 1.0, 2.5},   {{121.5, 132.5}, 2.0, 4.0},
                                                {{108, 109}, 2.2, 3.1},   {{139, 99}, 6.5, 5.0},
                                                {{110.2, 110.4}, 0.0, 9.0}, {{300, 310}, 3.0, 3.0},
