@@ -423,8 +423,7 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chrom
   std::size_t first = open->index->size();
   std::size_t last = 0;
   for (const XRangeInTimeWindow& trace : traces) {
-    positions.push_back(
-        tracePositions(run, *open->index, std::min(trace.t1, trace.t2), std::max(trace.t1, trace.t2)));
+    positions.push_back(tracePositions(run, *open->index, std::min(trace.t1, trace.t2), std::max(trace.t1, trace.t2)));
     first = std::min(first, positions.back().first);
     last = std::max(last, positions.back().second);
   }
@@ -437,15 +436,16 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chrom
     for (std::size_t i = 0; i < traces.size(); ++i)
       if (positions[i].first <= position && position <= positions[i].second) {
         covering.push_back(i);
-        ranges.push_back({std::min(traces[i].range.low, traces[i].range.high),
-                          std::max(traces[i].range.low, traces[i].range.high)});
+        ranges.push_back(
+            {std::min(traces[i].range.low, traces[i].range.high), std::max(traces[i].range.low, traces[i].range.high)});
       }
     if (covering.empty()) continue;
-    visitTraceSpectrumAt(*open, reader, position, [&](double time, const Spectrum* loaded, const StoredPointsSource& stored) {
-      const std::vector<double> sums =
-          loaded != nullptr ? ySumsOfStoredPointsBetween(*loaded, ranges) : ySumsOfStoredPointsBetween(stored, ranges);
-      for (std::size_t k = 0; k < covering.size(); ++k) points[covering[k]].push_back({time, sums[k]});
-    });
+    visitTraceSpectrumAt(
+        *open, reader, position, [&](double time, const Spectrum* loaded, const StoredPointsSource& stored) {
+          const std::vector<double> sums = loaded != nullptr ? ySumsOfStoredPointsBetween(*loaded, ranges)
+                                                             : ySumsOfStoredPointsBetween(stored, ranges);
+          for (std::size_t k = 0; k < covering.size(); ++k) points[covering[k]].push_back({time, sums[k]});
+        });
   }
   return points;
 }

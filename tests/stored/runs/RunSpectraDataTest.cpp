@@ -156,10 +156,9 @@ TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks)
 // Windows apart, overlapping, nested, reversed and beyond the run; ranges that share spectra.
 TEST_F(RunSpectraDataTest, TracesInTheirOwnWindowsAreThoseOfEachTraceAlone) {
   Chromatogram* run = savedRunOfManyPoints();
-  const std::vector<XRangeInTimeWindow> traces{{{105, 115}, 1.0, 2.5},   {{121.5, 132.5}, 2.0, 4.0},
-                                               {{108, 109}, 2.2, 3.1},   {{139, 99}, 6.5, 5.0},
-                                               {{110.2, 110.4}, 0.0, 9.0}, {{300, 310}, 3.0, 3.0},
-                                               {{100, 139}, 8.0, 9.0}};
+  const std::vector<XRangeInTimeWindow> traces{
+      {{105, 115}, 1.0, 2.5},     {{121.5, 132.5}, 2.0, 4.0}, {{108, 109}, 2.2, 3.1}, {{139, 99}, 6.5, 5.0},
+      {{110.2, 110.4}, 0.0, 9.0}, {{300, 310}, 3.0, 3.0},     {{100, 139}, 8.0, 9.0}};
   for (const bool byPosition : {true, false}) {
     run->setSpectrumModel(byPosition ? model_ : nullptr);  // without the model the links are walked
     const std::vector<std::vector<XYPoint>> together = chromatogramTracesOfXRangesInTimeWindows(*run, traces);

@@ -172,7 +172,8 @@ private:
   void saveMainContext(std::optional<std::string_view> failureLog,
                        const std::function<Error(const Error&)>& wrapError = {});
   // Caches the trace on the marker under the run's key; false, logged, when it cannot.
-  bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey, const std::vector<XYPoint>& points);
+  bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
+                        const std::vector<XYPoint>& points);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;
