@@ -51,7 +51,7 @@ ArchiveValue::Dictionary markerQuantificationInfo(double mz, double time) {
 
 // Decoded points a slice's markers read stay while they fit in this budget, so that markers close
 // in time share them; past it they go, or a batch's worth would stay in every slice.
-constexpr std::size_t decodedPointsBudgetBytes = std::size_t{32} << 20;
+constexpr std::size_t decodedPointsBudgetBytes = std::size_t{8} << 20;
 
 std::size_t decodedBytes(const SpectrumCaches& caches) {
   return (caches.dataArray.capacity() + caches.modeledDataArray.capacity()) * sizeof(XYPoint);
