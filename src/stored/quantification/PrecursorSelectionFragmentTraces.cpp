@@ -124,6 +124,27 @@ std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSam
   return points;
 }
 
+std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
+    PrecursorSelection& selection, std::span<const XBounds> ranges, double t1, double t2) {
+  std::vector<FragmentChromatogramTrace> traces(ranges.size());
+  if (ranges.empty()) return traces;
+  const std::vector<FragmentSpectrum*> spectra =
+      selection.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
+          .value_or(std::vector<FragmentSpectrum*>{});
+  std::vector<double> largest(ranges.size(), 0.0);
+  for (const FragmentSpectrum* spectrum : spectra) {
+    const std::vector<double> sums = ySumsOfStoredPointsBetween(*spectrum, ranges);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (sums[i] > largest[i]) {
+        largest[i] = sums[i];
+        traces[i].maxYIndex = traces[i].points.size();
+      }
+      traces[i].points.push_back({spectrum->startX2().value_or(0.0), sums[i]});
+    }
+  }
+  return traces;
+}
+
 std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     PrecursorSelection& selection, std::span<const IsotopePeakExtension> ranges, double t1, double t2,
     std::int64_t steps) {

@@ -14,6 +14,7 @@
 #include "numerics/XYPoint.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
@@ -26,6 +27,15 @@ class PrecursorSelection;
 std::vector<XYPoint> fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
     PrecursorSelection& selection, double x1, double x2, double t1, double t2, std::int64_t steps,
     std::optional<std::size_t>* maxYIndex = nullptr, std::optional<ManagedObjectID>* maxYFragSpectrumID = nullptr);
+// The traces of the first function (steps 1) of several ranges over one window, with the position
+// of each one's first greatest point above 0: the window's spectra fetched once and each read once
+// for all ranges, keeping no decoded points. One trace for each range, in their order.
+struct FragmentChromatogramTrace {
+  std::vector<XYPoint> points;
+  std::optional<std::size_t> maxYIndex;
+};
+std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
+    PrecursorSelection& selection, std::span<const XBounds> ranges, double t1, double t2);
 // The extracted chromatogram of a range list over the fragment spectra from the one running at
 // the earlier time to the one running at the later time, both included (negative times count as
 // 0). Steps (0 counts as 1) thin out only windows of more than 2000 spectra, which are read in

@@ -321,28 +321,49 @@ private:
   std::shared_ptr<const RunSpectrumFiles> files_;
 };
 
+// What reading a run's MS1 spectra by position takes (see traceSpectraByPosition).
+struct TraceSpectraByPosition {
+  const DataLibrary* library = nullptr;
+  std::shared_ptr<const SpectrumModel> model;
+  std::shared_ptr<const SpectrumTimeIndex> index;
+  std::shared_ptr<const RunTraceSpectra> spectra;
+};
+
+// None when the run's traces cannot be read by position; the caller walks the links then.
+std::optional<TraceSpectraByPosition> openTraceSpectraByPosition(Chromatogram& run) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  TraceSpectraByPosition open;
+  open.library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  open.model = run.spectrumModel();
+  if (open.library == nullptr || open.model == nullptr) return std::nullopt;
+  open.index = spectrumIndex(run);
+  if (open.index->empty()) return std::nullopt;
+  open.spectra = traceSpectraByPosition(run, open.index);
+  if (open.spectra == nullptr) return std::nullopt;
+  return open;
+}
+
+using TraceSpectrumVisit = std::function<void(double time, const Spectrum* loaded, const StoredPointsSource& stored)>;
+
+void visitTraceSpectrumAt(const TraceSpectraByPosition& open, const TraceSpectrumReader& reader, std::size_t position,
+                          const TraceSpectrumVisit& visit) {
+  const Spectrum* loaded = reader.loadedSpectrum(position);
+  visit(loaded != nullptr ? spectrumStartTime(*loaded) : open.spectra->startTimes[position], loaded,
+        loaded != nullptr ? StoredPointsSource{} : reader.source(position));
+}
+
 // Reads every steps-th MS1 spectrum of a trace by position (see traceSpectraByPosition): visit gets
 // its start time and, when the context holds it loaded, the spectrum, else its stored points.
 // False when the trace cannot be read so; the caller walks the links then.
-bool readTraceSpectraByPosition(
-    Chromatogram& run, double t1, double t2, std::uint64_t steps,
-    const std::function<void(double time, const Spectrum* loaded, const StoredPointsSource& stored)>& visit) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
-  if (library == nullptr || model == nullptr) return false;
-  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
-  if (index->empty()) return false;
-  const std::shared_ptr<const RunTraceSpectra> spectra = traceSpectraByPosition(run, index);
-  if (spectra == nullptr) return false;
+bool readTraceSpectraByPosition(Chromatogram& run, double t1, double t2, std::uint64_t steps,
+                                const TraceSpectrumVisit& visit) {
+  const std::optional<TraceSpectraByPosition> open = openTraceSpectraByPosition(run);
+  if (!open) return false;
   if (steps == 0) steps = 1;
-  const auto [first, last] = tracePositions(run, *index, std::min(t1, t2), std::max(t1, t2));
-  const TraceSpectrumReader reader(run, *spectra, *model, *library);
-  for (std::size_t position = first; position <= last; position += steps) {
-    const Spectrum* loaded = reader.loadedSpectrum(position);
-    visit(loaded != nullptr ? spectrumStartTime(*loaded) : spectra->startTimes[position], loaded,
-          loaded != nullptr ? StoredPointsSource{} : reader.source(position));
-  }
+  const auto [first, last] = tracePositions(run, *open->index, std::min(t1, t2), std::max(t1, t2));
+  const TraceSpectrumReader reader(run, *open->spectra, *open->model, *open->library);
+  for (std::size_t position = first; position <= last; position += steps)
+    visitTraceSpectrumAt(*open, reader, position, visit);
   return true;
 }
 
@@ -386,6 +407,47 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(
   if (!walked)
     for (std::vector<XYPoint>& trace : traces) trace.clear();
   return traces;
+}
+
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chromatogram& run,
+                                                                           std::span<const XRangeInTimeWindow> traces) {
+  std::vector<std::vector<XYPoint>> points(traces.size());
+  const std::optional<TraceSpectraByPosition> open = traces.empty() ? std::nullopt : openTraceSpectraByPosition(run);
+  if (!open) {
+    for (std::size_t i = 0; i < traces.size(); ++i)
+      points[i] = chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+          run, traces[i].range.low, traces[i].range.high, traces[i].t1, traces[i].t2, 1);
+    return points;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> positions;
+  std::size_t first = open->index->size();
+  std::size_t last = 0;
+  for (const XRangeInTimeWindow& trace : traces) {
+    positions.push_back(tracePositions(run, *open->index, std::min(trace.t1, trace.t2), std::max(trace.t1, trace.t2)));
+    first = std::min(first, positions.back().first);
+    last = std::max(last, positions.back().second);
+  }
+  const TraceSpectrumReader reader(run, *open->spectra, *open->model, *open->library);
+  std::vector<std::size_t> covering;
+  std::vector<XBounds> ranges;
+  for (std::size_t position = first; position <= last; ++position) {
+    covering.clear();
+    ranges.clear();
+    for (std::size_t i = 0; i < traces.size(); ++i)
+      if (positions[i].first <= position && position <= positions[i].second) {
+        covering.push_back(i);
+        ranges.push_back(
+            {std::min(traces[i].range.low, traces[i].range.high), std::max(traces[i].range.low, traces[i].range.high)});
+      }
+    if (covering.empty()) continue;
+    visitTraceSpectrumAt(
+        *open, reader, position, [&](double time, const Spectrum* loaded, const StoredPointsSource& stored) {
+          const std::vector<double> sums = loaded != nullptr ? ySumsOfStoredPointsBetween(*loaded, ranges)
+                                                             : ySumsOfStoredPointsBetween(stored, ranges);
+          for (std::size_t k = 0; k < covering.size(); ++k) points[covering[k]].push_back({time, sums[k]});
+        });
+  }
+  return points;
 }
 
 double determineElutionStartPoint(Chromatogram& run) {

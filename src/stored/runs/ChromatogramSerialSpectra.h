@@ -52,6 +52,18 @@ std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSte
 std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(Chromatogram& run,
                                                                                 std::span<const XBounds> ranges,
                                                                                 double t1, double t2);
+// An m/z range traced over a time window (bounds in either order), for
+// chromatogramTracesOfXRangesInTimeWindows.
+struct XRangeInTimeWindow {
+  XBounds range;
+  double t1;
+  double t2;
+};
+// The traces of chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps (steps 1) of several
+// ranges, each over its own window: spectra read by position are read once for all the windows
+// that cover them. One trace for each request, in their order.
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chromatogram& run,
+                                                                           std::span<const XRangeInTimeWindow> traces);
 // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
 double determineElutionStartPoint(Chromatogram& run);
 

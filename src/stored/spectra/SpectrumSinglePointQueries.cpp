@@ -245,21 +245,41 @@ double ySumBetweenXAndX(const SpectrumSingle& spectrum, double a, double b, std:
   return ySumOf(dataArrayBetweenXAndX(spectrum, a, b, purpose));
 }
 
-double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b) {
+namespace {
+
+// The stored points between the bounds, as dataArrayBetweenXAndX takes them, read from source.
+std::vector<XYPoint> storedPointsOfSourceBetween(const StoredPointsSource& source, double a, double b) {
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
   if (!source.startX || !source.endX) {
     const std::vector<XYPoint> points = source.all();
-    if (points.empty()) return 0.0;
-    return ySumOf(storedPointsBetween(points, source.startX, source.endX, lo, hi, source.uncertaintyAt(hi)));
+    if (points.empty()) return {};
+    return storedPointsBetween(points, source.startX, source.endX, lo, hi, source.uncertaintyAt(hi));
   }
   const double u = source.uncertaintyAt(hi);
   switch (rangeCover(*source.startX, *source.endX, lo, hi, u)) {
-    case RangeCover::all: return ySumOf(source.all());
-    case RangeCover::none: return 0.0;
+    case RangeCover::all: return source.all();
+    case RangeCover::none: return {};
     case RangeCover::part: break;
   }
-  return ySumOf(partBetweenXAndX(source.around(lo, hi), lo, hi, u));
+  return partBetweenXAndX(source.around(lo, hi), lo, hi, u);
+}
+
+std::vector<XYPoint> yExtremaOf(std::span<const XYPoint> points) {
+  if (points.empty()) return {};
+  XYPoint lowest = points.front();
+  XYPoint highest = points.front();
+  for (const XYPoint& point : points) {
+    if (point.y < lowest.y) lowest = point;
+    if (point.y > highest.y) highest = point;
+  }
+  return {lowest, highest};
+}
+
+}  // namespace
+
+double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b) {
+  return ySumOf(storedPointsOfSourceBetween(source, a, b));
 }
 
 std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source, std::span<const XBounds> bounds) {
@@ -318,15 +338,12 @@ std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, s
 
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose) {
-  const std::vector<XYPoint> points = dataArrayBetweenXAndX(spectrum, a, b, purpose);
-  if (points.empty()) return {};
-  XYPoint lowest = points.front();
-  XYPoint highest = points.front();
-  for (const XYPoint& point : points) {
-    if (point.y < lowest.y) lowest = point;
-    if (point.y > highest.y) highest = point;
-  }
-  return {lowest, highest};
+  return yExtremaOf(dataArrayBetweenXAndX(spectrum, a, b, purpose));
+}
+
+std::vector<XYPoint> yExtremaOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b) {
+  if (!spectrum.caches().dataArray.empty()) return yExtremaBetweenXAndX(spectrum, a, b);
+  return yExtremaOf(storedPointsOfSourceBetween(storedPointsOf(spectrum), a, b));
 }
 
 double yMaxWithContext(const SpectrumSingle& spectrum, std::string_view purpose) {

@@ -94,6 +94,8 @@ std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source,
 // The first points of smallest and of largest y; empty for an empty range.
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose = {});
+// The same extrema read as ySumOfStoredPointsBetweenXAndX reads its sum: keeping nothing.
+std::vector<XYPoint> yExtremaOfStoredPointsBetweenXAndX(const SpectrumSingle& spectrum, double a, double b);
 // yMax, or for the modelled profile the height of the model peak of (middle x, yMax).
 double yMaxWithContext(const SpectrumSingle& spectrum, std::string_view purpose = {});
 double weightedAverageBetweenAndX(const SpectrumSingle& spectrum, double a, double b, std::string_view purpose = {});

@@ -94,6 +94,33 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TraceOfOneWindowWithTheFirstOfEqual
   EXPECT_EQ(maxID, spectra[1]->objectID());
 }
 
+// Ranges on points, between them, across several, beyond the spectra and reversed; the spectra
+// of the window read once for all agree with each range's own trace.
+TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralRangesAreThoseOfEachRangeAlone) {
+  for (int i = 0; i < 6; ++i)
+    fragmentAt(1.0 + i, {{fragmentMz - 2, 1.0 + i}, {fragmentMz, 7.0 - (i % 3)}, {fragmentMz + 3, 2.0}, {400.0, 1.0}});
+  save();
+  context().refreshAllObjects();
+  const std::vector<XBounds> ranges{{fragmentMz - 0.5, fragmentMz + 0.5}, {fragmentMz + 5, fragmentMz - 5},
+                                    {fragmentMz + 1.2, fragmentMz + 1.8}, {900.0, 950.0},
+                                    {fragmentMz - 2.5, fragmentMz - 1.5}, {0.0, 1000.0}};
+  const std::vector<FragmentChromatogramTrace> traces =
+      fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(*selection_, ranges, 4.5, 1.5);
+  ASSERT_EQ(traces.size(), ranges.size());
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    context().refreshAllObjects();
+    std::optional<std::size_t> maxIndex = 9;
+    EXPECT_EQ(traces[i].points, fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                                    *selection_, ranges[i].low, ranges[i].high, 1.5, 4.5, 1, &maxIndex))
+        << i;
+    EXPECT_EQ(traces[i].maxYIndex, maxIndex) << i;
+  }
+  EXPECT_EQ(traces[0].points, (std::vector<XYPoint>{{1.0, 7.0}, {2.0, 6.0}, {3.0, 5.0}, {4.0, 7.0}}));
+  EXPECT_EQ(traces[0].maxYIndex, 0u) << "the first of equal maxima";
+  EXPECT_EQ(traces[3].maxYIndex, std::nullopt) << "no intensity, no maximum";
+  EXPECT_TRUE(fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(*selection_, {}, 1.0, 5.0).empty());
+}
+
 TEST_F(PrecursorSelectionFragmentTracesTest, TraceWithoutIntensityHasNoMaximum) {
   fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {0.0, 0.0, 0.0, 0.0});
   std::optional<std::size_t> maxIndex = 7;

@@ -65,6 +65,27 @@ protected:
     return run;
   }
 
+  // A saved linked run of 12 spectra every 0.5 min from 1 min, of many points with gaps.
+  Chromatogram* savedRunOfManyPoints() {
+    Chromatogram* run = newRun();
+    run->setSpectrumModel(model_);
+    std::vector<double> starts;
+    for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
+    int i = 0;
+    for (Spectrum* spectrum : addSpectraAt(run, starts)) {
+      std::vector<XYPoint> points;
+      for (int k = 0; k < 40; ++k)
+        if ((k + i) % 7 != 0) points.push_back({100.0 + k + (k > 20 ? 30 : 0), 1.0 + (k * 13 + i * 5) % 17});
+      ++i;
+      writePoints(spectrum, points);
+    }
+    generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+    analyzeForDeltaTimeMin(*run);
+    save();
+    context().refreshAllObjects();
+    return run;
+  }
+
   std::shared_ptr<SpectrumModel> model_;
   int written_ = 0;
 };
@@ -101,22 +122,7 @@ TEST_F(RunSpectraDataTest, TracesOfSeveralRangesAreThoseOfEachRangeAlone) {
 
 // Spectra of many points with gaps; windows that take all, part or none of a spectrum's points.
 TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks) {
-  Chromatogram* run = newRun();
-  run->setSpectrumModel(model_);
-  std::vector<double> starts;
-  for (int i = 0; i < 12; ++i) starts.push_back(1.0 + 0.5 * i);
-  int i = 0;
-  for (Spectrum* spectrum : addSpectraAt(run, starts)) {
-    std::vector<XYPoint> points;
-    for (int k = 0; k < 40; ++k)
-      if ((k + i) % 7 != 0) points.push_back({100.0 + k + (k > 20 ? 30 : 0), 1.0 + (k * 13 + i * 5) % 17});
-    ++i;
-    writePoints(spectrum, points);
-  }
-  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
-  analyzeForDeltaTimeMin(*run);
-  save();
-  context().refreshAllObjects();
+  Chromatogram* run = savedRunOfManyPoints();
 
   struct Case {
     double x1, x2, t1, t2;
@@ -145,6 +151,31 @@ TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks)
     context().refreshAllObjects();
   }
   EXPECT_GT(StoredPointsCache::shared().keptFiles(), keptBefore) << "the stored files were read by position";
+}
+
+// Windows apart, overlapping, nested, reversed and beyond the run; ranges that share spectra.
+TEST_F(RunSpectraDataTest, TracesInTheirOwnWindowsAreThoseOfEachTraceAlone) {
+  Chromatogram* run = savedRunOfManyPoints();
+  const std::vector<XRangeInTimeWindow> traces{
+      {{105, 115}, 1.0, 2.5},     {{121.5, 132.5}, 2.0, 4.0}, {{108, 109}, 2.2, 3.1}, {{139, 99}, 6.5, 5.0},
+      {{110.2, 110.4}, 0.0, 9.0}, {{300, 310}, 3.0, 3.0},     {{100, 139}, 8.0, 9.0}};
+  for (const bool byPosition : {true, false}) {
+    run->setSpectrumModel(byPosition ? model_ : nullptr);  // without the model the links are walked
+    const std::vector<std::vector<XYPoint>> together = chromatogramTracesOfXRangesInTimeWindows(*run, traces);
+    ASSERT_EQ(together.size(), traces.size());
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+      context().refreshAllObjects();
+      EXPECT_EQ(together[t], chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
+                                 *run, traces[t].range.low, traces[t].range.high, traces[t].t1, traces[t].t2, 1))
+          << t << (byPosition ? " by position" : " along the links");
+      EXPECT_FALSE(together[t].empty()) << t;
+    }
+    context().refreshAllObjects();
+  }
+  EXPECT_TRUE(chromatogramTracesOfXRangesInTimeWindows(*run, {}).empty());
+  const std::vector<std::vector<XYPoint>> withoutSpectra = chromatogramTracesOfXRangesInTimeWindows(*newRun(), traces);
+  ASSERT_EQ(withoutSpectra.size(), traces.size());
+  for (const std::vector<XYPoint>& trace : withoutSpectra) EXPECT_TRUE(trace.empty());
 }
 
 TEST_F(RunSpectraDataTest, ATraceReadsAFileRewrittenUnderItsOwnNameAnew) {

@@ -95,9 +95,9 @@ TEST_F(SpectrumQueries, RangesAnswerTheirPointsOrAnInterpolatedMiddle) {
   EXPECT_EQ(yExtremaBetweenXAndX(spectrum, 9, 14), (std::vector<XYPoint>{{10, 1}, {13, 4}}));
 }
 
-// The sum read from the part of the file around a range equals the sum over the decoded points,
-// bit for bit, for ranges that take all, none, some, one or no point (with and without a
-// neighbour close enough for the interpolated middle), and it keeps no points.
+// The sum (and the extrema) read from the part of the file around a range equal those of the
+// decoded points, bit for bit, for ranges that take all, none, some, one or no point (with and
+// without a neighbour close enough for the interpolated middle), and they keep no points.
 TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
   SpectrumSingle& spectrum = newSpectrum();
   const std::vector<double> x = {1.00, 1.01, 1.02, 1.10, 1.11, 1.40, 1.41, 1.42, 1.43, 4.00};
@@ -107,7 +107,11 @@ TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
   for (double lo = 0.95; lo < 4.1; lo += 0.005)
     for (double width : {0.0, 0.004, 0.01, 0.03, 0.3, 3.0}) ranges.emplace_back(lo, lo + width);
   std::vector<double> storedSums;
-  for (const auto& [lo, hi] : ranges) storedSums.push_back(ySumOfStoredPointsBetweenXAndX(spectrum, hi, lo));
+  std::vector<std::vector<XYPoint>> storedExtrema;
+  for (const auto& [lo, hi] : ranges) {
+    storedSums.push_back(ySumOfStoredPointsBetweenXAndX(spectrum, hi, lo));
+    storedExtrema.push_back(yExtremaOfStoredPointsBetweenXAndX(spectrum, hi, lo));
+  }
   // Asked together, in groups of six, one or none to read from the file.
   for (std::size_t first = 0; first < ranges.size(); first += 6) {
     std::vector<XBounds> bounds;
@@ -117,10 +121,13 @@ TEST_F(SpectrumQueries, StoredSumsOfRangesEqualThoseOfTheDecodedPoints) {
     for (std::size_t i = 0; i < bounds.size(); ++i)
       ASSERT_EQ(sums[i], storedSums[first + i]) << ranges[first + i].first << " to " << ranges[first + i].second;
   }
-  EXPECT_TRUE(spectrum.caches().dataArray.empty()) << "the stored sums keep no points";
-  for (std::size_t i = 0; i < ranges.size(); ++i)
+  EXPECT_TRUE(spectrum.caches().dataArray.empty()) << "the stored sums and extrema keep no points";
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
     ASSERT_EQ(storedSums[i], ySumBetweenXAndX(spectrum, ranges[i].first, ranges[i].second))
         << ranges[i].first << " to " << ranges[i].second;
+    ASSERT_EQ(storedExtrema[i], yExtremaBetweenXAndX(spectrum, ranges[i].first, ranges[i].second))
+        << ranges[i].first << " to " << ranges[i].second;
+  }
   EXPECT_EQ(ySumOfStoredPointsBetweenXAndX(spectrum, 1.005, 1.115), 12.375) << "with decoded points as well";
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -201,14 +202,16 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
     (void)readOnly.performAndWait([&] {
       auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
       if (selection == nullptr) return;
+      std::vector<XBounds> ranges;
       for (const auto& [id, mz] : fragments) {
         const Interval range = mzRangeAroundCentroid(model.get(), mz, fragmentDefaultMZHalfWidth);
-        std::optional<std::size_t> maxIndex;
-        const std::vector<XYPoint> points = fragmentChromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-            *selection, range.location, range.end(), window.window.location, window.window.end(), 1, &maxIndex);
-        if (!points.empty() && maxIndex) traces.push_back({id, pointDataBytes(points)});
-        if (isCancelled()) break;
+        ranges.push_back({std::min(range.location, range.end()), std::max(range.location, range.end())});
       }
+      const std::vector<FragmentChromatogramTrace> read = fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
+          *selection, ranges, window.window.location, window.window.end());
+      for (std::size_t i = 0; i < fragments.size(); ++i)
+        if (!read[i].points.empty() && read[i].maxYIndex)
+          traces.push_back({fragments[i].first, pointDataBytes(read[i].points)});
     });
     if (ProgressManager* progress = progressManager().get()) {
       progress->incrementProgressbarBy(static_cast<double>(fragments.size()));

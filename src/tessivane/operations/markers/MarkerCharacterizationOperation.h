@@ -27,9 +27,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "numerics/XYPoint.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
@@ -169,6 +171,9 @@ private:
   // by wrapError when given), or logged after failureLog.
   void saveMainContext(std::optional<std::string_view> failureLog,
                        const std::function<Error(const Error&)>& wrapError = {});
+  // Caches the trace on the marker under the run's key; false, logged, when it cannot.
+  bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
+                        const std::vector<XYPoint>& points);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;

@@ -2,6 +2,13 @@
 // traced over the MS1 spectra around its retention time and cached on the marker.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -27,6 +34,60 @@ void saveMarkerSliceContext(ManagedObjectContext& context) {
     logError(markerStageLogCategory,
              fmt::format("Error when saving the store after marker chromatogram generation. Reason: {}",
                          saved.error().description()));
+}
+
+// A marker of a stage-1 slice and the trace it asks for: none without an m/z or for a window
+// after the run's end.
+struct MarkerTracePlan {
+  ManagedObjectID markerID;
+  std::optional<XRangeInTimeWindow> trace;
+};
+
+// A slice's markers (objects of slice) and their traces, by the start of their windows: markers
+// close in time follow each other, so that a batch reads each spectrum once for all.
+std::vector<MarkerTracePlan> markerTracePlans(ManagedObjectContext& slice, Chromatogram& chromatogram,
+                                              const MarkerCharacterizationOperation::MarkerWork& work) {
+  const Interval timeSpan = chromatogram.timeSpan();
+  const std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
+  std::vector<MarkerTracePlan> plans;
+  for (const ManagedObjectID& markerID : work.markerIDs) {
+    MarkerTracePlan plan{markerID, std::nullopt};
+    auto* marker = existingObject<MolecularMarker>(slice, markerID);
+    if (marker != nullptr && marker->mzValue()) {
+      const Interval window =
+          markerChromatogramTimeWindow(timeSpan, marker->retentionTime(), work.fragmentChromatogramTimeWidth);
+      const Interval mzRange = mzRangeAroundCentroid(model.get(), *marker->mzValue(), markerDefaultMZHalfWidth);
+      // The extraction would answer the run's last spectrum for a window that starts after it.
+      if (!(timeSpan.length > 0 && window.location > timeSpan.end()))
+        plan.trace = XRangeInTimeWindow{{mzRange.location, mzRange.end()}, window.location, window.end()};
+    }
+    plans.push_back(plan);
+  }
+  std::ranges::stable_sort(plans, std::less<>(), [](const MarkerTracePlan& plan) {
+    return plan.trace ? plan.trace->t1 : -std::numeric_limits<double>::infinity();
+  });
+  return plans;
+}
+
+// The traces of a batch of plans read through readOnly; empty for a plan without a trace.
+std::vector<std::vector<XYPoint>> markerTracesOf(ManagedObjectContext& readOnly, const ManagedObjectID& chromatogramID,
+                                                 std::span<const MarkerTracePlan> batch) {
+  std::vector<std::vector<XYPoint>> traces(batch.size());
+  std::vector<XRangeInTimeWindow> requests;
+  std::vector<std::size_t> requested;
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (batch[i].trace) {
+      requests.push_back(*batch[i].trace);
+      requested.push_back(i);
+    }
+  if (requests.empty()) return traces;
+  (void)readOnly.performAndWait([&] {
+    auto* run = existingObject<Chromatogram>(readOnly, chromatogramID);
+    if (run == nullptr) return;
+    std::vector<std::vector<XYPoint>> read = chromatogramTracesOfXRangesInTimeWindows(*run, requests);
+    for (std::size_t k = 0; k < requested.size(); ++k) traces[requested[k]] = std::move(read[k]);
+  });
+  return traces;
 }
 
 }  // namespace
@@ -65,64 +126,51 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
   if (readOnlyContext == nullptr) return;
   ManagedObjectContext& readOnly = *readOnlyContext;
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
-  Interval timeSpan;
-  std::shared_ptr<const SpectrumModel> model;
-  bool resolved = false;
+  std::vector<MarkerTracePlan> plans;
   (void)slice->performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
     if (chromatogram == nullptr) return;
-    timeSpan = chromatogram->timeSpan();
-    model = chromatogram->spectrumModel();
-    resolved = true;
+    plans = markerTracePlans(*slice, *chromatogram, work);
+    slice->reset();
   });
-  if (!resolved) return;
+  if (plans.empty()) return;
 
   ProgressManager* progress = progressManager().get();
   std::size_t characterized = 0;
-  for (std::size_t index = 0; index < work.markerIDs.size(); ++index) {
+  for (std::size_t first = 0; first < plans.size() && !isCancelled(); first += markersBetweenSliceSaves) {
+    const std::span<const MarkerTracePlan> batch(plans.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 std::min(markersBetweenSliceSaves, plans.size() - first));
+    std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, batch);
     (void)slice->performAndWait([&] {
-      bool counted = false;
-      auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
-      if (marker != nullptr && marker->mzValue()) {
-        const Interval window =
-            markerChromatogramTimeWindow(timeSpan, marker->retentionTime(), work.fragmentChromatogramTimeWidth);
-        const Interval mzRange = mzRangeAroundCentroid(model.get(), *marker->mzValue(), markerDefaultMZHalfWidth);
-        std::vector<XYPoint> points;
-        // The extraction would answer the run's last spectrum for a window that starts after it.
-        const bool afterTheRun = timeSpan.length > 0 && window.location > timeSpan.end();
-        if (!afterTheRun)
-          (void)readOnly.performAndWait([&] {
-            if (auto* run = existingObject<Chromatogram>(readOnly, work.chromatogramID))
-              points = chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
-                  *run, mzRange.location, mzRange.end(), window.location, window.end(), 1);
-          });
-        if (!points.empty()) {
-          MolecularMarker::ChromatogramsData data =
-              marker->chromatogramsData().value_or(MolecularMarker::ChromatogramsData{});
-          const auto bytes = static_cast<std::int64_t>(points.size() * sizeof(XYPoint));
-          data.insert_or_assign(chromatogramKey, ArchiveValue(pointDataBytes(points)));
-          if (Expected<void> stored = marker->setChromatogramsData(std::move(data)); stored) {
-            counted = true;
-            cachedBytesWritten_ += bytes;
-          } else
-            logError(markerStageLogCategory, "A marker chromatogram could not be cached: " + stored.error().message());
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        bool counted = false;
+        if (auto* marker = existingObject<MolecularMarker>(*slice, batch[i].markerID);
+            marker != nullptr && !traces[i].empty())
+          counted = cacheMarkerTrace(*marker, chromatogramKey, traces[i]);
+        if (counted) ++characterized;
+        if (progress != nullptr) {
+          progress->incrementProgressbarBy(1.0);
+          if (counted && characterized % markerInfoPeriod == 0)
+            progress->setInfoText(fmt::format("{} molecular markers characterized", progress->indicatorValue()));
         }
       }
-      if (counted) ++characterized;
-      if (progress != nullptr) {
-        progress->incrementProgressbarBy(1.0);
-        if (counted && characterized % markerInfoPeriod == 0)
-          progress->setInfoText(fmt::format("{} molecular markers characterized", progress->indicatorValue()));
-      }
-      if ((index + 1) % markersBetweenSliceSaves == 0) {
-        saveMarkerSliceContext(*slice);
-        (void)readOnly.performAndWait([&] { readOnly.reset(); });
-        slice->reset();
-      }
+      saveMarkerSliceContext(*slice);
+      (void)readOnly.performAndWait([&] { readOnly.reset(); });
+      slice->reset();
     });
-    if (isCancelled()) break;
   }
-  (void)slice->performAndWait([&] { saveMarkerSliceContext(*slice); });
+}
+
+bool MarkerCharacterizationOperation::cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
+                                                       const std::vector<XYPoint>& points) {
+  MolecularMarker::ChromatogramsData data = marker.chromatogramsData().value_or(MolecularMarker::ChromatogramsData{});
+  data.insert_or_assign(chromatogramKey, ArchiveValue(pointDataBytes(points)));
+  if (Expected<void> stored = marker.setChromatogramsData(std::move(data)); !stored) {
+    logError(markerStageLogCategory, "A marker chromatogram could not be cached: " + stored.error().message());
+    return false;
+  }
+  cachedBytesWritten_ += static_cast<std::int64_t>(points.size() * sizeof(XYPoint));
+  return true;
 }
 
 }  // namespace tessivane

@@ -52,7 +52,8 @@ MarkerFragmentCorrelation::MS1Confirmation markerConfirmationInRun(Chromatogram&
   return [&run, mz, width](double time) {
     Spectrum* spectrum = spectrumAtTimePoint(run, time);
     if (spectrum == nullptr) return false;
-    const std::vector<XYPoint> extrema = yExtremaBetweenXAndX(*spectrum, mz - width, mz + width);
+    // Decoded in part and not kept: a slice's context would hold every spectrum it confirms at.
+    const std::vector<XYPoint> extrema = yExtremaOfStoredPointsBetweenXAndX(*spectrum, mz - width, mz + width);
     return extrema.size() >= 2 && std::abs(mz - extrema[1].x) <= markerConfirmationWidthShare * width;
   };
 }

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <vector>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "numerics/XYPoint.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -18,6 +20,8 @@
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumCaches.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
@@ -43,6 +47,32 @@ Error markerQuantificationSaveError(const Error& underlying) {
 
 ArchiveValue::Dictionary markerQuantificationInfo(double mz, double time) {
   return {{"mz", ArchiveValue(mz)}, {"retentionTime", ArchiveValue(time)}};
+}
+
+// Decoded points a slice's markers read stay while they fit in this budget, so that markers close
+// in time share them; past it they go, or a batch's worth would stay in every slice.
+constexpr std::size_t decodedPointsBudgetBytes = std::size_t{8} << 20;
+
+std::size_t decodedBytes(const SpectrumCaches& caches) {
+  return (caches.dataArray.capacity() + caches.modeledDataArray.capacity()) * sizeof(XYPoint);
+}
+
+void releaseDecodedPointsBeyondBudget(ManagedObjectContext& context) {
+  std::vector<Spectrum*> decoded;
+  std::size_t bytes = 0;
+  for (ManagedObject* object : context.registeredObjects())
+    if (auto* spectrum = dynamic_cast<Spectrum*>(object); spectrum != nullptr && !spectrum->isFault()) {
+      const std::size_t held = decodedBytes(spectrum->caches());
+      if (held == 0) continue;
+      bytes += held;
+      decoded.push_back(spectrum);
+    }
+  if (bytes <= decodedPointsBudgetBytes) return;
+  for (Spectrum* spectrum : decoded) {
+    if (spectrum->hasChanges()) continue;  // its points may not be written yet
+    spectrum->caches().dataArray = std::vector<XYPoint>();
+    spectrum->caches().modeledDataArray = std::vector<XYPoint>();
+  }
 }
 
 }  // namespace
@@ -140,8 +170,10 @@ IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChrom
         for (std::size_t index = location; index < location + length; ++index) {
           auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
           if (marker == nullptr) continue;
-          if (std::shared_ptr<IonVolume> volume =
-                  quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit)) {
+          std::shared_ptr<IonVolume> volume =
+              quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
+          releaseDecodedPointsBeyondBudget(*slice);
+          if (volume) {
             batch.push_back(std::move(volume));
             ++count;
             if (progress != nullptr) {
