@@ -3,12 +3,10 @@
 #include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -17,6 +15,7 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -39,20 +38,6 @@ namespace {
 thread_local XMLImporter* currentXMLImporter = nullptr;
 
 constexpr std::size_t xmlImporterReadBytes = std::size_t{1} << 20;
-
-// What a window freed goes back to the system. The ranges parse on threads of their own, each
-// allocating from an arena of its own, which keeps the pages a window freed: without this the
-// resident size grows to several times what the windows hold at once. One trim releases the free
-// pages of every arena and makes every thread of the process drop its mappings of them, so a range
-// whose window ends while another range trims leaves it to that one.
-void releaseFreedWindowMemory() {
-#ifdef __GLIBC__
-  static std::atomic_flag trimming;
-  if (trimming.test_and_set(std::memory_order_acquire)) return;
-  (void)malloc_trim(0);
-  trimming.clear(std::memory_order_release);
-#endif
-}
 
 }  // namespace
 
@@ -310,7 +295,7 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
       // The window's objects leave memory; a window that failed leaves nothing behind.
       context_.reset();
     });
-    releaseFreedWindowMemory();
+    returnFreedMemoryToSystem();
     if (!ran) parsed = unexpected(makeXMLImporterError(XMLImporterError::parserError, ran.error()));
     if (!parsed && !dropsFailure()) {
       result = parsed;

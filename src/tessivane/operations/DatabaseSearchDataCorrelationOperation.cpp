@@ -11,6 +11,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -418,7 +419,7 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
   }
   batch.volumes.clear();
   context.reset();
-  releaseFreedBatchMemory();
+  returnFreedMemoryToSystem();
   return goOn;
 }
 

@@ -1,8 +1,6 @@
 // OperationContext - private contexts of the processing operations.
 #include "tessivane/operations/OperationContext.h"
 
-#include <malloc.h>
-
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/CompletionSignal.h"
@@ -47,12 +45,6 @@ void performAndWaitUncancelled(ManagedObjectContext& context, std::function<void
     block();
   });
   (void)done.wait();
-}
-
-void releaseFreedBatchMemory() {
-#ifdef __GLIBC__
-  (void)malloc_trim(0);
-#endif
 }
 
 }  // namespace tessivane

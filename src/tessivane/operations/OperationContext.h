@@ -32,9 +32,4 @@ std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObje
 // of context's queue, nor from the main thread for a main-queue context.
 void performAndWaitUncancelled(ManagedObjectContext& context, std::function<void()> block);
 
-// Gives the pages a reset batch context freed back to the system. Slices allocate from arenas of
-// their own threads, which keep freed pages: without this the resident size grows with every batch
-// although what a batch holds is released.
-void releaseFreedBatchMemory();
-
 }  // namespace tessivane

@@ -6,14 +6,11 @@
 
 #include <algorithm>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -33,15 +30,6 @@ constexpr std::string_view markerRunLogCategory = "MarkerCharacterizationOperati
 
 Error markerRunError(const Error& underlying, std::int64_t code, std::string message) {
   return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::move(message));
-}
-
-// What a stage freed goes back to the system before the next one: its slices allocate from an
-// arena per thread, each keeping the pages the slice freed, so that the next stage would start
-// from several times what one slice holds.
-void releaseFreedStageMemory() {
-#ifdef __GLIBC__
-  (void)malloc_trim(0);
-#endif
 }
 
 FetchRequest markersOfGroupRequest(const ManagedObjectID& groupID) {
@@ -195,7 +183,7 @@ void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
 void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run) {
   const auto start = std::chrono::steady_clock::now();
   run();
-  releaseFreedStageMemory();
+  returnFreedMemoryToSystem();
   stageNanoseconds_[stage] +=
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }

@@ -10,6 +10,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -360,7 +361,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
         volumes.insert(volumes.end(), made.begin(), made.end());
       }
       context->reset();
-      releaseFreedBatchMemory();
+      returnFreedMemoryToSystem();
     });
   }
   return volumes;
