@@ -368,23 +368,7 @@ Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowKeepingLa
                                                                                     std::int64_t primaryKey) {
   Expected<std::optional<Row>> kept = keptLargeRow(connection, entity, primaryKey);
   if (!kept || kept->has_value()) return kept;
-  const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
-  Expected<SqliteStatement> select = connection.statement(mapping.selectSql);
-  if (!select) return unexpected(select.error());
-  select->bindInteger(1, primaryKey);
-  Expected<bool> found = select->step();
-  if (!found) return unexpected(found.error());
-  if (!*found || select->textColumn(0) != entity.name()) return std::optional<Row>();
-  Expected<Row> row = readRow(entity, primaryKey, *select);
-  if (!row) return unexpected(row.error());
-  if (const std::size_t bytes = largeValueBytes(entity, mapping, *select); bytes >= largeRowBytes) {
-    {
-      std::lock_guard lock(largeRowEntitiesMutex_);
-      largeRowEntities_.insert(&entity);
-    }
-    largeRows_.insert(largeRowKey(entity, primaryKey), row->version, std::make_shared<const Row>(*row), bytes);
-  }
-  return std::optional<Row>(std::move(*row));
+  return fetchRowOn(connection, entity, primaryKey, true);
 }
 
 // Rows of an entity that had large ones are few (runs, not their spectra): each is read as a
@@ -471,8 +455,9 @@ Expected<void> PersistentStore::checkRead() {
 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(SqliteConnection& connection,
                                                                           const EntityDescription& entity,
-                                                                          std::int64_t primaryKey) {
-  Expected<SqliteStatement> select = connection.statement(schema_.mapping(entity).selectSql);
+                                                                          std::int64_t primaryKey, bool keepsLarge) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
+  Expected<SqliteStatement> select = connection.statement(mapping.selectSql);
   if (!select) return unexpected(select.error());
   select->bindInteger(1, primaryKey);
   Expected<bool> found = select->step();
@@ -480,6 +465,13 @@ Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(Sqlite
   if (!*found || select->textColumn(0) != entity.name()) return std::optional<Row>();
   Expected<Row> row = readRow(entity, primaryKey, *select);
   if (!row) return unexpected(row.error());
+  if (const std::size_t bytes = keepsLarge ? largeValueBytes(entity, mapping, *select) : 0; bytes >= largeRowBytes) {
+    {
+      std::lock_guard lock(largeRowEntitiesMutex_);
+      largeRowEntities_.insert(&entity);
+    }
+    largeRows_.insert(largeRowKey(entity, primaryKey), row->version, std::make_shared<const Row>(*row), bytes);
+  }
   return std::optional<Row>(std::move(*row));
 }
 

@@ -231,8 +231,10 @@ private:
   [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting);
   [[nodiscard]] Expected<void> resolveConflict(const RowWrite& row, const ConflictResolver& resolver);
   [[nodiscard]] Expected<void> deleteRow(const RowWrite& row, bool anyVersion);
+  // keepsLarge: a row of largeRowBytes or more is kept (on read connections only: the writer may
+  // read inside a transaction that is rolled back).
   [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,
-                                                        std::int64_t primaryKey);
+                                                        std::int64_t primaryKey, bool keepsLarge = false);
   // fetchRow on connection, and fetchRows one row at a time on it.
   [[nodiscard]] Expected<std::optional<Row>> fetchRowKeepingLarge(SqliteConnection& connection,
                                                                   const EntityDescription& entity,
