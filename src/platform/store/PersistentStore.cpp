@@ -333,11 +333,81 @@ Expected<std::int64_t> PersistentStore::readKeyCounter(const EntityDescription& 
   return next;
 }
 
+namespace {
+
+std::string largeRowKey(const EntityDescription& entity, std::int64_t primaryKey) {
+  return fmt::format("{}/{}", entity.name(), primaryKey);
+}
+
+// The bytes of a row's binary and transformable values among the columns of selectSql.
+std::size_t largeValueBytes(const EntityDescription& entity, const StoreSchema::EntityMapping& mapping,
+                            const SqliteStatement& statement) {
+  std::size_t bytes = 0;
+  int column = 2;
+  for (const AttributeDescription* attribute : entity.attributes()) {
+    if (mapping.attributeColumns[attribute->index()].empty()) continue;
+    const AttributeType type = attribute->attributeType();
+    if (type == AttributeType::binaryData || type == AttributeType::transformable)
+      bytes += statement.blobColumn(column).size();
+    ++column;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity,
                                                                         std::int64_t primaryKey) {
   Expected<ReadConnection> reader = takeReadConnection();
   if (!reader) return unexpected(reader.error());
-  return fetchRowOn(**reader, entity, primaryKey);
+  return fetchRowKeepingLarge(**reader, entity, primaryKey);
+}
+
+Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowKeepingLarge(SqliteConnection& connection,
+                                                                                    const EntityDescription& entity,
+                                                                                    std::int64_t primaryKey) {
+  Expected<std::optional<Row>> kept = keptLargeRow(connection, entity, primaryKey);
+  if (!kept || kept->has_value()) return kept;
+  return fetchRowOn(connection, entity, primaryKey, true);
+}
+
+// Rows of an entity that had large ones are few (runs, not their spectra): each is read as a
+// fault reads it, so that the kept ones are not read again.
+Expected<std::vector<PersistentStore::Row>> PersistentStore::fetchRowsKeepingLarge(SqliteConnection& connection,
+                                                                                  const EntityDescription& entity,
+                                                                                  std::vector<std::int64_t> keys) {
+  std::ranges::sort(keys);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<Row> rows;
+  for (const std::int64_t key : keys) {
+    Expected<std::optional<Row>> row = fetchRowKeepingLarge(connection, entity, key);
+    if (!row) return unexpected(row.error());
+    if (*row) rows.push_back(std::move(**row));
+  }
+  return rows;
+}
+
+bool PersistentStore::hasLargeRows(const EntityDescription& entity) {
+  std::lock_guard lock(largeRowEntitiesMutex_);
+  return largeRowEntities_.contains(&entity);
+}
+
+// Invariant 2: a row's values change only with its version, so a row kept at the version stored
+// now holds what a read would answer.
+Expected<std::optional<PersistentStore::Row>> PersistentStore::keptLargeRow(SqliteConnection& connection,
+                                                                            const EntityDescription& entity,
+                                                                            std::int64_t primaryKey) {
+  if (!hasLargeRows(entity)) return std::optional<Row>();
+  Expected<SqliteStatement> select = connection.statement(
+      fmt::format(R"(SELECT "_entity", "_version" FROM {} WHERE "_pk" = ?1)", schema_.mapping(entity).table));
+  if (!select) return unexpected(select.error());
+  select->bindInteger(1, primaryKey);
+  Expected<bool> found = select->step();
+  if (!found) return unexpected(found.error());
+  if (!*found || select->textColumn(0) != entity.name() || !select->isInteger(1)) return std::optional<Row>();
+  const std::shared_ptr<const void> kept = largeRows_.find(largeRowKey(entity, primaryKey), select->integerColumn(1));
+  if (kept == nullptr) return std::optional<Row>();
+  return std::optional<Row>(*static_cast<const Row*>(kept.get()));
 }
 
 void PersistentStore::setReadCheck(ReadCheck check) {
@@ -385,8 +455,9 @@ Expected<void> PersistentStore::checkRead() {
 
 Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(SqliteConnection& connection,
                                                                           const EntityDescription& entity,
-                                                                          std::int64_t primaryKey) {
-  Expected<SqliteStatement> select = connection.statement(schema_.mapping(entity).selectSql);
+                                                                          std::int64_t primaryKey, bool keepsLarge) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(entity);
+  Expected<SqliteStatement> select = connection.statement(mapping.selectSql);
   if (!select) return unexpected(select.error());
   select->bindInteger(1, primaryKey);
   Expected<bool> found = select->step();
@@ -394,6 +465,13 @@ Expected<std::optional<PersistentStore::Row>> PersistentStore::fetchRowOn(Sqlite
   if (!*found || select->textColumn(0) != entity.name()) return std::optional<Row>();
   Expected<Row> row = readRow(entity, primaryKey, *select);
   if (!row) return unexpected(row.error());
+  if (const std::size_t bytes = keepsLarge ? largeValueBytes(entity, mapping, *select) : 0; bytes >= largeRowBytes) {
+    {
+      std::lock_guard lock(largeRowEntitiesMutex_);
+      largeRowEntities_.insert(&entity);
+    }
+    largeRows_.insert(largeRowKey(entity, primaryKey), row->version, std::make_shared<const Row>(*row), bytes);
+  }
   return std::optional<Row>(std::move(*row));
 }
 
@@ -445,6 +523,7 @@ Expected<std::vector<PersistentStore::Row>> PersistentStore::fetchRows(const Ent
                                                                       const std::vector<std::int64_t>& keys) {
   Expected<ReadConnection> reader = takeReadConnection();
   if (!reader) return unexpected(reader.error());
+  if (hasLargeRows(entity)) return fetchRowsKeepingLarge(**reader, entity, keys);
   Expected<SqliteStatement> select = (*reader)->statement(schema_.mapping(entity).selectManySql);
   if (!select) return unexpected(select.error());
   select->bindText(1, jsonKeyArray(keys));

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -119,7 +120,11 @@ public:
 
   // A new primary key for an object of entity (keys are per inheritance tree).
   [[nodiscard]] Expected<std::int64_t> reservePrimaryKey(const EntityDescription& entity);
-  // The row of an object of exactly entity; nullopt when there is none.
+  // The row of an object of exactly entity; nullopt when there is none. A row whose stored values
+  // hold largeRowBytes or more (a run's map) is kept as read, within largeRowBudget bytes together:
+  // read again at the same row version, the kept values are answered without reading them again.
+  static constexpr std::size_t largeRowBytes = std::size_t{64} << 10;
+  static constexpr std::size_t largeRowBudget = std::size_t{64} << 20;
   [[nodiscard]] Expected<std::optional<Row>> fetchRow(const EntityDescription& entity, std::int64_t primaryKey);
   // Decodes the row of an object of exactly entity from a statement of the read connection (a fetch
   // that selects the rows' values with their keys), as a fault reads it: a value that cannot be read
@@ -226,8 +231,23 @@ private:
   [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting);
   [[nodiscard]] Expected<void> resolveConflict(const RowWrite& row, const ConflictResolver& resolver);
   [[nodiscard]] Expected<void> deleteRow(const RowWrite& row, bool anyVersion);
+  // keepsLarge: a row of largeRowBytes or more is kept (on read connections only: the writer may
+  // read inside a transaction that is rolled back).
   [[nodiscard]] Expected<std::optional<Row>> fetchRowOn(SqliteConnection& connection, const EntityDescription& entity,
-                                                        std::int64_t primaryKey);
+                                                        std::int64_t primaryKey, bool keepsLarge = false);
+  // fetchRow on connection, and fetchRows one row at a time on it.
+  [[nodiscard]] Expected<std::optional<Row>> fetchRowKeepingLarge(SqliteConnection& connection,
+                                                                  const EntityDescription& entity,
+                                                                  std::int64_t primaryKey);
+  [[nodiscard]] Expected<std::vector<Row>> fetchRowsKeepingLarge(SqliteConnection& connection,
+                                                                 const EntityDescription& entity,
+                                                                 std::vector<std::int64_t> keys);
+  // True once a row of entity of largeRowBytes or more was read.
+  bool hasLargeRows(const EntityDescription& entity);
+  // The kept row of entity with primaryKey when the row is still at the version it was kept at;
+  // nullopt when none is kept for it or it changed (the caller reads it).
+  [[nodiscard]] Expected<std::optional<Row>> keptLargeRow(SqliteConnection& connection, const EntityDescription& entity,
+                                                          std::int64_t primaryKey);
   [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
   // The row in the columns of selectSql, from firstColumn on (selectManySql: 1).
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
@@ -274,6 +294,11 @@ private:
   std::unique_ptr<SqliteConnection> versionReader_;
 
   DerivedValueCache derivedValues_{derivedValueBudget};
+  // Rows of largeRowBytes or more, by row version (a save raises it); the entities that had one are
+  // the only ones whose reads look here first.
+  DerivedValueCache largeRows_{largeRowBudget};
+  std::mutex largeRowEntitiesMutex_;  // guards largeRowEntities_
+  std::unordered_set<const EntityDescription*> largeRowEntities_;
 
   std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity_;  // device and inode, while open
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "tessivane/operations/MapDataBlock.h"
 #include "tessivane/operations/MapDataSmoothing.h"
@@ -16,10 +17,6 @@ constexpr double coarsePieceRatio = 1.2;
 double pieceColumns(const MapDataPiece& piece) { return static_cast<double>(std::max<std::uint64_t>(piece.mapSize.width, 1)); }
 double pieceRows(const MapDataPiece& piece) { return static_cast<double>(std::max<std::uint64_t>(piece.mapSize.height, 1)); }
 
-bool holds(const MapRect& rect, double x, double y) {
-  return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
-}
-
 // The nearest cell index to a position counted in cells, clamped to 0 ... count - 1.
 std::size_t nearestCell(double cells, std::uint64_t count) {
   const double rounded = std::round(cells);
@@ -28,13 +25,27 @@ std::size_t nearestCell(double cells, std::uint64_t count) {
   return static_cast<std::size_t>(rounded);
 }
 
-float pieceValueAt(const MapDataPiece& piece, double x, double y) {
+// The cell of a piece nearest to a position, in one axis: start and length of the piece's range,
+// its cells in that axis.
+std::size_t nearestPieceCell(double position, double start, double length, std::uint64_t cells) {
+  return nearestCell((position - start) / (length / static_cast<double>(std::max<std::uint64_t>(cells, 1))),
+                     std::max<std::uint64_t>(cells, 1));
+}
+
+constexpr std::size_t outsidePiece = static_cast<std::size_t>(-1);
+
+// For every column of the map, the column of piece nearest to it, or outsidePiece where the
+// column's x lies outside the piece's range: worked out once per piece, not once per cell.
+std::vector<std::size_t> pieceColumnsOfMap(const MapDataPiece& piece, const MapRect& range, MapSize size,
+                                           double cellWidth) {
   const MapRect& rect = piece.xyRange;
-  const std::uint64_t columns = std::max<std::uint64_t>(piece.mapSize.width, 1);
-  const std::uint64_t rows = std::max<std::uint64_t>(piece.mapSize.height, 1);
-  const std::size_t column = nearestCell((x - rect.x) / (rect.width / pieceColumns(piece)), columns);
-  const std::size_t row = nearestCell((y - rect.y) / (rect.height / pieceRows(piece)), rows);
-  return (*piece.mapData)[row * mapRowStride(piece.mapSize.width) + column];
+  std::vector<std::size_t> columns(size.width, outsidePiece);
+  for (std::size_t column = 0; column < size.width; ++column) {
+    const double x = range.x + static_cast<double>(column) * cellWidth;
+    if (x >= rect.x && x < rect.x + rect.width)
+      columns[column] = nearestPieceCell(x, rect.x, rect.width, piece.mapSize.width);
+  }
+  return columns;
 }
 
 }  // namespace
@@ -50,18 +61,31 @@ std::vector<float> composeMapData(std::span<const MapDataPiece> pieces, const Ma
   const double cellWidth = range.width / static_cast<double>(size.width);
   const double cellHeight = range.height / static_cast<double>(size.height);
   const std::size_t stride = mapRowStride(size.width);
-  std::vector<const MapDataPiece*> rowPieces;
+  std::vector<std::vector<std::size_t>> columnsOfPieces;
+  columnsOfPieces.reserve(pieces.size());
+  for (const MapDataPiece& piece : pieces) columnsOfPieces.push_back(pieceColumnsOfMap(piece, range, size, cellWidth));
+  // The pieces holding a row, each with the row of its own cells nearest to it; a cell takes the
+  // first of them that holds its column.
+  struct RowPiece {
+    const float* cells;
+    const std::vector<std::size_t>* columns;
+  };
+  std::vector<RowPiece> rowPieces;
   for (std::size_t row = 0; row < size.height; ++row) {
     const double y = range.y + static_cast<double>(row) * cellHeight;
     rowPieces.clear();
-    for (const MapDataPiece& piece : pieces)
-      if (y >= piece.xyRange.y && y < piece.xyRange.y + piece.xyRange.height) rowPieces.push_back(&piece);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const MapDataPiece& piece = pieces[i];
+      if (!(y >= piece.xyRange.y && y < piece.xyRange.y + piece.xyRange.height)) continue;
+      const std::size_t pieceRow = nearestPieceCell(y, piece.xyRange.y, piece.xyRange.height, piece.mapSize.height);
+      rowPieces.push_back({piece.mapData->data() + pieceRow * mapRowStride(piece.mapSize.width), &columnsOfPieces[i]});
+    }
     if (rowPieces.empty()) continue;
     for (std::size_t column = 0; column < size.width; ++column) {
-      const double x = range.x + static_cast<double>(column) * cellWidth;
-      for (const MapDataPiece* piece : rowPieces) {
-        if (!holds(piece->xyRange, x, y)) continue;
-        block[row * stride + column] = pieceValueAt(*piece, x, y);
+      for (const RowPiece& piece : rowPieces) {
+        const std::size_t pieceColumn = (*piece.columns)[column];
+        if (pieceColumn == outsidePiece) continue;
+        block[row * stride + column] = piece.cells[pieceColumn];
         break;
       }
     }

@@ -19,6 +19,8 @@
 #include "platform/core/ApplicationPaths.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/SqliteConnection.h"
 #include "support/store/StoreTestSupport.h"
 
@@ -194,6 +196,54 @@ TEST_F(PersistentStoreTest, KeysAreUniqueAcrossCoordinatorsOnOneFile) {
   EXPECT_EQ(keys.size(), 500u);
   ASSERT_TRUE(first->viewContext().save().has_value());
   ASSERT_TRUE(second->viewContext().save().has_value());
+}
+
+// A row with large values (a run's map) is kept as read; a fault at the same row version takes it,
+// and a save of this store or of another one on the file (which raises the version) is read anew,
+// by single faults and by the batch of faults a fetch fulfils.
+TEST_F(PersistentStoreTest, LargeRowsAreReadAgainOnlyWhenTheirVersionChanged) {
+  auto first = testing::openContainer(storePath());
+  auto second = testing::openContainer(storePath());
+  const auto payloadOf = [](char fill) { return Data(PersistentStore::largeRowBytes + 1, static_cast<std::uint8_t>(fill)); };
+  ManagedObjectContext& context = first->viewContext();
+  Sample* sample = context.insertNewObject<Sample>("Sample").value();
+  sample->setLabel("a");
+  sample->setPayload(payloadOf('a'));
+  ASSERT_TRUE(context.save().has_value());
+  const ManagedObjectID id = sample->objectID();
+  const auto readBack = [&](ManagedObjectContext& reader) {
+    reader.refreshAllObjects();
+    auto* read = dynamic_cast<Sample*>(reader.existingObjectWithID(id).value_or(nullptr));
+    return read != nullptr ? std::make_pair(read->label(), read->payload()) : std::make_pair(std::optional<std::string>(), std::optional<Data>());
+  };
+  for (int read = 0; read < 2; ++read) {
+    const auto [label, payload] = readBack(context);
+    EXPECT_EQ(label, "a");
+    EXPECT_EQ(payload, payloadOf('a'));
+  }
+
+  auto* other = dynamic_cast<Sample*>(second->viewContext().existingObjectWithID(id).value_or(nullptr));
+  ASSERT_NE(other, nullptr);
+  other->setLabel("b");
+  other->setPayload(payloadOf('b'));
+  ASSERT_TRUE(second->viewContext().save().has_value());
+  EXPECT_EQ(readBack(context), std::make_pair(std::optional<std::string>("b"), std::optional<Data>(payloadOf('b'))));
+
+  auto* own = dynamic_cast<Sample*>(context.existingObjectWithID(id).value_or(nullptr));
+  ASSERT_NE(own, nullptr);
+  own->setLabel("c");
+  ASSERT_TRUE(context.save().has_value());
+  context.refreshAllObjects();
+  FetchRequest request;
+  request.entityName = "Sample";
+  request.returnsObjectsAsFaults = false;
+  auto fetched = context.executeFetchRequest(request);
+  ASSERT_TRUE(fetched.has_value());
+  ASSERT_EQ(fetched->size(), 1u);
+  auto* fetchedSample = dynamic_cast<Sample*>(fetched->front());
+  ASSERT_NE(fetchedSample, nullptr);
+  EXPECT_EQ(fetchedSample->label(), "c");
+  EXPECT_EQ(fetchedSample->payload(), payloadOf('b'));
 }
 
 // Keys come out of the blocks the store has reserved without its writer: objects are inserted while
