@@ -53,6 +53,15 @@ protected:
     }).has_value());
   }
 
+  // A sample saved by another coordinator on the file, through a connection of its own.
+  void insertThroughAnotherCoordinator() {
+    std::unique_ptr<PersistentContainer> other = testing::openContainer(folder_.path() / "store.sqlite");
+    ASSERT_NE(other, nullptr);
+    ManagedObjectContext writer(ConcurrencyType::privateQueue);
+    writer.setPersistentStoreCoordinator(other->persistentStoreCoordinator());
+    insertSample(writer, "saved by another coordinator");
+  }
+
   // The number of stored samples as context derives it under one key, counting derivations.
   std::size_t derivedCount(ManagedObjectContext& context) {
     std::size_t count = 0;
@@ -88,12 +97,7 @@ TEST_F(StoreDerivedValueTest, ContextsOfTheStoreShareAValueUntilACommitFromAnyCo
   EXPECT_EQ(derivedCount(second_), 2u);
   EXPECT_EQ(derivations_, 2);
 
-  // Another coordinator on the file writes through a connection of its own.
-  std::unique_ptr<PersistentContainer> other = testing::openContainer(folder_.path() / "store.sqlite");
-  ASSERT_NE(other, nullptr);
-  ManagedObjectContext writer(ConcurrencyType::privateQueue);
-  writer.setPersistentStoreCoordinator(other->persistentStoreCoordinator());
-  insertSample(writer, "saved by another coordinator");
+  ASSERT_NO_FATAL_FAILURE(insertThroughAnotherCoordinator());
   EXPECT_EQ(derivedCount(first_), 3u);
   EXPECT_EQ(derivations_, 3);
 }
@@ -107,11 +111,7 @@ TEST_F(StoreDerivedValueTest, ACommitIsSeenOnceWhicheverConnectionsReadInBetween
   EXPECT_EQ(derivedCount(second_), 1u);
   EXPECT_EQ(derivations_, 1);
 
-  std::unique_ptr<PersistentContainer> other = testing::openContainer(folder_.path() / "store.sqlite");
-  ASSERT_NE(other, nullptr);
-  ManagedObjectContext writer(ConcurrencyType::privateQueue);
-  writer.setPersistentStoreCoordinator(other->persistentStoreCoordinator());
-  insertSample(writer, "saved by another coordinator");
+  ASSERT_NO_FATAL_FAILURE(insertThroughAnotherCoordinator());
   EXPECT_EQ(testing::sampleLabelsOfNestedReads(store, 3).size(), 3u);
   EXPECT_EQ(derivedCount(first_), 2u);
   EXPECT_EQ(testing::sampleLabelsOfNestedReads(store, 3).size(), 3u);
