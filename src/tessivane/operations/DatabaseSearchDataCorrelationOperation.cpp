@@ -368,11 +368,49 @@ DatabaseSearchDataCorrelationOperation::linkDatabaseSearchToChromatogram(const W
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
   for (std::size_t first = 0; first < work.peptideIDs.size(); first += batchSize) {
     const std::size_t end = std::min(first + batchSize, work.peptideIDs.size());
-    bool goOn = true;
-    (void)context->performAndWait([&] { goOn = linkBatch(*context, work, first, end, **quantification, result); });
-    if (!goOn || isCancelled()) break;
+    bool saved = false;
+    (void)context->performAndWait([&] { saved = linkBatch(*context, work, first, end, **quantification, result); });
+    if (!saved || !saveBatchToStore(*work.mainObjectContext) || isCancelled()) break;
   }
   return result;
+}
+
+bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectContext& operationContext) {
+  std::vector<ManagedObjectID> savedIDs;
+  bool pushed = false;
+  (void)operationContext.performAndWait([&] {
+    // Other slices may push batches while the save waits for the main context: saved as well
+    // before the reset.
+    while (operationContext.hasChanges()) {
+      for (const ObjectList* objects : {&operationContext.insertedObjects(), &operationContext.updatedObjects()})
+        for (const ManagedObject* object : *objects) savedIDs.push_back(object->objectID());
+      if (Expected<void> saved = operationContext.save(); !saved) {
+        addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                       correlationErrorCode, std::string(correlationErrorText)));
+        return cancel();
+      }
+    }
+    operationContext.reset();
+    pushed = true;
+  });
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (!pushed || delegate == nullptr) return pushed;
+  ManagedObjectContext& main = delegate->managedObjectContext();
+  bool stored = false;
+  (void)main.performAndWait([&] {
+    if (Expected<void> saved = main.save(); !saved) {
+      addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                     correlationErrorCode, std::string(storingErrorText)));
+      return cancel();
+    }
+    // Stored now: the main context keeps faults of them rather than a copy of every linked
+    // identification and fragment spectrum of the pass.
+    for (const ManagedObjectID& id : savedIDs)
+      if (ManagedObject* object = main.objectRegisteredForID(id); object != nullptr && !object->hasChanges())
+        (void)main.refreshObject(object);
+    stored = true;
+  });
+  return stored;
 }
 
 bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& context, const Work& work,
@@ -403,14 +441,14 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
       break;
     }
   }
-  bool goOn = !interrupted;
+  bool saved = false;
   if (!interrupted && !isCancelled()) {
-    if (Expected<void> saved = context.save(); !saved) {
-      addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+    if (Expected<void> done = context.save(); !done) {
+      addError(customErrorWithDomainCodeErrorMessage(done.error(), std::string(tessivaneErrorDomain),
                                                      correlationErrorCode, std::string(correlationErrorText)));
       cancel();
-      goOn = false;
     } else {
+      saved = true;
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch.volumes) volume->detachFromContext();
       result.ionVolumes.insert(result.ionVolumes.end(), batch.volumes.begin(), batch.volumes.end());
@@ -420,7 +458,7 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
   batch.volumes.clear();
   context.reset();
   returnFreedMemoryToSystem();
-  return goOn;
+  return saved;
 }
 
 FragmentSpectrum* DatabaseSearchDataCorrelationOperation::chooseFragmentSpectrum(PeptideID& identification,

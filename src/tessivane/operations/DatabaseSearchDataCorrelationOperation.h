@@ -8,8 +8,8 @@
 // tolerances, then with wider fixed ones (only when the search's retention times belong to the run:
 // always for a search group, for a search result when the raw file names agree), then m/z alone,
 // narrow and wide, for the identifications without elution time. Each pass runs in slices of at
-// least ten identifications in parallel, each slice in its own context, saving every batch of 300;
-// the operation stores the slices' ion volumes and saves into the main context after each pass.
+// least ten identifications in parallel, each slice in its own context, saving every batch of 300
+// on to the store; the operation stores the slices' ion volumes after each pass.
 //
 // Set the IDs and the progress manager before queueing it; read numberOfCorrelatedFragmentSpectra()
 // and errors() once it has finished. A cancel closes the window; the slices stop after the
@@ -104,9 +104,13 @@ private:
   std::optional<ManagedObjectID> ionVolumeGroupID();
   void storeIonVolumes(const ManagedObjectID& groupID, const IonVolumeSet& volumes);
 
-  // One batch in the slice's context; false when the slice is to stop.
+  // One batch in the slice's context; true when it was saved into the operation's context.
   bool linkBatch(ManagedObjectContext& context, const Work& work, std::size_t first, std::size_t end,
                  CorrelatedPeptideQuantification& quantification, SliceResult& result);
+  // Saves the batches the operation's context holds on through the main context to the store and
+  // resets it, so that neither context gathers the whole pass; the ion volumes still wait for the
+  // pass's end. An error and a cancel when a save fails; true when the batches were stored.
+  bool saveBatchToStore(ManagedObjectContext& operationContext);
   // Links one identification and quantifies it; its volume goes to volumes.
   void linkIdentification(PeptideID& identification, Chromatogram& chromatogram, const Work& work,
                           CorrelatedPeptideQuantification& quantification, BatchState& batch);

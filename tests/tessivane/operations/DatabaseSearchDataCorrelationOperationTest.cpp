@@ -327,6 +327,57 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, CancelledRunSavesNoLinksAndSt
   EXPECT_TRUE(group == nullptr || group->ionVolumeSet().empty());
 }
 
+// Cancels its operation when the indicator has moved steps times.
+class CancelAtStepProgress final : public ProgressManager {
+public:
+  explicit CancelAtStepProgress(int steps) : steps_(steps) {}
+  std::weak_ptr<Operation> operation;
+
+protected:
+  void present(const ProgressUpdate& update, const ProgressState&) override {
+    if (update.kind == ProgressUpdate::Kind::incrementIndicator) --steps_;
+  }
+  void presented(const ProgressUpdate*) override {
+    if (steps_ <= 0 && !cancelled_.exchange(true))
+      if (std::shared_ptr<Operation> locked = operation.lock()) locked->cancel();
+  }
+
+private:
+  std::atomic<int> steps_;
+  std::atomic<bool> cancelled_ = false;
+};
+
+TEST_F(DatabaseSearchDataCorrelationOperationTest, CancelInTheSecondBatchKeepsTheFirstInTheStoreWithoutVolumes) {
+  delegate_.setMaximumNumberOfThreads(1);
+  DatabaseSearchResult* result = newResult(std::string(runRawFileName));
+  // In time order: the first peptide and 299 identifications without a spectrum make the first
+  // batch, the other two peptides the second, which is cancelled at its first identification.
+  std::vector<PeptideID*> peptides;
+  for (const CorrelationPeptide& peptide : correlationPeptides)
+    peptides.push_back(newIdentification(result, peptide.mz, fragmentTime(peptide.fragmentIndex)));
+  for (int i = 0; i < 299; ++i) newIdentification(result, 450.0 + 0.1 * i, fragmentTime(15));
+  CancelAtStepProgress progress(static_cast<int>(DatabaseSearchDataCorrelationOperation::batchSize) + 1);
+  auto operation = correlation(result, &progress);
+  progress.operation = operation;
+  run(operation);
+  ASSERT_TRUE(operation->isCancelled());
+  EXPECT_TRUE(operation->errors().empty());
+
+  ManagedObjectContext stored;
+  stored.setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
+  auto storedPeptide = [&](std::size_t index) {
+    return static_cast<PeptideID*>(*stored.existingObjectWithID(peptides[index]->objectID()));
+  };
+  EXPECT_EQ(storedPeptide(0)->fragmentSpectrum().size(), 1u) << "the saved batch is in the store";
+  EXPECT_TRUE(storedPeptide(0)->elutionTimeMeasured().has_value());
+  EXPECT_TRUE(storedPeptide(1)->fragmentSpectrum().empty()) << "nothing of the interrupted batch";
+  EXPECT_TRUE(storedPeptide(2)->fragmentSpectrum().empty());
+  auto* storedResult = static_cast<DatabaseSearchResult*>(*stored.existingObjectWithID(result->objectID()));
+  IonVolumeGroup* group = storedResult->ionVolumeGroupForChromatogram(
+      static_cast<Chromatogram*>(*stored.existingObjectWithID(run_->objectID())));
+  EXPECT_TRUE(group == nullptr || group->ionVolumeSet().empty()) << "no volumes once cancelled";
+}
+
 TEST_F(DatabaseSearchDataCorrelationOperationTest, MissingOrForeignSearchObjectsDoNothing) {
   DatabaseSearchResult* result = newResult(std::string(runRawFileName));
   PeptideID* identification = newIdentification(result, correlationPeptides[0].mz, fragmentTime(10));
