@@ -6,19 +6,68 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/Interpolation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/datafiles/StoredPointsCache.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
 
 namespace {
+
+// The process's reader of data points files, their bytes kept in StoredPointsCache; null without
+// a data library.
+std::shared_ptr<const RunSpectrumFiles> processSpectrumFiles() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  return library != nullptr ? StoredPointsCache::shared().files(*library) : nullptr;
+}
+
+// The sums ySumsOfStoredPointsBetween answers for a loaded spectrum, with its file's bytes shared
+// through files: traces of neighbouring windows read the same fragment spectra again and again,
+// and each read by path confines the path anew. Spectra with decoded points, and files that are
+// missing or cannot be read or decoded, are left to the spectrum's own reading (which notes why).
+std::vector<double> ySumsOfKeptPointsBetween(const SpectrumSingle& spectrum, const RunSpectrumFiles* files,
+                                             std::span<const XBounds> ranges) {
+  const StoredSpectrumFile file = StoredSpectrumFile::of(spectrum);
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  if (files == nullptr || !spectrum.caches().dataArray.empty() || file.relativePath.empty() || !file.threshold ||
+      model == nullptr)
+    return ySumsOfStoredPointsBetween(spectrum, ranges);
+  Expected<std::shared_ptr<const Data>> bytes = files->readKept(file.relativePath);
+  if (!bytes || *bytes == nullptr || (*bytes)->empty()) return ySumsOfStoredPointsBetween(spectrum, ranges);
+  const Data& data = **bytes;
+  const float threshold = *file.threshold;
+  const auto decodedOrOwnReading = [&](Expected<std::vector<XYPoint>> points, auto ownReading) {
+    return points ? std::move(*points) : ownReading();
+  };
+  const StoredPointsSource source{
+      .startX = file.startX,
+      .endX = file.endX,
+      .uncertaintyAt = [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
+      .all = [&] {
+        return decodedOrOwnReading(DataPointsCodec::decode(data, threshold, *model),
+                                   [&] { return decompressedStoredData(spectrum); });
+      },
+      .around = [&](double lo, double hi) {
+        return decodedOrOwnReading(DataPointsCodec::decodeAround(data, threshold, *model, lo, hi),
+                                   [&] { return decompressedStoredDataAround(spectrum, lo, hi); });
+      }};
+  return ySumsOfStoredPointsBetween(source, ranges);
+}
 
 // The largest window read in one piece; longer ones are thinned out by the sampling steps.
 constexpr std::size_t largestUnbatchedWindow = 2000;
@@ -132,8 +181,9 @@ std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetwee
       selection.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
           .value_or(std::vector<FragmentSpectrum*>{});
   std::vector<double> largest(ranges.size(), 0.0);
+  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
   for (const FragmentSpectrum* spectrum : spectra) {
-    const std::vector<double> sums = ySumsOfStoredPointsBetween(*spectrum, ranges);
+    const std::vector<double> sums = ySumsOfKeptPointsBetween(*spectrum, files.get(), ranges);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (sums[i] > largest[i]) {
         largest[i] = sums[i];

@@ -6,17 +6,18 @@
 
 #include <algorithm>
 
+#include "foundations/BatchDeletion.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ManagedCachedData.h"
-#include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/extraction/ExistingObject.h"
@@ -85,7 +86,7 @@ void MarkerCharacterizationOperation::main() {
     if (isCancelled()) break;
     timeStage(2, [&] { markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID); });
     if (isCancelled()) break;
-    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID); });
+    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID); }, FreedMemoryReturn::whileSaving);
     if (isCancelled()) break;
     saveOperationContext(true);
     saveMainContext(std::nullopt);
@@ -94,6 +95,7 @@ void MarkerCharacterizationOperation::main() {
   }
   // Once, after the last stage has returned: no worker touches the caches any more.
   cleanUpCachedData();
+  awaitFreedMemoryReturn();
   if (progress != nullptr) {
     progress->setCancellationHandler(nullptr);
     progress->closeWindow();
@@ -180,12 +182,29 @@ void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
   if (wholeRunTimeWindowsAsked_.exchange(false)) setPrecursorTimeWidth(0.0);
 }
 
-void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run) {
+void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run,
+                                                FreedMemoryReturn freedMemory) {
+  awaitFreedMemoryReturn();
   const auto start = std::chrono::steady_clock::now();
   run();
-  returnFreedMemoryToSystem();
+  if (freedMemory == FreedMemoryReturn::beforeNextStep) {
+    returnFreedMemoryToSystem();
+  } else {
+    freedMemoryReturn_ = std::make_shared<BlockOperation>([] { returnFreedMemoryToSystem(); });
+    if (!subOperations_.add(freedMemoryReturn_)) {
+      freedMemoryReturn_.reset();
+      returnFreedMemoryToSystem();
+    }
+  }
   stageNanoseconds_[stage] +=
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void MarkerCharacterizationOperation::awaitFreedMemoryReturn() {
+  if (!freedMemoryReturn_) return;
+  (void)subOperations_.waitFor({freedMemoryReturn_});
+  subOperations_.removeFinished();
+  freedMemoryReturn_.reset();
 }
 
 std::int64_t MarkerCharacterizationOperation::processorCount() {
@@ -202,45 +221,33 @@ ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const R
 void MarkerCharacterizationOperation::cleanUpCachedData() {
   if (!markerGroupID() || !managedObjectContext_) return;
   ManagedObjectContext& context = *managedObjectContext_;
-  bool saved = false;
+  // What a cancelled stage left unsaved reaches the store first, so that the deletion meets every
+  // cache; after a whole run nothing is left and both saves are quick.
+  std::optional<Error> failure;
+  bool groupExists = false;
   (void)context.performAndWait([&] {
-    if (existingObject<MolecularMarkerGroup>(context, markerGroupID()) == nullptr) return;
-    FetchRequest markersRequest = markersOfGroupRequest(*markerGroupID());
-    markersRequest.relationshipKeyPathsForPrefetching = {std::string(MolecularMarker::Keys::managedCachedData)};
-    FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
-    groupsRequest.predicate =
-        Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, *markerGroupID());
-    auto deleteCache = [&](ManagedCachedData* cache) {
-      if (cache == nullptr || cache->isDeleted()) return;
-      if (Expected<void> deleted = context.deleteObject(cache); !deleted)
-        logError(markerRunLogCategory, "A temporary cache could not be removed: " + deleted.error().message());
-    };
-    if (Expected<ObjectList> markers = context.executeFetchRequest(markersRequest); markers) {
-      for (ManagedObject* object : *markers)
-        if (auto* marker = dynamic_cast<MolecularMarker*>(object)) {
-          if (Expected<void> dropped = marker->setChromatogramsData(std::nullopt); !dropped)
-            logError(markerRunLogCategory, "A marker's cache could not be removed: " + dropped.error().message());
-          deleteCache(marker->managedCachedData());
-        }
-    } else {
-      logError(markerRunLogCategory, "The markers' caches could not be found: " + markers.error().message());
-    }
-    if (Expected<ObjectList> groups = context.executeFetchRequest(groupsRequest); groups) {
-      for (ManagedObject* object : *groups)
-        if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object))
-          for (ManagedCachedData* cache : group->managedCachedDatas()) deleteCache(cache);
-    } else {
-      logError(markerRunLogCategory, "The fragments' caches could not be found: " + groups.error().message());
-    }
-    if (Expected<void> done = context.save(); !done) {
-      addError(markerRunError(done.error(), cleanUpErrorCode,
-                              "Error when correlating fragment chromatograms with their molecular markers. Failure "
-                              "when cleaning up temporary storage."));
-      return;
-    }
-    saved = true;
+    groupExists = existingObject<MolecularMarkerGroup>(context, markerGroupID()) != nullptr;
+    if (!groupExists) return;
+    if (Expected<void> saved = context.save(); !saved) failure = saved.error();
   });
-  if (saved) saveMainContext("The application store could not be saved after the temporary storage was cleaned up");
+  if (!groupExists) return;
+  if (!failure) saveMainContext("The application store could not be saved before the temporary storage was cleaned up");
+  // The caches go straight in the store, without loading their bulky contents into this context
+  // and the main context: the deleted IDs are merged into both.
+  if (!failure)
+    (void)context.performAndWait([&] {
+      FetchRequest cachesRequest = ManagedCachedData::fetchRequest();
+      cachesRequest.predicate = Predicate::orPredicate(
+          {Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, *markerGroupID()),
+           Predicate::keyPath("markerFragmentGroup.molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo,
+                              *markerGroupID())});
+      if (BatchDeletionResult removed = batchDeleteWithFetch(context, cachesRequest); !removed.succeeded())
+        failure = *removed.error;
+    });
+  if (failure)
+    addError(markerRunError(*failure, cleanUpErrorCode,
+                            "Error when correlating fragment chromatograms with their molecular markers. Failure "
+                            "when cleaning up temporary storage."));
 }
 
 }  // namespace tessivane

@@ -183,7 +183,14 @@ private:
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
   void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
-  void timeStage(std::size_t stage, const std::function<void()>& run);
+  // When the freed heap pages of a stage go back to the system: before the next step, or while
+  // the results are saved (after the last stage, whose trim takes long and is followed by saves
+  // rather than by workers).
+  enum class FreedMemoryReturn { beforeNextStep, whileSaving };
+  void timeStage(std::size_t stage, const std::function<void()>& run,
+                 FreedMemoryReturn freedMemory = FreedMemoryReturn::beforeNextStep);
+  // Waits for the return of freed memory started by the last stage, if any.
+  void awaitFreedMemoryReturn();
   // The processors a stage makes its slices for (at least 1).
   static std::int64_t processorCount();
   // The reader's context, noting how long the reader waited for the pool; null, with the reader's
@@ -197,6 +204,7 @@ private:
   std::atomic<std::int64_t> cachedBytesWritten_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
   std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
+  std::shared_ptr<Operation> freedMemoryReturn_;  // touched by main only
 };
 
 }  // namespace tessivane

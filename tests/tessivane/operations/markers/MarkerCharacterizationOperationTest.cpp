@@ -164,6 +164,11 @@ TEST_F(MarkerCharacterizationOperationTest, CharacterizesTheParallelRunsThatReso
   save();
   ASSERT_TRUE(context().deleteObject(gone).has_value());
   MolecularMarkerGroup* group = markerGroup();
+  // Another group's cache is none of this run's business.
+  MolecularMarker* other = markersOf(markerGroup({0})).front();
+  ASSERT_TRUE(other->setChromatogramsData(MolecularMarker::ChromatogramsData{{"elsewhere", ArchiveValue(Data{1, 2})}})
+                  .has_value());
+  save();
   auto progress = std::make_shared<RecordingProgressManager>();
   auto operation = characterization(group, {plain, gone, parallel}, progress);
   run(operation);
@@ -171,7 +176,12 @@ TEST_F(MarkerCharacterizationOperationTest, CharacterizesTheParallelRunsThatReso
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 2);
   EXPECT_GT(operation->cachedBytesWritten(), 0) << "both stages cached traces";
-  EXPECT_EQ(cachesInStore(), 0u);
+  EXPECT_EQ(cachesInStore(), 1u);
+  EXPECT_NE(other->managedCachedData(), nullptr);
+  for (MolecularMarker* marker : markersOf(group)) {
+    EXPECT_EQ(marker->managedCachedData(), nullptr) << "the main context let go of the removed caches";
+    EXPECT_FALSE(marker->chromatogramsData().has_value());
+  }
   EXPECT_EQ(
       messages(*progress, ProgressUpdate::Kind::messageText),
       (std::vector<std::string>{"Characterizing Molecular Markers",
