@@ -9,6 +9,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/ops/BlockOperation.h"
@@ -238,11 +239,16 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
   std::vector<IonVolumeSet> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
   lastSliceSizes_.clear();
+  // Every slice reads many small windows: each on its share of the workers, not queued behind the others.
+  const std::size_t readWorkers = std::max<std::size_t>(processors / std::max<std::size_t>(cuts.size(), 1), 1);
   for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Work work{&context, round.chromatogramID,
+    Work work{&context,
+              round.chromatogramID,
               std::vector<ManagedObjectID>(items.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
                                            items.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
-              round.ionVolumeGroupID, round.quantified};
+              round.ionVolumeGroupID,
+              round.quantified,
+              readWorkers};
     auto slice =
         std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
           *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
@@ -347,6 +353,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
   for (std::size_t first = 0; first < ids.size() && !isCancelled(); first += batchSize) {
     const std::span<const ManagedObjectID> batchIDs = ids.subspan(first, std::min(batchSize, ids.size() - first));
     (void)context->performAndWait([&] {
+      const ProcessWorkerShare share(work.readWorkers > 0 ? work.readWorkers : processWorkerCount());
       auto* chromatogram = existingObject<Chromatogram>(*context, work.chromatogramID);
       if (chromatogram == nullptr) return;
       BatchProgress progress{0, CorrelatedPeptideQuantification::numberOfMolecularReferences(*chromatogram)};

@@ -58,6 +58,8 @@ public:
     ManagedObjectID ionVolumeGroupID;
     // The peptides that already have a volume in the chromatogram.
     std::shared_ptr<const std::unordered_set<ManagedObjectID>> quantified;
+    // The process's workers each read of the slice may use (0: all): the slices share them.
+    std::size_t readWorkers = 0;
   };
 
   // The progress manager is made by the program's progress window factory.
@@ -95,6 +97,8 @@ private:
     ManagedObjectID chromatogramID;
     ManagedObjectID ionVolumeGroupID;
     std::shared_ptr<const std::unordered_set<ManagedObjectID>> quantified;
+    // The process's workers each read of the slice may use (0: all): the slices share them.
+    std::size_t readWorkers = 0;
   };
   struct BatchProgress;
 
