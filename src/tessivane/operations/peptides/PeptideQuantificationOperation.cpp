@@ -239,24 +239,25 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
   std::vector<IonVolumeSet> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
   lastSliceSizes_.clear();
-  // Every slice reads many small windows: each on its share of the workers, not queued behind the others.
-  const std::size_t readWorkers = std::max<std::size_t>(processors / std::max<std::size_t>(cuts.size(), 1), 1);
+  // Every slice reads many small windows, each on its share of the workers rather than queueing
+  // helpers behind the other slices; the share grows as slices end.
+  processors_ = processors;
+  runningSlices_ = cuts.size();
   for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Work work{&context,
-              round.chromatogramID,
+    Work work{&context, round.chromatogramID,
               std::vector<ManagedObjectID>(items.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
                                            items.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
-              round.ionVolumeGroupID,
-              round.quantified,
-              readWorkers};
+              round.ionVolumeGroupID, round.quantified};
     auto slice =
         std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
           *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
                                     : quantificationOfPeptidesInChromatogram(work);
+          --runningSlices_;
         });
     lastSliceSizes_.push_back(cuts[i].count);
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
+      --runningSlices_;
       continue;
     }
     started.push_back(std::move(slice));
@@ -353,7 +354,6 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
   for (std::size_t first = 0; first < ids.size() && !isCancelled(); first += batchSize) {
     const std::span<const ManagedObjectID> batchIDs = ids.subspan(first, std::min(batchSize, ids.size() - first));
     (void)context->performAndWait([&] {
-      const ProcessWorkerShare share(work.readWorkers > 0 ? work.readWorkers : processWorkerCount());
       auto* chromatogram = existingObject<Chromatogram>(*context, work.chromatogramID);
       if (chromatogram == nullptr) return;
       BatchProgress progress{0, CorrelatedPeptideQuantification::numberOfMolecularReferences(*chromatogram)};
@@ -391,6 +391,7 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
     const bool processed =
         identification != nullptr && !work.quantified->contains(id) && !identification->fragmentSpectrum().empty();
     if (processed) {
+      const ProcessWorkerShare share(readWorkersOfSlice());
       const double t = identification->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
       if (std::shared_ptr<IonVolume> volume =
               quantification.quantifyLinkedIdentification(*identification, chromatogram, t, work.ionVolumeGroupID))
@@ -412,6 +413,7 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     if (peptide == nullptr || work.quantified->contains(id)) continue;
     const std::int64_t z = peptide->chargeState().value_or(0);
     if (z <= 0 || static_cast<float>(peptide->retentionTime()) == 0.0f) continue;
+    const ProcessWorkerShare share(readWorkersOfSlice());
     const double t = peptide->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
     std::shared_ptr<IonVolume> volume =
         quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t, work.ionVolumeGroupID);
@@ -420,6 +422,11 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     volumes.push_back(std::move(volume));
     advanceProgress(progress, true);
   }
+}
+
+std::size_t PeptideQuantificationOperation::readWorkersOfSlice() const {
+  const std::size_t running = runningSlices_.load();
+  return running == 0 ? processWorkerCount() : std::max<std::size_t>(processors_ / running, 1);
 }
 
 void PeptideQuantificationOperation::advanceProgress(BatchProgress& progress, bool processed) {

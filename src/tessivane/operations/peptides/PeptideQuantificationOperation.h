@@ -58,8 +58,6 @@ public:
     ManagedObjectID ionVolumeGroupID;
     // The peptides that already have a volume in the chromatogram.
     std::shared_ptr<const std::unordered_set<ManagedObjectID>> quantified;
-    // The process's workers each read of the slice may use (0: all): the slices share them.
-    std::size_t readWorkers = 0;
   };
 
   // The progress manager is made by the program's progress window factory.
@@ -97,8 +95,6 @@ private:
     ManagedObjectID chromatogramID;
     ManagedObjectID ionVolumeGroupID;
     std::shared_ptr<const std::unordered_set<ManagedObjectID>> quantified;
-    // The process's workers each read of the slice may use (0: all): the slices share them.
-    std::size_t readWorkers = 0;
   };
   struct BatchProgress;
 
@@ -129,11 +125,15 @@ private:
                                  IonVolumeSet& volumes);
   // One item's progress: the indicator moves; processed counts it towards the next report of 10.
   void advanceProgress(BatchProgress& progress, bool processed);
+  // The workers the reads of one item may use: the process's, shared among the slices still running.
+  std::size_t readWorkersOfSlice() const;
   void reportProcessed(BatchProgress& progress);
 
   std::atomic<std::int64_t> numberOfQuantifiedPeptides_{0};
   std::atomic<std::int64_t> processedPeptides_{0};
   std::vector<std::size_t> lastSliceSizes_;
+  std::size_t processors_ = 1;
+  std::atomic<std::size_t> runningSlices_{0};
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};
 };
 
