@@ -6,5 +6,8 @@ namespace tessivane::bench {
 
 // The one-minute load average (runnable threads), -1 when the system does not tell.
 double machineLoad();
+// The processor time (user and system) the process has used so far, in seconds: beside the wall
+// time of a loaded machine, it shows whether more threads did more work than one.
+double processorSeconds();
 
 }  // namespace tessivane::bench

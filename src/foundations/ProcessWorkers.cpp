@@ -12,10 +12,26 @@
 #include "platform/ops/OperationQueue.h"
 
 namespace tessivane {
+namespace {
+
+// The calling thread's share of the workers; 0: no share, all of them.
+thread_local std::size_t workerShare = 0;
+
+}  // namespace
 
 std::size_t processWorkerCount() {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const auto all =
+      static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  return workerShare > 0 ? std::min(all, workerShare) : all;
+}
+
+ProcessWorkerShare::ProcessWorkerShare(std::size_t workers) : previous_(workerShare) {
+  workerShare = std::max<std::size_t>(workers, 1);
+}
+
+ProcessWorkerShare::~ProcessWorkerShare() {
+  workerShare = previous_;
 }
 
 void runOnProcessWorkers(const std::function<void()>& work, std::size_t workers) {

@@ -7,8 +7,24 @@
 
 namespace tessivane {
 
-// The process delegate's maximumNumberOfThreads, at least 1 (1 without a delegate).
+// The process delegate's maximumNumberOfThreads, at least 1 (1 without a delegate), or the calling
+// thread's share of them while a ProcessWorkerShare lives on it.
 std::size_t processWorkerCount();
+
+// Limits processWorkerCount() on the calling thread to workers (at least 1) while it lives: a
+// thread that is one of several parallel slices of an operation then shares the workers with the
+// other slices instead of queueing helpers behind them for every small read. Scopes nest; the
+// innermost applies.
+class ProcessWorkerShare {
+public:
+  explicit ProcessWorkerShare(std::size_t workers);
+  ~ProcessWorkerShare();
+  ProcessWorkerShare(const ProcessWorkerShare&) = delete;
+  ProcessWorkerShare& operator=(const ProcessWorkerShare&) = delete;
+
+private:
+  std::size_t previous_;
+};
 
 // Runs work on the calling thread and on workers - 1 operations of the default queue (none without
 // a delegate) and returns when all of them have ended. work claims its share itself.

@@ -11,6 +11,11 @@
 // 8 threads over 1 (goal: at least 6x; the 1-thread case runs first) and the peak anonymous memory
 // the quantification adds (goal: flat across batches, so far below what the volumes of a whole
 // run would need if batches were kept).
+// TESSIVANE_BENCH_PEPTIDES_COUNT=n takes n identifications spread over the run (a quicker look);
+// each case prints a digest of the volumes it stored, to compare two builds, and the anonymous
+// memory added after every batch's worth of items. cpu_s is the processor time of the process
+// while the quantification runs (on a loaded machine the wall time cannot show the scaling; a
+// processor time that stays as it is from 1 to 8 threads shows that no work is added).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,10 +23,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -30,6 +39,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/IonVolumeGroup.h"
 #include "stored/PeptideID.h"
 #include "support/BenchLoad.h"
 #include "support/BenchMemory.h"
@@ -129,6 +139,47 @@ void removePeptideBenchResults() {
   context.refreshAllObjects();
 }
 
+// The truth scans to identify: all, or TESSIVANE_BENCH_PEPTIDES_COUNT of them evenly spread.
+std::vector<TruthScan> peptideBenchScans(const std::vector<TruthScan>& truth) {
+  const char* wanted = std::getenv("TESSIVANE_BENCH_PEPTIDES_COUNT");
+  const long long count = wanted != nullptr ? std::atoll(wanted) : 0;
+  if (count <= 0 || static_cast<std::size_t>(count) >= truth.size()) return truth;
+  std::vector<TruthScan> spread;
+  for (long long i = 0; i < count; ++i)
+    spread.push_back(truth[static_cast<std::size_t>(i) * truth.size() / static_cast<std::size_t>(count)]);
+  return spread;
+}
+
+// The stored volumes in an order-free form: their number and a hash over their values, m/z and
+// times (with the related volumes), to tell whether two builds quantify alike.
+std::string storedVolumeDigest() {
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  Expected<ObjectList> groups = context.executeFetchRequest(FetchRequest{.entityName = "IonVolumeGroup"});
+  if (!groups) failBenchSetup(groups.error().message());
+  auto info = [](const IonVolume& volume, const char* key) {
+    const auto found = volume.quantificationInfo().find(key);
+    return found != volume.quantificationInfo().end() ? found->second.doubleValue().value_or(0.0) : 0.0;
+  };
+  auto line = [&](const IonVolume& volume) {
+    return fmt::format("{:.6g} {:.4f} {:.6f}", volume.value().value_or(-1.0), info(volume, "mz"),
+                       info(volume, "retentionTime"));
+  };
+  std::vector<std::string> lines;
+  double sum = 0.0;
+  for (ManagedObject* object : *groups)
+    for (const std::shared_ptr<IonVolume>& volume : static_cast<IonVolumeGroup*>(object)->ionVolumeSet()) {
+      std::string text = line(*volume);
+      for (const std::shared_ptr<IonVolume>& related : volume->relatedIonVolumes()) text += " | " + line(*related);
+      lines.push_back(std::move(text));
+      sum += volume->value().value_or(0.0);
+    }
+  std::ranges::sort(lines);
+  std::size_t hash = 0;
+  for (const std::string& text : lines) hash = hash * 1000003u ^ std::hash<std::string>{}(text);
+  context.refreshAllObjects();
+  return fmt::format("{} volumes, sum {:.6g}, hash {:016x}", lines.size(), sum, hash);
+}
+
 // A new search result of the first run with one identification per truth scan that the run has a
 // fragment spectrum for, linked to it; answers the number of identifications.
 std::pair<ManagedObjectID, std::size_t> newLinkedSearchResult(const GroupedRuns& runs) {
@@ -136,7 +187,7 @@ std::pair<ManagedObjectID, std::size_t> newLinkedSearchResult(const GroupedRuns&
   auto* result = *context.insertNewObject<DatabaseSearchResult>("DatabaseSearchResult");
   result->setChromatogram(static_cast<Chromatogram*>(*context.existingObjectWithID(runs.first)));
   std::size_t linked = 0;
-  for (const TruthScan& scan : runs.truth) {
+  for (const TruthScan& scan : peptideBenchScans(runs.truth)) {
     std::optional<ManagedObjectID> spectrum;
     const std::int64_t key = peptideBenchSecondsKey(scan.seconds);
     for (std::int64_t near = key - 1; near <= key + 1 && !spectrum; ++near)
@@ -174,6 +225,7 @@ void BM_QuantifyPeptides(benchmark::State& state) {
   const double load = bench::machineLoad();
   double seconds = 0.0;
   double peakAdded = 0.0;
+  double processor = 0.0;
   std::size_t identifications = 0;
   std::int64_t quantified = 0;
   std::size_t errors = 0;
@@ -188,15 +240,29 @@ void BM_QuantifyPeptides(benchmark::State& state) {
     state.ResumeTiming();
     bench::PeakStatusSampler memory("RssAnon");
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);
+    const double processorBefore = bench::processorSeconds();
+    std::vector<std::string> addedByItems;  // the anonymous memory added, every batch's worth of items
+    std::int64_t nextMark = PeptideQuantificationOperation::batchSize;
     const auto start = BenchClock::now();
     if (!installed.defaultOperationQueue().addOperation(operation)) failBenchSetup("the quantification did not start");
-    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))
-      failBenchSetup("the quantification did not end");
+    const bool ended = MainQueue::shared().runUntil(
+        [&] {
+          for (; operation->processedPeptides() >= nextMark; nextMark += PeptideQuantificationOperation::batchSize)
+            addedByItems.push_back(fmt::format(
+                "{:.0f}", bench::statusMegabytes("RssAnon").value_or(0.0) - before));
+          return operation->isFinished();
+        },
+        std::chrono::hours(2), std::chrono::milliseconds(20));
+    if (!ended) failBenchSetup("the quantification did not end");
     seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
     state.PauseTiming();
+    processor = bench::processorSeconds() - processorBefore;
+    fmt::print(stderr, "threads {}: RssAnon added (MB) every {} items: {}\n", threads,
+               PeptideQuantificationOperation::batchSize, fmt::join(addedByItems, " "));
     peakAdded = std::max(peakAdded, memory.peakMegabytes() - before);
     errors = operation->errors().size();
     quantified = operation->numberOfQuantifiedPeptides();
+    fmt::print(stderr, "threads {}: {}\n", threads, storedVolumeDigest());
     state.ResumeTiming();
   }
   if (threads == 1) peptideOneThreadSeconds = seconds;
@@ -207,6 +273,7 @@ void BM_QuantifyPeptides(benchmark::State& state) {
   if (threads > 1 && peptideOneThreadSeconds > 0.0) state.counters["speed-up"] = peptideOneThreadSeconds / seconds;
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["peakAdded_MB"] = peakAdded;
+  state.counters["cpu_s"] = processor;
   state.counters["load"] = load;
   installed.setMaximumNumberOfThreads(0);
 }

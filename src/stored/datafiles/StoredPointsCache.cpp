@@ -1,6 +1,8 @@
 // StoredPointsCache - data points files kept in memory while no such file changes.
 #include "stored/datafiles/StoredPointsCache.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "stored/datafiles/RunSpectrumFiles.h"
@@ -27,7 +29,8 @@ std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string
 
 std::shared_ptr<const Data> StoredPointsCache::find(std::string_view libraryFolder, std::string_view relativePath,
                                                     std::int64_t generation, const FileIdentity& identity) {
-  const auto kept = std::static_pointer_cast<const KeptFile>(bytes_.find(keyOf(libraryFolder, relativePath), generation));
+  const std::string key = keyOf(libraryFolder, relativePath);
+  const auto kept = std::static_pointer_cast<const KeptFile>(shardOf(key).find(key, generation));
   if (kept == nullptr || !(kept->identity == identity)) return nullptr;
   return kept->bytes;
 }
@@ -37,7 +40,17 @@ void StoredPointsCache::keep(std::string_view libraryFolder, std::string_view re
   if (bytes == nullptr) return;
   std::string key = keyOf(libraryFolder, relativePath);
   const std::size_t size = bytes->size() + key.size();
-  bytes_.insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(bytes)}), size);
+  shardOf(key).insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(bytes)}), size);
+}
+
+std::size_t StoredPointsCache::keptFiles() const {
+  std::size_t kept = 0;
+  for (const DerivedValueCache& shard : bytes_) kept += shard.size();
+  return kept;
+}
+
+DerivedValueCache& StoredPointsCache::shardOf(const std::string& key) {
+  return bytes_[std::hash<std::string>{}(key) % shardCount];
 }
 
 std::shared_ptr<const RunSpectrumFiles> StoredPointsCache::files(const DataLibrary& library) {

@@ -11,9 +11,11 @@
 // hands over the file's identity as it stands now (device, inode, size, modification and change
 // times), and bytes kept under another identity are read again. Missing files are not kept.
 //
-// Thread-safe.
+// Thread-safe. The files are kept in shards by name, each with its share of the budget and a lock
+// of its own, so that the workers reading a run file by file at once seldom wait for each other.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
@@ -34,6 +37,7 @@ class RunSpectrumFiles;
 class StoredPointsCache {
 public:
   static constexpr std::size_t byteBudget = std::size_t{256} << 20;
+  static constexpr std::size_t shardCount = 16;
 
   // What tells one file from another under the same name.
   struct FileIdentity {
@@ -65,15 +69,22 @@ public:
   // Called after a data points file (or a folder of them) was written or removed.
   static void filesChanged() { shared().generation_.fetch_add(1, std::memory_order_acq_rel); }
 
-  std::size_t keptFiles() const { return bytes_.size(); }
+  std::size_t keptFiles() const;
 
 private:
+  using Shards = std::array<DerivedValueCache, shardCount>;
+
   StoredPointsCache() = default;
 
   static std::string keyOf(std::string_view libraryFolder, std::string_view relativePath);
+  template <std::size_t... Index>
+  static Shards emptyShards(std::index_sequence<Index...>) {
+    return {((void)Index, DerivedValueCache(byteBudget / shardCount))...};
+  }
+  DerivedValueCache& shardOf(const std::string& key);
 
   std::atomic<std::int64_t> generation_{0};
-  DerivedValueCache bytes_{byteBudget};
+  Shards bytes_ = emptyShards(std::make_index_sequence<shardCount>());
   std::mutex filesMutex_;
   std::shared_ptr<const RunSpectrumFiles> files_;
   const DataLibrary* filesLibrary_ = nullptr;

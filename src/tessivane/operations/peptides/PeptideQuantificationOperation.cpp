@@ -9,6 +9,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/ops/BlockOperation.h"
@@ -238,6 +239,10 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
   std::vector<IonVolumeSet> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
   lastSliceSizes_.clear();
+  // Every slice reads many small windows, each on its share of the workers rather than queueing
+  // helpers behind the other slices; the share grows as slices end.
+  processors_ = processors;
+  runningSlices_ = cuts.size();
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     Work work{&context, round.chromatogramID,
               std::vector<ManagedObjectID>(items.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
@@ -247,10 +252,12 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
         std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
           *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
                                     : quantificationOfPeptidesInChromatogram(work);
+          --runningSlices_;
         });
     lastSliceSizes_.push_back(cuts[i].count);
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
+      --runningSlices_;
       continue;
     }
     started.push_back(std::move(slice));
@@ -384,6 +391,7 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
     const bool processed =
         identification != nullptr && !work.quantified->contains(id) && !identification->fragmentSpectrum().empty();
     if (processed) {
+      const ProcessWorkerShare share(readWorkersOfSlice());
       const double t = identification->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
       if (std::shared_ptr<IonVolume> volume =
               quantification.quantifyLinkedIdentification(*identification, chromatogram, t, work.ionVolumeGroupID))
@@ -405,6 +413,7 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     if (peptide == nullptr || work.quantified->contains(id)) continue;
     const std::int64_t z = peptide->chargeState().value_or(0);
     if (z <= 0 || static_cast<float>(peptide->retentionTime()) == 0.0f) continue;
+    const ProcessWorkerShare share(readWorkersOfSlice());
     const double t = peptide->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
     std::shared_ptr<IonVolume> volume =
         quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t, work.ionVolumeGroupID);
@@ -413,6 +422,11 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     volumes.push_back(std::move(volume));
     advanceProgress(progress, true);
   }
+}
+
+std::size_t PeptideQuantificationOperation::readWorkersOfSlice() const {
+  const std::size_t running = runningSlices_.load();
+  return running == 0 ? processWorkerCount() : std::max<std::size_t>(processors_ / running, 1);
 }
 
 void PeptideQuantificationOperation::advanceProgress(BatchProgress& progress, bool processed) {
