@@ -878,14 +878,26 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
   return answer;
 }
 
-// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock.
+// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock; the
+// tables are searched again only when the file's schema changed (any connection's change of a table
+// or index moves the schema version), since a search costs more than a slice's other statements.
 Expected<bool> PersistentStore::hasForeignReferences() {
+  Expected<SqliteStatement> version = writer_->statement("PRAGMA schema_version");
+  if (!version) return unexpected(version.error());
+  Expected<bool> read = version->step();
+  if (!read) return unexpected(read.error());
+  const std::int64_t schemaVersion = *read ? version->integerColumn(0) : -1;
+  version->reset();
+  if (foreignReferences_ && foreignReferences_->schemaVersion == schemaVersion) return foreignReferences_->found;
   Expected<SqliteStatement> select = writer_->statement(
       R"(SELECT 1 FROM "sqlite_master" AS m JOIN pragma_foreign_key_list(m."name") AS f WHERE m."type" = 'table' AND )"
       R"(m."name" NOT IN (SELECT "value" FROM json_each(?1)) LIMIT 1)");
   if (!select) return unexpected(select.error());
   select->bindText(1, jsonTableNames(schema_));
-  return select->step();
+  Expected<bool> found = select->step();
+  if (!found) return found;
+  if (schemaVersion >= 0) foreignReferences_ = ForeignReferences{schemaVersion, *found};
+  return found;
 }
 
 // The rows are read first, so that only rows of the entity each ID names are deleted and what refers

@@ -276,9 +276,15 @@ private:
   StoreSchema schema_;
   StoreMetadata metadata_;
 
-  std::mutex writeMutex_;  // guards writer_ and batchDeleteCheck_
+  std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_ and foreignReferences_
   std::unique_ptr<SqliteConnection> writer_;
   BatchDeleteCheck batchDeleteCheck_;
+  // hasForeignReferences' last answer, and the schema version it was found at.
+  struct ForeignReferences {
+    std::int64_t schemaVersion = 0;
+    bool found = false;
+  };
+  std::optional<ForeignReferences> foreignReferences_;
   // Keys are handed out of a reserved block without the writer, so that inserting objects does not
   // wait for another context's save; a refill takes writeMutex_ (after this one), and a store that
   // inserts in volume reserves its next block early, when the writer is free.
