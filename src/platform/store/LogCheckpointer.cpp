@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -33,9 +34,21 @@ void LogCheckpointer::request() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     requested_ = true;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_.joinable() && !startThread()) return;
   }
   wake_.notify_one();
+}
+
+// Called from inside SQLite's commit, where no exception may leave. Without a thread the writer
+// copies the log itself once it grows far enough.
+bool LogCheckpointer::startThread() {
+  try {
+    thread_ = std::thread([this] { run(); });
+    return true;
+  } catch (const std::system_error& error) {
+    logError("store", fmt::format("no thread can copy the write-ahead log: {}", error.what()));
+    return false;
+  }
 }
 
 void LogCheckpointer::run() {

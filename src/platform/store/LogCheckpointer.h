@@ -33,6 +33,7 @@ public:
   void request();
 
 private:
+  bool startThread();  // under mutex_; false when none could be started
   void run();
   void copyLog();
 
