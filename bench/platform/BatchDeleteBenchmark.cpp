@@ -4,11 +4,14 @@
 // IDs into the main context, slice after slice. Meanwhile two other threads of the process read
 // (a count) and save (one changed row) every few milliseconds on contexts of their own: the
 // longest each waited is what a deletion costs the rest of the program. The raw pair runs the same
-// statements by hand on one connection, so the store's own cost is the difference.
+// statements by hand on one connection, so the store's own cost is the difference. The processor
+// time of the thread that deletes is given too: on a loaded machine it moves far less than the
+// elapsed time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -117,6 +120,14 @@ void fillStore(const std::filesystem::path& path) {
   sqlite3_close(database);
 }
 
+// The processor time the calling thread has used: what a deletion costs whatever else the machine
+// runs (a copy of the log on another thread, or waits for the disk, are not in it).
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Runs probe every pause on a thread of its own until stopped, keeping the longest it took.
 class WaitProbe {
 public:
@@ -181,12 +192,17 @@ void BM_BatchDeleteMillionRowsInSlices(benchmark::State& state) {
     request.resultType = FetchRequest::ResultType::managedObjectID;
     ObjectIDChanges deleted;
     Clock::duration fetching{}, deleting{};
+    double deletingCpu = 0;
     for (std::size_t index = 0; index < (matching + slice - 1) / slice; ++index) {
       Clock::time_point start = Clock::now();
       std::vector<ManagedObjectID> ids = container->viewContext().executeFetchRequestForObjectIDs(request).value();
       Clock::time_point fetched = Clock::now();
       Expected<std::vector<ManagedObjectID>> answer = unexpected(Error::internal("not run"));
-      if (!worker.performAndWait([&] { answer = worker.executeBatchDeleteRequest({std::move(ids)}); }) || !answer)
+      if (!worker.performAndWait([&] {
+            const double cpuBefore = threadCpuSeconds();
+            answer = worker.executeBatchDeleteRequest({std::move(ids)});
+            deletingCpu += threadCpuSeconds() - cpuBefore;
+          }) || !answer)
         fatalError("a slice failed: " + (answer ? std::string() : answer.error().message()));
       deleted.deleted.insert(deleted.deleted.end(), answer->begin(), answer->end());
       fetching += fetched - start;
@@ -195,6 +211,7 @@ void BM_BatchDeleteMillionRowsInSlices(benchmark::State& state) {
     if (!ManagedObjectContext::mergeChangesFromRemoteContextSave(deleted, mainContext)) fatalError("the merge failed");
     state.counters["fetchSeconds"] = std::chrono::duration<double>(fetching).count();
     state.counters["deleteSeconds"] = std::chrono::duration<double>(deleting).count();
+    state.counters["deleteThreadCpuSeconds"] = deletingCpu;
     state.counters["readerLongestWaitMs"] = reading.stop();
     state.counters["saveLongestWaitMs"] = saving.stop();
     state.counters["savesBeside"] = saves;

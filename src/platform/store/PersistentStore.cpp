@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
 #include "platform/store/BulkObjectValues.h"
+#include "platform/store/LogCheckpointer.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
@@ -36,8 +37,11 @@ constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 // The write-ahead log is copied back into the store file (and the file synced) once it holds this
 // many pages (32 MiB), not SQLite's 1,000: a batch deletion commits a few hundred pages per slice,
 // many of them the same from slice to slice, and copying them back every second slice cost more
-// than deleting the rows.
+// than deleting the rows. The copy runs on a thread of its own (LogCheckpointer): made by the
+// writer, it held every save and slice for as long as a fifth of the slices it followed.
 constexpr int checkpointPages = 8'000;
+// A log this large means the copying thread cannot keep up or failed: the writer copies it itself.
+constexpr int writerCheckpointPages = 4 * checkpointPages;
 // The writer's page cache (KiB). A save that touches rows all over a large table (serial links
 // set on every spectrum of a run, thousands of rows inserted with their indexes) dirties more pages
 // than SQLite's default cache holds, which then spills them one by one into the log before the
@@ -176,12 +180,31 @@ Expected<void> PersistentStore::openForWriting() {
   }
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute(
-          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = {}; "
-                      "PRAGMA cache_size = -{}",
-                      checkpointPages, writerPageCacheKiB));
+          fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}",
+                      writerPageCacheKiB));
       !pragmas)
     return pragmas;
+  copyLogAsItGrows();
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
+}
+
+// Runs inside each commit of the writer, under its lock.
+void PersistentStore::copyLogAsItGrows() {
+  logCheckpointer_ = std::make_unique<LogCheckpointer>(
+      [url = description_.url, busyPolicy = busyPolicyOf(description_)]() -> Expected<std::unique_ptr<SqliteConnection>> {
+        Expected<std::unique_ptr<SqliteConnection>> connection =
+            SqliteConnection::open(url, SqliteConnection::Mode::readWrite, busyPolicy);
+        if (!connection) return connection;
+        if (Expected<void> synced = (*connection)->execute("PRAGMA synchronous = NORMAL"); !synced)
+          return unexpected(synced.error());
+        return connection;
+      },
+      writeMutex_);
+  writer_->setLogCommitHandler([this](int logPages) {
+    if (logPages < checkpointPages) return;
+    if (logPages < writerCheckpointPages) return logCheckpointer_->request();
+    if (Expected<bool> copied = writer_->copyLogIntoFile(); !copied) logError("store", copied.error().message());
+  });
 }
 
 Expected<void> PersistentStore::useWriteAheadLog() {
@@ -878,14 +901,26 @@ Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<co
   return answer;
 }
 
-// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock.
+// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock; the
+// tables are searched again only when the file's schema changed (any connection's change of a table
+// or index moves the schema version), since a search costs more than a slice's other statements.
 Expected<bool> PersistentStore::hasForeignReferences() {
+  Expected<SqliteStatement> version = writer_->statement("PRAGMA schema_version");
+  if (!version) return unexpected(version.error());
+  Expected<bool> read = version->step();
+  if (!read) return unexpected(read.error());
+  const std::int64_t schemaVersion = *read ? version->integerColumn(0) : -1;
+  version->reset();
+  if (foreignReferences_ && foreignReferences_->schemaVersion == schemaVersion) return foreignReferences_->found;
   Expected<SqliteStatement> select = writer_->statement(
       R"(SELECT 1 FROM "sqlite_master" AS m JOIN pragma_foreign_key_list(m."name") AS f WHERE m."type" = 'table' AND )"
       R"(m."name" NOT IN (SELECT "value" FROM json_each(?1)) LIMIT 1)");
   if (!select) return unexpected(select.error());
   select->bindText(1, jsonTableNames(schema_));
-  return select->step();
+  Expected<bool> found = select->step();
+  if (!found) return found;
+  if (schemaVersion >= 0) foreignReferences_ = ForeignReferences{schemaVersion, *found};
+  return found;
 }
 
 // The rows are read first, so that only rows of the entity each ID names are deleted and what refers
@@ -916,13 +951,19 @@ Expected<void> PersistentStore::deleteRowsOfTree(const EntityDescription& root, 
   }
   bool wholeRange = readsRange;  // every row from low to high is to go
   std::vector<std::int64_t> doomed;
+  std::string lastEntityName;  // rows of a slice are mostly of one entity: looked up once
+  const EntityDescription* lastEntity = nullptr;
   for (;;) {
     Expected<bool> row = select->step();
     if (!row) return unexpected(row.error());
     if (!*row) break;
     std::int64_t key = select->integerColumn(0);
     auto asked = std::ranges::lower_bound(requested, key, {}, &RequestedRow::first);
-    const EntityDescription* exact = entityNamed(select->textColumn(1));
+    if (const std::string_view name = select->textColumn(1); lastEntity == nullptr || name != lastEntityName) {
+      lastEntity = entityNamed(name);
+      lastEntityName = name;
+    }
+    const EntityDescription* exact = lastEntity;
     if (asked == requested.end() || asked->first != key || exact == nullptr || !exact->isKindOfEntity(*asked->second)) {
       wholeRange = false;
       continue;

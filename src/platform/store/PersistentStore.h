@@ -43,6 +43,7 @@
 namespace tessivane {
 
 class BulkObjectValues;
+class LogCheckpointer;
 class SqliteConnection;
 class SqliteStatement;
 
@@ -216,6 +217,8 @@ private:
   PersistentStore(std::shared_ptr<const ManagedObjectModel> model, PersistentStoreDescription description);
   [[nodiscard]] Expected<void> openForWriting();
   [[nodiscard]] Expected<void> useWriteAheadLog();
+  // Has the log copied into the file once it holds checkpointPages, on logCheckpointer_'s thread.
+  void copyLogAsItGrows();
   [[nodiscard]] Expected<void> openForReading();
   [[nodiscard]] Expected<void> prepareSchema();
   [[nodiscard]] Expected<void> createSchema();
@@ -276,9 +279,17 @@ private:
   StoreSchema schema_;
   StoreMetadata metadata_;
 
-  std::mutex writeMutex_;  // guards writer_ and batchDeleteCheck_
+  std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_ and foreignReferences_
   std::unique_ptr<SqliteConnection> writer_;
   BatchDeleteCheck batchDeleteCheck_;
+  // hasForeignReferences' last answer, and the schema version it was found at.
+  struct ForeignReferences {
+    std::int64_t schemaVersion = 0;
+    bool found = false;
+  };
+  std::optional<ForeignReferences> foreignReferences_;
+  // Copies the log the writer commits to (declared after writer_ and writeMutex_: goes before them).
+  std::unique_ptr<LogCheckpointer> logCheckpointer_;
   // Keys are handed out of a reserved block without the writer, so that inserting objects does not
   // wait for another context's save; a refill takes writeMutex_ (after this one), and a store that
   // inserts in volume reserves its next block early, when the writer is free.

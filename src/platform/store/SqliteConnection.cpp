@@ -122,6 +122,24 @@ Expected<SqliteStatement> SqliteConnection::statement(std::string_view sql) {
   return SqliteStatement(*this, prepared);
 }
 
+void SqliteConnection::setLogCommitHandler(std::function<void(int logPages)> onCommit) {
+  logCommitHandler_ = std::move(onCommit);
+  sqlite3_wal_hook(database_, &SqliteConnection::logCommitted, this);
+}
+
+int SqliteConnection::logCommitted(void* connection, sqlite3*, const char*, int logPages) {
+  auto& self = *static_cast<SqliteConnection*>(connection);
+  if (self.logCommitHandler_) self.logCommitHandler_(logPages);
+  return SQLITE_OK;
+}
+
+Expected<bool> SqliteConnection::copyLogIntoFile() {
+  int result = sqlite3_wal_checkpoint_v2(database_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (result == SQLITE_BUSY) return false;
+  if (result != SQLITE_OK) return unexpected(errorFor(result, "copying the write-ahead log into the file"));
+  return true;
+}
+
 Expected<void> SqliteConnection::beginImmediate() { return execute("BEGIN IMMEDIATE"); }
 Expected<void> SqliteConnection::commit() { return execute("COMMIT"); }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,14 @@ public:
   // Never fails from the caller's point of view; a failure is logged.
   void rollback();
 
+  // Calls onCommit after each commit of this connection to a write-ahead log, with the pages the log
+  // then holds, in place of SQLite's own copying of the log into the file (wal_autocheckpoint).
+  // onCommit runs inside the commit: it may copy the log through this connection, nothing else.
+  void setLogCommitHandler(std::function<void(int logPages)> onCommit);
+  // Copies the write-ahead log into the file as far as no reader still needs it, without waiting
+  // for other connections (SQLite's passive checkpoint); false when another connection was copying.
+  [[nodiscard]] Expected<bool> copyLogIntoFile();
+
   // The error for an SQLite result code, naming the file and what was being done.
   Error errorFor(int resultCode, std::string_view doing) const;
 
@@ -64,6 +73,8 @@ private:
   static int retryWhenBusy(void* connection, int retriesSoFar);
   // SQLite's progress handler: 1 to stop the statement.
   static int stopWhenCancelled(void* unused);
+  // SQLite's write-ahead-log hook: hands the log's pages to logCommitHandler_.
+  static int logCommitted(void* connection, sqlite3* database, const char* schema, int logPages);
   [[nodiscard]] Expected<void> distrustFile();
 
   std::filesystem::path path_;
@@ -71,6 +82,7 @@ private:
   BusyPolicy busyPolicy_;
   std::chrono::steady_clock::time_point busySince_;
   StringKeyedMap<sqlite3_stmt*> statements_;
+  std::function<void(int logPages)> logCommitHandler_;
 };
 
 }  // namespace tessivane

@@ -174,5 +174,21 @@ TEST_F(BatchDeleteTest, AnswersEachDeletedIDOnceWithTheEntityOfItsRow) {
   EXPECT_THAT(readOnly.error().message(), HasSubstr("read-only"));
 }
 
+// A table outside the model that refers to the rows keeps its references from dangling: the
+// deletion is refused, even when the table came after a deletion of the same store.
+TEST_F(BatchDeleteTest, ATableAddedBesideTheModelThatRefersToARowKeepsIt) {
+  Sample* first = context().insertNewObject<Sample>("Sample").value();
+  Sample* referred = context().insertNewObject<Sample>("Sample").value();
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_EQ(context().executeBatchDeleteRequest({{first->objectID()}}).value().size(), 1u);
+
+  testing::RawDatabase(storePath()).execute(fmt::format(
+      R"(CREATE TABLE "notes" ("sample" INTEGER REFERENCES "Sample" ("_pk")); INSERT INTO "notes" VALUES ({}))",
+      referred->objectID().primaryKey()));
+  Expected<std::vector<ManagedObjectID>> refused = context().executeBatchDeleteRequest({{referred->objectID()}});
+  EXPECT_FALSE(refused.has_value());
+  EXPECT_EQ(count(R"(SELECT count(*) FROM "Sample")"), 1);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -249,6 +249,30 @@ TEST_F(PersistentStoreTest, LargeRowsAreReadAgainOnlyWhenTheirVersionChanged) {
 // Keys come out of the blocks the store has reserved without its writer: objects are inserted while
 // another context's save holds it (here a batch deletion, held inside its transaction), a store
 // that inserts in volume has reserved the block that follows in time, and every key stays unique.
+// Saves that fill the write-ahead log past the size at which it is copied into the file (on a
+// thread of the store's own, while the saves go on) lose nothing.
+TEST_F(PersistentStoreTest, SavesPastTheLogsCopySizeKeepEveryRow) {
+  constexpr int saves = 120;                   // of about 100 pages each: 12,000 pages in all
+  constexpr std::size_t payloadBytes = 400'000;
+  {
+    auto container = testing::openContainer(storePath());
+    ManagedObjectContext& context = container->viewContext();
+    for (int save = 0; save < saves; ++save) {
+      Sample* sample = context.insertNewObject<Sample>("Sample").value();
+      sample->setCount32(save);
+      sample->setPayload(Data(payloadBytes, static_cast<std::uint8_t>(save)));
+      ASSERT_TRUE(context.save().has_value()) << "save " << save;
+      context.reset();
+    }
+    EXPECT_EQ(context.countForFetchRequest({.entityName = "Sample"}).value(), static_cast<std::size_t>(saves));
+  }
+  testing::RawDatabase database(storePath());
+  EXPECT_EQ(database.count(R"(SELECT count(*) FROM "Sample" WHERE length("payload") = 400000 AND )"
+                           R"(hex(substr("payload", 400000, 1)) = printf('%02X', "count32"))"),
+            saves);
+  EXPECT_EQ(database.count("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+}
+
 TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy) {
   auto container = testing::openContainer(storePath());
   PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
