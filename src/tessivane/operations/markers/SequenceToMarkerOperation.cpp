@@ -304,6 +304,9 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
     saved = *done;
+    // What went on is no longer needed here: the context keeps faults only, so that it does not
+    // grow with the markers of the whole run.
+    if (saved) context.refreshAllObjects();
   });
   if (!saved) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
@@ -405,7 +408,11 @@ void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& contex
       Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
   if (!predicate) return addError(sequenceToMarkerError(predicate.error(), proteinFetchErrorCode, proteinFetchErrorText));
   request.predicate = std::move(*predicate);
-  request.relationshipKeyPathsForPrefetching = {tools.joined ? "peptideIDsJoined" : "peptideID"};
+  // Everything the peptide step reads of a peptide comes in a few requests for the whole batch.
+  if (tools.joined)
+    request.relationshipKeyPathsForPrefetching = {"peptideIDsJoined.fragmentSpectrum.precursorSelections"};
+  else
+    request.relationshipKeyPathsForPrefetching = {"peptideID.fragmentSpectrum.precursorSelections", "peptideID.proteinID"};
   Expected<ObjectList> proteins = context.executeFetchRequest(request);
   if (!proteins) return addError(sequenceToMarkerError(proteins.error(), proteinFetchErrorCode, proteinFetchErrorText));
 
