@@ -768,7 +768,7 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
     if (!object->isDeleted_)
       request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, object->attributes_.values(), object->toOneKeys()});
   for (const ManagedObject* object : updated_)
-    if (!object->isDeleted_)
+    if (!object->isDeleted_ && !keepsStoredRow(*object))
       request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
                                  object->attributes_.values(), object->toOneKeys()});
   for (const ManagedObject* object : deleted_)
@@ -780,6 +780,15 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
       return resolveConflict(attempt, stored);
     };
   return store.save(request);
+}
+
+bool ManagedObjectContext::keepsStoredRow(const ManagedObject& object) {
+  if (!object.hasChangedProperties()) return false;
+  for (const AttributeDescription* attribute : object.entity().attributes())
+    if (object.isAttributeChanged(*attribute)) return false;
+  for (const RelationshipDescription* relationship : object.entity().relationships())
+    if (!relationship->isToMany() && object.isRelationshipChanged(*relationship)) return false;
+  return true;
 }
 
 ObjectIDChanges ManagedObjectContext::savedChanges() const {
@@ -804,7 +813,7 @@ void ManagedObjectContext::didSave() {
   }
   for (ManagedObject* object : updated_) {
     object->isUpdated_ = false;
-    if (wroteStore) object->rowVersion_ += 1;
+    if (wroteStore && !keepsStoredRow(*object)) object->rowVersion_ += 1;
   }
   for (ManagedObject* object : inserted_) object->forgetChanges();
   for (ManagedObject* object : updated_) object->forgetChanges();

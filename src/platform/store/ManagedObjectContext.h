@@ -300,6 +300,9 @@ private:
   [[nodiscard]] Expected<ObjectList> destinationsOf(ManagedObject& object, const RelationshipDescription& relationship);
   void callWillSave();
   [[nodiscard]] Expected<void> saveToStore(PersistentStore& store);
+  // True for an updated object whose only changes are to-many relationships: their keys live in the
+  // members' rows and in join rows, so its own row (and version) stays as it is.
+  static bool keepsStoredRow(const ManagedObject& object);
   [[nodiscard]] Expected<void> pushToParent();
   [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,
                                                                        const PersistentStore::Row& stored);

@@ -265,6 +265,41 @@ TEST_F(ManagedObjectContextTest, SavingChangesWritesOnlyWhatChangedAndRaisesTheR
   EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Sample")"), 2);
 }
 
+// A to-many's keys live in the members' rows (or in join rows), so an object whose only change is
+// a member joining or leaving keeps its row and version; it stays savable under the error policy.
+TEST_F(ManagedObjectContextTest, AnObjectWhoseOnlyChangeIsAToManyKeepsItsRowAndVersion) {
+  testing::RawDatabase raw(storePath());
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  context.setMergePolicy(MergePolicy::error);
+  auto* batch = insert<Batch>(context, "Batch");
+  batch->setName("batch");
+  auto* tag = insert<Tag>(context, "Tag");
+  ASSERT_TRUE(context.save().has_value());
+
+  Sample* sample = insert(context);
+  sample->setBatch(batch);
+  ASSERT_TRUE(sample->mutableTags().insert(tag).has_value());
+  EXPECT_TRUE(batch->isUpdated());
+  EXPECT_TRUE(tag->isUpdated());
+  ASSERT_TRUE(context.save().has_value());
+  EXPECT_FALSE(batch->isUpdated());
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Batch")"), 1);
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Tag")"), 1);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "Sample" WHERE "batch" IS NOT NULL)"), 1);
+  EXPECT_EQ(raw.count(R"(SELECT count(*) FROM "_join.Sample.tags")"), 1);
+
+  batch->setName("renamed");
+  ASSERT_TRUE(context.save().has_value()) << "the object still knows its row's version";
+  EXPECT_EQ(raw.count(R"(SELECT "_version" FROM "Batch")"), 2);
+  auto reader = open();
+  auto* stored = onlyObject<Batch>(*reader, "Batch");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->name(), "renamed");
+  EXPECT_EQ(stored->samples().size(), 1u);
+  EXPECT_EQ(onlyObject<Tag>(*reader, "Tag")->samples().size(), 1u);
+}
+
 TEST_F(ManagedObjectContextTest, ValueChangedInPlaceIsSavedAfterDidChangeValueForKey) {
   auto container = open();
   ManagedObjectContext& context = container->viewContext();

@@ -19,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Uuid.h"
 #include "platform/ops/BlockOperation.h"
+#include "platform/ops/BlockingWaitScope.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/EntityDescription.h"
@@ -117,6 +118,7 @@ struct SequenceToMarkerOperation::SliceTools {
   ProgressManager* progress = nullptr;
   std::int64_t totalProteins = 0;  // the indicator's maximum when the slice began
   MolecularMarkerGroup* markerGroup = nullptr;  // of the current batch
+  MemberCounts batchMembers;  // made by the current batch
 };
 
 struct SequenceToMarkerOperation::Preparation {
@@ -233,6 +235,12 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
   const std::vector<WorkSlice> cuts = workSlices(proteinIDs.size(), minimumProteinsPerSlice, threads);
   std::vector<std::shared_ptr<Operation>> started;
   sliceSizes_.clear();
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    batchesSaved_ = 0;
+    slicesEnded_ = 0;
+    savedMembers_ = {};
+  }
   for (const WorkSlice& cut : cuts) {
     Work work{&context,
               std::vector<ManagedObjectID>(proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
@@ -246,14 +254,46 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
     }
     started.push_back(std::move(slice));
   }
-  // While the slices run, what they saved into the operation's context moves on to the main
-  // context once it has grown large.
-  for (const std::shared_ptr<Operation>& slice : started)
-    while (!slice->isFinished()) {
-      handOnPendingChanges(context);
-      (void)slice->waitUntilFinished(slices_.timing().pollPeriod);
-    }
+  handOnWhileSlicesRun(context, started);
+  for (const std::shared_ptr<Operation>& slice : started) (void)slice->waitUntilFinished();
   slices_.removeFinished();
+}
+
+// What the slices saved into the operation's context moves on to the main context once it has
+// grown large. It is looked at after every batch saved, so that the main context writes the store
+// while the slices go on working, rather than all at the end.
+void SequenceToMarkerOperation::handOnWhileSlicesRun(ManagedObjectContext& context,
+                                                     const std::vector<std::shared_ptr<Operation>>& slices) {
+  const auto allFinished = [&] { return std::ranges::all_of(slices, [](const auto& slice) { return slice->isFinished(); }); };
+  std::size_t batchesSeen = 0;
+  for (;;) {
+    handOnPendingChanges(context);
+    std::unique_lock lock(sliceNewsMutex_);
+    if (slicesEnded_ >= slices.size() || allFinished()) return;
+    const BlockingWaitScope waiting;
+    sliceNews_.wait_for(lock, slices_.timing().pollPeriod,
+                        [&] { return batchesSaved_ != batchesSeen || slicesEnded_ >= slices.size(); });
+    batchesSeen = batchesSaved_;
+  }
+}
+
+void SequenceToMarkerOperation::noteBatchSaved(const MemberCounts& added) {
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    ++batchesSaved_;
+    savedMembers_.markers += added.markers;
+    savedMembers_.fragments += added.fragments;
+    savedMembers_.sets += added.sets;
+  }
+  sliceNews_.notify_all();
+}
+
+void SequenceToMarkerOperation::noteSliceEnded() {
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    ++slicesEnded_;
+  }
+  sliceNews_.notify_all();
 }
 
 void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& context) {
@@ -264,6 +304,9 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
     saved = *done;
+    // What went on is no longer needed here: the context keeps faults only, so that it does not
+    // grow with the markers of the whole run.
+    if (saved) context.refreshAllObjects();
   });
   if (!saved) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
@@ -275,12 +318,21 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
   });
 }
 
+// The group was made empty for this run: its members are what the saved batches added. Counting
+// them as the batches are saved spares reading every marker's fragment set again at the end.
 void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
+  MemberCounts members;
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    members = savedMembers_;
+  }
   bool saved = false;
   performAndWaitUncancelled(context, [&] {
     if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID())) {
       group->setName(markerGroupName());
-      recountMembers(context, *group);
+      group->setNumberOfMarkers(members.markers);
+      group->setNumberOfMarkerFragments(members.fragments);
+      group->setNumberOfMarkerSets(members.sets);
     }
     if (Expected<void> done = context.save(); !done)
       return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
@@ -294,29 +346,14 @@ void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
   });
 }
 
-// The group's counts of markers, of their fragments and of marker sets, found by fetching what
-// points to the group: the slices' batches reach this context one after the other, and a to-many
-// relationship of the group loaded in between may lack the members of a later batch.
-void SequenceToMarkerOperation::recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group) {
-  Expected<Predicate> belongs = Predicate::withFormat("molecularMarkerGroup == %@", {&group});
-  if (!belongs) return group.refreshMembersCount();
-  FetchRequest markerRequest{.entityName = "MolecularMarker", .predicate = *belongs};
-  markerRequest.relationshipKeyPathsForPrefetching = {"markerFragmentGroup"};
-  Expected<ObjectList> markers = context.executeFetchRequest(markerRequest);
-  Expected<std::size_t> sets =
-      context.countForFetchRequest(FetchRequest{.entityName = "MarkerSet", .predicate = std::move(*belongs)});
-  if (!markers || !sets) return group.refreshMembersCount();
-  std::int64_t fragments = 0;
-  for (ManagedObject* object : *markers)
-    if (auto* marker = dynamic_cast<MolecularMarker*>(object)) fragments += marker->numberOfFragmentIons();
-  group.setNumberOfMarkers(static_cast<std::int64_t>(markers->size()));
-  group.setNumberOfMarkerFragments(fragments);
-  group.setNumberOfMarkerSets(static_cast<std::int64_t>(*sets));
-}
-
 // ---- one slice
 
 void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
+  convertSlice(work);
+  noteSliceEnded();
+}
+
+void SequenceToMarkerOperation::convertSlice(const Work& work) {
   if (work.mainObjectContext == nullptr || work.proteinIDs.empty() || !work.fragmentSpectrumModel) return;
   SliceTools tools;
   tools.joined = sequenceToMarkerEntityIs(work.proteinIDs.front(), "ProteinIDJoined");
@@ -338,12 +375,14 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
   for (std::size_t first = 0; first < ids.size(); first += proteinsPerBatch) {
     const std::span<const ManagedObjectID> batch = ids.subspan(first, std::min(proteinsPerBatch, ids.size() - first));
     (void)context->performAndWait([&] {
+      tools.batchMembers = {};
       convertProteinBatch(*context, batch, tools);
       if (Expected<void> saved = context->save(); !saved) {
         addError(sequenceToMarkerError(saved.error(), batchSaveErrorCode, batchSaveErrorText));
         // What the batch made is reported lost and goes.
         return context->reset();
       }
+      noteBatchSaved(tools.batchMembers);
       forgetSavedBatch(*context);
     });
   }
@@ -369,7 +408,11 @@ void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& contex
       Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())});
   if (!predicate) return addError(sequenceToMarkerError(predicate.error(), proteinFetchErrorCode, proteinFetchErrorText));
   request.predicate = std::move(*predicate);
-  request.relationshipKeyPathsForPrefetching = {tools.joined ? "peptideIDsJoined" : "peptideID"};
+  // Everything the peptide step reads of a peptide comes in a few requests for the whole batch.
+  if (tools.joined)
+    request.relationshipKeyPathsForPrefetching = {"peptideIDsJoined.fragmentSpectrum.precursorSelections"};
+  else
+    request.relationshipKeyPathsForPrefetching = {"peptideID.fragmentSpectrum.precursorSelections", "peptideID.proteinID"};
   Expected<ObjectList> proteins = context.executeFetchRequest(request);
   if (!proteins) return addError(sequenceToMarkerError(proteins.error(), proteinFetchErrorCode, proteinFetchErrorText));
 
@@ -396,6 +439,7 @@ void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& contex
     for (PeptideID* peptide : peptides) madeMarker = convertPeptide(context, *peptide, *protein, **set, tools) || madeMarker;
     if (!madeMarker)
       if (Expected<void> deleted = context.deleteObject(*set); !deleted) addError(deleted.error());
+    if (!(*set)->isDeleted()) ++tools.batchMembers.sets;
 
     if (tools.progress == nullptr) continue;
     if (++counted % progressTextPeriod == 0)
@@ -460,6 +504,7 @@ void SequenceToMarkerOperation::insertMarker(ManagedObjectContext& context, Pept
   Expected<MolecularMarker*> inserted = context.insertNewObject<MolecularMarker>("MolecularMarker");
   if (!inserted) return addError(inserted.error());
   MolecularMarker& marker = **inserted;
+  ++tools.batchMembers.markers;
   const std::optional<std::string> sequence = peptide.sequence();
   marker.setMzValue(precursorMZ);
   marker.setCharge(peptide.charge());
@@ -486,6 +531,7 @@ void SequenceToMarkerOperation::insertMarker(ManagedObjectContext& context, Pept
   for (const double mz : fragmentValues)
     fragments.push_back(std::make_shared<MarkerFragment>(mz, &context, Uuid::random(), (*group)->objectID()));
   (*group)->addMarkerFragments(fragments);
+  tools.batchMembers.fragments += (*group)->numberOfFragments();
 }
 
 std::vector<double> SequenceToMarkerOperation::

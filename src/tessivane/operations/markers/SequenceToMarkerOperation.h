@@ -10,8 +10,9 @@
 // The proteins are cut into parallel slices of at least ten, each working in its own context in
 // batches of twenty proteins that are saved into the operation's context, a child of the main
 // context; while the slices run, that context is handed on to the main context whenever it holds
-// more than a thousand changes. At the end the group is named and recounted and everything is
-// saved down to the store.
+// more than a thousand changes, looked at after every batch a slice saves. At the end the group is
+// named, given the counts of the members its saved batches added, and everything is saved down to
+// the store.
 //
 // The caller makes the progress window, sets the operation up and queues it; it reads errors() and
 // isCancelled() once the operation has finished. A cancel closes the progress window at once but
@@ -19,6 +20,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,6 +89,13 @@ public:
     std::shared_ptr<const SpectrumModel> fragmentSpectrumModel;
   };
 
+  // The members that batches added to the marker group.
+  struct MemberCounts {
+    std::int64_t markers = 0;
+    std::int64_t fragments = 0;
+    std::int64_t sets = 0;
+  };
+
   // Type 1, no threshold, no errors.
   SequenceToMarkerOperation() = default;
 
@@ -130,10 +139,14 @@ private:
 
   Preparation prepare(ManagedObjectContext& context, const ManagedObjectID& searchID, bool searchGroup);
   void runSlices(ManagedObjectContext& context, const std::vector<ManagedObjectID>& proteinIDs);
+  void handOnWhileSlicesRun(ManagedObjectContext& context, const std::vector<std::shared_ptr<Operation>>& slices);
   void handOnPendingChanges(ManagedObjectContext& context);
   void finish(ManagedObjectContext& context);
-  void recountMembers(ManagedObjectContext& context, MolecularMarkerGroup& group);
   void closeProgressWindow();
+
+  void convertSlice(const Work& work);
+  void noteBatchSaved(const MemberCounts& added);
+  void noteSliceEnded();
 
   static void forgetSavedBatch(ManagedObjectContext& context);
   void convertProteinBatch(ManagedObjectContext& context, std::span<const ManagedObjectID> batch, SliceTools& tools);
@@ -148,6 +161,12 @@ private:
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel_;
 
   std::vector<std::size_t> sliceSizes_;
+  // What the slices tell the operation waiting for them: each batch saved, and their end.
+  std::mutex sliceNewsMutex_;
+  std::condition_variable sliceNews_;
+  std::size_t batchesSaved_ = 0;
+  std::size_t slicesEnded_ = 0;
+  MemberCounts savedMembers_;
   SubOperationGroup slices_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
 
