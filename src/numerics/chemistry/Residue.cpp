@@ -105,13 +105,11 @@ std::string_view Residue::massKey(MassKind kind) {
 }
 
 double Residue::storedMass(MassKind kind) const {
-  std::lock_guard lock(mutex_);
-  return kind == MassKind::monoisotopic ? monoisotopicMass_ : averageMass_;
+  return (kind == MassKind::monoisotopic ? monoisotopicMass_ : averageMass_).load(std::memory_order_relaxed);
 }
 
 void Residue::storeMass(MassKind kind, double mass) {
-  std::lock_guard lock(mutex_);
-  (kind == MassKind::monoisotopic ? monoisotopicMass_ : averageMass_) = mass;
+  (kind == MassKind::monoisotopic ? monoisotopicMass_ : averageMass_).store(mass, std::memory_order_relaxed);
 }
 
 std::shared_ptr<Residue> Residue::detachedCopy() const {
@@ -124,8 +122,8 @@ void Residue::copyValuesInto(Residue& copy) const {
   std::lock_guard lock(mutex_);
   copy.name_ = name_;
   copy.code_ = code_;
-  copy.monoisotopicMass_ = monoisotopicMass_;
-  copy.averageMass_ = averageMass_;
+  copy.monoisotopicMass_.store(monoisotopicMass_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  copy.averageMass_.store(averageMass_.load(std::memory_order_relaxed), std::memory_order_relaxed);
   copy.active_ = active_;
 }
 

@@ -1,13 +1,15 @@
 // Residue - one amino acid residue or terminal group: its name, its code and its two masses.
 //
 // Residues are shared, never duplicated: lists hold them by shared_ptr, and copying a list shares
-// its residues. Each of the five values is read and written as a whole under the residue's lock,
-// so a value may be read from any thread; edits of residues held by a ResidueLibrary are made on
+// its residues. Each of the five values is read and written as a whole (the masses atomically,
+// since every fragment mass of every peptide reads them, the others under the residue's lock), so a
+// value may be read from any thread; edits of residues held by a ResidueLibrary are made on
 // the main thread, where the library's observer runs.
 //
 // The derived key "hasChanged" always reads true; its observers hear every change of a value.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -102,8 +104,8 @@ private:
   mutable std::mutex mutex_;
   std::optional<std::string> name_ = std::string();
   std::optional<std::string> code_ = std::string();
-  double monoisotopicMass_ = 0.0;
-  double averageMass_ = 0.0;
+  std::atomic<double> monoisotopicMass_ = 0.0;
+  std::atomic<double> averageMass_ = 0.0;
   bool active_ = true;
 };
 
