@@ -111,6 +111,10 @@ public:
   // answers the cache's object ID, so that work that adds caches can later remove just its own. An
   // error when no cache can be inserted.
   [[nodiscard]] Expected<ManagedObjectID> addChromatogramsData(const FragmentChromatogramsData& data) const;
+  // The content addChromatogramsData stores for data, to be made on any thread and handed to
+  // addArchivedChromatogramsData, which stores it as addChromatogramsData would.
+  static Data archivedChromatogramsData(const FragmentChromatogramsData& data);
+  [[nodiscard]] Expected<ManagedObjectID> addArchivedChromatogramsData(Data archive) const;
   // The dictionaries of all caches merged: the longer value of a key wins, of equal lengths the
   // later cache's. Caches that cannot be read are skipped (logged and counted in skipped).
   FragmentChromatogramsData consolidatedChromatogramsData(std::int64_t* skipped = nullptr) const;

@@ -54,13 +54,20 @@ std::vector<ManagedCachedData*> MarkerFragment::dataCaches() const {
 std::int64_t MarkerFragment::numberOfDataCaches() const { return static_cast<std::int64_t>(dataCaches().size()); }
 
 Expected<ManagedObjectID> MarkerFragment::addChromatogramsData(const FragmentChromatogramsData& data) const {
+  return addArchivedChromatogramsData(archivedChromatogramsData(data));
+}
+
+Data MarkerFragment::archivedChromatogramsData(const FragmentChromatogramsData& data) {
+  ArchiveValue::Dictionary dictionary;
+  for (const auto& [key, bytes] : data) dictionary.emplace(key, ArchiveValue(bytes));
+  return archivedCachedDictionary(dictionary);
+}
+
+Expected<ManagedObjectID> MarkerFragment::addArchivedChromatogramsData(Data archive) const {
   ManagedObjectContext* context = managedObjectContext();
   if (context == nullptr)
     return unexpected(Error::invalidArgument("Chromatogram data of a marker fragment cannot be cached: there is no "
                                              "store context."));
-  ArchiveValue::Dictionary dictionary;
-  for (const auto& [key, bytes] : data) dictionary.emplace(key, ArchiveValue(bytes));
-  Data archive = archivedCachedDictionary(dictionary);
   MarkerFragmentGroup* group = markerFragmentGroup();
   Expected<ManagedCachedData*> cache = context->insertNewObject<ManagedCachedData>(ManagedCachedData::entityName);
   if (!cache) return unexpected(cache.error());

@@ -2,11 +2,13 @@
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "foundations/ErrorDomains.h"
@@ -22,6 +24,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/markers/MarkerFragment.h"
 #include "stored/markers/ExistingObjectLookups.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/correlation/FraChroCorrelationOperation.h"
@@ -30,22 +33,29 @@
 namespace tessivane {
 namespace {
 
-// The stage's results, the encoded characteristics by fragment: added to by the batches, taken once
-// they are done. Guarded, since a batch that began before a cancellation may still be adding while
-// the stage stores.
+// One fragment characterised in the windows of the run: how many pairs it gave, and the content of
+// the cache that stores them, archived on the fragment's thread so that the store only files it
+// (no bytes when the fragment gave nothing).
+struct CharacterisedFragment {
+  std::size_t pairs = 0;
+  Data archive;
+};
+
+// The stage's results, the archived characteristics by fragment: added to by the batches, taken
+// once they are done. Guarded, since a batch that began before a cancellation may still be adding
+// while the stage stores.
 class CharacterisationResults {
 public:
-  void add(const Uuid& fragmentID, FragmentChromatogramsData pairs) {
+  void add(const Uuid& fragmentID, CharacterisedFragment fragment) {
     std::lock_guard lock(mutex_);
-    count_ += pairs.size();
-    FragmentChromatogramsData& held = byFragment_[fragmentID];
-    for (auto& [key, json] : pairs) held.insert_or_assign(key, std::move(json));
+    count_ += fragment.pairs;
+    byFragment_.insert_or_assign(fragmentID, std::move(fragment.archive));
   }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
     return count_;
   }
-  std::map<Uuid, FragmentChromatogramsData> take() {
+  std::map<Uuid, Data> take() {
     std::lock_guard lock(mutex_);
     return std::move(byFragment_);
   }
@@ -53,7 +63,28 @@ public:
 private:
   mutable std::mutex mutex_;
   std::size_t count_ = 0;
-  std::map<Uuid, FragmentChromatogramsData> byFragment_;
+  std::map<Uuid, Data> byFragment_;
+};
+
+// The windows of one fragment, handed to its chunks one at a time, so that the chunks end within a
+// window of each other rather than wait for the slowest. The hand-out begins at start and goes
+// round, so that the fragments of a batch begin at different windows (and read their spectra for
+// all fragments there at once) rather than wait for the same one.
+class FragmentWindowCursor {
+public:
+  FragmentWindowCursor(std::vector<ManagedObjectID> windowIDs, std::size_t start)
+      : windowIDs_(std::move(windowIDs)), start_(windowIDs_.empty() ? 0 : start % windowIDs_.size()) {}
+
+  std::optional<ManagedObjectID> next() {
+    const std::size_t taken = taken_.fetch_add(1);
+    if (taken >= windowIDs_.size()) return std::nullopt;
+    return windowIDs_[(start_ + taken) % windowIDs_.size()];
+  }
+
+private:
+  const std::vector<ManagedObjectID> windowIDs_;
+  const std::size_t start_;
+  std::atomic<std::size_t> taken_{0};
 };
 
 // What every level of one stage run needs to know.
@@ -77,25 +108,27 @@ void waitForCharacterisationWork(const std::shared_ptr<Operation>& operation) {
 }
 
 // A fragment or chunk operation: queued on the default queue, or done on the calling thread when
-// the queue does not take it.
-struct CharacterisationTask {
-  std::shared_ptr<BlockResultOperation<FragmentChromatogramsData>> queued;
-  FragmentChromatogramsData doneHere;
+// the queue does not take it. Its result is kept behind a pointer, so that it is taken, not copied.
+template <typename Result> struct CharacterisationTask {
+  std::shared_ptr<BlockResultOperation<std::shared_ptr<Result>>> queued;
+  Result doneHere;
 
   void cancel() const {
     if (queued) queued->cancel();
   }
-  // Waits for the queued work; its pairs (none when it was cancelled before it started).
-  FragmentChromatogramsData takePairs() {
+  // Waits for the queued work; its result (an empty one when it was cancelled before it started).
+  Result take() {
     if (!queued) return std::move(doneHere);
     waitForCharacterisationWork(queued);
-    return queued->result().value_or(FragmentChromatogramsData{});
+    const std::optional<std::shared_ptr<Result>> kept = queued->result();
+    return kept && *kept ? std::move(**kept) : Result{};
   }
 };
 
-CharacterisationTask startCharacterisationTask(std::function<FragmentChromatogramsData()> work) {
-  auto operation = std::make_shared<BlockResultOperation<FragmentChromatogramsData>>(
-      [work]() -> std::optional<FragmentChromatogramsData> { return work(); });
+template <typename Work> auto startCharacterisationTask(Work work) -> CharacterisationTask<std::invoke_result_t<Work>> {
+  using Result = std::invoke_result_t<Work>;
+  auto operation = std::make_shared<BlockResultOperation<std::shared_ptr<Result>>>(
+      [work]() -> std::optional<std::shared_ptr<Result>> { return std::make_shared<Result>(work()); });
   if (queueCharacterisationWork(operation)) return {std::move(operation), {}};
   return {nullptr, work()};
 }
@@ -141,10 +174,9 @@ void addEncodedCharacteristics(FragmentChromatogramsData& encoded,
     encoded.insert_or_assign(pair.key, Data(json->begin(), json->end()));
 }
 
-// The chunk's windows in turn, from the one at first on and round to the one before it.
-FragmentChromatogramsData characteriseWindowChunk(const CharacterisationRun& run, std::vector<ManagedObjectID> windowIDs,
-                                                  std::size_t first, const Uuid& fragmentID,
-                                                  const std::string& chromatogramURI) {
+// The windows the fragment's cursor hands this chunk, in turn, until it has none left.
+FragmentChromatogramsData characteriseWindowChunk(const CharacterisationRun& run, FragmentWindowCursor& windows,
+                                                  const Uuid& fragmentID, const std::string& chromatogramURI) {
   FraChroCorrelationOperation& operation = run.operation;
   ProgressManager& progress = *operation.progressManager();
   FragmentChromatogramsData pairs;
@@ -152,10 +184,8 @@ FragmentChromatogramsData characteriseWindowChunk(const CharacterisationRun& run
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
-    const std::size_t start = windowIDs.empty() ? 0 : first % windowIDs.size();
-    std::rotate(windowIDs.begin(), windowIDs.begin() + static_cast<std::ptrdiff_t>(start), windowIDs.end());
-    for (const ManagedObjectID& windowID : windowIDs) {
-      FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, windowID);
+    while (const std::optional<ManagedObjectID> windowID = windows.next()) {
+      FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, *windowID);
       // Asked here, on the thread that owns the working context, the environment keeps it for the
       // characterisation that runs on the context's queue.
       (void)characteristics.objectContextEnvironment->managedObjectContext();
@@ -194,11 +224,11 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
   return windowIDs;
 }
 
-// position: the fragment's place in its batch. The fragments of a batch begin their chunks at
-// windows spread over the chunk, so that they read different windows at first (the traces of all
-// fragments there at once) rather than wait for the same one.
-FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
-                                              std::size_t position) {
+// position: the fragment's place in its batch. The fragments of a batch begin at windows spread
+// over the run's, so that they read different windows at first (the traces of all fragments there
+// at once) rather than wait for the same one. The pairs are archived here, on the fragment's thread.
+CharacterisedFragment characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
+                                           std::size_t position) {
   FraChroCorrelationOperation& operation = run.operation;
   std::optional<std::vector<ManagedObjectID>> windowIDs;
   {
@@ -211,33 +241,29 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, c
 
   const std::size_t count = windowIDs->size();
   const std::size_t length = FragmentCharacterisationStage::chunkLength(count, run.batchSize);
-  std::vector<CharacterisationTask> chunks;
+  FragmentWindowCursor windows(std::move(*windowIDs), position * count / run.batchSize);
+  std::vector<CharacterisationTask<FragmentChromatogramsData>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
-    std::vector<ManagedObjectID> chunkIDs(windowIDs->begin() + static_cast<std::ptrdiff_t>(begin),
-                                          windowIDs->begin() + static_cast<std::ptrdiff_t>(std::min(begin + length, count)));
-    chunks.push_back(startCharacterisationTask([&run, chunkIDs = std::move(chunkIDs), position, fragmentID,
-                                                chromatogramURI] {
-      return characteriseWindowChunk(run, chunkIDs, position * chunkIDs.size() / run.batchSize, fragmentID,
-                                     chromatogramURI);
-    }));
+    chunks.push_back(startCharacterisationTask(
+        [&run, &windows, fragmentID, &chromatogramURI] { return characteriseWindowChunk(run, windows, fragmentID, chromatogramURI); }));
     if (operation.isCancelled()) {
-      for (const CharacterisationTask& chunk : chunks) chunk.cancel();
+      for (const auto& chunk : chunks) chunk.cancel();
       break;
     }
   }
   FragmentChromatogramsData pairs;
-  for (CharacterisationTask& chunk : chunks) pairs.merge(chunk.takePairs());
-  return pairs;
+  for (auto& chunk : chunks) pairs.merge(chunk.take());
+  return {pairs.size(), MarkerFragment::archivedChromatogramsData(pairs)};
 }
 
 void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector<Uuid>& fragmentIDs,
                                CharacterisationResults& results) {
-  std::vector<CharacterisationTask> fragments;
+  std::vector<CharacterisationTask<CharacterisedFragment>> fragments;
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
     fragments.push_back(startCharacterisationTask(
         [&run, fragmentID = fragmentIDs[position], position] { return characteriseFragment(run, fragmentID, position); }));
-  std::vector<FragmentChromatogramsData> found;
-  for (CharacterisationTask& fragment : fragments) found.push_back(fragment.takePairs());
+  std::vector<CharacterisedFragment> found;
+  for (auto& fragment : fragments) found.push_back(fragment.take());
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
     results.add(fragmentIDs[position], std::move(found[position]));
   run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
@@ -278,19 +304,19 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
 // more data cache, notes the caches in the operation, then saves the stage's context and the
 // operation's own.
 void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
-                                  const std::vector<Uuid>& fragmentIDs,
-                                  const std::map<Uuid, FragmentChromatogramsData>& pairs) {
+                                  const std::vector<Uuid>& fragmentIDs, std::map<Uuid, Data> archives) {
   FraChroCorrelationOperation& operation = run.operation;
   std::vector<ManagedObjectID> added;
   performAndWaitUncancelled(context, [&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
     for (const Uuid& fragmentID : fragmentIDs) {
-      static const FragmentChromatogramsData none;
-      const auto found = pairs.find(fragmentID);
-      const FragmentChromatogramsData& dictionary = found != pairs.end() ? found->second : none;
       const std::shared_ptr<MarkerFragment> fragment = group != nullptr ? group->markerFragmentWith(fragmentID) : nullptr;
       if (!fragment) continue;
-      if (Expected<ManagedObjectID> cache = fragment->addChromatogramsData(dictionary)) added.push_back(*cache);
+      const auto found = archives.find(fragmentID);
+      Data archive = found != archives.end() && !found->second.empty() ? std::move(found->second)
+                                                                        : MarkerFragment::archivedChromatogramsData({});
+      if (Expected<ManagedObjectID> cache = fragment->addArchivedChromatogramsData(std::move(archive)))
+        added.push_back(*cache);
     }
     operation.saveFragmentChromatograms(context);
   });

@@ -145,7 +145,8 @@ TEST_F(FragmentCharacterisationStageTest, EveryFragmentGetsOneCacheKeyedByRunAnd
 
 // The stage reads each window once for all fragments; what it stores must be, byte for byte, what
 // characterising each pair on its own (reading the window for that fragment alone) gives: the same
-// keys, the same JSON. With 8 threads and with 1, for the fragments of two precursors, two decoys,
+// keys, the same JSON. With 8 threads, with 4 (two chunks sharing a fragment's three windows) and
+// with 1, for the fragments of two precursors, two decoys,
 // an m/z shared with an interferer, a repeated m/z and an m/z that is not finite.
 TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPairOnItsOwnGives) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
@@ -158,7 +159,7 @@ TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPai
   ASSERT_NE(model, nullptr);
   const std::string runURI = built->run->objectID().uriRepresentation();
 
-  for (const std::int64_t threads : {8, 1}) {
+  for (const std::int64_t threads : {8, 4, 1}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");
     delegate_.setMaximumNumberOfThreads(threads);
     Expected<MarkerFragmentGroup*> made = testing::makeParallelFragmentationMarkers(context(), spec, {0, 1}, 2);
