@@ -88,8 +88,10 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes, Base64Lines lines)
 Expected<Data> decodeBase64(std::string_view text, Base64Decoding decoding) {
   const bool skipUnknown = decoding == Base64Decoding::ignoreUnknownCharacters;
   static constexpr std::array<std::int8_t, 256> table = decodingTable();
-  Data bytes;
-  bytes.reserve(text.size() / 4 * 3);
+  // Sized for the most the text can hold and cut to what was decoded: the bytes are stored without
+  // a capacity check for each.
+  Data bytes(text.size() / 4 * 3 + 3);
+  std::size_t decoded = 0;
   std::uint32_t group = 0;
   int symbols = 0;
   int padding = 0;
@@ -102,9 +104,10 @@ Expected<Data> decodeBase64(std::string_view text, Base64Decoding decoding) {
       const std::int8_t d = table[static_cast<unsigned char>(text[i + 3])];
       if ((a | b | c | d) < 0) break;
       const auto whole = static_cast<std::uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
-      bytes.push_back(static_cast<std::uint8_t>(whole >> 16));
-      bytes.push_back(static_cast<std::uint8_t>(whole >> 8));
-      bytes.push_back(static_cast<std::uint8_t>(whole));
+      bytes[decoded] = static_cast<std::uint8_t>(whole >> 16);
+      bytes[decoded + 1] = static_cast<std::uint8_t>(whole >> 8);
+      bytes[decoded + 2] = static_cast<std::uint8_t>(whole);
+      decoded += 3;
       i += 4;
     }
     if (i >= text.size()) break;
@@ -124,21 +127,23 @@ Expected<Data> decodeBase64(std::string_view text, Base64Decoding decoding) {
       group = (group << 6) | static_cast<std::uint32_t>(sextet);
       if (++symbols < 4) continue;
     }
-    bytes.push_back(static_cast<std::uint8_t>(group >> 16));
-    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));
-    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group));
+    bytes[decoded++] = static_cast<std::uint8_t>(group >> 16);
+    if (padding < 2) bytes[decoded++] = static_cast<std::uint8_t>(group >> 8);
+    if (padding < 1) bytes[decoded++] = static_cast<std::uint8_t>(group);
     if (padding > 0) {
       // Only whitespace may follow the padded final group.
       for (std::size_t j = i + 1; j < text.size(); ++j) {
         bool ignorable = isSpace(text[j]) || (skipUnknown && text[j] != '=' && table[static_cast<unsigned char>(text[j])] < 0);
         if (!ignorable) return unexpected(Error::malformedInput(fmt::format("Base64 data continues after padding at offset {}", j)));
       }
+      bytes.resize(decoded);
       return bytes;
     }
     group = 0;
     symbols = 0;
   }
   if (symbols != 0) return unexpected(Error::malformedInput("Base64 data ends inside a group"));
+  bytes.resize(decoded);
   return bytes;
 }
 

@@ -12,6 +12,12 @@ constexpr std::int64_t acquiredBatchNameAttempts = 1000000;
 
 }  // namespace
 
+AcquiredSpectrumFileBatch::Names::Names(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    claimed_.insert(entry->path().filename().string());
+}
+
 bool AcquiredSpectrumFileBatch::Names::claim(const std::string& name) {
   std::lock_guard lock(mutex_);
   return claimed_.insert(name).second;
@@ -24,7 +30,7 @@ AcquiredSpectrumFileBatch::AcquiredSpectrumFileBatch(std::string relativeFolder,
 std::optional<std::string> AcquiredSpectrumFileBatch::claimName(std::string_view baseName) {
   for (std::int64_t k = -1; k < acquiredBatchNameAttempts; ++k) {
     std::string name = k < 0 ? std::string(baseName) : fmt::format("{}-{}", baseName, k);
-    if (!batch_.isNameTaken(name) && names_->claim(name)) return name;
+    if (names_->claim(name)) return name;
   }
   return std::nullopt;
 }

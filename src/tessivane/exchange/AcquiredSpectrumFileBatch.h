@@ -30,6 +30,12 @@ class AcquiredSpectrumFileBatch {
 public:
   class Names {
   public:
+    Names() = default;
+    // The names of the files in folder are taken from the start (a folder that cannot be listed
+    // takes none: writing into it fails by itself). The folder is listed once, here, for all the
+    // ranges of a run: a file made in it by someone else later is not seen, and its name's write
+    // then fails (nothing is replaced).
+    explicit Names(const std::filesystem::path& folder);
     // True when name had not been handed out before (and now is).
     bool claim(const std::string& name);
 
@@ -45,9 +51,8 @@ public:
 
   const std::string& relativeFolder() const { return relativeFolder_; }
 
-  // The first of baseName, baseName-0, baseName-1, ... that is neither in the folder (as listed when
-  // the batch first picks a name: the run's folder is new, its files are the import's own) nor
-  // handed out; nullopt when none of the first million is free.
+  // The first of baseName, baseName-0, baseName-1, ... that Names has not handed out (nor found in
+  // the folder); nullopt when none of the first million is free.
   std::optional<std::string> claimName(std::string_view baseName);
   // Writes bytes as the file name (claimed) in the folder.
   void write(std::string name, Data bytes);

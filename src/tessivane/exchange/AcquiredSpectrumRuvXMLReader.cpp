@@ -48,9 +48,8 @@ void removeReservedSpectrumFile(const DataLibrary& library, const std::string& p
 
 // Writes the points over the reserved file at path and records it on the spectrum.
 Expected<void> writeAcquiredSpectrumPoints(Spectrum& spectrum, const DataLibrary& library, const std::string& path,
-                                           const std::vector<XYPoint>& points) {
-  if (points.empty()) return unexpected(Error::invalidArgument("The spectrum has no data points to store"));
-  const XYValues values = exchangePointValues(points);
+                                           const XYValues& values) {
+  if (values.xValues.empty()) return unexpected(Error::invalidArgument("The spectrum has no data points to store"));
   Expected<Data> bytes =
       encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, values.xValues, values.yValues,
                                                                ZeroIntensityPoints::dropped, path);
@@ -73,7 +72,7 @@ bool AcquiredSpectrumRuvXMLReader::readsObject(const ManagedObject& object) {
 }
 
 void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run) {
-  const std::vector<XYPoint> points = SpectrumRuvXMLReader::takeDocumentPoints(spectrum);
+  const XYValues values = SpectrumRuvXMLReader::takeDocumentPointValues(spectrum);
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) {
@@ -87,15 +86,15 @@ void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chr
     SpectrumRuvXMLReader::logPointsImportFailure(path.error());
     return;
   }
-  if (Expected<void> written = writeAcquiredSpectrumPoints(spectrum, *library, *path, points); !written) {
+  if (Expected<void> written = writeAcquiredSpectrumPoints(spectrum, *library, *path, values); !written) {
     removeReservedSpectrumFile(*library, *path);
     SpectrumRuvXMLReader::logPointsImportFailure(written.error());
   }
 }
 
 void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch) {
-  const std::vector<XYPoint> points = SpectrumRuvXMLReader::takeDocumentPoints(spectrum);
-  if (points.empty()) {
+  const XYValues values = SpectrumRuvXMLReader::takeDocumentPointValues(spectrum);
+  if (values.xValues.empty()) {
     SpectrumRuvXMLReader::logPointsImportFailure(Error::invalidArgument("The spectrum has no data points to store"));
     return;
   }
@@ -105,7 +104,6 @@ void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrumInBatch(Spectrum& spectr
         Error::limitExceeded(fmt::format("No free name for a data file in \"{}\"", batch.relativeFolder())));
     return;
   }
-  const XYValues values = exchangePointValues(points);
   Expected<Data> bytes = encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
       spectrum, values.xValues, values.yValues, ZeroIntensityPoints::dropped, batch.relativeFolder() + "/" + *name);
   if (!bytes) {

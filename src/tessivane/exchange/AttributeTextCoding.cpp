@@ -119,7 +119,7 @@ std::optional<PropertyValue> attributeValueFromText(const AttributeDescription& 
       if (std::optional<double> seconds = parseExchangeNumber(text)) return PropertyValue(Date{*seconds});
       return std::nullopt;
     case AttributeType::binaryData:
-      if (Expected<Data> bytes = decodeBase64(text, Base64Decoding::ignoreUnknownCharacters)) return PropertyValue(*bytes);
+      if (Expected<Data> bytes = decodeBase64(text, Base64Decoding::ignoreUnknownCharacters)) return PropertyValue(std::move(*bytes));
       return std::nullopt;
     case AttributeType::uuid:
       if (std::optional<Uuid> uuid = Uuid::fromString(text)) return PropertyValue(*uuid);

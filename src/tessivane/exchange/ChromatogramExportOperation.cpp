@@ -195,7 +195,10 @@ void ChromatogramExportOperation::exportSlice(std::span<const ManagedObjectID> i
   std::unique_ptr<ManagedObjectContext> context = makeExportReadingContext();
   if (context == nullptr) return;  // main() found one, so the process delegate went meanwhile
   ManagedObjectContext& sliceContext = *context;
+  // Room for a piece and the element that ends it, made once: a buffer that grew by doubling would
+  // hold up to twice a piece in every slice at once.
   std::string bytes;
+  bytes.reserve(batchBytesPerWrite + batchBytesPerWrite / 8);
   for (std::size_t cursor = 0; cursor < ids.size() && !isCancelled();) {
     const std::span<const ManagedObjectID> batch = ids.subspan(cursor, std::min(idsPerBatch, ids.size() - cursor));
     cursor += batch.size();
@@ -254,6 +257,8 @@ void ChromatogramExportOperation::appendBatchText(std::span<const ManagedObjectI
       continue;
     }
     writeAsXML(*spectrum, output);
+    // Its element holds the points now: a batch keeps one spectrum's decoded points, not 300.
+    spectrum->caches().dataArray = std::vector<XYPoint>();
     if (text.size() >= batchBytesPerWrite) {  // whole elements only: the writer hands on at their ends
       writeBatch(text);
       text.clear();

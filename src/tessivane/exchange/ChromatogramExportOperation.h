@@ -8,8 +8,9 @@
 // run must be saved: what the main context holds unsaved is not exported), so that no read waits
 // for the main thread. Each slice runs on the default queue, building
 // batches of 300 spectra, each batch's text written in pieces of whole elements (one piece unless
-// it grows beyond batchBytesPerWrite); the context is reset after each
-// batch, so that memory stays flat however large the run. A batch's spectra are loaded with their
+// it grows beyond batchBytesPerWrite); each spectrum's decoded points are dropped once its element
+// is written and the context is reset after each batch, so that memory stays flat however large
+// the run and however many slices run at once. A batch's spectra are loaded with their
 // values and precursor selections in a few statements (SpectrumBatchFetch.h), and its points are
 // decoded on the run's spectrum models, decoded once by the operation: a slice never loads the
 // run's row, whose map is large. Every 200 spectra of a batch the progress window's bar and info

@@ -198,7 +198,9 @@ void ChromatogramImportOperation::findAcquiredFolder() {
     if (run == nullptr || run->dataFolderRelativePath().value_or(std::string()).empty()) return;
     Expected<std::string> relative = library->relativePathForSpectrumFolderOfChromatogram(*run, true);
     Expected<std::filesystem::path> absolute = relative ? library->URLForRelativePath(*relative) : unexpected(relative.error());
-    if (absolute) acquiredFolder_ = AcquiredFolder{*relative, *absolute};
+    if (!absolute) return;
+    acquiredFolder_ = AcquiredFolder{*relative, *absolute};
+    acquiredNames_ = std::make_shared<AcquiredSpectrumFileBatch::Names>(*absolute);
   });
 }
 

@@ -26,7 +26,11 @@ void putLittleEndianDouble(std::uint8_t* destination, double value) {
 
 double littleEndianDouble(const std::uint8_t* source) {
   std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | source[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, source, sizeof bits);
+  } else {
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | source[i];
+  }
   return std::bit_cast<double>(bits);
 }
 
@@ -68,13 +72,15 @@ std::vector<XYPoint> decodedExchangePoints(std::span<const std::uint8_t> bytes) 
   return points;
 }
 
-XYValues exchangePointValues(std::span<const XYPoint> points) {
+XYValues decodedExchangePointValues(std::span<const std::uint8_t> bytes) {
+  const std::size_t count = bytes.size() / exchangePointBytes;
   XYValues values;
-  values.xValues.reserve(points.size());
-  values.yValues.reserve(points.size());
-  for (const XYPoint& point : points) {
-    values.xValues.push_back(point.x);
-    values.yValues.push_back(point.y);
+  values.xValues.resize(count);
+  values.yValues.resize(count);
+  const std::uint8_t* in = bytes.data();
+  for (std::size_t i = 0; i < count; ++i, in += exchangePointBytes) {
+    values.xValues[i] = littleEndianDouble(in);
+    values.yValues[i] = littleEndianDouble(in + 8);
   }
   return values;
 }

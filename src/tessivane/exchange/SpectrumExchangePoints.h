@@ -23,8 +23,9 @@ class SpectrumSingle;
 Data encodedExchangePoints(std::span<const XYPoint> points);
 // Whole 16-byte points only; a shorter rest is dropped.
 std::vector<XYPoint> decodedExchangePoints(std::span<const std::uint8_t> bytes);
-// The points' x and y values apart, as the spectra's writers take them.
-XYValues exchangePointValues(std::span<const XYPoint> points);
+// The same points with their x and y values apart, as the spectra's writers take them, decoded in
+// one pass.
+XYValues decodedExchangePointValues(std::span<const std::uint8_t> bytes);
 
 // Where the points of a spectrum read from a document go: a new folder named by baseName in the
 // library's spectra folder (a ".chromSpecData" folder for a chromatogram trace, else ".specData";

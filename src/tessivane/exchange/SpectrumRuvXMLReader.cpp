@@ -23,18 +23,18 @@ void SpectrumRuvXMLReader::logPointsImportFailure(const Error& reason) {
   logInfo("exchange", fmt::format("The points were not stored: {}", reason.message()));
 }
 
-std::vector<XYPoint> SpectrumRuvXMLReader::takeDocumentPoints(SpectrumSingle& spectrum) {
+XYValues SpectrumRuvXMLReader::takeDocumentPointValues(SpectrumSingle& spectrum) {
   Expected<PropertyValue> value = spectrum.valueForKey(SpectrumSingle::Keys::dataArray);
-  std::vector<XYPoint> points;
+  XYValues values;
   if (value)
-    if (const Data* bytes = std::get_if<Data>(&*value)) points = decodedExchangePoints(*bytes);
+    if (const Data* bytes = std::get_if<Data>(&*value)) values = decodedExchangePointValues(*bytes);
   (void)spectrum.setValueForKey(SpectrumSingle::Keys::dataArray, PropertyValue());  // nil is always accepted
   spectrum.setDataArray({});
-  return points;
+  return values;
 }
 
 void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
-  const std::vector<XYPoint> points = takeDocumentPoints(spectrum);
+  const XYValues values = takeDocumentPointValues(spectrum);
   const std::string name = spectrum.descriptiveName();
   const std::string baseName = safeSpectrumDataBaseName(name);
   Expected<NewSpectrumDataPath> path = makeNewSpectrumDataPath(spectrum, baseName);
@@ -42,7 +42,6 @@ void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
     logPointsImportFailure(path.error());
     return;
   }
-  const XYValues values = exchangePointValues(points);
   if (Expected<void> stored = storePointsAtNewSpectrumDataPath(spectrum, *path, values.xValues, values.yValues); !stored)
     logPointsImportFailure(stored.error());
   spectrum.setIsPermanent(true);

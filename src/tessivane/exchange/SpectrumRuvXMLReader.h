@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "numerics/XYPoint.h"
+#include "numerics/XYValues.h"
 #include "platform/core/Error.h"
 #include "tessivane/exchange/RuvXMLEntityReader.h"
 
@@ -30,9 +30,9 @@ public:
   static void storeImportedSpectrum(SpectrumSingle& spectrum);
 
   // The points of the document's "dataArray" child, which the attribute elements left in the
-  // spectrum's transient attribute; the attribute is emptied, so that the next read of the points
-  // decodes the spectrum's new file.
-  static std::vector<XYPoint> takeDocumentPoints(SpectrumSingle& spectrum);
+  // spectrum's transient attribute, with their x and y values apart; the attribute is emptied, so
+  // that the next read of the points decodes the spectrum's new file.
+  static XYValues takeDocumentPointValues(SpectrumSingle& spectrum);
   // Logs "Error when importing points into the imported spectrum" with the reason.
   static void logPointsImportFailure(const Error& reason);
 

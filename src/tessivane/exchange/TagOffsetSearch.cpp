@@ -30,6 +30,24 @@ std::optional<std::string> readTagSearchBytes(int file, std::uint64_t offset, st
   return bytes;
 }
 
+constexpr std::size_t tagSearchFirstReadBytes = 64 * 1024;
+
+// The size of each read of a search: the first small, each further one twice the last, up to readBytes.
+class TagSearchReadSizes {
+public:
+  TagSearchReadSizes(std::size_t readBytes, std::size_t overlap)
+      : limit_(std::max(readBytes, 2 * overlap + 1)), next_(std::min(limit_, std::max(tagSearchFirstReadBytes, 2 * overlap + 1))) {}
+  std::size_t next() {
+    const std::size_t size = next_;
+    next_ = std::min(limit_, 2 * next_);
+    return size;
+  }
+
+private:
+  std::size_t limit_;
+  std::size_t next_;
+};
+
 bool tagSearchFollowsName(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '>' || byte == '/';
 }
@@ -55,36 +73,53 @@ std::optional<std::size_t> firstTagSearchMatch(std::string_view bytes, std::size
   return std::nullopt;
 }
 
-// The last match of tag in bytes that ends at or before limit.
-std::optional<std::size_t> lastTagSearchMatch(std::string_view bytes, std::size_t limit, std::string_view tag) {
-  if (limit < tag.size()) return std::nullopt;
-  std::size_t before = limit - tag.size();
-  for (;;) {
-    const std::size_t position = bytes.rfind(tag, before);
-    if (position == std::string_view::npos) return std::nullopt;
-    if (tagSearchMatchEndsAt(bytes, position, tag)) return position;
-    if (position == 0) return std::nullopt;
-    before = position - 1;
-  }
-}
-
 struct TagSearchMatch {
   std::size_t position;
   std::size_t length;
 };
 
+// The position of the last byte before end that can begin tag or orTag.
+std::optional<std::size_t> lastTagOpeningBefore(std::string_view bytes, std::size_t end, std::string_view tag,
+                                                std::string_view orTag) {
+  const auto last = [&](char opening) -> std::optional<std::size_t> {
+    const void* found = ::memrchr(bytes.data(), opening, end);
+    if (found == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  };
+  std::optional<std::size_t> position = last(tag.front());
+  if (!orTag.empty() && orTag.front() != tag.front())
+    if (std::optional<std::size_t> other = last(orTag.front()); other && (!position || *other > *position)) position = other;
+  return position;
+}
+
+// The last match of tag or orTag (when not empty) in bytes that ends at or before limit, found in
+// one backward pass over the bytes that can begin either: a match near the end is found without
+// looking at the rest, and no other position is compared with the tags.
+std::optional<TagSearchMatch> lastTagSearchMatchOfEither(std::string_view bytes, std::size_t limit, std::string_view tag,
+                                                         std::string_view orTag) {
+  const auto matchesAt = [&](std::size_t position, std::string_view candidate) {
+    return !candidate.empty() && position + candidate.size() <= limit &&
+           bytes.compare(position, candidate.size(), candidate) == 0 && tagSearchMatchEndsAt(bytes, position, candidate);
+  };
+  for (std::size_t end = std::min(limit, bytes.size()); end > 0;) {
+    const std::optional<std::size_t> position = lastTagOpeningBefore(bytes, end, tag, orTag);
+    if (!position) return std::nullopt;
+    if (matchesAt(*position, tag)) return TagSearchMatch{*position, tag.size()};
+    if (matchesAt(*position, orTag)) return TagSearchMatch{*position, orTag.size()};
+    end = *position;
+  }
+  return std::nullopt;
+}
+
 // The earliest (or, when latest, the last) match of tag or orTag (when not empty) in bytes that ends
 // at or before limit.
 std::optional<TagSearchMatch> tagSearchMatchOfEither(std::string_view bytes, std::size_t limit, std::string_view tag,
-                                         std::string_view orTag, bool latest) {
-  const auto find = [&](std::string_view candidate) {
-    return latest ? lastTagSearchMatch(bytes, limit, candidate) : firstTagSearchMatch(bytes, limit, candidate);
-  };
+                                                     std::string_view orTag, bool latest) {
+  if (latest) return lastTagSearchMatchOfEither(bytes, limit, tag, orTag);
   std::optional<TagSearchMatch> match;
-  if (std::optional<std::size_t> found = find(tag)) match = TagSearchMatch{*found, tag.size()};
+  if (std::optional<std::size_t> found = firstTagSearchMatch(bytes, limit, tag)) match = TagSearchMatch{*found, tag.size()};
   if (orTag.empty()) return match;
-  if (std::optional<std::size_t> other = find(orTag);
-      other && (!match || (latest ? *other > match->position : *other < match->position)))
+  if (std::optional<std::size_t> other = firstTagSearchMatch(bytes, limit, orTag); other && (!match || *other < match->position))
     match = TagSearchMatch{*other, orTag.size()};
   return match;
 }
@@ -113,11 +148,11 @@ std::optional<TagOffsets> TagOffsetSearch::first(std::string_view tag, std::stri
   if (!file.size || *file.size < from) return std::nullopt;
   to = std::min(to, *file.size);
   const std::size_t overlap = std::max(tag.size(), orTag.size());
-  const std::size_t readBytes = std::max(readBytes_, 2 * overlap + 1);
+  TagSearchReadSizes readSizes(readBytes_, overlap);
   std::uint64_t position = from;
   while (position < to) {
     const std::uint64_t readStart = position > overlap ? position - overlap : position;
-    const std::uint64_t readEnd = std::min<std::uint64_t>(readStart + readBytes, to);
+    const std::uint64_t readEnd = std::min<std::uint64_t>(readStart + readSizes.next(), to);
     // One byte more, to see what follows a start tag at the end of the read.
     const std::size_t wanted = static_cast<std::size_t>(readEnd - readStart) + (readEnd < *file.size ? 1 : 0);
     const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);
@@ -139,11 +174,12 @@ std::optional<TagOffsets> TagOffsetSearch::last(std::string_view tag, std::strin
   if (!file.size || *file.size < from) return std::nullopt;
   to = std::min(to, *file.size);
   const std::size_t overlap = std::max(tag.size(), orTag.size());
-  const std::size_t readBytes = std::max(readBytes_, 2 * overlap + 1);
+  TagSearchReadSizes readSizes(readBytes_, overlap);
   std::uint64_t end = to;
   for (;;) {
     const std::uint64_t readEnd = std::min<std::uint64_t>(end + overlap, *file.size);
     if (readEnd < from) return std::nullopt;
+    const std::size_t readBytes = readSizes.next();
     const std::uint64_t readStart = readEnd > readBytes ? std::max<std::uint64_t>(readEnd - readBytes, from) : from;
     const std::size_t wanted = static_cast<std::size_t>(readEnd - readStart) + (readEnd < *file.size ? 1 : 0);
     const std::optional<std::string> bytes = readTagSearchBytes(file.descriptor.get(), readStart, wanted);

@@ -1,9 +1,10 @@
 // TagOffsetSearch - finds where a tag lies in a byte range of a large file by plain byte search,
 // without parsing: what cuts a whole-run ruvXML file into runs of complete spectrum elements.
 //
-// The file is read in pieces of at most readBytes (5,000,000 unless a test asks for less); each
-// read overlaps the one before by the length of the longer tag, so that a tag on a read border is
-// found whole. Tags are ASCII and searched as raw bytes, so no read is skipped for a multi-byte
+// The file is read in pieces of at most readBytes (5,000,000 unless a test asks for less); the
+// first read of a search is 64 KiB (the tag sought usually lies near where the search begins), and
+// each further read doubles until readBytes. Each read overlaps the one before by the length of the
+// longer tag, so that a tag on a read border is found whole. Tags are ASCII and searched as raw bytes, so no read is skipped for a multi-byte
 // character cut by a read border, and offsets are byte offsets.
 //
 // A tag that does not end with ">" (a start tag whose attributes may follow) matches only where the

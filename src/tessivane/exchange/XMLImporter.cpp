@@ -295,7 +295,6 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
       // The window's objects leave memory; a window that failed leaves nothing behind.
       context_.reset();
     });
-    returnFreedMemoryToSystem();
     if (!ran) parsed = unexpected(makeXMLImporterError(XMLImporterError::parserError, ran.error()));
     if (!parsed && !dropsFailure()) {
       result = parsed;
@@ -305,6 +304,10 @@ Expected<void> XMLImporter::importSpectrumRange(std::uint64_t from, std::uint64_
     elementStart = windowEnd;
   }
   readsSpectrumRange_ = false;
+  // Once for the range, not after each window: the next window of the range reuses what this
+  // thread's last one freed, and a trim each time would give the pages back only to fault them in
+  // again, stopping every other thread for the address space's flushes.
+  returnFreedMemoryToSystem();
   return result;
 }
 

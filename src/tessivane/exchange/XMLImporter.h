@@ -120,8 +120,8 @@ public:
   // context, as spectra of the chromatogram of chromatogramID (stored, or in an ancestor context),
   // on the calling thread, window by window: each window runs from its first start tag to the end
   // of its last end tag, is parsed as "<ruvXML>" + its bytes + "</ruvXML>" with the chromatogram's
-  // reader as the first handler, saved and the context reset (what the window freed goes back to the
-  // system). An element cut by to is not read. The operation becomes importOperation(); once it is
+  // reader as the first handler, saved and the context reset; when the range is done, what it freed
+  // goes back to the system. An element cut by to is not read. The operation becomes importOperation(); once it is
   // cancelled no further window begins. Errors as parse(), and chromatogramNotFound when the ID
   // names no chromatogram; windows saved before a failure stay saved.
   [[nodiscard]] Expected<void> importSpectrumRange(std::uint64_t from, std::uint64_t to,

@@ -466,7 +466,7 @@ TEST_F(ChromatogramRuvXMLImportTest, AWindowSaveLeavesTheRunsRowUnlessTheRunItse
 TEST(AcquiredSpectrumFileBatch, RangesOfOneRunNeverShareANameAndAFileOnDiskKeepsItsName) {
   testing::TemporaryFolder folder;
   std::ofstream(folder.path() / "spectrum-60000 ") << "x";
-  auto names = std::make_shared<AcquiredSpectrumFileBatch::Names>();
+  auto names = std::make_shared<AcquiredSpectrumFileBatch::Names>(folder.path());
   AcquiredSpectrumFileBatch first("/run/acquired", folder.path(), names, nullptr);
   AcquiredSpectrumFileBatch second("/run/acquired", folder.path(), names, nullptr);
   EXPECT_EQ(first.claimName("spectrum-60000 "), "spectrum-60000 -0");

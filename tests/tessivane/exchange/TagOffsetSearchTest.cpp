@@ -123,6 +123,32 @@ TEST_F(TagOffsetSearchTest, ATagAcrossTheFiveMillionByteBorderIsFoundAtItsFirstB
   EXPECT_EQ(search.last(fragmentEnd, spectrumEnd, 0, text.size()), (TagOffsets{end, end + 11}));
 }
 
+TEST_F(TagOffsetSearchTest, TagsAcrossTheBordersOfGrowingReadsAreFoundAtTheirFirstByte) {
+  // Reads of 64 KiB, then 128 KiB, then readBytes, each overlapping the one before by the longer
+  // tag: one tag is put at every position around each border, forward and backward.
+  constexpr std::size_t readBytes = 200'000;
+  constexpr std::size_t size = 420'000;
+  const std::size_t forward[] = {65'536, 65'536 - 17 + 131'072, 65'536 - 17 + 131'072 - 17 + readBytes};
+  const std::size_t backward[] = {size - 65'536, size - 65'536 + 19 - 131'072, size - 65'536 + 19 - 131'072 + 19 - readBytes};
+  const std::filesystem::path file = folder_.path() / "borders.ruvXML";
+  const auto searchWith = [&](std::size_t at, std::string_view tag) {
+    std::string text(size, ' ');
+    text.replace(at, tag.size(), tag);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return TagOffsetSearch(file, readBytes);
+  };
+  for (std::size_t border : forward)
+    for (std::size_t at = border - 18; at <= border + 1; ++at) {
+      SCOPED_TRACE(::testing::Message() << "start tag at " << at);
+      EXPECT_EQ(searchWith(at, "<Spectrum>").first(fragmentStart, spectrumStart, 0, size), (TagOffsets{at, at + 9}));
+    }
+  for (std::size_t border : backward)
+    for (std::size_t at = border - 20; at <= border + 1; ++at) {
+      SCOPED_TRACE(::testing::Message() << "end tag at " << at);
+      EXPECT_EQ(searchWith(at, spectrumEnd).last(fragmentEnd, spectrumEnd, 0, size), (TagOffsets{at, at + 11}));
+    }
+}
+
 TEST_F(TagOffsetSearchTest, NoFileAnEmptyFileOrAStartBehindTheEndGiveNothing) {
   const std::filesystem::path file = write("short.ruvXML", "<Spectrum></Spectrum>");
   const TagOffsetSearch search(file, 100);
