@@ -18,6 +18,12 @@ if(TESSIVANE_MOLD AND (TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE))
   add_link_options(-fuse-ld=mold)
 endif()
 
+# The sanitizer trees hold over a hundred executables of a few hundred megabytes each, a third of
+# that debug information; compressed, a clean tree fits on a build machine with a small disk.
+if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
   # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
@@ -90,11 +96,18 @@ function(tessivane_test_support name)
 endfunction()
 
 # tessivane_benchmark(<name> SOURCES <files...> [DEPENDS <targets...>])
-# Built in every tree; run by hand from build/release.
+# Measured by hand from build/release. Its sources compile in the object library <name>_code.
+# The sanitizer trees compile every benchmark (warnings are errors there) but link them only when
+# asked (`ninja bench`): linked, they would double the size of such a tree and add minutes to it.
 function(tessivane_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_bench_support benchmark::benchmark_main
-                                              tessivane_warnings)
+  set(libraries ${arg_DEPENDS} tessivane_bench_support benchmark::benchmark_main)
+  add_library(${name}_code OBJECT ${arg_SOURCES})
+  target_link_libraries(${name}_code PRIVATE ${libraries} tessivane_warnings)
+  add_executable(${name})
+  target_link_libraries(${name} PRIVATE ${name}_code ${libraries})
   add_dependencies(bench ${name})
+  if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
