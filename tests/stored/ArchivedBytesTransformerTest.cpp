@@ -21,6 +21,24 @@ TEST(ArchivedBytesTransformer, BytesRoundTripUnchanged) {
   }
 }
 
+TEST(ArchivedBytesTransformer, WritesTheEnvelopeAsTheEncoderWritesIt) {
+  for (std::size_t length : {0, 23, 24, 255, 256, 65535, 65536}) {
+    const Data bytes(length, 0xC3);
+    EXPECT_EQ(ArchivedBytesTransformer().transformedValue(ArchivedBytes{bytes}),
+              encodeCbor(Value(Value::Array{Value("ArchivedBytes"), Value(1), Value(bytes)})))
+        << length;
+  }
+}
+
+TEST(ArchivedBytesTransformer, ReadsEnvelopesWithLongerHeadsThanItWrites) {
+  Data envelope = *ArchivedBytesTransformer().transformedValue(ArchivedBytes{Data{}});
+  envelope.pop_back();                                     // the empty content's one-byte head
+  envelope.insert(envelope.end(), {0x59, 0x00, 0x02, 7, 8});  // two bytes under a 16-bit length
+  Expected<std::any> read = ArchivedBytesTransformer().reverseTransformedValue(envelope);
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  EXPECT_EQ(std::any_cast<ArchivedBytes>(*read).bytes, (Data{7, 8}));
+}
+
 TEST(ArchivedBytesTransformer, RefusesValuesOfAnotherType) {
   EXPECT_FALSE(ArchivedBytesTransformer().transformedValue(Data{1, 2}).has_value());
   EXPECT_FALSE(ArchivedBytesTransformer().transformedValue(std::any()).has_value());
@@ -36,6 +54,11 @@ TEST(ArchivedBytesTransformer, RefusesBytesItDidNotWrite) {
   const Case cases[] = {
       {"empty", Data{}},
       {"truncated", truncated},
+      {"trailing bytes", [&] {
+         Data longer = good;
+         longer.push_back(0);
+         return longer;
+       }()},
       {"another tag", encodeCbor(Value(Value::Array{Value("MapLabels"), Value(1), Value(Data{1})}))},
       {"another version", encodeCbor(Value(Value::Array{Value("ArchivedBytes"), Value(2), Value(Data{1})}))},
       {"text content", encodeCbor(Value(Value::Array{Value("ArchivedBytes"), Value(1), Value("abc")}))},

@@ -8,10 +8,8 @@
 namespace tessivane {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // Any strict order does: by size, then by content.
-bool bytesBefore(const Bytes& a, const Bytes& b) {
+bool bytesBefore(const Data& a, const Data& b) {
   if (a.size() != b.size()) return a.size() < b.size();
   return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
 }
@@ -19,10 +17,14 @@ bool bytesBefore(const Bytes& a, const Bytes& b) {
 }  // namespace
 
 std::vector<std::size_t> distinctElementIndexes(const nlohmann::json::array_t& elements) {
-  std::vector<Bytes> forms;
+  std::vector<Data> forms;
   forms.reserve(elements.size());
   for (const nlohmann::json& element : elements) forms.push_back(nlohmann::json::to_cbor(element));
-  std::vector<std::size_t> order(elements.size());
+  return distinctElementIndexes(forms);
+}
+
+std::vector<std::size_t> distinctElementIndexes(std::span<const Data> forms) {
+  std::vector<std::size_t> order(forms.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return bytesBefore(forms[a], forms[b]); });

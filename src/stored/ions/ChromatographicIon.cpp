@@ -271,7 +271,7 @@ Expected<void> ChromatographicIon::decodeIonFields(KeyedUnarchiver& unarchiver) 
 }
 
 Expected<std::shared_ptr<Archivable>> ChromatographicIon::decodeWithCoder(KeyedUnarchiver& unarchiver) {
-  std::shared_ptr<ChromatographicIon> ion(new ChromatographicIon());
+  std::shared_ptr<ChromatographicIon> ion(new ChromatographicIon(IdReadNext{}));
   if (Expected<void> read = ion->decodeIonFields(unarchiver); !read) return unexpected(read.error());
   return std::static_pointer_cast<Archivable>(ion);
 }

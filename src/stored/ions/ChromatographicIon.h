@@ -143,8 +143,11 @@ public:
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver);
 
 protected:
-  // An empty ion (all 0, a new id) for decoders and readers.
+  // An empty ion (all 0, a new id) for readers.
   ChromatographicIon();
+  // An empty ion whose id the decoder reads next: no new id is drawn for it.
+  struct IdReadNext {};
+  explicit ChromatographicIon(IdReadNext) {}
   // Reads the ion's own keys, id included, into this ion.
   [[nodiscard]] Expected<void> decodeIonFields(KeyedUnarchiver& unarchiver);
   // Copies the values (not id, IDs or context) of another ion.

@@ -103,7 +103,7 @@ void ChromatographicNormIon::encodeWithCoder(KeyedArchiver& archiver) const {
 }
 
 Expected<std::shared_ptr<Archivable>> ChromatographicNormIon::decodeWithCoder(KeyedUnarchiver& unarchiver) {
-  std::shared_ptr<ChromatographicNormIon> ion(new ChromatographicNormIon());
+  std::shared_ptr<ChromatographicNormIon> ion(new ChromatographicNormIon(IdReadNext{}));
   if (Expected<void> read = ion->decodeIonFields(unarchiver); !read) return unexpected(read.error());
   if (unarchiver.containsValueForKey(normQuantityKey)) {
     Expected<double> quantity = unarchiver.decodeDouble(normQuantityKey);

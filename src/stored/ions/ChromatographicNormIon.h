@@ -57,6 +57,7 @@ protected:
 
 private:
   ChromatographicNormIon() = default;
+  explicit ChromatographicNormIon(IdReadNext read) : ChromatographicIon(read) {}
 
   double normQuantity_ = 0;
 };
