@@ -2,6 +2,7 @@
 #include "tessivane/operations/peptides/RetentionTimeDeterminationOperation.h"
 
 #include <algorithm>
+#include <span>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -40,6 +41,18 @@ bool retentionTimeEntityIsKindOf(const ManagedObjectID& id, std::string_view nam
 ProteinGroup* retentionTimeProteinGroupOf(const Peptide& peptide) {
   Protein* protein = peptide.protein();
   return protein != nullptr ? protein->proteinGroup() : nullptr;
+}
+
+// Loads the objects of ids with one request (to the parent context, or one statement per entity)
+// rather than one each as they are asked for. Objects that are gone are left for the single
+// loads to find missing, as before.
+void loadObjectsOfIDs(ManagedObjectContext& context, std::span<const std::optional<ManagedObjectID>> ids) {
+  ObjectList objects;
+  objects.reserve(ids.size());
+  for (const std::optional<ManagedObjectID>& id : ids)
+    if (id)
+      if (ManagedObject* object = context.objectWithID(*id)) objects.push_back(object);
+  (void)context.loadFaults(objects);
 }
 
 }  // namespace
@@ -163,6 +176,7 @@ void RetentionTimeDeterminationOperation::determineBatch(ManagedObjectContext& c
   std::vector<std::optional<double>> largest;
   (void)context.performAndWait([&] {
     if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID)) {
+      loadObjectsOfIDs(context, ids);
       std::vector<PeptideIonToFind> found;
       for (std::size_t i = 0; i < ids.size(); ++i)
         if (ids[i] && (ions[i] = peptideIonToFind(context, kind, *ids[i]))) found.push_back(*ions[i]);
@@ -205,21 +219,29 @@ std::optional<PeptideIonToFind> RetentionTimeDeterminationOperation::peptideIonT
 void RetentionTimeDeterminationOperation::writeResults(ManagedObjectContext& context, PeptideKind kind,
                                                        const std::vector<std::vector<Result>>& found) {
   const PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+  std::vector<std::optional<ManagedObjectID>> ids;
+  std::vector<double> times;
+  for (const std::vector<Result>& slice : found)
+    for (const Result& result : slice) {
+      ids.push_back(coordinator->managedObjectIDForURIRepresentation(result.peptideURI));
+      times.push_back(result.retentionTime);
+    }
   performAndWaitUncancelled(context, [&] {
-    for (const std::vector<Result>& slice : found)
-      for (const Result& result : slice) {
-        const std::optional<ManagedObjectID> id = coordinator->managedObjectIDForURIRepresentation(result.peptideURI);
-        if (!id) continue;
-        if (kind == PeptideKind::peptide) {
-          auto* peptide = existingObject<Peptide>(context, id);
-          if (peptide == nullptr) continue;
-          peptide->setElutionTimeMeasured(result.retentionTime);
-          if (ProteinGroup* group = retentionTimeProteinGroupOf(*peptide))
-            for (IonVolumeGroup* volumes : group->ionVolumeGroups()) volumes->removeIonVolumeFor(*id);
-        } else if (auto* identification = existingObject<PeptideID>(context, id)) {
-          identification->setElutionTimeMeasured(result.retentionTime);
-        }
+    loadObjectsOfIDs(context, ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const std::optional<ManagedObjectID>& id = ids[i];
+      if (!id) continue;
+      const double time = times[i];
+      if (kind == PeptideKind::peptide) {
+        auto* peptide = existingObject<Peptide>(context, id);
+        if (peptide == nullptr) continue;
+        peptide->setElutionTimeMeasured(time);
+        if (ProteinGroup* group = retentionTimeProteinGroupOf(*peptide))
+          for (IonVolumeGroup* volumes : group->ionVolumeGroups()) volumes->removeIonVolumeFor(*id);
+      } else if (auto* identification = existingObject<PeptideID>(context, id)) {
+        identification->setElutionTimeMeasured(time);
       }
+    }
     if (Expected<void> saved = context.save(); !saved)
       addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
                                                      savingFailedErrorCode,
