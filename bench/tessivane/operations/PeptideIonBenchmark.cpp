@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -140,6 +141,23 @@ std::size_t retentionTimeBenchPeptides(std::int64_t registered) {
   return static_cast<std::size_t>(std::max<long long>(registered * total / 5000, 1));
 }
 
+// The times found, as a count and a sum to the last digit on the error stream, so that runs of two
+// builds can be compared.
+void printRetentionTimes(const benchmark::State& state, const RetentionTimeDeterminationOperation& operation) {
+  ManagedObjectContext& context = peptideIonDelegate().managedObjectContext();
+  std::size_t timed = 0;
+  double sum = 0.0;
+  for (const ManagedObjectID& id : operation.peptideIDs()) {
+    Expected<ManagedObject*> object = context.existingObjectWithID(id);
+    auto* identification = object ? dynamic_cast<PeptideID*>(*object) : nullptr;
+    const double time = identification != nullptr ? identification->elutionTimeMeasured().value_or(0.0) : 0.0;
+    if (time != 0.0) ++timed;
+    sum += time;
+  }
+  std::fprintf(stderr, "retention times threads:%lld peptides:%lld: %zu non-zero, sum %.12g\n",
+               static_cast<long long>(state.range(0)), static_cast<long long>(state.range(1)), timed, sum);
+}
+
 void BM_RetentionTimes(benchmark::State& state) {
   const std::optional<PeptideIonBenchInput> input =
       peptideIonBenchInput("TESSIVANE_BENCH_RT_MZML", "TESSIVANE_BENCH_RT_TRUTH");
@@ -174,6 +192,7 @@ void BM_RetentionTimes(benchmark::State& state) {
     poolWait = std::chrono::duration<double>(operation->readOnlyPoolWait()).count();
     processed = operation->numberOfProcessedPeptides();
     errors = operation->errors().size();
+    printRetentionTimes(state, *operation);
     delegate.managedObjectContext().rollback();  // the times stay unsaved: the next case starts afresh
     state.ResumeTiming();
   }
