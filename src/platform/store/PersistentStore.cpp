@@ -22,6 +22,7 @@
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreFile.h"
 #include "platform/store/StoreMetadataTable.h"
+#include "platform/store/StoreVersionConnection.h"
 #include "platform/store/StoredSchema.h"
 
 namespace tessivane {
@@ -221,16 +222,21 @@ Expected<void> PersistentStore::openForReading() {
   std::error_code ignored;
   if (description_.readOnly && !std::filesystem::is_regular_file(description_.url, ignored))
     return unexpected(Error::notFound(fmt::format("{}: no store file", description_.url.string())));
-  Expected<std::unique_ptr<SqliteConnection>> reader =
-      SqliteConnection::open(description_.url, SqliteConnection::Mode::readOnly, busyPolicyOf(description_));
-  if (!reader) return unexpected(reader.error());
-  versionReader_ = std::move(*reader);
+  const std::optional<OpenStoreFiles::Identity> identity = OpenStoreFiles::identityOf(description_.url);
+  Expected<std::shared_ptr<StoreVersionConnection>> connection =
+      !description_.readOnly && identity
+          ? StoreVersionConnection::openForWriting(description_.url, *identity, busyPolicyOf(description_))
+          : StoreVersionConnection::openForReading(description_.url, identity, busyPolicyOf(description_));
+  if (!connection) return unexpected(connection.error());
+  versionConnection_ = std::move(*connection);
   if (!description_.readOnly) return {};
-  Expected<bool> isStore = hasStoreMetadataTable(*versionReader_);
-  if (!isStore) return unexpected(isStore.error());
-  if (!*isStore)
-    return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
-  return checkExistingStore(*versionReader_);
+  return versionConnection_->use([&](SqliteConnection& reader) -> Expected<void> {
+    Expected<bool> isStore = hasStoreMetadataTable(reader);
+    if (!isStore) return unexpected(isStore.error());
+    if (!*isStore)
+      return unexpected(Error::malformedInput(fmt::format("{}: an SQLite file, but not a store", description_.url.string())));
+    return checkExistingStore(reader);
+  });
 }
 
 // Runs inside the opening transaction: a new file gets the schema, an existing store is checked
@@ -321,27 +327,34 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
   return block.next++;
 }
 
-// Invariant 3: the block is taken from the file's counter under the write lock.
+// Invariant 3: the block is taken from the file's counter under the write lock. It is committed on
+// the version connection, whose data version does not move for it: the rows are unchanged, and what
+// was derived from them stays current.
 Expected<PersistentStore::KeyBlock> PersistentStore::reserveKeyBlock(const EntityDescription& root, std::int64_t size) {
   KeyBlock block;
-  Expected<void> reserved = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    Expected<std::int64_t> next = readKeyCounter(root, size);
-    if (!next) return unexpected(next.error());
-    Expected<SqliteStatement> update =
-        writer_->statement(R"(UPDATE "_keys" SET "nextKey" = ?1 WHERE "rootEntity" = ?2)");
-    if (!update) return unexpected(update.error());
-    block = KeyBlock{*next, *next + size, size};
-    update->bindInteger(1, block.end);
-    update->bindText(2, root.name());
-    return update->run();
-  });
+  auto reserve = [&](SqliteConnection& connection) {
+    return inImmediateTransaction(connection, [&]() -> Expected<void> {
+      Expected<std::int64_t> next = readKeyCounter(connection, root, size);
+      if (!next) return unexpected(next.error());
+      Expected<SqliteStatement> update =
+          connection.statement(R"(UPDATE "_keys" SET "nextKey" = ?1 WHERE "rootEntity" = ?2)");
+      if (!update) return unexpected(update.error());
+      block = KeyBlock{*next, *next + size, size};
+      update->bindInteger(1, block.end);
+      update->bindText(2, root.name());
+      return update->run();
+    });
+  };
+  Expected<void> reserved =
+      versionConnection_ && versionConnection_->isWritable() ? versionConnection_->use(reserve) : reserve(*writer_);
   if (!reserved) return unexpected(reserved.error());
   return block;
 }
 
 // The counter is checked before it is used: a block of size keys must follow it without overflow.
-Expected<std::int64_t> PersistentStore::readKeyCounter(const EntityDescription& root, std::int64_t size) {
-  Expected<SqliteStatement> select = writer_->statement(R"(SELECT "nextKey" FROM "_keys" WHERE "rootEntity" = ?1)");
+Expected<std::int64_t> PersistentStore::readKeyCounter(SqliteConnection& connection, const EntityDescription& root,
+                                                       std::int64_t size) {
+  Expected<SqliteStatement> select = connection.statement(R"(SELECT "nextKey" FROM "_keys" WHERE "rootEntity" = ?1)");
   if (!select) return unexpected(select.error());
   select->bindText(1, root.name());
   Expected<bool> row = select->step();
@@ -642,13 +655,7 @@ Expected<std::vector<PersistentStore::OwnedReference>> PersistentStore::fetchDes
 // own start, so two connections' counts cannot be compared, and a commit must be seen once.
 Expected<std::int64_t> PersistentStore::dataVersion() {
   if (Expected<void> allowed = checkRead(); !allowed) return unexpected(allowed.error());
-  std::lock_guard lock(versionMutex_);
-  Expected<SqliteStatement> pragma = versionReader_->statement("PRAGMA data_version");
-  if (!pragma) return unexpected(pragma.error());
-  Expected<bool> row = pragma->step();
-  if (!row) return unexpected(row.error());
-  if (!*row) return unexpected(Error::io(fmt::format("{}: the store's data version could not be read", path().string())));
-  return pragma->integerColumn(0);
+  return versionConnection_->dataVersion();
 }
 
 Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const std::string& key,

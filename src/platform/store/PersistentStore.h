@@ -46,6 +46,7 @@ class BulkObjectValues;
 class LogCheckpointer;
 class SqliteConnection;
 class SqliteStatement;
+class StoreVersionConnection;
 
 class PersistentStore {
 public:
@@ -154,7 +155,7 @@ public:
                                                                                 const std::vector<std::int64_t>& ownerKeys);
   // A value computed from the stored rows alone, never from a context's unsaved changes: the one
   // kept under key when no connection, of this process or another, has committed to the file since
-  // it was computed; otherwise what derive answers, kept for the contexts that ask next. derive runs
+  // it was computed (this process's key reservations aside: they change no row); otherwise what derive answers, kept for the contexts that ask next. derive runs
   // with no lock of the store held (it may fetch through a context of this store); values derived
   // side by side are equally current. Kept values hold at most derivedValueBudget bytes together.
   struct DerivedValue {
@@ -226,7 +227,8 @@ private:
   // Reads the metadata of a file that is a store, and refuses it unless it matches the model.
   [[nodiscard]] Expected<void> checkExistingStore(SqliteConnection& connection);
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
-  [[nodiscard]] Expected<std::int64_t> readKeyCounter(const EntityDescription& root, std::int64_t size);
+  [[nodiscard]] Expected<std::int64_t> readKeyCounter(SqliteConnection& connection, const EntityDescription& root,
+                                                      std::int64_t size);
   [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                          const ConflictResolver& resolver);
   [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
@@ -300,9 +302,9 @@ private:
   ReadCheck readCheck_;
   std::mutex idleReadersMutex_;  // guards idleReaders_
   std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
-  // The connection whose data version tells of other connections' commits; it reads nothing else.
-  std::mutex versionMutex_;  // guards versionReader_
-  std::unique_ptr<SqliteConnection> versionReader_;
+  // The connection whose data version tells of other connections' commits, shared with the other
+  // stores of the file in this process; a writable store also reserves its key blocks on it.
+  std::shared_ptr<StoreVersionConnection> versionConnection_;
 
   DerivedValueCache derivedValues_{derivedValueBudget};
   // Rows of largeRowBytes or more, by row version (a save raises it); the entities that had one are

@@ -119,6 +119,28 @@ TEST_F(StoreDerivedValueTest, ACommitIsSeenOnceWhicheverConnectionsReadInBetween
   EXPECT_EQ(derivations_, 2) << "the commit was reported once";
 }
 
+// Inserting objects reserves blocks of keys in the file, which changes no row: a read-only store of
+// the file (as the pool's) keeps its values too, until a save.
+TEST_F(StoreDerivedValueTest, KeyReservationsLeaveTheValuesOfEveryStoreOfTheFileCurrent) {
+  std::unique_ptr<PersistentContainer> readOnly = testing::openContainer(folder_.path() / "store.sqlite", true);
+  ASSERT_NE(readOnly, nullptr);
+  ManagedObjectContext reader(ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(readOnly->persistentStoreCoordinator());
+  EXPECT_EQ(derivedCount(first_), 1u);
+  EXPECT_EQ(derivedCount(reader), 1u);
+  ASSERT_EQ(derivations_, 2);
+
+  for (int i = 0; i < 400; ++i) insertSample(second_, "unsaved", false);  // several key blocks
+  EXPECT_EQ(derivedCount(first_), 1u);
+  EXPECT_EQ(derivedCount(reader), 1u);
+  EXPECT_EQ(derivations_, 2);
+
+  ASSERT_TRUE(second_.performAndWait([&] { ASSERT_TRUE(second_.save().has_value()); }).has_value());
+  EXPECT_EQ(derivedCount(reader), 401u);
+  EXPECT_EQ(derivedCount(first_), 401u);
+  EXPECT_EQ(derivations_, 4);
+}
+
 TEST_F(StoreDerivedValueTest, AContextSeeingUnsavedObjectsOfTheEntityDerivesItsOwnValue) {
   EXPECT_EQ(derivedCount(first_), 1u);
   ManagedObjectContext child(ConcurrencyType::privateQueue);

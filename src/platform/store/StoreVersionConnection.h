@@ -1,0 +1,54 @@
+// StoreVersionConnection - the connection on which the stores of one file in this process read the
+// file's data version, SQLite's count of the commits that other connections made to it.
+//
+// A writable store opens its own, writable, and commits its key reservations on it: a connection's
+// data version does not move for its own commits, and reserving keys changes no row, so that values
+// derived from the rows stay current while objects are inserted. A store opened later on the same
+// file (a read-only coordinator of the pool) reads its version on that connection too, or on a
+// read-only one of its own when no writable store has the file open in this process.
+//
+// Thread-safe: every use holds the connection's lock.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/core/Error.h"
+#include "platform/store/SqliteConnection.h"
+
+namespace tessivane {
+
+class StoreVersionConnection {
+public:
+  using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device and inode
+
+  // A new writable connection to path, shared from now on with the stores opened on the file.
+  [[nodiscard]] static Expected<std::shared_ptr<StoreVersionConnection>> openForWriting(
+      const std::filesystem::path& path, FileIdentity identity, SqliteConnection::BusyPolicy busyPolicy);
+  // The connection of a writable store open on the file (by the same path) in this process, else a
+  // new read-only one.
+  [[nodiscard]] static Expected<std::shared_ptr<StoreVersionConnection>> openForReading(
+      const std::filesystem::path& path, std::optional<FileIdentity> identity, SqliteConnection::BusyPolicy busyPolicy);
+
+  // Moves whenever another connection commits to the file.
+  [[nodiscard]] Expected<std::int64_t> dataVersion();
+  // Runs body on the connection under its lock (for a writable one: the key reservations).
+  [[nodiscard]] Expected<void> use(const std::function<Expected<void>(SqliteConnection&)>& body);
+  bool isWritable() const { return writable_; }
+
+  StoreVersionConnection(std::filesystem::path path, std::unique_ptr<SqliteConnection> connection, bool writable)
+      : path_(std::move(path)), connection_(std::move(connection)), writable_(writable) {}
+
+private:
+  const std::filesystem::path path_;  // as the store that opened it names its file
+  std::mutex mutex_;  // guards connection_
+  std::unique_ptr<SqliteConnection> connection_;
+  const bool writable_;
+};
+
+}  // namespace tessivane
