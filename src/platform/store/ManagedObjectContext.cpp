@@ -720,7 +720,9 @@ Expected<void> ManagedObjectContext::save() {
   if (Expected<void> valid = validateForSave(); !valid) return valid;
   ObjectIDChanges changes = savedChanges();
   ++savingDepth_;
-  Expected<void> saved = parent_ != nullptr ? pushToParent() : saveToStore(**store);
+  Expected<void> saved = parent_ == nullptr       ? saveToStore(**store)
+                         : savesThroughToStore_ ? writeThroughParent(**store, changes)
+                                                : pushToParent();
   if (!saved) {
     mergedRows_.clear();
     endSaving();
@@ -739,6 +741,55 @@ Expected<void> ManagedObjectContext::save() {
   postDidSave(changes);
   endSaving();
   return {};
+}
+
+Expected<void> ManagedObjectContext::saveThroughToStore() {
+  savesThroughToStore_ = true;
+  wroteStoreThroughParent_ = false;
+  Expected<void> saved = save();
+  savesThroughToStore_ = false;
+  wroteStoreThroughParent_ = false;
+  return saved;
+}
+
+// A deletion's hooks (files of deleted objects) act only in a context without a parent, so a
+// deletion goes the ordinary way, as does a change of an object the root holds unsaved (its save
+// would then meet a row newer than its own).
+Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes) {
+  if (parent_->parent_ != nullptr || !deleted_.empty()) return pushToParent();
+  std::optional<Expected<void>> written;
+  Expected<void> asked = parent_->performAndWait([&] { written = parent_->writeChildChanges(*this, store, changes); });
+  if (!asked) return asked;
+  if (written && *written) {
+    wroteStoreThroughParent_ = true;
+    return {};
+  }
+  if (written)
+    logWarning("store", fmt::format("Changes written past the parent context go into it instead: {}",
+                                    written->error().message()));
+  mergedRows_.clear();
+  return pushToParent();
+}
+
+std::optional<Expected<void>> ManagedObjectContext::writeChildChanges(ManagedObjectContext& child,
+                                                                     PersistentStore& store,
+                                                                     const ObjectIDChanges& changes) {
+  if (savingDepth_ > 0 || holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
+  NotificationCenter::defaultCenter().post(std::string(willSaveNotification), this);
+  if (holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
+  if (Expected<void> written = child.saveToStore(store); !written) return written;
+  mergeChanges(changes);
+  postDidSave(changes);
+  return Expected<void>{};
+}
+
+// The child's inserted objects have keys no other context has used; a join change marks both of
+// its objects changed.
+bool ManagedObjectContext::holdsPendingAnyChangedObjectOf(const ManagedObjectContext& child) const {
+  if (pendingObjects_.empty()) return false;
+  return std::ranges::any_of(child.updated_, [&](const ManagedObject* object) {
+    return pendingObjects_.holds(object->entity().rootEntity(), object->primaryKey_);
+  });
 }
 
 void ManagedObjectContext::endSaving() {
@@ -806,7 +857,7 @@ ObjectIDChanges ManagedObjectContext::savedChanges() const {
 
 // A child's objects keep the versions they were read at: only the root's save reaches the store.
 void ManagedObjectContext::didSave() {
-  const bool wroteStore = parent_ == nullptr;
+  const bool wroteStore = parent_ == nullptr || wroteStoreThroughParent_;
   for (ManagedObject* object : inserted_) {
     object->isInserted_ = false;
     if (wroteStore) object->rowVersion_ = 1;

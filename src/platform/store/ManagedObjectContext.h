@@ -187,6 +187,14 @@ public:
   // parent. Objects that miss a required value fail the save with an error naming object and key;
   // accessor failures fail it with an error naming each (invariant 6), and nothing is written.
   [[nodiscard]] Expected<void> save();
+  // Saves as save() does, except that a child of the root context writes its changes to the store
+  // itself, on the root's queue, when it deletes nothing and the root holds none of its changed
+  // objects unsaved: the root then registers none of the new objects. The root posts its will-save
+  // and did-save notifications as its own save would, and merges the saved IDs (mergeChanges), so
+  // that the objects it holds read the stored values and their observers hear what differs.
+  // Otherwise, or when the write fails, the changes go into the parent as with save(). For work
+  // that hands many new objects on to the store through the root.
+  [[nodiscard]] Expected<void> saveThroughToStore();
   // Drops every unsaved change and the accessor failures: inserted objects are discarded, changed
   // and deleted ones turn into faults.
   void rollback();
@@ -304,6 +312,12 @@ private:
   // members' rows and in join rows, so its own row (and version) stays as it is.
   static bool keepsStoredRow(const ManagedObject& object);
   [[nodiscard]] Expected<void> pushToParent();
+  [[nodiscard]] Expected<void> writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes);
+  // Runs on this (the root) context's queue; answers nothing when child's changes must go into
+  // this context instead.
+  std::optional<Expected<void>> writeChildChanges(ManagedObjectContext& child, PersistentStore& store,
+                                                  const ObjectIDChanges& changes);
+  bool holdsPendingAnyChangedObjectOf(const ManagedObjectContext& child) const;
   [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,
                                                                        const PersistentStore::Row& stored);
   // The values object would hold after merging with the stored row under policy (at stored's version).
@@ -398,6 +412,8 @@ private:
   // of this save, which would mark them saved without having written them. They wait here for the
   // save to end instead.
   int savingDepth_ = 0;
+  bool savesThroughToStore_ = false;      // the save in progress came from saveThroughToStore
+  bool wroteStoreThroughParent_ = false;  // and wrote the store on the root's queue
   std::vector<ObjectChanges> childChangesDuringSave_;
   std::vector<AccessorFailure> accessorFailures_;
   std::optional<Error> lastReadError_;

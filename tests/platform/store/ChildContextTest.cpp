@@ -50,11 +50,33 @@ protected:
     return testing::RawDatabase(storePath()).count(fmt::format(R"(SELECT count(*) FROM "{}")", table));
   }
 
+  // A batch named "before", saved and loaded in the root with its samples; its "samples" and "name"
+  // observers record what they hear in heard_ as "key:kind".
+  Batch* observedBatchInRoot() {
+    Batch* batch = nullptr;
+    on(root_, [&] {
+      batch = root_.insertNewObject<Batch>("Batch").value();
+      batch->setName("before");
+      ASSERT_TRUE(root_.save().has_value());
+      (void)batch->samples();
+      auto record = [this](const Change& change) {
+        heard_.push_back(fmt::format("{}:{}", change.changedKey,
+                                     change.kind == ChangeKind::insertion ? "insertion"
+                                     : change.kind == ChangeKind::removal ? "removal" : "setting"));
+      };
+      samplesObservation_ = batch->observe("samples", record);
+      nameObservation_ = batch->observe("name", record);
+    });
+    return batch;
+  }
+
   testing::TemporaryFolder folder_{"tessivane-child"};
   std::unique_ptr<PersistentContainer> container_;
   ManagedObjectContext root_{ConcurrencyType::privateQueue};
   ManagedObjectContext child_{ConcurrencyType::privateQueue};
   ManagedObjectContext grandchild_{ConcurrencyType::privateQueue};
+  std::vector<std::string> heard_;
+  Subscription samplesObservation_, nameObservation_;
 };
 
 TEST_F(ChildContextTest, ThreeLevelSaveClimbsOneLevelPerSave) {
@@ -199,24 +221,8 @@ TEST_F(ChildContextTest, ChildSaveThatFailsValidationChangesNoAncestorAndNamesTh
 
 // Observers of the parent's objects hear what a child's save brings, set mutations included.
 TEST_F(ChildContextTest, ParentObserversHearTheChangesAChildPushes) {
-  std::optional<ManagedObjectID> batchID;
-  Batch* batch = nullptr;
-  std::vector<std::string> heard;
-  Subscription samples, name;
-  on(root_, [&] {
-    batch = root_.insertNewObject<Batch>("Batch").value();
-    batch->setName("before");
-    ASSERT_TRUE(root_.save().has_value());
-    batchID = batch->objectID();
-    (void)batch->samples();
-    auto record = [&](const Change& change) {
-      heard.push_back(fmt::format("{}:{}", change.changedKey,
-                                  change.kind == ChangeKind::insertion ? "insertion"
-                                  : change.kind == ChangeKind::removal ? "removal" : "setting"));
-    };
-    samples = batch->observe("samples", record);
-    name = batch->observe("name", record);
-  });
+  Batch* batch = observedBatchInRoot();
+  const ManagedObjectID batchID = batch->objectID();
   on(child_, [&] {
     auto* childBatch = object<Batch>(child_, batchID);
     childBatch->setName("after");
@@ -225,7 +231,7 @@ TEST_F(ChildContextTest, ParentObserversHearTheChangesAChildPushes) {
     ASSERT_TRUE(child_.save().has_value());
   });
   on(root_, [&] {
-    EXPECT_THAT(heard, UnorderedElementsAre("name:setting", "samples:insertion"));
+    EXPECT_THAT(heard_, UnorderedElementsAre("name:setting", "samples:insertion"));
     EXPECT_EQ(batch->name(), "after");
     EXPECT_EQ(batch->samples().size(), 1u);
   });
@@ -306,6 +312,95 @@ TEST_F(ChildContextTest, ChangesPushedIntoAContextDuringItsSaveAreSavedByItsNext
   });
   on(root_, [&] { EXPECT_TRUE(root_.save().has_value()); });
   EXPECT_EQ(storedRows("Sample"), 2);
+}
+
+// A child of the root that saves through writes the store itself: the root registers none of the
+// new objects, yet posts both notifications with the saved IDs, and the object it holds reads the
+// stored values, its observers hearing them.
+TEST_F(ChildContextTest, SaveThroughToStoreWritesTheStoreAndRefreshesWhatTheRootHolds) {
+  Batch* batch = observedBatchInRoot();
+  const ManagedObjectID batchID = batch->objectID();
+  std::optional<ManagedObjectID> sampleID;
+  int willSaves = 0;
+  std::optional<ObjectIDChanges> saved;
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  Subscription willSave = center.addObserver(std::string(ManagedObjectContext::willSaveNotification), &root_,
+                                             [&](const Notification&) { ++willSaves; });
+  Subscription didSave =
+      center.addObserver(std::string(ManagedObjectContext::didSaveNotification), &root_,
+                         [&](const Notification& notification) { saved = root_.changesFromDidSaveNotification(notification); });
+
+  on(child_, [&] {
+    auto* childBatch = object<Batch>(child_, batchID);
+    childBatch->setName("after");
+    Sample* sample = child_.insertNewObject<Sample>("Sample").value();
+    sample->setBatch(childBatch);
+    ASSERT_TRUE(child_.saveThroughToStore().has_value());
+    EXPECT_FALSE(child_.hasChanges());
+    sampleID = sample->objectID();
+  });
+  EXPECT_EQ(storedRows("Sample"), 1);
+  EXPECT_EQ(willSaves, 1);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->inserted, std::vector<ManagedObjectID>{*sampleID});
+  EXPECT_EQ(saved->updated, std::vector<ManagedObjectID>{batchID});
+  on(root_, [&] {
+    EXPECT_FALSE(root_.hasChanges());
+    // Only the observed member list reaches the new sample, as a fault.
+    const ManagedObject* sample = root_.objectRegisteredForID(*sampleID);
+    EXPECT_TRUE(sample == nullptr || sample->isFault());
+    EXPECT_THAT(heard_, UnorderedElementsAre("name:setting", "samples:setting"));
+    EXPECT_EQ(batch->name(), "after");
+    ASSERT_EQ(batch->samples().size(), 1u);
+    EXPECT_EQ(batch->samples().front()->objectID(), *sampleID);
+  });
+
+  // The child's objects are at the stored versions: a further change saves without a conflict.
+  on(child_, [&] {
+    object<Batch>(child_, batchID)->setName("again");
+    ASSERT_TRUE(child_.saveThroughToStore().has_value());
+  });
+  auto reader = testing::openContainer(storePath());
+  on(reader->viewContext(), [&] { EXPECT_EQ(object<Batch>(reader->viewContext(), batchID)->name(), "again"); });
+}
+
+// Where writing the store directly could lose or reorder a change, the changes go into the parent as
+// save() hands them, and reach the store with the root's save.
+TEST_F(ChildContextTest, SaveThroughToStoreGoesIntoTheParentWhenItCannotWriteDirectly) {
+  enum class Case { rootHoldsTheObjectChanged, grandchildSaves, childDeletes };
+  for (Case kind : {Case::rootHoldsTheObjectChanged, Case::grandchildSaves, Case::childDeletes}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::optional<ManagedObjectID> batchID, doomedID;
+    on(root_, [&] {
+      Batch* batch = root_.insertNewObject<Batch>("Batch").value();
+      batch->setName("before");
+      Sample* doomed = root_.insertNewObject<Sample>("Sample").value();
+      ASSERT_TRUE(root_.save().has_value());
+      batchID = batch->objectID();
+      doomedID = doomed->objectID();
+      if (kind == Case::rootHoldsTheObjectChanged) batch->setName("root's");
+    });
+    const std::int64_t samplesBefore = storedRows("Sample");
+    ManagedObjectContext& saver = kind == Case::grandchildSaves ? grandchild_ : child_;
+    on(saver, [&] {
+      if (kind == Case::childDeletes) {
+        ASSERT_TRUE(saver.deleteObject(object<Sample>(saver, doomedID)).has_value());
+      }
+      Sample* sample = saver.insertNewObject<Sample>("Sample").value();
+      sample->setBatch(object<Batch>(saver, batchID));
+      ASSERT_TRUE(saver.saveThroughToStore().has_value());
+    });
+    if (kind == Case::grandchildSaves) {
+      on(child_, [&] { ASSERT_TRUE(child_.saveThroughToStore().has_value()); });
+    }
+    EXPECT_EQ(storedRows("Sample"), samplesBefore + (kind == Case::grandchildSaves ? 1 : 0));
+    on(root_, [&] {
+      EXPECT_EQ(root_.hasChanges(), kind != Case::grandchildSaves);
+      ASSERT_TRUE(root_.save().has_value());
+      EXPECT_EQ(object<Batch>(root_, batchID)->samples().size(), 1u);
+    });
+    EXPECT_EQ(storedRows("Sample"), samplesBefore + (kind == Case::childDeletes ? 0 : 1));
+  }
 }
 
 }  // namespace

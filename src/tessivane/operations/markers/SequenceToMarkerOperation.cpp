@@ -23,6 +23,8 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
@@ -62,26 +64,54 @@ Error sequenceToMarkerError(const Error& underlying, std::int64_t code, std::str
 
 bool sequenceToMarkerEntityIs(const ManagedObjectID& id, std::string_view name) { return id.entity().name() == name; }
 
-std::shared_ptr<const SpectrumModel> fragmentModelOfChromatogram(const Chromatogram* chromatogram) {
-  if (chromatogram == nullptr) return nullptr;
-  std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
-  // The slices read a copy of their own, which no context refreshes or changes under them.
-  return model ? std::make_shared<const SpectrumModel>(*model) : nullptr;
+// The runs whose fragment spectrum model a search group uses, in the order they are tried: those of
+// its chromatogram group, or, when that group holds no run, its search results' runs.
+std::vector<ManagedObjectID> fragmentModelRunsOfSearchGroup(const DatabaseSearchJoin& join) {
+  std::vector<ManagedObjectID> ids;
+  if (const ChromatogramGroup* chromatograms = join.chromatogramGroup())
+    for (const Chromatogram* run : chromatograms->chromatograms()) ids.push_back(run->objectID());
+  if (!ids.empty()) return ids;
+  for (const DatabaseSearchResult* result : join.databaseSearchResults())
+    if (const Chromatogram* run = result->chromatogram()) ids.push_back(run->objectID());
+  return ids;
 }
 
-// The model of a search group: that of the first run of its chromatogram group that has one, or,
-// when that group holds no run, that of the first of its search results' runs that has one.
-std::shared_ptr<const SpectrumModel> fragmentModelOfSearchGroup(const DatabaseSearchJoin& join) {
-  const ChromatogramGroup* chromatograms = join.chromatogramGroup();
-  const std::vector<Chromatogram*> runs =
-      chromatograms != nullptr ? chromatograms->chromatograms() : std::vector<Chromatogram*>{};
-  if (!runs.empty()) {
-    for (const Chromatogram* run : runs)
-      if (auto model = fragmentModelOfChromatogram(run)) return model;
+std::shared_ptr<const SpectrumModel> fragmentModelOfRow(const FetchedDictionary& row, const ManagedObjectID& run) {
+  const FetchedValue* value = row.value(Chromatogram::Keys::fragmentSpectrumModelData);
+  const PropertyValue* property = value != nullptr ? std::get_if<PropertyValue>(value) : nullptr;
+  const Data* bytes = property != nullptr ? std::get_if<Data>(property) : nullptr;
+  if (bytes == nullptr || bytes->empty()) return nullptr;
+  Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*bytes);
+  if (!decoded) {
+    logError(sequenceToMarkerLogCategory, fmt::format("{}: the archived fragment spectrum model cannot be read: {}",
+                                                      run.uriRepresentation(), decoded.error().message()));
     return nullptr;
   }
-  for (const DatabaseSearchResult* result : join.databaseSearchResults())
-    if (auto model = fragmentModelOfChromatogram(result->chromatogram())) return model;
+  return std::make_shared<const SpectrumModel>(std::move(*decoded));
+}
+
+// The fragment spectrum model of the first of the runs that has one. Only the archived models are
+// read: loading a run decodes its whole row, its map included, and the slices wait for this read.
+// The slices share the model, which no context refreshes or changes under them.
+std::shared_ptr<const SpectrumModel> firstFragmentModelOfRuns(ManagedObjectContext& context,
+                                                              const std::vector<ManagedObjectID>& runs) {
+  if (runs.empty()) return nullptr;
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {runs});
+  if (!predicate) return nullptr;
+  FetchRequest request{.entityName = "Chromatogram", .predicate = std::move(*predicate)};
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.propertiesToFetch = {PropertyToFetch::evaluatedObjectID(),
+                               PropertyToFetch::property(std::string(Chromatogram::Keys::fragmentSpectrumModelData))};
+  Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(request);
+  if (!rows) {
+    logError(sequenceToMarkerLogCategory,
+             fmt::format("The fragment spectrum models of the runs cannot be read: {}", rows.error().message()));
+    return nullptr;
+  }
+  for (const ManagedObjectID& run : runs)
+    for (const FetchedDictionary& row : *rows)
+      if (const ManagedObjectID* id = row.objectID("objectID"); id != nullptr && *id == run)
+        if (auto model = fragmentModelOfRow(row, run)) return model;
   return nullptr;
 }
 
@@ -210,12 +240,13 @@ SequenceToMarkerOperation::Preparation SequenceToMarkerOperation::prepare(Manage
   performAndWaitUncancelled(context, [&] {
     auto* search = existingObject<StoredObject>(context, searchID);
     if (search == nullptr) return;
+    std::vector<ManagedObjectID> runs;
     if (searchGroup) {
-      if (auto* join = dynamic_cast<DatabaseSearchJoin*>(search))
-        preparation.fragmentSpectrumModel = fragmentModelOfSearchGroup(*join);
+      if (auto* join = dynamic_cast<DatabaseSearchJoin*>(search)) runs = fragmentModelRunsOfSearchGroup(*join);
     } else if (auto* result = dynamic_cast<DatabaseSearchResult*>(search)) {
-      preparation.fragmentSpectrumModel = fragmentModelOfChromatogram(result->chromatogram());
+      if (const Chromatogram* run = result->chromatogram()) runs.push_back(run->objectID());
     }
+    preparation.fragmentSpectrumModel = firstFragmentModelOfRuns(context, runs);
     Expected<Predicate> predicate =
         Predicate::withFormat(searchGroup ? "databaseSearchJoin == %@" : "databaseSearchResult == %@", {search});
     if (!predicate) return addError(sequenceToMarkerError(predicate.error(), proteinFetchErrorCode, proteinFetchErrorText));
@@ -299,14 +330,15 @@ void SequenceToMarkerOperation::noteSliceEnded() {
 void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& context) {
   bool saved = false;
   performAndWaitUncancelled(context, [&] {
-    Expected<bool> done = conditionalSave(context);
-    if (!done)
+    if (context.insertedObjects().size() + context.updatedObjects().size() <= conditionalSaveThreshold) return;
+    // The main context holds none of the new objects: they go to the store without it registering them.
+    if (Expected<void> done = context.saveThroughToStore(); !done)
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
-    saved = *done;
+    saved = true;
     // What went on is no longer needed here: the context keeps faults only, so that it does not
     // grow with the markers of the whole run.
-    if (saved) context.refreshAllObjects();
+    context.refreshAllObjects();
   });
   if (!saved) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
@@ -334,7 +366,7 @@ void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
       group->setNumberOfMarkerFragments(members.fragments);
       group->setNumberOfMarkerSets(members.sets);
     }
-    if (Expected<void> done = context.save(); !done)
+    if (Expected<void> done = context.saveThroughToStore(); !done)
       return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
     saved = true;
   });
