@@ -795,8 +795,8 @@ bool ManagedObjectContext::holdsPendingAnyChangedObjectOf(const ManagedObjectCon
 void ManagedObjectContext::endSaving() {
   if (--savingDepth_ > 0) return;
   std::vector<ObjectChanges> arrived = std::exchange(childChangesDuringSave_, {});
-  for (const ObjectChanges& changes : arrived) {
-    if (Expected<void> applied = applyChildChangesNow(changes); !applied)
+  for (ObjectChanges& changes : arrived) {
+    if (Expected<void> applied = applyChildChangesNow(std::move(changes)); !applied)
       logError("ManagedObjectContext",
                fmt::format("Changes saved by a child context during a save were lost: {}", applied.error().description()));
   }
@@ -910,7 +910,7 @@ void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
 Expected<void> ManagedObjectContext::pushToParent() {
   ObjectChanges changes = changesForParent();
   Expected<void> applied = unexpected(Error::internal("the parent context did not answer"));
-  Expected<void> asked = parent_->performAndWait([&] { applied = parent_->applyChildChanges(changes); });
+  Expected<void> asked = parent_->performAndWait([&] { applied = parent_->applyChildChanges(std::move(changes)); });
   if (!asked) return asked;
   return applied;
 }
@@ -949,15 +949,15 @@ ObjectChanges ManagedObjectContext::changesForParent() const {
 
 // Runs on this (the parent) context's queue. The changes go through the ordinary accessors, so the
 // parent's observers hear them and the inverses stay in step.
-Expected<void> ManagedObjectContext::applyChildChanges(const ObjectChanges& changes) {
+Expected<void> ManagedObjectContext::applyChildChanges(ObjectChanges&& changes) {
   if (savingDepth_ > 0) {
-    childChangesDuringSave_.push_back(changes);
+    childChangesDuringSave_.push_back(std::move(changes));
     return {};
   }
-  return applyChildChangesNow(changes);
+  return applyChildChangesNow(std::move(changes));
 }
 
-Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& changes) {
+Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& changes) {
   for (const ObjectChanges::Changed& changed : changes.changed) {
     if (!changed.inserted) continue;
     auto [slot, isNew] = registered_.try_emplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});
@@ -972,11 +972,11 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(const ObjectChanges& c
   changedObjects.reserve(changes.changed.size());
   for (const ObjectChanges::Changed& changed : changes.changed) changedObjects.push_back(objectForReference(changed.object));
   if (Expected<void> loaded = fulfillFaults(changedObjects); !loaded) return loaded;
-  for (const ObjectChanges::Changed& changed : changes.changed) {
+  for (ObjectChanges::Changed& changed : changes.changed) {
     ManagedObject* object = objectForReference(changed.object);
     if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
-    for (const auto& [index, value] : changed.attributes)
-      object->storeAttribute(*object->entity().attributes()[index], value);
+    for (auto& [index, value] : changed.attributes)
+      object->storeAttribute(*object->entity().attributes()[index], std::move(value));
     for (const auto& [index, reference] : changed.toOnes) {
       const RelationshipDescription& relationship = *object->entity().relationships()[index];
       Expected<ManagedObject*> destination = reference.primaryKey == 0 ? nullptr

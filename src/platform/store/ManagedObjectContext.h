@@ -386,8 +386,9 @@ private:
                                                                        const std::vector<ObjectReference>& above);
   static void addJoinedUnread(const ToManyMembers* joined, std::vector<ObjectReference>& references);
   ObjectChanges changesForParent() const;
-  [[nodiscard]] Expected<void> applyChildChanges(const ObjectChanges& changes);
-  [[nodiscard]] Expected<void> applyChildChangesNow(const ObjectChanges& changes);
+  // The changes are taken over: their values move into the parent's objects.
+  [[nodiscard]] Expected<void> applyChildChanges(ObjectChanges&& changes);
+  [[nodiscard]] Expected<void> applyChildChangesNow(ObjectChanges&& changes);
   // Ends a save: the child changes that arrived while it wrote are applied now.
   void endSaving();
   ManagedObject* objectForReference(const ObjectReference& reference);

@@ -21,6 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using testing::Batch;
+using testing::PeakList;
 using testing::Sample;
 using testing::Tag;
 using ConcurrencyType = ManagedObjectContext::ConcurrencyType;
@@ -278,6 +279,57 @@ TEST_F(ChildContextTest, DidSaveNotificationMergesIntoASibling) {
     Expected<ManagedObject*> gone = sibling.existingObjectWithID(*sampleID);
     ASSERT_FALSE(gone.has_value());
     EXPECT_THAT(gone.error().message(), HasSubstr(sampleID->uriRepresentation()));
+  });
+}
+
+// A child's save hands its values over to the parent: the parent reads them as the child set them,
+// the child keeps reading its own, and what the child changes later stays its own until it saves
+// again. The bytes reach the store unchanged.
+TEST_F(ChildContextTest, ValuesAChildSavesReachTheParentWhileTheChildKeepsItsOwn) {
+  const Data firstPayload(300'000, 0x5a);
+  Data secondPayload(firstPayload);
+  secondPayload.back() = 0x01;
+  const PeakList peaks{{1.5, 2.5, 10.0}};
+  std::optional<ManagedObjectID> insertedID, updatedID;
+  on(root_, [&] {
+    Sample* stored = root_.insertNewObject<Sample>("Sample").value();
+    stored->setLabel("stored");
+    ASSERT_TRUE(root_.save().has_value());
+    updatedID = stored->objectID();
+  });
+  Sample* inserted = nullptr;
+  Sample* updated = nullptr;
+  on(child_, [&] {
+    inserted = child_.insertNewObject<Sample>("Sample").value();
+    inserted->setPayload(firstPayload);
+    inserted->setPeaks(peaks);
+    updated = object<Sample>(child_, updatedID);
+    updated->setPayload(firstPayload);
+    updated->setLabel("changed");
+    ASSERT_TRUE(child_.save().has_value());
+    insertedID = inserted->objectID();
+    EXPECT_EQ(inserted->payload(), firstPayload);
+    EXPECT_EQ(inserted->peaks(), peaks);
+    EXPECT_EQ(updated->payload(), firstPayload);
+    inserted->setPayload(secondPayload);
+    updated->setLabel("changed again");
+  });
+  on(root_, [&] {
+    EXPECT_EQ(object<Sample>(root_, insertedID)->payload(), firstPayload);
+    EXPECT_EQ(object<Sample>(root_, insertedID)->peaks(), peaks);
+    EXPECT_EQ(object<Sample>(root_, updatedID)->payload(), firstPayload);
+    EXPECT_EQ(object<Sample>(root_, updatedID)->label(), "changed");
+  });
+  on(child_, [&] { ASSERT_TRUE(child_.save().has_value()); });
+  on(root_, [&] {
+    EXPECT_EQ(object<Sample>(root_, insertedID)->payload(), secondPayload);
+    EXPECT_EQ(object<Sample>(root_, updatedID)->label(), "changed again");
+    ASSERT_TRUE(root_.save().has_value());
+  });
+  auto reader = testing::openContainer(storePath());
+  on(reader->viewContext(), [&] {
+    EXPECT_EQ(object<Sample>(reader->viewContext(), insertedID)->payload(), secondPayload);
+    EXPECT_EQ(object<Sample>(reader->viewContext(), updatedID)->payload(), firstPayload);
   });
 }
 
