@@ -71,6 +71,21 @@ std::uint64_t ChromatogramImportOperation::rangeWindowSize(std::uint64_t fileSiz
   return windowSize > sizes.upper ? runImportDivideRoundingUp(fileSize, 2 * count) : windowSize;
 }
 
+std::uint64_t ChromatogramImportOperation::rangeSize(std::uint64_t fileSize, std::int64_t threads, WindowSizes sizes) {
+  const std::uint64_t windowSize = rangeWindowSize(fileSize, threads, sizes);
+  return threads > 1 ? runImportDivideRoundingUp(windowSize, rangesPerWindow) : windowSize;
+}
+
+std::vector<std::size_t> ChromatogramImportOperation::rangeOrder(std::size_t count, std::int64_t threads) {
+  const std::size_t stride = std::max<std::size_t>(
+      runImportDivideRoundingUp(count, static_cast<std::uint64_t>(std::max<std::int64_t>(threads, 1))), 1);
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  for (std::size_t offset = 0; offset < stride; ++offset)
+    for (std::size_t index = offset; index < count; index += stride) order.push_back(index);
+  return order;
+}
+
 std::vector<ChromatogramImportOperation::ByteRange> ChromatogramImportOperation::spectrumRanges(const XMLImporter& scanner,
                                                                                                std::uint64_t fileSize,
                                                                                                std::uint64_t windowSize) {
@@ -156,7 +171,7 @@ void ChromatogramImportOperation::main() {
   }
   XMLImporter scanner(fileURL_, *mainObjectContext_);
   scanner.setSpectrumRangeSizes(sizes_.ranges);
-  std::vector<ByteRange> found = spectrumRanges(scanner, size, rangeWindowSize(size, numberOfThreads(), sizes_.windows));
+  std::vector<ByteRange> found = spectrumRanges(scanner, size, rangeSize(size, numberOfThreads(), sizes_.windows));
   if (!fileEndsBehind(scanner, found.empty() ? 0 : found.back().upper, size))
     addError(importError(fileNotReadCompletelyErrorCode, "The file could not be read completely.",
                          Error::invalidArgument(fmt::format("\"{}\" ends before its last spectrum element or its "
@@ -166,11 +181,13 @@ void ChromatogramImportOperation::main() {
     ranges_ = found;
   }
   findAcquiredFolder();
-  // As many workers on the default queue as threads, each taking the next range in file order
-  // until none is left: the ranges (twice the threads for a large file) never run more at once.
+  // As many workers on the default queue as threads, each taking the next range of rangeOrder()
+  // until none is left: the ranges (up to four times as many as the threads) never run more at once.
+  const std::vector<std::size_t> order = rangeOrder(found.size(), numberOfThreads());
   std::atomic<std::size_t> nextRange{0};
-  const auto takeRanges = [this, &found, &nextRange] {
-    for (std::size_t index = nextRange++; index < found.size() && !isCancelled(); index = nextRange++) importRange(found[index]);
+  const auto takeRanges = [this, &found, &order, &nextRange] {
+    for (std::size_t index = nextRange++; index < order.size() && !isCancelled(); index = nextRange++)
+      importRange(found[order[index]]);
   };
   const std::size_t workers = std::min<std::size_t>(found.size(), static_cast<std::size_t>(numberOfThreads()));
   std::vector<std::shared_ptr<Operation>> started;

@@ -4,10 +4,11 @@
 //
 // The file is cut, by plain byte search, into byte ranges that begin at a spectrum start tag and end
 // behind a spectrum end tag: min(ceil(size / 50 MB), threads) windows of ceil(size / count) bytes,
-// halved once when above 150 MB. The ranges are parsed on the default queue by as many workers as
-// threads, each taking the next range until none is left, by an XMLImporter of its own in a private
-// context of its own straight on the store, window by window
-// (XMLImporter::importSpectrumRange): each window is committed to the store and leaves memory, as
+// halved once when above 150 MB, each cut in four ranges when more than one thread parses. The
+// ranges are parsed on the default queue by as many workers as threads, each taking the next range
+// until none is left (in an order that spreads the running ranges over the file: rangeOrder), so
+// that the workers end together however unevenly the elements lie in the file. Each range is parsed by an XMLImporter of its own in a private context of its
+// own straight on the store, window by window (XMLImporter::importSpectrumRange): each window is committed to the store and leaves memory, as
 // the mzML import's slices do, so that memory is bounded by the windows, not by the file, and no
 // range waits for another's save. When all ranges are done the MS1 spectra (and, for a run with
 // parallel fragmentation, the fragment spectra) are linked in rising start time in the operation's
@@ -68,6 +69,7 @@ public:
   static constexpr std::int64_t infoTextInterval = 100;
   static constexpr std::int64_t chainingStep = 50;
   static constexpr int concurrentFileWrites = 8;
+  static constexpr std::uint64_t rangesPerWindow = 4;
 
   struct WindowSizes {
     std::uint64_t lower = 50'000'000;   // the file is searched in min(ceil(size / lower), threads) windows
@@ -98,6 +100,18 @@ public:
   static std::uint64_t rangeWindowSize(std::uint64_t fileSize, std::int64_t threads) {
     return rangeWindowSize(fileSize, threads, WindowSizes{});
   }
+  // The size of the ranges the file is cut in: with more than one thread, a window is cut in
+  // rangesPerWindow ranges, which the workers take in file order. The cost of a range follows the
+  // number of its elements, not its bytes, and an export writes its quick batches (of small
+  // fragment spectra) first: with one range per window the densest one parsed on alone long after
+  // the others had ended.
+  static std::uint64_t rangeSize(std::uint64_t fileSize, std::int64_t threads, WindowSizes sizes);
+  // The order in which the workers take count ranges: every threads-th from the first, then every
+  // threads-th from the second, and so on, so that the ranges parsed at once lie spread over the
+  // whole file, as the mzML import's slices do. Parts of a file dense in small elements are bound
+  // by creating their points files in the run's one folder, others by parsing and encoding points:
+  // spread, the two overlap instead of following one another.
+  static std::vector<std::size_t> rangeOrder(std::size_t count, std::int64_t threads);
   // The ranges of complete spectrum elements of the scanner's document, cut in windows of windowSize.
   static std::vector<ByteRange> spectrumRanges(const XMLImporter& scanner, std::uint64_t fileSize,
                                                std::uint64_t windowSize);

@@ -211,6 +211,22 @@ TEST(ChromatogramImportOperationWindows, TheFileIsCutInWindowsOfTheThreadsHalved
   EXPECT_EQ(ChromatogramImportOperation::rangeWindowSize(0, 8), 0u);
 }
 
+TEST(ChromatogramImportOperationWindows, SeveralThreadsCutEachWindowInFourRangesOneThreadKeepsItWhole) {
+  EXPECT_EQ(ChromatogramImportOperation::rangeSize(2'000'000'000, 8, {}), 31'250'000u);
+  EXPECT_EQ(ChromatogramImportOperation::rangeSize(120'000'001, 2, {}), 15'000'001u);
+  EXPECT_EQ(ChromatogramImportOperation::rangeSize(2'000'000'000, 1, {}), 1'000'000'000u);
+  EXPECT_EQ(ChromatogramImportOperation::rangeSize(0, 8, {}), 0u);
+}
+
+TEST(ChromatogramImportOperationWindows, TheRangesTakenAtOnceLieSpreadOverTheFile) {
+  using Order = std::vector<std::size_t>;
+  EXPECT_EQ(ChromatogramImportOperation::rangeOrder(8, 2), (Order{0, 4, 1, 5, 2, 6, 3, 7}));
+  EXPECT_EQ(ChromatogramImportOperation::rangeOrder(7, 3), (Order{0, 3, 6, 1, 4, 2, 5}));
+  EXPECT_EQ(ChromatogramImportOperation::rangeOrder(5, 1), (Order{0, 1, 2, 3, 4}));
+  EXPECT_EQ(ChromatogramImportOperation::rangeOrder(3, 8), (Order{0, 1, 2}));
+  EXPECT_EQ(ChromatogramImportOperation::rangeOrder(0, 8), Order{});
+}
+
 TEST_F(ChromatogramRuvXMLImportTest, RangesBeginAtAStartTagEndBehindAnEndTagAndCoverEveryElement) {
   const std::string head = "<?xml version=\"1.0\"?>\n<ruvXML>\n  <Chromatogram>\n";
   std::string body;
