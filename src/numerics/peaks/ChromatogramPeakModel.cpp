@@ -149,9 +149,13 @@ double ChromatogramPeakModel::integrateModeledPeakShapeWithParameters(
     const ChromPeakModelParameters& parameters) const {
   const Interval extension = peakExtensionForParameters(parameters);
   const double step = areaStep(chromatogramDeltaTime(), extension.length);
+  // The grid points are also counted: far from time 0 (a fit that ran away) a step no longer moves x,
+  // and the comparison with the end alone would never end the walk.
+  const double wholeSteps = std::floor(extension.length / step);
+  const std::int64_t lastStep = std::isfinite(wholeSteps) ? static_cast<std::int64_t>(wholeSteps) + 1 : 0;
   double area = 0.0;
   double previous = peakShapeValue(extension.location, parameters);
-  for (std::int64_t i = 1;; ++i) {
+  for (std::int64_t i = 1; i <= lastStep; ++i) {
     const double x = extension.location + static_cast<double>(i) * step;
     if (!(x <= extension.end())) break;
     const double value = peakShapeValue(x, parameters);

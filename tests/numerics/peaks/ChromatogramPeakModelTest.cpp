@@ -90,6 +90,14 @@ TEST(ChromatogramPeakModel, TinyTimeStepsKeepAreaAndOutlineGridsBounded) {
   EXPECT_LE(fixture.model.peakShapePathForParameters(p).size(), 1'000'003u);
 }
 
+TEST(ChromatogramPeakModel, AreaOfARunawayFitIsFinite) {
+  // A centre so far from time 0 that adding a grid step leaves the time unchanged.
+  ModelWithChromatogram fixture;
+  fixture.chromatogram->deltaTime = 0.005;
+  const double area = fixture.model.integrateModeledPeakShapeWithParameters(peak(-1.58e96, 0.1, 1000, 0.05));
+  EXPECT_TRUE(std::isfinite(area));
+}
+
 TEST(ChromatogramPeakModel, OutlineIsAPolylineDownToTheTimeAxis) {
   const ChromatogramPeakModel model = modelWithoutChromatogram();
   EXPECT_TRUE(model.peakShapePathForParameters(std::nullopt).empty());
