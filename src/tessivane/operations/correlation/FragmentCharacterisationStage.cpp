@@ -2,8 +2,8 @@
 #include "tessivane/operations/correlation/FragmentCharacterisationStage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
+#include "platform/ops/BlockingWaitScope.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -33,29 +34,58 @@
 namespace tessivane {
 namespace {
 
-// One fragment characterised in the windows of the run: how many pairs it gave, and the content of
-// the cache that stores them, archived on the fragment's thread so that the store only files it
-// (no bytes when the fragment gave nothing).
-struct CharacterisedFragment {
-  std::size_t pairs = 0;
-  Data archive;
+// One fragment's pairs, archived once for the store: by an operation queued when its batch is done,
+// so that the next batch does not wait for the archiving, or else by the first that asks for it.
+class FragmentArchive {
+public:
+  explicit FragmentArchive(FragmentChromatogramsData pairs) : pairs_(std::move(pairs)) {}
+
+  void make() {
+    std::lock_guard lock(mutex_);
+    if (made_) return;
+    // No bytes when the fragment gave nothing: the store files an empty dictionary then.
+    if (!pairs_.empty()) archive_ = MarkerFragment::archivedChromatogramsData(pairs_);
+    pairs_ = {};
+    made_ = true;
+  }
+  Data take() {
+    make();
+    std::lock_guard lock(mutex_);
+    return std::move(archive_);
+  }
+
+private:
+  std::mutex mutex_;
+  bool made_ = false;
+  FragmentChromatogramsData pairs_;
+  Data archive_;
 };
 
-// The stage's results, the archived characteristics by fragment: added to by the batches, taken
-// once they are done. Guarded, since a batch that began before a cancellation may still be adding
-// while the stage stores.
+// The stage's results, the characteristics by fragment with the operations that archive them: added
+// to by the batches, taken once they are done. Guarded, since a batch that began before a
+// cancellation may still be adding while the stage stores.
 class CharacterisationResults {
 public:
-  void add(const Uuid& fragmentID, CharacterisedFragment fragment) {
+  void add(const Uuid& fragmentID, std::size_t pairs, std::shared_ptr<FragmentArchive> archive,
+           std::shared_ptr<Operation> archiving) {
     std::lock_guard lock(mutex_);
-    count_ += fragment.pairs;
-    byFragment_.insert_or_assign(fragmentID, std::move(fragment.archive));
+    count_ += pairs;
+    byFragment_.insert_or_assign(fragmentID, std::move(archive));
+    if (archiving) archiving_.push_back(std::move(archiving));
   }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
     return count_;
   }
-  std::map<Uuid, Data> take() {
+  // Waits for the archiving queued so far; what did not run is archived when it is taken.
+  std::map<Uuid, std::shared_ptr<FragmentArchive>> take() {
+    std::vector<std::shared_ptr<Operation>> archiving;
+    {
+      std::lock_guard lock(mutex_);
+      archiving = std::move(archiving_);
+    }
+    for (const std::shared_ptr<Operation>& operation : archiving)
+      if (!operation->isFinished()) (void)operation->waitUntilFinished();
     std::lock_guard lock(mutex_);
     return std::move(byFragment_);
   }
@@ -63,28 +93,85 @@ public:
 private:
   mutable std::mutex mutex_;
   std::size_t count_ = 0;
-  std::map<Uuid, Data> byFragment_;
+  std::map<Uuid, std::shared_ptr<FragmentArchive>> byFragment_;
+  std::vector<std::shared_ptr<Operation>> archiving_;
 };
 
-// The windows of one fragment, handed to its chunks one at a time, so that the chunks end within a
-// window of each other rather than wait for the slowest. The hand-out begins at start and goes
-// round, so that the fragments of a batch begin at different windows (and read their spectra for
-// all fragments there at once) rather than wait for the same one.
-class FragmentWindowCursor {
+// The windows of the fragments of one batch, handed to the batch's chunks one (fragment, window)
+// pair at a time: a chunk takes its own fragment's windows first and then helps the other fragments
+// of the batch with theirs, so that all chunks of the batch end within a window of each other
+// rather than wait for the fragment that got the fewest threads. Each fragment's hand-out begins at
+// its own start and goes round, so that the fragments of a batch begin at different windows (and
+// read their spectra for all fragments there at once) rather than wait for the same one. A
+// fragment's pairs are gathered here until the last of its windows handed out is done.
+class BatchWindows {
 public:
-  FragmentWindowCursor(std::vector<ManagedObjectID> windowIDs, std::size_t start)
-      : windowIDs_(std::move(windowIDs)), start_(windowIDs_.empty() ? 0 : start % windowIDs_.size()) {}
+  struct Pair {
+    std::size_t position;
+    Uuid fragmentID;
+    ManagedObjectID windowID;
+  };
 
-  std::optional<ManagedObjectID> next() {
-    const std::size_t taken = taken_.fetch_add(1);
-    if (taken >= windowIDs_.size()) return std::nullopt;
-    return windowIDs_[(start_ + taken) % windowIDs_.size()];
+  explicit BatchWindows(std::size_t fragments) : fragments_(fragments) {}
+
+  // Opens the hand-out of the windows of the fragment at position, beginning at start.
+  void open(std::size_t position, const Uuid& fragmentID, std::vector<ManagedObjectID> windowIDs, std::size_t start) {
+    std::lock_guard lock(mutex_);
+    Fragment& fragment = fragments_[position];
+    fragment.id = fragmentID;
+    fragment.start = windowIDs.empty() ? 0 : start % windowIDs.size();
+    fragment.windowIDs = std::move(windowIDs);
+    fragment.open = true;
+  }
+  // The next pair for a chunk of the fragment at position: its own fragment's, else another's.
+  std::optional<Pair> next(std::size_t position) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t offset = 0; offset < fragments_.size(); ++offset) {
+      const std::size_t candidate = (position + offset) % fragments_.size();
+      Fragment& fragment = fragments_[candidate];
+      if (!fragment.open || fragment.taken >= fragment.windowIDs.size()) continue;
+      const ManagedObjectID& windowID = fragment.windowIDs[(fragment.start + fragment.taken) % fragment.windowIDs.size()];
+      ++fragment.taken;
+      ++fragment.inHand;
+      return Pair{candidate, fragment.id, windowID};
+    }
+    return std::nullopt;
+  }
+  // The pair handed out is done: its encoded characteristics, when it gave some.
+  void done(const Pair& pair, std::optional<std::pair<std::string, Data>> encoded) {
+    std::lock_guard lock(mutex_);
+    Fragment& fragment = fragments_[pair.position];
+    if (encoded) fragment.pairs.insert_or_assign(std::move(encoded->first), std::move(encoded->second));
+    if (--fragment.inHand == 0) pairsDone_.notify_all();
+  }
+  // Hands out no more windows of the fragment at position, waits for those handed out and answers
+  // its pairs. Called once its own chunks are done: all its windows were handed out then, unless
+  // the run was cancelled.
+  FragmentChromatogramsData take(std::size_t position) {
+    std::unique_lock lock(mutex_);
+    Fragment& fragment = fragments_[position];
+    fragment.open = false;
+    if (fragment.inHand > 0) {
+      const BlockingWaitScope waiting;
+      pairsDone_.wait(lock, [&fragment] { return fragment.inHand == 0; });
+    }
+    return std::move(fragment.pairs);
   }
 
 private:
-  const std::vector<ManagedObjectID> windowIDs_;
-  const std::size_t start_;
-  std::atomic<std::size_t> taken_{0};
+  struct Fragment {
+    Uuid id;
+    std::vector<ManagedObjectID> windowIDs;
+    std::size_t start = 0;
+    std::size_t taken = 0;
+    std::size_t inHand = 0;
+    bool open = false;
+    FragmentChromatogramsData pairs;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable pairsDone_;
+  std::vector<Fragment> fragments_;
 };
 
 // What every level of one stage run needs to know.
@@ -168,39 +255,44 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
 
 // The pair's JSON under its key, encoded on the chunk's thread so that the store only files it. A
 // value that cannot be encoded (a noise level that is not finite) is left out.
-void addEncodedCharacteristics(FragmentChromatogramsData& encoded,
-                               const FragmentCharacterisationStage::KeyedCharacteristics& pair) {
-  if (Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON())
-    encoded.insert_or_assign(pair.key, Data(json->begin(), json->end()));
+std::optional<std::pair<std::string, Data>> encodedCharacteristics(
+    const FragmentCharacterisationStage::KeyedCharacteristics& pair) {
+  Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON();
+  if (!json) return std::nullopt;
+  return std::pair<std::string, Data>(pair.key, Data(json->begin(), json->end()));
 }
 
-// The windows the fragment's cursor hands this chunk, in turn, until it has none left.
-FragmentChromatogramsData characteriseWindowChunk(const CharacterisationRun& run, FragmentWindowCursor& windows,
-                                                  const Uuid& fragmentID, const std::string& chromatogramURI) {
+// The pairs the batch hands this chunk of the fragment at position, in turn, until it has none left.
+// Answers whether it handled any.
+bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windows, std::size_t position,
+                             const std::string& chromatogramURI) {
   FraChroCorrelationOperation& operation = run.operation;
   ProgressManager& progress = *operation.progressManager();
-  FragmentChromatogramsData pairs;
+  bool handled = false;
   {
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
-    while (const std::optional<ManagedObjectID> windowID = windows.next()) {
-      FragmentCharacteristics characteristics(run.fragmentGroupID, fragmentID, *windowID);
+    while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
+      handled = true;
+      FragmentCharacteristics characteristics(run.fragmentGroupID, next->fragmentID, next->windowID);
       // Asked here, on the thread that owns the working context, the environment keeps it for the
       // characterisation that runs on the context's queue.
       (void)characteristics.objectContextEnvironment->managedObjectContext();
+      std::optional<std::pair<std::string, Data>> encoded;
       (void)context.performAndWait([&] {
         if (auto pair = characteriseFragmentInWindow(run, context, std::move(characteristics), chromatogramURI, axis))
-          addEncodedCharacteristics(pairs, *pair);
+          encoded = encodedCharacteristics(*pair);
         // What this window fetched goes, so that a chunk holds one window's objects at a time.
         context.reset();
       });
+      windows.done(*next, std::move(encoded));
       progress.incrementProgressbarBy(1.0);
       if (operation.isCancelled()) break;
     }
   }
   progress.setInfoText(calculatedInfoText(static_cast<std::size_t>(std::max<std::int64_t>(0, progress.indicatorValue()))));
-  return pairs;
+  return handled;
 }
 
 // The window IDs of the run and the model messages, read in the fragment's context; none when the
@@ -226,9 +318,9 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
 
 // position: the fragment's place in its batch. The fragments of a batch begin at windows spread
 // over the run's, so that they read different windows at first (the traces of all fragments there
-// at once) rather than wait for the same one. The pairs are archived here, on the fragment's thread.
-CharacterisedFragment characteriseFragment(const CharacterisationRun& run, const Uuid& fragmentID,
-                                           std::size_t position) {
+// at once) rather than wait for the same one.
+FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, BatchWindows& windows,
+                                               const Uuid& fragmentID, std::size_t position) {
   FraChroCorrelationOperation& operation = run.operation;
   std::optional<std::vector<ManagedObjectID>> windowIDs;
   {
@@ -241,31 +333,45 @@ CharacterisedFragment characteriseFragment(const CharacterisationRun& run, const
 
   const std::size_t count = windowIDs->size();
   const std::size_t length = FragmentCharacterisationStage::chunkLength(count, run.batchSize);
-  FragmentWindowCursor windows(std::move(*windowIDs), position * count / run.batchSize);
-  std::vector<CharacterisationTask<FragmentChromatogramsData>> chunks;
+  windows.open(position, fragmentID, std::move(*windowIDs), position * count / run.batchSize);
+  std::vector<CharacterisationTask<bool>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
     chunks.push_back(startCharacterisationTask(
-        [&run, &windows, fragmentID, &chromatogramURI] { return characteriseWindowChunk(run, windows, fragmentID, chromatogramURI); }));
+        [&run, &windows, position, &chromatogramURI] { return characteriseWindowChunk(run, windows, position, chromatogramURI); }));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
       break;
     }
   }
-  FragmentChromatogramsData pairs;
-  for (auto& chunk : chunks) pairs.merge(chunk.take());
-  return {pairs.size(), MarkerFragment::archivedChromatogramsData(pairs)};
+  for (auto& chunk : chunks) (void)chunk.take();
+  return windows.take(position);
+}
+
+// The fragment's pairs handed to the results, their archiving queued apart from the batches.
+void addCharacterisedFragment(const Uuid& fragmentID, FragmentChromatogramsData pairs,
+                              CharacterisationResults& results) {
+  const std::size_t count = pairs.size();
+  auto archive = std::make_shared<FragmentArchive>(std::move(pairs));
+  std::shared_ptr<Operation> archiving;
+  if (count > 0) {
+    archiving = std::make_shared<BlockOperation>([archive] { archive->make(); });
+    if (!queueCharacterisationWork(archiving)) archiving = nullptr;
+  }
+  results.add(fragmentID, count, std::move(archive), std::move(archiving));
 }
 
 void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector<Uuid>& fragmentIDs,
                                CharacterisationResults& results) {
-  std::vector<CharacterisationTask<CharacterisedFragment>> fragments;
+  BatchWindows windows(fragmentIDs.size());
+  std::vector<CharacterisationTask<FragmentChromatogramsData>> fragments;
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
-    fragments.push_back(startCharacterisationTask(
-        [&run, fragmentID = fragmentIDs[position], position] { return characteriseFragment(run, fragmentID, position); }));
-  std::vector<CharacterisedFragment> found;
+    fragments.push_back(startCharacterisationTask([&run, &windows, fragmentID = fragmentIDs[position], position] {
+      return characteriseFragment(run, windows, fragmentID, position);
+    }));
+  std::vector<FragmentChromatogramsData> found;
   for (auto& fragment : fragments) found.push_back(fragment.take());
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
-    results.add(fragmentIDs[position], std::move(found[position]));
+    addCharacterisedFragment(fragmentIDs[position], std::move(found[position]), results);
   run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
 }
 
@@ -302,26 +408,28 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
 
 // Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
 // more data cache, notes the caches in the operation, then saves the stage's context and the
-// operation's own.
+// operation's own. The caches go straight into the operation's own context, which hands them on:
+// through the stage's context their bytes would be copied once more on the way.
 void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
-                                  const std::vector<Uuid>& fragmentIDs, std::map<Uuid, Data> archives) {
+                                  const std::vector<Uuid>& fragmentIDs,
+                                  std::map<Uuid, std::shared_ptr<FragmentArchive>> archives) {
   FraChroCorrelationOperation& operation = run.operation;
+  ManagedObjectContext& own = *operation.mainObjectContext();
   std::vector<ManagedObjectID> added;
-  performAndWaitUncancelled(context, [&] {
-    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
+  performAndWaitUncancelled(own, [&] {
+    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(own, run.fragmentGroupID);
     for (const Uuid& fragmentID : fragmentIDs) {
       const std::shared_ptr<MarkerFragment> fragment = group != nullptr ? group->markerFragmentWith(fragmentID) : nullptr;
       if (!fragment) continue;
       const auto found = archives.find(fragmentID);
-      Data archive = found != archives.end() && !found->second.empty() ? std::move(found->second)
-                                                                        : MarkerFragment::archivedChromatogramsData({});
+      Data archive = found != archives.end() ? found->second->take() : Data{};
+      if (archive.empty()) archive = MarkerFragment::archivedChromatogramsData({});
       if (Expected<ManagedObjectID> cache = fragment->addArchivedChromatogramsData(std::move(archive)))
         added.push_back(*cache);
     }
-    operation.saveFragmentChromatograms(context);
   });
+  performAndWaitUncancelled(context, [&] { operation.saveFragmentChromatograms(context); });
   operation.noteAddedFragmentDataCaches(added);
-  ManagedObjectContext& own = *operation.mainObjectContext();
   performAndWaitUncancelled(own, [&] { operation.saveFragmentChromatograms(own); });
 }
 
