@@ -169,22 +169,30 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   saveAndReset();
 }
 
+// The slice's markers save their caches into a context of the slice's own, which goes into the
+// work context once the slice has ended: saving each marker straight into the work context would
+// make the slices queue there one behind the other. One read-only coordinator serves the slice,
+// its context reset after each marker.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
-  for (const ManagedObjectID& markerID : work.markerIDs) {
-    characteriseFragmentsOfMarkerInChromatogram(*slice, work, markerID);
-    if (isCancelled()) break;
+  ReadOnlyStoreReader reader;
+  ManagedObjectContext* readOnly = readOnlyContextOf(reader);
+  if (readOnly == nullptr) return;
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newOperationContext(*work.objectContext);
+  {
+    const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
+    for (const ManagedObjectID& markerID : work.markerIDs) {
+      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID);
+      if (isCancelled()) break;
+    }
   }
+  saveFragmentStageContext(*sliceCaches, "Could not save the fragment chromatograms of a slice");
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,
+                                                                                  ManagedObjectContext& readOnly,
                                                                                   const FragmentWork& work,
                                                                                   const ManagedObjectID& markerID) {
-  ReadOnlyStoreReader reader;
-  ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
-  if (readOnlyContext == nullptr) return;
-  ManagedObjectContext& readOnly = *readOnlyContext;
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   std::vector<CachedFragmentTrace> traces;
   (void)sliceContext.performAndWait([&] {

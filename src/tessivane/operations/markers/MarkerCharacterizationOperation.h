@@ -114,8 +114,9 @@ public:
   // The workers of the stages' slices, and of one marker of stage 2.
   void characterizeMarkersInChromatogram(const MarkerWork& work);
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
-  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, const FragmentWork& work,
-                                                   const ManagedObjectID& markerID);
+  // readOnly: the slice's context on a read-only coordinator.
+  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
+                                                   const FragmentWork& work, const ManagedObjectID& markerID);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
@@ -174,6 +175,8 @@ private:
   // Caches the trace on the marker under the run's key; false, logged, when it cannot.
   bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
                         const std::vector<XYPoint>& points);
+  // A stage-1 slice saving its batches into sliceCaches.
+  void characterizeMarkersInChromatogram(const MarkerWork& work, ManagedObjectContext& sliceCaches);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;
