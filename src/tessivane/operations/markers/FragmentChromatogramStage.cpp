@@ -169,24 +169,42 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   saveAndReset();
 }
 
-// The slice's markers save their caches into a context of the slice's own, which goes into the
-// work context once the slice has ended: saving each marker straight into the work context would
-// make the slices queue there one behind the other. One read-only coordinator serves the slice,
-// its context reset after each marker.
+// The slice's markers save their caches into a context of the slice's own, a child of the context
+// the chain ends in, which writes them to the store every few markers: passed on from context to
+// context, the caches of all slices would reach the store one slice after the other once the last
+// slice has ended. One read-only coordinator serves the slice, its context reset after each marker.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
-  const std::unique_ptr<ManagedObjectContext> sliceCaches = newOperationContext(*work.objectContext);
+  ManagedObjectContext* root = work.objectContext;
+  while (root->parentContext() != nullptr) root = root->parentContext();
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newOperationContext(*root);
   {
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
+    std::size_t done = 0;
     for (const ManagedObjectID& markerID : work.markerIDs) {
       characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID);
       if (isCancelled()) break;
+      if (++done % markersBetweenFragmentCacheWrites == 0) writeFragmentCaches(*sliceCaches);
     }
   }
-  saveFragmentStageContext(*sliceCaches, "Could not save the fragment chromatograms of a slice");
+  writeFragmentCaches(*sliceCaches);
+}
+
+void MarkerCharacterizationOperation::writeFragmentCaches(ManagedObjectContext& sliceCaches) {
+  (void)sliceCaches.performAndWait([&] {
+    if (!sliceCaches.hasChanges()) return;
+    // The context the chain ends in holds none of the caches: they go to the store without it
+    // registering them, and only this context's own copies are let go.
+    if (Expected<void> saved = sliceCaches.saveThroughToStore(); !saved) {
+      logError(fragmentStageLogCategory,
+               fmt::format("Could not save the fragment chromatograms of a slice. Reason: {}", saved.error().description()));
+      return;
+    }
+    sliceCaches.reset();
+  });
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,

@@ -58,6 +58,7 @@ public:
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
+  static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
@@ -175,6 +176,8 @@ private:
   // Caches the trace on the marker under the run's key; false, logged, when it cannot.
   bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
                         const std::vector<XYPoint>& points);
+  // Writes the caches a stage-2 slice gathered in sliceCaches to the store.
+  void writeFragmentCaches(ManagedObjectContext& sliceCaches);
   // A stage-1 slice saving its batches into sliceCaches.
   void characterizeMarkersInChromatogram(const MarkerWork& work, ManagedObjectContext& sliceCaches);
   // Applies what the workers asked for once their stage has returned.
