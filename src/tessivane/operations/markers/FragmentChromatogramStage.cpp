@@ -169,42 +169,25 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   saveAndReset();
 }
 
-// The slice's markers save their caches into a context of the slice's own, a child of the context
-// the chain ends in, which writes them to the store every few markers: passed on from context to
-// context, the caches of all slices would reach the store one slice after the other once the last
-// slice has ended. One read-only coordinator serves the slice, its context reset after each marker.
+// The slice's markers save their caches into a context of the slice's own (newSliceCachesContext),
+// written to the store every few markers. One read-only coordinator serves the slice, its context
+// reset after each marker.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
-  ManagedObjectContext* root = work.objectContext;
-  while (root->parentContext() != nullptr) root = root->parentContext();
-  const std::unique_ptr<ManagedObjectContext> sliceCaches = newOperationContext(*root);
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
   {
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
     std::size_t done = 0;
     for (const ManagedObjectID& markerID : work.markerIDs) {
       characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID);
       if (isCancelled()) break;
-      if (++done % markersBetweenFragmentCacheWrites == 0) writeFragmentCaches(*sliceCaches);
+      if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
     }
   }
-  writeFragmentCaches(*sliceCaches);
-}
-
-void MarkerCharacterizationOperation::writeFragmentCaches(ManagedObjectContext& sliceCaches) {
-  (void)sliceCaches.performAndWait([&] {
-    if (!sliceCaches.hasChanges()) return;
-    // The context the chain ends in holds none of the caches: they go to the store without it
-    // registering them, and only this context's own copies are let go.
-    if (Expected<void> saved = sliceCaches.saveThroughToStore(); !saved) {
-      logError(fragmentStageLogCategory,
-               fmt::format("Could not save the fragment chromatograms of a slice. Reason: {}", saved.error().description()));
-      return;
-    }
-    sliceCaches.reset();
-  });
+  writeSliceCaches(*sliceCaches);
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,

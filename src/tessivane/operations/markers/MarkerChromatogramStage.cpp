@@ -118,13 +118,13 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
   (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
 }
 
-// The slice saves its batches into a context of its own, which goes into the operation's context
-// once the slice has ended, so that the slices do not queue there one behind the other.
+// The slice saves its batches into a context of its own (newSliceCachesContext), written to the
+// store once the slice has ended.
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> sliceCaches = newOperationContext(*work.objectContext);
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
   characterizeMarkersInChromatogram(work, *sliceCaches);
-  (void)sliceCaches->performAndWait([&] { saveMarkerSliceContext(*sliceCaches); });
+  writeSliceCaches(*sliceCaches);
 }
 
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work,
