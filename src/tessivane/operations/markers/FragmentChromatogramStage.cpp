@@ -169,22 +169,31 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   saveAndReset();
 }
 
+// The slice's markers save their caches into a context of the slice's own (newSliceCachesContext),
+// written to the store every few markers. One read-only coordinator serves the slice, its context
+// reset after each marker.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
-  for (const ManagedObjectID& markerID : work.markerIDs) {
-    characteriseFragmentsOfMarkerInChromatogram(*slice, work, markerID);
-    if (isCancelled()) break;
+  ReadOnlyStoreReader reader;
+  ManagedObjectContext* readOnly = readOnlyContextOf(reader);
+  if (readOnly == nullptr) return;
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
+  {
+    const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
+    std::size_t done = 0;
+    for (const ManagedObjectID& markerID : work.markerIDs) {
+      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID);
+      if (isCancelled()) break;
+      if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
+    }
   }
+  writeSliceCaches(*sliceCaches);
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,
+                                                                                  ManagedObjectContext& readOnly,
                                                                                   const FragmentWork& work,
                                                                                   const ManagedObjectID& markerID) {
-  ReadOnlyStoreReader reader;
-  ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
-  if (readOnlyContext == nullptr) return;
-  ManagedObjectContext& readOnly = *readOnlyContext;
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   std::vector<CachedFragmentTrace> traces;
   (void)sliceContext.performAndWait([&] {

@@ -14,7 +14,9 @@
 // Each run gets its own marker list, so that no marker is characterised again where it has a time
 // already; numberOfCharacterizedMarkers() is the sum of the lists' lengths over the runs completed.
 // A stage cuts its list into slices run in parallel on the default queue, each in its own child of
-// the operation's context, reading spectra through read-only coordinators from the program's pool.
+// the operation's context (of the main context for the caches of stages 1 and 2, which the slices
+// write to the store themselves), reading spectra through read-only coordinators from the
+// program's pool.
 // A cancel closes the progress window and stops the slices after their current marker; main then
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
@@ -58,6 +60,7 @@ public:
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
+  static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
@@ -114,8 +117,9 @@ public:
   // The workers of the stages' slices, and of one marker of stage 2.
   void characterizeMarkersInChromatogram(const MarkerWork& work);
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
-  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, const FragmentWork& work,
-                                                   const ManagedObjectID& markerID);
+  // readOnly: the slice's context on a read-only coordinator.
+  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
+                                                   const FragmentWork& work, const ManagedObjectID& markerID);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
@@ -174,6 +178,16 @@ private:
   // Caches the trace on the marker under the run's key; false, logged, when it cannot.
   bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
                         const std::vector<XYPoint>& points);
+  // The context a slice of stage 1 or 2 gathers its caches in: a child of the context that
+  // objectContext's chain ends in, written to the store by writeSliceCaches while the other slices
+  // work. Passed on from context to context, the caches of all slices would reach the store one
+  // slice after the other once the last slice has ended.
+  static std::unique_ptr<ManagedObjectContext> newSliceCachesContext(ManagedObjectContext& objectContext);
+  // Writes what sliceCaches holds to the store and lets it go; a failure only logs, the caches
+  // then stay for the next write.
+  void writeSliceCaches(ManagedObjectContext& sliceCaches);
+  // A stage-1 slice saving its batches into sliceCaches.
+  void characterizeMarkersInChromatogram(const MarkerWork& work, ManagedObjectContext& sliceCaches);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;

@@ -118,9 +118,18 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
   (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
 }
 
+// The slice saves its batches into a context of its own (newSliceCachesContext), written to the
+// store once the slice has ended.
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
+  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
+  characterizeMarkersInChromatogram(work, *sliceCaches);
+  writeSliceCaches(*sliceCaches);
+}
+
+void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work,
+                                                                        ManagedObjectContext& sliceCaches) {
+  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(sliceCaches);
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
   if (readOnlyContext == nullptr) return;

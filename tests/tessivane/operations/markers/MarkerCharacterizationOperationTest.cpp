@@ -351,6 +351,29 @@ TEST_F(MarkerCharacterizationOperationTest, FragmentChromatogramsComeFromTheNear
   });
 }
 
+// The slices write their caches to the store past the main context, unless it holds a changed
+// fragment group unsaved: then the caches go into it and reach the store with its own change.
+TEST_F(MarkerCharacterizationOperationTest, FragmentCachesReachTheStoreAlsoWhenTheMainContextHoldsAGroupUnsaved) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<MolecularMarker*> markers = markersOf(group);
+  const std::vector<ManagedObjectID> ids = idsOf(markers);
+  MarkerFragmentGroup* edited = markers[0]->markerFragmentGroup();
+  ASSERT_NE(edited, nullptr);
+  edited->setName("edited meanwhile");
+  auto operation = characterization(group, {parallel}, nullptr);
+  runStage(operation, [&] { operation->fragmentCharacterizationForMarkerIDs(ids, parallel->objectID()); });
+
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_FALSE(context().hasChanges());
+  EXPECT_EQ(cachesInStore(), 3u * ids.size()) << "three real fragments for each marker";
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* stored = existingObject<MarkerFragmentGroup>(fresh, edited->objectID());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->name(), "edited meanwhile");
+  });
+}
+
 TEST_F(MarkerCharacterizationOperationTest, FailedFetchesOfTheFragmentStageAreRecordedAndTheRunGoesOn) {
   Chromatogram* parallel = tinyRun();
   MolecularMarkerGroup* group = markerGroup();
