@@ -130,7 +130,8 @@ public:
       const std::size_t candidate = (position + offset) % fragments_.size();
       Fragment& fragment = fragments_[candidate];
       if (!fragment.open || fragment.taken >= fragment.windowIDs.size()) continue;
-      const ManagedObjectID& windowID = fragment.windowIDs[(fragment.start + fragment.taken) % fragment.windowIDs.size()];
+      const std::size_t index = (fragment.start + fragment.taken) % fragment.windowIDs.size();
+      const ManagedObjectID& windowID = fragment.windowIDs[index];
       ++fragment.taken;
       ++fragment.inHand;
       return Pair{candidate, fragment.id, windowID};
@@ -336,8 +337,9 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, B
   windows.open(position, fragmentID, std::move(*windowIDs), position * count / run.batchSize);
   std::vector<CharacterisationTask<bool>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
-    chunks.push_back(startCharacterisationTask(
-        [&run, &windows, position, &chromatogramURI] { return characteriseWindowChunk(run, windows, position, chromatogramURI); }));
+    chunks.push_back(startCharacterisationTask([&run, &windows, position, &chromatogramURI] {
+      return characteriseWindowChunk(run, windows, position, chromatogramURI);
+    }));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
       break;
