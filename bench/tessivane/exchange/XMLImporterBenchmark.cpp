@@ -9,6 +9,7 @@
 // parser and those two is the readers' own work: the delegate swaps and the texts converted.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Fatal.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
@@ -117,10 +119,15 @@ void BM_XMLParserAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_XMLParserAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each iteration reads into a fresh store, so the save inserts every object again.
+// Each iteration reads into a fresh store, so the save inserts every object again. The counters
+// split each read at the start of the save (the context's willSave notification): parse_ms is the
+// parse with the readers and the inserts, save_ms the save of the context.
 void BM_XMLImporter(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   ImportBenchDocument& document = importBenchDocument();
   int run = 0;
+  Clock::duration parsing{};
+  Clock::duration saving{};
   for (auto _ : state) {
     state.PauseTiming();
     auto container = std::make_unique<PersistentContainer>("ImportBench", document.model);
@@ -129,14 +136,27 @@ void BM_XMLImporter(benchmark::State& state) {
     auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     context->setPersistentStoreCoordinator(container->viewContext().sharedPersistentStoreCoordinator());
     XMLImporter importer(document.file, *context, {{"Sample", "Importing a Sample"}}, {});
+    Clock::time_point saveStart;
+    Subscription saveBegins = NotificationCenter::defaultCenter().addObserver(
+        std::string(ManagedObjectContext::willSaveNotification), context.get(),
+        [&](const Notification&) { saveStart = Clock::now(); });
     state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
     if (Expected<void> parsed = importer.parse(); !parsed) fatalError(parsed.error().description());
+    const Clock::time_point end = Clock::now();
     state.PauseTiming();
+    parsing += saveStart - start;
+    saving += end - saveStart;
     context.reset();
     container.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
+  auto perIteration = [&](Clock::duration total) {
+    return benchmark::Counter(std::chrono::duration<double, std::milli>(total).count(), benchmark::Counter::kAvgIterations);
+  };
+  state.counters["parse_ms"] = perIteration(parsing);
+  state.counters["save_ms"] = perIteration(saving);
 }
 BENCHMARK(BM_XMLImporter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
