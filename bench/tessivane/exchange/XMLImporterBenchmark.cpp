@@ -8,7 +8,9 @@
 // BM_ImportObjectsSaved times the context's save of them alone. What the importer takes beyond the
 // parser and those two is the readers' own work: the delegate swaps and the texts converted.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Fatal.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
@@ -117,10 +120,24 @@ void BM_XMLParserAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_XMLParserAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each iteration reads into a fresh store, so the save inserts every object again.
+std::int64_t minorPageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Each iteration reads into a fresh store, so the save inserts every object again. The counters
+// split each read at the start of the save (the context's willSave notification): parse_ms is the
+// parse with the readers and the inserts, save_ms the save of the context; page_faults counts the
+// process's minor page faults per read, parse_page_faults those before the save.
 void BM_XMLImporter(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   ImportBenchDocument& document = importBenchDocument();
   int run = 0;
+  Clock::duration parsing{};
+  Clock::duration saving{};
+  std::int64_t pageFaults = 0;
+  std::int64_t parsePageFaults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto container = std::make_unique<PersistentContainer>("ImportBench", document.model);
@@ -129,14 +146,36 @@ void BM_XMLImporter(benchmark::State& state) {
     auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     context->setPersistentStoreCoordinator(container->viewContext().sharedPersistentStoreCoordinator());
     XMLImporter importer(document.file, *context, {{"Sample", "Importing a Sample"}}, {});
+    Clock::time_point saveStart;
+    std::int64_t faultsAtSave = 0;
+    Subscription saveBegins = NotificationCenter::defaultCenter().addObserver(
+        std::string(ManagedObjectContext::willSaveNotification), context.get(), [&](const Notification&) {
+          saveStart = Clock::now();
+          faultsAtSave = minorPageFaults();
+        });
     state.ResumeTiming();
+    const std::int64_t faultsBefore = minorPageFaults();
+    const Clock::time_point start = Clock::now();
     if (Expected<void> parsed = importer.parse(); !parsed) fatalError(parsed.error().description());
+    const Clock::time_point end = Clock::now();
+    pageFaults += minorPageFaults() - faultsBefore;
+    parsePageFaults += faultsAtSave - faultsBefore;
     state.PauseTiming();
+    parsing += saveStart - start;
+    saving += end - saveStart;
     context.reset();
     container.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
+  auto perIteration = [&](Clock::duration total) {
+    return benchmark::Counter(std::chrono::duration<double, std::milli>(total).count(), benchmark::Counter::kAvgIterations);
+  };
+  state.counters["parse_ms"] = perIteration(parsing);
+  state.counters["save_ms"] = perIteration(saving);
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(pageFaults), benchmark::Counter::kAvgIterations);
+  state.counters["parse_page_faults"] =
+      benchmark::Counter(static_cast<double>(parsePageFaults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_XMLImporter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -199,16 +238,20 @@ void runOnContextQueue(ManagedObjectContext& context, const std::function<void()
 void BM_ImportObjectsInserted(benchmark::State& state) {
   ImportBenchDocument& document = importBenchDocument();
   int run = 0;
+  std::int64_t pageFaults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<ImportBenchStore>(document, run++);
     state.ResumeTiming();
+    const std::int64_t faultsBefore = minorPageFaults();
     runOnContextQueue(*store->context, [&] { insertImportBenchObjects(document, *store->context); });
+    pageFaults += minorPageFaults() - faultsBefore;
     state.PauseTiming();
     store.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes));
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(pageFaults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ImportObjectsInserted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -25,9 +25,21 @@ ManagedObject::ManagedObject(const ManagedObjectInit& init)
     : entity_(init.entity),
       context_(init.context),
       primaryKey_(init.primaryKey),
+      inContextBlocks_(init.inContextBlocks),
       attributes_(init.valueRoom, init.entity->attributes().size()) {}
 
 ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::operator delete(ManagedObject* object, std::destroying_delete_t) {
+  const bool inContextBlocks = object->inContextBlocks_;
+  void* memory = dynamic_cast<void*>(object);  // where the most derived object begins
+  object->~ManagedObject();
+  if (!inContextBlocks) ::operator delete(memory);
+}
+
+void* ManagedObject::objectMemoryOfContext(ManagedObjectContext& context, std::size_t size) {
+  return context.objectBlocks_.allocate(size);
+}
 
 ManagedObjectID ManagedObject::objectID() const {
   return ManagedObjectID(context_->persistentStoreCoordinator()->storeIdentifier(), *entity_, primaryKey_);
@@ -116,11 +128,15 @@ bool ManagedObject::hasChangedProperties() const { return changedProperties_.any
 
 std::vector<std::int64_t> ManagedObject::toOneKeys() const {
   std::vector<std::int64_t> keys(relationships_.size(), 0);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  copyToOneKeys(keys);
+  return keys;
+}
+
+void ManagedObject::copyToOneKeys(std::span<std::int64_t> keys) const {
+  for (std::size_t i = 0; i < relationships_.size(); ++i) {
     const RelationshipSlot& slot = relationships_[i];
     keys[i] = slot.object != nullptr ? slot.object->primaryKey_ : slot.unresolvedKey;
   }
-  return keys;
 }
 
 bool ManagedObject::pointsAtDiscarded() const {
@@ -493,11 +509,10 @@ Expected<void> ManagedObject::leaveInverse(const RelationshipDescription& invers
 Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
   RelationshipSlot& slot = relationships_[relationship.index()];
-  willChangeValueForKey(relationship.name());
+  willChangeSlot(relationship, ChangeKind::setting);
   slot.object = value;
   slot.unresolvedKey = 0;
-  didChangeValueForKey(relationship.name());
-  didChangeRelationship(relationship.name());
+  didChangeSlot(relationship, ChangeKind::setting);
   return {};
 }
 
@@ -505,19 +520,30 @@ void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship
   RelationshipSlot& slot = relationships_[relationship.index()];
   ToManyMembers& members = slot.members != nullptr ? *slot.members : *slot.joinedUnread;
   if (members.contains(member)) return;
-  willChangeValueForKey(relationship.name(), ChangeKind::insertion);
+  willChangeSlot(relationship, ChangeKind::insertion);
   members.insert(member);
-  didChangeValueForKey(relationship.name(), ChangeKind::insertion);
-  didChangeRelationship(relationship.name());
+  didChangeSlot(relationship, ChangeKind::insertion);
 }
 
 void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
   RelationshipSlot& slot = relationships_[relationship.index()];
   ToManyMembers& members = slot.members != nullptr ? *slot.members : *slot.joinedUnread;
   if (!members.contains(member)) return;
-  willChangeValueForKey(relationship.name(), ChangeKind::removal);
+  willChangeSlot(relationship, ChangeKind::removal);
   members.erase(member);
-  didChangeValueForKey(relationship.name(), ChangeKind::removal);
+  didChangeSlot(relationship, ChangeKind::removal);
+}
+
+// willChangeValueForKey and didChangeValueForKey (and the didChangeRelationship hook), without
+// looking the relationship up by its name.
+void ManagedObject::willChangeSlot(const RelationshipDescription& relationship, ChangeKind kind) {
+  keepCommittedValues();
+  Observable::willChangeValueForKey(relationship.name(), kind);
+}
+
+void ManagedObject::didChangeSlot(const RelationshipDescription& relationship, ChangeKind kind) {
+  markChangedBit(entity_->attributes().size() + relationship.index());
+  Observable::didChangeValueForKey(relationship.name(), kind);
   didChangeRelationship(relationship.name());
 }
 

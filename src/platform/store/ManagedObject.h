@@ -100,7 +100,8 @@ private:
   ManagedObjectContext* context;
   std::int64_t primaryKey;
   bool withValueRoom;
-  void* valueRoom = nullptr;  // set by ManagedObject::make
+  void* valueRoom = nullptr;       // set by ManagedObject::make
+  bool inContextBlocks = false;  // likewise: the object lives in its context's ObjectBlocks
 };
 
 namespace store_detail {
@@ -136,10 +137,13 @@ public:
   ManagedObject& operator=(const ManagedObject&) = delete;
 
   // A new object of class T (ManagedObject or a subclass) for the context. Asked for room, it is made
-  // with its attribute values in the same block, which frees it as one whatever class it is.
+  // with its attribute values in the same piece of memory, cut from the context's ObjectBlocks, which
+  // take it back when the context is reset or ends; other objects come from the heap.
   template <typename T> static std::unique_ptr<ManagedObject> make(const ManagedObjectInit& init);
   static void* operator new(std::size_t size) { return ::operator new(size); }
   static void operator delete(void* object) { ::operator delete(object); }
+  // Whatever the class: destroys the object, and frees its memory unless its context's blocks hold it.
+  static void operator delete(ManagedObject* object, std::destroying_delete_t);
 
   const EntityDescription& entity() const { return *entity_; }
   ManagedObjectID objectID() const;
@@ -256,6 +260,8 @@ private:
     return typed;
   }
   [[noreturn]] void failClassCheck(std::string_view key) const;
+  // size bytes of context's ObjectBlocks.
+  static void* objectMemoryOfContext(ManagedObjectContext& context, std::size_t size);
 
   // Loads a fault for a getter of key; false when that fails (a read error noted in the context).
   bool loadIfFaultForReading(std::string_view key) const;
@@ -291,6 +297,9 @@ private:
   // Raw edits of this side only; the member edits require the set loaded, or joinedUnread made.
   [[nodiscard]] Expected<void> setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
   void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
+  // The change funnel around a raw edit of a relationship slot.
+  void willChangeSlot(const RelationshipDescription& relationship, ChangeKind kind);
+  void didChangeSlot(const RelationshipDescription& relationship, ChangeKind kind);
   void eraseMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
 
   void markChanged(std::string_view key);
@@ -304,6 +313,8 @@ private:
   // Drops values and pending changes; the object reads its row again on next access.
   void turnIntoFault();
   std::vector<std::int64_t> toOneKeys() const;
+  // The same into keys, which has room for one key per relationship.
+  void copyToOneKeys(std::span<std::int64_t> keys) const;
   void forgetChanges() {
     changedProperties_.clear();
     committed_.reset();
@@ -326,6 +337,7 @@ private:
   bool isUpdated_ = false;
   bool isDeleted_ = false;
   bool isDiscarded_ = false;
+  const bool inContextBlocks_;
   // Properties changed since load or save: the attributes by index, then the relationships.
   PropertyBits changedProperties_;
   std::unique_ptr<CommittedValues> committed_;     // set from the first change until save
@@ -339,15 +351,12 @@ template <typename T> std::unique_ptr<ManagedObject> ManagedObject::make(const M
   const std::size_t valueCount = init.withValueRoom ? init.entity->attributes().size() : 0;
   if (valueCount == 0) return std::unique_ptr<ManagedObject>(new T(init));
   constexpr std::size_t roomOffset = (sizeof(T) + alignof(PropertyValue) - 1) / alignof(PropertyValue) * alignof(PropertyValue);
-  void* block = ::operator new(roomOffset + valueCount * sizeof(PropertyValue));
+  void* block = objectMemoryOfContext(*init.context, roomOffset + valueCount * sizeof(PropertyValue));
   ManagedObjectInit withRoom = init;
   withRoom.valueRoom = static_cast<std::byte*>(block) + roomOffset;
-  try {
-    return std::unique_ptr<ManagedObject>(::new (block) T(withRoom));
-  } catch (...) {
-    ::operator delete(block);
-    throw;
-  }
+  withRoom.inContextBlocks = true;
+  // A constructor that throws leaves the piece to the blocks, which take it back with the rest.
+  return std::unique_ptr<ManagedObject>(::new (block) T(withRoom));
 }
 
 template <typename T> T ManagedObject::primitiveValue(std::string_view key) const {

@@ -815,13 +815,25 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
   PersistentStore::SaveRequest request;
   request.inserts.reserve(inserted_.size());
   request.updates.reserve(updated_.size());
+  // The to-one keys of all rows in one buffer, sized first: the rows point into it.
+  std::size_t keyCount = 0;
+  for (const ObjectList* list : {&inserted_, &updated_})
+    for (const ManagedObject* object : *list) keyCount += object->relationships_.size();
+  std::vector<std::int64_t> toOneKeys(keyCount);
+  std::span<std::int64_t> unusedKeys(toOneKeys);
+  auto keysOf = [&](const ManagedObject& object) {
+    std::span<std::int64_t> keys = unusedKeys.first(object.relationships_.size());
+    unusedKeys = unusedKeys.subspan(keys.size());
+    object.copyToOneKeys(keys);
+    return std::span<const std::int64_t>(keys);
+  };
   for (const ManagedObject* object : inserted_)
     if (!object->isDeleted_)
-      request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, object->attributes_.values(), object->toOneKeys()});
+      request.inserts.push_back({&object->entity(), object->primaryKey_, 1, 0, object->attributes_.values(), keysOf(*object)});
   for (const ManagedObject* object : updated_)
     if (!object->isDeleted_ && !keepsStoredRow(*object))
       request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
-                                 object->attributes_.values(), object->toOneKeys()});
+                                 object->attributes_.values(), keysOf(*object)});
   for (const ManagedObject* object : deleted_)
     if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, {}, {}});
   for (const auto& [key, linked] : joinChanges_)
@@ -1083,6 +1095,7 @@ void ManagedObjectContext::reset() {
   mergedRows_.clear();
   registered_.clear();
   discarded_.clear();
+  objectBlocks_.reuse();  // the objects are gone
 }
 
 Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {

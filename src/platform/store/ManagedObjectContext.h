@@ -52,6 +52,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/MergePolicy.h"
+#include "platform/store/ObjectBlocks.h"
 #include "platform/store/ObjectState.h"
 #include "platform/store/PendingObjectRegistry.h"
 #include "platform/store/PersistentStore.h"
@@ -398,6 +399,8 @@ private:
   ManagedObjectContext* parent_ = nullptr;
   MergePolicy mergePolicy_ = MergePolicy::error;
   bool importing_ = false;
+  // The memory of the inserted objects: declared before the objects, so that it outlives them.
+  ObjectBlocks objectBlocks_;
   std::unordered_map<ObjectKey, std::unique_ptr<ManagedObject>, ObjectKeyHash> registered_;
   ObjectList inserted_;
   ObjectList updated_;

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace tessivane {
 
@@ -39,10 +41,31 @@ private:
       return std::hash<std::int64_t>{}(key.second) ^ std::hash<const void*>{}(key.first);
     }
   };
+  // Keys first..last, each counted once.
+  struct Run {
+    std::int64_t first;
+    std::int64_t last;
+  };
+  // The pending objects of one tree. Inserted objects take their keys from blocks in order, so most
+  // keys come in runs: a key above all runs starts or extends the last run, without a node of its
+  // own; any other key is counted in entries_. Past maxRuns runs (keys in no order) the runs move
+  // into entries_ and the tree takes no new runs until it is empty again, so that no search or
+  // change of the sorted runs grows with the number of objects.
+  struct Tree {
+    std::size_t entries = 0;  // list entries of the tree: runs' keys and entries_' counts
+    std::vector<Run> runs;    // ascending, disjoint
+    bool takesRuns = true;
+  };
+  static constexpr std::size_t maxRuns = 256;
+
+  // The index of the run of tree that holds primaryKey.
+  static std::optional<std::size_t> runHolding(const Tree& tree, std::int64_t primaryKey);
+  static void removeFromRun(Tree& tree, std::size_t index, std::int64_t primaryKey);
+  void spillRuns(const EntityDescription& root, Tree& tree);
 
   mutable std::mutex mutex_;
-  std::unordered_map<Key, std::size_t, KeyHash> entries_;                // list entries per object
-  std::unordered_map<const EntityDescription*, std::size_t> entriesByRoot_;  // list entries per tree
+  std::unordered_map<Key, std::size_t, KeyHash> entries_;  // list entries per object beyond the runs
+  std::unordered_map<const EntityDescription*, Tree> trees_;
 };
 
 }  // namespace tessivane

@@ -77,7 +77,7 @@ public:
     std::int64_t version;
     std::int64_t expectedVersion;
     std::span<const PropertyValue> attributes;
-    std::vector<std::int64_t> toOneKeys;
+    std::span<const std::int64_t> toOneKeys;  // by relationship index; 0: none
   };
   struct JoinChange {
     const RelationshipDescription* relationship;  // the join's owner side

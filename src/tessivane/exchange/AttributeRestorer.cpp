@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/store/ManagedObject.h"
+#include "platform/store/StringKeyedMap.h"
 #include "tessivane/exchange/AttributeTextCoding.h"
 #include "tessivane/exchange/StoreLocalAttributes.h"
 
@@ -50,24 +51,80 @@ void registerAttributeTextSetter(std::string entityName, std::string attributeNa
   AttributeTextSetters::shared().add(std::move(entityName), std::move(attributeName), std::move(setter));
 }
 
+namespace {
+
+void restoreAttribute(ManagedObject& object, const AttributeDescription& attribute, const AttributeTextSetter* setter,
+                      std::string_view text) {
+  if (setter != nullptr) {
+    (*setter)(object, text);
+    return;
+  }
+  std::optional<PropertyValue> value = attributeValueFromText(attribute, text);
+  if (!value) return;
+  // The value has the attribute's own form, so only a fault that cannot be fired refuses it;
+  // the attribute then stays as it is, like any other text that cannot be used.
+  (void)object.setValueForKey(attribute.name(), std::move(*value));
+}
+
+}  // namespace
+
 void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts) {
   const EntityDescription& entity = object.entity();
   const std::shared_ptr<const AttributeTextSetters::ByAttribute> setters = AttributeTextSetters::shared().ofEntity(entity.name());
   for (const AttributeText& entry : texts) {
     const AttributeDescription* attribute = entity.attribute(entry.name);
     if (attribute == nullptr || isStoreLocalAttribute(entry.name)) continue;
-    if (setters != nullptr) {
-      if (auto setter = setters->find(entry.name); setter != setters->end()) {
-        setter->second(object, entry.text);
-        continue;
-      }
-    }
-    std::optional<PropertyValue> value = attributeValueFromText(*attribute, entry.text);
-    if (!value) continue;
-    // The value has the attribute's own form, so only a fault that cannot be fired refuses it;
-    // the attribute then stays as it is, like any other text that cannot be used.
-    (void)object.setValueForKey(attribute->name(), std::move(*value));
+    const AttributeTextSetter* setter = nullptr;
+    if (setters != nullptr)
+      if (auto found = setters->find(entry.name); found != setters->end()) setter = &found->second;
+    restoreAttribute(object, *attribute, setter, entry.text);
   }
+}
+
+// The attributes of one entity a text may restore, by name, each with its registered setter.
+class CachedAttributeRestorer::EntityTargets {
+public:
+  explicit EntityTargets(const EntityDescription& entity)
+      : entity_(entity), setters_(AttributeTextSetters::shared().ofEntity(entity.name())) {
+    for (const AttributeDescription* attribute : entity.attributes()) {
+      if (isStoreLocalAttribute(attribute->name())) continue;
+      const AttributeTextSetter* setter = nullptr;
+      if (setters_ != nullptr)
+        if (auto found = setters_->find(attribute->name()); found != setters_->end()) setter = &found->second;
+      targets_.emplace(attribute->name(), Target{attribute, setter});
+    }
+  }
+
+  const EntityDescription& entity() const { return entity_; }
+
+  void restore(ManagedObject& object, const AttributeText& entry) const {
+    auto found = targets_.find(entry.name);
+    if (found != targets_.end()) restoreAttribute(object, *found->second.attribute, found->second.setter, entry.text);
+  }
+
+private:
+  struct Target {
+    const AttributeDescription* attribute;
+    const AttributeTextSetter* setter;  // null: the generic conversion
+  };
+
+  const EntityDescription& entity_;
+  std::shared_ptr<const AttributeTextSetters::ByAttribute> setters_;  // keeps the setters pointed at
+  StringKeyedMap<Target> targets_;
+};
+
+CachedAttributeRestorer::CachedAttributeRestorer() = default;
+CachedAttributeRestorer::~CachedAttributeRestorer() = default;
+
+void CachedAttributeRestorer::restore(ManagedObject& object, std::span<const AttributeText> texts) {
+  const EntityTargets& targets = targetsOf(object.entity());
+  for (const AttributeText& entry : texts) targets.restore(object, entry);
+}
+
+const CachedAttributeRestorer::EntityTargets& CachedAttributeRestorer::targetsOf(const EntityDescription& entity) {
+  for (const std::unique_ptr<EntityTargets>& known : entities_)
+    if (&known->entity() == &entity) return *known;
+  return *entities_.emplace_back(std::make_unique<EntityTargets>(entity));
 }
 
 }  // namespace tessivane

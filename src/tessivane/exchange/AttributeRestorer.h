@@ -6,12 +6,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessivane {
 
+class AttributeDescription;
+class EntityDescription;
 class ManagedObject;
 
 // One entry of the map handed to restoreAttributes: an attribute name and its text.
@@ -26,6 +30,26 @@ struct AttributeText {
 // attribute as it is, except that a transformable whose Base64 decodes is set to nil when its bytes
 // are not what its transformer accepts. Attributes the map does not name keep their values.
 void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts);
+
+// restoreAttributes for the many objects of a few entities that one document holds: what each name
+// of an entity stands for (its attribute, a registered setter, or nothing) is looked up once, when
+// the first object of the entity is restored, and setters registered later are not seen. Use on one
+// thread.
+class CachedAttributeRestorer {
+public:
+  CachedAttributeRestorer();
+  ~CachedAttributeRestorer();
+  CachedAttributeRestorer(const CachedAttributeRestorer&) = delete;
+  CachedAttributeRestorer& operator=(const CachedAttributeRestorer&) = delete;
+
+  void restore(ManagedObject& object, std::span<const AttributeText> texts);
+
+private:
+  class EntityTargets;
+  const EntityTargets& targetsOf(const EntityDescription& entity);
+
+  std::vector<std::unique_ptr<EntityTargets>> entities_;
+};
 
 // Restores one attribute of an entity from its text in place of the generic conversion, for an
 // attribute whose own setter does more than store the value (e.g. an archive whose members must be

@@ -13,7 +13,6 @@
 #include "platform/store/RelationshipSet.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
-#include "tessivane/exchange/AttributeRestorer.h"
 #include "tessivane/exchange/ExchangeRegistry.h"
 #include "tessivane/exchange/XMLImporter.h"
 
@@ -44,11 +43,17 @@ RuvXMLChildElement::Link addChildToMany(std::string key) {
 }
 
 RuvXMLEntityReader::RuvXMLEntityReader(XMLImporter& importer, ManagedObject& object, const RuvXMLEntityReading& reading)
-    : importer_(importer), object_(object), reading_(reading) {}
+    : importer_(importer), object_(&object), reading_(&reading) {}
+
+void RuvXMLEntityReader::restart(ManagedObject& object, const RuvXMLEntityReading& reading) {
+  object_ = &object;
+  reading_ = &reading;
+  openElements_ = 0;
+}
 
 void RuvXMLEntityReader::startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {
-  if (object_.managedObjectContext() == nullptr) return;
-  for (const RuvXMLChildElement& child : reading_.childElements) {
+  if (object_->managedObjectContext() == nullptr) return;
+  for (const RuvXMLChildElement& child : reading_->childElements) {
     if (child.elementName == name) {
       startChildObject(parser, child, attributes);
       return;
@@ -69,16 +74,15 @@ void RuvXMLEntityReader::endElement(XMLParser& parser, std::string_view name) {
   }
   --openElements_;
   if (!importer_.readCharacters()) return;
-  const AttributeText text{name, importer_.valueString()};
-  restoreAttributes(object_, std::span(&text, 1));
+  importer_.restoreAttributeFromText(*object_, name, importer_.valueString());
   importer_.setReadCharacters(false);
   importer_.clearValueString();
 }
 
 void RuvXMLEntityReader::endOwnElement(XMLParser& parser) {
-  if (reading_.ownEndSetsObjectStoreMember) {
-    if (Expected<void> set = object_.setValueForKey(objectStoreMemberKey, PropertyValue(true)); !set) {
-      parser.abortParsing(set.error().withContext(fmt::format("the end of the element \"{}\"", object_.entity().name())));
+  if (reading_->ownEndSetsObjectStoreMember) {
+    if (Expected<void> set = object_->setValueForKey(objectStoreMemberKey, PropertyValue(true)); !set) {
+      parser.abortParsing(set.error().withContext(fmt::format("the end of the element \"{}\"", object_->entity().name())));
       return;
     }
   }
@@ -86,15 +90,15 @@ void RuvXMLEntityReader::endOwnElement(XMLParser& parser) {
 }
 
 void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildElement& child, const XMLAttributes& attributes) {
-  auto where = [&] { return fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_.entity().name()); };
-  Expected<ManagedObject*> made = object_.managedObjectContext()->insertNewObjectForEntityForName(child.entityName);
+  auto where = [&] { return fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_->entity().name()); };
+  Expected<ManagedObject*> made = object_->managedObjectContext()->insertNewObjectForEntityForName(child.entityName);
   if (!made) {
     parser.abortParsing(made.error().withContext(where()));
     return;
   }
   ManagedObject& childObject = **made;
   if (child.link) {
-    if (Expected<void> linked = child.link(object_, childObject); !linked) {
+    if (Expected<void> linked = child.link(*object_, childObject); !linked) {
       parser.abortParsing(linked.error().withContext(where()));
       return;
     }
@@ -118,10 +122,10 @@ std::unique_ptr<RuvXMLEntityReader> makeRuvXMLEntityReader(XMLImporter& importer
   const RuvXMLEntityReading* reading = importer.readingOf(object.entity());
   if (reading == nullptr) {
     if (!alwaysRead) return nullptr;
-    return std::make_unique<RuvXMLEntityReader>(importer, object, emptyRuvXMLEntityReading());
+    return importer.genericReader(object, emptyRuvXMLEntityReading());
   }
   if (reading->makeReader) return reading->makeReader(importer, object, *reading);
-  return std::make_unique<RuvXMLEntityReader>(importer, object, *reading);
+  return importer.genericReader(object, *reading);
 }
 
 }  // namespace tessivane

@@ -38,8 +38,10 @@ public:
   void characters(XMLParser& parser, std::string_view text) override;
   void endElement(XMLParser& parser, std::string_view name) override;
 
-  ManagedObject& object() const { return object_; }
+  ManagedObject& object() const { return *object_; }
   XMLImporter& importer() const { return importer_; }
+  // Reads another object, as a reader made for it would: the importer reuses generic readers.
+  void restart(ManagedObject& object, const RuvXMLEntityReading& reading);
 
 protected:
   // Inserts and links the child of child's element and hands it the parser.
@@ -49,8 +51,8 @@ protected:
 
 private:
   XMLImporter& importer_;
-  ManagedObject& object_;
-  const RuvXMLEntityReading& reading_;
+  ManagedObject* object_;
+  const RuvXMLEntityReading* reading_;
   // Elements open inside the object's element that are not child objects.
   std::size_t openElements_ = 0;
 };

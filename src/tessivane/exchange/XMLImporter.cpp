@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 
 #include <fmt/core.h>
@@ -225,7 +226,12 @@ void XMLImporter::pushDelegate(XMLParser& parser, std::unique_ptr<XMLParserHandl
 
 void XMLImporter::popDelegate(XMLParser& parser) {
   std::optional<DelegateEntry> top = delegateStack_.pop();
-  if (top) poppedReader_ = std::move(top->owned);
+  if (top) {
+    // The reader popped before has returned by now: a generic one is kept for the next object.
+    if (poppedReader_ != nullptr && typeid(*poppedReader_) == typeid(RuvXMLEntityReader))
+      spareReaders_.emplace_back(static_cast<RuvXMLEntityReader*>(poppedReader_.release()));
+    poppedReader_ = std::move(top->owned);
+  }
   if (!delegateStack_.items.empty()) parser.setHandler(*delegateStack_.items.back().handler);
 }
 
@@ -233,7 +239,12 @@ void XMLImporter::restoreAttributesFromXML(ManagedObject& object, const XMLAttri
   if (attributes.empty()) return;
   attributeTexts_.clear();
   for (XMLAttribute attribute : attributes) attributeTexts_.push_back({attribute.name, attribute.value});
-  restoreAttributes(object, attributeTexts_);
+  attributeRestorer_.restore(object, attributeTexts_);
+}
+
+void XMLImporter::restoreAttributeFromText(ManagedObject& object, std::string_view name, std::string_view text) {
+  const AttributeText entry{name, text};
+  attributeRestorer_.restore(object, std::span(&entry, 1));
 }
 
 const RuvXMLEntityReading* XMLImporter::readingOf(const EntityDescription& entity) {
@@ -242,6 +253,14 @@ const RuvXMLEntityReading* XMLImporter::readingOf(const EntityDescription& entit
   const RuvXMLEntityReading* reading = ruvXMLReadingOf(entity);
   readings_.emplace_back(&entity, reading);
   return reading;
+}
+
+std::unique_ptr<RuvXMLEntityReader> XMLImporter::genericReader(ManagedObject& object, const RuvXMLEntityReading& reading) {
+  if (spareReaders_.empty()) return std::make_unique<RuvXMLEntityReader>(*this, object, reading);
+  std::unique_ptr<RuvXMLEntityReader> reader = std::move(spareReaders_.back());
+  spareReaders_.pop_back();
+  reader->restart(object, reading);
+  return reader;
 }
 
 bool XMLImporter::handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead) {

@@ -43,6 +43,7 @@ class ManagedObjectID;
 class Operation;
 class ProgressManager;
 class RangedInputStream;
+class RuvXMLEntityReader;
 struct RuvXMLEntityReading;
 
 class XMLImporter final : public XMLParserHandler {
@@ -155,13 +156,17 @@ public:
   // Entries of the delegate stack, the importer included.
   std::size_t delegateCount() const { return delegateStack_.items.size(); }
 
+  // A generic reader (RuvXMLEntityReader) of object: one that has handed the parser back, or a new one.
+  std::unique_ptr<RuvXMLEntityReader> genericReader(ManagedObject& object, const RuvXMLEntityReading& reading);
   // Hands the parser to the reader of object's entity, when it has one (the generic reader when
   // alwaysRead is set and the entity registered none). Answers whether a reader took it.
   bool handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead);
   // ruvXMLReadingOf(entity), looked up once per entity for the document.
   const RuvXMLEntityReading* readingOf(const EntityDescription& entity);
-  // Restores object's attributes from the XML attributes of its element (restoreAttributes).
+  // Restores object's attributes from the XML attributes of its element, or the one attribute
+  // name from the text of its element (restoreAttributes, each entity's names looked up once).
   void restoreAttributesFromXML(ManagedObject& object, const XMLAttributes& attributes);
+  void restoreAttributeFromText(ManagedObject& object, std::string_view name, std::string_view text);
 
   // For a reader that ends the parse early on purpose: set it, then abort the parser.
   bool ignoreNextError() const { return ignoreNextError_; }
@@ -203,6 +208,7 @@ private:
   Operation* importOperation_ = nullptr;
   Stack<DelegateEntry> delegateStack_;
   std::unique_ptr<XMLParserHandler> poppedReader_;
+  std::vector<std::unique_ptr<RuvXMLEntityReader>> spareReaders_;  // generic, done with their objects
   bool ignoreNextError_ = false;
   std::optional<std::string> importedObjectName_;
   ManagedObject* rootObject_ = nullptr;
@@ -210,6 +216,7 @@ private:
   std::string valueString_;
   std::vector<std::pair<const EntityDescription*, const RuvXMLEntityReading*>> readings_;
   std::vector<AttributeText> attributeTexts_;  // reused for each element
+  CachedAttributeRestorer attributeRestorer_;
   SpectrumRangeSizes spectrumRangeSizes_;
   bool readsSpectrumRange_ = false;
   AcquiredSpectrumFileBatch* acquiredSpectrumFiles_ = nullptr;

@@ -1,0 +1,56 @@
+// ObjectBlocks - the memory of the objects a context inserts, taken from the system in blocks.
+//
+// An import inserts hundreds of thousands of objects into one context. Taken one by one from the
+// heap, they make it grow a page at a time, and the first touch of every page is a page fault,
+// which costs more than making the object. Here the pieces are cut in order from blocks that grow
+// from 64 KiB to 32 MiB; a block of 2 MiB or more is mapped on its own and asked for transparent
+// huge pages, so its objects cost a fault per 2 MiB at most. Pieces are never given back one by
+// one: all the memory goes back at once, when the context's objects are gone (its end), or is
+// handed out again after its reset; an object's memory is thus not reused while it lives.
+//
+// Sanitizer builds take every block from the heap, so that a pointer kept past release() is still
+// caught. Used on the owning context's queue only.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace tessivane {
+
+class ObjectBlocks {
+public:
+  ObjectBlocks() = default;
+  ~ObjectBlocks() { release(); }
+  ObjectBlocks(const ObjectBlocks&) = delete;
+  ObjectBlocks& operator=(const ObjectBlocks&) = delete;
+
+  // size bytes aligned for any object that plain operator new would place.
+  void* allocate(std::size_t size);
+  // Gives all memory back; every piece handed out is invalid afterwards.
+  void release();
+  // Hands the memory out again from the start, keeping the blocks (a context reset between the
+  // windows of an import fills them again); every piece handed out is invalid afterwards.
+  void reuse();
+  // The bytes of the blocks taken (handed out or not).
+  std::size_t reservedBytes() const { return reservedBytes_; }
+
+private:
+  struct Block {
+    void* memory;
+    std::size_t size;
+    bool mapped;  // by mmap (else from the heap)
+  };
+
+  // Makes the next block that has room for size bytes current, taking a new one when none has.
+  void moveToBlockFor(std::size_t size);
+  void addBlock(std::size_t atLeast);
+  void enter(std::size_t index);
+
+  std::vector<Block> blocks_;
+  std::size_t current_ = 0;  // the block next_ lies in
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+  std::size_t reservedBytes_ = 0;
+};
+
+}  // namespace tessivane
