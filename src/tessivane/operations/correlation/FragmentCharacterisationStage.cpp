@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "foundations/ErrorDomains.h"
@@ -101,9 +102,11 @@ private:
 // pair at a time: a chunk takes its own fragment's windows first and then helps the other fragments
 // of the batch with theirs, so that all chunks of the batch end within a window of each other
 // rather than wait for the fragment that got the fewest threads. Each fragment's hand-out begins at
-// its own start and goes round, so that the fragments of a batch begin at different windows (and
-// read their spectra for all fragments there at once) rather than wait for the same one. A
-// fragment's pairs are gathered here until the last of its windows handed out is done.
+// its own start and goes round, so that the fragments of a batch begin at different windows. A
+// window another chunk is working on is passed over while a free one is left: the first chunk to
+// come to a window reads its spectra for all fragments, and a second chunk there would only wait
+// for that read, so the reads of the run go on side by side. A fragment's pairs are gathered here
+// until the last of its windows handed out is done.
 class BatchWindows {
 public:
   struct Pair {
@@ -120,27 +123,27 @@ public:
     Fragment& fragment = fragments_[position];
     fragment.id = fragmentID;
     fragment.start = windowIDs.empty() ? 0 : start % windowIDs.size();
+    fragment.handed.assign(windowIDs.size(), false);
     fragment.windowIDs = std::move(windowIDs);
     fragment.open = true;
   }
-  // The next pair for a chunk of the fragment at position: its own fragment's, else another's.
+  // The next pair for a chunk of the fragment at position: its own fragment's, else another's; a
+  // window no chunk is working on before one that a chunk is.
   std::optional<Pair> next(std::size_t position) {
     std::lock_guard lock(mutex_);
-    for (std::size_t offset = 0; offset < fragments_.size(); ++offset) {
-      const std::size_t candidate = (position + offset) % fragments_.size();
-      Fragment& fragment = fragments_[candidate];
-      if (!fragment.open || fragment.taken >= fragment.windowIDs.size()) continue;
-      const std::size_t index = (fragment.start + fragment.taken) % fragment.windowIDs.size();
-      const ManagedObjectID& windowID = fragment.windowIDs[index];
-      ++fragment.taken;
-      ++fragment.inHand;
-      return Pair{candidate, fragment.id, windowID};
-    }
+    for (const bool passBusyWindows : {true, false})
+      for (std::size_t offset = 0; offset < fragments_.size(); ++offset) {
+        const std::size_t candidate = (position + offset) % fragments_.size();
+        if (const std::optional<std::size_t> index = nextWindowIndex(fragments_[candidate], passBusyWindows))
+          return handOut(candidate, *index);
+      }
     return std::nullopt;
   }
   // The pair handed out is done: its encoded characteristics, when it gave some.
   void done(const Pair& pair, std::optional<std::pair<std::string, Data>> encoded) {
     std::lock_guard lock(mutex_);
+    if (const auto busy = busyWindows_.find(pair.windowID); busy != busyWindows_.end() && --busy->second == 0)
+      busyWindows_.erase(busy);
     Fragment& fragment = fragments_[pair.position];
     if (encoded) fragment.pairs.insert_or_assign(std::move(encoded->first), std::move(encoded->second));
     if (--fragment.inHand == 0) pairsDone_.notify_all();
@@ -163,6 +166,7 @@ private:
   struct Fragment {
     Uuid id;
     std::vector<ManagedObjectID> windowIDs;
+    std::vector<bool> handed;
     std::size_t start = 0;
     std::size_t taken = 0;
     std::size_t inHand = 0;
@@ -170,9 +174,33 @@ private:
     FragmentChromatogramsData pairs;
   };
 
+  // The first window of the fragment not handed out yet, counted from its start, passing over the
+  // busy ones when asked to.
+  std::optional<std::size_t> nextWindowIndex(const Fragment& fragment, bool passBusyWindows) const {
+    if (!fragment.open || fragment.taken >= fragment.windowIDs.size()) return std::nullopt;
+    const std::size_t count = fragment.windowIDs.size();
+    for (std::size_t offset = 0; offset < count; ++offset) {
+      const std::size_t index = (fragment.start + offset) % count;
+      if (fragment.handed[index]) continue;
+      if (passBusyWindows && busyWindows_.contains(fragment.windowIDs[index])) continue;
+      return index;
+    }
+    return std::nullopt;
+  }
+  Pair handOut(std::size_t position, std::size_t index) {
+    Fragment& fragment = fragments_[position];
+    fragment.handed[index] = true;
+    ++fragment.taken;
+    ++fragment.inHand;
+    ++busyWindows_[fragment.windowIDs[index]];
+    return Pair{position, fragment.id, fragment.windowIDs[index]};
+  }
+
   std::mutex mutex_;
   std::condition_variable pairsDone_;
   std::vector<Fragment> fragments_;
+  // The windows handed out and not done yet, with how many chunks work on each.
+  std::unordered_map<ManagedObjectID, std::size_t> busyWindows_;
 };
 
 // What every level of one stage run needs to know.

@@ -13,7 +13,8 @@
 // fragment's first and then the other fragments', so that they end together and the batch does not
 // wait for one long chunk or for the fragment that got the fewest threads. A window's fragment
 // spectra are read once for all fragments (WindowFragmentTraces), by the first chunk that comes to
-// it; the fragments of a batch begin at windows spread over the run, so that they share those reads
+// it; the fragments of a batch begin at windows spread over the run, and a chunk passes over a
+// window another chunk is working on while a free one is left, so that they share those reads
 // rather than wait for the same one. Each fragment's pairs are archived by an operation of their
 // own, queued when its batch is done, so that the next batch need not wait for the archiving; the
 // stage only files the archives, straight into the operation's own context. Every level works in a working context of
