@@ -109,6 +109,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
     groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
                                                  PredicateValue(markerIDs));
+    groupsRequest.returnsObjectsAsFaults = false;  // each group's fragments are read to count them
     std::int64_t total = 0;
     if (Expected<ObjectList> groups = work->executeFetchRequest(groupsRequest); groups)
       for (ManagedObject* object : *groups)
