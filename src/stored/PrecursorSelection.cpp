@@ -119,6 +119,12 @@ std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumInd
   return fragmentSpectrumIndex_;
 }
 
+void PrecursorSelection::adoptFragmentSpectrumIndex(std::shared_ptr<const SpectrumTimeIndex> index) {
+  if (!index) return;
+  fragmentChromatogramDeltaTimeMin_ = index->smallestPositiveStep().value_or(largestFloat);
+  fragmentSpectrumIndex_ = std::move(index);
+}
+
 void PrecursorSelection::dropFragmentSpectrumIndex() {
   fragmentSpectrumIndex_.reset();
   fragmentChromatogramDeltaTimeMin_.reset();

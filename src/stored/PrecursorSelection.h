@@ -71,6 +71,10 @@ public:
   // chromatogram, in ascending start time; never null. Empty without chromatogram, and when the
   // fetch fails (logged, noted as the context's read error and not kept).
   std::shared_ptr<const SpectrumTimeIndex> fragmentSpectrumIndex() const;
+  // Takes index (this selection's, as fragmentSpectrumIndex answered it to the caller before, in
+  // any context of the store) as its own, so that a reader of many windows whose context is reset
+  // in between fetches it once while the spectra stay as they are, whatever else is saved meanwhile.
+  void adoptFragmentSpectrumIndex(std::shared_ptr<const SpectrumTimeIndex> index);
   // The smallest positive step between successive start times of the index; the largest
   // single-precision value when there is none. Dropped with the index.
   double fragmentChromatogramDeltaTimeMin() const;

@@ -54,6 +54,20 @@ TEST_F(PrecursorSelectionTest, IndexHoldsOnlyTheSelectionsSpectraOfItsRun) {
   EXPECT_EQ(withoutRun->fragmentSpectrumIDsBetweenTimeAndTime(1.0, 2.0)->size(), 0u);
 }
 
+// An index taken over (as one read in another context) answers the windows and sets the step.
+TEST_F(PrecursorSelectionTest, AnAdoptedIndexAnswersTheWindowsAndItsStep) {
+  SpectrumTimeIndex firstTwo;
+  for (std::size_t i = 0; i < 2; ++i) {
+    firstTwo.spectrumIDs.push_back(spectra_[i]->objectID());
+    firstTwo.timeIndex.push_back(1.0 + static_cast<double>(i));
+  }
+  selection_->adoptFragmentSpectrumIndex(std::make_shared<const SpectrumTimeIndex>(firstTwo));
+  EXPECT_EQ(windowTimes(0.5, 9.0), (std::vector<double>{1.0, 2.0})) << "the adopted index, not the stored spectra";
+  EXPECT_EQ(selection_->fragmentChromatogramDeltaTimeMin(), 1.0);
+  selection_->adoptFragmentSpectrumIndex(nullptr);
+  EXPECT_EQ(selection_->fragmentSpectrumIndex()->size(), 2u) << "no index leaves the held one";
+}
+
 TEST_F(PrecursorSelectionTest, TimeLookupAnswersTheFirstStartingAtOrAfter) {
   const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 1}, {2.0, 1}, {2.5, 2}, {7.0, 2}, {1.0, 0}, {1.2, 1}};
   for (auto [t, expected] : cases) EXPECT_EQ(selection_->fragmentSpectrumAtTimePoint(t), spectra_[expected]) << t;

@@ -321,28 +321,6 @@ private:
   std::shared_ptr<const RunSpectrumFiles> files_;
 };
 
-// What reading a run's MS1 spectra by position takes (see traceSpectraByPosition).
-struct TraceSpectraByPosition {
-  const DataLibrary* library = nullptr;
-  std::shared_ptr<const SpectrumModel> model;
-  std::shared_ptr<const SpectrumTimeIndex> index;
-  std::shared_ptr<const RunTraceSpectra> spectra;
-};
-
-// None when the run's traces cannot be read by position; the caller walks the links then.
-std::optional<TraceSpectraByPosition> openTraceSpectraByPosition(Chromatogram& run) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  TraceSpectraByPosition open;
-  open.library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  open.model = run.spectrumModel();
-  if (open.library == nullptr || open.model == nullptr) return std::nullopt;
-  open.index = spectrumIndex(run);
-  if (open.index->empty()) return std::nullopt;
-  open.spectra = traceSpectraByPosition(run, open.index);
-  if (open.spectra == nullptr) return std::nullopt;
-  return open;
-}
-
 using TraceSpectrumVisit = std::function<void(double time, const Spectrum* loaded, const StoredPointsSource& stored)>;
 
 void visitTraceSpectrumAt(const TraceSpectraByPosition& open, const TraceSpectrumReader& reader, std::size_t position,
@@ -368,6 +346,19 @@ bool readTraceSpectraByPosition(Chromatogram& run, double t1, double t2, std::ui
 }
 
 }  // namespace
+
+std::optional<TraceSpectraByPosition> openTraceSpectraByPosition(Chromatogram& run) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  TraceSpectraByPosition open;
+  open.library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  open.model = run.spectrumModel();
+  if (open.library == nullptr || open.model == nullptr) return std::nullopt;
+  open.index = spectrumIndex(run);
+  if (open.index->empty()) return std::nullopt;
+  open.spectra = traceSpectraByPosition(run, open.index);
+  if (open.spectra == nullptr) return std::nullopt;
+  return open;
+}
 
 std::vector<XYPoint> chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(Chromatogram& run, double x1,
                                                                                    double x2, double t1, double t2,
@@ -411,9 +402,14 @@ std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesBetweenTimeAndTime(
 
 std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chromatogram& run,
                                                                            std::span<const XRangeInTimeWindow> traces) {
+  return chromatogramTracesOfXRangesInTimeWindows(
+      run, traces, traces.empty() ? std::nullopt : openTraceSpectraByPosition(run));
+}
+
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(
+    Chromatogram& run, std::span<const XRangeInTimeWindow> traces, const std::optional<TraceSpectraByPosition>& open) {
   std::vector<std::vector<XYPoint>> points(traces.size());
-  const std::optional<TraceSpectraByPosition> open = traces.empty() ? std::nullopt : openTraceSpectraByPosition(run);
-  if (!open) {
+  if (!open || traces.empty()) {
     for (std::size_t i = 0; i < traces.size(); ++i)
       points[i] = chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(
           run, traces[i].range.low, traces[i].range.high, traces[i].t1, traces[i].t2, 1);

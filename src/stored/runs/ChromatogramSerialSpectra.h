@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,7 +18,11 @@
 namespace tessivane {
 
 class Chromatogram;
+class DataLibrary;
 class ProgressManager;
+class SpectrumModel;
+struct RunTraceSpectra;
+struct SpectrumTimeIndex;
 
 // Links the MS1 spectra in ascending start time (formerSpectrum / nextSpectrum) and sets
 // integratedIonCount, numberOfSpectra and duration. importManager (may be null) gets the number of
@@ -64,6 +70,21 @@ struct XRangeInTimeWindow {
 // that cover them. One trace for each request, in their order.
 std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(Chromatogram& run,
                                                                            std::span<const XRangeInTimeWindow> traces);
+// What reading a run's MS1 spectra by position takes: the run's time index and its spectrum list as
+// they agree (RunTraceSpectra), its spectrum model and the data library. Values, usable in any
+// context of the run's store: a reader of many traces of a run whose spectra stay as they are opens
+// them once, so that saves of other objects in between cost no new fetch of the lists.
+struct TraceSpectraByPosition {
+  const DataLibrary* library = nullptr;
+  std::shared_ptr<const SpectrumModel> model;
+  std::shared_ptr<const SpectrumTimeIndex> index;
+  std::shared_ptr<const RunTraceSpectra> spectra;
+};
+// None when the run's traces cannot be read by position; they are read along the links then.
+std::optional<TraceSpectraByPosition> openTraceSpectraByPosition(Chromatogram& run);
+// chromatogramTracesOfXRangesInTimeWindows on spectra opened before (none: as that function reads them).
+std::vector<std::vector<XYPoint>> chromatogramTracesOfXRangesInTimeWindows(
+    Chromatogram& run, std::span<const XRangeInTimeWindow> traces, const std::optional<TraceSpectraByPosition>& opened);
 // The elution start time of the run's chromatographic peak model; 0 when it cannot be told.
 double determineElutionStartPoint(Chromatogram& run);
 

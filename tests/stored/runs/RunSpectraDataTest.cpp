@@ -178,6 +178,22 @@ TEST_F(RunSpectraDataTest, TracesInTheirOwnWindowsAreThoseOfEachTraceAlone) {
   for (const std::vector<XYPoint>& trace : withoutSpectra) EXPECT_TRUE(trace.empty());
 }
 
+// Spectra opened once serve later reads, also after a save of other objects; none opened: the links.
+TEST_F(RunSpectraDataTest, TracesOnSpectraOpenedBeforeAreThoseOpenedForTheRead) {
+  Chromatogram* run = savedRunOfManyPoints();
+  const std::vector<XRangeInTimeWindow> traces{{{105, 115}, 1.0, 2.5}, {{121.5, 132.5}, 2.0, 4.0}, {{139, 99}, 6.5, 5.0}};
+  const std::optional<TraceSpectraByPosition> opened = openTraceSpectraByPosition(*run);
+  ASSERT_TRUE(opened.has_value());
+  const std::vector<std::vector<XYPoint>> expected = chromatogramTracesOfXRangesInTimeWindows(*run, traces);
+  newRun();
+  ASSERT_TRUE(context().save().has_value());
+  context().refreshAllObjects();
+  EXPECT_EQ(chromatogramTracesOfXRangesInTimeWindows(*run, traces, opened), expected);
+  EXPECT_EQ(chromatogramTracesOfXRangesInTimeWindows(*run, traces, std::nullopt), expected);
+  run->setSpectrumModel(nullptr);
+  EXPECT_FALSE(openTraceSpectraByPosition(*run).has_value()) << "without the model the links are walked";
+}
+
 TEST_F(RunSpectraDataTest, ATraceReadsAFileRewrittenUnderItsOwnNameAnew) {
   Chromatogram* run = linkedRun(3);
   save();

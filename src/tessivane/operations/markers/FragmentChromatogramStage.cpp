@@ -22,6 +22,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/quantification/PrecursorSelectionFragmentTraces.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
@@ -84,6 +85,19 @@ Expected<std::vector<MarkerPrecursorEntry>> precursorEntriesOf(ManagedObjectCont
   return entries;
 }
 
+// The selection's fragment spectra read once for all slices of the stage; null when there are none
+// or they cannot be read (each slice then reads them itself).
+std::shared_ptr<const SpectrumTimeIndex> fragmentSpectraOf(ManagedObjectContext& context,
+                                                           const ManagedObjectID& precursorID) {
+  std::shared_ptr<const SpectrumTimeIndex> spectra;
+  (void)context.performAndWait([&] {
+    if (auto* selection = existingObject<PrecursorSelection>(context, precursorID))
+      if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
+        spectra = std::move(index);
+  });
+  return spectra;
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
@@ -95,6 +109,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
     groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
                                                  PredicateValue(markerIDs));
+    groupsRequest.returnsObjectsAsFaults = false;  // each group's fragments are read to count them
     std::int64_t total = 0;
     if (Expected<ObjectList> groups = work->executeFetchRequest(groupsRequest); groups)
       for (ManagedObject* object : *groups)
@@ -151,13 +166,14 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     if (precursor.markerIDs.empty()) continue;
     const std::size_t n = precursor.markerIDs.size();
     const std::size_t size = fragmentSliceSize(n, processors, minimumMarkersPerFragmentSlice);
+    const std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = fragmentSpectraOf(*work, precursor.precursorID);
     std::vector<std::shared_ptr<Operation>> slices;
     for (std::size_t first = 0; first < n && !isCancelled(); first += size) {
       const auto from = precursor.markerIDs.begin() + static_cast<std::ptrdiff_t>(first);
       FragmentWork slice{
           work.get(), chromatogramID,
           std::vector<ManagedObjectID>(from, from + static_cast<std::ptrdiff_t>(std::min(size, n - first))),
-          precursor.precursorID, width};
+          precursor.precursorID, width, selectionSpectra};
       slices.push_back(std::make_shared<BlockOperation>(
           [this, slice = std::move(slice)] { characterizeFragmentsInChromatogram(slice); }));
     }
@@ -180,9 +196,10 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
   const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
   {
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
+    std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
     std::size_t done = 0;
     for (const ManagedObjectID& markerID : work.markerIDs) {
-      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID);
+      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID, selectionSpectra);
       if (isCancelled()) break;
       if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
     }
@@ -193,7 +210,8 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,
                                                                                   ManagedObjectContext& readOnly,
                                                                                   const FragmentWork& work,
-                                                                                  const ManagedObjectID& markerID) {
+                                                                                  const ManagedObjectID& markerID,
+                                                                                  std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra) {
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   std::vector<CachedFragmentTrace> traces;
   (void)sliceContext.performAndWait([&] {
@@ -211,6 +229,11 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
     (void)readOnly.performAndWait([&] {
       auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
       if (selection == nullptr) return;
+      // The slices' cache writes retire the index the store shares, while the spectra it lists stay.
+      if (selectionSpectra)
+        selection->adoptFragmentSpectrumIndex(selectionSpectra);
+      else if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
+        selectionSpectra = std::move(index);
       std::vector<XBounds> ranges;
       for (const auto& [id, mz] : fragments) {
         const Interval range = mzRangeAroundCentroid(model.get(), mz, fragmentDefaultMZHalfWidth);

@@ -50,6 +50,8 @@ struct MarquardtFit;
 class MolecularMarker;
 class OperationQueue;
 class ReadOnlyStoreReader;
+struct SpectrumTimeIndex;
+struct TraceSpectraByPosition;
 
 class MarkerCharacterizationOperation final : public MarkerMultipleSelectionChromatogramOperation {
 public:
@@ -59,6 +61,7 @@ public:
   static constexpr std::size_t minimumMarkersPerMarkerSlice = 50;
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
+  static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
@@ -74,6 +77,8 @@ public:
     ManagedObjectID chromatogramID;
     std::vector<ManagedObjectID> markerIDs;
     double fragmentChromatogramTimeWidth = 0;
+    // The run's MS1 spectra as the stage opened them for all slices; null: the slice opens them.
+    std::shared_ptr<const TraceSpectraByPosition> runSpectra;
   };
   // A slice of stage 2: markers of one precursor selection.
   struct FragmentWork {
@@ -82,6 +87,8 @@ public:
     std::vector<ManagedObjectID> markerIDs;
     ManagedObjectID precursorID;
     double fragmentChromatogramTimeWidth = 0;
+    // The selection's fragment spectra as the stage read them for all slices; null: the slice reads them.
+    std::shared_ptr<const SpectrumTimeIndex> selectionSpectra;
   };
   // A slice of stage 3.
   struct CorrelationWork {
@@ -117,9 +124,11 @@ public:
   // The workers of the stages' slices, and of one marker of stage 2.
   void characterizeMarkersInChromatogram(const MarkerWork& work);
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
-  // readOnly: the slice's context on a read-only coordinator.
+  // readOnly: the slice's context on a read-only coordinator; selectionSpectra: the precursor
+  // selection's fragment spectra, kept by the slice (read by this call when null).
   void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
-                                                   const FragmentWork& work, const ManagedObjectID& markerID);
+                                                   const FragmentWork& work, const ManagedObjectID& markerID,
+                                                   std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);

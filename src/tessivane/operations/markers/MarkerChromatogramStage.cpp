@@ -69,9 +69,12 @@ std::vector<MarkerTracePlan> markerTracePlans(ManagedObjectContext& slice, Chrom
   return plans;
 }
 
-// The traces of a batch of plans read through readOnly; empty for a plan without a trace.
+// The traces of a batch of plans read through readOnly; empty for a plan without a trace. The run's
+// spectra are opened by the first batch and kept for the next ones: the slices' cache writes retire
+// the lists the store shares, while the spectra they list stay.
 std::vector<std::vector<XYPoint>> markerTracesOf(ManagedObjectContext& readOnly, const ManagedObjectID& chromatogramID,
-                                                 std::span<const MarkerTracePlan> batch) {
+                                                 std::span<const MarkerTracePlan> batch,
+                                                 std::optional<TraceSpectraByPosition>& runSpectra) {
   std::vector<std::vector<XYPoint>> traces(batch.size());
   std::vector<XRangeInTimeWindow> requests;
   std::vector<std::size_t> requested;
@@ -84,10 +87,24 @@ std::vector<std::vector<XYPoint>> markerTracesOf(ManagedObjectContext& readOnly,
   (void)readOnly.performAndWait([&] {
     auto* run = existingObject<Chromatogram>(readOnly, chromatogramID);
     if (run == nullptr) return;
-    std::vector<std::vector<XYPoint>> read = chromatogramTracesOfXRangesInTimeWindows(*run, requests);
+    if (!runSpectra) runSpectra = openTraceSpectraByPosition(*run);
+    std::vector<std::vector<XYPoint>> read = chromatogramTracesOfXRangesInTimeWindows(*run, requests, runSpectra);
     for (std::size_t k = 0; k < requested.size(); ++k) traces[requested[k]] = std::move(read[k]);
   });
   return traces;
+}
+
+// The run's MS1 spectra opened once for all slices of the stage; null when they cannot be read by
+// position (each slice then reads as it can).
+std::shared_ptr<const TraceSpectraByPosition> traceSpectraOf(ManagedObjectContext& context,
+                                                             const ManagedObjectID& chromatogramID) {
+  std::shared_ptr<const TraceSpectraByPosition> spectra;
+  (void)context.performAndWait([&] {
+    if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
+      if (std::optional<TraceSpectraByPosition> opened = openTraceSpectraByPosition(*run))
+        spectra = std::make_shared<const TraceSpectraByPosition>(std::move(*opened));
+  });
+  return spectra;
 }
 
 }  // namespace
@@ -101,13 +118,14 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
     progress->setIndicatorValue(0);
   }
   const double width = precursorTimeWidth();
+  const std::shared_ptr<const TraceSpectraByPosition> runSpectra = traceSpectraOf(*managedObjectContext_, chromatogramID);
   std::vector<std::shared_ptr<Operation>> slices;
   for (const WorkSlice& cut :
        workSlices(markerIDs.size(), minimumMarkersPerMarkerSlice, static_cast<std::size_t>(processorCount()))) {
     MarkerWork work{managedObjectContext_.get(), chromatogramID,
                     std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                                  markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
-                    width};
+                    width, runSpectra};
     slices.push_back(
         std::make_shared<BlockOperation>([this, work = std::move(work)] { characterizeMarkersInChromatogram(work); }));
   }
@@ -119,7 +137,7 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
 }
 
 // The slice saves its batches into a context of its own (newSliceCachesContext), written to the
-// store once the slice has ended.
+// store every markersBetweenMarkerCacheWrites markers and once the slice has ended.
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
   const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
@@ -145,11 +163,13 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
   if (plans.empty()) return;
 
   ProgressManager* progress = progressManager().get();
+  std::optional<TraceSpectraByPosition> runSpectra;
+  if (work.runSpectra) runSpectra = *work.runSpectra;
   std::size_t characterized = 0;
   for (std::size_t first = 0; first < plans.size() && !isCancelled(); first += markersBetweenSliceSaves) {
     const std::span<const MarkerTracePlan> batch(plans.begin() + static_cast<std::ptrdiff_t>(first),
                                                  std::min(markersBetweenSliceSaves, plans.size() - first));
-    std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, batch);
+    std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, batch, runSpectra);
     (void)slice->performAndWait([&] {
       for (std::size_t i = 0; i < batch.size(); ++i) {
         bool counted = false;
@@ -167,6 +187,9 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
       (void)readOnly.performAndWait([&] { readOnly.reset(); });
       slice->reset();
     });
+    // Written while the other slices trace, the caches do not all queue for the store's writer
+    // once the slices end.
+    if ((first + batch.size()) % markersBetweenMarkerCacheWrites == 0) writeSliceCaches(sliceCaches);
   }
 }
 

@@ -490,6 +490,27 @@ TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSave
   });
 }
 
+// Slices of more than 50 markers write their caches to the store on the way and go on tracing.
+TEST_F(MarkerCharacterizationOperationTest, SlicesWritingTheirCachesOnTheWayCacheEveryMarker) {
+  Chromatogram* parallel = tinyRun();
+  std::vector<std::size_t> chosen(120);
+  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i % 2;
+  MolecularMarkerGroup* group = markerGroup(chosen);
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto operation = characterization(group, {parallel}, std::make_shared<RecordingProgressManager>());
+  runStage(operation, [&] { operation->markerCharacterization(ids, parallel->objectID()); });
+
+  const std::string key = parallel->objectID().uriRepresentation();
+  inStore([&](ManagedObjectContext& fresh) {
+    std::size_t cached = 0;
+    for (const ManagedObjectID& id : ids)
+      if (auto* marker = existingObject<MolecularMarker>(fresh, id);
+          marker != nullptr && marker->chromatogramsData() && marker->chromatogramsData()->contains(key))
+        ++cached;
+    EXPECT_EQ(cached, ids.size());
+  });
+}
+
 TEST_F(MarkerCharacterizationOperationTest, TheWholeRunGivesEachMarkerItsTimeAndQuantitiesInBothRuns) {
   Chromatogram* first = tinyRun();
   Chromatogram* second = tinyRun();
