@@ -17,6 +17,27 @@ struct KeptFile {
 
 }  // namespace
 
+StoredPointsCache::WorkingSet::WorkingSet(std::size_t files) {
+  StoredPointsCache& cache = shared();
+  std::lock_guard lock(cache.workingSetsMutex_);
+  held_ = cache.workingSets_.insert(files);
+  cache.limitShardsToWorkingSets();
+}
+
+StoredPointsCache::WorkingSet::~WorkingSet() {
+  StoredPointsCache& cache = shared();
+  std::lock_guard lock(cache.workingSetsMutex_);
+  cache.workingSets_.erase(held_);
+  cache.limitShardsToWorkingSets();
+}
+
+// A shard holds its share of the files and as much again: files do not fall evenly into shards.
+void StoredPointsCache::limitShardsToWorkingSets() {
+  const std::size_t perShard =
+      workingSets_.empty() ? SIZE_MAX : 2 * ((*workingSets_.rbegin() + shardCount - 1) / shardCount);
+  for (DerivedValueCache& shard : bytes_) shard.limitEntries(perShard);
+}
+
 StoredPointsCache& StoredPointsCache::shared() {
   static StoredPointsCache cache;
   return cache;
