@@ -31,10 +31,10 @@ StoredPointsCache::WorkingSet::~WorkingSet() {
   cache.limitShardsToWorkingSets();
 }
 
-// A shard holds its share of the files and as much again: files do not fall evenly into shards.
+// A shard holds its share of the files and a quarter more: files do not fall evenly into shards.
 void StoredPointsCache::limitShardsToWorkingSets() {
-  const std::size_t perShard =
-      workingSets_.empty() ? SIZE_MAX : 2 * ((*workingSets_.rbegin() + shardCount - 1) / shardCount);
+  const std::size_t share = workingSets_.empty() ? 0 : (*workingSets_.rbegin() + shardCount - 1) / shardCount;
+  const std::size_t perShard = workingSets_.empty() ? SIZE_MAX : share + share / 4 + 4;
   for (DerivedValueCache& shard : bytes_) shard.limitEntries(perShard);
 }
 

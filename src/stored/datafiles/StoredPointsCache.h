@@ -13,9 +13,10 @@
 //
 // Work that sweeps through a run (each file read a few times within a short stretch of time, not
 // again once the sweep has passed it) holds a WorkingSet for its duration, naming how many files
-// that stretch holds: while one is held the cache keeps at most twice the files the largest held
-// one names (for every reader; files do not fall evenly into shards), so that what it keeps
-// follows the work in hand instead of filling the byte budget with files the sweep has passed.
+// that stretch holds: while one is held the cache keeps about as many files as the largest held
+// one names (a quarter more, as files do not fall evenly into shards; for every reader), so that
+// what it keeps follows the work in hand instead of filling the byte budget with files the sweep
+// has passed.
 //
 // Thread-safe. The files are kept in shards by name, each with its share of the budget and a lock
 // of its own, so that the workers reading a run file by file at once seldom wait for each other.

@@ -24,15 +24,15 @@ TEST(StoredPointsCache, AWorkingSetBoundsTheFilesKeptWhileItIsHeld) {
   StoredPointsCache& cache = StoredPointsCache::shared();
   std::optional<StoredPointsCache::WorkingSet> narrow(std::in_place, 16);
   keepFiles(400, "narrow");
-  // Each shard keeps its share and as much again.
-  EXPECT_LE(cache.keptFiles(), 32u);
+  // Each of the 16 shards keeps its share (1) and a little more (at most 5).
+  EXPECT_LE(cache.keptFiles(), 80u);
   {
     const StoredPointsCache::WorkingSet wide(160);
     keepFiles(400, "wide");
-    EXPECT_GT(cache.keptFiles(), 32u) << "the largest working set held counts";
-    EXPECT_LE(cache.keptFiles(), 320u);
+    EXPECT_GT(cache.keptFiles(), 80u) << "the largest working set held counts";
+    EXPECT_LE(cache.keptFiles(), 256u);
   }
-  EXPECT_LE(cache.keptFiles(), 32u) << "the wide one ended: back to the narrow one at once";
+  EXPECT_LE(cache.keptFiles(), 80u) << "the wide one ended: back to the narrow one at once";
   narrow.reset();
   keepFiles(400, "unbounded");
   EXPECT_GE(cache.keptFiles(), 400u) << "no working set held: only the byte budget bounds the files";

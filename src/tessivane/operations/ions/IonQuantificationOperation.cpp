@@ -41,8 +41,8 @@ constexpr std::string_view ionQuantificationLogCategory = "IonQuantificationOper
 constexpr std::int64_t ionQuantificationInfoPeriod = 10;
 // The stretch of a run the slices read at once, in peak widths: an ion reads up to
 // transferPeakWidths either side of its time (the quantity's extraction less), and the slices,
-// which walk the run side by side, drift apart by about as much again.
-constexpr double sharedWindowPeakWidths = 4.0 * IonQuantificationOperation::transferPeakWidths;
+// which walk the run side by side, drift apart by about half as much again.
+constexpr double sharedWindowPeakWidths = 3.0 * IonQuantificationOperation::transferPeakWidths;
 constexpr int peakWidthSamples = 9;
 
 IonQuantificationOperation::IonPosition ionPositionOf(const ChromatographicIon& ion) {
