@@ -914,9 +914,10 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
       Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
-      for (const BulkObjectValues::Member& member : row.members())
+      for (const BulkObjectValues::Member& member : row.members()) {
         const JoinChange change{member.relationship, key, member.object.primaryKey(), true};
-        if (Expected<void> joined = writeJoinChanges({&change, 1}); !joined) return joined;
+        if (Expected<void> joined = writeJoinChanges(std::span(&change, 1)); !joined) return joined;
+      }
       inserted.push_back(key);
     }
     return {};
