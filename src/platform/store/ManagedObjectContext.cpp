@@ -718,7 +718,10 @@ Expected<void> ManagedObjectContext::save() {
   callWillSave();
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (Expected<void> valid = validateForSave(); !valid) return valid;
-  ObjectIDChanges changes = savedChanges();
+  // The IDs of a large save take long to gather: only a write past the parent or an observer uses them.
+  const bool reportsChanges = (parent_ != nullptr && savesThroughToStore_) ||
+                              NotificationCenter::defaultCenter().hasObserverFor(didSaveNotification, this);
+  const ObjectIDChanges changes = reportsChanges ? savedChanges() : ObjectIDChanges{};
   ++savingDepth_;
   Expected<void> saved = parent_ == nullptr       ? saveToStore(**store)
                          : savesThroughToStore_ ? writeThroughParent(**store, changes)

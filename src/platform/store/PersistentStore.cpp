@@ -48,6 +48,10 @@ constexpr int writerCheckpointPages = 4 * checkpointPages;
 // than SQLite's default cache holds, which then spills them one by one into the log before the
 // commit writes them again.
 constexpr int writerPageCacheKiB = 64 * 1024;
+// Transformables of a save encoded before the writer is taken hold at most this many bytes together;
+// the values past it (a save of many runs with their maps) are encoded one at a time as their rows
+// are written, so that a save never holds the stored form of all its values at once.
+constexpr std::size_t largestEncodedAhead = std::size_t{64} << 20;
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -694,12 +698,17 @@ const EntityDescription* PersistentStore::entityNamed(std::string_view name) con
 
 Expected<void> PersistentStore::save(const SaveRequest& request) {
   if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
+  Expected<std::vector<EncodedValue>> insertedValues = encodeTransformables(request.inserts);
+  if (!insertedValues) return unexpected(insertedValues.error());
+  Expected<std::vector<EncodedValue>> updatedValues = encodeTransformables(request.updates);
+  if (!updatedValues) return unexpected(updatedValues.error());
   std::lock_guard lock(writeMutex_);
   return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict); !inserted) return inserted;
-    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict); !updated) return updated;
-    for (const JoinChange& change : request.joinChanges)
-      if (Expected<void> joined = writeJoinChange(change); !joined) return joined;
+    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, *insertedValues); !inserted)
+      return inserted;
+    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict, *updatedValues); !updated)
+      return updated;
+    if (Expected<void> joined = writeJoinChanges(request.joinChanges); !joined) return joined;
     for (const RowWrite& row : request.deletes)
       if (Expected<void> deleted = deleteRow(row, static_cast<bool>(request.resolveConflict)); !deleted) return deleted;
     return {};
@@ -715,13 +724,50 @@ Error conflictError(const std::string& objectName) {
 
 }  // namespace
 
+// Rows of a few entities alternate: each entity's transformable attributes are listed once.
+Expected<std::vector<PersistentStore::EncodedValue>> PersistentStore::encodeTransformables(
+    const std::vector<RowWrite>& rows) const {
+  std::vector<EncodedValue> encoded;
+  std::size_t encodedBytes = 0;
+  std::vector<std::pair<const EntityDescription*, std::vector<const AttributeDescription*>>> transformables;
+  std::size_t current = 0;
+  for (std::size_t index = 0; index < rows.size() && encodedBytes < largestEncodedAhead; ++index) {
+    const RowWrite& row = rows[index];
+    if (current == transformables.size() || transformables[current].first != row.entity) {
+      current = std::ranges::find(transformables, row.entity, &decltype(transformables)::value_type::first) -
+                transformables.begin();
+      if (current == transformables.size()) {
+        const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+        std::vector<const AttributeDescription*> attributes;
+        for (const AttributeDescription* attribute : row.entity->attributes())
+          if (attribute->attributeType() == AttributeType::transformable &&
+              !mapping.attributeColumns[attribute->index()].empty())
+            attributes.push_back(attribute);
+        transformables.emplace_back(row.entity, std::move(attributes));
+      }
+    }
+    for (const AttributeDescription* attribute : transformables[current].second) {
+      const auto* value = std::get_if<std::any>(&row.attributes[attribute->index()]);
+      if (value == nullptr) continue;  // nil, or a value bindAttribute refuses
+      Expected<Data> bytes = encodeTransformable(*attribute, *value);
+      if (!bytes)
+        return unexpected(
+            bytes.error().withContext(ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation()));
+      encodedBytes += bytes->size();
+      encoded.push_back({index, attribute->index(), std::move(*bytes)});
+    }
+  }
+  return encoded;
+}
+
 Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
-                                          const ConflictResolver& resolver) {
+                                          const ConflictResolver& resolver, std::span<const EncodedValue> encoded) {
   // Rows of a few entities alternate (containers and their children): each entity's statement is
   // looked up once.
   std::vector<std::pair<const EntityDescription*, SqliteStatement>> statements;
   std::size_t current = 0;
-  for (const RowWrite& row : rows) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const RowWrite& row = rows[index];
     if (current == statements.size() || statements[current].first != row.entity) {
       current = std::ranges::find(statements, row.entity, &std::pair<const EntityDescription*, SqliteStatement>::first) -
                 statements.begin();
@@ -732,7 +778,10 @@ Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, boo
         statements.emplace_back(row.entity, std::move(*next));
       }
     }
-    Expected<bool> written = writeRow(statements[current].second, row, inserting);
+    std::size_t encodedCount = 0;
+    while (encodedCount < encoded.size() && encoded[encodedCount].row == index) ++encodedCount;
+    Expected<bool> written = writeRow(statements[current].second, row, inserting, encoded.first(encodedCount));
+    encoded = encoded.subspan(encodedCount);
     if (!written) return unexpected(written.error());
     if (*written) continue;
     if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;
@@ -768,7 +817,8 @@ Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   return writeRow(*statement, row, inserting);
 }
 
-Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting) {
+Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting,
+                                         std::span<const EncodedValue> encoded) {
   struct ResetAtEnd {
     SqliteStatement& statement;
     ~ResetAtEnd() { statement.reset(); }
@@ -784,6 +834,11 @@ Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWr
   int parameter = 4;
   for (const AttributeDescription* attribute : row.entity->attributes()) {
     if (mapping.attributeColumns[attribute->index()].empty()) continue;
+    if (!encoded.empty() && encoded.front().attribute == attribute->index()) {
+      statement.bindBlobWithoutCopy(parameter++, encoded.front().bytes);
+      encoded = encoded.subspan(1);
+      continue;
+    }
     Expected<void> bound = bindAttribute(statement, parameter++, *attribute, row.attributes[attribute->index()]);
     if (!bound) return unexpected(bound.error().withContext(objectName()));
   }
@@ -801,10 +856,8 @@ Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWr
 
 // Join rows go with the row (ON DELETE CASCADE); foreign keys that pointed at it become NULL.
 Expected<void> PersistentStore::deleteRow(const RowWrite& row, bool anyVersion) {
-  const std::string& table = schema_.mapping(*row.entity).table;
-  Expected<SqliteStatement> statement = writer_->statement(
-      anyVersion ? fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1)", table)
-                 : fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1 AND "_version" = ?2)", table));
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+  Expected<SqliteStatement> statement = writer_->statement(anyVersion ? mapping.deleteAnyVersionSql : mapping.deleteSql);
   if (!statement) return unexpected(statement.error());
   statement->bindInteger(1, row.primaryKey);
   if (!anyVersion) statement->bindInteger(2, row.expectedVersion);
@@ -814,17 +867,27 @@ Expected<void> PersistentStore::deleteRow(const RowWrite& row, bool anyVersion) 
   return {};
 }
 
-Expected<void> PersistentStore::writeJoinChange(const JoinChange& change) {
-  const StoreSchema::JoinMapping& join = schema_.join(*change.relationship);
-  std::string sql =
-      change.linked
-          ? fmt::format("INSERT OR IGNORE INTO {} ({}, {}) VALUES (?1, ?2)", join.table, join.ownerColumn, join.memberColumn)
-          : fmt::format("DELETE FROM {} WHERE {} = ?1 AND {} = ?2", join.table, join.ownerColumn, join.memberColumn);
-  Expected<SqliteStatement> statement = writer_->statement(sql);
-  if (!statement) return unexpected(statement.error());
-  statement->bindInteger(1, change.ownerKey);
-  statement->bindInteger(2, change.memberKey);
-  return statement->run();
+// Changes come grouped by relationship (a context keeps them sorted): the statement is looked up
+// once per run of changes of one relationship and direction.
+Expected<void> PersistentStore::writeJoinChanges(std::span<const JoinChange> changes) {
+  std::optional<SqliteStatement> statement;
+  const JoinChange* previous = nullptr;
+  for (const JoinChange& change : changes) {
+    if (previous == nullptr || previous->relationship != change.relationship || previous->linked != change.linked) {
+      statement.reset();
+      const StoreSchema::JoinMapping& join = schema_.join(*change.relationship);
+      Expected<SqliteStatement> next = writer_->statement(change.linked ? join.linkSql : join.unlinkSql);
+      if (!next) return unexpected(next.error());
+      statement.emplace(std::move(*next));
+    }
+    previous = &change;
+    statement->bindInteger(1, change.ownerKey);
+    statement->bindInteger(2, change.memberKey);
+    Expected<void> ran = statement->run();
+    statement->reset();
+    if (!ran) return ran;
+  }
+  return {};
 }
 
 // ---- bulk insertion
@@ -851,9 +914,10 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
       const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
       Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
       if (!done) return unexpected(done.error());
-      for (const BulkObjectValues::Member& member : row.members())
-        if (Expected<void> joined = writeJoinChange({member.relationship, key, member.object.primaryKey(), true}); !joined)
-          return joined;
+      for (const BulkObjectValues::Member& member : row.members()) {
+        const JoinChange change{member.relationship, key, member.object.primaryKey(), true};
+        if (Expected<void> joined = writeJoinChanges(std::span(&change, 1)); !joined) return joined;
+      }
       inserted.push_back(key);
     }
     return {};

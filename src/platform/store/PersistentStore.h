@@ -229,11 +229,25 @@ private:
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
   [[nodiscard]] Expected<std::int64_t> readKeyCounter(SqliteConnection& connection, const EntityDescription& root,
                                                       std::int64_t size);
+  // The stored bytes of a transformable value of a row to write (the row's index among its list),
+  // encoded before the writer is taken: encoding an archive can take longer than writing its row,
+  // and every context's save and key block waits for the writer.
+  struct EncodedValue {
+    std::size_t row;
+    std::size_t attribute;  // the attribute's index
+    Data bytes;
+  };
+  // The encoded transformables of rows (of the first rows, up to a byte budget), in row and attribute
+  // order. An error names the object.
+  [[nodiscard]] Expected<std::vector<EncodedValue>> encodeTransformables(const std::vector<RowWrite>& rows) const;
+  // encoded: encodeTransformables(rows).
   [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
-                                         const ConflictResolver& resolver);
+                                         const ConflictResolver& resolver, std::span<const EncodedValue> encoded);
   [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
-  // The same with the statement of the row's entity (insertSql or updateSql), which it leaves reset.
-  [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting);
+  // The same with the statement of the row's entity (insertSql or updateSql), which it leaves reset,
+  // and the row's encoded transformables (those not among them are encoded here).
+  [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting,
+                                        std::span<const EncodedValue> encoded = {});
   [[nodiscard]] Expected<void> resolveConflict(const RowWrite& row, const ConflictResolver& resolver);
   [[nodiscard]] Expected<void> deleteRow(const RowWrite& row, bool anyVersion);
   // keepsLarge: a row of largeRowBytes or more is kept (on read connections only: the writer may
@@ -253,7 +267,7 @@ private:
   // nullopt when none is kept for it or it changed (the caller reads it).
   [[nodiscard]] Expected<std::optional<Row>> keptLargeRow(SqliteConnection& connection, const EntityDescription& entity,
                                                           std::int64_t primaryKey);
-  [[nodiscard]] Expected<void> writeJoinChange(const JoinChange& change);
+  [[nodiscard]] Expected<void> writeJoinChanges(std::span<const JoinChange> changes);
   // The row in the columns of selectSql, from firstColumn on (selectManySql: 1).
   [[nodiscard]] Expected<Row> readRow(const EntityDescription& entity, std::int64_t primaryKey,
                                       const SqliteStatement& statement, int firstColumn = 0) const;

@@ -61,6 +61,13 @@ constexpr std::string_view keysFromJson = "(SELECT \"value\" FROM json_each(?1))
 
 constexpr std::string_view attributeIndexPrefix = "_index.";
 
+StoreSchema::JoinMapping joinMapping(const std::string& table, std::string ownerColumn, std::string memberColumn) {
+  std::string linkSql =
+      fmt::format("INSERT OR IGNORE INTO {} ({}, {}) VALUES (?1, ?2)", table, ownerColumn, memberColumn);
+  std::string unlinkSql = fmt::format("DELETE FROM {} WHERE {} = ?1 AND {} = ?2", table, ownerColumn, memberColumn);
+  return {table, std::move(ownerColumn), std::move(memberColumn), std::move(linkSql), std::move(unlinkSql)};
+}
+
 }  // namespace
 
 std::string StoreSchema::quoted(std::string_view identifier) {
@@ -208,6 +215,8 @@ void StoreSchema::mapEntity(const EntityDescription& entity, const std::unordere
       fmt::format("UPDATE {} SET {} WHERE \"_pk\" = ?1 AND \"_version\" = ?3", mapping.table, updates);
   mapping.selectKeysSql =
       fmt::format("SELECT \"_pk\", \"_entity\" FROM {} WHERE \"_entity\" = ?1 ORDER BY \"_pk\"", mapping.table);
+  mapping.deleteSql = fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1 AND "_version" = ?2)", mapping.table);
+  mapping.deleteAnyVersionSql = fmt::format(R"(DELETE FROM {} WHERE "_pk" = ?1)", mapping.table);
   mapping.kindOfEntityNames.clear();
   for (const EntityDescription* kind : treeOf(entity)) mapping.kindOfEntityNames.push_back(kind->name());
   mapping.selectKeysWithSubentitiesSql =
@@ -233,12 +242,12 @@ void StoreSchema::mapJoin(const RelationshipDescription& relationship) {
           table, ownerRoot, memberRoot));
   addObject("index", tableName + "._member",
             fmt::format("CREATE INDEX {} ON {} (\"_member\")", quoted(tableName + "._member"), table));
-  joins_.emplace(&owner, JoinMapping{table, "\"_owner\"", "\"_member\""});
+  joins_.emplace(&owner, joinMapping(table, "\"_owner\"", "\"_member\""));
   for (const auto& [side, column] : {std::pair(&owner.entity().rootEntity(), "\"_owner\""),
                                      std::pair(&owner.destinationEntity().rootEntity(), "\"_member\"")})
     referenceClearing_[side].push_back(fmt::format("DELETE FROM {} WHERE {}", table, column));
   if (&owner.inverseRelationship() != &owner)
-    joins_.emplace(&owner.inverseRelationship(), JoinMapping{table, "\"_member\"", "\"_owner\""});
+    joins_.emplace(&owner.inverseRelationship(), joinMapping(table, "\"_member\"", "\"_owner\""));
 }
 
 void StoreSchema::mapToMany(const RelationshipDescription& relationship) {

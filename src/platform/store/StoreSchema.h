@@ -38,6 +38,10 @@ public:
     std::string selectKeysSql;
     std::string selectKeysWithSubentitiesSql;
     std::vector<std::string> kindOfEntityNames;
+    // DELETE of the row with _pk ?1 when its _version is ?2, and of the row with _pk ?1 whatever its
+    // version.
+    std::string deleteSql;
+    std::string deleteAnyVersionSql;
   };
 
   // The table of a many-to-many pair, seen from one of its two relationships.
@@ -45,6 +49,9 @@ public:
     std::string table;
     std::string ownerColumn;   // holds the primary key of the relationship's own object
     std::string memberColumn;  // holds the primary key of the destination
+    // Adds the pair (?1 = owner key, ?2 = member key) unless it is there; removes it.
+    std::string linkSql;
+    std::string unlinkSql;
   };
 
   // A table or index of the schema as "sqlite_master" lists it: the name unquoted, the statement

@@ -87,6 +87,44 @@ TEST_F(ManagedObjectContextTest, EveryAttributeTypeRoundTripsThroughTheStore) {
   EXPECT_EQ(sample->scratch(), std::nullopt) << "transient attributes are not stored";
 }
 
+// A save encodes the transformables of all its rows before it writes them: each value must reach
+// its own row, whatever rows without one lie between.
+TEST_F(ManagedObjectContextTest, TransformablesOfManyRowsReachTheirOwnRows) {
+  const auto peaksOf = [](int i) -> std::optional<PeakList> {
+    if (i % 3 == 1) return std::nullopt;
+    return PeakList{{static_cast<double>(i), i + 0.5, i * 10.0}};
+  };
+  {
+    auto container = open();
+    ManagedObjectContext& context = container->viewContext();
+    for (int i = 0; i < 12; ++i) {
+      Sample* sample = insert(context);
+      sample->setLabel(std::to_string(i));
+      if (std::optional<PeakList> peaks = peaksOf(i)) sample->setPeaks(*peaks);
+      if (i % 4 == 0) insert<Tag>(context, "Tag");
+    }
+    ASSERT_TRUE(context.save().has_value());
+    Expected<ObjectList> samples = context.executeFetchRequest({.entityName = "Sample"});
+    ASSERT_TRUE(samples.has_value());
+    for (ManagedObject* object : *samples) {
+      auto* sample = static_cast<Sample*>(object);
+      const int i = std::stoi(sample->label().value_or("-1"));
+      if (i % 2 == 0) sample->setPeaks(PeakList{{-1.0 * i}});
+      if (i == 3) sample->setLabel("3");  // an update without a transformable change
+    }
+    ASSERT_TRUE(context.save().has_value());
+  }
+  auto container = open();
+  Expected<ObjectList> samples = container->viewContext().executeFetchRequest({.entityName = "Sample"});
+  ASSERT_TRUE(samples.has_value());
+  ASSERT_EQ(samples->size(), 12u);
+  for (ManagedObject* object : *samples) {
+    auto* sample = static_cast<Sample*>(object);
+    const int i = std::stoi(sample->label().value_or("-1"));
+    EXPECT_EQ(sample->peaks(), i % 2 == 0 ? PeakList{{-1.0 * i}} : peaksOf(i)) << "sample " << i;
+  }
+}
+
 TEST_F(ManagedObjectContextTest, NilAndEmptyValuesRoundTripApart) {
   {
     auto container = open();
