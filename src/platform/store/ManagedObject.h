@@ -140,8 +140,9 @@ public:
   ManagedObject& operator=(const ManagedObject&) = delete;
 
   // A new object of class T (ManagedObject or a subclass) for the context. Asked for room, it is made
-  // with its attribute values and relationship slots in the same piece of memory, cut from the context's ObjectBlocks, which
-  // take it back when the context is reset or ends; other objects come from the heap.
+  // with its attribute values and relationship slots in the same piece of memory, cut from the
+  // context's ObjectBlocks, which take it back when the context is reset or ends; other objects come
+  // from the heap.
   template <typename T> static std::unique_ptr<ManagedObject> make(const ManagedObjectInit& init);
   static void* operator new(std::size_t size) { return ::operator new(size); }
   static void operator delete(void* object) { ::operator delete(object); }

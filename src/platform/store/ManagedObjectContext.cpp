@@ -122,9 +122,13 @@ ManagedObject* ManagedObjectContext::findRegistered(const EntityDescription& ent
 }
 
 ManagedObject& ManagedObjectContext::registeredObject(const EntityDescription& entity, std::int64_t primaryKey) {
-  auto [slot, isNew] = registered_.tryEmplace(ObjectKey{&entity.rootEntity(), primaryKey});
-  if (isNew) slot->object = entity.makeObject(ManagedObjectInit(entity, *this, primaryKey));
-  return *slot->object;
+  const ObjectKey key{&entity.rootEntity(), primaryKey};
+  if (ManagedObject* registered = registered_.find(key)) return *registered;
+  // Made before its entry: an entry's place holds only until the table changes.
+  std::unique_ptr<ManagedObject> object = entity.makeObject(ManagedObjectInit(entity, *this, primaryKey));
+  ManagedObject& made = *object;
+  registered_.tryEmplace(key).first->object = std::move(object);
+  return made;
 }
 
 Expected<FetchResult> ManagedObjectContext::execute(const FetchRequest& request) {
@@ -968,12 +972,14 @@ Expected<void> ManagedObjectContext::applyChildChanges(ObjectChanges&& changes) 
 Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& changes) {
   for (const ObjectChanges::Changed& changed : changes.changed) {
     if (!changed.inserted) continue;
-    auto [slot, isNew] = registered_.tryEmplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});
-    if (!isNew) continue;
-    slot->object = changed.object.entity->makeObject(
+    const ObjectKey key{&changed.object.entity->rootEntity(), changed.object.primaryKey};
+    if (registered_.find(key) != nullptr) continue;
+    std::unique_ptr<ManagedObject> object = changed.object.entity->makeObject(
         ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
-    slot->object->becomeInserted();
-    listPending(inserted_, *slot->object);
+    object->becomeInserted();
+    ManagedObject& inserted = *object;
+    registered_.tryEmplace(key).first->object = std::move(object);
+    listPending(inserted_, inserted);
   }
   // The changed objects that are faults here are read in one request rather than one by one.
   ObjectList changedObjects;
