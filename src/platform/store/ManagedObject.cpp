@@ -26,7 +26,8 @@ ManagedObject::ManagedObject(const ManagedObjectInit& init)
       context_(init.context),
       primaryKey_(init.primaryKey),
       inContextBlocks_(init.inContextBlocks),
-      attributes_(init.valueRoom, init.entity->attributes().size()) {}
+      attributes_(init.valueRoom, init.entity->attributes().size()),
+      relationships_(init.slotRoom, init.entity->relationships().size()) {}
 
 ManagedObject::~ManagedObject() = default;
 
@@ -68,7 +69,7 @@ void ManagedObject::becomeInserted() {
   attributes_.makeNil(entity_->attributes().size());
   for (const AttributeDescription* attribute : entity_->attributes())
     attributes_[attribute->index()] = attribute->defaultValue();
-  relationships_.resize(entity_->relationships().size());
+  relationships_.makeEmpty(entity_->relationships().size());
 }
 
 // ---- observation funnel and change marks
@@ -268,23 +269,28 @@ Expected<PropertyValue> ManagedObject::checkedValueForKey(std::string_view key, 
   const RelationshipDescription* relationship = entity_->relationship(key);
   if (relationship == nullptr)
     return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
+  return checkedRelationshipValue(*relationship, std::move(value));
+}
+
+Expected<PropertyValue> ManagedObject::checkedRelationshipValue(const RelationshipDescription& relationship,
+                                                                PropertyValue value) const {
   auto wrongKind = [&] {
     return unexpected(Error::invalidArgument(fmt::format("{}.{}: a value of kind {} cannot be set on a {} relationship",
-                                                         entity_->name(), key, propertyValueKindName(value),
-                                                         relationship->isToMany() ? "to-many" : "to-one")));
+                                                         entity_->name(), relationship.name(), propertyValueKindName(value),
+                                                         relationship.isToMany() ? "to-many" : "to-one")));
   };
-  if (relationship->isToMany()) {
+  if (relationship.isToMany()) {
     if (isNil(value)) return PropertyValue(ObjectList());
     const ObjectList* objects = std::get_if<ObjectList>(&value);
     if (objects == nullptr) return wrongKind();
     for (const ManagedObject* member : *objects)
-      if (Expected<void> checked = checkDestination(*relationship, member); !checked) return unexpected(checked.error());
+      if (Expected<void> checked = checkDestination(relationship, member); !checked) return unexpected(checked.error());
     return value;
   }
   if (isNil(value)) return value;
   ManagedObject** object = std::get_if<ManagedObject*>(&value);
   if (object == nullptr) return wrongKind();
-  if (Expected<void> checked = checkDestination(*relationship, *object); !checked) return unexpected(checked.error());
+  if (Expected<void> checked = checkDestination(relationship, *object); !checked) return unexpected(checked.error());
   return value;
 }
 
@@ -297,15 +303,32 @@ Expected<void> ManagedObject::setValueForKey(std::string_view key, PropertyValue
   return (*rule)(*this, std::move(*checked));
 }
 
+Expected<void> ManagedObject::setValueForAttribute(const AttributeDescription& attribute, PropertyValue value) {
+  const std::span<const AttributeDescription* const> attributes = entity_->attributes();
+  if (attribute.index() >= attributes.size() || attributes[attribute.index()] != &attribute)
+    return unexpected(Error::notFound(fmt::format("entity {} has no attribute \"{}\"", entity_->name(), attribute.name())));
+  const SetterRules* rules = setterRules();
+  if (rules != nullptr && rules->find(attribute.name()) != nullptr) return setValueForKey(attribute.name(), std::move(value));
+  Expected<PropertyValue> coerced = coerceAttributeValue(attribute, entity_->name(), std::move(value));
+  if (!coerced) return unexpected(coerced.error());
+  return setAttributeChecked(attribute, std::move(*coerced));
+}
+
 Expected<void> ManagedObject::setModeledValueForKey(std::string_view key, PropertyValue value) {
-  Expected<PropertyValue> checked = checkedValueForKey(key, std::move(value));
+  // The property is looked up once: an import sets millions of values this way.
+  if (const AttributeDescription* attribute = entity_->attribute(key)) {
+    Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
+    if (!coerced) return unexpected(coerced.error());
+    return setAttributeChecked(*attribute, std::move(*coerced));
+  }
+  const RelationshipDescription* relationship = entity_->relationship(key);
+  if (relationship == nullptr)
+    return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
+  Expected<PropertyValue> checked = checkedRelationshipValue(*relationship, std::move(value));
   if (!checked) return unexpected(checked.error());
-  if (const AttributeDescription* attribute = entity_->attribute(key))
-    return setAttributeChecked(*attribute, std::move(*checked));
-  const RelationshipDescription& relationship = *entity_->relationship(key);
-  if (relationship.isToMany()) return replaceToMany(relationship, std::get<ObjectList>(*checked));
+  if (relationship->isToMany()) return replaceToMany(*relationship, std::get<ObjectList>(*checked));
   ManagedObject* const* object = std::get_if<ManagedObject*>(&*checked);
-  return setToOneChecked(relationship, object != nullptr ? *object : nullptr);
+  return setToOneChecked(*relationship, object != nullptr ? *object : nullptr);
 }
 
 Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, PropertyValue value) {
@@ -443,7 +466,9 @@ Expected<void> ManagedObject::linkToOne(const RelationshipDescription& relations
   }
   if (value != nullptr) {
     if (inverse.isToMany()) {
-      if (Expected<void> joined = value->joinInverse(inverse, this); !joined) return joined;
+      // A new object that pointed nowhere is in no set yet: it joins without a membership lookup.
+      const bool joinsAsNew = isInserted_ && *old == nullptr;
+      if (Expected<void> joined = value->joinInverse(inverse, this, joinsAsNew); !joined) return joined;
     } else {
       Expected<ManagedObject*> previous = value->resolveToOne(inverse);
       if (!previous) return unexpected(previous.error());
@@ -484,7 +509,7 @@ Expected<void> ManagedObject::removeMember(const RelationshipDescription& relati
   return {};
 }
 
-Expected<void> ManagedObject::joinInverse(const RelationshipDescription& inverse, ManagedObject* member) {
+Expected<void> ManagedObject::joinInverse(const RelationshipDescription& inverse, ManagedObject* member, bool isNewMember) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
   RelationshipSlot& slot = relationships_[inverse.index()];
   if (slot.members == nullptr && !isInserted_) {
@@ -492,7 +517,7 @@ Expected<void> ManagedObject::joinInverse(const RelationshipDescription& inverse
   } else if (Expected<ToManyMembers*> members = loadedMembers(inverse); !members) {
     return unexpected(members.error());
   }
-  insertMemberSlot(inverse, member);
+  insertMemberSlot(inverse, member, isNewMember);
   return {};
 }
 
@@ -516,12 +541,15 @@ Expected<void> ManagedObject::setToOneSlot(const RelationshipDescription& relati
   return {};
 }
 
-void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member) {
+void ManagedObject::insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member, bool isNewMember) {
   RelationshipSlot& slot = relationships_[relationship.index()];
   ToManyMembers& members = slot.members != nullptr ? *slot.members : *slot.joinedUnread;
-  if (members.contains(member)) return;
+  if (!isNewMember && members.contains(member)) return;
   willChangeSlot(relationship, ChangeKind::insertion);
-  members.insert(member);
+  if (isNewMember)
+    members.append(member);
+  else
+    members.insert(member);
   didChangeSlot(relationship, ChangeKind::insertion);
 }
 

@@ -79,6 +79,7 @@
 #include "platform/store/PropertyBits.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/RelationshipSet.h"
+#include "platform/store/RelationshipSlots.h"
 #include "platform/store/ToManyMembers.h"
 
 namespace tessivane {
@@ -92,7 +93,8 @@ class ManagedObjectInit {
 private:
   friend class ManagedObjectContext;
   friend class ManagedObject;
-  // withValueRoom: the object is made with room for its attribute values in its own block.
+  // withValueRoom: the object is made with room for its attribute values and relationship slots in
+  // its own block.
   ManagedObjectInit(const EntityDescription& entity, ManagedObjectContext& context, std::int64_t primaryKey,
                     bool withValueRoom = false)
       : entity(&entity), context(&context), primaryKey(primaryKey), withValueRoom(withValueRoom) {}
@@ -101,6 +103,7 @@ private:
   std::int64_t primaryKey;
   bool withValueRoom;
   void* valueRoom = nullptr;       // set by ManagedObject::make
+  void* slotRoom = nullptr;        // likewise
   bool inContextBlocks = false;  // likewise: the object lives in its context's ObjectBlocks
 };
 
@@ -137,8 +140,9 @@ public:
   ManagedObject& operator=(const ManagedObject&) = delete;
 
   // A new object of class T (ManagedObject or a subclass) for the context. Asked for room, it is made
-  // with its attribute values in the same piece of memory, cut from the context's ObjectBlocks, which
-  // take it back when the context is reset or ends; other objects come from the heap.
+  // with its attribute values and relationship slots in the same piece of memory, cut from the
+  // context's ObjectBlocks, which take it back when the context is reset or ends; other objects come
+  // from the heap.
   template <typename T> static std::unique_ptr<ManagedObject> make(const ManagedObjectInit& init);
   static void* operator new(std::size_t size) { return ::operator new(size); }
   static void operator delete(void* object) { ::operator delete(object); }
@@ -168,6 +172,9 @@ public:
   // the object's class has a setter rule (setterRules) runs the class's setter with the checked
   // value; any other key is stored as setModeledValueForKey stores it.
   [[nodiscard]] Expected<void> setValueForKey(std::string_view key, PropertyValue value);
+  // The same for an attribute of the object's entity already looked up, as a reader that sets
+  // millions of values by name does once per name.
+  [[nodiscard]] Expected<void> setValueForAttribute(const AttributeDescription& attribute, PropertyValue value);
   // The store's own setter of a modeled property, whatever rule the class has for it: the value is
   // checked as above, observers hear the change and inverse relationships are kept in step. For a
   // class's setter that adds to the plain change, and for restoring values as they were stored.
@@ -231,14 +238,7 @@ private:
   friend class ManagedObjectContext;
   friend class RelationshipSet;
 
-  struct RelationshipSlot {
-    ManagedObject* object = nullptr;         // to-one, once resolved
-    std::int64_t unresolvedKey = 0;          // to-one primary key read from the row, not yet an object
-    std::unique_ptr<ToManyMembers> members;  // to-many, once read (an inserted object's: on first use)
-    // To-many not yet read: the objects that joined it through their to-one inverse since the load,
-    // taken into members when the set is read. Adding to a large set thus never reads it.
-    std::unique_ptr<ToManyMembers> joinedUnread;
-  };
+  using RelationshipSlot = tessivane::RelationshipSlot;
   // The row's values as they were loaded, kept from the first change on, for merging with the store.
   struct CommittedValues {
     std::vector<PropertyValue> attributes;
@@ -281,6 +281,8 @@ private:
 
   // The value of key as setValueForKey accepts it (coerced attribute, checked destinations).
   [[nodiscard]] Expected<PropertyValue> checkedValueForKey(std::string_view key, PropertyValue value) const;
+  [[nodiscard]] Expected<PropertyValue> checkedRelationshipValue(const RelationshipDescription& relationship,
+                                                                 PropertyValue value) const;
   [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
   [[nodiscard]] Expected<void> replaceToMany(const RelationshipDescription& relationship, const ObjectList& value);
@@ -292,11 +294,13 @@ private:
   [[nodiscard]] Expected<void> removeMember(const RelationshipDescription& relationship, ManagedObject* member);
   // The to-many side of a to-one link: the set is read only when it already was, or its object is
   // new; otherwise the change is kept for the read.
-  [[nodiscard]] Expected<void> joinInverse(const RelationshipDescription& inverse, ManagedObject* member);
+  // isNewMember: the caller knows member is not in the set (it skips the membership lookup).
+  [[nodiscard]] Expected<void> joinInverse(const RelationshipDescription& inverse, ManagedObject* member,
+                                           bool isNewMember = false);
   [[nodiscard]] Expected<void> leaveInverse(const RelationshipDescription& inverse, ManagedObject* member);
   // Raw edits of this side only; the member edits require the set loaded, or joinedUnread made.
   [[nodiscard]] Expected<void> setToOneSlot(const RelationshipDescription& relationship, ManagedObject* value);
-  void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member);
+  void insertMemberSlot(const RelationshipDescription& relationship, ManagedObject* member, bool isNewMember = false);
   // The change funnel around a raw edit of a relationship slot.
   void willChangeSlot(const RelationshipDescription& relationship, ChangeKind kind);
   void didChangeSlot(const RelationshipDescription& relationship, ChangeKind kind);
@@ -342,18 +346,22 @@ private:
   PropertyBits changedProperties_;
   std::unique_ptr<CommittedValues> committed_;     // set from the first change until save
   AttributeValues attributes_;                   // by attribute index; none while a fault
-  std::vector<RelationshipSlot> relationships_;  // by relationship index
+  RelationshipSlots relationships_;              // by relationship index
 };
 
 template <typename T> std::unique_ptr<ManagedObject> ManagedObject::make(const ManagedObjectInit& init) {
   static_assert(std::is_base_of_v<ManagedObject, T>);
   static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && alignof(PropertyValue) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  const std::size_t valueCount = init.withValueRoom ? init.entity->attributes().size() : 0;
-  if (valueCount == 0) return std::unique_ptr<ManagedObject>(new T(init));
+  static_assert(sizeof(PropertyValue) % alignof(RelationshipSlot) == 0);
+  if (!init.withValueRoom) return std::unique_ptr<ManagedObject>(new T(init));
+  const std::size_t valueCount = init.entity->attributes().size();
+  const std::size_t slotCount = init.entity->relationships().size();
   constexpr std::size_t roomOffset = (sizeof(T) + alignof(PropertyValue) - 1) / alignof(PropertyValue) * alignof(PropertyValue);
-  void* block = objectMemoryOfContext(*init.context, roomOffset + valueCount * sizeof(PropertyValue));
+  const std::size_t slotOffset = roomOffset + valueCount * sizeof(PropertyValue);
+  void* block = objectMemoryOfContext(*init.context, slotOffset + slotCount * sizeof(RelationshipSlot));
   ManagedObjectInit withRoom = init;
-  withRoom.valueRoom = static_cast<std::byte*>(block) + roomOffset;
+  withRoom.valueRoom = valueCount > 0 ? static_cast<std::byte*>(block) + roomOffset : nullptr;
+  withRoom.slotRoom = slotCount > 0 ? static_cast<std::byte*>(block) + slotOffset : nullptr;
   withRoom.inContextBlocks = true;
   // A constructor that throws leaves the piece to the blocks, which take it back with the rest.
   return std::unique_ptr<ManagedObject>(::new (block) T(withRoom));

@@ -77,7 +77,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
       (*entity)->makeObject(ManagedObjectInit(**entity, *this, *primaryKey, /*withValueRoom=*/true));
   object->becomeInserted();
   ManagedObject* inserted = object.get();
-  registered_.emplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
+  registered_.tryEmplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}).first->object = std::move(object);
   listPending(inserted_, *inserted);
   inserted->awakeFromInsert();
   return inserted;
@@ -118,14 +118,17 @@ Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk
 }
 
 ManagedObject* ManagedObjectContext::findRegistered(const EntityDescription& entity, std::int64_t primaryKey) const {
-  auto found = registered_.find(ObjectKey{&entity.rootEntity(), primaryKey});
-  return found == registered_.end() ? nullptr : found->second.get();
+  return registered_.find(ObjectKey{&entity.rootEntity(), primaryKey});
 }
 
 ManagedObject& ManagedObjectContext::registeredObject(const EntityDescription& entity, std::int64_t primaryKey) {
-  auto [slot, isNew] = registered_.try_emplace(ObjectKey{&entity.rootEntity(), primaryKey});
-  if (isNew) slot->second = entity.makeObject(ManagedObjectInit(entity, *this, primaryKey));
-  return *slot->second;
+  const ObjectKey key{&entity.rootEntity(), primaryKey};
+  if (ManagedObject* registered = registered_.find(key)) return *registered;
+  // Made before its entry: an entry's place holds only until the table changes.
+  std::unique_ptr<ManagedObject> object = entity.makeObject(ManagedObjectInit(entity, *this, primaryKey));
+  ManagedObject& made = *object;
+  registered_.tryEmplace(key).first->object = std::move(object);
+  return made;
 }
 
 Expected<FetchResult> ManagedObjectContext::execute(const FetchRequest& request) {
@@ -353,8 +356,7 @@ ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) con
 void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
   object.rowVersion_ = state.version;
   object.attributes_.assign(std::move(state.attributes));
-  object.relationships_.clear();
-  object.relationships_.resize(object.entity().relationships().size());
+  object.relationships_.makeEmpty(object.entity().relationships().size());
   for (std::size_t i = 0; i < state.toOnes.size(); ++i) {
     ManagedObject::RelationshipSlot& slot = object.relationships_[i];
     if (state.toOnes[i].entity != nullptr)
@@ -582,7 +584,7 @@ bool ManagedObjectContext::hasChanges() const {
 ObjectList ManagedObjectContext::registeredObjects() const {
   ObjectList objects;
   objects.reserve(registered_.size());
-  for (const auto& [key, object] : registered_) objects.push_back(object.get());
+  for (const RegisteredObjects::Entry& entry : registered_) objects.push_back(entry.object.get());
   return objects;
 }
 
@@ -898,10 +900,8 @@ void ManagedObjectContext::discard(ManagedObject& object) {
   object.isInserted_ = false;
   object.isUpdated_ = false;
   object.forgetChanges();
-  auto found = registered_.find(ObjectKey{&object.entity().rootEntity(), object.primaryKey_});
-  if (found == registered_.end() || found->second.get() != &object) return;
-  discarded_.push_back(std::move(found->second));
-  registered_.erase(found);
+  std::unique_ptr<ManagedObject> taken = registered_.take(ObjectKey{&object.entity().rootEntity(), object.primaryKey_}, &object);
+  if (taken != nullptr) discarded_.push_back(std::move(taken));
 }
 
 // The URIs are made only for an observer to read.
@@ -975,12 +975,14 @@ Expected<void> ManagedObjectContext::applyChildChanges(ObjectChanges&& changes) 
 Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& changes) {
   for (const ObjectChanges::Changed& changed : changes.changed) {
     if (!changed.inserted) continue;
-    auto [slot, isNew] = registered_.try_emplace(ObjectKey{&changed.object.entity->rootEntity(), changed.object.primaryKey});
-    if (!isNew) continue;
-    slot->second = changed.object.entity->makeObject(
+    const ObjectKey key{&changed.object.entity->rootEntity(), changed.object.primaryKey};
+    if (registered_.find(key) != nullptr) continue;
+    std::unique_ptr<ManagedObject> object = changed.object.entity->makeObject(
         ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
-    slot->second->becomeInserted();
-    listPending(inserted_, *slot->second);
+    object->becomeInserted();
+    ManagedObject& inserted = *object;
+    registered_.tryEmplace(key).first->object = std::move(object);
+    listPending(inserted_, inserted);
   }
   // The changed objects that are faults here are read in one request rather than one by one.
   ObjectList changedObjects;
@@ -1111,8 +1113,8 @@ Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
 }
 
 void ManagedObjectContext::refreshAllObjects() {
-  for (auto& [key, object] : registered_)
-    if (!object->hasChanges()) object->turnIntoFault();
+  for (RegisteredObjects::Entry& entry : registered_)
+    if (!entry.object->hasChanges()) entry.object->turnIntoFault();
 }
 
 }  // namespace tessivane

@@ -57,6 +57,7 @@
 #include "platform/store/PendingObjectRegistry.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PropertyValue.h"
+#include "platform/store/RegisteredObjects.h"
 
 namespace tessivane {
 
@@ -265,16 +266,7 @@ private:
   friend class ManagedObject;
   friend class FetchRequestExecution;
 
-  struct ObjectKey {
-    const EntityDescription* root;
-    std::int64_t primaryKey;
-    friend bool operator==(const ObjectKey&, const ObjectKey&) = default;
-  };
-  struct ObjectKeyHash {
-    std::size_t operator()(const ObjectKey& key) const noexcept {
-      return std::hash<std::int64_t>{}(key.primaryKey) ^ std::hash<const void*>{}(key.root);
-    }
-  };
+  using ObjectKey = RegisteredObjects::Key;
   // A pending change of a many-to-many join row: (owner side relationship, owner key, member key).
   using JoinKey = std::tuple<const RelationshipDescription*, std::int64_t, std::int64_t>;
 
@@ -401,7 +393,7 @@ private:
   bool importing_ = false;
   // The memory of the inserted objects: declared before the objects, so that it outlives them.
   ObjectBlocks objectBlocks_;
-  std::unordered_map<ObjectKey, std::unique_ptr<ManagedObject>, ObjectKeyHash> registered_;
+  RegisteredObjects registered_;
   ObjectList inserted_;
   ObjectList updated_;
   ObjectList deleted_;

@@ -63,7 +63,7 @@ void restoreAttribute(ManagedObject& object, const AttributeDescription& attribu
   if (!value) return;
   // The value has the attribute's own form, so only a fault that cannot be fired refuses it;
   // the attribute then stays as it is, like any other text that cannot be used.
-  (void)object.setValueForKey(attribute.name(), std::move(*value));
+  (void)object.setValueForAttribute(attribute, std::move(*value));
 }
 
 }  // namespace

@@ -130,6 +130,24 @@ TEST_F(SetterRulesTest, SettingByKeyRunsTheClassSetterWithTheCheckedValue) {
   EXPECT_EQ(account->balance(), 3.0);
 }
 
+// Setting an attribute already looked up is setting by its name: the class's setter runs, and an
+// attribute of another entity is refused.
+TEST_F(SetterRulesTest, SettingByAttributeRunsTheClassSetterAndRefusesAnotherEntitysAttribute) {
+  Account* account = insert();
+  const EntityDescription& entity = account->entity();
+  ASSERT_TRUE(account->setValueForAttribute(*entity.attribute("balance"), 7.0f).has_value());
+  ASSERT_TRUE(account->setValueForAttribute(*entity.attribute("note"), std::string("kept")).has_value());
+  EXPECT_THAT(account->setterLog, ElementsAre("balance"));
+  EXPECT_EQ(account->balance(), 7.0);
+  EXPECT_EQ(account->note(), "kept");
+  EXPECT_FALSE(account->setValueForAttribute(*entity.attribute("balance"), std::string("ten")).has_value());
+
+  const EntityDescription* other = accountModel()->entityNamed("Account").value();
+  Expected<void> foreign = insert<Entry>("Entry")->setValueForAttribute(*other->attribute("note"), std::string("x"));
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_THAT(foreign.error().message(), HasSubstr("has no attribute \"note\""));
+}
+
 TEST_F(SetterRulesTest, PrimitiveSetIsHeardByNoObserverButSaved) {
   Account* account = insert();
   ASSERT_TRUE(context().save().has_value());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 namespace tessivane {
 namespace {
@@ -59,6 +60,40 @@ TEST(ToManyMembers, KeepTheirOrderAsTheyGrowPastTheListSearchAndShrinkAgain) {
     EXPECT_TRUE(members.insert(memberAt(50))) << assigned;
     EXPECT_EQ(members.list(), ObjectList{memberAt(50)}) << assigned;
   }
+}
+
+// Members appended without a lookup (new objects joining) are found by the next lookup, also when
+// appends, holes and insertions alternate past the switch to the index.
+TEST(ToManyMembers, AppendedMembersAreFoundAfterRemovalsAndFurtherAppends) {
+  ToManyMembers members;
+  ObjectList expected;
+  for (int i = 0; i < 20; ++i) {
+    members.append(memberAt(i));
+    expected.push_back(memberAt(i));
+  }
+  EXPECT_TRUE(members.contains(memberAt(19)));
+  EXPECT_FALSE(members.insert(memberAt(5)));
+  EXPECT_TRUE(members.erase(memberAt(7)));
+  std::erase(expected, memberAt(7));
+  for (int i = 20; i < 30; ++i) {
+    members.append(memberAt(i));
+    expected.push_back(memberAt(i));
+  }
+  EXPECT_TRUE(members.erase(memberAt(25)));
+  std::erase(expected, memberAt(25));
+  EXPECT_EQ(members.list(), expected) << "the hole closed";
+  members.append(memberAt(30));
+  expected.push_back(memberAt(30));
+  EXPECT_FALSE(members.insert(memberAt(30)));
+  EXPECT_FALSE(members.insert(memberAt(26)));
+  EXPECT_TRUE(members.insert(memberAt(7)));
+  expected.push_back(memberAt(7));
+  EXPECT_TRUE(members.erase(memberAt(30)));
+  std::erase(expected, memberAt(30));
+  EXPECT_FALSE(members.contains(memberAt(25)));
+  EXPECT_TRUE(members.contains(memberAt(29)));
+  EXPECT_EQ(members.list(), expected);
+  EXPECT_EQ(members.size(), expected.size());
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// RegisteredObjects - the objects a context holds, by root entity and primary key.
+#include "platform/store/RegisteredObjects.h"
+
+#include <bit>
+#include <functional>
+
+#include "platform/store/ManagedObject.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::size_t smallestTable = 16;
+
+}  // namespace
+
+// The row keys of one entity are consecutive: the hash spreads them over the whole table.
+std::size_t RegisteredObjects::slotOf(const Key& key) const {
+  const std::uint64_t mixed =
+      (static_cast<std::uint64_t>(key.primaryKey) ^ (std::hash<const void*>{}(key.root) >> 4)) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::size_t>(mixed >> (64 - std::countr_zero(entries_.size())));
+}
+
+ManagedObject* RegisteredObjects::find(const Key& key) const {
+  if (size_ == 0) return nullptr;
+  for (std::size_t slot = slotOf(key);; slot = next(slot)) {
+    const Entry& entry = entries_[slot];
+    if (entry.key.root == nullptr) return nullptr;
+    if (entry.key == key) return entry.object.get();
+  }
+}
+
+std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplace(const Key& key) {
+  if ((size_ + 1) * 8 > entries_.size() * 7) grow();  // at most seven eighths full
+  for (std::size_t slot = slotOf(key);; slot = next(slot)) {
+    Entry& entry = entries_[slot];
+    if (entry.key == key) return {&entry, false};
+    if (entry.key.root == nullptr) {
+      entry.key = key;
+      ++size_;
+      return {&entry, true};
+    }
+  }
+}
+
+std::unique_ptr<ManagedObject> RegisteredObjects::take(const Key& key, const ManagedObject* object) {
+  if (size_ == 0) return nullptr;
+  for (std::size_t slot = slotOf(key);; slot = next(slot)) {
+    Entry& entry = entries_[slot];
+    if (entry.key.root == nullptr) return nullptr;
+    if (entry.key == key) {
+      if (entry.object.get() != object) return nullptr;
+      std::unique_ptr<ManagedObject> taken = std::move(entry.object);
+      eraseAt(slot);
+      return taken;
+    }
+  }
+}
+
+// Moves back the entries after the freed slot that their probe may no longer reach.
+void RegisteredObjects::eraseAt(std::size_t slot) {
+  entries_[slot] = Entry{};
+  --size_;
+  std::size_t hole = slot;
+  for (std::size_t current = next(hole); entries_[current].key.root != nullptr; current = next(current)) {
+    const std::size_t home = slotOf(entries_[current].key);
+    // The entry stays when its home lies cyclically in (hole, current].
+    const bool reachable = hole <= current ? (hole < home && home <= current) : (hole < home || home <= current);
+    if (reachable) continue;
+    entries_[hole] = std::move(entries_[current]);
+    entries_[current] = Entry{};
+    hole = current;
+  }
+}
+
+void RegisteredObjects::grow() {
+  std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(entries_.empty() ? smallestTable : entries_.size() * 2));
+  for (Entry& entry : old) {
+    if (entry.key.root == nullptr) continue;
+    std::size_t slot = slotOf(entry.key);
+    while (entries_[slot].key.root != nullptr) slot = next(slot);
+    entries_[slot] = std::move(entry);
+  }
+}
+
+void RegisteredObjects::clear() {
+  if (size_ == 0) return;
+  for (Entry& entry : entries_) entry = Entry{};
+  size_ = 0;
+}
+
+}  // namespace tessivane
