@@ -14,9 +14,9 @@
 // Each run gets its own marker list, so that no marker is characterised again where it has a time
 // already; numberOfCharacterizedMarkers() is the sum of the lists' lengths over the runs completed.
 // A stage cuts its list into slices run in parallel on the default queue, each in its own child of
-// the operation's context (of the main context for the caches of stages 1 and 2 and the times of
-// stage 3, which the slices write to the store themselves), reading spectra through read-only
-// coordinators from the program's pool.
+// the operation's context (of the main context for the caches of stages 1 and 2, which the slices
+// write to the store themselves), reading spectra through read-only coordinators from the
+// program's pool.
 // A cancel closes the progress window and stops the slices after their current marker; main then
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
@@ -126,10 +126,6 @@ public:
   // Its worker: answers the number of markers handled (0 when the run does not resolve). Error 59
   // when the slice's final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
-  // The slice's markers in its context, saved batch by batch; answers how many were handled.
-  std::int64_t correlateSliceMarkers(ManagedObjectContext& slice, const CorrelationWork& work);
-  // Saves a batch of a stage-3 slice; a failure only logs.
-  void saveCorrelationBatch(ManagedObjectContext& slice);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
   // it and clears those of fragments without a trace there. Objects of the caller's context, used
   // on its queue.
@@ -185,7 +181,7 @@ private:
   // The context a slice of stage 1 or 2 gathers its caches in: a child of the context that
   // objectContext's chain ends in, written to the store by writeSliceCaches while the other slices
   // work. Passed on from context to context, the caches of all slices would reach the store one
-  // slice after the other once the last slice has ended. A slice of stage 3 gathers its times so.
+  // slice after the other once the last slice has ended.
   static std::unique_ptr<ManagedObjectContext> newSliceCachesContext(ManagedObjectContext& objectContext);
   // Writes what sliceCaches holds to the store and lets it go; a failure only logs, the caches
   // then stay for the next write.

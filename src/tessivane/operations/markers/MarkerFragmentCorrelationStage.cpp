@@ -78,82 +78,50 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
         [this, work = std::move(work)] { (void)correlateMarkersWithFragmentsInChromatogram(work); }));
   }
   runSubOperations(std::move(slices));
-  // The slices wrote past this context: what it holds of their markers turns into faults.
-  (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->refreshAllObjects(); });
   if (isCancelled()) return;
   (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
   saveMainContext("Error while saving the application store after marker determination");
 }
 
-// The slice saves its batches into a context of its own (newSliceCachesContext), which writes them
-// to the store itself once the slice has ended, while other slices still work: handed on through
-// the operation's context and the main context, every batch of every slice would wait for those
-// contexts' queues, and the stage would end with one long save on the main thread.
 std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return 0;
-  const std::unique_ptr<ManagedObjectContext> sliceTimes = newSliceCachesContext(*work.objectContext);
-  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceTimes);
-  std::int64_t count = 0;
-  std::optional<Error> failure;
-  // The whole slice runs in one block of its context, not one block per marker.
-  (void)slice->performAndWait([&] {
-    if (existingObject<Chromatogram>(*slice, work.chromatogramID) == nullptr) return;
-    count = correlateSliceMarkers(*slice, work);
-    // What a cancel interrupted is kept as the batches before it.
-    if (isCancelled()) {
-      saveCorrelationBatch(*slice);
-      return;
-    }
-    if (Expected<void> saved = slice->save(); !saved) failure = saved.error();
-  });
-  if (!failure)
-    (void)sliceTimes->performAndWait([&] {
-      if (Expected<void> saved = sliceTimes->saveThroughToStore(); !saved) failure = saved.error();
-    });
-  if (!failure) return count;
-  if (isCancelled())
-    logError(correlationStageLogCategory,
-             fmt::format("Error when trying to save the object context: {}", failure->description()));
-  else
-    addError(customErrorWithDomainCodeErrorMessage(*failure, std::string(tessivaneErrorDomain),
-                                                   correlationSaveErrorCode,
-                                                   "Error when correlating fragment chromatograms with their "
-                                                   "molecular markers. The result could not be saved."));
-  return count;
-}
+  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
+  bool resolved = false;
+  (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
+  if (!resolved) return 0;
 
-// Saves every markersBetweenSliceSaves markers and then resets the slice; stops after the marker in
-// hand on a cancel. The last batch is the caller's to save.
-std::int64_t MarkerCharacterizationOperation::correlateSliceMarkers(ManagedObjectContext& slice,
-                                                                    const CorrelationWork& work) {
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
-  for (const ManagedObjectID& markerID : work.markerIDs) {
-    auto* chromatogram = existingObject<Chromatogram>(slice, work.chromatogramID);
-    auto* marker = existingObject<MolecularMarker>(slice, markerID);
-    if (chromatogram != nullptr && marker != nullptr)
-      if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
-        marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
-    ++count;
-    if (progress != nullptr) {
-      progress->incrementProgressbarBy(1.0);
-      if (count % 10 == 0)
-        progress->setInfoText(
-            fmt::format("{} molecular markers correlated with their fragments", progress->indicatorValue()));
-    }
+  for (std::size_t index = 0; index < work.markerIDs.size(); ++index) {
+    (void)slice->performAndWait([&] {
+      auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
+      auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
+      if (chromatogram != nullptr && marker != nullptr)
+        if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
+          marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
+      ++count;
+      if (progress != nullptr) {
+        progress->incrementProgressbarBy(1.0);
+        if (count % 10 == 0)
+          progress->setInfoText(
+              fmt::format("{} molecular markers correlated with their fragments", progress->indicatorValue()));
+      }
+      if (Expected<void> saved = slice->save(); !saved)
+        logError(correlationStageLogCategory,
+                 fmt::format("Error when trying to save the object context: {}", saved.error().description()));
+      if ((index + 1) % markersBetweenSliceSaves == 0) slice->reset();
+    });
     if (isCancelled()) break;
-    if (static_cast<std::size_t>(count) % markersBetweenSliceSaves == 0) {
-      saveCorrelationBatch(slice);
-      slice.reset();
-    }
   }
+  if (!isCancelled())
+    (void)slice->performAndWait([&] {
+      if (Expected<void> saved = slice->save(); !saved)
+        addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                       correlationSaveErrorCode,
+                                                       "Error when correlating fragment chromatograms with their "
+                                                       "molecular markers. The result could not be saved."));
+    });
   return count;
-}
-
-void MarkerCharacterizationOperation::saveCorrelationBatch(ManagedObjectContext& slice) {
-  if (Expected<void> saved = slice.save(); !saved)
-    logError(correlationStageLogCategory,
-             fmt::format("Error when trying to save the object context: {}", saved.error().description()));
 }
 
 std::optional<double> MarkerCharacterizationOperation::bestFragmentCorrelationTimeFor(MolecularMarker& marker,
