@@ -252,6 +252,34 @@ TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheFragmentStageRemoves
   EXPECT_EQ(cachesInStore(), 0u);
 }
 
+TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheCorrelationKeepsTheTimesDecidedBeforeIt) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto progress = std::make_shared<CancelAtStageProgressManager>();
+  progress->infoText = "10 molecular markers correlated with their fragments";
+  auto operation = characterization(group, {parallel}, progress);
+  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+  progress->operation = operation;
+  run(operation);
+
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0);
+  EXPECT_EQ(cachesInStore(), 0u);
+  const ManagedObjectID runID = parallel->objectID();
+  inStore([&](ManagedObjectContext& fresh) {
+    auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+    ASSERT_NE(chromatogram, nullptr);
+    std::size_t timed = 0;
+    for (const ManagedObjectID& id : ids) {
+      auto* marker = existingObject<MolecularMarker>(fresh, id);
+      ASSERT_NE(marker, nullptr);
+      if (marker->correlationBasedTimeInChromatogram(chromatogram)) ++timed;
+    }
+    EXPECT_EQ(timed, 10u) << "one slice, stopped after its tenth marker";
+  });
+}
+
 TEST_F(MarkerCharacterizationOperationTest, ARetentionTimePastTheRunMakesLaterRunsUseTheWholeRun) {
   Chromatogram* parallel = tinyRun();
   MolecularMarkerGroup* group = markerGroup({0});
