@@ -198,10 +198,10 @@ TEST_F(RunSpectraDataTest, ATraceReadsAFileRewrittenUnderItsOwnNameAnew) {
   Chromatogram* run = linkedRun(3);
   save();
   context().refreshAllObjects();
-  const std::size_t keptBefore = StoredPointsCache::shared().keptFiles();
   EXPECT_EQ(chromatogramPointsFromXToXBetweenTimeAndTimeWithSamplingSteps(*run, 105, 115, 1.0, 3.0, 1),
             (std::vector<XYPoint>{{1.0, 1.0}, {2.0, 2.0}, {3.0, 3.0}}));
-  ASSERT_GT(StoredPointsCache::shared().keptFiles(), keptBefore) << "the files are kept";
+  // Earlier tests of this process may have kept files under the same names: count, not growth.
+  ASSERT_GT(StoredPointsCache::shared().keptFiles(), 0u) << "the files are kept";
   // New bytes under the same name with every stored value unchanged: nothing in the store tells.
   Spectrum* second = spectrumAtTimePoint(*run, 2.0);
   const std::vector<XYPoint> points{{100.0, 1.0}, {110.0, 1.5}, {150.0, 1.0}};
