@@ -40,8 +40,11 @@ Expected<std::shared_ptr<StoreVersionConnection>> StoreVersionConnection::openFo
   Expected<std::unique_ptr<SqliteConnection>> opened =
       SqliteConnection::open(path, SqliteConnection::Mode::readWrite, busyPolicy);
   if (!opened) return unexpected(opened.error());
-  // As the store's writer: a commit waits for the log's write, not for the file's sync.
-  if (Expected<void> synced = (*opened)->execute("PRAGMA synchronous = NORMAL"); !synced)
+  // As the store's writer: a commit waits for the log's write, not for the file's sync. Nor does it
+  // copy the log into the file: SQLite's own copying would start at 1,000 pages, so that nearly
+  // every key reservation copied a log the writer keeps far larger, with a sync, while every insert
+  // of the process waited for its keys. The store's log checkpointer does the copying.
+  if (Expected<void> synced = (*opened)->execute("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0"); !synced)
     return unexpected(synced.error());
   auto connection = std::make_shared<StoreVersionConnection>(path, std::move(*opened), true);
   WritableVersionConnections::shared().add(identity, connection);

@@ -273,6 +273,20 @@ TEST_F(PersistentStoreTest, SavesPastTheLogsCopySizeKeepEveryRow) {
   EXPECT_EQ(database.count("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
+// A key reservation commits too, but leaves the log to the store's copying: a log of about 1,500
+// pages (more than SQLite copies by itself, fewer than the store's copy size) stays out of the file.
+TEST_F(PersistentStoreTest, KeyReservationsLeaveTheLogUncopied) {
+  auto container = testing::openContainer(storePath());
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  Sample* sample = container->viewContext().insertNewObject<Sample>("Sample").value();
+  sample->setPayload(Data(6'000'000, 7));
+  ASSERT_TRUE(container->viewContext().save().has_value());
+  const std::uintmax_t fileBytes = std::filesystem::file_size(storePath());
+  ASSERT_TRUE(store.reservePrimaryKey(*store.model().entity("Tag")).has_value());
+  EXPECT_EQ(std::filesystem::file_size(storePath()), fileBytes);
+  EXPECT_LT(fileBytes, 6'000'000u);
+}
+
 TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy) {
   auto container = testing::openContainer(storePath());
   PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
