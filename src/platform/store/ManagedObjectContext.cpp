@@ -83,6 +83,11 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   return inserted;
 }
 
+void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
+  registered_.reserve(registered_.size() + count);
+  inserted_.reserve(inserted_.size() + count);
+}
+
 Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk(std::string_view entityName,
                                                                                 std::size_t count,
                                                                                 const BulkFill& fill) {

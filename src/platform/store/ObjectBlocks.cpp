@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <system_error>
 
 namespace tessivane {
 namespace {
@@ -14,6 +15,8 @@ constexpr std::size_t firstObjectBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t largestObjectBlockBytes = std::size_t{32} << 20;
 constexpr std::size_t objectBlockHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t objectPieceAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+// The smallest page size there is: touching one byte in each faults every page in.
+constexpr std::size_t smallestPageBytes = std::size_t{4} << 10;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool mapsLargeObjectBlocks = false;
@@ -76,28 +79,65 @@ void ObjectBlocks::reuse() {
 
 void ObjectBlocks::addBlock(std::size_t atLeast) {
   const std::size_t grown = blocks_.empty() ? firstObjectBlockBytes : std::min(blocks_.back().size * 2, largestObjectBlockBytes);
-  std::size_t size = std::max(grown, roundUpToUnit(atLeast, objectPieceAlignment));
+  const std::size_t size = std::max(grown, roundUpToUnit(atLeast, objectPieceAlignment));
   blocks_.reserve(blocks_.size() + 1);
-  void* memory = nullptr;
-  bool mapped = false;
-  if (mapsLargeObjectBlocks && size >= objectBlockHugePageBytes) {
-    size = roundUpToUnit(size, objectBlockHugePageBytes);
-    memory = mapHugePageAlignedBlock(size);
-    mapped = memory != nullptr;
+  Block block = takePreparedBlock();
+  if (block.memory != nullptr && block.size < size) {  // a piece larger than the block prepared
+    freeBlock(block);
+    block = {};
   }
-  if (memory == nullptr) memory = ::operator new(size);  // throws bad_alloc as a heap allocation would
-  blocks_.push_back({memory, size, mapped});
-  reservedBytes_ += size;
+  if (block.memory == nullptr) block = makeBlock(size);
+  blocks_.push_back(block);
+  reservedBytes_ += block.size;
   enter(blocks_.size() - 1);
+  if (block.size >= objectBlockHugePageBytes) prepareNextBlock(std::min(block.size * 2, largestObjectBlockBytes));
+}
+
+ObjectBlocks::Block ObjectBlocks::makeBlock(std::size_t size) {
+  if (mapsLargeObjectBlocks && size >= objectBlockHugePageBytes) {
+    const std::size_t mappedSize = roundUpToUnit(size, objectBlockHugePageBytes);
+    if (void* memory = mapHugePageAlignedBlock(mappedSize)) return {memory, mappedSize, true};
+  }
+  return {::operator new(size), size, false};  // throws bad_alloc as a heap allocation would
+}
+
+void ObjectBlocks::freeBlock(const Block& block) {
+  if (block.mapped)
+    ::munmap(block.memory, block.size);
+  else
+    ::operator delete(block.memory);
+}
+
+void ObjectBlocks::prepareNextBlock(std::size_t size) {
+  discardPreparedBlock();
+  try {
+    preparedBlock_ = std::async(std::launch::async, [size] {
+      Block block = makeBlock(size);
+      auto* bytes = static_cast<volatile std::byte*>(block.memory);
+      for (std::size_t offset = 0; offset < block.size; offset += smallestPageBytes) bytes[offset] = std::byte{0};
+      return block;
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the next block is taken when it is needed.
+  }
+}
+
+ObjectBlocks::Block ObjectBlocks::takePreparedBlock() {
+  if (!preparedBlock_.valid()) return {};
+  try {
+    return preparedBlock_.get();
+  } catch (const std::bad_alloc&) {
+    return {};  // taken again on this thread, where the failure is the caller's
+  }
+}
+
+void ObjectBlocks::discardPreparedBlock() {
+  if (Block block = takePreparedBlock(); block.memory != nullptr) freeBlock(block);
 }
 
 void ObjectBlocks::release() {
-  for (const Block& block : blocks_) {
-    if (block.mapped)
-      ::munmap(block.memory, block.size);
-    else
-      ::operator delete(block.memory);
-  }
+  discardPreparedBlock();
+  for (const Block& block : blocks_) freeBlock(block);
   blocks_.clear();
   current_ = 0;
   next_ = nullptr;

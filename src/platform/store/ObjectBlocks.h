@@ -4,7 +4,10 @@
 // heap, they make it grow a page at a time, and the first touch of every page is a page fault,
 // which costs more than making the object. Here the pieces are cut in order from blocks that grow
 // from 64 KiB to 32 MiB; a block of 2 MiB or more is mapped on its own and asked for transparent
-// huge pages, so its objects cost a fault per 2 MiB at most. Pieces are never given back one by
+// huge pages, so its objects cost a fault per 2 MiB at most. Once the blocks reach 2 MiB, the next
+// block is taken and its pages touched on a helper thread while the current one fills: the first
+// touch of fresh memory (the system clears every page) then costs the inserting thread nothing, and
+// an import that ends leaves at most one such block unused. Pieces are never given back one by
 // one: all the memory goes back at once, when the context's objects are gone (its end), or is
 // handed out again after its reset; an object's memory is thus not reused while it lives.
 //
@@ -13,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <vector>
 
 namespace tessivane {
@@ -36,21 +40,30 @@ public:
 
 private:
   struct Block {
-    void* memory;
-    std::size_t size;
-    bool mapped;  // by mmap (else from the heap)
+    void* memory = nullptr;
+    std::size_t size = 0;
+    bool mapped = false;  // by mmap (else from the heap)
   };
 
   // Makes the next block that has room for size bytes current, taking a new one when none has.
   void moveToBlockFor(std::size_t size);
   void addBlock(std::size_t atLeast);
   void enter(std::size_t index);
+  static Block makeBlock(std::size_t size);
+  static void freeBlock(const Block& block);
+  // Starts taking a block of size bytes on a helper thread, its pages touched.
+  void prepareNextBlock(std::size_t size);
+  // Waits for the block prepared and hands it over; none (memory null) when none is, or taking it
+  // failed.
+  Block takePreparedBlock();
+  void discardPreparedBlock();
 
   std::vector<Block> blocks_;
   std::size_t current_ = 0;  // the block next_ lies in
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   std::size_t reservedBytes_ = 0;
+  std::future<Block> preparedBlock_;  // the next block, taken on a helper thread
 };
 
 }  // namespace tessivane

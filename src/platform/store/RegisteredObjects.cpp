@@ -1,17 +1,13 @@
 // RegisteredObjects - the objects a context holds, by root entity and primary key.
 #include "platform/store/RegisteredObjects.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 
 #include "platform/store/ManagedObject.h"
 
 namespace tessivane {
-namespace {
-
-constexpr std::size_t smallestTable = 16;
-
-}  // namespace
 
 // The row keys of one entity are consecutive: the hash spreads them over the whole table.
 std::size_t RegisteredObjects::slotOf(const Key& key) const {
@@ -30,7 +26,7 @@ ManagedObject* RegisteredObjects::find(const Key& key) const {
 }
 
 std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplace(const Key& key) {
-  if ((size_ + 1) * 8 > entries_.size() * 7) grow();  // at most seven eighths full
+  if (!fits(size_ + 1, entries_.size())) grow();
   for (std::size_t slot = slotOf(key);; slot = next(slot)) {
     Entry& entry = entries_[slot];
     if (entry.key == key) return {&entry, false};
@@ -72,8 +68,15 @@ void RegisteredObjects::eraseAt(std::size_t slot) {
   }
 }
 
-void RegisteredObjects::grow() {
-  std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(entries_.empty() ? smallestTable : entries_.size() * 2));
+void RegisteredObjects::reserve(std::size_t count) {
+  if (fits(count, entries_.size())) return;
+  std::size_t tableSize = std::max(entries_.size(), smallestTable);
+  while (!fits(count, tableSize)) tableSize *= 2;
+  rehash(tableSize);
+}
+
+void RegisteredObjects::rehash(std::size_t tableSize) {
+  std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(tableSize));
   for (Entry& entry : old) {
     if (entry.key.root == nullptr) continue;
     std::size_t slot = slotOf(entry.key);

@@ -90,11 +90,19 @@ public:
   std::unique_ptr<ManagedObject> take(const Key& key, const ManagedObject* object);
   // Destroys every object and empties the table, keeping its size for the next objects.
   void clear();
+  // Makes the table large enough for count entries, so that it need not grow until it holds them.
+  void reserve(std::size_t count);
 
 private:
   std::size_t slotOf(const Key& key) const;
   std::size_t next(std::size_t slot) const { return (slot + 1) & (entries_.size() - 1); }
-  void grow();
+  void grow() { rehash(entries_.empty() ? smallestTable : entries_.size() * 2); }
+  // Moves the entries into a table of tableSize entries (a power of two, large enough).
+  void rehash(std::size_t tableSize);
+  // At most seven eighths of the table is used.
+  static bool fits(std::size_t count, std::size_t tableSize) { return count * 8 <= tableSize * 7; }
+
+  static constexpr std::size_t smallestTable = 16;
   void eraseAt(std::size_t slot);
 
   std::vector<Entry> entries_;  // a power of two long, or empty

@@ -82,6 +82,8 @@ void restoreAttributes(ManagedObject& object, std::span<const AttributeText> tex
 }
 
 // The attributes of one entity a text may restore, by name, each with its registered setter.
+// The objects of a document give their names in the same order, one object after the other: each
+// target remembers the one asked for after it, which is tried before the name is looked up.
 class CachedAttributeRestorer::EntityTargets {
 public:
   explicit EntityTargets(const EntityDescription& entity)
@@ -97,31 +99,42 @@ public:
 
   const EntityDescription& entity() const { return entity_; }
 
-  void restore(ManagedObject& object, const AttributeText& entry) const {
-    auto found = targets_.find(entry.name);
-    if (found != targets_.end()) restoreAttribute(object, *found->second.attribute, found->second.setter, entry.text);
+  void restore(ManagedObject& object, const AttributeText& entry) {
+    if (const Target* target = targetNamed(entry.name))
+      restoreAttribute(object, *target->attribute, target->setter, entry.text);
   }
 
 private:
   struct Target {
     const AttributeDescription* attribute;
     const AttributeTextSetter* setter;  // null: the generic conversion
+    Target* followedBy = nullptr;  // the target asked for after this one, last time
   };
+
+  Target* targetNamed(std::string_view name) {
+    if (last_ != nullptr && last_->followedBy != nullptr && last_->followedBy->attribute->name() == name)
+      return last_ = last_->followedBy;
+    auto found = targets_.find(name);
+    if (found == targets_.end()) return nullptr;
+    if (last_ != nullptr) last_->followedBy = &found->second;
+    return last_ = &found->second;
+  }
 
   const EntityDescription& entity_;
   std::shared_ptr<const AttributeTextSetters::ByAttribute> setters_;  // keeps the setters pointed at
-  StringKeyedMap<Target> targets_;
+  StringKeyedMap<Target> targets_;                                  // nodes stay where they are
+  Target* last_ = nullptr;
 };
 
 CachedAttributeRestorer::CachedAttributeRestorer() = default;
 CachedAttributeRestorer::~CachedAttributeRestorer() = default;
 
 void CachedAttributeRestorer::restore(ManagedObject& object, std::span<const AttributeText> texts) {
-  const EntityTargets& targets = targetsOf(object.entity());
+  EntityTargets& targets = targetsOf(object.entity());
   for (const AttributeText& entry : texts) targets.restore(object, entry);
 }
 
-const CachedAttributeRestorer::EntityTargets& CachedAttributeRestorer::targetsOf(const EntityDescription& entity) {
+CachedAttributeRestorer::EntityTargets& CachedAttributeRestorer::targetsOf(const EntityDescription& entity) {
   for (const std::unique_ptr<EntityTargets>& known : entities_)
     if (&known->entity() == &entity) return *known;
   return *entities_.emplace_back(std::make_unique<EntityTargets>(entity));

@@ -46,7 +46,7 @@ public:
 
 private:
   class EntityTargets;
-  const EntityTargets& targetsOf(const EntityDescription& entity);
+  EntityTargets& targetsOf(const EntityDescription& entity);
 
   std::vector<std::unique_ptr<EntityTargets>> entities_;
 };

@@ -144,6 +144,8 @@ Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
   delegateStack_.push({this, nullptr});
   std::vector<char> buffer(xmlImporterReadBytes);
   Expected<void> parsed;
+  std::uint64_t bytesRead = 0;
+  bool reserved = false;
   for (;;) {
     const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
     if (count < 0 && errno == EINTR) continue;
@@ -153,6 +155,8 @@ Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
     }
     parsed = count == 0 ? parser.finish() : parser.parseChunk(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     if (!parsed || count == 0) break;
+    bytesRead += static_cast<std::uint64_t>(count);
+    if (!reserved) reserved = reserveForDocument(bytesRead, static_cast<std::uint64_t>(opened.st_size));
   }
   delegateStack_.items.clear();
   poppedReader_.reset();
@@ -161,6 +165,18 @@ Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
     return unexpected(makeXMLImporterError(XMLImporterError::parserError, parsed.error().withContext(path.string())));
   }
   return endDocument();
+}
+
+// The objects of a document are much alike from its start to its end: as many as its first
+// sixteenth held, for every sixteenth more.
+bool XMLImporter::reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes) {
+  constexpr std::uint64_t judgedPart = 16;
+  if (bytesRead * judgedPart < documentBytes) return false;  // too early to tell
+  if (bytesRead * 2 < documentBytes) {
+    const std::uint64_t inserted = context_.insertedObjects().size();
+    context_.reserveForInsertedObjects(static_cast<std::size_t>(inserted * (documentBytes - bytesRead) / bytesRead));
+  }
+  return true;
 }
 
 Expected<void> XMLImporter::endDocument() {

@@ -192,6 +192,9 @@ private:
 
   [[nodiscard]] Expected<void> parseOnContextQueue();
   [[nodiscard]] Expected<void> readDocument(const std::filesystem::path& path);
+  // Once enough of the document is read, makes the context ready for as many objects as the rest
+  // will likely insert, judged by those read so far; true from then on.
+  bool reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes);
   [[nodiscard]] Expected<void> endDocument();
   [[nodiscard]] Expected<void> saveContextChain();
   // The steps before a parse, on the context's queue: true to go on, false to stop without error.

@@ -126,6 +126,35 @@ TEST_F(AttributeRestorer, NamesThatAreNoAttributesAreIgnored) {
   EXPECT_TRUE(sameExchangeValue(get(specimen, "intensity"), 0.5)) << "an attribute not named keeps its default";
 }
 
+// The cached restorer tries the name that followed last time first: objects whose names come in
+// another order, twice or among names that are no attributes get their own values all the same.
+TEST_F(AttributeRestorer, CachedRestorerTakesNamesInAnyOrder) {
+  struct Object {
+    std::vector<AttributeText> texts;
+    std::vector<std::pair<std::string_view, PropertyValue>> expected;
+  };
+  const Object objects[] = {
+      {{{"alpha", "1"}, {"count32", "2"}, {"intensity", "0.25"}},
+       {{"alpha", std::int32_t{1}}, {"count32", std::int32_t{2}}, {"intensity", 0.25}}},
+      {{{"alpha", "3"}, {"count32", "4"}, {"intensity", "0.75"}},
+       {{"alpha", std::int32_t{3}}, {"count32", std::int32_t{4}}, {"intensity", 0.75}}},
+      {{{"count32", "5"}, {"parts", "x"}, {"alpha", "6"}},
+       {{"alpha", std::int32_t{6}}, {"count32", std::int32_t{5}}, {"intensity", 0.5}}},
+      {{{"intensity", "1.5"}, {"alpha", "7"}, {"alpha", "8"}, {"noSuchAttribute", "9"}},
+       {{"alpha", std::int32_t{8}}, {"intensity", 1.5}}},
+      {{{"alpha", "10"}, {"count32", "11"}, {"intensity", "2.5"}},
+       {{"alpha", std::int32_t{10}}, {"count32", std::int32_t{11}}, {"intensity", 2.5}}},
+  };
+  CachedAttributeRestorer restorer;
+  for (std::size_t i = 0; i < std::size(objects); ++i) {
+    ManagedObject& specimen = insert("Specimen");
+    restorer.restore(specimen, objects[i].texts);
+    for (const auto& [key, value] : objects[i].expected)
+      EXPECT_TRUE(sameExchangeValue(get(specimen, key), value))
+          << "object " << i << ", " << key << ": " << describeExchangeValue(get(specimen, key));
+  }
+}
+
 TEST_F(AttributeRestorer, StoreLocalPathsAreNeverRestored) {
   ManagedObject& specimen = insert("Specimen");
   ManagedObject& part = insert("Part");
