@@ -134,7 +134,8 @@ public:
   // entity or a read-only store is an error.
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectForEntityForName(std::string_view entityName);
   // Makes room for count objects more, for a reader that can tell roughly how many it will insert:
-  // they are then registered and listed without the table and the list growing on the way.
+  // they are then registered and listed without the table and the list growing on the way, and
+  // the memory of the next objects is made ready while the current block fills.
   void reserveForInsertedObjects(std::size_t count);
   // The same, as the entity's class T; an error when the entity's objects are not T.
   template <typename T>

@@ -90,7 +90,7 @@ void ObjectBlocks::addBlock(std::size_t atLeast) {
   blocks_.push_back(block);
   reservedBytes_ += block.size;
   enter(blocks_.size() - 1);
-  if (block.size >= objectBlockHugePageBytes) prepareNextBlock(std::min(block.size * 2, largestObjectBlockBytes));
+  if (preparesAhead_ && block.size >= objectBlockHugePageBytes) prepareNextBlock(std::min(block.size * 2, largestObjectBlockBytes));
 }
 
 ObjectBlocks::Block ObjectBlocks::makeBlock(std::size_t size) {

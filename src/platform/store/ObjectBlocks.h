@@ -4,10 +4,12 @@
 // heap, they make it grow a page at a time, and the first touch of every page is a page fault,
 // which costs more than making the object. Here the pieces are cut in order from blocks that grow
 // from 64 KiB to 32 MiB; a block of 2 MiB or more is mapped on its own and asked for transparent
-// huge pages, so its objects cost a fault per 2 MiB at most. Once the blocks reach 2 MiB, the next
-// block is taken and its pages touched on a helper thread while the current one fills: the first
-// touch of fresh memory (the system clears every page) then costs the inserting thread nothing, and
-// an import that ends leaves at most one such block unused. Pieces are never given back one by
+// huge pages, so its objects cost a fault per 2 MiB at most. For a context told that many objects
+// are coming (prepareBlocksAhead), once the blocks reach 2 MiB the next block is taken and its pages
+// touched on a helper thread while the current one fills: the first touch of fresh memory (the
+// system clears every page) then costs the inserting thread nothing, and an import that ends leaves
+// at most one such block unused. Other contexts (the workers of an operation, reset again and
+// again) keep no block they may never need. Pieces are never given back one by
 // one: all the memory goes back at once, when the context's objects are gone (its end), or is
 // handed out again after its reset; an object's memory is thus not reused while it lives.
 //
@@ -35,6 +37,8 @@ public:
   // Hands the memory out again from the start, keeping the blocks (a context reset between the
   // windows of an import fills them again); every piece handed out is invalid afterwards.
   void reuse();
+  // From now on the next large block is prepared while the current one fills (see above).
+  void prepareBlocksAhead() { preparesAhead_ = true; }
   // The bytes of the blocks taken (handed out or not).
   std::size_t reservedBytes() const { return reservedBytes_; }
 
@@ -63,6 +67,7 @@ private:
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   std::size_t reservedBytes_ = 0;
+  bool preparesAhead_ = false;
   std::future<Block> preparedBlock_;  // the next block, taken on a helper thread
 };
 

@@ -1,5 +1,5 @@
 // ObjectBlocks: pieces are aligned, do not overlap, may be larger than a block, and the blocks are
-// handed out again after reuse().
+// handed out again after reuse(), whether or not the next large block is prepared ahead.
 #include "platform/store/ObjectBlocks.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,11 @@
 namespace tessivane {
 namespace {
 
-TEST(ObjectBlocks, PiecesAreAlignedApartAndReusedAfterReuse) {
+class ObjectBlocksTest : public testing::TestWithParam<bool> {};
+
+TEST_P(ObjectBlocksTest, PiecesAreAlignedApartAndReusedAfterReuse) {
   ObjectBlocks blocks;
+  if (GetParam()) blocks.prepareBlocksAhead();  // blocks then taken, refused (too small) and discarded
   std::vector<std::pair<char*, std::size_t>> pieces;
   // Sizes and counts: blocks fill up, and two pieces are larger than the largest block.
   const std::pair<std::size_t, int> runs[] = {{1, 40}, {24, 400}, {200, 400}, {4000, 100}, {70000, 10},
@@ -39,6 +42,9 @@ TEST(ObjectBlocks, PiecesAreAlignedApartAndReusedAfterReuse) {
   EXPECT_EQ(blocks.reservedBytes(), 0u);
   EXPECT_NE(blocks.allocate(8), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(ObjectBlocks, ObjectBlocksTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "PreparedAhead" : "TakenWhenNeeded"; });
 
 }  // namespace
 }  // namespace tessivane
