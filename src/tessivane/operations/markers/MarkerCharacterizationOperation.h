@@ -67,7 +67,7 @@ public:
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
-  static constexpr std::size_t markersBetweenCorrelationWrites = 50;
+  static constexpr std::size_t markersBetweenCorrelationWrites = 100;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
@@ -184,8 +184,6 @@ private:
   // with the number of slices queued.
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices,
                         const std::function<void(std::size_t)>& whileRunning = {});
-  // Saves the correlation times that stage 3 has gathered in the operation's context up to the store.
-  void saveCorrelationTimes();
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
   // Saves the main context and turns the caches it saved into faults; its error is added (made

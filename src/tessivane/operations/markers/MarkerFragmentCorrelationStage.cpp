@@ -85,13 +85,12 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
   // that of the last few markers.
   runSubOperations(std::move(slices), [&](std::size_t started) {
     while (schedule->awaitWrite(started))
-      if (!isCancelled()) saveCorrelationTimes();
+      if (!isCancelled())
+        if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
+          logError(correlationStageLogCategory,
+                   "The correlation times could not be saved while the slices work: " + saved.error().description());
   });
   if (isCancelled()) return;
-  saveCorrelationTimes();
-}
-
-void MarkerCharacterizationOperation::saveCorrelationTimes() {
   (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
   saveMainContext("Error while saving the application store after marker determination");
 }
