@@ -131,7 +131,8 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
   return markerIDs;
 }
 
-void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_ptr<Operation>> slices) {
+void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_ptr<Operation>> slices,
+                                                       const std::function<void(std::size_t)>& whileRunning) {
   std::vector<std::shared_ptr<Operation>> started;
   for (std::shared_ptr<Operation>& slice : slices) {
     if (Expected<void> added = subOperations_.add(slice); !added) {
@@ -140,6 +141,7 @@ void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_p
     }
     started.push_back(std::move(slice));
   }
+  if (whileRunning) whileRunning(started.size());
   (void)subOperations_.waitFor(started);  // no deadline: every slice ends
   subOperations_.removeFinished();
 }

@@ -45,6 +45,7 @@ namespace tessivane {
 class Chromatogram;
 class IonVolume;
 class ManagedObjectContext;
+class MarkerCorrelationSchedule;
 struct CorrelationQuantificationSettings;
 struct MarquardtFit;
 class MolecularMarker;
@@ -66,6 +67,7 @@ public:
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
+  static constexpr std::size_t markersBetweenCorrelationWrites = 100;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
@@ -90,11 +92,11 @@ public:
     // The selection's fragment spectra as the stage read them for all slices; null: the slice reads them.
     std::shared_ptr<const SpectrumTimeIndex> selectionSpectra;
   };
-  // A slice of stage 3.
+  // A slice of stage 3: takes its markers one by one from the list the slices share.
   struct CorrelationWork {
     ManagedObjectContext* objectContext = nullptr;
     ManagedObjectID chromatogramID;
-    std::vector<ManagedObjectID> markerIDs;
+    std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
   // A slice of stage 4.
   struct QuantificationWork {
@@ -129,11 +131,13 @@ public:
   void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
                                                    const FragmentWork& work, const ManagedObjectID& markerID,
                                                    std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
-  // Stage 3: the correlation-based times of the markers and of their supporting fragments.
+  // Stage 3: the correlation-based times of the markers and of their supporting fragments. The
+  // slices take the markers from one shared list; every markersBetweenCorrelationWrites saved
+  // markers, the times go on to the store while the slices work.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
-  // Its worker: answers the number of markers handled (0 when the run does not resolve). Error 59
-  // when the slice's final save fails.
+  // Its worker: answers the number of markers it handled (0 when the run does not resolve), each
+  // saved into the operation's context. Error 59 when the slice's final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
   // it and clears those of fragments without a trace there. Objects of the caller's context, used
@@ -176,8 +180,10 @@ private:
   // The markers of the group without a correlation-based time in the run, in fetch order; empty
   // for a run that does not resolve or has no parallel fragmentation (then skipped is set).
   std::vector<ManagedObjectID> markersToCharacterizeIn(const ManagedObjectID& chromatogramID, bool& skipped);
-  // Queues the slices and waits until all have finished.
-  void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
+  // Queues the slices and waits until all have finished; whileRunning, when given, runs in between
+  // with the number of slices queued.
+  void runSubOperations(std::vector<std::shared_ptr<Operation>> slices,
+                        const std::function<void(std::size_t)>& whileRunning = {});
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
   // Saves the main context and turns the caches it saved into faults; its error is added (made

@@ -23,6 +23,7 @@
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/MarkerCorrelationSchedule.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 #include "tessivane/operations/markers/MarkerFragmentCorrelation.h"
 
@@ -68,34 +69,46 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
     progress->setIndicatorValue(0);
     progress->setInfoText("Marker - Fragment Correlation");
   }
+  const std::size_t sliceCount =
+      workSlices(markerIDs.size(), minimumMarkersPerCorrelationSlice, static_cast<std::size_t>(processorCount())).size();
+  auto schedule = std::make_shared<MarkerCorrelationSchedule>(markerIDs, markersBetweenCorrelationWrites);
   std::vector<std::shared_ptr<Operation>> slices;
-  for (const WorkSlice& cut :
-       workSlices(markerIDs.size(), minimumMarkersPerCorrelationSlice, static_cast<std::size_t>(processorCount()))) {
-    CorrelationWork work{managedObjectContext_.get(), chromatogramID,
-                         std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
-                                                      markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end()))};
-    slices.push_back(std::make_shared<BlockOperation>(
-        [this, work = std::move(work)] { (void)correlateMarkersWithFragmentsInChromatogram(work); }));
+  for (std::size_t i = 0; i < sliceCount; ++i) {
+    auto slice = std::make_shared<BlockOperation>([this, work = CorrelationWork{managedObjectContext_.get(),
+                                                                                chromatogramID, schedule}] {
+      (void)correlateMarkersWithFragmentsInChromatogram(work);
+    });
+    slice->setCompletionBlock([schedule] { schedule->sliceEnded(); });
+    slices.push_back(std::move(slice));
   }
-  runSubOperations(std::move(slices));
+  // The times saved so far go on to the store while the slices work: the write left at the end is
+  // that of the last few markers.
+  runSubOperations(std::move(slices), [&](std::size_t started) {
+    while (schedule->awaitWrite(started))
+      if (!isCancelled())
+        if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
+          logError(correlationStageLogCategory,
+                   "The correlation times could not be saved while the slices work: " + saved.error().description());
+  });
   if (isCancelled()) return;
   (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
   saveMainContext("Error while saving the application store after marker determination");
 }
 
+// One block on the slice's queue for all its markers: a block for each would cost two thread
+// switches per marker.
 std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work) {
-  if (work.objectContext == nullptr || work.markerIDs.empty()) return 0;
+  if (work.objectContext == nullptr || !work.schedule) return 0;
   const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
-  bool resolved = false;
-  (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
-  if (!resolved) return 0;
-
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
-  for (std::size_t index = 0; index < work.markerIDs.size(); ++index) {
-    (void)slice->performAndWait([&] {
+  (void)slice->performAndWait([&] {
+    if (existingObject<Chromatogram>(*slice, work.chromatogramID) == nullptr) return;
+    while (!isCancelled()) {
+      const std::optional<ManagedObjectID> markerID = work.schedule->takeNextMarker();
+      if (!markerID) break;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
-      auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
+      auto* marker = existingObject<MolecularMarker>(*slice, *markerID);
       if (chromatogram != nullptr && marker != nullptr)
         if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
           marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
@@ -109,18 +122,16 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
       if (Expected<void> saved = slice->save(); !saved)
         logError(correlationStageLogCategory,
                  fmt::format("Error when trying to save the object context: {}", saved.error().description()));
-      if ((index + 1) % markersBetweenSliceSaves == 0) slice->reset();
-    });
-    if (isCancelled()) break;
-  }
-  if (!isCancelled())
-    (void)slice->performAndWait([&] {
-      if (Expected<void> saved = slice->save(); !saved)
-        addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
-                                                       correlationSaveErrorCode,
-                                                       "Error when correlating fragment chromatograms with their "
-                                                       "molecular markers. The result could not be saved."));
-    });
+      work.schedule->markerSaved();
+      if (static_cast<std::size_t>(count) % markersBetweenSliceSaves == 0) slice->reset();
+    }
+    if (isCancelled()) return;
+    if (Expected<void> saved = slice->save(); !saved)
+      addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
+                                                     correlationSaveErrorCode,
+                                                     "Error when correlating fragment chromatograms with their "
+                                                     "molecular markers. The result could not be saved."));
+  });
   return count;
 }
 

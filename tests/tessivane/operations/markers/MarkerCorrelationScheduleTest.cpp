@@ -1,0 +1,70 @@
+// The marker list the correlation slices share, and when the operation writes behind them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/store/EntityDescription.h"
+#include "tessivane/operations/markers/MarkerCorrelationSchedule.h"
+
+namespace tessivane {
+namespace {
+
+class MarkerCorrelationScheduleTest : public ::testing::Test {
+protected:
+  std::vector<ManagedObjectID> markerIDs(std::int64_t count) const {
+    std::vector<ManagedObjectID> ids;
+    for (std::int64_t key = 1; key <= count; ++key) ids.emplace_back(store_, entity_, key);
+    return ids;
+  }
+
+  Uuid store_ = Uuid::random();
+  EntityDescription entity_{"MolecularMarker"};
+};
+
+TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnce) {
+  MarkerCorrelationSchedule schedule(markerIDs(500), 50);
+  std::vector<std::vector<ManagedObjectID>> taken(4);
+  std::vector<std::thread> slices;
+  for (std::vector<ManagedObjectID>& mine : taken)
+    slices.emplace_back([&schedule, &mine] {
+      while (std::optional<ManagedObjectID> id = schedule.takeNextMarker()) mine.push_back(*id);
+    });
+  for (std::thread& slice : slices) slice.join();
+  std::vector<ManagedObjectID> all;
+  for (const std::vector<ManagedObjectID>& mine : taken) {
+    EXPECT_TRUE(std::ranges::is_sorted(mine)) << "each slice takes them in list order";
+    all.insert(all.end(), mine.begin(), mine.end());
+  }
+  std::ranges::sort(all);
+  EXPECT_EQ(all, markerIDs(500));
+  EXPECT_FALSE(schedule.takeNextMarker());
+}
+
+TEST_F(MarkerCorrelationScheduleTest, AWriteIsDueEveryNSavedMarkersUntilTheSlicesHaveEnded) {
+  MarkerCorrelationSchedule schedule(markerIDs(10), 3);
+  for (int i = 0; i < 4; ++i) schedule.markerSaved();
+  EXPECT_TRUE(schedule.awaitWrite(2)) << "the write takes all four";
+  std::future<bool> writer = std::async(std::launch::async, [&] { return schedule.awaitWrite(2); });
+  for (int i = 0; i < 3; ++i) schedule.markerSaved();
+  EXPECT_TRUE(writer.get()) << "woken by the third marker since the last write";
+  schedule.markerSaved();
+  writer = std::async(std::launch::async, [&] { return schedule.awaitWrite(2); });
+  schedule.sliceEnded();
+  schedule.sliceEnded();
+  EXPECT_FALSE(writer.get()) << "woken by the last slice's end: what is left is the caller's last write";
+  for (int i = 0; i < 3; ++i) schedule.markerSaved();
+  EXPECT_FALSE(schedule.awaitWrite(2)) << "no write is due once the slices have ended";
+}
+
+TEST_F(MarkerCorrelationScheduleTest, AWriteSizeOfNoughtCountsAsOneAndNoSliceMeansNoWait) {
+  MarkerCorrelationSchedule schedule(markerIDs(2), 0);
+  schedule.markerSaved();
+  EXPECT_TRUE(schedule.awaitWrite(1));
+  EXPECT_FALSE(schedule.awaitWrite(0));
+}
+
+}  // namespace
+}  // namespace tessivane
