@@ -64,6 +64,7 @@ public:
   static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
+  static constexpr std::size_t minimumMarkersPerFragmentCount = 100;
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
@@ -80,11 +81,24 @@ public:
     // The run's MS1 spectra as the stage opened them for all slices; null: the slice opens them.
     std::shared_ptr<const TraceSpectraByPosition> runSpectra;
   };
-  // A slice of stage 2: markers of one precursor selection.
+  // The markers of one precursor selection, which the stage-2 slices take one at a time: a slice
+  // that is through with its markers takes those the slower ones have not reached.
+  struct SharedMarkerList {
+    explicit SharedMarkerList(std::vector<ManagedObjectID> ids) : markerIDs(std::move(ids)) {}
+    // The next marker no slice has taken; none once all are taken.
+    std::optional<ManagedObjectID> take() {
+      const std::size_t position = next.fetch_add(1, std::memory_order_relaxed);
+      return position < markerIDs.size() ? std::optional(markerIDs[position]) : std::nullopt;
+    }
+    const std::vector<ManagedObjectID> markerIDs;
+    std::atomic<std::size_t> next{0};
+  };
+  // A slice of stage 2: markers of one precursor selection, taken from a list the stage's slices
+  // share.
   struct FragmentWork {
     ManagedObjectContext* objectContext = nullptr;
     ManagedObjectID chromatogramID;
-    std::vector<ManagedObjectID> markerIDs;
+    std::shared_ptr<SharedMarkerList> markers;
     ManagedObjectID precursorID;
     double fragmentChromatogramTimeWidth = 0;
     // The selection's fragment spectra as the stage read them for all slices; null: the slice reads them.
@@ -178,6 +192,12 @@ private:
   std::vector<ManagedObjectID> markersToCharacterizeIn(const ManagedObjectID& chromatogramID, bool& skipped);
   // Queues the slices and waits until all have finished.
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices);
+  // Queues the slices and answers those queued; awaitSubOperations waits until they have finished.
+  std::vector<std::shared_ptr<Operation>> startSubOperations(std::vector<std::shared_ptr<Operation>> slices);
+  void awaitSubOperations(const std::vector<std::shared_ptr<Operation>>& started);
+  // The fragments of the markers' fragment groups, counted on read-only coordinators in parallel
+  // slices: started here, answered by the call of the function returned.
+  std::function<std::int64_t()> startFragmentCount(const std::vector<ManagedObjectID>& markerIDs);
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
   // Saves the main context and turns the caches it saved into faults; its error is added (made
@@ -206,10 +226,11 @@ private:
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
   void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
-  // When the freed heap pages of a stage go back to the system: before the next step, or while
-  // the results are saved (after the last stage, whose trim takes long and is followed by saves
-  // rather than by workers).
-  enum class FreedMemoryReturn { beforeNextStep, whileSaving };
+  // When the freed heap pages of a stage go back to the system: before the next step; while the
+  // results are saved (after the last stage, whose trim takes long and is followed by saves
+  // rather than by workers); or while the next stage prepares its slices (it awaits the return
+  // itself before it starts them).
+  enum class FreedMemoryReturn { beforeNextStep, whileSaving, whileNextStagePrepares };
   void timeStage(std::size_t stage, const std::function<void()>& run,
                  FreedMemoryReturn freedMemory = FreedMemoryReturn::beforeNextStep);
   // Waits for the return of freed memory started by the last stage, if any.
@@ -228,6 +249,7 @@ private:
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
   std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
   std::shared_ptr<Operation> freedMemoryReturn_;  // touched by main only
+  bool nextStageAwaitsFreedMemoryReturn_ = false;  // touched by main only
 };
 
 }  // namespace tessivane

@@ -49,6 +49,12 @@ std::vector<MarkerTracePlan> markerTracePlans(ManagedObjectContext& slice, Chrom
                                               const MarkerCharacterizationOperation::MarkerWork& work) {
   const Interval timeSpan = chromatogram.timeSpan();
   const std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
+  // The markers loaded in one fetch, not each by a fetch of its own.
+  FetchRequest markersRequest = MolecularMarker::fetchRequest();
+  markersRequest.predicate =
+      Predicate::withFormat("SELF IN %@", {PredicateValue(work.markerIDs)}).value_or(Predicate::falsePredicate());
+  markersRequest.returnsObjectsAsFaults = false;
+  const Expected<ObjectList> loaded = slice.executeFetchRequest(markersRequest);
   std::vector<MarkerTracePlan> plans;
   for (const ManagedObjectID& markerID : work.markerIDs) {
     MarkerTracePlan plan{markerID, std::nullopt};
