@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,8 +79,9 @@ public:
     ManagedObjectID chromatogramID;
     std::vector<ManagedObjectID> markerIDs;
     double fragmentChromatogramTimeWidth = 0;
-    // The run's MS1 spectra as the stage opened them for all slices; null: the slice opens them.
-    std::shared_ptr<const TraceSpectraByPosition> runSpectra;
+    // The run's MS1 spectra as the stage opens them for all slices while these plan their traces;
+    // null (or no future): the slice opens them.
+    std::shared_future<std::shared_ptr<const TraceSpectraByPosition>> runSpectra;
   };
   // The markers of one precursor selection, which the stage-2 slices take one at a time: a slice
   // that is through with its markers takes those the slower ones have not reached.
