@@ -119,23 +119,35 @@ std::int64_t fragmentsOfMarkers(ManagedObjectContext& context, const std::vector
 
 }  // namespace
 
-std::function<std::int64_t()> MarkerCharacterizationOperation::startFragmentCount(
-    const std::vector<ManagedObjectID>& markerIDs) {
-  auto total = std::make_shared<std::atomic<std::int64_t>>(0);
-  std::vector<std::shared_ptr<Operation>> counts;
-  for (const WorkSlice& cut :
-       workSlices(markerIDs.size(), minimumMarkersPerFragmentCount, static_cast<std::size_t>(processorCount()))) {
+std::vector<std::shared_ptr<Operation>> MarkerCharacterizationOperation::startFragmentCount(
+    const std::vector<ManagedObjectID>& markerIDs, std::function<void(std::int64_t)> counted) {
+  struct FragmentCount {
+    std::atomic<std::int64_t> total{0};
+    std::atomic<std::size_t> slicesLeft{0};
+    std::function<void(std::int64_t)> counted;
+    void sliceDone() {
+      if (slicesLeft.fetch_sub(1) == 1) counted(total.load());
+    }
+  };
+  auto count = std::make_shared<FragmentCount>();
+  count->counted = std::move(counted);
+  const std::vector<WorkSlice> cuts =
+      workSlices(markerIDs.size(), minimumMarkersPerFragmentCount, static_cast<std::size_t>(processorCount()));
+  count->slicesLeft = cuts.size();
+  std::vector<std::shared_ptr<Operation>> slices;
+  for (const WorkSlice& cut : cuts) {
     std::vector<ManagedObjectID> ids(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                      markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end()));
-    counts.push_back(std::make_shared<BlockOperation>([this, total, ids = std::move(ids)] {
+    slices.push_back(std::make_shared<BlockOperation>([this, count, ids = std::move(ids)] {
       ReadOnlyStoreReader reader;
-      if (ManagedObjectContext* readOnly = readOnlyContextOf(reader)) *total += fragmentsOfMarkers(*readOnly, ids);
+      if (ManagedObjectContext* readOnly = readOnlyContextOf(reader))
+        count->total += fragmentsOfMarkers(*readOnly, ids);
+      count->sliceDone();
     }));
   }
-  return [this, total, started = startSubOperations(std::move(counts))] {
-    awaitSubOperations(started);
-    return total->load();
-  };
+  std::vector<std::shared_ptr<Operation>> started = startSubOperations(std::move(slices));
+  for (std::size_t unqueued = started.size(); unqueued < cuts.size(); ++unqueued) count->sliceDone();
+  return started;
 }
 
 void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
@@ -143,8 +155,18 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   if (markerIDs.empty() || !managedObjectContext_) return;
   const std::unique_ptr<ManagedObjectContext> work = newOperationContext(*managedObjectContext_);
   std::vector<MarkersOfPrecursor> grouping;
-  // Counted while the markers are placed: the count reads every fragment group.
-  const std::function<std::int64_t()> fragmentTotal = startFragmentCount(markerIDs);
+  // The fragments are counted beside the placing of the markers and the first slices: the count
+  // reads every fragment group. The indicator is indeterminate until then.
+  ProgressManager* progress = progressManager().get();
+  if (progress != nullptr) {
+    progress->setInfoText("Fragment Chromatograms");
+    progress->setMaximumIndicatorValue(-1);
+    progress->setIndicatorValue(0);
+  }
+  const std::vector<std::shared_ptr<Operation>> counting =
+      startFragmentCount(markerIDs, [progress](std::int64_t total) {
+        if (progress != nullptr) progress->setMaximumIndicatorValue(static_cast<double>(total));
+      });
   (void)work->performAndWait([&] {
     FetchRequest markersRequest = MolecularMarker::fetchRequest();
     markersRequest.predicate =
@@ -178,12 +200,6 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     for (std::size_t i = 0; i < positions.size(); ++i) grouping[positions[i]].markerIDs.push_back(placedIDs[i]);
   });
 
-  const std::int64_t total = fragmentTotal();
-  if (ProgressManager* progress = progressManager().get()) {
-    progress->setInfoText("Fragment Chromatograms");
-    progress->setMaximumIndicatorValue(static_cast<double>(total));
-    progress->setIndicatorValue(0);
-  }
   // The slices then find the pages the last stage freed back with the system.
   awaitFreedMemoryReturn();
   const double width = precursorTimeWidth();
@@ -213,6 +229,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     saveAndReset();
     if (isCancelled()) break;
   }
+  awaitSubOperations(counting);
   // Without precursor selections nothing ran; the saves still reach the store.
   saveAndReset();
 }

@@ -65,7 +65,7 @@ public:
   static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
-  static constexpr std::size_t minimumMarkersPerFragmentCount = 100;
+  static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
@@ -197,9 +197,10 @@ private:
   // Queues the slices and answers those queued; awaitSubOperations waits until they have finished.
   std::vector<std::shared_ptr<Operation>> startSubOperations(std::vector<std::shared_ptr<Operation>> slices);
   void awaitSubOperations(const std::vector<std::shared_ptr<Operation>>& started);
-  // The fragments of the markers' fragment groups, counted on read-only coordinators in parallel
-  // slices: started here, answered by the call of the function returned.
-  std::function<std::int64_t()> startFragmentCount(const std::vector<ManagedObjectID>& markerIDs);
+  // Counts the fragments of the markers' fragment groups on read-only coordinators in parallel
+  // slices, and hands the total to counted once every slice has counted; answers the slices queued.
+  std::vector<std::shared_ptr<Operation>> startFragmentCount(const std::vector<ManagedObjectID>& markerIDs,
+                                                             std::function<void(std::int64_t)> counted);
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
   // Saves the main context and turns the caches it saved into faults; its error is added (made
