@@ -218,7 +218,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     const std::size_t n = precursor.markerIDs.size();
     const std::size_t size = fragmentSliceSize(n, processors, minimumMarkersPerFragmentSlice);
     const std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = fragmentSpectraOf(*work, precursor.precursorID);
-    const auto markers = std::make_shared<SharedMarkerList>(precursor.markerIDs);
+    const auto markers = std::make_shared<SharedMarkerList>(precursor.markerIDs, (n + size - 1) / size);
     std::vector<std::shared_ptr<Operation>> slices;
     for (std::size_t first = 0; first < n && !isCancelled(); first += size) {
       FragmentWork slice{work.get(), chromatogramID, markers, precursor.precursorID, width, selectionSpectra};
@@ -247,11 +247,13 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
     std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
     std::size_t done = 0;
-    while (const std::optional<ManagedObjectID> markerID = work.markers->take()) {
-      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, *markerID, selectionSpectra);
-      if (isCancelled()) break;
-      if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
-    }
+    for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
+         taken = work.markers->take())
+      for (const ManagedObjectID& markerID : taken) {
+        characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID, selectionSpectra);
+        if (isCancelled()) break;
+        if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
+      }
   }
   writeSliceCaches(*sliceCaches);
 }

@@ -21,6 +21,7 @@
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,16 +85,24 @@ public:
     // null (or no future): the slice opens them.
     std::shared_future<std::shared_ptr<const TraceSpectraByPosition>> runSpectra;
   };
-  // The markers of one precursor selection, which the stage-2 slices take one at a time: a slice
-  // that is through with its markers takes those the slower ones have not reached.
+  // The markers of one precursor selection, which the stage-2 slices take a run of neighbours at a
+  // time: a share of those left that shrinks as they run out, so that a slice keeps reading nearby
+  // spectra and the slices end together.
   struct SharedMarkerList {
-    explicit SharedMarkerList(std::vector<ManagedObjectID> ids) : markerIDs(std::move(ids)) {}
-    // The next marker no slice has taken; none once all are taken.
-    std::optional<ManagedObjectID> take() {
-      const std::size_t position = next.fetch_add(1, std::memory_order_relaxed);
-      return position < markerIDs.size() ? std::optional(markerIDs[position]) : std::nullopt;
+    SharedMarkerList(std::vector<ManagedObjectID> ids, std::size_t slices)
+        : markerIDs(std::move(ids)), slices(std::max<std::size_t>(slices, 1)) {}
+    // The next markers no slice has taken; empty once all are taken.
+    std::span<const ManagedObjectID> take() {
+      std::size_t first = next.load(std::memory_order_relaxed);
+      while (first < markerIDs.size()) {
+        const std::size_t count = std::max<std::size_t>((markerIDs.size() - first) / (2 * slices), 1);
+        if (next.compare_exchange_weak(first, first + count, std::memory_order_relaxed))
+          return std::span(markerIDs).subspan(first, count);
+      }
+      return {};
     }
     const std::vector<ManagedObjectID> markerIDs;
+    const std::size_t slices;
     std::atomic<std::size_t> next{0};
   };
   // A slice of stage 2: markers of one precursor selection, taken from a list the stage's slices
