@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "stored/quantification/PrecursorSelectionFragmentTraces.h"
 #include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/operations/OperationContext.h"
+#include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
 #include "foundations/ReadOnlyStoreReader.h"
@@ -98,32 +101,78 @@ std::shared_ptr<const SpectrumTimeIndex> fragmentSpectraOf(ManagedObjectContext&
   return spectra;
 }
 
+// The fragments of the groups of the markers, read in context; 0 when they cannot be fetched.
+std::int64_t fragmentsOfMarkers(ManagedObjectContext& context, const std::vector<ManagedObjectID>& markerIDs) {
+  std::int64_t total = 0;
+  (void)context.performAndWait([&] {
+    FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
+    groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
+                                                 PredicateValue(markerIDs));
+    groupsRequest.returnsObjectsAsFaults = false;  // each group's fragments are read to count them
+    if (Expected<ObjectList> groups = context.executeFetchRequest(groupsRequest); groups)
+      for (ManagedObject* object : *groups)
+        if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object)) total += group->numberOfFragments();
+    context.reset();
+  });
+  return total;
+}
+
 }  // namespace
+
+std::vector<std::shared_ptr<Operation>> MarkerCharacterizationOperation::startFragmentCount(
+    const std::vector<ManagedObjectID>& markerIDs, std::function<void(std::int64_t)> counted) {
+  struct FragmentCount {
+    std::atomic<std::int64_t> total{0};
+    std::atomic<std::size_t> slicesLeft{0};
+    std::function<void(std::int64_t)> counted;
+    void sliceDone() {
+      if (slicesLeft.fetch_sub(1) == 1) counted(total.load());
+    }
+  };
+  auto count = std::make_shared<FragmentCount>();
+  count->counted = std::move(counted);
+  const std::vector<WorkSlice> cuts =
+      workSlices(markerIDs.size(), minimumMarkersPerFragmentCount, static_cast<std::size_t>(processorCount()));
+  count->slicesLeft = cuts.size();
+  std::vector<std::shared_ptr<Operation>> slices;
+  for (const WorkSlice& cut : cuts) {
+    std::vector<ManagedObjectID> ids(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
+                                     markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end()));
+    slices.push_back(std::make_shared<BlockOperation>([this, count, ids = std::move(ids)] {
+      ReadOnlyStoreReader reader;
+      if (ManagedObjectContext* readOnly = readOnlyContextOf(reader))
+        count->total += fragmentsOfMarkers(*readOnly, ids);
+      count->sliceDone();
+    }));
+  }
+  std::vector<std::shared_ptr<Operation>> started = startSubOperations(std::move(slices));
+  for (std::size_t unqueued = started.size(); unqueued < cuts.size(); ++unqueued) count->sliceDone();
+  return started;
+}
 
 void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID) {
   if (markerIDs.empty() || !managedObjectContext_) return;
   const std::unique_ptr<ManagedObjectContext> work = newOperationContext(*managedObjectContext_);
   std::vector<MarkersOfPrecursor> grouping;
+  // The fragments are counted beside the placing of the markers and the first slices: the count
+  // reads every fragment group. The indicator is indeterminate until then.
+  ProgressManager* progress = progressManager().get();
+  if (progress != nullptr) {
+    progress->setInfoText("Fragment Chromatograms");
+    progress->setMaximumIndicatorValue(-1);
+    progress->setIndicatorValue(0);
+  }
+  const std::vector<std::shared_ptr<Operation>> counting =
+      startFragmentCount(markerIDs, [progress](std::int64_t total) {
+        if (progress != nullptr) progress->setMaximumIndicatorValue(static_cast<double>(total));
+      });
   (void)work->performAndWait([&] {
-    FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
-    groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
-                                                 PredicateValue(markerIDs));
-    groupsRequest.returnsObjectsAsFaults = false;  // each group's fragments are read to count them
-    std::int64_t total = 0;
-    if (Expected<ObjectList> groups = work->executeFetchRequest(groupsRequest); groups)
-      for (ManagedObject* object : *groups)
-        if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object)) total += group->numberOfFragments();
-    if (ProgressManager* progress = progressManager().get()) {
-      progress->setInfoText("Fragment Chromatograms");
-      progress->setMaximumIndicatorValue(static_cast<double>(total));
-      progress->setIndicatorValue(0);
-    }
-
     FetchRequest markersRequest = MolecularMarker::fetchRequest();
     markersRequest.predicate =
         Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
     markersRequest.sortDescriptors = {SortDescriptor{std::string(MolecularMarker::Keys::mzValue)}};
+    markersRequest.returnsObjectsAsFaults = false;  // each marker's m/z is read
     Expected<ObjectList> markers = work->executeFetchRequest(markersRequest);
     if (!markers)
       addError(fragmentStageFetchError(
@@ -151,6 +200,8 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     for (std::size_t i = 0; i < positions.size(); ++i) grouping[positions[i]].markerIDs.push_back(placedIDs[i]);
   });
 
+  // The slices then find the pages the last stage freed back with the system.
+  awaitFreedMemoryReturn();
   const double width = precursorTimeWidth();
   const std::int64_t processors = processorCount();
   auto saveAndReset = [&] {
@@ -167,13 +218,10 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     const std::size_t n = precursor.markerIDs.size();
     const std::size_t size = fragmentSliceSize(n, processors, minimumMarkersPerFragmentSlice);
     const std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = fragmentSpectraOf(*work, precursor.precursorID);
+    const auto markers = std::make_shared<SharedMarkerList>(precursor.markerIDs, (n + size - 1) / size);
     std::vector<std::shared_ptr<Operation>> slices;
     for (std::size_t first = 0; first < n && !isCancelled(); first += size) {
-      const auto from = precursor.markerIDs.begin() + static_cast<std::ptrdiff_t>(first);
-      FragmentWork slice{
-          work.get(), chromatogramID,
-          std::vector<ManagedObjectID>(from, from + static_cast<std::ptrdiff_t>(std::min(size, n - first))),
-          precursor.precursorID, width, selectionSpectra};
+      FragmentWork slice{work.get(), chromatogramID, markers, precursor.precursorID, width, selectionSpectra};
       slices.push_back(std::make_shared<BlockOperation>(
           [this, slice = std::move(slice)] { characterizeFragmentsInChromatogram(slice); }));
     }
@@ -181,6 +229,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     saveAndReset();
     if (isCancelled()) break;
   }
+  awaitSubOperations(counting);
   // Without precursor selections nothing ran; the saves still reach the store.
   saveAndReset();
 }
@@ -189,7 +238,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
 // written to the store every few markers. One read-only coordinator serves the slice, its context
 // reset after each marker.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
-  if (work.objectContext == nullptr || work.markerIDs.empty()) return;
+  if (work.objectContext == nullptr || !work.markers) return;
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
@@ -198,11 +247,13 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
     std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
     std::size_t done = 0;
-    for (const ManagedObjectID& markerID : work.markerIDs) {
-      characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID, selectionSpectra);
-      if (isCancelled()) break;
-      if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
-    }
+    for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
+         taken = work.markers->take())
+      for (const ManagedObjectID& markerID : taken) {
+        characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID, selectionSpectra);
+        if (isCancelled()) break;
+        if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
+      }
   }
   writeSliceCaches(*sliceCaches);
 }
@@ -250,14 +301,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
       progress->setInfoText(fmt::format("{} fragments characterised", progress->indicatorValue()));
     }
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
-    (void)sliceContext.save();
-    sliceContext.reset();
-  });
-  if (traces.empty()) return;
-  (void)sliceContext.performAndWait([&] {
-    auto* marker = existingObject<MolecularMarker>(sliceContext, markerID);
-    MarkerFragmentGroup* group = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
-    if (group == nullptr) return;
+    // The group read above takes the traces: the slice's context is reset once they are saved.
     for (CachedFragmentTrace& trace : traces) {
       std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(trace.fragmentID);
       if (!fragment) continue;
@@ -273,6 +317,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
       logError(fragmentStageLogCategory,
                fmt::format("Error when saving the object context after fragment chromatogram gemeration. Reason: {}",
                            saved.error().description()));
+    sliceContext.reset();
   });
 }
 

@@ -77,7 +77,8 @@ void MarkerCharacterizationOperation::main() {
     const std::vector<ManagedObjectID> markerIDs = markersToCharacterizeIn(chromatogramID, skipped);
     if (skipped) continue;
     if (isCancelled()) break;
-    timeStage(0, [&] { markerCharacterization(markerIDs, chromatogramID); });
+    timeStage(
+        0, [&] { markerCharacterization(markerIDs, chromatogramID); }, FreedMemoryReturn::whileNextStagePrepares);
     saveOperationContext(true);
     if (isCancelled()) break;
     timeStage(1, [&] { fragmentCharacterizationForMarkerIDs(markerIDs, chromatogramID); });
@@ -133,6 +134,13 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
 
 void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_ptr<Operation>> slices,
                                                        const std::function<void(std::size_t)>& whileRunning) {
+  const std::vector<std::shared_ptr<Operation>> started = startSubOperations(std::move(slices));
+  if (whileRunning) whileRunning(started.size());
+  awaitSubOperations(started);
+}
+
+std::vector<std::shared_ptr<Operation>> MarkerCharacterizationOperation::startSubOperations(
+    std::vector<std::shared_ptr<Operation>> slices) {
   std::vector<std::shared_ptr<Operation>> started;
   for (std::shared_ptr<Operation>& slice : slices) {
     if (Expected<void> added = subOperations_.add(slice); !added) {
@@ -141,7 +149,10 @@ void MarkerCharacterizationOperation::runSubOperations(std::vector<std::shared_p
     }
     started.push_back(std::move(slice));
   }
-  if (whileRunning) whileRunning(started.size());
+  return started;
+}
+
+void MarkerCharacterizationOperation::awaitSubOperations(const std::vector<std::shared_ptr<Operation>>& started) {
   (void)subOperations_.waitFor(started);  // no deadline: every slice ends
   subOperations_.removeFinished();
 }
@@ -186,9 +197,12 @@ void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
 
 void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::function<void()>& run,
                                                 FreedMemoryReturn freedMemory) {
-  awaitFreedMemoryReturn();
+  if (!nextStageAwaitsFreedMemoryReturn_) awaitFreedMemoryReturn();
+  nextStageAwaitsFreedMemoryReturn_ = false;
   const auto start = std::chrono::steady_clock::now();
   run();
+  // The return the last stage left to this one, when this one did not come to await it.
+  awaitFreedMemoryReturn();
   if (freedMemory == FreedMemoryReturn::beforeNextStep) {
     returnFreedMemoryToSystem();
   } else {
@@ -197,6 +211,7 @@ void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::fu
       freedMemoryReturn_.reset();
       returnFreedMemoryToSystem();
     }
+    nextStageAwaitsFreedMemoryReturn_ = freedMemory == FreedMemoryReturn::whileNextStagePrepares && freedMemoryReturn_;
   }
   stageNanoseconds_[stage] +=
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();

@@ -21,14 +21,17 @@
 // removes the caches once the running stage has returned. Results saved before stay.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,7 @@ public:
   static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
+  static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::size_t markersBetweenCorrelationWrites = 100;
@@ -79,14 +83,36 @@ public:
     ManagedObjectID chromatogramID;
     std::vector<ManagedObjectID> markerIDs;
     double fragmentChromatogramTimeWidth = 0;
-    // The run's MS1 spectra as the stage opened them for all slices; null: the slice opens them.
-    std::shared_ptr<const TraceSpectraByPosition> runSpectra;
+    // The run's MS1 spectra as the stage opens them for all slices while these plan their traces;
+    // null (or no future): the slice opens them.
+    std::shared_future<std::shared_ptr<const TraceSpectraByPosition>> runSpectra;
   };
-  // A slice of stage 2: markers of one precursor selection.
+  // The markers of one precursor selection, which the stage-2 slices take a run of neighbours at a
+  // time: a share of those left that shrinks as they run out, so that a slice keeps reading nearby
+  // spectra and the slices end together.
+  struct SharedMarkerList {
+    SharedMarkerList(std::vector<ManagedObjectID> ids, std::size_t slices)
+        : markerIDs(std::move(ids)), slices(std::max<std::size_t>(slices, 1)) {}
+    // The next markers no slice has taken; empty once all are taken.
+    std::span<const ManagedObjectID> take() {
+      std::size_t first = next.load(std::memory_order_relaxed);
+      while (first < markerIDs.size()) {
+        const std::size_t count = std::max<std::size_t>((markerIDs.size() - first) / (2 * slices), 1);
+        if (next.compare_exchange_weak(first, first + count, std::memory_order_relaxed))
+          return std::span(markerIDs).subspan(first, count);
+      }
+      return {};
+    }
+    const std::vector<ManagedObjectID> markerIDs;
+    const std::size_t slices;
+    std::atomic<std::size_t> next{0};
+  };
+  // A slice of stage 2: markers of one precursor selection, taken from a list the stage's slices
+  // share.
   struct FragmentWork {
     ManagedObjectContext* objectContext = nullptr;
     ManagedObjectID chromatogramID;
-    std::vector<ManagedObjectID> markerIDs;
+    std::shared_ptr<SharedMarkerList> markers;
     ManagedObjectID precursorID;
     double fragmentChromatogramTimeWidth = 0;
     // The selection's fragment spectra as the stage read them for all slices; null: the slice reads them.
@@ -184,6 +210,13 @@ private:
   // with the number of slices queued.
   void runSubOperations(std::vector<std::shared_ptr<Operation>> slices,
                         const std::function<void(std::size_t)>& whileRunning = {});
+  // Queues the slices and answers those queued; awaitSubOperations waits until they have finished.
+  std::vector<std::shared_ptr<Operation>> startSubOperations(std::vector<std::shared_ptr<Operation>> slices);
+  void awaitSubOperations(const std::vector<std::shared_ptr<Operation>>& started);
+  // Counts the fragments of the markers' fragment groups on read-only coordinators in parallel
+  // slices, and hands the total to counted once every slice has counted; answers the slices queued.
+  std::vector<std::shared_ptr<Operation>> startFragmentCount(const std::vector<ManagedObjectID>& markerIDs,
+                                                             std::function<void(std::int64_t)> counted);
   // Saves the operation's context; its error is added or logged.
   void saveOperationContext(bool addingErrors);
   // Saves the main context and turns the caches it saved into faults; its error is added (made
@@ -212,10 +245,11 @@ private:
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
   void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
-  // When the freed heap pages of a stage go back to the system: before the next step, or while
-  // the results are saved (after the last stage, whose trim takes long and is followed by saves
-  // rather than by workers).
-  enum class FreedMemoryReturn { beforeNextStep, whileSaving };
+  // When the freed heap pages of a stage go back to the system: before the next step; while the
+  // results are saved (after the last stage, whose trim takes long and is followed by saves
+  // rather than by workers); or while the next stage prepares its slices (it awaits the return
+  // itself before it starts them).
+  enum class FreedMemoryReturn { beforeNextStep, whileSaving, whileNextStagePrepares };
   void timeStage(std::size_t stage, const std::function<void()>& run,
                  FreedMemoryReturn freedMemory = FreedMemoryReturn::beforeNextStep);
   // Waits for the return of freed memory started by the last stage, if any.
@@ -234,6 +268,7 @@ private:
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
   std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
   std::shared_ptr<Operation> freedMemoryReturn_;  // touched by main only
+  bool nextStageAwaitsFreedMemoryReturn_ = false;  // touched by main only
 };
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <span>
@@ -49,6 +50,12 @@ std::vector<MarkerTracePlan> markerTracePlans(ManagedObjectContext& slice, Chrom
                                               const MarkerCharacterizationOperation::MarkerWork& work) {
   const Interval timeSpan = chromatogram.timeSpan();
   const std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
+  // The markers loaded in one fetch, not each by a fetch of its own.
+  FetchRequest markersRequest = MolecularMarker::fetchRequest();
+  markersRequest.predicate =
+      Predicate::withFormat("SELF IN %@", {PredicateValue(work.markerIDs)}).value_or(Predicate::falsePredicate());
+  markersRequest.returnsObjectsAsFaults = false;
+  const Expected<ObjectList> loaded = slice.executeFetchRequest(markersRequest);
   std::vector<MarkerTracePlan> plans;
   for (const ManagedObjectID& markerID : work.markerIDs) {
     MarkerTracePlan plan{markerID, std::nullopt};
@@ -118,18 +125,21 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
     progress->setIndicatorValue(0);
   }
   const double width = precursorTimeWidth();
-  const std::shared_ptr<const TraceSpectraByPosition> runSpectra = traceSpectraOf(*managedObjectContext_, chromatogramID);
+  std::promise<std::shared_ptr<const TraceSpectraByPosition>> runSpectra;
+  const std::shared_future<std::shared_ptr<const TraceSpectraByPosition>> openedSpectra = runSpectra.get_future().share();
   std::vector<std::shared_ptr<Operation>> slices;
   for (const WorkSlice& cut :
        workSlices(markerIDs.size(), minimumMarkersPerMarkerSlice, static_cast<std::size_t>(processorCount()))) {
     MarkerWork work{managedObjectContext_.get(), chromatogramID,
                     std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                                  markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
-                    width, runSpectra};
+                    width, openedSpectra};
     slices.push_back(
         std::make_shared<BlockOperation>([this, work = std::move(work)] { characterizeMarkersInChromatogram(work); }));
   }
-  runSubOperations(std::move(slices));
+  const std::vector<std::shared_ptr<Operation>> started = startSubOperations(std::move(slices));
+  runSpectra.set_value(traceSpectraOf(*managedObjectContext_, chromatogramID));
+  awaitSubOperations(started);
   if (isCancelled()) return;  // main removes the caches
   saveOperationContext(false);
   saveMainContext("The application store could not be saved after marker chromatogram generation");
@@ -164,7 +174,8 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
 
   ProgressManager* progress = progressManager().get();
   std::optional<TraceSpectraByPosition> runSpectra;
-  if (work.runSpectra) runSpectra = *work.runSpectra;
+  if (work.runSpectra.valid())
+    if (const std::shared_ptr<const TraceSpectraByPosition>& opened = work.runSpectra.get()) runSpectra = *opened;
   std::size_t characterized = 0;
   for (std::size_t first = 0; first < plans.size() && !isCancelled(); first += markersBetweenSliceSaves) {
     const std::span<const MarkerTracePlan> batch(plans.begin() + static_cast<std::ptrdiff_t>(first),
