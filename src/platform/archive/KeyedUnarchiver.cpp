@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <vector>
 
 #include <fmt/core.h>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/archive/ArchiveFormat.h"
+#include "platform/archive/CborLayout.h"
 #include "platform/archive/DistinctElements.h"
 #include "platform/core/CborBounds.h"
 
@@ -46,6 +48,44 @@ std::string integerText(const Json& json) {
 const Json* member(const Json& map, std::string_view key) {
   auto entry = map.find(key);
   return entry == map.end() ? nullptr : &*entry;
+}
+
+Expected<Json> parsedCbor(CborBytes bytes) {
+  try {
+    return Json::from_cbor(bytes.begin(), bytes.end(), true, true, Json::cbor_tag_handler_t::ignore);
+  } catch (const Json::exception& exception) {
+    return unexpected(Error::malformedInput(fmt::format("archive: malformed CBOR: {}", exception.what())));
+  }
+}
+
+// An archive whose root is a set, as byte ranges: its version and the set's elements.
+struct RootSetLayout {
+  CborBytes version;
+  std::vector<CborBytes> elements;
+};
+
+// The layout of checked bytes whose root is a set; none for any other archive, and for shapes left
+// to the reading of the whole tree (a repeated top-level key, lengths left open, tags).
+std::optional<RootSetLayout> rootSetLayout(CborBytes bytes) {
+  const auto entries = cborMapEntries(bytes);
+  if (!entries) return std::nullopt;
+  std::optional<CborBytes> version;
+  std::optional<CborBytes> root;
+  for (const auto& [key, value] : *entries) {
+    const std::optional<std::string_view> name = cborText(key);
+    if (!name) return std::nullopt;
+    std::optional<CborBytes>* slot = *name == format::versionKey ? &version : &root;
+    if (*name != format::versionKey && *name != format::rootKey) continue;
+    if (*slot) return std::nullopt;
+    *slot = value;
+  }
+  if (!version || !root) return std::nullopt;
+  const auto rootEntries = cborMapEntries(*root);
+  if (!rootEntries || rootEntries->size() != 1 || cborText(rootEntries->front().first) != format::setKey)
+    return std::nullopt;
+  std::optional<std::vector<CborBytes>> elements = cborArrayElements(rootEntries->front().second);
+  if (!elements) return std::nullopt;
+  return RootSetLayout{*version, std::move(*elements)};
 }
 
 }  // namespace
@@ -99,6 +139,8 @@ struct KeyedUnarchiver::Impl {
                                        KeyedUnarchiver& owner);
   Expected<ArchiveValue> convertRecord(const Json& json, AllowedTypes allowed);
   Expected<ArchiveValue> convertSet(const Json& elements, AllowedTypes allowed, KeyedUnarchiver& owner);
+  Expected<ArchiveValue> convertSetElements(std::span<const CborBytes> elements, AllowedTypes allowed,
+                                            KeyedUnarchiver& owner);
   Expected<ArchiveValue> convertDictionary(const Json& entries, AllowedTypes allowed, KeyedUnarchiver& owner);
   Expected<ArchiveValue::Array> convertElements(const Json& elements, std::span<const std::size_t> indexes,
                                                 AllowedTypes allowed, KeyedUnarchiver& owner);
@@ -226,6 +268,24 @@ Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSet(const Json& elements, A
   return ArchiveValue(ArchiveSet{std::move(*unique)});
 }
 
+// The same for a set whose elements are still bytes: each is parsed, decoded and let go in turn, so
+// that a large set is never a whole tree at once.
+Expected<ArchiveValue> KeyedUnarchiver::Impl::convertSetElements(std::span<const CborBytes> elements,
+                                                                 AllowedTypes allowed, KeyedUnarchiver& owner) {
+  std::set<std::vector<std::uint8_t>> forms;
+  ArchiveValue::Array unique;
+  unique.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    Expected<Json> element = parsedCbor(elements[index]);
+    if (!element) return unexpected(element.error());
+    if (!forms.insert(Json::to_cbor(*element)).second) continue;
+    Expected<ArchiveValue> value = convertAt({PathSegment::Kind::index, {}, index}, *element, allowed, owner);
+    if (!value) return unexpected(value.error());
+    unique.push_back(std::move(*value));
+  }
+  return ArchiveValue(ArchiveSet{std::move(unique)});
+}
+
 Expected<ArchiveValue> KeyedUnarchiver::Impl::convertDictionary(const Json& entries, AllowedTypes allowed,
                                                                 KeyedUnarchiver& owner) {
   ArchiveValue::Dictionary dictionary;
@@ -252,12 +312,14 @@ Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> 
   if (Expected<void> bounded = checkCborBounds(bytes, limits); !bounded) {
     return unexpected(bounded.error().withContext("archive"));
   }
+  Expected<Json> root = parsedCbor(bytes);
+  if (!root) return unexpected(root.error());
   auto impl = std::make_unique<Impl>();
-  try {
-    impl->root = Json::from_cbor(bytes.begin(), bytes.end(), true, true, Json::cbor_tag_handler_t::ignore);
-  } catch (const Json::exception& exception) {
-    return unexpected(Error::malformedInput(fmt::format("archive: malformed CBOR: {}", exception.what())));
-  }
+  impl->root = std::move(*root);
+  return opened(std::move(impl), registry);
+}
+
+Expected<KeyedUnarchiver> KeyedUnarchiver::opened(std::unique_ptr<Impl> impl, const ArchiveRegistry& registry) {
   if (!impl->root.is_object()) {
     return unexpected(Error::malformedInput(fmt::format("archive: expected a map, found {}", jsonKindName(impl->root))));
   }
@@ -280,12 +342,38 @@ Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> 
 Expected<ArchiveValue> KeyedUnarchiver::unarchivedValue(std::span<const std::uint8_t> bytes, AllowedTypes allowed,
                                                         const ArchiveRegistry& registry,
                                                         const DecodeLimits& limits) {
-  Expected<KeyedUnarchiver> unarchiver = create(bytes, registry, limits);
+  if (Expected<void> bounded = checkCborBounds(bytes, limits); !bounded) {
+    return unexpected(bounded.error().withContext("archive"));
+  }
+  if (std::optional<RootSetLayout> layout = rootSetLayout(bytes))
+    return unarchivedRootSet(layout->version, layout->elements, allowed, registry);
+  Expected<Json> parsed = parsedCbor(bytes);
+  if (!parsed) return unexpected(parsed.error());
+  auto whole = std::make_unique<Impl>();
+  whole->root = std::move(*parsed);
+  Expected<KeyedUnarchiver> unarchiver = opened(std::move(whole), registry);
   if (!unarchiver) return unexpected(unarchiver.error());
   Impl& impl = *unarchiver->impl_;
   const Json* root = member(impl.root, format::rootKey);
   if (!root) return unexpected(Error::malformedInput("archive: there is no root value"));
   return impl.convertAt({Impl::PathSegment::Kind::root, {}}, *root, allowed, *unarchiver);
+}
+
+// A set at the root (the members of a group, thousands of them) is read without the tree of the
+// whole archive: only its version is parsed beside the element at hand.
+Expected<ArchiveValue> KeyedUnarchiver::unarchivedRootSet(std::span<const std::uint8_t> versionItem,
+                                                          std::span<const std::span<const std::uint8_t>> elements,
+                                                          AllowedTypes allowed, const ArchiveRegistry& registry) {
+  Expected<Json> version = parsedCbor(versionItem);
+  if (!version) return unexpected(version.error());
+  auto impl = std::make_unique<Impl>();
+  impl->root = Json::object();
+  impl->root[std::string(format::versionKey)] = std::move(*version);
+  Expected<KeyedUnarchiver> unarchiver = opened(std::move(impl), registry);
+  if (!unarchiver) return unexpected(unarchiver.error());
+  Impl& opened = *unarchiver->impl_;
+  opened.path.push_back({Impl::PathSegment::Kind::root, {}});
+  return opened.convertSetElements(elements, allowed, *unarchiver);
 }
 
 Error KeyedUnarchiver::rootTypeMismatch(const ArchiveValue& root) {

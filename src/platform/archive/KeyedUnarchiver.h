@@ -84,6 +84,13 @@ private:
   struct Impl;
   explicit KeyedUnarchiver(std::unique_ptr<Impl> impl);
 
+  // An unarchiver of impl's parsed root once its version is checked.
+  static Expected<KeyedUnarchiver> opened(std::unique_ptr<Impl> impl, const ArchiveRegistry& registry);
+  // The root set of an archive from its version item and its elements' items.
+  static Expected<ArchiveValue> unarchivedRootSet(std::span<const std::uint8_t> versionItem,
+                                                  std::span<const std::span<const std::uint8_t>> elements,
+                                                  AllowedTypes allowed, const ArchiveRegistry& registry);
+
   static Error rootTypeMismatch(const ArchiveValue& root);
   Error wrongKind(std::string_view key, std::string_view expected, const ArchiveValue& found) const;
 

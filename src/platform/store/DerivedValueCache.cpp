@@ -25,7 +25,17 @@ void DerivedValueCache::insert(const std::string& key, std::int64_t version, std
   recency_.push_front(Entry{key, version, std::move(value), bytes});
   entries_.emplace(key, recency_.begin());
   bytes_ += bytes;
-  while (bytes_ > byteBudget_) erase(std::prev(recency_.end()));
+  trim();
+}
+
+void DerivedValueCache::limitEntries(std::size_t entries) {
+  std::lock_guard lock(mutex_);
+  entryLimit_ = entries;
+  trim();
+}
+
+void DerivedValueCache::trim() {
+  while (bytes_ > byteBudget_ || recency_.size() > entryLimit_) erase(std::prev(recency_.end()));
 }
 
 std::size_t DerivedValueCache::size() const {

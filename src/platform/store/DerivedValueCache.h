@@ -24,6 +24,9 @@ public:
   // Keeps value for key at version (replacing an older one), then drops the least recently used
   // values while they hold more than the budget. A value larger than the whole budget is not kept.
   void insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value, std::size_t bytes);
+  // Keeps at most entries values besides the byte budget (dropping the least recently used ones at
+  // once); SIZE_MAX for no such limit, as at first.
+  void limitEntries(std::size_t entries);
 
   std::size_t size() const;
 
@@ -37,8 +40,10 @@ private:
   using Recency = std::list<Entry>;  // most recently used first
 
   void erase(Recency::iterator entry);
+  void trim();
 
   const std::size_t byteBudget_;
+  std::size_t entryLimit_ = SIZE_MAX;
   mutable std::mutex mutex_;
   Recency recency_;
   std::unordered_map<std::string, Recency::iterator> entries_;

@@ -17,6 +17,27 @@ struct KeptFile {
 
 }  // namespace
 
+StoredPointsCache::WorkingSet::WorkingSet(std::size_t files) {
+  StoredPointsCache& cache = shared();
+  std::lock_guard lock(cache.workingSetsMutex_);
+  held_ = cache.workingSets_.insert(files);
+  cache.limitShardsToWorkingSets();
+}
+
+StoredPointsCache::WorkingSet::~WorkingSet() {
+  StoredPointsCache& cache = shared();
+  std::lock_guard lock(cache.workingSetsMutex_);
+  cache.workingSets_.erase(held_);
+  cache.limitShardsToWorkingSets();
+}
+
+// A shard holds its share of the files and a quarter more: files do not fall evenly into shards.
+void StoredPointsCache::limitShardsToWorkingSets() {
+  const std::size_t share = workingSets_.empty() ? 0 : (*workingSets_.rbegin() + shardCount - 1) / shardCount;
+  const std::size_t perShard = workingSets_.empty() ? SIZE_MAX : share + share / 4 + 4;
+  for (DerivedValueCache& shard : bytes_) shard.limitEntries(perShard);
+}
+
 StoredPointsCache& StoredPointsCache::shared() {
   static StoredPointsCache cache;
   return cache;

@@ -11,6 +11,13 @@
 // hands over the file's identity as it stands now (device, inode, size, modification and change
 // times), and bytes kept under another identity are read again. Missing files are not kept.
 //
+// Work that sweeps through a run (each file read a few times within a short stretch of time, not
+// again once the sweep has passed it) holds a WorkingSet for its duration, naming how many files
+// that stretch holds: while one is held the cache keeps about as many files as the largest held
+// one names (a quarter more, as files do not fall evenly into shards; for every reader), so that
+// what it keeps follows the work in hand instead of filling the byte budget with files the sweep
+// has passed.
+//
 // Thread-safe. The files are kept in shards by name, each with its share of the budget and a lock
 // of its own, so that the workers reading a run file by file at once seldom wait for each other.
 #pragma once
@@ -21,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +57,18 @@ public:
     std::int64_t changedSeconds = 0;
     std::int64_t changedNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
+  };
+
+  // Limits the files kept to files while it lives (see above).
+  class WorkingSet {
+  public:
+    explicit WorkingSet(std::size_t files);
+    ~WorkingSet();
+    WorkingSet(const WorkingSet&) = delete;
+    WorkingSet& operator=(const WorkingSet&) = delete;
+
+  private:
+    std::multiset<std::size_t>::iterator held_;
   };
 
   static StoredPointsCache& shared();
@@ -82,9 +102,13 @@ private:
     return {((void)Index, DerivedValueCache(byteBudget / shardCount))...};
   }
   DerivedValueCache& shardOf(const std::string& key);
+  // Requires: workingSetsMutex_ held.
+  void limitShardsToWorkingSets();
 
   std::atomic<std::int64_t> generation_{0};
   Shards bytes_ = emptyShards(std::make_index_sequence<shardCount>());
+  std::mutex workingSetsMutex_;
+  std::multiset<std::size_t> workingSets_;  // the files each held WorkingSet names
   std::mutex filesMutex_;
   std::shared_ptr<const RunSpectrumFiles> files_;
   const DataLibrary* filesLibrary_ = nullptr;

@@ -22,6 +22,22 @@ Expected<ArchiveValue> decodeRoot(const Data& bytes) {
   return KeyedUnarchiver::unarchivedValue(bytes, {"Sample", "Pair"}, sampleRegistry());
 }
 
+// Each byte of bytes set to each replacement in turn answers a value or an Error; nothing is thrown.
+void expectEveryByteChangeDecodesOrFails(const Data& bytes, std::initializer_list<std::uint8_t> replacements) {
+  for (std::size_t position = 0; position < bytes.size(); ++position) {
+    for (std::uint8_t replacement : replacements) {
+      Data changed = bytes;
+      changed[position] = replacement;
+      EXPECT_NO_THROW({
+        Expected<ArchiveValue> decoded = decodeRoot(changed);
+        if (!decoded) {
+          EXPECT_FALSE(decoded.error().message().empty());
+        }
+      }) << "byte " << position << " set to " << int(replacement);
+    }
+  }
+}
+
 TEST(HostileArchive, TenMillionNestedArraysAreRefusedBeforeParsing) {
   Data bytes(10'000'000, 0x81);  // each byte opens an array of one element
   bytes.push_back(0x00);
@@ -91,18 +107,7 @@ TEST(HostileArchive, EveryByteChangedGivesAValueOrAnError) {
   const Data bytes = KeyedArchiver::archivedData(
       ArchiveValue::Array{parent, ArchiveSet{{"a", Data{1, 2}}}, Url{"file:///x"}, ArchiveValue::Dictionary{{"k", 1}}});
   ASSERT_TRUE(decodeRoot(bytes));
-  for (std::size_t position = 0; position < bytes.size(); ++position) {
-    for (std::uint8_t replacement : {0x00, 0x61, 0x7F, 0x80, 0xC3, 0xFF}) {
-      Data changed = bytes;
-      changed[position] = replacement;
-      EXPECT_NO_THROW({
-        Expected<ArchiveValue> decoded = decodeRoot(changed);
-        if (!decoded) {
-          EXPECT_FALSE(decoded.error().message().empty());
-        }
-      }) << "byte " << position << " set to " << int(replacement);
-    }
-  }
+  expectEveryByteChangeDecodesOrFails(bytes, {0x00, 0x61, 0x7F, 0x80, 0xC3, 0xFF});
 }
 
 TEST(HostileArchive, RepeatedSetElementsAreDecodedOnce) {
@@ -111,6 +116,21 @@ TEST(HostileArchive, RepeatedSetElementsAreDecodedOnce) {
   Expected<ArchiveValue> decoded = decodeRoot(cbor(Json{{"$version", 1}, {"$root", set}}));
   ASSERT_TRUE(decoded) << decoded.error().message();
   EXPECT_EQ(decoded->setValue()->elements.size(), 2u);
+}
+
+// A set at the root is taken apart from its bytes before parsing: every truncation and every byte
+// changed still answers a value or an Error.
+TEST(HostileArchive, DamagedRootSetsGiveAValueOrAnError) {
+  std::shared_ptr<Sample> parent = makeSample("parent", 1, 2);
+  parent->child = makeSample("child", 3, 4);
+  const Data bytes = KeyedArchiver::archivedData(
+      ArchiveSet{{parent, makeSample("other", 5, 6), "a", Data{1, 2}, Url{"file:///x"}, ArchiveValue::Array{1}}});
+  ASSERT_TRUE(decodeRoot(bytes));
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    Data prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_FALSE(decodeRoot(prefix)) << "prefix of " << length << " bytes";
+  }
+  expectEveryByteChangeDecodesOrFails(bytes, {0x00, 0x1F, 0x5F, 0x7F, 0x9F, 0xBF, 0xC3, 0xFF});
 }
 
 TEST(HostileArchive, CallerLimitsApply) {

@@ -172,6 +172,41 @@ TEST(KeyedUnarchiver, ErrorsOfNestedObjectsNameTheWholePath) {
   EXPECT_EQ(decoded.error().message(), "archive root.\"content\"[1].\"weight\": the key is missing");
 }
 
+// A set at the root is read element by element: the same values as the set read inside a tree,
+// and errors that name the element.
+TEST(KeyedUnarchiver, RootSetsReadAsSetsInsideATree) {
+  std::shared_ptr<Sample> parent = makeSample("p", 1, 2);
+  parent->child = makeSample("c", 3, 4);
+  const ArchiveSet set{{parent, makeSample("q", 5, 6), "text", 7, Url{"file:///x"}, ArchiveValue::Array{1, 2}}};
+  Expected<ArchiveValue> alone =
+      KeyedUnarchiver::unarchivedValue(KeyedArchiver::archivedData(set), {"Sample"}, sampleRegistry());
+  Expected<ArchiveValue> inside = KeyedUnarchiver::unarchivedValue(
+      KeyedArchiver::archivedData(ArchiveValue::Array{set}), {"Sample"}, sampleRegistry());
+  ASSERT_TRUE(alone) << alone.error().message();
+  ASSERT_TRUE(inside) << inside.error().message();
+  const ArchiveSet* read = alone->setValue();
+  ASSERT_NE(read, nullptr);
+  const ArchiveSet* expected = inside->arrayValue()->front().setValue();
+  ASSERT_EQ(read->elements.size(), expected->elements.size());
+  for (std::size_t i = 0; i < read->elements.size(); ++i) {
+    const std::shared_ptr<Sample> sample = read->elements[i].objectAs<Sample>();
+    const std::shared_ptr<Sample> same = expected->elements[i].objectAs<Sample>();
+    ASSERT_EQ(sample == nullptr, same == nullptr) << i;
+    if (sample == nullptr) {
+      EXPECT_EQ(read->elements[i], expected->elements[i]) << i;
+      continue;
+    }
+    EXPECT_EQ(sample->label, same->label);
+    EXPECT_EQ(sample->position, same->position);
+    EXPECT_EQ(sample->child != nullptr, same->child != nullptr);
+  }
+
+  Expected<ArchiveValue> refused = KeyedUnarchiver::unarchivedValue(
+      KeyedArchiver::archivedData(ArchiveSet{{1, parent}}), {"Other"}, sampleRegistry());
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message(), HasSubstr("archive root[1]: type \"Sample\" is not allowed here"));
+}
+
 TEST(RecordPacking, ReadsWhatWasPackedAndStopsAtTheEnd) {
   Data bytes;
   appendFloat64(bytes, -2.5);

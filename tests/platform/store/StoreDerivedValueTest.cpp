@@ -34,6 +34,23 @@ TEST(DerivedValueCacheTest, FindsAValueOnlyAtItsVersionAndDropsTheLeastRecentlyU
   EXPECT_EQ(cache.size(), 2u);
 }
 
+TEST(DerivedValueCacheTest, AnEntryLimitDropsTheLeastRecentlyUsedAtOnceUntilLifted) {
+  DerivedValueCache cache(1000);
+  auto value = [](int v) { return std::make_shared<const int>(v); };
+  for (int i = 0; i < 4; ++i) cache.insert(std::to_string(i), 1, value(i), 10);
+  ASSERT_NE(cache.find("0", 1), nullptr);  // the most recently used now
+  cache.limitEntries(2);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_NE(cache.find("0", 1), nullptr);
+  EXPECT_NE(cache.find("3", 1), nullptr);
+  cache.insert("4", 1, value(4), 10);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(cache.find("0", 1), nullptr) << "the least recently used goes";
+  cache.limitEntries(SIZE_MAX);
+  cache.insert("5", 1, value(5), 10);
+  EXPECT_EQ(cache.size(), 3u);
+}
+
 class StoreDerivedValueTest : public ::testing::Test {
 protected:
   void SetUp() override {

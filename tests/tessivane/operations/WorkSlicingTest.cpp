@@ -41,5 +41,23 @@ TEST(WorkSlicingTest, SlicesFollowTheMinimumSizeAndTheLimit) {
   for (const Case& c : cases) EXPECT_EQ(sliceCounts(workSlices(c.n, c.minimum, c.maximum)), c.counts) << c.what;
 }
 
+TEST(WorkSlicingTest, ItemsAreDealtInTurnByKeyKeepingEachSliceSize) {
+  using Shares = std::vector<std::vector<std::size_t>>;
+  struct Case {
+    const char* what;
+    std::vector<double> keys;
+    std::vector<WorkSlice> cuts;
+    Shares shares;
+  };
+  const Case cases[] = {
+      {"by ascending key, in turn", {5, 1, 4, 2, 3, 0}, workSlices(6, 1, 2), {{5, 3, 2}, {1, 4, 0}}},
+      {"ties in item order", {1, 1, 1, 1}, workSlices(4, 1, 2), {{0, 2}, {1, 3}}},
+      {"a full slice is passed over", {0, 1, 2, 3, 4, 5, 6}, {{0, 3}, {3, 3}, {6, 1}}, {{0, 3, 5}, {1, 4, 6}, {2}}},
+      {"one slice keeps every item by key", {2, 0, 1}, workSlices(3, 50, 8), {{1, 2, 0}}},
+      {"no items", {}, workSlices(0, 50, 8), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dealtByKey(c.keys, c.cuts), c.shares) << c.what;
+}
+
 }  // namespace
 }  // namespace tessivane

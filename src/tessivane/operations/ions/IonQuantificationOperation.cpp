@@ -2,7 +2,10 @@
 #include "tessivane/operations/ions/IonQuantificationOperation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -22,6 +25,8 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/datafiles/StoredPointsCache.h"
+#include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/ChromatogramQuantification.h"
 #include "stored/quantification/ChromatogramRetentionTimes.h"
 #include "stored/quantification/QuantificationType.h"
@@ -34,6 +39,11 @@ namespace {
 
 constexpr std::string_view ionQuantificationLogCategory = "IonQuantificationOperation";
 constexpr std::int64_t ionQuantificationInfoPeriod = 10;
+// The stretch of a run the slices read at once, in peak widths: an ion reads up to
+// transferPeakWidths either side of its time (the quantity's extraction less), and the slices,
+// which walk the run side by side, drift apart by about half as much again.
+constexpr double sharedWindowPeakWidths = 3.0 * IonQuantificationOperation::transferPeakWidths;
+constexpr int peakWidthSamples = 9;
 
 IonQuantificationOperation::IonPosition ionPositionOf(const ChromatographicIon& ion) {
   return {ion.id(), ion.mzValue(), ion.mzMeasured(), ion.elutionTime(), ion.elutionTimeMeasured()};
@@ -43,6 +53,37 @@ IonQuantificationOperation::IonPosition ionPositionOf(const ChromatographicIon& 
 bool spectrumModelKnowsPeakExtension(const Chromatogram& chromatogram) {
   std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
   return model != nullptr && model->peakExtensionWithMaximumAtX(0.0).has_value();
+}
+
+// The MS1 spectra within the stretch the slices read at once, at the run's widest peaks: the data
+// points files worth keeping in memory while they walk the run.
+std::size_t sharedWindowFiles(Chromatogram& run) {
+  const auto spectra = static_cast<double>(std::max<std::int64_t>(run.numberOfSpectra().value_or(0), 0));
+  const Interval span = run.timeSpan();
+  if (!(span.length > 0)) return static_cast<std::size_t>(spectra);
+  double width = 0;
+  for (int sample = 0; sample < peakWidthSamples; ++sample) {
+    const double time = span.location + span.length * sample / (peakWidthSamples - 1);
+    width = std::max(width, boundedChromatographicPeakWidth(run, time));
+  }
+  return static_cast<std::size_t>(std::ceil(spectra * std::min(1.0, sharedWindowPeakWidths * width / span.length)));
+}
+
+// The volumes in the order of the ions they quantify (the slices took the ions by time).
+void inRemainingOrder(IonVolumeSet& volumes, std::span<const IonQuantificationOperation::IonPosition> ions) {
+  std::unordered_map<Uuid, std::size_t> order;
+  order.reserve(ions.size());
+  for (std::size_t i = 0; i < ions.size(); ++i) order.emplace(ions[i].id, i);
+  std::vector<std::pair<std::size_t, std::shared_ptr<IonVolume>>> placed;
+  placed.reserve(volumes.size());
+  for (std::shared_ptr<IonVolume>& volume : volumes) {
+    const IonVolumeObjectKey key = volume->objectID();
+    const Uuid* id = std::get_if<Uuid>(&key);
+    auto found = id != nullptr ? order.find(*id) : order.end();
+    placed.emplace_back(found != order.end() ? found->second : ions.size(), std::move(volume));
+  }
+  std::ranges::stable_sort(placed, std::less<>(), [](const auto& entry) { return entry.first; });
+  for (std::size_t i = 0; i < placed.size(); ++i) volumes[i] = std::move(placed[i].second);
 }
 
 std::size_t ionVolumeCount(const IonGroup& group, const Chromatogram* chromatogram) {
@@ -66,6 +107,7 @@ struct IonQuantificationOperation::ChromatogramRound {
   std::optional<ManagedObjectID> ionVolumeGroupID;
   std::optional<ManagedObjectID> homeChromatogramID;
   std::vector<IonPosition> remaining;
+  std::size_t sharedWindowFiles = 0;
 };
 
 void IonQuantificationOperation::cancel() {
@@ -148,6 +190,7 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
     if (round.remaining.empty()) return;
 
     if (!spectrumModelKnowsPeakExtension(*chromatogram)) analyzeSpectrumPeaks(*chromatogram);
+    round.sharedWindowFiles = sharedWindowFiles(*chromatogram);
     if (volumes == nullptr) {
       Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
       if (!inserted) {
@@ -171,14 +214,20 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
 std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation::runSlices(ChromatogramRound& round) {
   const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(ProcessAlias::delegate()->maximumNumberOfThreads(), 1));
   const std::vector<WorkSlice> cuts = workSlices(round.remaining.size(), minimumIonsPerSlice, threads);
+  // The slices walk the run side by side, reading the same files at about the same time.
+  std::vector<double> times;
+  times.reserve(round.remaining.size());
+  for (const IonPosition& ion : round.remaining) times.push_back(ion.retentionTime());
+  const std::vector<std::vector<std::size_t>> shares = dealtByKey(times, cuts);
+  const StoredPointsCache::WorkingSet keptFiles(round.sharedWindowFiles);
   // Each slice writes only its own result.
   std::vector<SliceResult> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
   for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Work work{round.context, *round.chromatogramID,
-              std::vector<IonPosition>(round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
-                                       round.remaining.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
-              *round.ionVolumeGroupID, *round.ionGroupID, round.homeChromatogramID};
+    Work work{round.context, *round.chromatogramID, {}, *round.ionVolumeGroupID, *round.ionGroupID,
+              round.homeChromatogramID};
+    work.ions.reserve(shares[i].size());
+    for (std::size_t position : shares[i]) work.ions.push_back(round.remaining[position]);
     auto slice = std::make_shared<BlockOperation>(
         [this, work = std::move(work), result = &results[i]] { *result = quantifyIonsInChromatogram(work); });
     if (Expected<void> added = slices_.add(slice); !added) {
@@ -200,6 +249,7 @@ std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& conte
     volumes.insert(volumes.end(), result.volumes.begin(), result.volumes.end());
     for (const IonPosition& position : result.measured) measured.insert_or_assign(position.id, position);
   }
+  inRemainingOrder(volumes, round.remaining);
   bool saved = false;
   (void)context.performAndWait([&] {
     auto* volumeGroup = existingObject<IonVolumeGroup>(context, round.ionVolumeGroupID);
