@@ -95,10 +95,7 @@ std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(c
 }
 
 Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePath) const {
-  Expected<std::shared_ptr<const Data>> bytes = readKept(relativePath);
-  if (!bytes) return unexpected(bytes.error());
-  if (*bytes == nullptr) return std::optional<Data>();
-  return std::optional<Data>(**bytes);
+  return readFromDisk(relativePath);
 }
 
 Expected<std::shared_ptr<const Data>> RunSpectrumFiles::readKept(std::string_view relativePath) const {

@@ -11,8 +11,8 @@
 // Outcomes are those of a single spectrum's read: a path the library refuses (logged) or a file
 // that is not there gives no bytes and no error; any other failure is an error naming the file.
 //
-// Files read are kept in the process's StoredPointsCache while no data points file changes and the
-// file is still the one read.
+// Files read by readKept are kept in the process's StoredPointsCache while no data points file
+// changes and the file is still the one read.
 //
 // Thread-safe: the workers of one whole-run query share one instance.
 #pragma once
@@ -42,7 +42,7 @@ public:
   RunSpectrumFiles& operator=(const RunSpectrumFiles&) = delete;
 
   // The bytes of the data points file at relativePath (with or without leading "/"); nullopt for
-  // no points (see above).
+  // no points (see above). Read from disk and not kept: for readers that read each file once.
   [[nodiscard]] Expected<std::optional<Data>> read(std::string_view relativePath) const;
   // The same bytes shared (null for no points), kept in the process's StoredPointsCache: a file
   // read again while no data points file changed is not read from disk again.

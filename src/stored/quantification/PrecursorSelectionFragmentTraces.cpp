@@ -14,7 +14,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
-#include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
 #include "stored/extraction/RunSpectraReader.h"
@@ -38,35 +37,16 @@ std::shared_ptr<const RunSpectrumFiles> processSpectrumFiles() {
 
 // The sums ySumsOfStoredPointsBetween answers for a loaded spectrum, with its file's bytes shared
 // through files: traces of neighbouring windows read the same fragment spectra again and again,
-// and each read by path confines the path anew. Spectra with decoded points, and files that are
-// missing or cannot be read or decoded, are left to the spectrum's own reading (which notes why).
+// and each read by path confines the path anew. Files that are missing or cannot be read are left
+// to the spectrum's own reading (which notes why).
 std::vector<double> ySumsOfKeptPointsBetween(const SpectrumSingle& spectrum, const RunSpectrumFiles* files,
                                              std::span<const XBounds> ranges) {
-  const StoredSpectrumFile file = StoredSpectrumFile::of(spectrum);
-  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
-  if (files == nullptr || !spectrum.caches().dataArray.empty() || file.relativePath.empty() || !file.threshold ||
-      model == nullptr)
+  const std::optional<std::string> path = spectrum.dataFileRelativePath();
+  if (files == nullptr || !spectrum.caches().dataArray.empty() || !path || path->empty())
     return ySumsOfStoredPointsBetween(spectrum, ranges);
-  Expected<std::shared_ptr<const Data>> bytes = files->readKept(file.relativePath);
-  if (!bytes || *bytes == nullptr || (*bytes)->empty()) return ySumsOfStoredPointsBetween(spectrum, ranges);
-  const Data& data = **bytes;
-  const float threshold = *file.threshold;
-  const auto decodedOrOwnReading = [&](Expected<std::vector<XYPoint>> points, auto ownReading) {
-    return points ? std::move(*points) : ownReading();
-  };
-  const StoredPointsSource source{
-      .startX = file.startX,
-      .endX = file.endX,
-      .uncertaintyAt = [&spectrum](double x) { return spectrum.xUncertaintyAtX(x); },
-      .all = [&] {
-        return decodedOrOwnReading(DataPointsCodec::decode(data, threshold, *model),
-                                   [&] { return decompressedStoredData(spectrum); });
-      },
-      .around = [&](double lo, double hi) {
-        return decodedOrOwnReading(DataPointsCodec::decodeAround(data, threshold, *model, lo, hi),
-                                   [&] { return decompressedStoredDataAround(spectrum, lo, hi); });
-      }};
-  return ySumsOfStoredPointsBetween(source, ranges);
+  Expected<std::shared_ptr<const Data>> bytes = files->readKept(*path);
+  if (!bytes || *bytes == nullptr) return ySumsOfStoredPointsBetween(spectrum, ranges);
+  return ySumsOfStoredPointsInBytes(spectrum, **bytes, ranges);
 }
 
 // The largest window read in one piece; longer ones are thinned out by the sampling steps.

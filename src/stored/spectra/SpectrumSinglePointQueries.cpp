@@ -11,6 +11,8 @@
 #include "numerics/Search.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/settings/UserDefaults.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/DataPointsThreshold.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 
@@ -334,6 +336,31 @@ std::vector<double> ySumsOfStoredPointsBetween(const SpectrumSingle& spectrum, s
   std::vector<double> sums(bounds.size(), 0.0);
   for (std::size_t i = 0; i < bounds.size(); ++i) sums[i] = ySumBetweenXAndX(spectrum, bounds[i].low, bounds[i].high);
   return sums;
+}
+
+std::vector<double> ySumsOfStoredPointsInBytes(const SpectrumSingle& spectrum, std::span<const std::uint8_t> bytes,
+                                               std::span<const XBounds> bounds) {
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
+  if (!spectrum.caches().dataArray.empty() || model == nullptr || !threshold || bytes.empty())
+    return ySumsOfStoredPointsBetween(spectrum, bounds);
+  const auto decodedOrOwnReading = [](Expected<std::vector<XYPoint>> points, auto ownReading) {
+    return points ? std::move(*points) : ownReading();
+  };
+  const StoredPointsSource source{
+      .startX = spectrum.startX(),
+      .endX = spectrum.endX(),
+      // As the spectrum's xUncertaintyAtX, without looking its model up again for every bound.
+      .uncertaintyAt = [&model](double x) { return xUncertaintyOfModelAtX(*model, x); },
+      .all = [&] {
+        return decodedOrOwnReading(DataPointsCodec::decode(bytes, *threshold, *model),
+                                   [&] { return decompressedStoredData(spectrum); });
+      },
+      .around = [&](double lo, double hi) {
+        return decodedOrOwnReading(DataPointsCodec::decodeAround(bytes, *threshold, *model, lo, hi),
+                                   [&] { return decompressedStoredDataAround(spectrum, lo, hi); });
+      }};
+  return ySumsOfStoredPointsBetween(source, bounds);
 }
 
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,

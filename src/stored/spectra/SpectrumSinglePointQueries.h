@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -91,6 +92,12 @@ struct StoredPointsSource {
 };
 double ySumOfStoredPointsBetween(const StoredPointsSource& source, double a, double b);
 std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source, std::span<const XBounds> bounds);
+// The sums ySumsOfStoredPointsBetween(spectrum, bounds) answers, from bytes of the spectrum's data
+// points file read apart from it (a reader that resolves the run's files once), its model asked
+// once for all bounds. A spectrum with decoded points or without a model, empty bytes, and bytes
+// that cannot be decoded are left to the spectrum's own reading (which notes why).
+std::vector<double> ySumsOfStoredPointsInBytes(const SpectrumSingle& spectrum, std::span<const std::uint8_t> bytes,
+                                               std::span<const XBounds> bounds);
 // The first points of smallest and of largest y; empty for an empty range.
 std::vector<XYPoint> yExtremaBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
                                           std::string_view purpose = {});

@@ -7,6 +7,7 @@
 
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
@@ -31,12 +32,15 @@ bool isFinite(const Interval& interval) { return std::isfinite(interval.location
 
 WindowFragmentTraces::WindowFragmentTraces(const std::vector<FragmentMzWindow>& fragments, Interval timeSpan)
     : timeSpan_(timeSpan) {
+  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess()) files_ = std::move(*files);
   for (const FragmentMzWindow& fragment : fragments) {
     if (!isFinite(fragment.mzWindow) || positions_.contains(fragment.fragmentID)) continue;
     positions_.emplace(fragment.fragmentID, mzWindows_.size());
     mzWindows_.push_back(fragment.mzWindow);
   }
 }
+
+WindowFragmentTraces::~WindowFragmentTraces() = default;
 
 FragmentCharacteristics::ExtractedTrace WindowFragmentTraces::takeTrace(PrecursorSelection& window,
                                                                        const Uuid& fragmentID,
@@ -94,7 +98,7 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
   traces.maxSpectrumIDs.assign(count, std::nullopt);
   std::vector<double> largest(count, 0.0);
   for (const FragmentSpectrum* spectrum : spectra) {
-    const std::vector<double> sums = ySumsOfStoredPointsBetween(*spectrum, bounds);
+    const std::vector<double> sums = sumsOfSpectrum(*spectrum, bounds);
     for (std::size_t fragment = 0; fragment < count; ++fragment) {
       // Strictly greater, so that the first of equal maxima wins.
       if (sums[fragment] > largest[fragment]) {
@@ -109,6 +113,18 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
   traces.taken.assign(count, false);
   traces.untaken = count;
   traces.extracted = true;
+}
+
+// The spectrum's sums, its file read through files_; a spectrum without a file, and a file that is
+// missing or cannot be read, are left to the spectrum's own reading (which notes why).
+std::vector<double> WindowFragmentTraces::sumsOfSpectrum(const FragmentSpectrum& spectrum,
+                                                         std::span<const XBounds> bounds) const {
+  const std::optional<std::string> path = spectrum.dataFileRelativePath();
+  if (files_ == nullptr || !spectrum.caches().dataArray.empty() || !path || path->empty())
+    return ySumsOfStoredPointsBetween(spectrum, bounds);
+  Expected<std::optional<Data>> bytes = files_->read(*path);
+  if (!bytes || !*bytes) return ySumsOfStoredPointsBetween(spectrum, bounds);
+  return ySumsOfStoredPointsInBytes(spectrum, **bytes, bounds);
 }
 
 }  // namespace tessivane

@@ -5,7 +5,8 @@
 // The first chunk that asks for a window extracts there the traces of every fragment: each fragment
 // spectrum is read once for all m/z windows (ySumsOfStoredPointsBetween, which sums exactly as
 // FragmentCharacteristics::extractedTrace does per fragment); chunks asking for the same window
-// meanwhile wait for it. A trace is handed out once and then let go, so a window holds only the
+// meanwhile wait for it. The files are read through one RunSpectrumFiles for the whole stage, which
+// confines each folder of the run once, rather than each spectrum's path on every read. A trace is handed out once and then let go, so a window holds only the
 // traces still to be taken. Extracted on their own, as extractedTrace does: a fragment the stage
 // did not list, an m/z window that is not finite, an m/z or time window other than the one listed,
 // and a trace asked for a second time.
@@ -18,17 +19,21 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "foundations/Interval.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/operations/correlation/FragmentCharacteristics.h"
 
 namespace tessivane {
 
+class FragmentSpectrum;
 class PrecursorSelection;
+class RunSpectrumFiles;
 
 class WindowFragmentTraces {
 public:
@@ -39,6 +44,9 @@ public:
 
   // The fragments of the stage with their m/z windows, and the time span of the run.
   WindowFragmentTraces(const std::vector<FragmentMzWindow>& fragments, Interval timeSpan);
+  ~WindowFragmentTraces();
+  WindowFragmentTraces(const WindowFragmentTraces&) = delete;
+  WindowFragmentTraces& operator=(const WindowFragmentTraces&) = delete;
 
   // The trace of fragmentID within mzWindow over window's fragment spectra within timeSpan.
   FragmentCharacteristics::ExtractedTrace takeTrace(PrecursorSelection& window, const Uuid& fragmentID,
@@ -49,10 +57,13 @@ private:
 
   std::shared_ptr<WindowTraces> tracesOf(const ManagedObjectID& windowID);
   void extractTraces(PrecursorSelection& window, WindowTraces& traces) const;
+  std::vector<double> sumsOfSpectrum(const FragmentSpectrum& spectrum, std::span<const XBounds> bounds) const;
 
   std::vector<Interval> mzWindows_;
   std::map<Uuid, std::size_t> positions_;
   Interval timeSpan_;
+  // Null without a data library: each spectrum then reads its own file.
+  std::unique_ptr<RunSpectrumFiles> files_;
   std::mutex mutex_;
   std::unordered_map<ManagedObjectID, std::shared_ptr<WindowTraces>> windows_;
 };
