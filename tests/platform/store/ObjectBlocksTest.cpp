@@ -12,7 +12,7 @@
 namespace tessivane {
 namespace {
 
-class ObjectBlocksTest : public testing::TestWithParam<bool> {};
+class ObjectBlocksTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ObjectBlocksTest, PiecesAreAlignedApartAndReusedAfterReuse) {
   ObjectBlocks blocks;
@@ -43,8 +43,8 @@ TEST_P(ObjectBlocksTest, PiecesAreAlignedApartAndReusedAfterReuse) {
   EXPECT_NE(blocks.allocate(8), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjectBlocks, ObjectBlocksTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "PreparedAhead" : "TakenWhenNeeded"; });
+INSTANTIATE_TEST_SUITE_P(ObjectBlocks, ObjectBlocksTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PreparedAhead" : "TakenWhenNeeded"; });
 
 }  // namespace
 }  // namespace tessivane
