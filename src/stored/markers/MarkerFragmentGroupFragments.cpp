@@ -42,7 +42,8 @@ public:
   }
   void keep(Data archive, const MarkerFragmentSet& fragments) {
     MzValues values;
-    for (const std::shared_ptr<MarkerFragment>& fragment : fragments) values.emplace(fragment->id(), fragment->mzValue());
+    for (const std::shared_ptr<MarkerFragment>& fragment : fragments)
+      values.emplace(fragment->id(), fragment->mzValue());
     std::lock_guard lock(mutex_);
     kept_.emplace_front(std::move(archive), std::move(values));
     if (kept_.size() > keptSets) kept_.pop_back();
@@ -220,7 +221,8 @@ std::optional<double> MarkerFragmentGroup::markerFragmentMzValueWith(const Uuid&
   const std::shared_ptr<MarkerFragment> fragment = markerFragmentWith(id);
   // Only a set read from the archive is kept: one that cannot be read is looked at (and logged)
   // every time, as markerFragmentWith does.
-  if (archive && !archive->bytes.empty() && cache_) ArchivedFragmentMzValues::shared().keep(std::move(archive->bytes), *cache_);
+  if (archive && !archive->bytes.empty() && cache_)
+    ArchivedFragmentMzValues::shared().keep(std::move(archive->bytes), *cache_);
   if (!fragment) return std::nullopt;
   return fragment->mzValue();
 }
