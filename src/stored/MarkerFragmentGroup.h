@@ -92,6 +92,10 @@ public:
   // Removes every fragment whose id is id; nothing without an id.
   void removeMarkerFragmentWith(const std::optional<Uuid>& id);
   std::shared_ptr<MarkerFragment> markerFragmentWith(const Uuid& id) const;
+  // markerFragmentWith(id)'s m/z. While the set is not read, an archive read before (by any group
+  // object of the process) answers from the m/z values it held, so that a group fetched afresh for
+  // every lookup does not unarchive its whole set each time.
+  std::optional<double> markerFragmentMzValueWith(const Uuid& id) const;
   std::vector<double> markerFragmentsMZValues() const;
   std::int64_t numberOfFragments() const;
   std::int64_t numberOfFragmentCorrelationTimes() const;

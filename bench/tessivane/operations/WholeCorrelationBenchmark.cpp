@@ -5,10 +5,11 @@
 // threads allowed (and with one, for the scaling of each stage).
 //
 // BM_WholeCorrelation/threads:N reports the wall time (goal: under 60 s), the time of each step
-// (axis, stage1 .. stage4; the frame's saves and clean-up are the rest), the resident memory after
-// each step and the peak the run added (goal: under 1 GiB, flat across the stages), the stored lists
-// and candidates, and how many of the 8 true precursors are a candidate of a list within one peak
-// width of their apex.
+// (axis, stage1 .. stage4; the frame's saves and clean-up are the rest) with the processor time the
+// process used meanwhile (on a loaded machine: whether more threads did more work), the resident
+// memory after each step and the peak the run added (goal: under 1 GiB, flat across the stages),
+// the stored lists and candidates, and how many of the 8 true precursors are a candidate of a list
+// within one peak width of their apex.
 //
 // With TESSIVANE_BENCH_CORRELATION_PEER_FILES set to a folder, the run is also written there as
 // "bench-run.mzML" with the transition list of the group's 8 precursors ("transitions.tsv") and
@@ -123,6 +124,7 @@ class TimedCorrelationStages final : public CorrelationStages {
 public:
   struct Step {
     double seconds = 0;
+    double processorSeconds = 0;
     double residentAfterMB = 0;
   };
 
@@ -169,10 +171,12 @@ public:
 private:
   template <typename Work> std::invoke_result_t<Work> timed(const std::string& name, Work work) {
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = bench::processorSeconds();
     auto result = work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double processor = bench::processorSeconds() - processorStart;
     std::lock_guard lock(mutex_);
-    steps_[name] = {took.count(), bench::statusMegabytes("VmRSS").value_or(0)};
+    steps_[name] = {took.count(), processor, bench::statusMegabytes("VmRSS").value_or(0)};
     return result;
   }
 
@@ -243,6 +247,7 @@ void BM_WholeCorrelation(benchmark::State& state) {
   }
   for (const auto& [name, step] : steps) {
     state.counters[name + "_s"] = step.seconds;
+    state.counters[name + "_cpu_s"] = step.processorSeconds;
     state.counters[name + "_RSS_MB"] = step.residentAfterMB;
   }
   state.counters["RSSbefore_MB"] = residentBefore;

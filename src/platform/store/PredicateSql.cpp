@@ -203,6 +203,12 @@ std::string PredicateSql::containsCondition(const ResolvedKeyPath& path, const P
   std::string alias = fmt::format("s{}", ++subqueries_);
   if (relationship.isManyToMany()) {
     const StoreSchema::JoinMapping& join = schema_.join(relationship);
+    // On the fetched entity itself the owners of the member come from the join table's index, and
+    // only they are looked up, rather than every candidate row probing the join table in turn. A
+    // joined owner may be NULL, which IN would answer with NULL: EXISTS stays there.
+    if (path.toOnes.empty())
+      return fmt::format("{}.\"_pk\" IN (SELECT {}.{} FROM {} AS {} WHERE {}.{} = {})", owner, alias, join.ownerColumn,
+                         join.table, alias, alias, join.memberColumn, parameter(*key));
     return fmt::format("EXISTS (SELECT 1 FROM {} AS {} WHERE {}.{} = {}.\"_pk\" AND {}.{} = {})", join.table, alias, alias,
                        join.ownerColumn, owner, alias, join.memberColumn, parameter(*key));
   }

@@ -1,5 +1,10 @@
 // MarkerFragmentGroup - its set of marker fragments.
 #include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -10,6 +15,47 @@
 #include "stored/markers/MarkerFragmentArchive.h"
 
 namespace tessivane {
+namespace {
+
+// The m/z of each fragment (the first of an id) of the last few fragment sets read, by their
+// archive's bytes.
+class ArchivedFragmentMzValues {
+public:
+  using MzValues = std::unordered_map<Uuid, double>;
+
+  static ArchivedFragmentMzValues& shared() {
+    static auto* const values = new ArchivedFragmentMzValues;
+    return *values;
+  }
+
+  // The m/z of id in the set of archive (none when it holds no such fragment); nothing when no set
+  // of those bytes is kept.
+  std::optional<std::optional<double>> find(const Data& archive, const Uuid& id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [bytes, values] : kept_) {
+      if (bytes != archive) continue;
+      std::optional<double> mz;
+      if (const auto found = values.find(id); found != values.end()) mz = found->second;
+      return std::make_optional(mz);
+    }
+    return std::nullopt;
+  }
+  void keep(Data archive, const MarkerFragmentSet& fragments) {
+    MzValues values;
+    for (const std::shared_ptr<MarkerFragment>& fragment : fragments)
+      values.emplace(fragment->id(), fragment->mzValue());
+    std::lock_guard lock(mutex_);
+    kept_.emplace_front(std::move(archive), std::move(values));
+    if (kept_.size() > keptSets) kept_.pop_back();
+  }
+
+private:
+  static constexpr std::size_t keptSets = 4;
+  mutable std::mutex mutex_;
+  std::deque<std::pair<Data, MzValues>> kept_;
+};
+
+}  // namespace
 
 MarkerFragmentGroup::~MarkerFragmentGroup() {
   outsideChanges_.cancel();
@@ -162,6 +208,23 @@ std::shared_ptr<MarkerFragment> MarkerFragmentGroup::markerFragmentWith(const Uu
   for (const std::shared_ptr<MarkerFragment>& fragment : fragmentList())
     if (fragment->id() == id) return fragment;
   return nullptr;
+}
+
+std::optional<double> MarkerFragmentGroup::markerFragmentMzValueWith(const Uuid& id) const {
+  std::optional<ArchivedBytes> archive;
+  if (!cacheLoaded_) {
+    archive = primitiveValue<std::optional<ArchivedBytes>>(Keys::markerFragments);
+    if (archive && !archive->bytes.empty())
+      if (std::optional<std::optional<double>> kept = ArchivedFragmentMzValues::shared().find(archive->bytes, id))
+        return *kept;
+  }
+  const std::shared_ptr<MarkerFragment> fragment = markerFragmentWith(id);
+  // Only a set read from the archive is kept: one that cannot be read is looked at (and logged)
+  // every time, as markerFragmentWith does.
+  if (archive && !archive->bytes.empty() && cache_)
+    ArchivedFragmentMzValues::shared().keep(std::move(archive->bytes), *cache_);
+  if (!fragment) return std::nullopt;
+  return fragment->mzValue();
 }
 
 std::vector<double> MarkerFragmentGroup::markerFragmentsMZValues() const {

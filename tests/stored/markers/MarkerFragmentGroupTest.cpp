@@ -124,6 +124,44 @@ TEST_F(MarkerFragmentGroupTest, TheSetSurvivesTheStoreWithDuplicateFragments) {
   EXPECT_FALSE(fetched->hasChanges()) << "reading the set changes nothing";
 }
 
+// The m/z lookup answers the group's set as it is now: read afresh, changed in memory, and changed
+// and saved after an earlier read of the same group.
+TEST_F(MarkerFragmentGroupTest, MzLookupAnswersTheSetAsItIsNow) {
+  MarkerFragmentGroup* group = newFragmentGroup();
+  auto first = fragmentFor(group, 100.0);
+  auto twin = std::make_shared<MarkerFragment>(150.0, &context(), first->id(), group->objectID());
+  auto third = fragmentFor(group, 200.0);
+  group->addMarkerFragments({first, twin, third});
+  EXPECT_EQ(group->markerFragmentMzValueWith(first->id()), 100.0) << "the first of an id, unsaved";
+  save();
+  const ManagedObjectID groupID = group->objectID();
+  const Uuid unknown = Uuid::random();
+  const auto fetched = [&] {
+    context().reset();
+    return dynamic_cast<MarkerFragmentGroup*>(context().existingObjectWithID(groupID).value_or(nullptr));
+  };
+  for (int read = 0; read < 2; ++read) {
+    MarkerFragmentGroup* again = fetched();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->markerFragmentMzValueWith(first->id()), 100.0) << "read " << read;
+    EXPECT_EQ(again->markerFragmentMzValueWith(third->id()), 200.0) << "read " << read;
+    EXPECT_EQ(again->markerFragmentMzValueWith(unknown), std::nullopt) << "read " << read;
+  }
+
+  MarkerFragmentGroup* changed = fetched();
+  ASSERT_NE(changed, nullptr);
+  changed->removeMarkerFragmentWith(third->id());
+  auto added = std::make_shared<MarkerFragment>(300.0, &context(), Uuid::random(), groupID);
+  changed->addMarkerFragments({added});
+  EXPECT_EQ(changed->markerFragmentMzValueWith(third->id()), std::nullopt) << "removed in memory";
+  save();
+  MarkerFragmentGroup* saved = fetched();
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->markerFragmentMzValueWith(third->id()), std::nullopt) << "removed and saved";
+  EXPECT_EQ(saved->markerFragmentMzValueWith(added->id()), 300.0);
+  EXPECT_EQ(saved->markerFragmentMzValueWith(first->id()), 100.0);
+}
+
 // Lookups never make an ion volume group; duplicates are merged into one and deleted at once.
 TEST_F(MarkerFragmentGroupTest, IonVolumeGroupLookupMergesDuplicatesAndCreatesNothing) {
   MarkerFragmentGroup* group = newFragmentGroup();

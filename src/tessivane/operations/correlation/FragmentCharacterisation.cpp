@@ -38,11 +38,10 @@ Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram,
   if (group == nullptr) return unexpected(characterisationError(missingFragmentGroupMessage));
   PrecursorSelection* window = existingPrecursorSelection(*context, precursorID);
   if (window == nullptr) return unexpected(characterisationError(missingPrecursorMessage));
-  const std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID);
-  if (!fragment) return unexpected(characterisationError(missingFragmentMessage));
+  const std::optional<double> fragmentMz = group->markerFragmentMzValueWith(fragmentID);
+  if (!fragmentMz) return unexpected(characterisationError(missingFragmentMessage));
 
-  const ExtractedTrace extracted =
-      extraction(*window, mzWindowOfFragment(model, fragment->mzValue()), chromatogram.timeSpan());
+  const ExtractedTrace extracted = extraction(*window, mzWindowOfFragment(model, *fragmentMz), chromatogram.timeSpan());
   if (extracted.points.empty() || !extracted.maxIndex) return {};
 
   fragmentSpectrumIDWithMaxIntensity = extracted.maxSpectrumID;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <memory>
 #include <set>
 #include <thread>
@@ -400,6 +401,8 @@ TEST_F(FraChroCorrelationOperationTest, WorkersHaveContextsOfTheirOwnAndShareOne
   constexpr int errorsEach = 50;
   std::vector<ManagedObjectContext*> contexts(workers);
   std::atomic<int> wrongParents = 0;
+  // All contexts are alive at once before any is cleared: a cleared one's address may be reused.
+  std::latch allMade(workers);
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w)
     threads.emplace_back([&, w] {
@@ -409,6 +412,7 @@ TEST_F(FraChroCorrelationOperationTest, WorkersHaveContextsOfTheirOwnAndShareOne
           ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey);
       if (inDictionary == nullptr || *inDictionary != &made || made.parentContext() != operation->mainObjectContext())
         ++wrongParents;
+      allMade.arrive_and_wait();
       for (int e = 0; e < errorsEach; ++e) operation->addError(Error::internal("worker"));
       operation->clearThreadContext();
       if (ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr)
