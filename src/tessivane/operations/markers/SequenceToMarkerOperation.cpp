@@ -299,9 +299,12 @@ void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
 void SequenceToMarkerOperation::handOnWhileSlicesRun(const OperationContexts& contexts,
                                                      const std::vector<std::shared_ptr<Operation>>& slices) {
   const auto allFinished = [&] { return std::ranges::all_of(slices, [](const auto& slice) { return slice->isFinished(); }); };
+  // A single slice makes its batches more slowly than the store takes them in: it keeps to the
+  // first context, so that it loads the run in one context of its own only.
+  const bool alternate = slices.size() > 1;
   std::size_t batchesSeen = 0;
   for (;;) {
-    handOnWhenLarge(contexts);
+    handOnWhenLarge(contexts, alternate);
     std::unique_lock lock(sliceNewsMutex_);
     if (slicesEnded_ >= slices.size() || allFinished()) return;
     const BlockingWaitScope waiting;
@@ -333,7 +336,7 @@ void SequenceToMarkerOperation::noteSliceEnded() {
 // While a context is written, its queue only keeps pending the batches that reach it (they must
 // not count as written): the slices' next batches go to the other context, whose queue takes them
 // in meanwhile.
-void SequenceToMarkerOperation::handOnWhenLarge(const OperationContexts& contexts) {
+void SequenceToMarkerOperation::handOnWhenLarge(const OperationContexts& contexts, bool alternate) {
   const std::size_t taking = takingContext_;
   ManagedObjectContext& context = *contexts[taking];
   bool large = false;
@@ -341,7 +344,7 @@ void SequenceToMarkerOperation::handOnWhenLarge(const OperationContexts& context
     large = context.insertedObjects().size() + context.updatedObjects().size() > conditionalSaveThreshold;
   });
   if (!large) return;
-  takingContext_ = 1 - taking;
+  if (alternate) takingContext_ = 1 - taking;
   handOn(context);
 }
 

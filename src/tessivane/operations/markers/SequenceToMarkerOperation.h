@@ -11,9 +11,9 @@
 // batches of twenty proteins that are saved into the operation's context, a child of the main
 // context; while the slices run, that context is handed on to the main context whenever it holds
 // more than a thousand changes, looked at after every batch a slice saves. The operation has two
-// such contexts and the slices save into one of them at a time: while one is handed on (written
-// to the store on the main queue), the other takes the batches in, so that taking them in does not
-// wait for the store. At the end the group is named, given the counts of the members its saved
+// such contexts, and several slices save into one of them at a time: while one is handed on
+// (written to the store on the main queue), the other takes the batches in, so that taking them in
+// does not wait for the store. At the end the group is named, given the counts of the members its saved
 // batches added, and everything is saved down to the store.
 //
 // The caller makes the progress window, sets the operation up and queues it; it reads errors() and
@@ -147,7 +147,7 @@ private:
   Preparation prepare(ManagedObjectContext& context, const ManagedObjectID& searchID, bool searchGroup);
   void runSlices(const OperationContexts& contexts, const std::vector<ManagedObjectID>& proteinIDs);
   void handOnWhileSlicesRun(const OperationContexts& contexts, const std::vector<std::shared_ptr<Operation>>& slices);
-  void handOnWhenLarge(const OperationContexts& contexts);
+  void handOnWhenLarge(const OperationContexts& contexts, bool alternate);
   void handOn(ManagedObjectContext& context);
   void finish(const OperationContexts& contexts);
   [[nodiscard]] bool saveThroughToStore(ManagedObjectContext& context);

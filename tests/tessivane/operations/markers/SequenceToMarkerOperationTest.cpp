@@ -436,9 +436,9 @@ TEST_F(SequenceToMarkerOperationTest, TheMarkersOfEightSlicesAreAllStoredAndCoun
 }
 
 TEST_F(SequenceToMarkerOperationTest, BatchesSavedWhileTheMarkersSoFarAreHandedOnAreStoredOnce) {
-  // One slice of 25 batches; more than a thousand objects after 19 of them, so that the
-  // operation hands its context on while the slice goes on with the batches after.
-  delegate_.setMaximumNumberOfThreads(1);
+  // Two slices of 13 batches; more than a thousand objects after 19 batches in all, so that the
+  // operation hands its first context on while a slice goes on with batches into the second.
+  delegate_.setMaximumNumberOfThreads(2);
   buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 1);
   DatabaseSearchResult* result = newResult();
   select(fragments_[0], 464.0);
