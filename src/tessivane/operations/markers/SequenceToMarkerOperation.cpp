@@ -41,6 +41,7 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/identifications/PeptideSequenceEditing.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
@@ -524,12 +525,13 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
                                                MarkerSet& set, SliceTools& tools) {
   const std::vector<FragmentSpectrum*> spectra = peptide.fragmentSpectrum();
   if (spectra.empty()) return false;
-  const double peptideMass = peptide.monoIsotopicMassFromSequence();
   const ParsedSequence parsed = tools.residues->residuesFromSequence(peptide.sequence().value_or(std::string()));
   if (parsed.error) {
     addError(sequenceToMarkerError(*parsed.error, unknownResidueErrorCode, unknownResidueErrorText));
     return false;
   }
+  // The peptide's monoisotopic mass from the residues read once, for its mass and its ions alike.
+  const double peptideMass = monoisotopicPeptideMass(parsed.residues);
 
   TheoreticalFragmentIons ions;
   tools.fragmentIon->setSequenceOfResidues(parsed.residues);
