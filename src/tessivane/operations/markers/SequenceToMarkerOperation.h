@@ -12,9 +12,9 @@
 // context; while the slices run, that context is handed on to the main context whenever it holds
 // more than a thousand changes, looked at after every batch a slice saves. The operation has two
 // such contexts, and several slices save into one of them at a time: while one is handed on
-// (written to the store on the main queue), the other takes the batches in, so that taking them in
-// does not wait for the store. At the end the group is named, given the counts of the members its saved
-// batches added, and everything is saved down to the store.
+// (written to the store on the main queue), the other takes the batches in, so that taking them
+// in does not wait for the store. At the end the group is named, given the counts of the members
+// its saved batches added, and everything is saved down to the store.
 //
 // The caller makes the progress window, sets the operation up and queues it; it reads errors() and
 // isCancelled() once the operation has finished. A cancel closes the progress window at once but
@@ -150,6 +150,7 @@ private:
   void handOnWhenLarge(const OperationContexts& contexts, bool alternate);
   void handOn(ManagedObjectContext& context);
   void finish(const OperationContexts& contexts);
+  // The final save of one of the operation's contexts; a failure is the final save's error.
   [[nodiscard]] bool saveThroughToStore(ManagedObjectContext& context);
   void closeProgressWindow();
 
