@@ -109,9 +109,12 @@ std::string sequenceWithoutModifiedResidues(std::string_view sequence, const Res
 }
 
 double monoisotopicPeptideMass(std::string_view sequence, const ResidueLibrarySnapshot& library) {
+  return monoisotopicPeptideMass(library.residuesFromSequence(sequence).residues);
+}
+
+double monoisotopicPeptideMass(const Residues& residues) {
   double sum = 0.0;
-  for (const std::shared_ptr<Residue>& residue : library.residuesFromSequence(sequence).residues)
-    sum += residue->monoisotopicMass();
+  for (const std::shared_ptr<Residue>& residue : residues) sum += residue->monoisotopicMass();
   return sum > 0.0 ? sum + peptideMonoisotopicWaterMass : sum;
 }
 

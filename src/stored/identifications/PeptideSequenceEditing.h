@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "numerics/chemistry/Residue.h"
 #include "platform/core/Error.h"
 
 namespace tessivane {
@@ -46,5 +47,7 @@ std::string sequenceWithoutModifiedResidues(std::string_view sequence, const Res
 // The monoisotopic masses of the residues the library recognises in sequence (others count
 // nothing), plus the monoisotopic water mass when that sum is above 0.
 double monoisotopicPeptideMass(std::string_view sequence, const ResidueLibrarySnapshot& library);
+// The same for the residues the library has already read from a sequence.
+double monoisotopicPeptideMass(const Residues& residues);
 
 }  // namespace tessivane

@@ -41,6 +41,7 @@
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/identifications/PeptideSequenceEditing.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
@@ -216,6 +217,8 @@ void SequenceToMarkerOperation::main() {
     });
 
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> secondContext = newOperationContext(delegate->managedObjectContext());
+  const OperationContexts contexts{context.get(), secondContext.get()};
   Preparation preparation = prepare(*context, *searchID, sequenceToMarkerEntityIs(*searchID, "DatabaseSearchJoin"));
   if (!preparation.fragmentSpectrumModel) {
     addError(sequenceToMarkerError(noFragmentSpectrumModelErrorCode, noFragmentSpectrumModelErrorText));
@@ -226,8 +229,8 @@ void SequenceToMarkerOperation::main() {
     progressManager()->setInfoText("Processing proteins");
     progressManager()->setMaximumIndicatorValue(static_cast<double>(preparation.proteinIDs.size()));
   }
-  if (!preparation.proteinIDs.empty()) runSlices(*context, preparation.proteinIDs);
-  finish(*context);
+  if (!preparation.proteinIDs.empty()) runSlices(contexts, preparation.proteinIDs);
+  finish(contexts);
   closeProgressWindow();
 }
 
@@ -259,7 +262,7 @@ SequenceToMarkerOperation::Preparation SequenceToMarkerOperation::prepare(Manage
   return preparation;
 }
 
-void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
+void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
                                           const std::vector<ManagedObjectID>& proteinIDs) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1));
@@ -272,8 +275,9 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
     slicesEnded_ = 0;
     savedMembers_ = {};
   }
+  takingContext_ = 0;
   for (const WorkSlice& cut : cuts) {
-    Work work{&context,
+    Work work{contexts,
               std::vector<ManagedObjectID>(proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                            proteinIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
               progressManager(), fragmentSpectrumModel()};
@@ -285,7 +289,7 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
     }
     started.push_back(std::move(slice));
   }
-  handOnWhileSlicesRun(context, started);
+  handOnWhileSlicesRun(contexts, started);
   for (const std::shared_ptr<Operation>& slice : started) (void)slice->waitUntilFinished();
   slices_.removeFinished();
 }
@@ -293,12 +297,15 @@ void SequenceToMarkerOperation::runSlices(ManagedObjectContext& context,
 // What the slices saved into the operation's context moves on to the main context once it has
 // grown large. It is looked at after every batch saved, so that the main context writes the store
 // while the slices go on working, rather than all at the end.
-void SequenceToMarkerOperation::handOnWhileSlicesRun(ManagedObjectContext& context,
+void SequenceToMarkerOperation::handOnWhileSlicesRun(const OperationContexts& contexts,
                                                      const std::vector<std::shared_ptr<Operation>>& slices) {
   const auto allFinished = [&] { return std::ranges::all_of(slices, [](const auto& slice) { return slice->isFinished(); }); };
+  // A single slice makes its batches more slowly than the store takes them in: it keeps to the
+  // first context, so that it loads the run in one context of its own only.
+  const bool alternate = slices.size() > 1;
   std::size_t batchesSeen = 0;
   for (;;) {
-    handOnPendingChanges(context);
+    handOnWhenLarge(contexts, alternate);
     std::unique_lock lock(sliceNewsMutex_);
     if (slicesEnded_ >= slices.size() || allFinished()) return;
     const BlockingWaitScope waiting;
@@ -327,20 +334,35 @@ void SequenceToMarkerOperation::noteSliceEnded() {
   sliceNews_.notify_all();
 }
 
-void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& context) {
+// While a context is written, its queue only keeps pending the batches that reach it (they must
+// not count as written): the slices' next batches go to the other context, whose queue takes them
+// in meanwhile.
+void SequenceToMarkerOperation::handOnWhenLarge(const OperationContexts& contexts, bool alternate) {
+  const std::size_t taking = takingContext_;
+  ManagedObjectContext& context = *contexts[taking];
+  bool large = false;
+  performAndWaitUncancelled(context, [&] {
+    large = context.insertedObjects().size() + context.updatedObjects().size() > conditionalSaveThreshold;
+  });
+  if (!large) return;
+  if (alternate) takingContext_ = 1 - taking;
+  handOn(context);
+}
+
+void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
   bool saved = false;
   performAndWaitUncancelled(context, [&] {
-    if (context.insertedObjects().size() + context.updatedObjects().size() <= conditionalSaveThreshold) return;
     // The main context holds none of the new objects: they go to the store without it registering them.
     if (Expected<void> done = context.saveThroughToStore(); !done)
       return logError(sequenceToMarkerLogCategory,
                       fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
     saved = true;
-    // What went on is no longer needed here: the context keeps faults only, so that it does not
-    // grow with the markers of the whole run.
-    context.refreshAllObjects();
   });
   if (!saved) return;
+  // What went on is no longer needed here: the context keeps faults only, so that it does not grow
+  // with the markers of the whole run. It lets them go on its own queue, while the other context
+  // is handed on next, before any batch that reaches it later.
+  context.perform([&context] { context.refreshAllObjects(); });
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
   // A failure here leaves the changes in the main context for the final save, which reports it.
   performAndWaitUncancelled(main, [&] {
@@ -351,14 +373,16 @@ void SequenceToMarkerOperation::handOnPendingChanges(ManagedObjectContext& conte
 }
 
 // The group was made empty for this run: its members are what the saved batches added. Counting
-// them as the batches are saved spares reading every marker's fragment set again at the end.
-void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
+// them as the batches are saved spares reading every marker's fragment set again at the end. The
+// second context goes first, so that the group's row is written once, with its name and counts.
+void SequenceToMarkerOperation::finish(const OperationContexts& contexts) {
   MemberCounts members;
   {
     std::lock_guard lock(sliceNewsMutex_);
     members = savedMembers_;
   }
-  bool saved = false;
+  if (!saveThroughToStore(*contexts[1])) return;
+  ManagedObjectContext& context = *contexts[0];
   performAndWaitUncancelled(context, [&] {
     if (auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID())) {
       group->setName(markerGroupName());
@@ -366,16 +390,23 @@ void SequenceToMarkerOperation::finish(ManagedObjectContext& context) {
       group->setNumberOfMarkerFragments(members.fragments);
       group->setNumberOfMarkerSets(members.sets);
     }
-    if (Expected<void> done = context.saveThroughToStore(); !done)
-      return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
-    saved = true;
   });
-  if (!saved) return;
+  if (!saveThroughToStore(context)) return;
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
   performAndWaitUncancelled(main, [&] {
     if (Expected<void> done = main.save(); !done)
       addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
   });
+}
+
+bool SequenceToMarkerOperation::saveThroughToStore(ManagedObjectContext& context) {
+  bool saved = false;
+  performAndWaitUncancelled(context, [&] {
+    if (Expected<void> done = context.saveThroughToStore(); !done)
+      return addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
+    saved = true;
+  });
+  return saved;
 }
 
 // ---- one slice
@@ -386,7 +417,9 @@ void SequenceToMarkerOperation::generateMarkerIons(const Work& work) {
 }
 
 void SequenceToMarkerOperation::convertSlice(const Work& work) {
-  if (work.mainObjectContext == nullptr || work.proteinIDs.empty() || !work.fragmentSpectrumModel) return;
+  if (std::ranges::find(work.operationContexts, nullptr) != work.operationContexts.end() || work.proteinIDs.empty() ||
+      !work.fragmentSpectrumModel)
+    return;
   SliceTools tools;
   tools.joined = sequenceToMarkerEntityIs(work.proteinIDs.front(), "ProteinIDJoined");
   Expected<PeakFittingWorkObjects> fitting = PeakFittingWorkObjects::allocate();
@@ -402,33 +435,40 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
   tools.progress = work.progressManager.get();
   tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
 
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
+  // The slice's context under each of the operation's contexts, made when a batch first goes there.
+  std::array<std::unique_ptr<ManagedObjectContext>, 2> contexts;
   const std::span<const ManagedObjectID> ids(work.proteinIDs);
   for (std::size_t first = 0; first < ids.size(); first += proteinsPerBatch) {
     const std::span<const ManagedObjectID> batch = ids.subspan(first, std::min(proteinsPerBatch, ids.size() - first));
-    (void)context->performAndWait([&] {
+    const std::size_t taking = takingContext_;
+    if (!contexts[taking]) contexts[taking] = newOperationContext(*work.operationContexts[taking]);
+    ManagedObjectContext& context = *contexts[taking];
+    (void)context.performAndWait([&] {
       tools.batchMembers = {};
-      convertProteinBatch(*context, batch, tools);
-      if (Expected<void> saved = context->save(); !saved) {
+      convertProteinBatch(context, batch, tools);
+      if (Expected<void> saved = context.save(); !saved) {
         addError(sequenceToMarkerError(saved.error(), batchSaveErrorCode, batchSaveErrorText));
         // What the batch made is reported lost and goes.
-        return context->reset();
+        return context.reset();
       }
       noteBatchSaved(tools.batchMembers);
-      forgetSavedBatch(*context);
+      forgetSavedBatch(context);
     });
   }
 }
 
 // What the batch made now lies in the operation's context: its objects turn into faults, but the
 // runs stay loaded, since loading a run again reads its whole row (its map included) and the
-// fragment spectra of every batch read their model from it. Once the context holds many faults it
-// is reset whole.
+// fragment spectra of every batch read their model from it. So does the marker group: the
+// operation's context holds it changed from batch to batch, so that loading it again would wait
+// for that context's queue, busy with the batches of the other slices. Once the context holds many
+// faults it is reset whole.
 void SequenceToMarkerOperation::forgetSavedBatch(ManagedObjectContext& context) {
   const ObjectList objects = context.registeredObjects();
   if (objects.size() > maximumObjectsKeptAsFaults) return context.reset();
   for (ManagedObject* object : objects)
-    if (dynamic_cast<Chromatogram*>(object) == nullptr) (void)context.refreshObject(object);
+    if (dynamic_cast<Chromatogram*>(object) == nullptr && dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
+      (void)context.refreshObject(object);
 }
 
 void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& context,
@@ -485,12 +525,13 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
                                                MarkerSet& set, SliceTools& tools) {
   const std::vector<FragmentSpectrum*> spectra = peptide.fragmentSpectrum();
   if (spectra.empty()) return false;
-  const double peptideMass = peptide.monoIsotopicMassFromSequence();
   const ParsedSequence parsed = tools.residues->residuesFromSequence(peptide.sequence().value_or(std::string()));
   if (parsed.error) {
     addError(sequenceToMarkerError(*parsed.error, unknownResidueErrorCode, unknownResidueErrorText));
     return false;
   }
+  // The peptide's monoisotopic mass from the residues read once, for its mass and its ions alike.
+  const double peptideMass = monoisotopicPeptideMass(parsed.residues);
 
   TheoreticalFragmentIons ions;
   tools.fragmentIon->setSequenceOfResidues(parsed.residues);

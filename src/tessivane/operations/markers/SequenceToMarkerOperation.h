@@ -10,15 +10,19 @@
 // The proteins are cut into parallel slices of at least ten, each working in its own context in
 // batches of twenty proteins that are saved into the operation's context, a child of the main
 // context; while the slices run, that context is handed on to the main context whenever it holds
-// more than a thousand changes, looked at after every batch a slice saves. At the end the group is
-// named, given the counts of the members its saved batches added, and everything is saved down to
-// the store.
+// more than a thousand changes, looked at after every batch a slice saves. The operation has two
+// such contexts, and several slices save into one of them at a time: while one is handed on
+// (written to the store on the main queue), the other takes the batches in, so that taking them
+// in does not wait for the store. At the end the group is named, given the counts of the members
+// its saved batches added, and everything is saved down to the store.
 //
 // The caller makes the progress window, sets the operation up and queues it; it reads errors() and
 // isCancelled() once the operation has finished. A cancel closes the progress window at once but
 // does not stop a conversion under way: the caller discards the group of a cancelled run.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -81,9 +85,12 @@ public:
   static constexpr std::int64_t progressTextPeriod = 5;
   static constexpr std::chrono::milliseconds pollPeriod{2000};
 
+  // The operation's two contexts: the slices save each batch into the one that takes batches in.
+  using OperationContexts = std::array<ManagedObjectContext*, 2>;
+
   // One slice's share: the proteins (ProteinID or ProteinIDJoined), in order.
   struct Work {
-    ManagedObjectContext* mainObjectContext = nullptr;  // the operation's context
+    OperationContexts operationContexts{};
     std::vector<ManagedObjectID> proteinIDs;
     std::shared_ptr<ProgressManager> progressManager;
     std::shared_ptr<const SpectrumModel> fragmentSpectrumModel;
@@ -138,10 +145,13 @@ private:
   struct SliceTools;
 
   Preparation prepare(ManagedObjectContext& context, const ManagedObjectID& searchID, bool searchGroup);
-  void runSlices(ManagedObjectContext& context, const std::vector<ManagedObjectID>& proteinIDs);
-  void handOnWhileSlicesRun(ManagedObjectContext& context, const std::vector<std::shared_ptr<Operation>>& slices);
-  void handOnPendingChanges(ManagedObjectContext& context);
-  void finish(ManagedObjectContext& context);
+  void runSlices(const OperationContexts& contexts, const std::vector<ManagedObjectID>& proteinIDs);
+  void handOnWhileSlicesRun(const OperationContexts& contexts, const std::vector<std::shared_ptr<Operation>>& slices);
+  void handOnWhenLarge(const OperationContexts& contexts, bool alternate);
+  void handOn(ManagedObjectContext& context);
+  void finish(const OperationContexts& contexts);
+  // The final save of one of the operation's contexts; a failure is the final save's error.
+  [[nodiscard]] bool saveThroughToStore(ManagedObjectContext& context);
   void closeProgressWindow();
 
   void convertSlice(const Work& work);
@@ -161,6 +171,8 @@ private:
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel_;
 
   std::vector<std::size_t> sliceSizes_;
+  // The index of the operation's context that the slices' next batches go to.
+  std::atomic<std::size_t> takingContext_ = 0;
   // What the slices tell the operation waiting for them: each batch saved, and their end.
   std::mutex sliceNewsMutex_;
   std::condition_variable sliceNews_;

@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "numerics/chemistry/FragmentIon.h"
@@ -40,6 +41,7 @@
 #include "support/store/FailingStoreReads.h"
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
+#include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/RunOperations.h"
 #include "tessivane/operations/markers/SequenceToMarkerOperation.h"
 
@@ -49,6 +51,32 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double identificationProton = MarkerFragmentConfirmation::protonMass;
+
+// Holds the conversion once the indicator reaches a protein until handedOn answers true (or a
+// long while has passed), so that the operation hands its context on while a slice still works.
+class HoldUntilHandedOnProgress final : public ProgressManager {
+public:
+  HoldUntilHandedOnProgress(double heldAt, std::function<bool()> handedOn)
+      : heldAt_(heldAt), handedOn_(std::move(handedOn)) {}
+  std::atomic<bool> sawHandOn = false;
+
+protected:
+  void present(const ProgressUpdate& update, const ProgressState& state) override {
+    if (update.kind == ProgressUpdate::Kind::incrementIndicator) reached_ = state.indicatorValue;
+  }
+  void presented(const ProgressUpdate* update) override {
+    if (update == nullptr || update->kind != ProgressUpdate::Kind::incrementIndicator || reached_ != heldAt_) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!handedOn_() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawHandOn = handedOn_();
+  }
+
+private:
+  const double heldAt_;
+  const std::function<bool()> handedOn_;
+  std::atomic<double> reached_ = 0.0;
+};
 
 // A peptide of the run: its sequence, the time at which its fragment spectrum is most intense
 // and which of its y ions (by position in the ascending list) that spectrum holds.
@@ -405,6 +433,45 @@ TEST_F(SequenceToMarkerOperationTest, TheMarkersOfEightSlicesAreAllStoredAndCoun
   FetchRequest linked = MolecularMarker::fetchRequest();
   linked.predicate = Predicate::withFormat("molecularMarkerGroup == %@", {group}).value();
   EXPECT_EQ(context().countForFetchRequest(linked).value_or(0), 80u);
+}
+
+TEST_F(SequenceToMarkerOperationTest, BatchesSavedWhileTheMarkersSoFarAreHandedOnAreStoredOnce) {
+  // Two slices of 13 batches; more than a thousand objects after 19 batches in all, so that the
+  // operation hands its first context on while a slice goes on with batches into the second.
+  delegate_.setMaximumNumberOfThreads(2);
+  buildRun({{"PEPTIDEK", 0.0, {3, 4, 5}}}, 1);
+  DatabaseSearchResult* result = newResult();
+  select(fragments_[0], 464.0);
+  constexpr int proteins = 500;
+  for (int p = 0; p < proteins; ++p) {
+    ProteinID* protein = newProtein(result, "Protein " + std::to_string(p), "P");
+    PeptideID* peptide = newPeptide(result, protein, "PEPTIDEK", {});
+    ASSERT_TRUE(peptide->mutableFragmentSpectrum().insert(fragments_[0]).has_value());
+  }
+  MolecularMarkerGroup* group = newMarkerGroup();
+  const std::unique_ptr<ManagedObjectContext> reader = newStoreOperationContext(context());
+  auto storedCount = [&](FetchRequest request) {
+    std::size_t count = 0;
+    EXPECT_TRUE(reader->performAndWait([&] { count = reader->countForFetchRequest(request).value_or(0); }).has_value());
+    return count;
+  };
+  auto progress = std::make_shared<HoldUntilHandedOnProgress>(
+      390.0, [&] { return storedCount(MolecularMarker::fetchRequest()) > 0; });
+  auto operation = conversion(result, group, progress);
+  run(operation);
+
+  EXPECT_TRUE(progress->sawHandOn);
+  EXPECT_TRUE(operation->errors().empty());
+  EXPECT_EQ(group->numberOfMarkers(), proteins);
+  EXPECT_EQ(group->numberOfMarkerSets(), proteins);
+  EXPECT_EQ(group->numberOfMarkerFragments(), 3 * proteins);
+  EXPECT_EQ(group->molecularMarkers().size(), static_cast<std::size_t>(proteins));
+  EXPECT_EQ(storedCount(MolecularMarker::fetchRequest()), static_cast<std::size_t>(proteins));
+  EXPECT_EQ(storedCount(MarkerSet::fetchRequest()), static_cast<std::size_t>(proteins));
+  EXPECT_EQ(storedCount(MarkerFragmentGroup::fetchRequest()), static_cast<std::size_t>(proteins));
+  FetchRequest setsOfGroup = MarkerSet::fetchRequest();
+  setsOfGroup.predicate = Predicate::withFormat("molecularMarkerGroup == %@ AND molecularMarkers.@count == 1", {group}).value();
+  EXPECT_EQ(storedCount(setsOfGroup), static_cast<std::size_t>(proteins));
 }
 
 TEST_F(SequenceToMarkerOperationTest, ACancelClosesTheWindowButTheConversionGoesOn) {
