@@ -121,9 +121,9 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralRangesAreThoseOfEach
   EXPECT_TRUE(fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(*selection_, {}, 1.0, 5.0).empty());
 }
 
-// Overlapping windows, reversed bounds, a window between two spectra (read at its middle), one
-// after the last spectrum, one without ranges and one of the whole run, read together: each
-// agrees with its window read alone.
+// Overlapping windows, reversed bounds, a window between two starts, one before the first
+// spectrum (read at its middle), one after the last, one without ranges and one of the whole run,
+// read together: each agrees with its window read alone.
 TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralWindowsAreThoseOfEachWindowAlone) {
   for (int i = 0; i < 6; ++i)
     fragmentAt(1.0 + i, {{fragmentMz - 2, 1.0 + i}, {fragmentMz, 7.0 - (i % 3)}, {fragmentMz + 3, 2.0}, {400.0, 1.0}});
@@ -136,7 +136,8 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralWindowsAreThoseOfEac
       {both, 2.2, 2.4},
       {{{fragmentMz - 0.5, fragmentMz + 0.5}}, 9.0, 12.0},
       {{}, 1.0, 6.0},
-      {{{0.0, 1000.0}, {900.0, 950.0}}, 0.0, 100.0}};
+      {{{0.0, 1000.0}, {900.0, 950.0}}, 0.0, 100.0},
+      {both, 0.5, 0.2}};
   const std::vector<std::vector<FragmentChromatogramTrace>> traces =
       fragmentChromatogramTracesInTimeWindows(*selection_, requests);
   ASSERT_EQ(traces.size(), requests.size());
@@ -152,7 +153,8 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralWindowsAreThoseOfEac
     }
   }
   EXPECT_EQ(traces[0][0].points, (std::vector<XYPoint>{{1.0, 7.0}, {2.0, 6.0}, {3.0, 5.0}}));
-  EXPECT_EQ(traces[2][1].points, (std::vector<XYPoint>{{2.0, 2.0}})) << "the spectrum running at the middle";
+  EXPECT_EQ(traces[2][1].points, (std::vector<XYPoint>{{2.0, 2.0}})) << "the spectrum running at the start";
+  EXPECT_EQ(traces[6][0].points, (std::vector<XYPoint>{{1.0, 7.0}})) << "the spectrum nearest the middle";
   EXPECT_EQ(traces[5][0].points.size(), 6u);
   EXPECT_TRUE(traces[4].empty());
 }
