@@ -66,7 +66,7 @@ public:
   static constexpr std::size_t minimumMarkersPerMarkerSlice = 50;
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
-  static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
+  static constexpr std::size_t markersBetweenMarkerCacheWrites = 100;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::size_t markersPerFragmentRead = 50;
