@@ -202,13 +202,9 @@ std::optional<std::vector<ManagedObjectID>> PrecursorSelection::fragmentSpectrum
   const double later = std::max(*t1, *t2);
   const std::shared_ptr<const SpectrumTimeIndex> index = fragmentSpectrumIndex();
   if (index->empty()) return std::vector<ManagedObjectID>{};
-  const std::size_t first = index->lastPositionStartingAtOrBefore(earlier);
-  const std::size_t end = index->lastPositionStartingAtOrBefore(later, first);
-  // The spectrum found for the later time belongs to the window when it starts inside it, the
-  // index's last spectrum included.
-  const std::size_t last = index->timeIndex[end] < later ? end + 1 : end;
+  const auto [first, end] = index->windowPositions(earlier, later);
   return std::vector<ManagedObjectID>(index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(first),
-                                      index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)));
+                                      index->spectrumIDs.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectraBetweenTimeAndTime(

@@ -6,8 +6,8 @@
 // BM_MarkerCharacterization/threads:t/markers:n runs the whole characterisation of the first n
 // markers (the four stages, their saves and the removal of the caches) on t threads: markers per
 // second overall and per stage (chromatograms, fragments, correlation, quantification), the
-// speed-up over the 1-thread case of the same n overall and for the correlation and quantification
-// stages (goal for 8 threads: at least 6x), the bytes of traces cached, the seconds the workers
+// speed-up over the 1-thread case of the same n overall and for each stage
+// (goal for 8 threads: at least 6x), the bytes of traces cached, the seconds the workers
 // waited for read-only coordinators and the peak memory the run added (goal: flat in n). The
 // markers' times from an earlier run are removed first, so that every run characterises them all.
 #include <benchmark/benchmark.h>
@@ -137,7 +137,7 @@ void BM_MarkerCharacterization(benchmark::State& state) {
         timings[i] > 0 ? characterized / timings[i] : 0;
   if (auto single = markerBenchSingleThreadSeconds().find(markers); single != markerBenchSingleThreadSeconds().end()) {
     if (seconds > 0) state.counters["speed-up"] = single->second[0] / seconds;
-    for (std::size_t i : {3u, 4u})
+    for (std::size_t i : {1u, 2u, 3u, 4u})
       if (timings[i] > 0) state.counters[fmt::format("{}_speed-up", names[i])] = single->second[i] / timings[i];
   }
   state.counters["cache_MB"] = static_cast<double>(operation->cachedBytesWritten()) / 1.0e6;

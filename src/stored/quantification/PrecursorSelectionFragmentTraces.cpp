@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessAlias.h"
@@ -117,6 +118,54 @@ Expected<void> evaluateFragmentSpectraInBatches(ManagedObjectContext& context, s
   return {};
 }
 
+// The positions [first, end) in a selection's fragment spectrum index of the window of each
+// request; an empty window for a request without ranges or an empty index.
+struct Window {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+std::vector<Window> windowsOf(const SpectrumTimeIndex& index, std::span<const FragmentRangesInTimeWindow> requests) {
+  std::vector<Window> windows(requests.size());
+  if (index.empty()) return windows;
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    if (!requests[i].ranges.empty()) {
+      const auto [first, end] =
+          index.windowPositions(std::min(requests[i].t1, requests[i].t2), std::max(requests[i].t1, requests[i].t2));
+      windows[i] = {first, end};
+    }
+  return windows;
+}
+
+// The fragment spectra of the index from its first position to the end of the last window,
+// loaded in the selection's context by one fetch; null where a spectrum is not there, and
+// everywhere when the fetch fails (each window is then read alone, noting why).
+std::vector<FragmentSpectrum*> fragmentSpectraOfWindows(PrecursorSelection& selection, const SpectrumTimeIndex& index,
+                                                        std::span<const Window> windows) {
+  std::size_t first = index.size();
+  std::size_t end = 0;
+  for (const Window& window : windows)
+    if (window.first < window.end) {
+      first = std::min(first, window.first);
+      end = std::max(end, window.end);
+    }
+  std::vector<FragmentSpectrum*> spectra(end, nullptr);
+  if (first >= end) return spectra;
+  const std::span<const ManagedObjectID> ids(index.spectrumIDs.data() + first, end - first);
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
+                          .value_or(Predicate::falsePredicate());
+  request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> objects = selection.managedObjectContext()->executeFetchRequest(request);
+  if (!objects) return spectra;
+  std::unordered_map<ManagedObjectID, FragmentSpectrum*> byID;
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) byID.emplace(spectrum->objectID(), spectrum);
+  for (std::size_t position = first; position < end; ++position)
+    if (auto found = byID.find(index.spectrumIDs[position]); found != byID.end()) spectra[position] = found->second;
+  return spectra;
+}
+
 // Every steps-th of ids, from the first on.
 std::vector<ManagedObjectID> sampledIDs(std::span<const ManagedObjectID> ids, std::size_t steps) {
   std::vector<ManagedObjectID> kept;
@@ -171,6 +220,56 @@ std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetwee
       }
       traces[i].points.push_back({spectrum->startX2().value_or(0.0), sums[i]});
     }
+  }
+  return traces;
+}
+
+std::vector<std::vector<FragmentChromatogramTrace>> fragmentChromatogramTracesInTimeWindows(
+    PrecursorSelection& selection, std::span<const FragmentRangesInTimeWindow> requests) {
+  std::vector<std::vector<FragmentChromatogramTrace>> traces(requests.size());
+  const std::shared_ptr<const SpectrumTimeIndex> held = selection.fragmentSpectrumIndex();
+  std::vector<Window> windows = windowsOf(*held, requests);
+  const std::vector<FragmentSpectrum*> spectra = fragmentSpectraOfWindows(selection, *held, windows);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    traces[i].resize(requests[i].ranges.size());
+    // A window without spectra read at one time point, or when none of its spectra could be
+    // fetched: as the single window reads them.
+    if (requests[i].ranges.empty() || windows[i].first == windows[i].end ||
+        std::none_of(spectra.begin() + windows[i].first, spectra.begin() + windows[i].end,
+                     [](const FragmentSpectrum* spectrum) { return spectrum != nullptr; })) {
+      traces[i] = fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(selection, requests[i].ranges, requests[i].t1,
+                                                                        requests[i].t2);
+      windows[i] = {};
+    }
+  }
+  std::vector<std::vector<double>> largest(requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) largest[i].assign(requests[i].ranges.size(), 0.0);
+  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  std::vector<std::size_t> covering;
+  std::vector<XBounds> ranges;
+  for (std::size_t position = 0; position < spectra.size(); ++position) {
+    if (spectra[position] == nullptr) continue;
+    covering.clear();
+    ranges.clear();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+      if (windows[i].first <= position && position < windows[i].end) {
+        covering.push_back(i);
+        ranges.insert(ranges.end(), requests[i].ranges.begin(), requests[i].ranges.end());
+      }
+    if (covering.empty()) continue;
+    const FragmentSpectrum& spectrum = *spectra[position];
+    const std::vector<double> sums = ySumsOfKeptPointsBetween(spectrum, files.get(), ranges);
+    const double time = spectrum.startX2().value_or(0.0);
+    std::size_t next = 0;
+    for (std::size_t i : covering)
+      for (std::size_t range = 0; range < requests[i].ranges.size(); ++range, ++next) {
+        FragmentChromatogramTrace& trace = traces[i][range];
+        if (sums[next] > largest[i][range]) {
+          largest[i][range] = sums[next];
+          trace.maxYIndex = trace.points.size();
+        }
+        trace.points.push_back({time, sums[next]});
+      }
   }
   return traces;
 }

@@ -36,6 +36,18 @@ struct FragmentChromatogramTrace {
 };
 std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
     PrecursorSelection& selection, std::span<const XBounds> ranges, double t1, double t2);
+// Ranges traced over a time window (bounds in either order), for
+// fragmentChromatogramTracesInTimeWindows.
+struct FragmentRangesInTimeWindow {
+  std::vector<XBounds> ranges;
+  double t1 = 0;
+  double t2 = 0;
+};
+// The traces of fragmentChromatogramTracesOfXRangesBetweenTimeAndTime for several windows, each
+// with ranges of its own: the spectra of all windows fetched at once and each read once for all
+// the windows that cover it. For each request its traces, in the order of the requests.
+std::vector<std::vector<FragmentChromatogramTrace>> fragmentChromatogramTracesInTimeWindows(
+    PrecursorSelection& selection, std::span<const FragmentRangesInTimeWindow> requests);
 // The extracted chromatogram of a range list over the fragment spectra from the one running at
 // the earlier time to the one running at the later time, both included (negative times count as
 // 0). Steps (0 counts as 1) thin out only windows of more than 2000 spectra, which are read in

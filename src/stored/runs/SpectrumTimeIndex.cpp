@@ -128,6 +128,15 @@ std::size_t SpectrumTimeIndex::lastPositionStartingAtOrBefore(double t, std::siz
   return bisectioningFloatData(timeIndex, t, IndexRange{from, timeIndex.size() - std::min(from, timeIndex.size())});
 }
 
+std::pair<std::size_t, std::size_t> SpectrumTimeIndex::windowPositions(double earlier, double later) const {
+  const std::size_t first = lastPositionStartingAtOrBefore(earlier);
+  const std::size_t end = lastPositionStartingAtOrBefore(later, first);
+  // The spectrum found for the later time belongs to the window when it starts inside it, the
+  // index's last spectrum included.
+  const std::size_t last = timeIndex[end] < later ? end + 1 : end;
+  return {first, std::max(first, last)};
+}
+
 bool namesSpectra(const ObjectIDChanges& changes) {
   const auto isSpectrum = [](const ManagedObjectID& id) {
     return id.entity().rootEntity().name() == SpectrumSingle::entityName;

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -50,6 +51,10 @@ struct SpectrumTimeIndex {
 
   // The last position at or after from whose start is at or before t (from itself when none is).
   std::size_t lastPositionStartingAtOrBefore(double t, std::size_t from = 0) const;
+
+  // The positions [first, end) of a time window from earlier to later: the spectrum running at
+  // earlier and those that start after it, before later. Requires: !empty().
+  std::pair<std::size_t, std::size_t> windowPositions(double earlier, double later) const;
 
   // The smallest positive difference between successive start times; nullopt when there is none.
   std::optional<double> smallestPositiveStep() const;

@@ -121,6 +121,44 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralRangesAreThoseOfEach
   EXPECT_TRUE(fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(*selection_, {}, 1.0, 5.0).empty());
 }
 
+// Overlapping windows, reversed bounds, a window between two starts, one before the first
+// spectrum (read at its middle), one after the last, one without ranges and one of the whole run,
+// read together: each agrees with its window read alone.
+TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralWindowsAreThoseOfEachWindowAlone) {
+  for (int i = 0; i < 6; ++i)
+    fragmentAt(1.0 + i, {{fragmentMz - 2, 1.0 + i}, {fragmentMz, 7.0 - (i % 3)}, {fragmentMz + 3, 2.0}, {400.0, 1.0}});
+  save();
+  context().refreshAllObjects();
+  const std::vector<XBounds> both{{fragmentMz - 0.5, fragmentMz + 0.5}, {fragmentMz - 2.5, fragmentMz - 1.5}};
+  const std::vector<FragmentRangesInTimeWindow> requests{
+      {both, 1.5, 3.5},
+      {{{fragmentMz + 3.5, fragmentMz + 2.5}}, 4.5, 2.0},
+      {both, 2.2, 2.4},
+      {{{fragmentMz - 0.5, fragmentMz + 0.5}}, 9.0, 12.0},
+      {{}, 1.0, 6.0},
+      {{{0.0, 1000.0}, {900.0, 950.0}}, 0.0, 100.0},
+      {both, 0.5, 0.2}};
+  const std::vector<std::vector<FragmentChromatogramTrace>> traces =
+      fragmentChromatogramTracesInTimeWindows(*selection_, requests);
+  ASSERT_EQ(traces.size(), requests.size());
+  for (std::size_t r = 0; r < requests.size(); ++r) {
+    SCOPED_TRACE(::testing::Message() << "request " << r);
+    context().refreshAllObjects();
+    const std::vector<FragmentChromatogramTrace> alone = fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
+        *selection_, requests[r].ranges, requests[r].t1, requests[r].t2);
+    ASSERT_EQ(traces[r].size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(traces[r][i].points, alone[i].points) << i;
+      EXPECT_EQ(traces[r][i].maxYIndex, alone[i].maxYIndex) << i;
+    }
+  }
+  EXPECT_EQ(traces[0][0].points, (std::vector<XYPoint>{{1.0, 7.0}, {2.0, 6.0}, {3.0, 5.0}}));
+  EXPECT_EQ(traces[2][1].points, (std::vector<XYPoint>{{2.0, 2.0}})) << "the spectrum running at the start";
+  EXPECT_EQ(traces[6][0].points, (std::vector<XYPoint>{{1.0, 7.0}})) << "the spectrum nearest the middle";
+  EXPECT_EQ(traces[5][0].points.size(), 6u);
+  EXPECT_TRUE(traces[4].empty());
+}
+
 TEST_F(PrecursorSelectionFragmentTracesTest, TraceWithoutIntensityHasNoMaximum) {
   fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {0.0, 0.0, 0.0, 0.0});
   std::optional<std::size_t> maxIndex = 7;

@@ -42,14 +42,15 @@ struct MarkersOfPrecursor {
   std::vector<ManagedObjectID> markerIDs;
 };
 
+// A marker placed with a precursor selection, and where its fragment window starts.
+struct PlacedMarker {
+  ManagedObjectID id;
+  double windowStart = 0;
+};
+
 struct MarkerPrecursorEntry {
   ManagedObjectID id;
   double mz = 0;
-};
-
-struct CachedFragmentTrace {
-  Uuid fragmentID;
-  Data points;
 };
 
 Error fragmentStageFetchError(const Error& underlying, std::string message) {
@@ -154,6 +155,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID) {
   if (markerIDs.empty() || !managedObjectContext_) return;
   const std::unique_ptr<ManagedObjectContext> work = newOperationContext(*managedObjectContext_);
+  const double width = precursorTimeWidth();
   std::vector<MarkersOfPrecursor> grouping;
   // The fragments are counted beside the placing of the markers and the first slices: the count
   // reads every fragment group. The indicator is indeterminate until then.
@@ -189,20 +191,28 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
       precursorMZs.push_back(entry.mz);
       grouping.push_back({entry.id, {}});
     }
+    auto* chromatogram = existingObject<Chromatogram>(*work, chromatogramID);
+    const Interval timeSpan = chromatogram != nullptr ? chromatogram->timeSpan() : Interval{};
     std::vector<double> markerMZs;
-    std::vector<ManagedObjectID> placedIDs;
+    std::vector<PlacedMarker> placed;
     for (ManagedObject* object : *markers)
       if (auto* marker = dynamic_cast<MolecularMarker*>(object); marker != nullptr && marker->mzValue()) {
         markerMZs.push_back(*marker->mzValue());
-        placedIDs.push_back(marker->objectID());
+        placed.push_back({marker->objectID(),
+                          fragmentChromatogramTimeWindow(timeSpan, marker->retentionTime(), width).window.location});
       }
     const std::vector<std::size_t> positions = nearestPrecursorPositions(precursorMZs, markerMZs);
-    for (std::size_t i = 0; i < positions.size(); ++i) grouping[positions[i]].markerIDs.push_back(placedIDs[i]);
+    std::vector<std::vector<PlacedMarker>> placedBySelection(grouping.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) placedBySelection[positions[i]].push_back(placed[i]);
+    // In time order, a slice's run of neighbouring markers reads each spectrum once for all of them.
+    for (std::size_t p = 0; p < grouping.size(); ++p) {
+      std::ranges::stable_sort(placedBySelection[p], std::less<>(), &PlacedMarker::windowStart);
+      for (const PlacedMarker& marker : placedBySelection[p]) grouping[p].markerIDs.push_back(marker.id);
+    }
   });
 
   // The slices then find the pages the last stage freed back with the system.
   awaitFreedMemoryReturn();
-  const double width = precursorTimeWidth();
   const std::int64_t processors = processorCount();
   auto saveAndReset = [&] {
     saveFragmentStageContext(*work, "Could not save store after setting the chromatograms data of a fragment");
@@ -246,37 +256,56 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
   {
     const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
     std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
-    std::size_t done = 0;
+    std::size_t unwritten = 0;
     for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
          taken = work.markers->take())
-      for (const ManagedObjectID& markerID : taken) {
-        characteriseFragmentsOfMarkerInChromatogram(*slice, *readOnly, work, markerID, selectionSpectra);
-        if (isCancelled()) break;
-        if (++done % markersBetweenFragmentCacheWrites == 0) writeSliceCaches(*sliceCaches);
+      for (std::size_t first = 0; first < taken.size() && !isCancelled(); first += markersPerFragmentRead) {
+        const std::span<const ManagedObjectID> batch =
+            taken.subspan(first, std::min(markersPerFragmentRead, taken.size() - first));
+        characteriseFragmentsOfMarkersInChromatogram(*slice, *readOnly, work, batch, selectionSpectra);
+        if ((unwritten += batch.size()) >= markersBetweenFragmentCacheWrites) {
+          writeSliceCaches(*sliceCaches);
+          unwritten = 0;
+        }
       }
   }
   writeSliceCaches(*sliceCaches);
 }
 
-void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext,
-                                                                                  ManagedObjectContext& readOnly,
-                                                                                  const FragmentWork& work,
-                                                                                  const ManagedObjectID& markerID,
-                                                                                  std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra) {
+void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogram(
+    ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly, const FragmentWork& work,
+    std::span<const ManagedObjectID> markerIDs, std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra) {
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
-  std::vector<CachedFragmentTrace> traces;
+  // The markers that resolve, with their fragment groups and the traces they ask for.
+  struct MarkerFragments {
+    MarkerFragmentGroup* group = nullptr;
+    std::vector<Uuid> fragmentIDs;
+  };
   (void)sliceContext.performAndWait([&] {
-    auto* marker = existingObject<MolecularMarker>(sliceContext, markerID);
     auto* chromatogram = existingObject<Chromatogram>(sliceContext, work.chromatogramID);
-    MarkerFragmentGroup* group = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
-    if (chromatogram == nullptr || group == nullptr) return;
-    std::vector<std::pair<Uuid, double>> fragments;
-    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
-      fragments.emplace_back(fragment->id(), fragment->mzValue());
-    const FragmentTimeWindow window = fragmentChromatogramTimeWindow(chromatogram->timeSpan(), marker->retentionTime(),
-                                                                     work.fragmentChromatogramTimeWidth);
-    if (window.wholeRunFromNowOn) wholeRunTimeWindowsAsked_ = true;
+    if (chromatogram == nullptr) return;
+    const Interval timeSpan = chromatogram->timeSpan();
     const std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
+    std::vector<MarkerFragments> markers;
+    std::vector<FragmentRangesInTimeWindow> requests;
+    for (const ManagedObjectID& markerID : markerIDs) {
+      auto* marker = existingObject<MolecularMarker>(sliceContext, markerID);
+      MarkerFragmentGroup* group = marker != nullptr ? marker->markerFragmentGroup() : nullptr;
+      if (group == nullptr) continue;
+      MarkerFragments& fragments = markers.emplace_back(MarkerFragments{group, {}});
+      FragmentRangesInTimeWindow& request = requests.emplace_back();
+      for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+        fragments.fragmentIDs.push_back(fragment->id());
+        const Interval range = mzRangeAroundCentroid(model.get(), fragment->mzValue(), fragmentDefaultMZHalfWidth);
+        request.ranges.push_back({std::min(range.location, range.end()), std::max(range.location, range.end())});
+      }
+      const FragmentTimeWindow window =
+          fragmentChromatogramTimeWindow(timeSpan, marker->retentionTime(), work.fragmentChromatogramTimeWidth);
+      if (window.wholeRunFromNowOn) wholeRunTimeWindowsAsked_ = true;
+      request.t1 = window.window.location;
+      request.t2 = window.window.end();
+    }
+    std::vector<std::vector<FragmentChromatogramTrace>> read(requests.size());
     (void)readOnly.performAndWait([&] {
       auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
       if (selection == nullptr) return;
@@ -285,33 +314,18 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
         selection->adoptFragmentSpectrumIndex(selectionSpectra);
       else if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
         selectionSpectra = std::move(index);
-      std::vector<XBounds> ranges;
-      for (const auto& [id, mz] : fragments) {
-        const Interval range = mzRangeAroundCentroid(model.get(), mz, fragmentDefaultMZHalfWidth);
-        ranges.push_back({std::min(range.location, range.end()), std::max(range.location, range.end())});
-      }
-      const std::vector<FragmentChromatogramTrace> read = fragmentChromatogramTracesOfXRangesBetweenTimeAndTime(
-          *selection, ranges, window.window.location, window.window.end());
-      for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!read[i].points.empty() && read[i].maxYIndex)
-          traces.push_back({fragments[i].first, pointDataBytes(read[i].points)});
+      read = fragmentChromatogramTracesInTimeWindows(*selection, requests);
     });
-    if (ProgressManager* progress = progressManager().get()) {
-      progress->incrementProgressbarBy(static_cast<double>(fragments.size()));
-      progress->setInfoText(fmt::format("{} fragments characterised", progress->indicatorValue()));
-    }
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
-    // The group read above takes the traces: the slice's context is reset once they are saved.
-    for (CachedFragmentTrace& trace : traces) {
-      std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(trace.fragmentID);
-      if (!fragment) continue;
-      const auto bytes = static_cast<std::int64_t>(trace.points.size());
-      if (Expected<ManagedObjectID> added =
-              fragment->addChromatogramsData({{chromatogramKey, std::move(trace.points)}});
-          added)
-        cachedBytesWritten_ += bytes;
-      else
-        logError(fragmentStageLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());
+    ProgressManager* progress = progressManager().get();
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+      if (progress != nullptr) {
+        progress->incrementProgressbarBy(static_cast<double>(markers[m].fragmentIDs.size()));
+        progress->setInfoText(fmt::format("{} fragments characterised", progress->indicatorValue()));
+      }
+      for (std::size_t i = 0; i < read[m].size(); ++i)
+        if (!read[m][i].points.empty() && read[m][i].maxYIndex)
+          cacheFragmentTrace(*markers[m].group, markers[m].fragmentIDs[i], chromatogramKey, read[m][i].points);
     }
     if (Expected<void> saved = sliceContext.save(); !saved)
       logError(fragmentStageLogCategory,
@@ -319,6 +333,19 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkerInChromatogra
                            saved.error().description()));
     sliceContext.reset();
   });
+}
+
+void MarkerCharacterizationOperation::cacheFragmentTrace(MarkerFragmentGroup& group, const Uuid& fragmentID,
+                                                         const std::string& chromatogramKey,
+                                                         std::span<const XYPoint> points) {
+  std::shared_ptr<MarkerFragment> fragment = group.markerFragmentWith(fragmentID);
+  if (!fragment) return;
+  Data bytes = pointDataBytes(points);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (Expected<ManagedObjectID> added = fragment->addChromatogramsData({{chromatogramKey, std::move(bytes)}}); added)
+    cachedBytesWritten_ += size;
+  else
+    logError(fragmentStageLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());
 }
 
 }  // namespace tessivane

@@ -48,6 +48,7 @@ namespace tessivane {
 class Chromatogram;
 class IonVolume;
 class ManagedObjectContext;
+class MarkerFragmentGroup;
 class MarkerCorrelationSchedule;
 struct CorrelationQuantificationSettings;
 struct MarquardtFit;
@@ -65,9 +66,10 @@ public:
   static constexpr std::size_t minimumMarkersPerMarkerSlice = 50;
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
-  static constexpr std::size_t markersBetweenMarkerCacheWrites = 50;  // a multiple of markersBetweenSliceSaves
+  static constexpr std::size_t markersBetweenMarkerCacheWrites = 100;  // a multiple of markersBetweenSliceSaves
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
+  static constexpr std::size_t markersPerFragmentRead = 50;
   static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
@@ -149,14 +151,16 @@ public:
   void markerCharacterization(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
   void fragmentCharacterizationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                             const ManagedObjectID& chromatogramID);
-  // The workers of the stages' slices, and of one marker of stage 2.
+  // The workers of the stages' slices, and of a run of neighbouring markers of stage 2.
   void characterizeMarkersInChromatogram(const MarkerWork& work);
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
-  // readOnly: the slice's context on a read-only coordinator; selectionSpectra: the precursor
-  // selection's fragment spectra, kept by the slice (read by this call when null).
-  void characteriseFragmentsOfMarkerInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
-                                                   const FragmentWork& work, const ManagedObjectID& markerID,
-                                                   std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
+  // The markers' fragment traces read together, each fragment spectrum once for all the markers
+  // whose windows cover it, and saved in sliceContext. readOnly: the slice's context on a
+  // read-only coordinator; selectionSpectra: the precursor selection's fragment spectra, kept by
+  // the slice (read by this call when null).
+  void characteriseFragmentsOfMarkersInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
+                                                    const FragmentWork& work, std::span<const ManagedObjectID> markerIDs,
+                                                    std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments. The
   // slices take the markers from one shared list; every markersBetweenCorrelationWrites saved
   // markers, the times go on to the store while the slices work.
@@ -226,6 +230,9 @@ private:
   // Caches the trace on the marker under the run's key; false, logged, when it cannot.
   bool cacheMarkerTrace(MolecularMarker& marker, const std::string& chromatogramKey,
                         const std::vector<XYPoint>& points);
+  // Caches the trace on the group's fragment under the run's key; a failure is logged.
+  void cacheFragmentTrace(MarkerFragmentGroup& group, const Uuid& fragmentID, const std::string& chromatogramKey,
+                          std::span<const XYPoint> points);
   // The context a slice of stage 1 or 2 gathers its caches in: a child of the context that
   // objectContext's chain ends in, written to the store by writeSliceCaches while the other slices
   // work. Passed on from context to context, the caches of all slices would reach the store one

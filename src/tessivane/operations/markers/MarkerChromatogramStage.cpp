@@ -114,6 +114,36 @@ std::shared_ptr<const TraceSpectraByPosition> traceSpectraOf(ManagedObjectContex
   return spectra;
 }
 
+// The markers by the start of their windows, so that each slice traces a stretch of the run of its
+// own and reads about as many spectra for a marker as a single slice would; markers that are not
+// found, or all of them when the run is not, keep their order after those found.
+std::vector<ManagedObjectID> markersInTimeOrder(ManagedObjectContext& context, const ManagedObjectID& chromatogramID,
+                                                const std::vector<ManagedObjectID>& markerIDs, double width) {
+  std::vector<std::pair<double, ManagedObjectID>> ordered;
+  (void)context.performAndWait([&] {
+    auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
+    if (chromatogram == nullptr) return;
+    const Interval timeSpan = chromatogram->timeSpan();
+    FetchRequest markersRequest = MolecularMarker::fetchRequest();
+    markersRequest.predicate =
+        Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
+    markersRequest.returnsObjectsAsFaults = false;  // each marker's retention time is read
+    (void)context.executeFetchRequest(markersRequest);
+    for (const ManagedObjectID& markerID : markerIDs) {
+      auto* marker = existingObject<MolecularMarker>(context, markerID);
+      ordered.emplace_back(marker != nullptr ? markerChromatogramTimeWindow(timeSpan, marker->retentionTime(), width).location
+                                             : std::numeric_limits<double>::infinity(),
+                           markerID);
+    }
+  });
+  if (ordered.size() != markerIDs.size()) return markerIDs;
+  std::ranges::stable_sort(ordered, std::less<>(), [](const auto& entry) { return entry.first; });
+  std::vector<ManagedObjectID> sorted;
+  sorted.reserve(ordered.size());
+  for (const auto& entry : ordered) sorted.push_back(entry.second);
+  return sorted;
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::markerCharacterization(const std::vector<ManagedObjectID>& markerIDs,
@@ -125,14 +155,15 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
     progress->setIndicatorValue(0);
   }
   const double width = precursorTimeWidth();
+  const std::vector<ManagedObjectID> ordered = markersInTimeOrder(*managedObjectContext_, chromatogramID, markerIDs, width);
   std::promise<std::shared_ptr<const TraceSpectraByPosition>> runSpectra;
   const std::shared_future<std::shared_ptr<const TraceSpectraByPosition>> openedSpectra = runSpectra.get_future().share();
   std::vector<std::shared_ptr<Operation>> slices;
   for (const WorkSlice& cut :
-       workSlices(markerIDs.size(), minimumMarkersPerMarkerSlice, static_cast<std::size_t>(processorCount()))) {
+       workSlices(ordered.size(), minimumMarkersPerMarkerSlice, static_cast<std::size_t>(processorCount()))) {
     MarkerWork work{managedObjectContext_.get(), chromatogramID,
-                    std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
-                                                 markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end())),
+                    std::vector<ManagedObjectID>(ordered.begin() + static_cast<std::ptrdiff_t>(cut.first),
+                                                 ordered.begin() + static_cast<std::ptrdiff_t>(cut.end())),
                     width, openedSpectra};
     slices.push_back(
         std::make_shared<BlockOperation>([this, work = std::move(work)] { characterizeMarkersInChromatogram(work); }));
@@ -177,30 +208,33 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
   if (work.runSpectra.valid())
     if (const std::shared_ptr<const TraceSpectraByPosition>& opened = work.runSpectra.get()) runSpectra = *opened;
   std::size_t characterized = 0;
-  for (std::size_t first = 0; first < plans.size() && !isCancelled(); first += markersBetweenSliceSaves) {
-    const std::span<const MarkerTracePlan> batch(plans.begin() + static_cast<std::ptrdiff_t>(first),
-                                                 std::min(markersBetweenSliceSaves, plans.size() - first));
-    std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, batch, runSpectra);
-    (void)slice->performAndWait([&] {
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        bool counted = false;
-        if (auto* marker = existingObject<MolecularMarker>(*slice, batch[i].markerID);
-            marker != nullptr && !traces[i].empty())
-          counted = cacheMarkerTrace(*marker, chromatogramKey, traces[i]);
-        if (counted) ++characterized;
-        if (progress != nullptr) {
-          progress->incrementProgressbarBy(1.0);
-          if (counted && characterized % markerInfoPeriod == 0)
-            progress->setInfoText(fmt::format("{} molecular markers characterized", progress->indicatorValue()));
+  // The traces of the markers between two cache writes are read together, each spectrum once for
+  // all of them; the markers are saved in batches of markersBetweenSliceSaves.
+  for (std::size_t first = 0; first < plans.size() && !isCancelled(); first += markersBetweenMarkerCacheWrites) {
+    const std::span<const MarkerTracePlan> read(plans.begin() + static_cast<std::ptrdiff_t>(first),
+                                                std::min(markersBetweenMarkerCacheWrites, plans.size() - first));
+    const std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, read, runSpectra);
+    (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    for (std::size_t saved = 0; saved < read.size() && !isCancelled(); saved += markersBetweenSliceSaves)
+      (void)slice->performAndWait([&] {
+        for (std::size_t i = saved; i < std::min(saved + markersBetweenSliceSaves, read.size()); ++i) {
+          bool counted = false;
+          if (auto* marker = existingObject<MolecularMarker>(*slice, read[i].markerID);
+              marker != nullptr && !traces[i].empty())
+            counted = cacheMarkerTrace(*marker, chromatogramKey, traces[i]);
+          if (counted) ++characterized;
+          if (progress != nullptr) {
+            progress->incrementProgressbarBy(1.0);
+            if (counted && characterized % markerInfoPeriod == 0)
+              progress->setInfoText(fmt::format("{} molecular markers characterized", progress->indicatorValue()));
+          }
         }
-      }
-      saveMarkerSliceContext(*slice);
-      (void)readOnly.performAndWait([&] { readOnly.reset(); });
-      slice->reset();
-    });
+        saveMarkerSliceContext(*slice);
+        slice->reset();
+      });
     // Written while the other slices trace, the caches do not all queue for the store's writer
     // once the slices end.
-    if ((first + batch.size()) % markersBetweenMarkerCacheWrites == 0) writeSliceCaches(sliceCaches);
+    if (read.size() == markersBetweenMarkerCacheWrites) writeSliceCaches(sliceCaches);
   }
 }
 

@@ -518,10 +518,11 @@ TEST_F(MarkerCharacterizationOperationTest, ASliceReportsEveryFifthMarkerAndSave
   });
 }
 
-// Slices of more than 50 markers write their caches to the store on the way and go on tracing.
+// Slices of more than markersBetweenMarkerCacheWrites markers (four slices of 105 here) write their
+// caches to the store on the way and go on tracing.
 TEST_F(MarkerCharacterizationOperationTest, SlicesWritingTheirCachesOnTheWayCacheEveryMarker) {
   Chromatogram* parallel = tinyRun();
-  std::vector<std::size_t> chosen(120);
+  std::vector<std::size_t> chosen(4 * (MarkerCharacterizationOperation::markersBetweenMarkerCacheWrites + 5));
   for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i] = i % 2;
   MolecularMarkerGroup* group = markerGroup(chosen);
   const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
