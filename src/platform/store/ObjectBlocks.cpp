@@ -1,12 +1,12 @@
 // ObjectBlocks - the memory of the objects a context inserts, taken from the system in blocks.
 #include "platform/store/ObjectBlocks.h"
 
-#include "platform/core/HugePageMemory.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <system_error>
+
+#include "platform/core/HugePageMemory.h"
 
 namespace tessivane {
 namespace {
