@@ -179,7 +179,7 @@ const PropertyValue& ManagedObject::attributeSlot(const AttributeDescription& at
   return attributes_[attribute.index()];
 }
 
-void ManagedObject::storeAttribute(const AttributeDescription& attribute, PropertyValue value) {
+void ManagedObject::storeAttribute(const AttributeDescription& attribute, PropertyValue&& value) {
   if (Expected<void> loaded = fulfillFault(); !loaded) {
     context_->noteAccessorFailure(*this, attribute.name(), loaded.error());
     return;
@@ -309,6 +309,8 @@ Expected<void> ManagedObject::setValueForAttribute(const AttributeDescription& a
     return unexpected(Error::notFound(fmt::format("entity {} has no attribute \"{}\"", entity_->name(), attribute.name())));
   const SetterRules* rules = setterRules();
   if (rules != nullptr && rules->find(attribute.name()) != nullptr) return setValueForKey(attribute.name(), std::move(value));
+  // A reader's value mostly has the attribute's own form already: stored without a copy.
+  if (holdsAttributeForm(attribute.attributeType(), value)) return setAttributeChecked(attribute, std::move(value));
   Expected<PropertyValue> coerced = coerceAttributeValue(attribute, entity_->name(), std::move(value));
   if (!coerced) return unexpected(coerced.error());
   return setAttributeChecked(attribute, std::move(*coerced));
@@ -365,7 +367,7 @@ Expected<RelationshipSet> ManagedObject::mutableSetValueForKey(std::string_view 
   return RelationshipSet(*this, *relationship);
 }
 
-Expected<void> ManagedObject::setAttributeChecked(const AttributeDescription& attribute, PropertyValue value) {
+Expected<void> ManagedObject::setAttributeChecked(const AttributeDescription& attribute, PropertyValue&& value) {
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
   storeAttribute(attribute, std::move(value));
   return {};

@@ -248,7 +248,7 @@ private:
   // The attribute's value after firing the fault; nil when the fault cannot be fired (logged).
   const PropertyValue& attributeSlot(const AttributeDescription& attribute) const;
   const AttributeDescription& attributeForTypedAccess(std::string_view key, AttributeType expected) const;
-  void storeAttribute(const AttributeDescription& attribute, PropertyValue value);
+  void storeAttribute(const AttributeDescription& attribute, PropertyValue&& value);
   ManagedObject* toOneObject(std::string_view key) const;
   const ObjectList& toManyMembers(std::string_view key) const;
   const RelationshipDescription& relationshipForTypedAccess(std::string_view key, bool toMany) const;
@@ -283,7 +283,7 @@ private:
   [[nodiscard]] Expected<PropertyValue> checkedValueForKey(std::string_view key, PropertyValue value) const;
   [[nodiscard]] Expected<PropertyValue> checkedRelationshipValue(const RelationshipDescription& relationship,
                                                                  PropertyValue value) const;
-  [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue value);
+  [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue&& value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
   [[nodiscard]] Expected<void> replaceToMany(const RelationshipDescription& relationship, const ObjectList& value);
   [[nodiscard]] Expected<void> checkDestination(const RelationshipDescription& relationship,

@@ -86,8 +86,10 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
 void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
   registered_.reserve(registered_.size() + count);
   inserted_.reserve(inserted_.size() + count);
-  objectBlocks_.prepareBlocksAhead();
+  prepareMemoryForInsertedObjects();
 }
+
+void ManagedObjectContext::prepareMemoryForInsertedObjects() { objectBlocks_.prepareBlocksAhead(); }
 
 Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk(std::string_view entityName,
                                                                                 std::size_t count,

@@ -137,6 +137,9 @@ public:
   // they are then registered and listed without the table and the list growing on the way, and
   // the memory of the next objects is made ready while the current block fills.
   void reserveForInsertedObjects(std::size_t count);
+  // Only the last of those (the memory of the next objects made ready while the current block
+  // fills), for a reader that will insert many objects before it can tell how many.
+  void prepareMemoryForInsertedObjects();
   // The same, as the entity's class T; an error when the entity's objects are not T.
   template <typename T>
   [[nodiscard]] Expected<T*> insertNewObject(std::string_view entityName) {

@@ -1,51 +1,23 @@
 // ObjectBlocks - the memory of the objects a context inserts, taken from the system in blocks.
 #include "platform/store/ObjectBlocks.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <system_error>
+
+#include "platform/core/HugePageMemory.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::size_t firstObjectBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t largestObjectBlockBytes = std::size_t{32} << 20;
-constexpr std::size_t objectBlockHugePageBytes = std::size_t{2} << 20;
 constexpr std::size_t objectPieceAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 // The smallest page size there is: touching one byte in each faults every page in.
 constexpr std::size_t smallestPageBytes = std::size_t{4} << 10;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool mapsLargeObjectBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool mapsLargeObjectBlocks = false;
-#else
-constexpr bool mapsLargeObjectBlocks = true;
-#endif
-#else
-constexpr bool mapsLargeObjectBlocks = true;
-#endif
-
 std::size_t roundUpToUnit(std::size_t value, std::size_t unit) { return (value + unit - 1) / unit * unit; }
-
-// size bytes at a huge page boundary (size a multiple of objectBlockHugePageBytes), or nullptr.
-void* mapHugePageAlignedBlock(std::size_t size) {
-  void* mapped = ::mmap(nullptr, size + objectBlockHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* start = static_cast<std::byte*>(mapped);
-  auto* aligned = reinterpret_cast<std::byte*>(roundUpToUnit(reinterpret_cast<std::uintptr_t>(start), objectBlockHugePageBytes));
-  if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
-  std::byte* end = start + size + objectBlockHugePageBytes;
-  if (end > aligned + size) ::munmap(aligned + size, static_cast<std::size_t>(end - (aligned + size)));
-#ifdef MADV_HUGEPAGE
-  (void)::madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
-#endif
-  return aligned;
-}
 
 }  // namespace
 
@@ -90,23 +62,26 @@ void ObjectBlocks::addBlock(std::size_t atLeast) {
   blocks_.push_back(block);
   reservedBytes_ += block.size;
   enter(blocks_.size() - 1);
-  if (preparesAhead_ && block.size >= objectBlockHugePageBytes) prepareNextBlock(std::min(block.size * 2, largestObjectBlockBytes));
+  if (preparesAhead_) prepareBlockAfterLast();
+}
+
+void ObjectBlocks::prepareBlocksAhead() {
+  if (preparesAhead_) return;
+  preparesAhead_ = true;
+  // The block that fills now may be a large one already: the next one is prepared from here on.
+  if (!blocks_.empty() && current_ + 1 == blocks_.size()) prepareBlockAfterLast();
+}
+
+void ObjectBlocks::prepareBlockAfterLast() {
+  const std::size_t lastSize = blocks_.back().size;
+  if (lastSize >= hugePageBytes) prepareNextBlock(std::min(lastSize * 2, largestObjectBlockBytes));
 }
 
 ObjectBlocks::Block ObjectBlocks::makeBlock(std::size_t size) {
-  if (mapsLargeObjectBlocks && size >= objectBlockHugePageBytes) {
-    const std::size_t mappedSize = roundUpToUnit(size, objectBlockHugePageBytes);
-    if (void* memory = mapHugePageAlignedBlock(mappedSize)) return {memory, mappedSize, true};
-  }
-  return {::operator new(size), size, false};  // throws bad_alloc as a heap allocation would
+  return {allocateHugePageMemory(size), hugePageMemoryBytes(size)};
 }
 
-void ObjectBlocks::freeBlock(const Block& block) {
-  if (block.mapped)
-    ::munmap(block.memory, block.size);
-  else
-    ::operator delete(block.memory);
-}
+void ObjectBlocks::freeBlock(const Block& block) { freeHugePageMemory(block.memory, block.size); }
 
 void ObjectBlocks::prepareNextBlock(std::size_t size) {
   discardPreparedBlock();

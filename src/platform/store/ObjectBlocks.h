@@ -13,8 +13,8 @@
 // one: all the memory goes back at once, when the context's objects are gone (its end), or is
 // handed out again after its reset; an object's memory is thus not reused while it lives.
 //
-// Sanitizer builds take every block from the heap, so that a pointer kept past release() is still
-// caught. Used on the owning context's queue only.
+// Sanitizer builds take every block from the heap (HugePageMemory.h), so that a pointer kept past
+// release() is still caught. Used on the owning context's queue only.
 #pragma once
 
 #include <cstddef>
@@ -38,15 +38,14 @@ public:
   // windows of an import fills them again); every piece handed out is invalid afterwards.
   void reuse();
   // From now on the next large block is prepared while the current one fills (see above).
-  void prepareBlocksAhead() { preparesAhead_ = true; }
+  void prepareBlocksAhead();
   // The bytes of the blocks taken (handed out or not).
   std::size_t reservedBytes() const { return reservedBytes_; }
 
 private:
   struct Block {
     void* memory = nullptr;
-    std::size_t size = 0;
-    bool mapped = false;  // by mmap (else from the heap)
+    std::size_t size = 0;  // as HugePageMemory holds it
   };
 
   // Makes the next block that has room for size bytes current, taking a new one when none has.
@@ -55,6 +54,8 @@ private:
   void enter(std::size_t index);
   static Block makeBlock(std::size_t size);
   static void freeBlock(const Block& block);
+  // Prepares the block that follows the last one, when that one is large (see above).
+  void prepareBlockAfterLast();
   // Starts taking a block of size bytes on a helper thread, its pages touched.
   void prepareNextBlock(std::size_t size);
   // Waits for the block prepared and hands it over; none (memory null) when none is, or taking it

@@ -33,9 +33,16 @@ std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplace(const K
     if (entry.key.root == nullptr) {
       entry.key = key;
       ++size_;
+      prefetchSlotOf(Key{key.root, static_cast<std::int64_t>(static_cast<std::uint64_t>(key.primaryKey) + 1)});
       return {&entry, true};
     }
   }
+}
+
+// Objects are made with the keys of their entity in order, and the hash puts consecutive keys far
+// apart: the entry the next key will take is fetched while the caller makes this key's object.
+void RegisteredObjects::prefetchSlotOf(const Key& key) const {
+  __builtin_prefetch(&entries_[slotOf(key)], 1);
 }
 
 std::unique_ptr<ManagedObject> RegisteredObjects::take(const Key& key, const ManagedObject* object) {
@@ -76,7 +83,7 @@ void RegisteredObjects::reserve(std::size_t count) {
 }
 
 void RegisteredObjects::rehash(std::size_t tableSize) {
-  std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(tableSize));
+  auto old = std::exchange(entries_, std::vector<Entry, HugePageAllocator<Entry>>(tableSize));
   for (Entry& entry : old) {
     if (entry.key.root == nullptr) continue;
     std::size_t slot = slotOf(entry.key);

@@ -5,6 +5,8 @@
 // map's) costs an allocation and a first touch of fresh memory each; here the entries lie in one
 // table, probed in order from the key's hash, and a removal moves the entries behind it back so
 // that no probe sequence is broken. Growing moves the entries into a table twice as large.
+// Each entry made is a miss of the caches and, in small pages, of the address translations too: a
+// large table lies in huge pages, and the entry of the next key of the same entity is fetched ahead.
 // Used on the owning context's queue only.
 #pragma once
 
@@ -14,6 +16,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/core/HugePageMemory.h"
 
 namespace tessivane {
 
@@ -95,6 +99,7 @@ public:
 
 private:
   std::size_t slotOf(const Key& key) const;
+  void prefetchSlotOf(const Key& key) const;
   std::size_t next(std::size_t slot) const { return (slot + 1) & (entries_.size() - 1); }
   void grow() { rehash(entries_.empty() ? smallestTable : entries_.size() * 2); }
   // Moves the entries into a table of tableSize entries (a power of two, large enough).
@@ -105,7 +110,8 @@ private:
   static constexpr std::size_t smallestTable = 16;
   void eraseAt(std::size_t slot);
 
-  std::vector<Entry> entries_;  // a power of two long, or empty
+  // A power of two long, or empty. Read at random places: in huge pages once it is large.
+  std::vector<Entry, HugePageAllocator<Entry>> entries_;
   std::size_t size_ = 0;
 };
 

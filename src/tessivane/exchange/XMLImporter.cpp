@@ -168,14 +168,17 @@ Expected<void> XMLImporter::readDocument(const std::filesystem::path& path) {
 }
 
 // The objects of a document are much alike from its start to its end: as many as its first
-// sixteenth held, for every sixteenth more.
+// sixteenth held, for every sixteenth more. Until then, the memory of the objects to come is
+// prepared ahead all the same.
 bool XMLImporter::reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes) {
   constexpr std::uint64_t judgedPart = 16;
-  if (bytesRead * judgedPart < documentBytes) return false;  // too early to tell
-  if (bytesRead * 2 < documentBytes) {
-    const std::uint64_t inserted = context_.insertedObjects().size();
-    context_.reserveForInsertedObjects(static_cast<std::size_t>(inserted * (documentBytes - bytesRead) / bytesRead));
+  if (bytesRead * 2 >= documentBytes) return true;  // the most of it is read: nothing to prepare for
+  if (bytesRead * judgedPart < documentBytes) {     // too early to tell how many
+    context_.prepareMemoryForInsertedObjects();
+    return false;
   }
+  const std::uint64_t inserted = context_.insertedObjects().size();
+  context_.reserveForInsertedObjects(static_cast<std::size_t>(inserted * (documentBytes - bytesRead) / bytesRead));
   return true;
 }
 

@@ -193,7 +193,8 @@ private:
   [[nodiscard]] Expected<void> parseOnContextQueue();
   [[nodiscard]] Expected<void> readDocument(const std::filesystem::path& path);
   // Once enough of the document is read, makes the context ready for as many objects as the rest
-  // will likely insert, judged by those read so far; true from then on.
+  // will likely insert, judged by those read so far; true from then on. Before that, while more
+  // than half of it is to come, has the context prepare the memory of its objects ahead.
   bool reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes);
   [[nodiscard]] Expected<void> endDocument();
   [[nodiscard]] Expected<void> saveContextChain();

@@ -12,17 +12,24 @@
 namespace tessivane {
 namespace {
 
-class ObjectBlocksTest : public ::testing::TestWithParam<bool> {};
+// When the next large block is prepared ahead: never, from the start, or from the middle of a
+// large block on.
+enum class PreparedAhead { never, fromStart, fromMidway };
+
+class ObjectBlocksTest : public ::testing::TestWithParam<PreparedAhead> {};
 
 TEST_P(ObjectBlocksTest, PiecesAreAlignedApartAndReusedAfterReuse) {
   ObjectBlocks blocks;
-  if (GetParam()) blocks.prepareBlocksAhead();  // blocks then taken, refused (too small) and discarded
+  // Blocks then taken, refused (too small) and discarded.
+  if (GetParam() == PreparedAhead::fromStart) blocks.prepareBlocksAhead();
   std::vector<std::pair<char*, std::size_t>> pieces;
   // Sizes and counts: blocks fill up, and two pieces are larger than the largest block.
   const std::pair<std::size_t, int> runs[] = {{1, 40}, {24, 400}, {200, 400}, {4000, 100}, {70000, 10},
                                               {3u << 20, 2}, {100, 40}, {33u << 20, 1}, {8, 40}};
-  for (auto [size, count] : runs)
+  for (auto [size, count] : runs) {
     for (int i = 0; i < count; ++i) pieces.emplace_back(static_cast<char*>(blocks.allocate(size)), size);
+    if (GetParam() == PreparedAhead::fromMidway && size == (3u << 20)) blocks.prepareBlocksAhead();
+  }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     auto [piece, size] = pieces[i];
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
@@ -43,8 +50,16 @@ TEST_P(ObjectBlocksTest, PiecesAreAlignedApartAndReusedAfterReuse) {
   EXPECT_NE(blocks.allocate(8), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(ObjectBlocks, ObjectBlocksTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PreparedAhead" : "TakenWhenNeeded"; });
+INSTANTIATE_TEST_SUITE_P(ObjectBlocks, ObjectBlocksTest,
+                         ::testing::Values(PreparedAhead::never, PreparedAhead::fromStart, PreparedAhead::fromMidway),
+                         [](const ::testing::TestParamInfo<PreparedAhead>& info) {
+                           switch (info.param) {
+                             case PreparedAhead::never: return "TakenWhenNeeded";
+                             case PreparedAhead::fromStart: return "PreparedAhead";
+                             case PreparedAhead::fromMidway: return "PreparedAheadFromMidway";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace tessivane

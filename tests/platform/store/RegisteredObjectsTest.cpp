@@ -40,16 +40,20 @@ TEST(RegisteredObjects, FindsEveryEntryAfterGrowthAndRemovals) {
   EXPECT_EQ(registered.find({rootAt(0), 1000}), nullptr);
 }
 
+// The larger count makes a table of megabytes, which lies in memory of its own (HugePageMemory.h).
 TEST(RegisteredObjects, KeepsItsEntriesWhenMadeLargerAhead) {
-  RegisteredObjects registered;
-  registered.reserve(0);
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
-  registered.reserve(50);  // smaller than it is: nothing changes
-  registered.reserve(3000);
-  for (int i = 100; i < 3000; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
-  EXPECT_EQ(registered.size(), 3000u);
-  for (int i = 0; i < 3000; ++i) EXPECT_FALSE(registered.tryEmplace(keyOf(i)).second) << i;
-  EXPECT_EQ(registered.size(), 3000u);
+  for (const int count : {3000, 200000}) {
+    SCOPED_TRACE(count);
+    RegisteredObjects registered;
+    registered.reserve(0);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
+    registered.reserve(50);  // smaller than it is: nothing changes
+    registered.reserve(static_cast<std::size_t>(count));
+    for (int i = 100; i < count; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
+    EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) ASSERT_FALSE(registered.tryEmplace(keyOf(i)).second) << i;
+    EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+  }
 }
 
 }  // namespace
