@@ -18,12 +18,18 @@ TEST(HugePageMemory, PiecesAreAlignedWritableAndFreed) {
     const std::size_t held = hugePageMemoryBytes(size);
     EXPECT_GE(held, size);
     // Mapped: whole huge pages. From the heap (small pieces, sanitizer builds): just the size.
-    if (held != size) EXPECT_EQ(held % hugePageBytes, 0u);
-    if (size < hugePageBytes) EXPECT_EQ(held, size);
+    if (held != size) {
+      EXPECT_EQ(held % hugePageBytes, 0u);
+    }
+    if (size < hugePageBytes) {
+      EXPECT_EQ(held, size);
+    }
     auto* piece = static_cast<unsigned char*>(allocateHugePageMemory(size));
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
-    if (held != size) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % hugePageBytes, 0u);
+    if (held != size) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % hugePageBytes, 0u);
+    }
     std::memset(piece, 0xA5, held);
     EXPECT_EQ(piece[held - 1], 0xA5);
     freeHugePageMemory(piece, size);
