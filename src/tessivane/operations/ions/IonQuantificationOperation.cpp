@@ -14,6 +14,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
@@ -223,15 +224,19 @@ std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation:
   // Each slice writes only its own result.
   std::vector<SliceResult> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
+  readWorkers_.start(threads, cuts.size());
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     Work work{round.context, *round.chromatogramID, {}, *round.ionVolumeGroupID, *round.ionGroupID,
               round.homeChromatogramID};
     work.ions.reserve(shares[i].size());
     for (std::size_t position : shares[i]) work.ions.push_back(round.remaining[position]);
-    auto slice = std::make_shared<BlockOperation>(
-        [this, work = std::move(work), result = &results[i]] { *result = quantifyIonsInChromatogram(work); });
+    auto slice = std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i]] {
+      *result = quantifyIonsInChromatogram(work);
+      readWorkers_.sliceEnded();
+    });
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
+      readWorkers_.sliceEnded();
       continue;
     }
     started.push_back(std::move(slice));
@@ -318,6 +323,7 @@ void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, co
   const bool atHome = home == nullptr || home == chromatogram;
 
   for (const IonPosition& original : batch) {
+    const ProcessWorkerShare share(readWorkers_.share());
     IonPosition ion = original;
     double mz = ion.mz();
     double time = ion.retentionTime();

@@ -21,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "foundations/SliceWorkerShares.h"
 #include "platform/core/Uuid.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/IonQuantification.h"
@@ -101,6 +102,7 @@ private:
   void advanceProgress(std::int64_t counter) const;
 
   std::atomic<std::int64_t> numberOfQuantifiedIons_{0};
+  SliceWorkerShares readWorkers_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};
 };
 
