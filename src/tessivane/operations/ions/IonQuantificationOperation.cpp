@@ -16,6 +16,7 @@
 #include "foundations/ProcessWorkers.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -156,6 +157,7 @@ void IonQuantificationOperation::main() {
     if (!prepareChromatogram(*context, chromatogramID, round)) break;
     if (round.remaining.empty()) continue;
     std::vector<SliceResult> results = runSlices(round);
+    returnFreedMemoryToSystem();  // the slices' last batches and contexts, before the volumes are made
     if (isCancelled()) break;
     quantified += static_cast<std::int64_t>(storeResults(*context, round, std::move(results)));
   }
@@ -261,6 +263,8 @@ std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& conte
   results.clear();
   const std::size_t stored = volumes.size();
   if (!saveInOperationContext(context, round, std::move(volumes), measured)) return stored;
+  // What this context let go of lies in this thread's arena, where the parent's save cannot use it.
+  returnFreedMemoryToSystem();
   ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
   (void)mainContext.performAndWait([&] {
     if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
@@ -320,6 +324,9 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
                  fmt::format("Could not save file while quantifying ions. Reason: {}", saved.error().description()));
       context->reset();
     });
+    // What a batch read and decoded is freed in its slice's arena; kept there, the arenas grow
+    // with the ions as they fragment.
+    returnFreedMemoryToSystem();
   }
   return result;
 }
