@@ -8,7 +8,10 @@
 // it, so each ion is refined too) and BM_ChargeStates/threads:t/ions:n determines their charge
 // states, each on t threads (TESSIVANE_BENCH_IONS_COUNT scales n to that many of 40,000): ions per second, the speed-up over the 1-thread case of the same n
 // (goal for 8 threads: at least 6x) and the peak memory added (goal: flat in n). The charge states
-// close with the share that agrees with the truth.
+// close with the share that agrees with the truth. The quantification prints a digest of what it
+// stored, to compare two builds, and cpu_s, the processor time of the process while it runs (on a
+// loaded machine the wall time cannot show the scaling; a processor time that stays as it is from 1
+// to 8 threads shows that no work is added).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -21,6 +24,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "platform/ops/MainQueue.h"
@@ -129,6 +134,33 @@ void dropIonGroup(IonGroup* group) {
   context.refreshAllObjects();
 }
 
+// What the quantification stored, to compare two builds: the run's volumes in their stored order
+// (value, type, the quantified ion's place in the group, the m/z and time quantified at) and the
+// ions' measured values, every number exact.
+std::string storedQuantitiesDigest(IonGroup& group, const Chromatogram* run) {
+  std::unordered_map<Uuid, std::size_t> place;
+  std::string text;
+  for (const std::shared_ptr<ChromatographicIon>& ion : group.ionSet()) {
+    place.emplace(ion->id(), place.size());
+    text += fmt::format("{} {}\n", ion->mzMeasured(), ion->elutionTimeMeasured());
+  }
+  auto info = [](const IonVolume& volume, const char* key) {
+    const auto found = volume.quantificationInfo().find(key);
+    return found != volume.quantificationInfo().end() ? found->second.doubleValue().value_or(0.0) : 0.0;
+  };
+  std::size_t volumes = 0;
+  if (IonVolumeGroup* stored = group.ionVolumeGroupForChromatogram(run))
+    for (const std::shared_ptr<IonVolume>& volume : stored->ionVolumeSet()) {
+      const auto* reference = std::get_if<IonReference>(&volume->objectInfo());
+      const auto found = reference != nullptr && reference->objectID ? place.find(*reference->objectID) : place.end();
+      text += fmt::format("{} {} {} {} {}\n", volume->value().value_or(-1.0), volume->typeOfQuantification(),
+                          found != place.end() ? static_cast<std::int64_t>(found->second) : -1, info(*volume, "mz"),
+                          info(*volume, "retentionTime"));
+      ++volumes;
+    }
+  return fmt::format("{} ions, {} volumes, hash {:016x}", place.size(), volumes, std::hash<std::string>{}(text));
+}
+
 void runToEnd(const std::shared_ptr<Operation>& operation) {
   if (!delegate().defaultOperationQueue().addOperation(operation)) failBenchSetup("the operation did not start");
   if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))
@@ -168,6 +200,7 @@ void BM_QuantifyIons(benchmark::State& state) {
   const double load = bench::machineLoad();
   double seconds = 0.0;
   double peakAdded = 0.0;
+  double processor = 0.0;
   std::size_t quantified = 0;
   std::size_t errors = 0;
   for (auto _ : state) {
@@ -176,22 +209,26 @@ void BM_QuantifyIons(benchmark::State& state) {
     const ManagedObjectID runID = input->runID;
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
+    const double processorBefore = bench::processorSeconds();
     const auto start = BenchClock::now();
     auto operation = std::make_shared<IonQuantificationOperation>();
     operation->setIonGroupID(group->objectID());
     operation->setChromatogramID(runID);
     runToEnd(operation);
     seconds = std::chrono::duration<double>(BenchClock::now() - start).count();
+    processor = bench::processorSeconds() - processorBefore;
     state.PauseTiming();
     peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
     quantified = static_cast<std::size_t>(operation->numberOfQuantifiedIons());
     errors = operation->errors().size();
+    fmt::print(stderr, "quantified on {} threads: {}\n", state.range(0), storedQuantitiesDigest(*group, runOf(*input)));
     dropIonGroup(group);
     state.ResumeTiming();
   }
   reportSpeed(state, "quantify", seconds, quantified);
   state.counters["errors"] = static_cast<double>(errors);
   state.counters["peakAdded_MB"] = peakAdded;
+  state.counters["cpu_s"] = processor;
   state.counters["load"] = load;
   installed.setMaximumNumberOfThreads(0);
 }

@@ -33,6 +33,14 @@ Data& entryOf(EncodedMap& map, std::string_view key) {
   return entry->second;
 }
 
+// At least the bytes appendMap writes for map (every head taken at its longest).
+std::size_t largestEncodedSize(const EncodedMap& map) {
+  constexpr std::size_t longestHead = 9;
+  std::size_t size = longestHead;
+  for (const auto& [key, value] : map) size += longestHead + key.size() + value.size();
+  return size;
+}
+
 void appendMap(Data& out, const EncodedMap& map) {
   cbor::appendHead(out, cbor::mapMajorType, map.size());
   for (const auto& [key, value] : map) {
@@ -179,7 +187,10 @@ void KeyedArchiver::encodeValue(std::string_view key, const ArchiveValue& value)
 }
 
 Data KeyedArchiver::encodedData() const {
+  // Sized at once: grown by doubling, the archive of a large set would hold up to as much again
+  // unused for as long as it lives.
   Data out;
+  out.reserve(largestEncodedSize(impl_->root));
   appendMap(out, impl_->root);
   return out;
 }

@@ -93,6 +93,16 @@ TEST(KeyedArchiver, SetsKeepOneOfEqualElements) {
   EXPECT_EQ(decoded->setValue()->elements.size(), 6u);
 }
 
+TEST(KeyedArchiver, TheArchiveOfALargeSetHoldsNoSpareRoomForItsLife) {
+  ArchiveSet set;
+  for (int i = 0; i < 20'000; ++i) set.elements.emplace_back(makeSample("sample " + std::to_string(i), 1, i));
+  const Data bytes = KeyedArchiver::archivedData(set);
+  EXPECT_LE(bytes.capacity(), bytes.size() + 64) << "not grown by doubling";
+  Expected<ArchiveValue> decoded = KeyedUnarchiver::unarchivedValue(bytes, {"Sample"}, sampleRegistry());
+  ASSERT_TRUE(decoded) << decoded.error().message();
+  EXPECT_EQ(decoded->setValue()->elements.size(), set.elements.size());
+}
+
 TEST(KeyedArchiver, RootObjectOfTheRequestedType) {
   Data bytes = KeyedArchiver::archivedDataWithRootObject(*makeSample("root", 1, 2));
   Expected<std::shared_ptr<Sample>> sample = KeyedUnarchiver::unarchivedObject<Sample>(bytes, {"Sample"}, sampleRegistry());

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -14,8 +13,10 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessWorkers.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -69,21 +70,28 @@ std::size_t sharedWindowFiles(Chromatogram& run) {
   return static_cast<std::size_t>(std::ceil(spectra * std::min(1.0, sharedWindowPeakWidths * width / span.length)));
 }
 
-// The volumes in the order of the ions they quantify (the slices took the ions by time).
-void inRemainingOrder(IonVolumeSet& volumes, std::span<const IonQuantificationOperation::IonPosition> ions) {
-  std::unordered_map<Uuid, std::size_t> order;
-  order.reserve(ions.size());
-  for (std::size_t i = 0; i < ions.size(); ++i) order.emplace(ions[i].id, i);
-  std::vector<std::pair<std::size_t, std::shared_ptr<IonVolume>>> placed;
-  placed.reserve(volumes.size());
-  for (std::shared_ptr<IonVolume>& volume : volumes) {
-    const IonVolumeObjectKey key = volume->objectID();
-    const Uuid* id = std::get_if<Uuid>(&key);
-    auto found = id != nullptr ? order.find(*id) : order.end();
-    placed.emplace_back(found != order.end() ? found->second : ions.size(), std::move(volume));
+// The volumes of what the slices found, in the order of the ions they quantify (the slices took
+// the ions by time).
+IonVolumeSet volumesInRemainingOrder(std::span<const IonQuantificationOperation::SliceResult> results,
+                                     std::span<const IonQuantificationOperation::IonPosition> ions,
+                                     const ManagedObjectID& ionVolumeGroupID, const ManagedObjectID& ionGroupID) {
+  std::vector<const IonQuantificationOperation::IonQuantity*> byPlace(ions.size(), nullptr);
+  for (const IonQuantificationOperation::SliceResult& result : results)
+    for (const IonQuantificationOperation::IonQuantity& quantity : result.quantities)
+      if (quantity.place < byPlace.size()) byPlace[quantity.place] = &quantity;
+  IonVolumeSet volumes;
+  volumes.reserve(ions.size());
+  for (std::size_t place = 0; place < byPlace.size(); ++place) {
+    const IonQuantificationOperation::IonQuantity* quantity = byPlace[place];
+    if (quantity == nullptr) continue;
+    auto volume = std::make_shared<IonVolume>(quantity->value, ionVolumeGroupID, nullptr);
+    volume->setTypeOfQuantification(quantity->type);
+    volume->setObjectInfo(IonReference{ionGroupID, ions[place].id});
+    volume->setQuantificationInfo(
+        {{"mz", ArchiveValue(quantity->mz)}, {"retentionTime", ArchiveValue(quantity->retentionTime)}});
+    volumes.push_back(std::move(volume));
   }
-  std::ranges::stable_sort(placed, std::less<>(), [](const auto& entry) { return entry.first; });
-  for (std::size_t i = 0; i < placed.size(); ++i) volumes[i] = std::move(placed[i].second);
+  return volumes;
 }
 
 std::size_t ionVolumeCount(const IonGroup& group, const Chromatogram* chromatogram) {
@@ -149,6 +157,7 @@ void IonQuantificationOperation::main() {
     if (!prepareChromatogram(*context, chromatogramID, round)) break;
     if (round.remaining.empty()) continue;
     std::vector<SliceResult> results = runSlices(round);
+    returnFreedMemoryToSystem();  // the slices' last batches and contexts, before the volumes are made
     if (isCancelled()) break;
     quantified += static_cast<std::int64_t>(storeResults(*context, round, std::move(results)));
   }
@@ -223,15 +232,19 @@ std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation:
   // Each slice writes only its own result.
   std::vector<SliceResult> results(cuts.size());
   std::vector<std::shared_ptr<Operation>> started;
+  readWorkers_.start(threads, cuts.size());
   for (std::size_t i = 0; i < cuts.size(); ++i) {
-    Work work{round.context, *round.chromatogramID, {}, *round.ionVolumeGroupID, *round.ionGroupID,
+    Work work{round.context, *round.chromatogramID, {}, shares[i], *round.ionVolumeGroupID, *round.ionGroupID,
               round.homeChromatogramID};
     work.ions.reserve(shares[i].size());
     for (std::size_t position : shares[i]) work.ions.push_back(round.remaining[position]);
-    auto slice = std::make_shared<BlockOperation>(
-        [this, work = std::move(work), result = &results[i]] { *result = quantifyIonsInChromatogram(work); });
+    auto slice = std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i]] {
+      *result = quantifyIonsInChromatogram(work);
+      readWorkers_.sliceEnded();
+    });
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
+      readWorkers_.sliceEnded();
       continue;
     }
     started.push_back(std::move(slice));
@@ -243,13 +256,25 @@ std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation:
 
 std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& context, const ChromatogramRound& round,
                                                      std::vector<SliceResult> results) {
-  IonVolumeSet volumes;
   std::map<Uuid, IonPosition> measured;
-  for (SliceResult& result : results) {
-    volumes.insert(volumes.end(), result.volumes.begin(), result.volumes.end());
+  for (const SliceResult& result : results)
     for (const IonPosition& position : result.measured) measured.insert_or_assign(position.id, position);
-  }
-  inRemainingOrder(volumes, round.remaining);
+  IonVolumeSet volumes = volumesInRemainingOrder(results, round.remaining, *round.ionVolumeGroupID, *round.ionGroupID);
+  results.clear();
+  const std::size_t stored = volumes.size();
+  if (!saveInOperationContext(context, round, std::move(volumes), measured)) return stored;
+  // What this context let go of lies in this thread's arena, where the parent's save cannot use it.
+  returnFreedMemoryToSystem();
+  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+  (void)mainContext.performAndWait([&] {
+    if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
+  });
+  return stored;
+}
+
+bool IonQuantificationOperation::saveInOperationContext(ManagedObjectContext& context, const ChromatogramRound& round,
+                                                        IonVolumeSet volumes,
+                                                        const std::map<Uuid, IonPosition>& measured) {
   bool saved = false;
   (void)context.performAndWait([&] {
     auto* volumeGroup = existingObject<IonVolumeGroup>(context, round.ionVolumeGroupID);
@@ -267,21 +292,20 @@ std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& conte
       group->setIonSet(std::move(ions));
     }
     volumeGroup->addIonVolumes(volumes);
+    volumes.clear();
     if (Expected<void> done = context.save(); !done) return addError(ionQuantificationSaveError(done.error()));
     saved = true;
+    // The parent has them now: the volumes, the ions and their archives go before it saves them.
+    context.refreshAllObjects();
   });
-  if (!saved) return volumes.size();
-  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
-  (void)mainContext.performAndWait([&] {
-    if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
-  });
-  return volumes.size();
+  return saved;
 }
 
 IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIonsInChromatogram(const Work& work) {
   SliceResult result;
-  if (work.mainObjectContext == nullptr) return result;
-  result.volumes.reserve(work.ions.size());
+  if (work.mainObjectContext == nullptr || work.places.size() != work.ions.size()) return result;
+  result.quantities.reserve(work.ions.size());
+  result.measured.reserve(chromatogramGroupID() ? 0 : work.ions.size());
   const std::int64_t type =
       quantifyByPeakMatchingFromDefaults() ? QuantificationType::fittedPeakArea : QuantificationType::dataIntegral;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
@@ -291,25 +315,25 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
     return result;
   }
   std::int64_t counter = 0;
-  const std::span<const IonPosition> ions(work.ions);
-  for (std::size_t index = 0; index < ions.size() && !isCancelled(); index += ionsPerBatch) {
-    const std::span<const IonPosition> batch = ions.subspan(index, std::min(ionsPerBatch, ions.size() - index));
+  for (std::size_t index = 0; index < work.ions.size() && !isCancelled(); index += ionsPerBatch) {
+    const std::size_t count = std::min(ionsPerBatch, work.ions.size() - index);
     (void)context->performAndWait([&] {
-      quantifyBatch(*context, work, batch, &*workObjects, type, result, counter);
+      quantifyBatch(*context, work, index, count, &*workObjects, type, result, counter);
       if (Expected<void> saved = context->save(); !saved)
         logError(ionQuantificationLogCategory,
                  fmt::format("Could not save file while quantifying ions. Reason: {}", saved.error().description()));
       context->reset();
     });
+    // What a batch read and decoded is freed in its slice's arena; kept there, the arenas grow
+    // with the ions as they fragment.
+    returnFreedMemoryToSystem();
   }
-  // The worker context ends here; the volumes go to the operation's context.
-  for (const std::shared_ptr<IonVolume>& volume : result.volumes) volume->detachFromContext();
   return result;
 }
 
-void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, const Work& work,
-                                               std::span<const IonPosition> batch, MarquardtFit* workObjects,
-                                               std::int64_t type, SliceResult& result, std::int64_t& counter) {
+void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, const Work& work, std::size_t first,
+                                               std::size_t count, MarquardtFit* workObjects, std::int64_t type,
+                                               SliceResult& result, std::int64_t& counter) {
   auto* chromatogram = existingObject<Chromatogram>(context, work.chromatogramID);
   if (chromatogram == nullptr) return;
   auto* chromatogramGroup = existingObject<ChromatogramGroup>(context, chromatogramGroupID());
@@ -317,8 +341,9 @@ void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, co
   Chromatogram* home = existingObject<Chromatogram>(context, work.homeChromatogramID);
   const bool atHome = home == nullptr || home == chromatogram;
 
-  for (const IonPosition& original : batch) {
-    IonPosition ion = original;
+  for (std::size_t index = first; index < first + count; ++index) {
+    const ProcessWorkerShare share(readWorkers_.share());
+    IonPosition ion = work.ions[index];
     double mz = ion.mz();
     double time = ion.retentionTime();
     if (linkedToOneChromatogram) {
@@ -344,11 +369,7 @@ void IonQuantificationOperation::quantifyBatch(ManagedObjectContext& context, co
     const ChromatographicQuantity quantity =
         quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
             *chromatogram, mz, time, 0.0, type, workObjects, nullptr);
-    auto volume = std::make_shared<IonVolume>(quantity.quantity, work.ionVolumeGroupID, &context);
-    volume->setTypeOfQuantification(static_cast<std::uint64_t>(type));
-    volume->setObjectInfo(IonReference{work.ionGroupID, ion.id});
-    volume->setQuantificationInfo({{"mz", ArchiveValue(mz)}, {"retentionTime", ArchiveValue(time)}});
-    result.volumes.push_back(std::move(volume));
+    result.quantities.push_back({work.places[index], quantity.quantity, static_cast<std::uint64_t>(type), mz, time});
 
     ++counter;
     advanceProgress(counter);

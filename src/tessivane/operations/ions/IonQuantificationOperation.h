@@ -10,17 +10,20 @@
 // and made precise within 14 peak widths.
 //
 // The chromatograms are done one after the other, each in parallel slices of at least 50 ions;
-// each slice answers its volumes and measured values, which the operation applies to its own
-// context and saves once per chromatogram (the ion set is stored anew when measured values
-// changed). A cancel stores nothing of the chromatogram in progress; earlier ones stay.
+// each slice answers its quantities and measured values as plain values, from which the operation
+// makes the volumes in its own context and saves once per chromatogram (the ion set is stored
+// anew when measured values changed). A cancel stores nothing of the chromatogram in progress;
+// earlier ones stay.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "foundations/SliceWorkerShares.h"
 #include "platform/core/Uuid.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/IonQuantification.h"
@@ -57,16 +60,26 @@ public:
     ManagedObjectContext* mainObjectContext = nullptr;  // the operation's own context
     ManagedObjectID chromatogramID;
     std::vector<IonPosition> ions;
+    std::vector<std::size_t> places;  // each ion's place among the chromatogram's ions to quantify
     ManagedObjectID ionVolumeGroupID;
     ManagedObjectID ionGroupID;
     // The ion group's own chromatogram, which its ions' times are in; none: the one quantified.
     // Taken once, so that no slice loads the group (which reads all its ions).
     std::optional<ManagedObjectID> homeChromatogramID;
   };
-  // What a slice found: a volume per ion it reached (detached from any context) and, linked to one
-  // chromatogram, the measured values of those ions.
+  // The quantity of one ion (the ion by its place, as in Work::places) and where it was taken.
+  struct IonQuantity {
+    std::size_t place = 0;
+    double value = 0;
+    std::uint64_t type = 0;
+    double mz = 0;
+    double retentionTime = 0;
+  };
+  // What a slice found: a quantity per ion it reached and, linked to one chromatogram, the measured
+  // values of those ions. Plain values, so that a slice leaves nothing behind in its thread's heap
+  // for as long as the operation runs.
   struct SliceResult {
-    IonVolumeSet volumes;
+    std::vector<IonQuantity> quantities;
     std::vector<IonPosition> measured;
   };
 
@@ -96,11 +109,17 @@ private:
   // Applies what the slices found and saves; answers the number of volumes stored.
   std::size_t storeResults(ManagedObjectContext& context, const ChromatogramRound& round,
                            std::vector<SliceResult> results);
-  void quantifyBatch(ManagedObjectContext& context, const Work& work, std::span<const IonPosition> batch,
+  // Adds the volumes to the group of round and stores the measured values in the ion set; false
+  // when the context could not be saved.
+  bool saveInOperationContext(ManagedObjectContext& context, const ChromatogramRound& round, IonVolumeSet volumes,
+                              const std::map<Uuid, IonPosition>& measured);
+  // Quantifies count ions of work from its first.
+  void quantifyBatch(ManagedObjectContext& context, const Work& work, std::size_t first, std::size_t count,
                      MarquardtFit* workObjects, std::int64_t type, SliceResult& result, std::int64_t& counter);
   void advanceProgress(std::int64_t counter) const;
 
   std::atomic<std::int64_t> numberOfQuantifiedIons_{0};
+  SliceWorkerShares readWorkers_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};
 };
 

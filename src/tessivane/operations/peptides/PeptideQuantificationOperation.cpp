@@ -241,8 +241,7 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
   lastSliceSizes_.clear();
   // Every slice reads many small windows, each on its share of the workers rather than queueing
   // helpers behind the other slices; the share grows as slices end.
-  processors_ = processors;
-  runningSlices_ = cuts.size();
+  readWorkers_.start(processors, cuts.size());
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     Work work{&context, round.chromatogramID,
               std::vector<ManagedObjectID>(items.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
@@ -252,12 +251,12 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
         std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i], identifications] {
           *result = identifications ? quantificationOfPeptideIDsInChromatogram(work)
                                     : quantificationOfPeptidesInChromatogram(work);
-          --runningSlices_;
+          readWorkers_.sliceEnded();
         });
     lastSliceSizes_.push_back(cuts[i].count);
     if (Expected<void> added = slices_.add(slice); !added) {
       addError(added.error());
-      --runningSlices_;
+      readWorkers_.sliceEnded();
       continue;
     }
     started.push_back(std::move(slice));
@@ -391,7 +390,7 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
     const bool processed =
         identification != nullptr && !work.quantified->contains(id) && !identification->fragmentSpectrum().empty();
     if (processed) {
-      const ProcessWorkerShare share(readWorkersOfSlice());
+      const ProcessWorkerShare share(readWorkers_.share());
       const double t = identification->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
       if (std::shared_ptr<IonVolume> volume =
               quantification.quantifyLinkedIdentification(*identification, chromatogram, t, work.ionVolumeGroupID))
@@ -413,7 +412,7 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     if (peptide == nullptr || work.quantified->contains(id)) continue;
     const std::int64_t z = peptide->chargeState().value_or(0);
     if (z <= 0 || static_cast<float>(peptide->retentionTime()) == 0.0f) continue;
-    const ProcessWorkerShare share(readWorkersOfSlice());
+    const ProcessWorkerShare share(readWorkers_.share());
     const double t = peptide->retentionTimeInChromatogram(&chromatogram, fixedRetentionTime());
     std::shared_ptr<IonVolume> volume =
         quantification.quantifyGroupPeptide(*peptide, z, chromatogram, t, work.ionVolumeGroupID);
@@ -422,11 +421,6 @@ void PeptideQuantificationOperation::quantifyGroupPeptideBatch(ManagedObjectCont
     volumes.push_back(std::move(volume));
     advanceProgress(progress, true);
   }
-}
-
-std::size_t PeptideQuantificationOperation::readWorkersOfSlice() const {
-  const std::size_t running = runningSlices_.load();
-  return running == 0 ? processWorkerCount() : std::max<std::size_t>(processors_ / running, 1);
 }
 
 void PeptideQuantificationOperation::advanceProgress(BatchProgress& progress, bool processed) {

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundations/SliceWorkerShares.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/groups/IonVolume.h"
@@ -125,15 +126,13 @@ private:
                                  IonVolumeSet& volumes);
   // One item's progress: the indicator moves; processed counts it towards the next report of 10.
   void advanceProgress(BatchProgress& progress, bool processed);
-  // The workers the reads of one item may use: the process's, shared among the slices still running.
-  std::size_t readWorkersOfSlice() const;
   void reportProcessed(BatchProgress& progress);
 
   std::atomic<std::int64_t> numberOfQuantifiedPeptides_{0};
   std::atomic<std::int64_t> processedPeptides_{0};
   std::vector<std::size_t> lastSliceSizes_;
-  std::size_t processors_ = 1;
-  std::atomic<std::size_t> runningSlices_{0};
+  // The workers the reads of one item may use: the process's, shared among the slices still running.
+  SliceWorkerShares readWorkers_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};
 };
 
