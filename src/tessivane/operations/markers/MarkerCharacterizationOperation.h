@@ -162,8 +162,9 @@ public:
   // markers, the times go on to the store while the slices work.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
-  // Its worker: answers the number of markers it handled (0 when the run does not resolve), each
-  // saved into the operation's context. Error 59 when the slice's final save fails.
+  // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
+  // into the operation's context markersBetweenSliceSaves at a time. Error 59 when the slice's
+  // final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
   // it and clears those of fragments without a trace there. Objects of the caller's context, used
