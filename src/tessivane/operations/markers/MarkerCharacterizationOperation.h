@@ -49,6 +49,7 @@ class Chromatogram;
 class IonVolume;
 class ManagedObjectContext;
 class MarkerCorrelationSchedule;
+class MarkerQuantificationBatches;
 struct CorrelationQuantificationSettings;
 struct MarquardtFit;
 class MolecularMarker;
@@ -124,11 +125,11 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
-  // A slice of stage 4.
+  // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
     ManagedObjectID chromatogramID;
-    std::vector<ManagedObjectID> markerIDs;
+    std::shared_ptr<MarkerQuantificationBatches> batches;
     ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
   };
 
@@ -175,8 +176,9 @@ public:
   // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch.
   // Error 87 for each failed save.
   void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
-  // Its worker, in batches of 20 markers: answers the marker ion volumes, detached from its context.
-  IonVolumeSet quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
+  // Its worker: takes batches of 20 markers until none is left, and hands each batch's marker ion
+  // volumes, detached from its context, back to the batches.
+  void quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
   // Removes every cache of the group's markers and of their fragment groups and saves; error 72
   // when the operation's context cannot be saved.
   void cleanUpCachedData();
