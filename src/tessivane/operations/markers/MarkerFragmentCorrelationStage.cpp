@@ -17,9 +17,11 @@
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
+#include "stored/RunCaches.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
@@ -105,6 +107,10 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
   std::size_t unsaved = 0;
+  // The run's MS1 index as the slice read it, given to the run again after each reset: the index
+  // the store keeps for all contexts goes with every write of the times, after which each slice
+  // would read it afresh.
+  std::shared_ptr<const SpectrumTimeIndex> runSpectra;
   // A failed save only logs: the slice keeps its changes, and the next save takes them along.
   auto saveBatch = [&] {
     if (unsaved == 0) return;
@@ -123,9 +129,13 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
       if (!markerID) break;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       auto* marker = existingObject<MolecularMarker>(*slice, *markerID);
-      if (chromatogram != nullptr && marker != nullptr)
+      if (chromatogram != nullptr && marker != nullptr) {
+        RunCaches& runCaches = chromatogram->caches();
+        if (!runCaches.spectrumIndex) runCaches.spectrumIndex = runSpectra;
         if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
           marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
+        runSpectra = runCaches.spectrumIndex;
+      }
       ++count;
       ++unsaved;
       if (progress != nullptr) {
