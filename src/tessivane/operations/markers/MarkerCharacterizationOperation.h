@@ -50,6 +50,7 @@ class IonVolume;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
 class MarkerCorrelationSchedule;
+class MarkerQuantificationBatches;
 struct CorrelationQuantificationSettings;
 struct MarquardtFit;
 class MolecularMarker;
@@ -126,11 +127,11 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
-  // A slice of stage 4.
+  // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
     ManagedObjectID chromatogramID;
-    std::vector<ManagedObjectID> markerIDs;
+    std::shared_ptr<MarkerQuantificationBatches> batches;
     ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
   };
 
@@ -166,8 +167,9 @@ public:
   // markers, the times go on to the store while the slices work.
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
-  // Its worker: answers the number of markers it handled (0 when the run does not resolve), each
-  // saved into the operation's context. Error 59 when the slice's final save fails.
+  // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
+  // into the operation's context markersBetweenSliceSaves at a time. Error 59 when the slice's
+  // final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
   // it and clears those of fragments without a trace there. Objects of the caller's context, used
@@ -178,8 +180,9 @@ public:
   // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch.
   // Error 87 for each failed save.
   void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
-  // Its worker, in batches of 20 markers: answers the marker ion volumes, detached from its context.
-  IonVolumeSet quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
+  // Its worker: takes batches of 20 markers until none is left, and hands each batch's marker ion
+  // volumes, detached from its context, back to the batches.
+  void quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
   // Removes every cache of the group's markers and of their fragment groups and saves; error 72
   // when the operation's context cannot be saved.
   void cleanUpCachedData();

@@ -14,10 +14,11 @@ std::optional<ManagedObjectID> MarkerCorrelationSchedule::takeNextMarker() {
   return markerIDs_[nextMarker_++];
 }
 
-void MarkerCorrelationSchedule::markerSaved() {
+void MarkerCorrelationSchedule::markersSaved(std::size_t count) {
   {
     std::lock_guard lock(mutex_);
-    if (++savedSinceWrite_ < markersPerWrite_) return;
+    savedSinceWrite_ += count;
+    if (savedSinceWrite_ < markersPerWrite_) return;
   }
   changed_.notify_all();
 }

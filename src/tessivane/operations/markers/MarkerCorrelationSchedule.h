@@ -2,10 +2,10 @@
 // share, and the pace of the writes behind them.
 //
 // Each slice takes the next marker no slice has taken yet, so that the slices end together rather
-// than one of them being left with the slow markers of its fixed part. The slices report each
-// marker saved into the operation's context and their own end; the operation meanwhile waits for
-// enough saved markers to write them on towards the store while the slices go on, so that little is
-// left to write once they have ended.
+// than one of them being left with the slow markers of its fixed part. The slices report the
+// markers they save into the operation's context, a batch at a time, and their own end; the
+// operation meanwhile waits for enough saved markers to write them on towards the store while the
+// slices go on, so that little is left to write once they have ended.
 //
 // Thread-safe.
 #pragma once
@@ -28,8 +28,8 @@ public:
   // The next marker no slice has taken, or none when all are taken.
   std::optional<ManagedObjectID> takeNextMarker();
 
-  // Called by a slice once a marker's result is in the operation's context.
-  void markerSaved();
+  // Called by a slice once the results of count markers are in the operation's context.
+  void markersSaved(std::size_t count);
   // Called once for each slice that has ended (or will never run).
   void sliceEnded();
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <utility>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
@@ -16,9 +17,11 @@
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
+#include "stored/RunCaches.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
@@ -95,13 +98,30 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
   saveMainContext("Error while saving the application store after marker determination");
 }
 
-// One block on the slice's queue for all its markers: a block for each would cost two thread
-// switches per marker.
+// One block on the slice's queue for all its markers, and one save into the operation's context for
+// each markersBetweenSliceSaves of them: a block or a save for each marker would cost two thread
+// switches, and the save a read of the marker's row in the operation's context.
 std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work) {
   if (work.objectContext == nullptr || !work.schedule) return 0;
   const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
+  std::size_t unsaved = 0;
+  // The run's MS1 index as the slice read it, given to the run again after each reset: the index
+  // the store keeps for all contexts goes with every write of the times, after which each slice
+  // would read it afresh.
+  std::shared_ptr<const SpectrumTimeIndex> runSpectra;
+  // A failed save only logs: the slice keeps its changes, and the next save takes them along.
+  auto saveBatch = [&] {
+    if (unsaved == 0) return;
+    if (Expected<void> saved = slice->save(); !saved) {
+      logError(correlationStageLogCategory,
+               fmt::format("Error when trying to save the object context: {}", saved.error().description()));
+      return;
+    }
+    work.schedule->markersSaved(std::exchange(unsaved, 0));
+    slice->reset();
+  };
   (void)slice->performAndWait([&] {
     if (existingObject<Chromatogram>(*slice, work.chromatogramID) == nullptr) return;
     while (!isCancelled()) {
@@ -109,23 +129,28 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
       if (!markerID) break;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       auto* marker = existingObject<MolecularMarker>(*slice, *markerID);
-      if (chromatogram != nullptr && marker != nullptr)
+      if (chromatogram != nullptr && marker != nullptr) {
+        RunCaches& runCaches = chromatogram->caches();
+        if (!runCaches.spectrumIndex) runCaches.spectrumIndex = runSpectra;
         if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
           marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
+        runSpectra = runCaches.spectrumIndex;
+      }
       ++count;
+      ++unsaved;
       if (progress != nullptr) {
         progress->incrementProgressbarBy(1.0);
         if (count % 10 == 0)
           progress->setInfoText(
               fmt::format("{} molecular markers correlated with their fragments", progress->indicatorValue()));
       }
-      if (Expected<void> saved = slice->save(); !saved)
-        logError(correlationStageLogCategory,
-                 fmt::format("Error when trying to save the object context: {}", saved.error().description()));
-      work.schedule->markerSaved();
-      if (static_cast<std::size_t>(count) % markersBetweenSliceSaves == 0) slice->reset();
+      if (unsaved >= markersBetweenSliceSaves) saveBatch();
     }
-    if (isCancelled()) return;
+    // The times decided before a cancel stay.
+    if (isCancelled()) {
+      saveBatch();
+      return;
+    }
     if (Expected<void> saved = slice->save(); !saved)
       addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
                                                      correlationSaveErrorCode,

@@ -32,6 +32,7 @@
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
+#include "tessivane/operations/markers/MarkerQuantificationBatches.h"
 
 namespace tessivane {
 namespace {
@@ -106,24 +107,18 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   });
   if (!ionVolumeGroupID) return;
 
-  std::vector<IonVolumeSet> results;
-  const std::vector<WorkSlice> cuts =
-      workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()));
-  results.resize(cuts.size());
+  const std::size_t sliceCount =
+      workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()))
+          .size();
+  auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch);
   std::vector<std::shared_ptr<Operation>> slices;
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    QuantificationWork work{
-        managedObjectContext_.get(), chromatogramID,
-        std::vector<ManagedObjectID>(markerIDs.begin() + static_cast<std::ptrdiff_t>(cuts[i].first),
-                                     markerIDs.begin() + static_cast<std::ptrdiff_t>(cuts[i].end())),
-        *ionVolumeGroupID};
-    slices.push_back(std::make_shared<BlockOperation>([this, work = std::move(work), result = &results[i]] {
-      *result = quantifyMarkersAndFragmentsInChromatogram(work);
-    }));
-  }
+  for (std::size_t i = 0; i < sliceCount; ++i)
+    slices.push_back(std::make_shared<BlockOperation>(
+        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID}] {
+          quantifyMarkersAndFragmentsInChromatogram(work);
+        }));
   runSubOperations(std::move(slices));
-  IonVolumeSet markerVolumes;
-  for (IonVolumeSet& result : results) markerVolumes.insert(markerVolumes.end(), result.begin(), result.end());
+  const IonVolumeSet markerVolumes = batches->volumesInListOrder();
   // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
   if (isCancelled()) return;
 
@@ -140,35 +135,33 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   if (saved) saveMainContext(std::nullopt, markerQuantificationSaveError);
 }
 
-IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
-    const QuantificationWork& work) {
-  if (work.objectContext == nullptr || work.markerIDs.empty()) return {};
+void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work) {
+  if (work.objectContext == nullptr || !work.batches) return;
   const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
   const CorrelationQuantificationSettings settings = CorrelationQuantificationSettings::fromDefaults();
 
   bool resolved = false;
   (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
-  if (!resolved) return {};
+  if (!resolved) return;
   // One set of fitting work objects for every quantity of this worker.
   Expected<MarquardtFit> fit = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
   if (!fit) {
     addError(fit.error());
-    return {};
+    return;
   }
 
-  IonVolumeSet result;
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
-  const std::size_t n = work.markerIDs.size();
-  for (std::size_t location = 0; location < n;) {
-    const std::size_t length = std::min(markersPerQuantificationBatch, n - location);
+  while (!isCancelled()) {
+    const std::optional<MarkerQuantificationBatches::Batch> taken = work.batches->takeNextBatch();
+    if (!taken) break;
     (void)slice->performAndWait([&] {
       IonVolumeSet batch;
-      batch.reserve(markersPerQuantificationBatch);
+      batch.reserve(taken->markerIDs.size());
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       if (chromatogram != nullptr)
-        for (std::size_t index = location; index < location + length; ++index) {
-          auto* marker = existingObject<MolecularMarker>(*slice, work.markerIDs[index]);
+        for (const ManagedObjectID& markerID : taken->markerIDs) {
+          auto* marker = existingObject<MolecularMarker>(*slice, markerID);
           if (marker == nullptr) continue;
           std::shared_ptr<IonVolume> volume =
               quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
@@ -188,17 +181,14 @@ IonVolumeSet MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChrom
       if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch) volume->detachFromContext();
-      result.insert(result.end(), batch.begin(), batch.end());
+      work.batches->setVolumes(taken->index, std::move(batch));
       slice->reset();
     });
-    location += length;
-    if (isCancelled()) break;
   }
   (void)work.objectContext->performAndWait([&] {
     if (Expected<void> saved = work.objectContext->save(); !saved)
       addError(markerQuantificationSaveError(saved.error()));
   });
-  return result;
 }
 
 std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChromatogram(

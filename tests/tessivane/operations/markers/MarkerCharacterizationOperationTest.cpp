@@ -10,8 +10,10 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundations/ApplicationDataContainer.h"
@@ -53,25 +55,29 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ParallelFragmentationRunSpec;
 
-// Cancels its operation when a stage announces itself with infoText.
+// Cancels its operation when a stage announces itself with infoText or, with indicatorValue set,
+// once the indicator has reached that value after the announcement.
 class CancelAtStageProgressManager final : public ProgressManager {
 public:
   std::weak_ptr<Operation> operation;
   std::string infoText;
+  std::optional<double> indicatorValue;
   std::atomic<bool> closed = false;
 
 protected:
-  void present(const ProgressUpdate& update, const ProgressState&) override {
+  void present(const ProgressUpdate& update, const ProgressState& state) override {
     if (update.kind == ProgressUpdate::Kind::close) closed = true;
+    if (update.kind == ProgressUpdate::Kind::infoText && update.text == infoText) announced_ = true;
+    if (announced_ && (!indicatorValue || state.indicatorValue >= *indicatorValue)) reached_ = true;
   }
   void presented(const ProgressUpdate* update) override {
-    if (update == nullptr || update->kind != ProgressUpdate::Kind::infoText || update->text != infoText ||
-        cancelled_.exchange(true))
-      return;
+    if (update == nullptr || !reached_ || cancelled_.exchange(true)) return;
     if (std::shared_ptr<Operation> cancelling = operation.lock()) cancelling->cancel();
   }
 
 private:
+  std::atomic<bool> announced_ = false;
+  std::atomic<bool> reached_ = false;
   std::atomic<bool> cancelled_ = false;
 };
 
@@ -253,31 +259,44 @@ TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheFragmentStageRemoves
 }
 
 TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheCorrelationKeepsTheTimesDecidedBeforeIt) {
+  struct Case {
+    std::string infoText;
+    std::optional<double> indicatorValue;
+    std::size_t timed;
+    std::string_view why;
+  };
+  const std::vector<Case> cases{
+      {"10 molecular markers correlated with their fragments", std::nullopt, 10, "one slice, stopped after its tenth marker"},
+      {"Marker - Fragment Correlation", 4.0, 4, "stopped before the slice's first save was due"},
+  };
   Chromatogram* parallel = tinyRun();
-  MolecularMarkerGroup* group = markerGroup({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
-  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
-  auto progress = std::make_shared<CancelAtStageProgressManager>();
-  progress->infoText = "10 molecular markers correlated with their fragments";
-  auto operation = characterization(group, {parallel}, progress);
-  operation->setUseEnvironmentToQualifyChromatographicPeak(false);
-  progress->operation = operation;
-  run(operation);
-
-  EXPECT_TRUE(operation->isCancelled());
-  EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0);
-  EXPECT_EQ(cachesInStore(), 0u);
   const ManagedObjectID runID = parallel->objectID();
-  inStore([&](ManagedObjectContext& fresh) {
-    auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
-    ASSERT_NE(chromatogram, nullptr);
-    std::size_t timed = 0;
-    for (const ManagedObjectID& id : ids) {
-      auto* marker = existingObject<MolecularMarker>(fresh, id);
-      ASSERT_NE(marker, nullptr);
-      if (marker->correlationBasedTimeInChromatogram(chromatogram)) ++timed;
-    }
-    EXPECT_EQ(timed, 10u) << "one slice, stopped after its tenth marker";
-  });
+  for (const Case& each : cases) {
+    MolecularMarkerGroup* group = markerGroup({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+    const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+    auto progress = std::make_shared<CancelAtStageProgressManager>();
+    progress->infoText = each.infoText;
+    progress->indicatorValue = each.indicatorValue;
+    auto operation = characterization(group, {parallel}, progress);
+    operation->setUseEnvironmentToQualifyChromatographicPeak(false);
+    progress->operation = operation;
+    run(operation);
+
+    EXPECT_TRUE(operation->isCancelled()) << each.why;
+    EXPECT_EQ(operation->numberOfCharacterizedMarkers(), 0) << each.why;
+    EXPECT_EQ(cachesInStore(), 0u) << each.why;
+    inStore([&](ManagedObjectContext& fresh) {
+      auto* chromatogram = existingObject<Chromatogram>(fresh, runID);
+      ASSERT_NE(chromatogram, nullptr);
+      std::size_t timed = 0;
+      for (const ManagedObjectID& id : ids) {
+        auto* marker = existingObject<MolecularMarker>(fresh, id);
+        ASSERT_NE(marker, nullptr);
+        if (marker->correlationBasedTimeInChromatogram(chromatogram)) ++timed;
+      }
+      EXPECT_EQ(timed, each.timed) << each.why;
+    });
+  }
 }
 
 TEST_F(MarkerCharacterizationOperationTest, ARetentionTimePastTheRunMakesLaterRunsUseTheWholeRun) {

@@ -45,23 +45,24 @@ TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnce) 
 
 TEST_F(MarkerCorrelationScheduleTest, AWriteIsDueEveryNSavedMarkersUntilTheSlicesHaveEnded) {
   MarkerCorrelationSchedule schedule(markerIDs(10), 3);
-  for (int i = 0; i < 4; ++i) schedule.markerSaved();
-  EXPECT_TRUE(schedule.awaitWrite(2)) << "the write takes all four";
+  schedule.markersSaved(4);
+  EXPECT_TRUE(schedule.awaitWrite(2)) << "the write takes a batch past the write size whole";
   std::future<bool> writer = std::async(std::launch::async, [&] { return schedule.awaitWrite(2); });
-  for (int i = 0; i < 3; ++i) schedule.markerSaved();
-  EXPECT_TRUE(writer.get()) << "woken by the third marker since the last write";
-  schedule.markerSaved();
+  schedule.markersSaved(1);
+  schedule.markersSaved(2);
+  EXPECT_TRUE(writer.get()) << "woken once batches add up to three markers since the last write";
+  schedule.markersSaved(1);
   writer = std::async(std::launch::async, [&] { return schedule.awaitWrite(2); });
   schedule.sliceEnded();
   schedule.sliceEnded();
   EXPECT_FALSE(writer.get()) << "woken by the last slice's end: what is left is the caller's last write";
-  for (int i = 0; i < 3; ++i) schedule.markerSaved();
+  schedule.markersSaved(3);
   EXPECT_FALSE(schedule.awaitWrite(2)) << "no write is due once the slices have ended";
 }
 
 TEST_F(MarkerCorrelationScheduleTest, AWriteSizeOfNoughtCountsAsOneAndNoSliceMeansNoWait) {
   MarkerCorrelationSchedule schedule(markerIDs(2), 0);
-  schedule.markerSaved();
+  schedule.markersSaved(1);
   EXPECT_TRUE(schedule.awaitWrite(1));
   EXPECT_FALSE(schedule.awaitWrite(0));
 }
