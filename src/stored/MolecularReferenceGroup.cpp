@@ -12,7 +12,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
-
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
