@@ -6,23 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/store/EntityDescription.h"
+#include "tessivane/operations/markers/MarkerIDsTest.h"
 #include "tessivane/operations/markers/MarkerCorrelationSchedule.h"
 
 namespace tessivane {
 namespace {
 
-class MarkerCorrelationScheduleTest : public ::testing::Test {
-protected:
-  std::vector<ManagedObjectID> markerIDs(std::int64_t count) const {
-    std::vector<ManagedObjectID> ids;
-    for (std::int64_t key = 1; key <= count; ++key) ids.emplace_back(store_, entity_, key);
-    return ids;
-  }
-
-  Uuid store_ = Uuid::random();
-  EntityDescription entity_{"MolecularMarker"};
-};
+using MarkerCorrelationScheduleTest = MarkerIDsTest;
 
 TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnce) {
   MarkerCorrelationSchedule schedule(markerIDs(500), 50);

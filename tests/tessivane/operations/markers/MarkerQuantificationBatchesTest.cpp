@@ -7,23 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/store/EntityDescription.h"
+#include "tessivane/operations/markers/MarkerIDsTest.h"
 #include "tessivane/operations/markers/MarkerQuantificationBatches.h"
 
 namespace tessivane {
 namespace {
 
-class MarkerQuantificationBatchesTest : public ::testing::Test {
-protected:
-  std::vector<ManagedObjectID> markerIDs(std::int64_t count) const {
-    std::vector<ManagedObjectID> ids;
-    for (std::int64_t key = 1; key <= count; ++key) ids.emplace_back(store_, entity_, key);
-    return ids;
-  }
-
-  Uuid store_ = Uuid::random();
-  EntityDescription entity_{"MolecularMarker"};
-};
+using MarkerQuantificationBatchesTest = MarkerIDsTest;
 
 TEST_F(MarkerQuantificationBatchesTest, BatchesOfTwentyWithTheRestLastAndNothingAfterThem) {
   const std::vector<ManagedObjectID> ids = markerIDs(45);
