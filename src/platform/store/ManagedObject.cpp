@@ -328,9 +328,26 @@ Expected<void> ManagedObject::setModeledValueForKey(std::string_view key, Proper
     return unexpected(Error::notFound(fmt::format("entity {} has no property \"{}\"", entity_->name(), key)));
   Expected<PropertyValue> checked = checkedRelationshipValue(*relationship, std::move(value));
   if (!checked) return unexpected(checked.error());
-  if (relationship->isToMany()) return replaceToMany(*relationship, std::get<ObjectList>(*checked));
-  ManagedObject* const* object = std::get_if<ManagedObject*>(&*checked);
-  return setToOneChecked(*relationship, object != nullptr ? *object : nullptr);
+  return setCheckedRelationshipValue(*relationship, *checked);
+}
+
+Expected<void> ManagedObject::setValueForRelationship(const RelationshipDescription& relationship, PropertyValue value) {
+  const std::span<const RelationshipDescription* const> relationships = entity_->relationships();
+  if (relationship.index() >= relationships.size() || relationships[relationship.index()] != &relationship)
+    return unexpected(Error::notFound(fmt::format("entity {} has no relationship \"{}\"", entity_->name(), relationship.name())));
+  const SetterRules* rules = setterRules();
+  if (rules != nullptr && rules->find(relationship.name()) != nullptr) return setValueForKey(relationship.name(), std::move(value));
+  Expected<PropertyValue> checked = checkedRelationshipValue(relationship, std::move(value));
+  if (!checked) return unexpected(checked.error());
+  return setCheckedRelationshipValue(relationship, *checked);
+}
+
+// The destinations were checked with the value: linked without checking them again.
+Expected<void> ManagedObject::setCheckedRelationshipValue(const RelationshipDescription& relationship,
+                                                          const PropertyValue& checked) {
+  if (relationship.isToMany()) return replaceToMany(relationship, std::get<ObjectList>(checked));
+  ManagedObject* const* object = std::get_if<ManagedObject*>(&checked);
+  return linkToOne(relationship, object != nullptr ? *object : nullptr);
 }
 
 Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, PropertyValue value) {
@@ -436,8 +453,6 @@ Expected<void> ManagedObject::setToOneChecked(const RelationshipDescription& rel
 }
 
 Expected<void> ManagedObject::replaceToMany(const RelationshipDescription& relationship, const ObjectList& value) {
-  for (const ManagedObject* member : value)
-    if (Expected<void> checked = checkDestination(relationship, member); !checked) return checked;
   Expected<const ObjectList*> current = loadToMany(relationship);
   if (!current) return unexpected(current.error());
   std::unordered_set<const ManagedObject*> wanted(value.begin(), value.end());

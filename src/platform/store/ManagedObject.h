@@ -175,6 +175,8 @@ public:
   // The same for an attribute of the object's entity already looked up, as a reader that sets
   // millions of values by name does once per name.
   [[nodiscard]] Expected<void> setValueForAttribute(const AttributeDescription& attribute, PropertyValue value);
+  // The same for a relationship of the object's entity already looked up.
+  [[nodiscard]] Expected<void> setValueForRelationship(const RelationshipDescription& relationship, PropertyValue value);
   // The store's own setter of a modeled property, whatever rule the class has for it: the value is
   // checked as above, observers hear the change and inverse relationships are kept in step. For a
   // class's setter that adds to the plain change, and for restoring values as they were stored.
@@ -285,6 +287,10 @@ private:
                                                                  PropertyValue value) const;
   [[nodiscard]] Expected<void> setAttributeChecked(const AttributeDescription& attribute, PropertyValue&& value);
   [[nodiscard]] Expected<void> setToOneChecked(const RelationshipDescription& relationship, ManagedObject* value);
+  // Stores a value that checkedRelationshipValue has passed.
+  [[nodiscard]] Expected<void> setCheckedRelationshipValue(const RelationshipDescription& relationship,
+                                                           const PropertyValue& checked);
+  // value holds checked destinations only.
   [[nodiscard]] Expected<void> replaceToMany(const RelationshipDescription& relationship, const ObjectList& value);
   [[nodiscard]] Expected<void> checkDestination(const RelationshipDescription& relationship,
                                                 const ManagedObject* value) const;

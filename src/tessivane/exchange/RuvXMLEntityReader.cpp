@@ -10,6 +10,7 @@
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/RelationshipDescription.h"
 #include "platform/store/RelationshipSet.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
@@ -30,7 +31,10 @@ const RuvXMLEntityReading& emptyRuvXMLEntityReading() {
 
 RuvXMLChildElement::Link linkChildToOne(std::string key) {
   return [key = std::move(key)](ManagedObject& container, ManagedObject& child) {
-    return child.setValueForKey(key, PropertyValue(&container));
+    // Looked up as a relationship at once: the child's attributes are no candidates for a link.
+    const RelationshipDescription* relationship = child.entity().relationship(key);
+    if (relationship == nullptr) return child.setValueForKey(key, PropertyValue(&container));  // reports the unknown key
+    return child.setValueForRelationship(*relationship, PropertyValue(&container));
   };
 }
 

@@ -148,6 +148,30 @@ TEST_F(SetterRulesTest, SettingByAttributeRunsTheClassSetterAndRefusesAnotherEnt
   EXPECT_THAT(foreign.error().message(), HasSubstr("has no attribute \"note\""));
 }
 
+// Setting a relationship already looked up is setting it by its name: the class's setter runs, the
+// inverse follows, a wrong destination and a relationship of another entity are refused.
+TEST_F(SetterRulesTest, SettingByRelationshipRunsTheClassSetterAndRefusesAnotherEntitysRelationship) {
+  Account* account = insert();
+  Account* partner = insert();
+  Entry* entry = insert<Entry>("Entry");
+  const EntityDescription& accountEntity = account->entity();
+  const EntityDescription& entryEntity = entry->entity();
+  ASSERT_TRUE(account->setValueForRelationship(*accountEntity.relationship("partner"), partner).has_value());
+  ASSERT_TRUE(entry->setValueForRelationship(*entryEntity.relationship("account"), account).has_value());
+  EXPECT_THAT(account->setterLog, ElementsAre("partner"));
+  EXPECT_EQ(account->partner(), partner);
+  EXPECT_EQ(std::get<ManagedObject*>(partner->valueForKey("partnerOf").value()), account);
+  EXPECT_THAT(account->entries(), ElementsAre(entry));
+
+  EXPECT_FALSE(entry->setValueForRelationship(*entryEntity.relationship("account"), static_cast<ManagedObject*>(entry))
+                   .has_value());
+  EXPECT_FALSE(account->setValueForRelationship(*accountEntity.relationship("entries"), ObjectList{partner}).has_value());
+  EXPECT_THAT(account->entries(), ElementsAre(entry)) << "a refused value changes nothing";
+  Expected<void> foreign = entry->setValueForRelationship(*accountEntity.relationship("partner"), partner);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_THAT(foreign.error().message(), HasSubstr("has no relationship \"partner\""));
+}
+
 TEST_F(SetterRulesTest, PrimitiveSetIsHeardByNoObserverButSaved) {
   Account* account = insert();
   ASSERT_TRUE(context().save().has_value());
