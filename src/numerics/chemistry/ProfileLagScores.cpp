@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "numerics/Avx2Clones.h"
+
 namespace tessivane {
 namespace {
 
@@ -69,15 +71,6 @@ void addBlockPairs(std::span<const double> data, std::span<const double> reverse
 // data sums and model sums: each lane adds exactly what its lag alone would.
 using BlockLanes = double __attribute__((vector_size(lanesPerVector * sizeof(double))));
 static_assert(lanesPerVector == 4, "the data value is spread over four lanes");
-
-// The loader runs the resolver of a cloned function while it relocates the library, before
-// ThreadSanitizer is ready, and the sanitizer's instrumentation of that resolver crashes the
-// process: a ThreadSanitizer build keeps the default version only.
-#if defined(__SANITIZE_THREAD__)
-#define TESSIVANE_AVX2_CLONES
-#else
-#define TESSIVANE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 TESSIVANE_AVX2_CLONES void addBlockOverlapPairs(
     std::span<const double> data, std::span<const double> reversedModel, std::int64_t firstLag, std::int64_t from,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/Avx2Clones.h"
 #include "numerics/NumericalError.h"
 #include "platform/core/Log.h"
 
@@ -67,7 +68,7 @@ double modelPeakIntensity(const EigenPeakSamples& eigenPeak, double x0, double w
 
 // The division and rounding steps of every value side by side (vector lanes where the processor
 // has them), then each spline segment; the same operations in the same order as for one value.
-__attribute__((target_clones("avx2", "default"))) void modelPeakIntensities(const EigenPeakSamples& eigenPeak,
+TESSIVANE_AVX2_CLONES void modelPeakIntensities(const EigenPeakSamples& eigenPeak,
                                                                             double x0, double width,
                                                                             std::span<double> values) {
   const std::size_t n = std::min(eigenPeak.values.size(), eigenPeak.secondDerivatives.size());
