@@ -20,6 +20,7 @@ namespace tessivane {
 class Chromatogram;
 class DataLibrary;
 class ProgressManager;
+class Spectrum;
 class SpectrumModel;
 struct RunTraceSpectra;
 struct SpectrumTimeIndex;

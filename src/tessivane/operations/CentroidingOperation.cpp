@@ -8,6 +8,7 @@
 #include <span>
 #include <system_error>
 
+#include "foundations/AttributesCopyDelete.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
