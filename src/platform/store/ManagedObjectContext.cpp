@@ -719,6 +719,7 @@ Expected<void> ManagedObjectContext::validateDeletion(ManagedObject& object) {
 // ---- save
 
 Expected<void> ManagedObjectContext::save() {
+  if (Expected<void> idle = checkNoSaveWriting(); !idle) return idle;
   if (Expected<void> applied = checkAccessorFailures(); !applied) return applied;
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (!hasChanges()) return {};
@@ -733,9 +734,11 @@ Expected<void> ManagedObjectContext::save() {
                               NotificationCenter::defaultCenter().hasObserverFor(didSaveNotification, this);
   const ObjectIDChanges changes = reportsChanges ? savedChanges() : ObjectIDChanges{};
   ++savingDepth_;
+  writingChanges_ = true;
   Expected<void> saved = parent_ == nullptr       ? saveToStore(**store)
                          : savesThroughToStore_ ? writeThroughParent(**store, changes)
                                                 : pushToParent();
+  writingChanges_ = false;
   if (!saved) {
     mergedRows_.clear();
     endSaving();
@@ -757,12 +760,19 @@ Expected<void> ManagedObjectContext::save() {
 }
 
 Expected<void> ManagedObjectContext::saveThroughToStore() {
+  if (Expected<void> idle = checkNoSaveWriting(); !idle) return idle;
   savesThroughToStore_ = true;
   wroteStoreThroughParent_ = false;
   Expected<void> saved = save();
   savesThroughToStore_ = false;
   wroteStoreThroughParent_ = false;
   return saved;
+}
+
+Expected<void> ManagedObjectContext::checkNoSaveWriting() const {
+  if (!writingChanges_) return {};
+  return unexpected(Error::unsupported(
+      "the context's changes are being saved already; save again once that save has ended"));
 }
 
 // A deletion's hooks (files of deleted objects) act only in a context without a parent, so a

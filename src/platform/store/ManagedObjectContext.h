@@ -195,6 +195,9 @@ public:
   // Writes every change in one transaction (invariant 2), or for a child pushes them into the
   // parent. Objects that miss a required value fail the save with an error naming object and key;
   // accessor failures fail it with an error naming each (invariant 6), and nothing is written.
+  // A save begun while another save of the context writes (from a block of the context's queue
+  // that the writing save's wait serves) is an error and changes nothing: the changes are the
+  // writing save's, and what arrives meanwhile waits for the next save.
   [[nodiscard]] Expected<void> save();
   // Saves as save() does, except that a child of the root context writes its changes to the store
   // itself, on the root's queue, when it deletes nothing and the root holds none of its changed
@@ -312,6 +315,8 @@ private:
   // members' rows and in join rows, so its own row (and version) stays as it is.
   static bool keepsStoredRow(const ManagedObject& object);
   [[nodiscard]] Expected<void> pushToParent();
+  // An error while a save of this context writes (a save begun from a block served by its wait).
+  [[nodiscard]] Expected<void> checkNoSaveWriting() const;
   [[nodiscard]] Expected<void> writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes);
   // Runs on this (the root) context's queue; answers nothing when child's changes must go into
   // this context instead.
@@ -415,6 +420,10 @@ private:
   // of this save, which would mark them saved without having written them. They wait here for the
   // save to end instead.
   int savingDepth_ = 0;
+  // While the outermost save writes, a block its wait serves must not save again: it would write the
+  // same changes a second time (inserts meeting their own rows in the store) and clear the flags
+  // of the save under way.
+  bool writingChanges_ = false;
   bool savesThroughToStore_ = false;      // the save in progress came from saveThroughToStore
   bool wroteStoreThroughParent_ = false;  // and wrote the store on the root's queue
   std::vector<ObjectChanges> childChangesDuringSave_;

@@ -455,5 +455,46 @@ TEST_F(ChildContextTest, SaveThroughToStoreGoesIntoTheParentWhenItCannotWriteDir
   }
 }
 
+// A save queued on the child while it writes through runs in the middle of that write (the write's
+// wait serves the child's queue), as do the grandchild's saves into it: the queued save must not
+// write the same rows again, and what the grandchild saved meanwhile reaches the store with a later
+// save.
+TEST_F(ChildContextTest, ASaveQueuedWhileTheContextWritesThroughWritesNoRowTwice) {
+  constexpr int rounds = 200;
+  constexpr int samplesPerRound = 5;
+  std::mutex failuresMutex;
+  std::vector<std::string> failures;
+  auto note = [&](const Expected<void>& saved, std::string_view who) {
+    if (saved) return;
+    std::lock_guard lock(failuresMutex);
+    failures.push_back(fmt::format("{}: {}", who, saved.error().description()));
+  };
+  // Refused, a save leaves the changes to the save under way and to the next one.
+  auto refused = [](const Expected<void>& saved) {
+    return !saved && saved.error().message().find("being saved already") != std::string::npos;
+  };
+  std::atomic<int> queuedSavesEnded = 0;
+  for (int round = 0; round < rounds; ++round) {
+    child_.perform([&] {
+      Expected<void> saved = child_.saveThroughToStore();
+      if (!refused(saved)) note(saved, "child");
+      ++queuedSavesEnded;
+    });
+    on(grandchild_, [&] {
+      for (int i = 0; i < samplesPerRound; ++i) ASSERT_TRUE(grandchild_.insertNewObject<Sample>("Sample").has_value());
+      note(grandchild_.save(), "grandchild");
+      grandchild_.reset();
+    });
+  }
+  while (queuedSavesEnded < rounds) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  on(child_, [&] { note(child_.saveThroughToStore(), "child's last save"); });
+  on(root_, [&] {
+    note(root_.save(), "root");
+    EXPECT_FALSE(root_.hasChanges());
+  });
+  EXPECT_THAT(failures, ::testing::IsEmpty());
+  EXPECT_EQ(storedRows("Sample"), rounds * samplesPerRound);
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -29,6 +29,7 @@
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
+#include "tessivane/operations/markers/SliceCacheWrites.h"
 #include "foundations/ReadOnlyStoreReader.h"
 
 namespace tessivane {
@@ -244,32 +245,29 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
   saveAndReset();
 }
 
-// The slice's markers save their caches into a context of the slice's own (newSliceCachesContext),
-// written to the store every few markers. One read-only coordinator serves the slice, its context
-// reset after each marker.
+// The slice's markers save their caches into contexts of the slice's own (SliceCacheWrites), handed
+// on to the store every few markers. One read-only coordinator serves the slice, its context reset
+// after each run of markers.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || !work.markers) return;
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
-  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
-  {
-    const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*sliceCaches);
-    std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
-    std::size_t unwritten = 0;
-    for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
-         taken = work.markers->take())
-      for (std::size_t first = 0; first < taken.size() && !isCancelled(); first += markersPerFragmentRead) {
-        const std::span<const ManagedObjectID> batch =
-            taken.subspan(first, std::min(markersPerFragmentRead, taken.size() - first));
-        characteriseFragmentsOfMarkersInChromatogram(*slice, *readOnly, work, batch, selectionSpectra);
-        if ((unwritten += batch.size()) >= markersBetweenFragmentCacheWrites) {
-          writeSliceCaches(*sliceCaches);
-          unwritten = 0;
-        }
+  SliceCacheWrites caches(*work.objectContext, std::string(fragmentStageLogCategory));
+  std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
+  std::size_t unwritten = 0;
+  for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
+       taken = work.markers->take())
+    for (std::size_t first = 0; first < taken.size() && !isCancelled(); first += markersPerFragmentRead) {
+      const std::span<const ManagedObjectID> batch =
+          taken.subspan(first, std::min(markersPerFragmentRead, taken.size() - first));
+      characteriseFragmentsOfMarkersInChromatogram(caches.slice(), *readOnly, work, batch, selectionSpectra);
+      if ((unwritten += batch.size()) >= markersBetweenFragmentCacheWrites) {
+        caches.handOn();
+        unwritten = 0;
       }
-  }
-  writeSliceCaches(*sliceCaches);
+    }
+  caches.finish();
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogram(

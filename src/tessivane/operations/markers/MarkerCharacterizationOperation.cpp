@@ -235,27 +235,6 @@ ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const R
   return reader.context();
 }
 
-std::unique_ptr<ManagedObjectContext> MarkerCharacterizationOperation::newSliceCachesContext(
-    ManagedObjectContext& objectContext) {
-  ManagedObjectContext* root = &objectContext;
-  while (root->parentContext() != nullptr) root = root->parentContext();
-  return newOperationContext(*root);
-}
-
-void MarkerCharacterizationOperation::writeSliceCaches(ManagedObjectContext& sliceCaches) {
-  (void)sliceCaches.performAndWait([&] {
-    if (!sliceCaches.hasChanges()) return;
-    // The root holds none of the caches: they go to the store without it registering them, and
-    // only this context's own copies are let go.
-    if (Expected<void> saved = sliceCaches.saveThroughToStore(); !saved) {
-      logError(markerRunLogCategory,
-               "The chromatograms of a slice could not be saved: " + saved.error().description());
-      return;
-    }
-    sliceCaches.reset();
-  });
-}
-
 void MarkerCharacterizationOperation::cleanUpCachedData() {
   if (!markerGroupID() || !managedObjectContext_) return;
   ManagedObjectContext& context = *managedObjectContext_;

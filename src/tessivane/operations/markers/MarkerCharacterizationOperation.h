@@ -56,6 +56,7 @@ struct MarquardtFit;
 class MolecularMarker;
 class OperationQueue;
 class ReadOnlyStoreReader;
+class SliceCacheWrites;
 struct SpectrumTimeIndex;
 struct TraceSpectraByPosition;
 
@@ -236,16 +237,8 @@ private:
   // Caches the trace on the group's fragment under the run's key; a failure is logged.
   void cacheFragmentTrace(MarkerFragmentGroup& group, const Uuid& fragmentID, const std::string& chromatogramKey,
                           std::span<const XYPoint> points);
-  // The context a slice of stage 1 or 2 gathers its caches in: a child of the context that
-  // objectContext's chain ends in, written to the store by writeSliceCaches while the other slices
-  // work. Passed on from context to context, the caches of all slices would reach the store one
-  // slice after the other once the last slice has ended.
-  static std::unique_ptr<ManagedObjectContext> newSliceCachesContext(ManagedObjectContext& objectContext);
-  // Writes what sliceCaches holds to the store and lets it go; a failure only logs, the caches
-  // then stay for the next write.
-  void writeSliceCaches(ManagedObjectContext& sliceCaches);
-  // A stage-1 slice saving its batches into sliceCaches.
-  void characterizeMarkersInChromatogram(const MarkerWork& work, ManagedObjectContext& sliceCaches);
+  // A stage-1 slice saving its batches into the slice's caches contexts.
+  void characterizeMarkersInChromatogram(const MarkerWork& work, SliceCacheWrites& caches);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's, after its fragments' are stored in their group;

@@ -23,6 +23,7 @@
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerExtractionRules.h"
+#include "tessivane/operations/markers/SliceCacheWrites.h"
 #include "foundations/ReadOnlyStoreReader.h"
 
 namespace tessivane {
@@ -177,29 +178,29 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
   (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
 }
 
-// The slice saves its batches into a context of its own (newSliceCachesContext), written to the
-// store every markersBetweenMarkerCacheWrites markers and once the slice has ended.
+// The slice saves its batches into contexts of its own (SliceCacheWrites), handed on to the store
+// every markersBetweenMarkerCacheWrites markers and once the slice has ended.
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> sliceCaches = newSliceCachesContext(*work.objectContext);
-  characterizeMarkersInChromatogram(work, *sliceCaches);
-  writeSliceCaches(*sliceCaches);
+  SliceCacheWrites caches(*work.objectContext, std::string(markerStageLogCategory));
+  characterizeMarkersInChromatogram(work, caches);
+  caches.finish();
 }
 
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work,
-                                                                        ManagedObjectContext& sliceCaches) {
-  const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(sliceCaches);
+                                                                        SliceCacheWrites& caches) {
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
   if (readOnlyContext == nullptr) return;
   ManagedObjectContext& readOnly = *readOnlyContext;
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   std::vector<MarkerTracePlan> plans;
-  (void)slice->performAndWait([&] {
-    auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
+  ManagedObjectContext& planning = caches.slice();
+  (void)planning.performAndWait([&] {
+    auto* chromatogram = existingObject<Chromatogram>(planning, work.chromatogramID);
     if (chromatogram == nullptr) return;
-    plans = markerTracePlans(*slice, *chromatogram, work);
-    slice->reset();
+    plans = markerTracePlans(planning, *chromatogram, work);
+    planning.reset();
   });
   if (plans.empty()) return;
 
@@ -215,11 +216,12 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
                                                 std::min(markersBetweenMarkerCacheWrites, plans.size() - first));
     const std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, read, runSpectra);
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    ManagedObjectContext& slice = caches.slice();
     for (std::size_t saved = 0; saved < read.size() && !isCancelled(); saved += markersBetweenSliceSaves)
-      (void)slice->performAndWait([&] {
+      (void)slice.performAndWait([&] {
         for (std::size_t i = saved; i < std::min(saved + markersBetweenSliceSaves, read.size()); ++i) {
           bool counted = false;
-          if (auto* marker = existingObject<MolecularMarker>(*slice, read[i].markerID);
+          if (auto* marker = existingObject<MolecularMarker>(slice, read[i].markerID);
               marker != nullptr && !traces[i].empty())
             counted = cacheMarkerTrace(*marker, chromatogramKey, traces[i]);
           if (counted) ++characterized;
@@ -229,12 +231,12 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
               progress->setInfoText(fmt::format("{} molecular markers characterized", progress->indicatorValue()));
           }
         }
-        saveMarkerSliceContext(*slice);
-        slice->reset();
+        saveMarkerSliceContext(slice);
+        slice.reset();
       });
-    // Written while the other slices trace, the caches do not all queue for the store's writer
-    // once the slices end.
-    if (read.size() == markersBetweenMarkerCacheWrites) writeSliceCaches(sliceCaches);
+    // Written while this slice and the others trace, the caches do not all queue for the store's
+    // writer once the slices end.
+    if (read.size() == markersBetweenMarkerCacheWrites) caches.handOn();
   }
 }
 
