@@ -361,7 +361,10 @@ ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) con
   return state;
 }
 
+// The members that joined the fault's unread sets (ManagedObject::joinInverse) stay with it.
 void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
+  std::vector<std::unique_ptr<ToManyMembers>> joinedUnread(object.relationships_.size());
+  for (std::size_t i = 0; i < joinedUnread.size(); ++i) joinedUnread[i] = std::move(object.relationships_[i].joinedUnread);
   object.rowVersion_ = state.version;
   object.attributes_.assign(std::move(state.attributes));
   object.relationships_.makeEmpty(object.entity().relationships().size());
@@ -376,6 +379,15 @@ void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
     members.reserve(state.toManys[i]->size());
     for (const ObjectReference& member : *state.toManys[i]) members.push_back(objectForReference(member));
     slot.members = std::make_unique<ToManyMembers>(std::move(members));
+  }
+  for (std::size_t i = 0; i < joinedUnread.size(); ++i) {
+    if (joinedUnread[i] == nullptr) continue;
+    ManagedObject::RelationshipSlot& slot = object.relationships_[i];
+    if (slot.members == nullptr) {
+      slot.joinedUnread = std::move(joinedUnread[i]);
+      continue;
+    }
+    for (ManagedObject* member : joinedUnread[i]->list()) slot.members->insert(member);
   }
   object.isFault_ = false;
 }
@@ -992,12 +1004,19 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& change
     registered_.tryEmplace(key).first->object = std::move(object);
     listPending(inserted_, inserted);
   }
-  // The changed objects that are faults here are read in one request rather than one by one.
+  // An object changed in its to-many sets only needs nothing here: the to-ones and joins of the
+  // other side bring those changes. The others that are faults here are read in one request rather
+  // than one by one.
+  auto setsValues = [](const ObjectChanges::Changed& changed) {
+    return changed.inserted || !changed.attributes.empty() || !changed.toOnes.empty();
+  };
   ObjectList changedObjects;
   changedObjects.reserve(changes.changed.size());
-  for (const ObjectChanges::Changed& changed : changes.changed) changedObjects.push_back(objectForReference(changed.object));
+  for (const ObjectChanges::Changed& changed : changes.changed)
+    if (setsValues(changed)) changedObjects.push_back(objectForReference(changed.object));
   if (Expected<void> loaded = fulfillFaults(changedObjects); !loaded) return loaded;
   for (ObjectChanges::Changed& changed : changes.changed) {
+    if (!setsValues(changed)) continue;
     ManagedObject* object = objectForReference(changed.object);
     if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
     for (auto& [index, value] : changed.attributes)
