@@ -535,13 +535,9 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
 
   TheoreticalFragmentIons ions;
   tools.fragmentIon->setSequenceOfResidues(parsed.residues);
-  for (std::size_t i = 1; i <= parsed.residues.size(); ++i) {
-    tools.fragmentIon->setNumberOfResidues(static_cast<std::int64_t>(i));
-    Expected<FragmentIonMasses> masses = tools.fragmentIon->fragmentIonMassesForChargeState(1);
-    if (!masses) continue;
-    ions.bIons.push_back((*masses)["b"]);
-    ions.yIons.push_back((*masses)["y"]);
-  }
+  FragmentIonSeries series = tools.fragmentIon->fragmentIonSeriesForChargeState(1);
+  ions.bIons = std::move(series["b"]);
+  ions.yIons = std::move(series["y"]);
   std::ranges::sort(ions.bIons);
   std::ranges::sort(ions.yIons);
 
