@@ -782,8 +782,12 @@ Expected<void> ManagedObjectContext::saveThroughToStore() {
 // would then meet a row newer than its own).
 Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes) {
   if (parent_->parent_ != nullptr || !deleted_.empty()) return pushToParent();
+  // The rows are made and their archives encoded here, so that the parent's queue only writes them.
+  StoreSave save = storeSave();
+  store.encodeAhead(save.request);
   std::optional<Expected<void>> written;
-  Expected<void> asked = parent_->performAndWait([&] { written = parent_->writeChildChanges(*this, store, changes); });
+  Expected<void> asked =
+      parent_->performAndWait([&] { written = parent_->writeChildChanges(*this, store, save.request, changes); });
   if (!asked) return asked;
   if (written && *written) {
     wroteStoreThroughParent_ = true;
@@ -798,11 +802,12 @@ Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, 
 
 std::optional<Expected<void>> ManagedObjectContext::writeChildChanges(ManagedObjectContext& child,
                                                                      PersistentStore& store,
+                                                                     const PersistentStore::SaveRequest& request,
                                                                      const ObjectIDChanges& changes) {
   if (savingDepth_ > 0 || holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
   NotificationCenter::defaultCenter().post(std::string(willSaveNotification), this);
   if (holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
-  if (Expected<void> written = child.saveToStore(store); !written) return written;
+  if (Expected<void> written = store.save(request); !written) return written;
   mergeChanges(changes);
   postDidSave(changes);
   return Expected<void>{};
@@ -837,15 +842,20 @@ void ManagedObjectContext::callWillSave() {
 }
 
 Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
-  PersistentStore::SaveRequest request;
+  return store.save(storeSave().request);
+}
+
+ManagedObjectContext::StoreSave ManagedObjectContext::storeSave() {
+  StoreSave save;
+  PersistentStore::SaveRequest& request = save.request;
   request.inserts.reserve(inserted_.size());
   request.updates.reserve(updated_.size());
   // The to-one keys of all rows in one buffer, sized first: the rows point into it.
   std::size_t keyCount = 0;
   for (const ObjectList* list : {&inserted_, &updated_})
     for (const ManagedObject* object : *list) keyCount += object->relationships_.size();
-  std::vector<std::int64_t> toOneKeys(keyCount);
-  std::span<std::int64_t> unusedKeys(toOneKeys);
+  save.toOneKeys.resize(keyCount);
+  std::span<std::int64_t> unusedKeys(save.toOneKeys);
   auto keysOf = [&](const ManagedObject& object) {
     std::span<std::int64_t> keys = unusedKeys.first(object.relationships_.size());
     unusedKeys = unusedKeys.subspan(keys.size());
@@ -867,7 +877,7 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
     request.resolveConflict = [this](const PersistentStore::RowWrite& attempt, const PersistentStore::Row& stored) {
       return resolveConflict(attempt, stored);
     };
-  return store.save(request);
+  return save;
 }
 
 bool ManagedObjectContext::keepsStoredRow(const ManagedObject& object) {
