@@ -79,6 +79,33 @@ Masses charged(Masses value, double charge, double polarity) {
           ((value.monoisotopic - hydrogen.monoisotopic) / charge) + polarity * hydrogen.monoisotopic};
 }
 
+// What every row of one sequence shares at a charge state.
+struct RowsAtCharge {
+  double charge = 1.0;
+  double polarity = 1.0;
+  bool average = false;
+  Masses nTerminus;
+  Masses cTerminus;
+  Masses total;  // of the whole sequence
+};
+
+RowsAtCharge rowsAtCharge(UserDefaults& defaults, const ResidueLibrary* library, MassValue whole, std::int64_t charge) {
+  return {.charge = static_cast<double>(std::max<std::int64_t>(charge, 1)),
+          .polarity = defaults.boolForKey(negativePolarityDefault) ? -1.0 : 1.0,
+          .average = defaults.boolForKey(averageMassDefault),
+          .nTerminus = library != nullptr ? massesOf(library->activeNTerminalMass()) : Masses{},
+          .cTerminus = library != nullptr ? massesOf(library->activeCTerminalMass()) : Masses{},
+          .total = {whole.average, whole.monoisotopic}};
+}
+
+// The m/z of series key in the row whose residues up to its own sum to prefix, its own being last.
+double rowMass(std::string_view key, const RowsAtCharge& rows, Masses prefix, Masses last) {
+  const Masses b = rows.nTerminus + prefix;
+  const Masses bigY = ((rows.total + rows.cTerminus) - prefix) + last;
+  const Masses value = charged(seriesValue(key, b, bigY), rows.charge, rows.polarity);
+  return rows.average ? value.average : value.monoisotopic;
+}
+
 bool isCTerminalKey(std::string_view key) {
   return key == "y18" || key == "y17" || key == "z1" || key == "y" || key == "x";
 }
@@ -124,27 +151,31 @@ Expected<void> FragmentIon::calculateMasses() {
 
 Expected<FragmentIonMasses> FragmentIon::fragmentIonMassesForChargeState(std::int64_t charge) const {
   if (Expected<void> row = checkRow(); !row) return unexpected(row.error());
-  const double z = static_cast<double>(std::max<std::int64_t>(charge, 1));
-  const double polarity = defaults_->boolForKey(negativePolarityDefault) ? -1.0 : 1.0;
-  const bool average = defaults_->boolForKey(averageMassDefault);
-  const Masses nTerminus = library_ ? massesOf(library_->activeNTerminalMass()) : Masses{};
-  const Masses cTerminus = library_ ? massesOf(library_->activeCTerminalMass()) : Masses{};
-  const MassValue whole = residueMass();
-  const Masses total{whole.average, whole.monoisotopic};
+  const RowsAtCharge rows = rowsAtCharge(*defaults_, library_.get(), residueMass(), charge);
   Masses prefix;
   for (std::int64_t position = 0; position < numberOfResidues_; ++position)
     prefix = prefix + massesOf(*sequenceOfResidues_[static_cast<std::size_t>(position)]);
   const Masses last = massesOf(*sequenceOfResidues_[static_cast<std::size_t>(numberOfResidues_ - 1)]);
-  const Masses b = nTerminus + prefix;
-  const Masses bigY = ((total + cTerminus) - prefix) + last;
-
   FragmentIonMasses masses;
-  for (const std::string& key : fragmentIonKeys_) {
-    const Masses value = charged(seriesValue(key, b, bigY), z, polarity);
-    masses[key] = average ? value.average : value.monoisotopic;
-  }
+  for (const std::string& key : fragmentIonKeys_) masses[key] = rowMass(key, rows, prefix, last);
   return masses;
 }
+
+// Each row's prefix sum is the one before it plus its own residue: the sums of the row-by-row
+// computation, added in the same order.
+FragmentIonSeries FragmentIon::fragmentIonSeriesForChargeState(std::int64_t charge) const {
+  const RowsAtCharge rows = rowsAtCharge(*defaults_, library_.get(), residueMass(), charge);
+  FragmentIonSeries series;
+  for (const std::string& key : fragmentIonKeys_) series[key].reserve(sequenceOfResidues_.size());
+  Masses prefix;
+  for (const std::shared_ptr<Residue>& residue : sequenceOfResidues_) {
+    const Masses last = massesOf(*residue);
+    prefix = prefix + last;
+    for (auto& [key, masses] : series) masses.push_back(rowMass(key, rows, prefix, last));
+  }
+  return series;
+}
+
 
 MassValue FragmentIon::residueMass() const {
   MassValue sum;

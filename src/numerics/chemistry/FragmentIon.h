@@ -31,6 +31,8 @@ class UserDefaults;
 
 // m/z by series key.
 using FragmentIonMasses = std::map<std::string, double, std::less<>>;
+// m/z of every row, in row order, by series key.
+using FragmentIonSeries = std::map<std::string, std::vector<double>, std::less<>>;
 
 class FragmentIon : public Archivable {
 public:
@@ -63,6 +65,9 @@ public:
   // Each key's m/z at charge (below 1: 1); 0 for a key of no series. An error when the row lies
   // outside the sequence.
   [[nodiscard]] Expected<FragmentIonMasses> fragmentIonMassesForChargeState(std::int64_t charge) const;
+  // Each key's m/z in every row of the sequence (1 to its length), as fragmentIonMassesForChargeState
+  // gives them row by row, with the defaults and terminal groups read once. Leaves the row as it is.
+  FragmentIonSeries fragmentIonSeriesForChargeState(std::int64_t charge) const;
 
   // The sums over the whole sequence, each mass read as a 32-bit float.
   MassValue residueMass() const;

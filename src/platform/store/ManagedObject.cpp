@@ -89,9 +89,10 @@ void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, 
   Observable::didChangeValueForKey(key, kind, indexes);
 }
 
-// A fault holds no values, so nothing of it can have changed in memory; its row stays as it is. A
-// value changed in place arrives here without willChangeValueForKey: the copy taken now is the best
-// record of the loaded values there is.
+// A fault holds no values, so nothing of it can have changed in memory (its row stays as it is),
+// except the members that joined its unread sets (joinInverse), which only a fault with slots holds.
+// A value changed in place arrives here without willChangeValueForKey: the copy taken now is the
+// best record of the loaded values there is.
 void ManagedObject::markChanged(std::string_view key) {
   if (const AttributeDescription* attribute = entity_->attribute(key))
     markChangedBit(attribute->index());
@@ -102,7 +103,7 @@ void ManagedObject::markChanged(std::string_view key) {
 }
 
 void ManagedObject::markChangedBit(std::optional<std::size_t> bit) {
-  if (isFault_ || isDiscarded_) return;
+  if ((isFault_ && relationships_.size() == 0) || isDiscarded_) return;
   keepCommittedValues();
   if (bit) changedProperties_.set(*bit);
   context_->noteUpdated(*this);
@@ -152,7 +153,13 @@ bool ManagedObject::pointsAtDiscarded() const {
 }
 
 void ManagedObject::turnIntoFault() {
-  if (isFault_ || isInserted_) return;
+  if (isInserted_) return;
+  if (isFault_) {  // the members that joined its unread sets go, as a loaded object's slots do
+    relationships_.clear();
+    changedProperties_.clear();
+    isUpdated_ = false;
+    return;
+  }
   willTurnIntoFault();
   attributes_.clear();
   relationships_.clear();
@@ -526,8 +533,10 @@ Expected<void> ManagedObject::removeMember(const RelationshipDescription& relati
   return {};
 }
 
+// A fault is not loaded for this: nothing here needs its values. It takes slots that hold only the
+// members joining its unread sets, which its load keeps (ManagedObjectContext::takeState).
 Expected<void> ManagedObject::joinInverse(const RelationshipDescription& inverse, ManagedObject* member, bool isNewMember) {
-  if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
+  if (isFault_ && relationships_.size() == 0) relationships_.makeEmpty(entity_->relationships().size());
   RelationshipSlot& slot = relationships_[inverse.index()];
   if (slot.members == nullptr && !isInserted_) {
     if (slot.joinedUnread == nullptr) slot.joinedUnread = std::make_unique<ToManyMembers>();

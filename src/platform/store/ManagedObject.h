@@ -278,7 +278,7 @@ private:
   void takeStoredMembers(const RelationshipDescription& relationship, ObjectList stored);
   // The objects that joined the unread to-many since the load (none when it was read).
   const ToManyMembers* membersJoinedUnread(const RelationshipDescription& relationship) const {
-    return isFault_ ? nullptr : relationships_[relationship.index()].joinedUnread.get();
+    return relationships_.size() == 0 ? nullptr : relationships_[relationship.index()].joinedUnread.get();
   }
 
   // The value of key as setValueForKey accepts it (coerced attribute, checked destinations).

@@ -361,7 +361,10 @@ ObjectState ManagedObjectContext::stateOfLoaded(const ManagedObject& object) con
   return state;
 }
 
+// The members that joined the fault's unread sets (ManagedObject::joinInverse) stay with it.
 void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
+  std::vector<std::unique_ptr<ToManyMembers>> joinedUnread(object.relationships_.size());
+  for (std::size_t i = 0; i < joinedUnread.size(); ++i) joinedUnread[i] = std::move(object.relationships_[i].joinedUnread);
   object.rowVersion_ = state.version;
   object.attributes_.assign(std::move(state.attributes));
   object.relationships_.makeEmpty(object.entity().relationships().size());
@@ -376,6 +379,15 @@ void ManagedObjectContext::takeState(ManagedObject& object, ObjectState state) {
     members.reserve(state.toManys[i]->size());
     for (const ObjectReference& member : *state.toManys[i]) members.push_back(objectForReference(member));
     slot.members = std::make_unique<ToManyMembers>(std::move(members));
+  }
+  for (std::size_t i = 0; i < joinedUnread.size(); ++i) {
+    if (joinedUnread[i] == nullptr) continue;
+    ManagedObject::RelationshipSlot& slot = object.relationships_[i];
+    if (slot.members == nullptr) {
+      slot.joinedUnread = std::move(joinedUnread[i]);
+      continue;
+    }
+    for (ManagedObject* member : joinedUnread[i]->list()) slot.members->insert(member);
   }
   object.isFault_ = false;
 }
@@ -780,8 +792,12 @@ Expected<void> ManagedObjectContext::checkNoSaveWriting() const {
 // would then meet a row newer than its own).
 Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes) {
   if (parent_->parent_ != nullptr || !deleted_.empty()) return pushToParent();
+  // The rows are made and their archives encoded here, so that the parent's queue only writes them.
+  StoreSave save = storeSave();
+  store.encodeAhead(save.request);
   std::optional<Expected<void>> written;
-  Expected<void> asked = parent_->performAndWait([&] { written = parent_->writeChildChanges(*this, store, changes); });
+  Expected<void> asked =
+      parent_->performAndWait([&] { written = parent_->writeChildChanges(*this, store, save.request, changes); });
   if (!asked) return asked;
   if (written && *written) {
     wroteStoreThroughParent_ = true;
@@ -796,11 +812,12 @@ Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, 
 
 std::optional<Expected<void>> ManagedObjectContext::writeChildChanges(ManagedObjectContext& child,
                                                                      PersistentStore& store,
+                                                                     const PersistentStore::SaveRequest& request,
                                                                      const ObjectIDChanges& changes) {
   if (savingDepth_ > 0 || holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
   NotificationCenter::defaultCenter().post(std::string(willSaveNotification), this);
   if (holdsPendingAnyChangedObjectOf(child)) return std::nullopt;
-  if (Expected<void> written = child.saveToStore(store); !written) return written;
+  if (Expected<void> written = store.save(request); !written) return written;
   mergeChanges(changes);
   postDidSave(changes);
   return Expected<void>{};
@@ -835,15 +852,20 @@ void ManagedObjectContext::callWillSave() {
 }
 
 Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
-  PersistentStore::SaveRequest request;
+  return store.save(storeSave().request);
+}
+
+ManagedObjectContext::StoreSave ManagedObjectContext::storeSave() {
+  StoreSave save;
+  PersistentStore::SaveRequest& request = save.request;
   request.inserts.reserve(inserted_.size());
   request.updates.reserve(updated_.size());
   // The to-one keys of all rows in one buffer, sized first: the rows point into it.
   std::size_t keyCount = 0;
   for (const ObjectList* list : {&inserted_, &updated_})
     for (const ManagedObject* object : *list) keyCount += object->relationships_.size();
-  std::vector<std::int64_t> toOneKeys(keyCount);
-  std::span<std::int64_t> unusedKeys(toOneKeys);
+  save.toOneKeys.resize(keyCount);
+  std::span<std::int64_t> unusedKeys(save.toOneKeys);
   auto keysOf = [&](const ManagedObject& object) {
     std::span<std::int64_t> keys = unusedKeys.first(object.relationships_.size());
     unusedKeys = unusedKeys.subspan(keys.size());
@@ -865,7 +887,7 @@ Expected<void> ManagedObjectContext::saveToStore(PersistentStore& store) {
     request.resolveConflict = [this](const PersistentStore::RowWrite& attempt, const PersistentStore::Row& stored) {
       return resolveConflict(attempt, stored);
     };
-  return store.save(request);
+  return save;
 }
 
 bool ManagedObjectContext::keepsStoredRow(const ManagedObject& object) {
@@ -1002,12 +1024,19 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& change
     registered_.tryEmplace(key).first->object = std::move(object);
     listPending(inserted_, inserted);
   }
-  // The changed objects that are faults here are read in one request rather than one by one.
+  // An object changed in its to-many sets only needs nothing here: the to-ones and joins of the
+  // other side bring those changes. The others that are faults here are read in one request rather
+  // than one by one.
+  auto setsValues = [](const ObjectChanges::Changed& changed) {
+    return changed.inserted || !changed.attributes.empty() || !changed.toOnes.empty();
+  };
   ObjectList changedObjects;
   changedObjects.reserve(changes.changed.size());
-  for (const ObjectChanges::Changed& changed : changes.changed) changedObjects.push_back(objectForReference(changed.object));
+  for (const ObjectChanges::Changed& changed : changes.changed)
+    if (setsValues(changed)) changedObjects.push_back(objectForReference(changed.object));
   if (Expected<void> loaded = fulfillFaults(changedObjects); !loaded) return loaded;
   for (ObjectChanges::Changed& changed : changes.changed) {
+    if (!setsValues(changed)) continue;
     ManagedObject* object = objectForReference(changed.object);
     if (Expected<void> loaded = object->fulfillFault(); !loaded) return loaded;
     for (auto& [index, value] : changed.attributes)

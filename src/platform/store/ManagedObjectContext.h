@@ -311,6 +311,12 @@ private:
   [[nodiscard]] Expected<ObjectList> destinationsOf(ManagedObject& object, const RelationshipDescription& relationship);
   void callWillSave();
   [[nodiscard]] Expected<void> saveToStore(PersistentStore& store);
+  // The store's request for this context's changes, with the buffer its rows' to-one keys lie in.
+  struct StoreSave {
+    PersistentStore::SaveRequest request;
+    std::vector<std::int64_t> toOneKeys;
+  };
+  StoreSave storeSave();
   // True for an updated object whose only changes are to-many relationships: their keys live in the
   // members' rows and in join rows, so its own row (and version) stays as it is.
   static bool keepsStoredRow(const ManagedObject& object);
@@ -321,6 +327,7 @@ private:
   // Runs on this (the root) context's queue; answers nothing when child's changes must go into
   // this context instead.
   std::optional<Expected<void>> writeChildChanges(ManagedObjectContext& child, PersistentStore& store,
+                                                  const PersistentStore::SaveRequest& request,
                                                   const ObjectIDChanges& changes);
   bool holdsPendingAnyChangedObjectOf(const ManagedObjectContext& child) const;
   [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,

@@ -186,7 +186,7 @@ void ManagedObjectContext::dropDeletedObjects(const RowKeys& deleted) {
 // The store has already let go (a batch deletion clears keys and join rows, a save ran the delete
 // rules), so these edits are not changes of this context.
 bool ManagedObjectContext::letGoOfDeleted(ManagedObject& object, const RowKeys& deleted) {
-  if (object.isFault_) return false;
+  if (object.relationships_.size() == 0) return false;  // a fault, unless members joined its unread sets
   bool toOnePointed = false;
   for (const RelationshipDescription* relationship : object.entity().relationships()) {
     ManagedObject::RelationshipSlot& slot = object.relationships_[relationship->index()];

@@ -698,21 +698,36 @@ const EntityDescription* PersistentStore::entityNamed(std::string_view name) con
 
 Expected<void> PersistentStore::save(const SaveRequest& request) {
   if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
-  Expected<std::vector<EncodedValue>> insertedValues = encodeTransformables(request.inserts);
-  if (!insertedValues) return unexpected(insertedValues.error());
-  Expected<std::vector<EncodedValue>> updatedValues = encodeTransformables(request.updates);
-  if (!updatedValues) return unexpected(updatedValues.error());
+  std::optional<EncodedValues> encodedHere;
+  if (!request.encoded) {
+    Expected<EncodedValues> encoded = encodedValuesOf(request);
+    if (!encoded) return unexpected(encoded.error());
+    encodedHere = std::move(*encoded);
+  }
+  const EncodedValues& encoded = request.encoded ? *request.encoded : *encodedHere;
   std::lock_guard lock(writeMutex_);
   return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, *insertedValues); !inserted)
+    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, encoded.inserts); !inserted)
       return inserted;
-    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict, *updatedValues); !updated)
+    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict, encoded.updates); !updated)
       return updated;
     if (Expected<void> joined = writeJoinChanges(request.joinChanges); !joined) return joined;
     for (const RowWrite& row : request.deletes)
       if (Expected<void> deleted = deleteRow(row, static_cast<bool>(request.resolveConflict)); !deleted) return deleted;
     return {};
   });
+}
+
+void PersistentStore::encodeAhead(SaveRequest& request) const {
+  if (Expected<EncodedValues> encoded = encodedValuesOf(request)) request.encoded = std::move(*encoded);
+}
+
+Expected<PersistentStore::EncodedValues> PersistentStore::encodedValuesOf(const SaveRequest& request) const {
+  Expected<std::vector<EncodedValue>> inserts = encodeTransformables(request.inserts);
+  if (!inserts) return unexpected(inserts.error());
+  Expected<std::vector<EncodedValue>> updates = encodeTransformables(request.updates);
+  if (!updates) return unexpected(updates.error());
+  return EncodedValues{std::move(*inserts), std::move(*updates)};
 }
 
 namespace {

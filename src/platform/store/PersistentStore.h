@@ -93,6 +93,18 @@ public:
   };
   // Merges an update with the newer stored row. The answer must stay valid until save() returns.
   using ConflictResolver = std::function<Expected<const ResolvedRow*>(const RowWrite& attempt, const Row& stored)>;
+  // The stored bytes of a transformable value of a row to write (the row's index among its list),
+  // encoded before the writer is taken: encoding an archive can take longer than writing its row,
+  // and every context's save and key block waits for the writer.
+  struct EncodedValue {
+    std::size_t row;
+    std::size_t attribute;  // the attribute's index
+    Data bytes;
+  };
+  struct EncodedValues {
+    std::vector<EncodedValue> inserts;
+    std::vector<EncodedValue> updates;
+  };
   struct SaveRequest {
     std::vector<RowWrite> inserts;
     std::vector<RowWrite> updates;
@@ -100,6 +112,8 @@ public:
     std::vector<JoinChange> joinChanges;
     // Empty: a conflict fails the save. Set: updates are merged, and deletes win over newer rows.
     ConflictResolver resolveConflict;
+    // The transformable values encoded by encodeAhead; none: save() encodes them.
+    std::optional<EncodedValues> encoded;
   };
 
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
@@ -179,6 +193,10 @@ public:
                                                                const RowFill& fill);
   // Writes everything in one transaction (invariant 1).
   [[nodiscard]] Expected<void> save(const SaveRequest& request);
+  // Encodes the request's transformable values now, on the calling thread, so that the thread that
+  // saves it only writes. A value that cannot be encoded leaves the request as it was: save()
+  // meets it again and reports it.
+  void encodeAhead(SaveRequest& request) const;
   // Deletes the rows of ids in one transaction, without reading objects or applying delete rules:
   // join rows of the deleted rows go, and foreign keys that held their keys become NULL (those rows'
   // versions rise, so a context that saves one of them meets its merge policy). An ID whose row is
@@ -229,14 +247,7 @@ private:
   [[nodiscard]] Expected<KeyBlock> reserveKeyBlock(const EntityDescription& root, std::int64_t size);
   [[nodiscard]] Expected<std::int64_t> readKeyCounter(SqliteConnection& connection, const EntityDescription& root,
                                                       std::int64_t size);
-  // The stored bytes of a transformable value of a row to write (the row's index among its list),
-  // encoded before the writer is taken: encoding an archive can take longer than writing its row,
-  // and every context's save and key block waits for the writer.
-  struct EncodedValue {
-    std::size_t row;
-    std::size_t attribute;  // the attribute's index
-    Data bytes;
-  };
+  [[nodiscard]] Expected<EncodedValues> encodedValuesOf(const SaveRequest& request) const;
   // The encoded transformables of rows (of the first rows, up to a byte budget), in row and attribute
   // order. An error names the object.
   [[nodiscard]] Expected<std::vector<EncodedValue>> encodeTransformables(const std::vector<RowWrite>& rows) const;

@@ -290,6 +290,17 @@ std::vector<XYPoint> decompressedStoredDataAround(const SpectrumSingle& spectrum
   });
 }
 
+bool takeDataArrayFromFileBytes(SpectrumSingle& spectrum, std::span<const std::uint8_t> bytes) {
+  if (!spectrum.caches().dataArray.empty() || bytes.empty()) return false;
+  const std::shared_ptr<const SpectrumModel> model = spectrum.describingSpectrumModel();
+  const std::optional<float> threshold = thresholdOfStoredSpectrum(spectrum.storedYMax(), spectrum.yMax());
+  if (model == nullptr || !threshold) return false;
+  Expected<std::vector<XYPoint>> points = DataPointsCodec::decode(bytes, *threshold, *model);
+  if (!points) return false;
+  spectrum.setDataArray(std::move(*points));
+  return true;
+}
+
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum) {
   std::optional<Data> bytes = storedBytes(spectrum);
   if (!bytes || bytes->empty()) return {};

@@ -62,6 +62,11 @@ std::vector<XYPoint> decompressedStoredData(const SpectrumSingle& spectrum);
 // The part of the file that decides the points between lo and hi (DataPointsCodec::decodeAround),
 // decoded (not cached); as decompressedStoredData otherwise.
 std::vector<XYPoint> decompressedStoredDataAround(const SpectrumSingle& spectrum, double lo, double hi);
+// Decodes bytes of the spectrum's data points file, read apart from it (a reader that resolves the
+// run's files once), into the points dataArray holds, as reading the file itself would. False, with
+// nothing changed, for a spectrum with decoded points or without a model or threshold, for empty
+// bytes and for bytes that cannot be decoded: those are left to the spectrum's own reading.
+bool takeDataArrayFromFileBytes(SpectrumSingle& spectrum, std::span<const std::uint8_t> bytes);
 // The file decoded into (grid index, intensity) pairs; needs no model.
 std::vector<IndexedDataPoint> indexedDataFromStoredData(const SpectrumSingle& spectrum);
 // Adds the stored intensities into a buffer indexed by grid index; indexes beyond it are skipped.

@@ -108,6 +108,37 @@ TEST_F(FragmentIonTest, OneResidueSequenceAndAverageMasses) {
   EXPECT_EQ(*ion.codeOfLastResidue(), "W");
 }
 
+// Every row at once gives exactly the values of the rows one by one, for each series, charge,
+// polarity and mass kind; an empty sequence has no rows.
+TEST_F(FragmentIonTest, SeriesOfEveryRowEqualTheRowsOneByOne) {
+  FragmentIon ion = row("PEPTIDEWGKR", 4);
+  struct Case {
+    std::int64_t charge;
+    bool negative;
+    bool average;
+  };
+  for (const Case c : {Case{1, false, false}, Case{3, false, false}, Case{0, true, false}, Case{2, false, true}}) {
+    ASSERT_TRUE(defaults.setObject("NegativePolarity", c.negative));
+    ASSERT_TRUE(defaults.setObject("AverageMass", c.average));
+    const FragmentIonSeries series = ion.fragmentIonSeriesForChargeState(c.charge);
+    EXPECT_EQ(ion.numberOfResidues(), 4);
+    ASSERT_EQ(series.size(), FragmentIon::defaultFragmentIonKeys().size());
+    FragmentIon single = row("PEPTIDEWGKR", 1);
+    for (std::int64_t number = 1; number <= 11; ++number) {
+      single.setNumberOfResidues(number);
+      const FragmentIonMasses masses = single.fragmentIonMassesForChargeState(c.charge).value();
+      for (const auto& [key, mass] : masses) {
+        ASSERT_EQ(series.at(key).size(), 11u) << key;
+        EXPECT_EQ(series.at(key)[static_cast<std::size_t>(number - 1)], mass) << key << " row " << number;
+      }
+    }
+  }
+  FragmentIon empty(defaults, library);
+  empty.setFragmentIonKeys({"b", "y"});
+  const FragmentIonSeries none = empty.fragmentIonSeriesForChargeState(1);
+  EXPECT_TRUE(none.at("b").empty() && none.at("y").empty());
+}
+
 TEST_F(FragmentIonTest, KeysOfNoSeriesAndRowsOutsideTheSequence) {
   FragmentIon ion = row("GA", 2);
   ion.setFragmentIonKeys({"b", "q"});

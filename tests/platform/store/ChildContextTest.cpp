@@ -387,6 +387,7 @@ TEST_F(ChildContextTest, SaveThroughToStoreWritesTheStoreAndRefreshesWhatTheRoot
     childBatch->setName("after");
     Sample* sample = child_.insertNewObject<Sample>("Sample").value();
     sample->setBatch(childBatch);
+    sample->setPeaks(testing::PeakList{{0.5, 7.25}});
     ASSERT_TRUE(child_.saveThroughToStore().has_value());
     EXPECT_FALSE(child_.hasChanges());
     sampleID = sample->objectID();
@@ -413,7 +414,10 @@ TEST_F(ChildContextTest, SaveThroughToStoreWritesTheStoreAndRefreshesWhatTheRoot
     ASSERT_TRUE(child_.saveThroughToStore().has_value());
   });
   auto reader = testing::openContainer(storePath());
-  on(reader->viewContext(), [&] { EXPECT_EQ(object<Batch>(reader->viewContext(), batchID)->name(), "again"); });
+  on(reader->viewContext(), [&] {
+    EXPECT_EQ(object<Batch>(reader->viewContext(), batchID)->name(), "again");
+    EXPECT_EQ(object<Sample>(reader->viewContext(), *sampleID)->peaks(), testing::PeakList({0.5, 7.25}));
+  });
 }
 
 // Where writing the store directly could lose or reorder a change, the changes go into the parent as

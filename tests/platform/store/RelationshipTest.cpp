@@ -165,6 +165,61 @@ TEST_F(RelationshipTest, ChildSeesTheObjectsThatJoinedItsParentsUnreadToMany) {
   EXPECT_THAT(sizes, ::testing::ElementsAre(2u, 1u));
 }
 
+// An object joining the unread to-many of a fault leaves it a fault: nothing of it is read for
+// that, yet it counts as changed, its load keeps the members that joined (with the members a
+// parent holds loaded), a parent takes a child's link to it the same way, a save stores the link
+// and a rollback lets the member go.
+TEST_F(RelationshipTest, ObjectsJoinTheUnreadToManyOfAFaultWithoutLoadingIt) {
+  Batch* batch = insertBatch("batch");
+  insert<Sample>("Sample")->setBatch(batch);
+  Batch* stored = reloaded<Batch>(batch->objectID());
+  ManagedObjectContext& parent = reopened_->viewContext();
+  auto samplesInStore = [&] {
+    auto again = testing::openContainer(folder_.path() / "store.sqlite");
+    return dynamic_cast<Batch*>(again->viewContext().existingObjectWithID(batch->objectID()).value())->samples().size();
+  };
+
+  Sample* joined = parent.insertNewObject<Sample>("Sample").value();
+  joined->setBatch(stored);
+  EXPECT_TRUE(stored->isFault());
+  EXPECT_TRUE(stored->hasChanges());
+  EXPECT_EQ(stored->name(), "batch");
+  EXPECT_EQ(stored->samples().size(), 2u);
+  ASSERT_TRUE(parent.save().has_value());
+  parent.refreshAllObjects();
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::privateQueue);
+  child.setParentContext(&parent);
+  auto joinInChild = [&] {
+    ASSERT_TRUE(child.performAndWait([&] {
+      auto* batchInChild = dynamic_cast<Batch*>(child.existingObjectWithID(batch->objectID()).value());
+      child.insertNewObject<Sample>("Sample").value()->setBatch(batchInChild);
+      ASSERT_TRUE(child.save().has_value());
+    }).has_value());
+  };
+  joinInChild();
+  EXPECT_TRUE(stored->isFault());
+  EXPECT_TRUE(stored->hasChanges());
+  ASSERT_TRUE(parent.save().has_value());
+  EXPECT_EQ(samplesInStore(), 3u);
+
+  joinInChild();
+  parent.rollback();
+  EXPECT_EQ(stored->samples().size(), 3u);
+
+  // The child's fault, loaded from the parent's changed batch, keeps the sample that joined it.
+  stored->setName("renamed");
+  std::size_t seenInChild = 0;
+  ASSERT_TRUE(child.performAndWait([&] {
+    child.reset();
+    auto* batchInChild = dynamic_cast<Batch*>(child.objectWithID(batch->objectID()));
+    child.insertNewObject<Sample>("Sample").value()->setBatch(batchInChild);
+    EXPECT_TRUE(batchInChild->isFault());
+    seenInChild = batchInChild->samples().size();
+  }).has_value());
+  EXPECT_EQ(seenInChild, 4u);
+}
+
 TEST_F(RelationshipTest, ManyToManyKeepsBothSidesAndItsJoinRows) {
   Sample* a = insert<Sample>("Sample");
   Sample* b = insert<Sample>("Sample");

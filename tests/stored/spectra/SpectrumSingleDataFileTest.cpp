@@ -129,6 +129,28 @@ TEST_F(SpectrumDataFile, DamagedOrMissingFilesGiveNoPoints) {
   EXPECT_TRUE(indexedDataFromStoredData(spectrum).empty());
 }
 
+// Bytes of the file read apart from the spectrum become the points its own reading gives; a
+// spectrum with points keeps them, and bytes that are empty or cannot be decoded change nothing.
+TEST_F(SpectrumDataFile, FileBytesReadApartGiveThePointsOfTheSpectrumsOwnReading) {
+  SpectrumSingle& spectrum = writtenSpectrum();
+  spectrum.setDataArray({});
+  const std::vector<XYPoint> ownReading = spectrum.dataArray();
+  ASSERT_EQ(ownReading.size(), 3u);
+  const Data bytes = DataPointsFile::read(inLibrary(spectrumPath)).value();
+
+  EXPECT_FALSE(takeDataArrayFromFileBytes(spectrum, Data{1, 2, 3})) << "the spectrum has points";
+  spectrum.setDataArray({});
+  EXPECT_FALSE(takeDataArrayFromFileBytes(spectrum, {}));
+  EXPECT_FALSE(takeDataArrayFromFileBytes(spectrum, std::span(bytes).first(10)));
+  EXPECT_TRUE(spectrum.caches().dataArray.empty());
+  ASSERT_TRUE(takeDataArrayFromFileBytes(spectrum, bytes));
+  ASSERT_EQ(spectrum.caches().dataArray.size(), ownReading.size());
+  for (std::size_t i = 0; i < ownReading.size(); ++i) {
+    EXPECT_EQ(spectrum.caches().dataArray[i].x, ownReading[i].x) << i;
+    EXPECT_EQ(spectrum.caches().dataArray[i].y, ownReading[i].y) << i;
+  }
+}
+
 TEST_F(SpectrumDataFile, SpectrumWithoutAnyModelHasNoPoints) {
   Expected<Chromatogram*> run = context().insertNewObject<Chromatogram>("Chromatogram");  // no models
   ASSERT_TRUE(run.has_value());

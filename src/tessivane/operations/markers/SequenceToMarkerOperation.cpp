@@ -40,10 +40,12 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/identifications/PeptideSequenceEditing.h"
 #include "stored/identifications/ProcessResidueLibrary.h"
 #include "stored/spectra/CentroidingWorkObjects.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
 #include "stored/spectra/SpectrumSinglePeaks.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
@@ -136,6 +138,16 @@ FragmentSpectrum* mostIntenseFragmentSpectrum(const std::vector<FragmentSpectrum
   return best;
 }
 
+// Reads the spectrum's points through files, whose folders are confined once for all the
+// spectra of a slice, rather than confining its file's path on its own. A spectrum without a file,
+// and a file that cannot be read or decoded, are left to the spectrum's own reading (which notes why).
+void readPointsThroughFiles(FragmentSpectrum& spectrum, const RunSpectrumFiles* files) {
+  const std::optional<std::string> path = spectrum.dataFileRelativePath();
+  if (files == nullptr || !spectrum.caches().dataArray.empty() || !path || path->empty()) return;
+  Expected<std::optional<Data>> bytes = files->read(*path);
+  if (bytes && *bytes) (void)takeDataArrayFromFileBytes(spectrum, **bytes);
+}
+
 }  // namespace
 
 // What one slice keeps from protein to protein.
@@ -146,6 +158,7 @@ struct SequenceToMarkerOperation::SliceTools {
   CentroidingConditions centroidingConditions;
   CentroidingWorkObjects centroidingWorkObjects;
   std::unique_ptr<MarkerFragmentConfirmation> confirmation;
+  std::unique_ptr<RunSpectrumFiles> files;  // none: each spectrum reads its own file
   ProgressManager* progress = nullptr;
   std::int64_t totalProteins = 0;  // the indicator's maximum when the slice began
   MolecularMarkerGroup* markerGroup = nullptr;  // of the current batch
@@ -432,6 +445,7 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
   tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
       typeOfConversion(), relativeIntensityThreshold(),
       [model = work.fragmentSpectrumModel](double mz) { return model->peakWidthAtX(mz); });
+  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess()) tools.files = std::move(*files);
   tools.progress = work.progressManager.get();
   tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
 
@@ -535,18 +549,15 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
 
   TheoreticalFragmentIons ions;
   tools.fragmentIon->setSequenceOfResidues(parsed.residues);
-  for (std::size_t i = 1; i <= parsed.residues.size(); ++i) {
-    tools.fragmentIon->setNumberOfResidues(static_cast<std::int64_t>(i));
-    Expected<FragmentIonMasses> masses = tools.fragmentIon->fragmentIonMassesForChargeState(1);
-    if (!masses) continue;
-    ions.bIons.push_back((*masses)["b"]);
-    ions.yIons.push_back((*masses)["y"]);
-  }
+  FragmentIonSeries series = tools.fragmentIon->fragmentIonSeriesForChargeState(1);
+  ions.bIons = std::move(series["b"]);
+  ions.yIons = std::move(series["y"]);
   std::ranges::sort(ions.bIons);
   std::ranges::sort(ions.yIons);
 
   FragmentSpectrum* spectrum = mostIntenseFragmentSpectrum(spectra);
   if (spectrum == nullptr) return false;
+  readPointsThroughFiles(*spectrum, tools.files.get());
   Expected<std::optional<std::vector<XYPoint>>> centroids =
       centroidedDataPointsFromXToX(*spectrum, spectrum->startX().value_or(0.0), spectrum->endX().value_or(0.0),
                                    tools.centroidingConditions, tools.centroidingWorkObjects);
