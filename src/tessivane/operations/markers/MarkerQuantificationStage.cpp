@@ -76,6 +76,19 @@ void releaseDecodedPointsBeyondBudget(ManagedObjectContext& context) {
   }
 }
 
+// The markers' times in the run (0 for none), by which the slices take them: a batch of markers
+// close in time reads the same fragment spectra, which its slice then decodes once.
+std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vector<ManagedObjectID>& markerIDs,
+                                  const Chromatogram& chromatogram) {
+  std::vector<double> times;
+  times.reserve(markerIDs.size());
+  for (const ManagedObjectID& markerID : markerIDs) {
+    auto* marker = existingObject<MolecularMarker>(context, markerID);
+    times.push_back(marker != nullptr ? marker->correlationBasedTimeInChromatogram(&chromatogram).value_or(0.0) : 0.0);
+  }
+  return times;
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
@@ -88,10 +101,12 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   }
   ManagedObjectContext& context = *managedObjectContext_;
   std::optional<ManagedObjectID> ionVolumeGroupID;
+  std::vector<double> times;
   (void)context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
     if (chromatogram == nullptr || group == nullptr) return;
+    times = markerTimesIn(context, markerIDs, *chromatogram);
     IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
     if (volumes == nullptr) {
       Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
@@ -110,7 +125,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   const std::size_t sliceCount =
       workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()))
           .size();
-  auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch);
+  auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch, times);
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i)
     slices.push_back(std::make_shared<BlockOperation>(
@@ -162,12 +177,16 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
       if (chromatogram != nullptr)
         for (const ManagedObjectID& markerID : taken->markerIDs) {
           auto* marker = existingObject<MolecularMarker>(*slice, markerID);
-          if (marker == nullptr) continue;
+          if (marker == nullptr) {
+            batch.push_back(nullptr);
+            continue;
+          }
           std::shared_ptr<IonVolume> volume =
               quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
           releaseDecodedPointsBeyondBudget(*slice);
-          if (volume) {
-            batch.push_back(std::move(volume));
+          const bool quantified = volume != nullptr;
+          batch.push_back(std::move(volume));
+          if (quantified) {
             ++count;
             if (progress != nullptr) {
               progress->incrementProgressbarBy(1.0);
@@ -180,7 +199,8 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
         }
       if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
       // The volumes outlive the slice's context: the group that takes them gives them its own.
-      for (const std::shared_ptr<IonVolume>& volume : batch) volume->detachFromContext();
+      for (const std::shared_ptr<IonVolume>& volume : batch)
+        if (volume) volume->detachFromContext();
       work.batches->setVolumes(taken->index, std::move(batch));
       slice->reset();
     });
