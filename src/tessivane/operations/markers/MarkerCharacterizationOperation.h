@@ -254,7 +254,8 @@ private:
                                                           const ManagedObjectID& ionVolumeGroupID,
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
-  void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
+  // The fragments of one precursor selection are quantified together: they read the same spectra.
+  void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

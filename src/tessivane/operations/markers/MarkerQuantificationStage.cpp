@@ -249,13 +249,12 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
       volume->addRelatedIonVolume(reference);
     }
   }
-  quantifyFragmentsOfMarkerInChromatogram(marker, chromatogram, fit);
+  quantifyFragmentsOfMarkerInChromatogram(marker, chromatogram);
   return volume;
 }
 
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker,
-                                                                              Chromatogram& chromatogram,
-                                                                              MarquardtFit& fit) {
+                                                                              Chromatogram& chromatogram) {
   MarkerFragmentGroup* group = marker.markerFragmentGroup();
   if (group == nullptr) return;
   Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
@@ -265,20 +264,45 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(Mo
     return;
   }
   const double mz = marker.mz();
-  IonVolumeSet fragmentVolumes;
+  // The fragments with a time and a selection covering them, in list order.
+  struct FragmentToQuantify {
+    const MarkerFragment* fragment;
+    PrecursorSelection* selection;
+    FragmentIonAtTime ion;
+  };
+  std::vector<FragmentToQuantify> fragments;
   for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
     const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
     if (time == 0.0) continue;
     PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
     if (selection == nullptr) continue;
-    const ChromatographicQuantity quantity = quantifyXAtX2QuantificationTypePeakFittingWorkObjects(
-        *selection, fragment->mzValue(), time, QuantificationType::dataIntegral, &fit);
-    if (!quantity.peakMeasured) continue;
+    fragments.push_back({fragment.get(), selection, {fragment->mzValue(), time}});
+  }
+  std::vector<std::optional<ChromatographicQuantity>> quantities(fragments.size());
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (quantities[i]) continue;
+    std::vector<std::size_t> ofSelection;
+    std::vector<FragmentIonAtTime> ions;
+    for (std::size_t j = i; j < fragments.size(); ++j)
+      if (fragments[j].selection == fragments[i].selection) {
+        ofSelection.push_back(j);
+        ions.push_back(fragments[j].ion);
+      }
+    std::vector<ChromatographicQuantity> measured =
+        quantitiesOfFragmentIons(*fragments[i].selection, ions, QuantificationType::dataIntegral);
+    for (std::size_t k = 0; k < ofSelection.size() && k < measured.size(); ++k)
+      quantities[ofSelection[k]] = std::move(measured[k]);
+  }
+  IonVolumeSet fragmentVolumes;
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (!quantities[i] || !quantities[i]->peakMeasured) continue;
+    const ChromatographicQuantity& quantity = *quantities[i];
+    const FragmentIonAtTime& ion = fragments[i].ion;
     auto volume = std::make_shared<IonVolume>(quantity.quantity, (*volumes)->objectID(), marker.managedObjectContext());
     volume->setValue(quantity.quantity);
-    volume->setObjectInfo(fragment->id());
+    volume->setObjectInfo(fragments[i].fragment->id());
     volume->setTypeOfQuantification(static_cast<std::uint64_t>(QuantificationType::dataIntegral));
-    volume->setQuantificationInfo(markerQuantificationInfo(fragment->mzValue(), time));
+    volume->setQuantificationInfo(markerQuantificationInfo(ion.mz, ion.time));
     fragmentVolumes.push_back(std::move(volume));
   }
   if (!fragmentVolumes.empty()) (*volumes)->addIonVolumes(fragmentVolumes);
