@@ -248,14 +248,15 @@ private:
   void characterizeMarkersInChromatogram(const MarkerWork& work, ManagedObjectContext& sliceCaches);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
-  // The marker's ion volume with its reference's, after its fragments' are stored in their group;
-  // null for a marker without a time in the run.
+  // The marker's ion volume with its reference's; null for a marker without a time in the run.
   std::shared_ptr<IonVolume> quantifyMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram,
                                                           const ManagedObjectID& ionVolumeGroupID,
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
-  // The fragments of one precursor selection are quantified together: they read the same spectra.
-  void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram);
+  // The fragments of the markers (those of a batch with a volume), stored in their groups. The
+  // fragments of one precursor selection are quantified together: markers close in time read the
+  // same spectra.
+  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

@@ -173,6 +173,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
     (void)slice->performAndWait([&] {
       IonVolumeSet batch;
       batch.reserve(taken->markerIDs.size());
+      std::vector<MolecularMarker*> quantified;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       if (chromatogram != nullptr)
         for (const ManagedObjectID& markerID : taken->markerIDs) {
@@ -184,9 +185,9 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           std::shared_ptr<IonVolume> volume =
               quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
           releaseDecodedPointsBeyondBudget(*slice);
-          const bool quantified = volume != nullptr;
+          if (volume != nullptr) quantified.push_back(marker);
           batch.push_back(std::move(volume));
-          if (quantified) {
+          if (batch.back() != nullptr) {
             ++count;
             if (progress != nullptr) {
               progress->incrementProgressbarBy(1.0);
@@ -197,6 +198,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           }
           if (isCancelled()) break;
         }
+      if (chromatogram != nullptr) quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram);
       if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch)
@@ -249,34 +251,38 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
       volume->addRelatedIonVolume(reference);
     }
   }
-  quantifyFragmentsOfMarkerInChromatogram(marker, chromatogram);
   return volume;
 }
 
-void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker,
-                                                                              Chromatogram& chromatogram) {
-  MarkerFragmentGroup* group = marker.markerFragmentGroup();
-  if (group == nullptr) return;
-  Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
-  if (!volumes) {
-    logError("MarkerCharacterizationOperation",
-             "The fragments' quantities have no place in the store: " + volumes.error().message());
-    return;
-  }
-  const double mz = marker.mz();
-  // The fragments with a time and a selection covering them, in list order.
+void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
+                                                                               Chromatogram& chromatogram) {
+  // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
+    std::size_t marker;  // its index in groups
     const MarkerFragment* fragment;
     PrecursorSelection* selection;
     FragmentIonAtTime ion;
   };
+  std::vector<IonVolumeGroup*> groups(markers.size(), nullptr);
   std::vector<FragmentToQuantify> fragments;
-  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
-    const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
-    if (time == 0.0) continue;
-    PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
-    if (selection == nullptr) continue;
-    fragments.push_back({fragment.get(), selection, {fragment->mzValue(), time}});
+  for (std::size_t m = 0; m < markers.size(); ++m) {
+    MarkerFragmentGroup* group = markers[m]->markerFragmentGroup();
+    if (group == nullptr) continue;
+    Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
+    if (!volumes) {
+      logError("MarkerCharacterizationOperation",
+               "The fragments' quantities have no place in the store: " + volumes.error().message());
+      continue;
+    }
+    groups[m] = *volumes;
+    const double mz = markers[m]->mz();
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+      const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
+      if (time == 0.0) continue;
+      PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
+      if (selection == nullptr) continue;
+      fragments.push_back({m, fragment.get(), selection, {fragment->mzValue(), time}});
+    }
   }
   std::vector<std::optional<ChromatographicQuantity>> quantities(fragments.size());
   for (std::size_t i = 0; i < fragments.size(); ++i) {
@@ -293,19 +299,21 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(Mo
     for (std::size_t k = 0; k < ofSelection.size() && k < measured.size(); ++k)
       quantities[ofSelection[k]] = std::move(measured[k]);
   }
-  IonVolumeSet fragmentVolumes;
+  std::vector<IonVolumeSet> volumesOfMarkers(markers.size());
   for (std::size_t i = 0; i < fragments.size(); ++i) {
     if (!quantities[i] || !quantities[i]->peakMeasured) continue;
     const ChromatographicQuantity& quantity = *quantities[i];
-    const FragmentIonAtTime& ion = fragments[i].ion;
-    auto volume = std::make_shared<IonVolume>(quantity.quantity, (*volumes)->objectID(), marker.managedObjectContext());
+    const FragmentToQuantify& fragment = fragments[i];
+    auto volume = std::make_shared<IonVolume>(quantity.quantity, groups[fragment.marker]->objectID(),
+                                              markers[fragment.marker]->managedObjectContext());
     volume->setValue(quantity.quantity);
-    volume->setObjectInfo(fragments[i].fragment->id());
+    volume->setObjectInfo(fragment.fragment->id());
     volume->setTypeOfQuantification(static_cast<std::uint64_t>(QuantificationType::dataIntegral));
-    volume->setQuantificationInfo(markerQuantificationInfo(ion.mz, ion.time));
-    fragmentVolumes.push_back(std::move(volume));
+    volume->setQuantificationInfo(markerQuantificationInfo(fragment.ion.mz, fragment.ion.time));
+    volumesOfMarkers[fragment.marker].push_back(std::move(volume));
   }
-  if (!fragmentVolumes.empty()) (*volumes)->addIonVolumes(fragmentVolumes);
+  for (std::size_t m = 0; m < markers.size(); ++m)
+    if (!volumesOfMarkers[m].empty()) groups[m]->addIonVolumes(volumesOfMarkers[m]);
 }
 
 }  // namespace tessivane
