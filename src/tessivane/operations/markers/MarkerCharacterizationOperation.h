@@ -56,6 +56,7 @@ struct MarquardtFit;
 class MolecularMarker;
 class OperationQueue;
 class ReadOnlyStoreReader;
+class SliceWorkerShares;
 struct SpectrumTimeIndex;
 struct TraceSpectraByPosition;
 
@@ -133,6 +134,8 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerQuantificationBatches> batches;
     ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
+    // The workers each slice reads a marker's MS1 spectra on (all of the process's when null).
+    std::shared_ptr<SliceWorkerShares> readWorkers;
   };
 
   MarkerCharacterizationOperation();

@@ -7,6 +7,8 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessWorkers.h"
+#include "foundations/SliceWorkerShares.h"
 #include "numerics/XYPoint.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/core/Log.h"
@@ -126,12 +128,20 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
       workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()))
           .size();
   auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch, times);
+  // Each slice reads on its share of the processors: helpers queued by every slice would crowd
+  // the processors the slices use already.
+  auto readWorkers = std::make_shared<SliceWorkerShares>();
+  readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
   std::vector<std::shared_ptr<Operation>> slices;
-  for (std::size_t i = 0; i < sliceCount; ++i)
-    slices.push_back(std::make_shared<BlockOperation>(
-        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID}] {
-          quantifyMarkersAndFragmentsInChromatogram(work);
-        }));
+  for (std::size_t i = 0; i < sliceCount; ++i) {
+    auto slice = std::make_shared<BlockOperation>([this, work = QuantificationWork{managedObjectContext_.get(),
+                                                                                   chromatogramID, batches,
+                                                                                   *ionVolumeGroupID, readWorkers}] {
+      quantifyMarkersAndFragmentsInChromatogram(work);
+    });
+    slice->setCompletionBlock([readWorkers] { readWorkers->sliceEnded(); });
+    slices.push_back(std::move(slice));
+  }
   runSubOperations(std::move(slices));
   const IonVolumeSet markerVolumes = batches->volumesInListOrder();
   // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
@@ -177,6 +187,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       if (chromatogram != nullptr)
         for (const ManagedObjectID& markerID : taken->markerIDs) {
+          const ProcessWorkerShare share(work.readWorkers ? work.readWorkers->share() : processWorkerCount());
           auto* marker = existingObject<MolecularMarker>(*slice, markerID);
           if (marker == nullptr) {
             batch.push_back(nullptr);
