@@ -75,7 +75,8 @@ public:
   static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
-  static constexpr std::size_t markersBetweenCorrelationWrites = 100;
+  static constexpr std::size_t markersBetweenCorrelationSaves = 25;
+  static constexpr std::size_t markersBetweenCorrelationWrites = 100;  // a multiple of markersBetweenCorrelationSaves
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
@@ -171,7 +172,7 @@ public:
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
   // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
-  // into the operation's context markersBetweenSliceSaves at a time. Error 59 when the slice's
+  // into the operation's context markersBetweenCorrelationSaves at a time. Error 59 when the slice's
   // final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
