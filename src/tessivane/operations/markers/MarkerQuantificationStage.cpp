@@ -196,9 +196,10 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           std::shared_ptr<IonVolume> volume =
               quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
           releaseDecodedPointsBeyondBudget(*slice);
-          if (volume != nullptr) quantified.push_back(marker);
+          const bool hasVolume = volume != nullptr;
           batch.push_back(std::move(volume));
-          if (batch.back() != nullptr) {
+          if (hasVolume) {
+            quantified.push_back(marker);
             ++count;
             if (progress != nullptr) {
               progress->incrementProgressbarBy(1.0);
