@@ -43,6 +43,8 @@ struct SpectrumRangeValue {
   double firstRangeValue = 0.0;
 };
 SpectrumRangeValue spectrumRangeValue(const SpectrumSingle& spectrum, std::span<const IsotopePeakExtension> ranges);
+// The same from the ranges' intensity sums, one for each range in their order (0 for a missing one).
+SpectrumRangeValue spectrumRangeValueOfSums(std::span<const IsotopePeakExtension> ranges, std::span<const double> sums);
 // The same from a spectrum's decoded points (storedPointsBetween): startX and endX are the
 // spectrum's, model the one its points lie on.
 SpectrumRangeValue spectrumRangeValueOfPoints(std::span<const XYPoint> points, std::optional<double> startX,

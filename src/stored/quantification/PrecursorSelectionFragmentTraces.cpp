@@ -55,24 +55,42 @@ constexpr std::size_t largestUnbatchedWindow = 2000;
 // The fragment spectra held at a time while a long window is read.
 constexpr std::size_t batchSize = 1000;
 
-// The fragment spectra of ids loaded in context by ascending start time; an error when the fetch
-// fails or finds fewer.
+// The fragment spectra of ids loaded in context by ascending start time (ids taken in their
+// order where times are equal); an error when the fetch fails or finds fewer. Spectra the context
+// holds loaded already are not fetched again: the windows of neighbouring ions overlap.
 Expected<std::vector<FragmentSpectrum*>> fetchFragmentSpectra(ManagedObjectContext& context,
                                                               std::span<const ManagedObjectID> ids) {
-  FetchRequest request;
-  request.entityName = "FragmentSpectrum";
-  request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
-                          .value_or(Predicate::falsePredicate());
-  request.sortDescriptors = {SortDescriptor{"startX2"}};
-  request.returnsObjectsAsFaults = false;
-  Expected<ObjectList> objects = context.executeFetchRequest(request);
-  if (!objects) return unexpected(objects.error());
-  std::vector<FragmentSpectrum*> spectra;
-  for (ManagedObject* object : *objects)
-    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
-  if (spectra.size() != ids.size())
-    return unexpected(Error::notFound(
-        fmt::format("{} of {} fragment spectra are no longer there", ids.size() - spectra.size(), ids.size())));
+  std::vector<FragmentSpectrum*> spectra(ids.size(), nullptr);
+  std::vector<ManagedObjectID> missing;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto* held = dynamic_cast<FragmentSpectrum*>(context.objectRegisteredForID(ids[i]));
+    if (held != nullptr && !held->isFault() && !held->isDeleted())
+      spectra[i] = held;
+    else
+      missing.push_back(ids[i]);
+  }
+  if (!missing.empty()) {
+    FetchRequest request;
+    request.entityName = "FragmentSpectrum";
+    request.predicate = Predicate::withFormat("SELF IN %@", {missing}).value_or(Predicate::falsePredicate());
+    request.returnsObjectsAsFaults = false;
+    Expected<ObjectList> objects = context.executeFetchRequest(request);
+    if (!objects) return unexpected(objects.error());
+    std::unordered_map<ManagedObjectID, FragmentSpectrum*> fetched;
+    for (ManagedObject* object : *objects)
+      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) fetched.emplace(spectrum->objectID(), spectrum);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (spectra[i] == nullptr)
+        if (auto found = fetched.find(ids[i]); found != fetched.end()) spectra[i] = found->second;
+  }
+  const std::size_t absent = static_cast<std::size_t>(std::count(spectra.begin(), spectra.end(), nullptr));
+  if (absent != 0)
+    return unexpected(
+        Error::notFound(fmt::format("{} of {} fragment spectra are no longer there", absent, ids.size())));
+  // As the store sorts them: a spectrum without a start time first.
+  std::stable_sort(spectra.begin(), spectra.end(), [](const FragmentSpectrum* a, const FragmentSpectrum* b) {
+    return a->startX2().value_or(-HUGE_VAL) < b->startX2().value_or(-HUGE_VAL);
+  });
   return spectra;
 }
 
@@ -84,9 +102,14 @@ Expected<void> evaluateFragmentSpectra(ManagedObjectContext& context, std::span<
   const std::uint64_t readErrors = context.readErrorCount();
   Expected<std::vector<FragmentSpectrum*>> spectra = fetchFragmentSpectra(context, ids);
   if (!spectra) return unexpected(spectra.error());
+  // Each spectrum read for the ranges alone, from the file's kept bytes, keeping no decoded points.
+  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  std::vector<XBounds> bounds;
+  for (const IsotopePeakExtension& range : ranges) bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
   for (std::size_t i = 0; i < spectra->size() && offset + i < data.xValues.size(); ++i) {
     const FragmentSpectrum& spectrum = *(*spectra)[i];
-    const SpectrumRangeValue value = spectrumRangeValue(spectrum, ranges);
+    const SpectrumRangeValue value =
+        spectrumRangeValueOfSums(ranges, ySumsOfKeptPointsBetween(spectrum, files.get(), bounds));
     data.xValues[offset + i] = spectrum.startX2().value_or(0.0);
     data.yValues[offset + i] = value.value;
     if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues[offset + i] = value.firstRangeValue;
@@ -310,6 +333,94 @@ std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXR
     return std::nullopt;
   }
   return data;
+}
+
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicFragmentDataPointsInTimeWindows(
+    PrecursorSelection& selection, std::span<const FragmentRangeListInTimeWindow> requests) {
+  std::vector<std::optional<ChromatographicDataPoints>> answers(requests.size());
+  const auto readAlone = [&](std::size_t i) {
+    answers[i] = chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
+        selection, requests[i].ranges, requests[i].t1, requests[i].t2, 1);
+  };
+  // The positions [first, last] of the windows read together, as the function for one window finds them.
+  struct Window {
+    std::size_t request;
+    std::size_t first;
+    std::size_t last;
+  };
+  std::vector<Window> windows;
+  const std::shared_ptr<const SpectrumTimeIndex> held = selection.fragmentSpectrumIndex();
+  const SpectrumTimeIndex& index = *held;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (requests[i].ranges.empty() || index.empty()) continue;  // no points
+    const double start = std::max(0.0, std::min(requests[i].t1, requests[i].t2));
+    const double end = std::max(0.0, std::max(requests[i].t1, requests[i].t2));
+    const std::size_t first = index.lastPositionStartingAtOrBefore(start);
+    const std::size_t last = index.lastPositionStartingAtOrBefore(end, first);
+    if (last - first + 1 > largestUnbatchedWindow)
+      readAlone(i);
+    else
+      windows.push_back({i, first, last});
+  }
+  if (windows.empty()) return answers;
+  const auto readAllAlone = [&] {
+    for (const Window& window : windows) readAlone(window.request);
+    return answers;
+  };
+  std::size_t first = windows.front().first;
+  std::size_t last = windows.front().last;
+  for (const Window& window : windows) {
+    first = std::min(first, window.first);
+    last = std::max(last, window.last);
+  }
+  ManagedObjectContext& context = *selection.managedObjectContext();
+  const std::uint64_t readErrors = context.readErrorCount();
+  Expected<std::vector<FragmentSpectrum*>> spectra =
+      fetchFragmentSpectra(context, std::span(index.spectrumIDs.data() + first, last - first + 1));
+  if (!spectra) return readAllAlone();
+
+  for (const Window& window : windows) {
+    const std::vector<IsotopePeakExtension>& ranges = requests[window.request].ranges;
+    ChromatographicDataPoints& data = answers[window.request].emplace();
+    for (const IsotopePeakExtension& range : ranges) data.xRanges.push_back(range.mzInterval);
+    data.xValues.assign(window.last - window.first + 1, 0.0);
+    data.yValues.assign(data.xValues.size(), 0.0);
+    data.hasSeparateFirstIsotope = ranges.size() >= 2;
+    if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(data.xValues.size(), 0.0);
+  }
+  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  std::vector<const Window*> covering;
+  std::vector<XBounds> bounds;
+  for (std::size_t position = first; position <= last; ++position) {
+    covering.clear();
+    bounds.clear();
+    for (const Window& window : windows)
+      if (window.first <= position && position <= window.last) {
+        covering.push_back(&window);
+        for (const IsotopePeakExtension& range : requests[window.request].ranges)
+          bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
+      }
+    if (covering.empty()) continue;
+    const FragmentSpectrum& spectrum = *(*spectra)[position - first];
+    const std::vector<double> sums = ySumsOfKeptPointsBetween(spectrum, files.get(), bounds);
+    const double time = spectrum.startX2().value_or(0.0);
+    std::size_t next = 0;
+    for (const Window* window : covering) {
+      const std::vector<IsotopePeakExtension>& ranges = requests[window->request].ranges;
+      const SpectrumRangeValue value =
+          spectrumRangeValueOfSums(ranges, std::span(sums).subspan(next, ranges.size()));
+      next += ranges.size();
+      ChromatographicDataPoints& data = *answers[window->request];
+      const std::size_t at = position - window->first;
+      data.xValues[at] = time;
+      data.yValues[at] = value.value;
+      if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues[at] = value.firstRangeValue;
+      data.yMax = std::max(data.yMax, value.value);
+    }
+  }
+  // Each window alone notes what it could not read.
+  if (context.readErrorSince(readErrors)) return readAllAlone();
+  return answers;
 }
 
 XYPoint maximumInFragmentChromatogramOfXNearX2(PrecursorSelection& selection, double mz, double time) {

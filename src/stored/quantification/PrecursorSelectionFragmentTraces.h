@@ -57,6 +57,18 @@ std::vector<std::vector<FragmentChromatogramTrace>> fragmentChromatogramTracesIn
 std::optional<ChromatographicDataPoints> chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
     PrecursorSelection& selection, std::span<const IsotopePeakExtension> ranges, double t1, double t2,
     std::int64_t steps);
+// Range lists extracted over a time window, for chromatographicFragmentDataPointsInTimeWindows.
+struct FragmentRangeListInTimeWindow {
+  std::vector<IsotopePeakExtension> ranges;
+  double t1 = 0;
+  double t2 = 0;
+};
+// For each request what chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps
+// answers for it with steps 1, in the order of the requests: the spectra of all windows fetched at
+// once and each read once for all the windows that cover it, keeping no decoded points. Windows
+// of more than 2000 spectra, and all windows when a spectrum cannot be read, are read alone.
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicFragmentDataPointsInTimeWindows(
+    PrecursorSelection& selection, std::span<const FragmentRangeListInTimeWindow> requests);
 // The greatest point of mz's fragment trace within 3 peak widths of time; without one, time with
 // the trace's value interpolated there. (0, 0) without chromatogram.
 XYPoint maximumInFragmentChromatogramOfXNearX2(PrecursorSelection& selection, double mz, double time);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "stored/quantification/ChromatographicQuantity.h"
 
@@ -19,5 +21,17 @@ class PrecursorSelection;
 ChromatographicQuantity quantifyXAtX2QuantificationTypePeakFittingWorkObjects(PrecursorSelection& selection, double mz,
                                                                               double time, std::int64_t type,
                                                                               MarquardtFit* workObjects);
+
+// A fragment ion's m/z and the time its quantity is taken near.
+struct FragmentIonAtTime {
+  double mz = 0;
+  double time = 0;
+};
+// For each ion what quantifyXAtX2QuantificationTypePeakFittingWorkObjects answers, in their order,
+// with their traces read together (chromatographicFragmentDataPointsInTimeWindows): the fragments
+// of one precursor read the same spectra.
+std::vector<ChromatographicQuantity> quantitiesOfFragmentIons(PrecursorSelection& selection,
+                                                              std::span<const FragmentIonAtTime> ions,
+                                                              std::int64_t type);
 
 }  // namespace tessivane

@@ -159,6 +159,61 @@ TEST_F(PrecursorSelectionFragmentTracesTest, TracesOfSeveralWindowsAreThoseOfEac
   EXPECT_TRUE(traces[4].empty());
 }
 
+void expectSameDataPoints(const std::optional<ChromatographicDataPoints>& data,
+                          const std::optional<ChromatographicDataPoints>& alone) {
+  ASSERT_EQ(data.has_value(), alone.has_value());
+  if (!data) return;
+  EXPECT_EQ(data->xValues, alone->xValues);
+  EXPECT_EQ(data->yValues, alone->yValues);
+  EXPECT_EQ(data->yMax, alone->yMax);
+  EXPECT_EQ(data->hasSeparateFirstIsotope, alone->hasSeparateFirstIsotope);
+  EXPECT_EQ(data->separateFirstIsotopeYValues, alone->separateFirstIsotopeYValues);
+  EXPECT_EQ(data->xRanges, alone->xRanges);
+}
+
+// Range lists over overlapping, disjoint and reversed windows, before the first spectrum and after
+// the last, weighted ones and none, read together: each agrees with its window read alone, also
+// when a spectrum of one window cannot be read (that window alone fails).
+TEST_F(PrecursorSelectionFragmentTracesTest, DataPointsOfSeveralWindowsAreThoseOfEachWindowAlone) {
+  std::vector<FragmentSpectrum*> spectra;
+  for (int i = 0; i < 8; ++i)
+    spectra.push_back(fragmentAt(
+        1.0 + i, {{fragmentMz - 2, 1.0 + i}, {fragmentMz, 7.0 - (i % 3)}, {secondFragmentMz, 0.5 + i}, {400.0, 1.0}}));
+  save();
+  const std::vector<IsotopePeakExtension> one{rangeAround(fragmentMz, 1.0)};
+  const std::vector<IsotopePeakExtension> weighted{rangeAround(fragmentMz, 0.5), rangeAround(fragmentMz - 2, 2.0)};
+  const std::vector<FragmentRangeListInTimeWindow> requests{
+      {one, 1.5, 3.5},   {weighted, 2.0, 5.0}, {{rangeAround(secondFragmentMz, 1.0)}, 7.5, 6.0},
+      {one, -3.0, 0.5},  {weighted, 9.0, 12.0}, {{}, 1.0, 6.0},
+      {{rangeAround(secondFragmentMz, 1.0), rangeAround(fragmentMz, 1.0)}, 0.0, 100.0}};
+  const auto alone = [&](const FragmentRangeListInTimeWindow& request) {
+    context().refreshAllObjects();
+    return chromatographicFragmentDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(*selection_, request.ranges,
+                                                                                       request.t1, request.t2, 1);
+  };
+  const auto expectAllAlone = [&](const char* what) {
+    context().refreshAllObjects();
+    const std::vector<std::optional<ChromatographicDataPoints>> together =
+        chromatographicFragmentDataPointsInTimeWindows(*selection_, requests);
+    ASSERT_EQ(together.size(), requests.size()) << what;
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+      SCOPED_TRACE(::testing::Message() << what << ", request " << r);
+      expectSameDataPoints(together[r], alone(requests[r]));
+    }
+  };
+  expectAllAlone("all readable");
+  EXPECT_EQ(chromatographicFragmentDataPointsInTimeWindows(*selection_, requests)[0]->yValues,
+            (std::vector<double>{7.0, 6.0, 5.0}));
+
+  testing::damageDataFile(*spectra[6]);
+  expectAllAlone("the spectrum at 7 min damaged");
+  context().refreshAllObjects();
+  const std::vector<std::optional<ChromatographicDataPoints>> together =
+      chromatographicFragmentDataPointsInTimeWindows(*selection_, requests);
+  EXPECT_FALSE(together[2].has_value());
+  EXPECT_TRUE(together[0].has_value());
+}
+
 TEST_F(PrecursorSelectionFragmentTracesTest, TraceWithoutIntensityHasNoMaximum) {
   fragmentsWithSums({1.0, 2.0, 3.0, 4.0}, {0.0, 0.0, 0.0, 0.0});
   std::optional<std::size_t> maxIndex = 7;
@@ -393,6 +448,35 @@ TEST_F(FragmentQuantificationTest, TypesFollowTheUserDefaultForZeroAndThree) {
       EXPECT_GT(range.end(), 10.0) << what;
     }
   }
+}
+
+// Ions of one selection quantified together: each as it is quantified alone, in their order.
+TEST_F(FragmentQuantificationTest, IonsQuantifiedTogetherAreQuantifiedAsAlone) {
+  addElutionPeak();
+  const std::vector<FragmentIonAtTime> ions{
+      {fragmentMz, 10.02}, {secondFragmentMz, 10.0}, {fragmentMz, 9.5}, {fragmentMz, 40.0}};
+  for (std::int64_t type : {1, 2}) {
+    context().refreshAllObjects();
+    const std::vector<ChromatographicQuantity> together = quantitiesOfFragmentIons(*selection_, ions, type);
+    ASSERT_EQ(together.size(), ions.size());
+    for (std::size_t i = 0; i < ions.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", ion " << i);
+      context().refreshAllObjects();
+      const ChromatographicQuantity alone =
+          quantifyXAtX2QuantificationTypePeakFittingWorkObjects(*selection_, ions[i].mz, ions[i].time, type, nullptr);
+      EXPECT_EQ(together[i].peakMeasured, alone.peakMeasured);
+      EXPECT_EQ(together[i].quantity, alone.quantity);
+      EXPECT_EQ(together[i].determinedRetentionTime, alone.determinedRetentionTime);
+      EXPECT_EQ(together[i].integrationRange, alone.integrationRange);
+      EXPECT_EQ(together[i].quantityDeterminationRange, alone.quantityDeterminationRange);
+      EXPECT_EQ(together[i].precursorChromatogramData.has_value(), alone.precursorChromatogramData.has_value());
+      if (alone.precursorChromatogramData)
+        EXPECT_EQ(together[i].precursorChromatogramData->yValues, alone.precursorChromatogramData->yValues);
+    }
+    EXPECT_TRUE(together[0].peakMeasured);
+    EXPECT_GT(together[0].quantity, 0.0);
+  }
+  EXPECT_TRUE(quantitiesOfFragmentIons(*selection_, {}, 1).empty());
 }
 
 TEST_F(FragmentQuantificationTest, MaximumNearATime) {

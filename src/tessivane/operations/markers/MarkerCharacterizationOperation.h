@@ -57,6 +57,7 @@ class MolecularMarker;
 class OperationQueue;
 class ReadOnlyStoreReader;
 class SliceCacheWrites;
+class SliceWorkerShares;
 struct SpectrumTimeIndex;
 struct TraceSpectraByPosition;
 
@@ -75,7 +76,8 @@ public:
   static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
-  static constexpr std::size_t markersBetweenCorrelationWrites = 100;
+  static constexpr std::size_t markersBetweenCorrelationSaves = 25;
+  static constexpr std::size_t markersBetweenCorrelationWrites = 100;  // a multiple of markersBetweenCorrelationSaves
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
@@ -134,6 +136,8 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerQuantificationBatches> batches;
     ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
+    // The workers each slice reads a marker's MS1 spectra on (all of the process's when null).
+    std::shared_ptr<SliceWorkerShares> readWorkers;
   };
 
   MarkerCharacterizationOperation();
@@ -169,7 +173,7 @@ public:
   void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
                                                 const ManagedObjectID& chromatogramID);
   // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
-  // into the operation's context markersBetweenSliceSaves at a time. Error 59 when the slice's
+  // into the operation's context markersBetweenCorrelationSaves at a time. Error 59 when the slice's
   // final save fails.
   std::int64_t correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work);
   // The marker's time in the chromatogram, or none; sets the times of the fragments that support
@@ -241,13 +245,15 @@ private:
   void characterizeMarkersInChromatogram(const MarkerWork& work, SliceCacheWrites& caches);
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
-  // The marker's ion volume with its reference's, after its fragments' are stored in their group;
-  // null for a marker without a time in the run.
+  // The marker's ion volume with its reference's; null for a marker without a time in the run.
   std::shared_ptr<IonVolume> quantifyMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram,
                                                           const ManagedObjectID& ionVolumeGroupID,
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
-  void quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram, MarquardtFit& fit);
+  // The fragments of the markers (those of a batch with a volume), stored in their groups. The
+  // fragments of one precursor selection are quantified together: markers close in time read the
+  // same spectra.
+  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

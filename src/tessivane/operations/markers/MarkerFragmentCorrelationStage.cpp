@@ -99,8 +99,10 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
 }
 
 // One block on the slice's queue for all its markers, and one save into the operation's context for
-// each markersBetweenSliceSaves of them: a block or a save for each marker would cost two thread
-// switches, and the save a read of the marker's row in the operation's context.
+// each markersBetweenCorrelationSaves of them: a block or a save for each marker would cost two
+// thread switches, and the save a read of the marker's row in the operation's context. The saves of
+// all slices take turns on the operation's context, which also writes them on: fewer and larger
+// saves keep the slices from waiting for each other.
 std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChromatogram(const CorrelationWork& work) {
   if (work.objectContext == nullptr || !work.schedule) return 0;
   const std::unique_ptr<ManagedObjectContext> slice = newOperationContext(*work.objectContext);
@@ -144,7 +146,7 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
           progress->setInfoText(
               fmt::format("{} molecular markers correlated with their fragments", progress->indicatorValue()));
       }
-      if (unsaved >= markersBetweenSliceSaves) saveBatch();
+      if (unsaved >= markersBetweenCorrelationSaves) saveBatch();
     }
     // The times decided before a cancel stay.
     if (isCancelled()) {

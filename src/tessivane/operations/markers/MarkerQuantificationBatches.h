@@ -2,8 +2,9 @@
 // the slices take one at a time, and the marker volumes that each batch answers.
 //
 // A slice takes the next batch no slice has taken yet, so that the slices end together rather than
-// one of them being left with the slow markers of its fixed part. The volumes are answered in the
-// order of the list, whichever slice quantified them.
+// one of them being left with the slow markers of its fixed part. Given the markers' times, the
+// batches follow them, so that the markers of a batch read the same stretch of spectra; the
+// volumes are answered in the order of the list all the same, whichever slice quantified them.
 //
 // Thread-safe.
 #pragma once
@@ -26,18 +27,26 @@ public:
     std::span<const ManagedObjectID> markerIDs;
   };
 
-  // markersPerBatch: at least 1; the last batch takes what is left.
-  MarkerQuantificationBatches(std::vector<ManagedObjectID> markerIDs, std::size_t markersPerBatch);
+  // markersPerBatch: at least 1; the last batch takes what is left. times, one for each marker
+  // (else ignored): the batches take the markers in their order, equal times in list order.
+  MarkerQuantificationBatches(std::vector<ManagedObjectID> markerIDs, std::size_t markersPerBatch,
+                              std::span<const double> times = {});
 
   // The next batch no slice has taken, or none when all are taken.
   std::optional<Batch> takeNextBatch();
-  // The marker volumes of a batch taken, by the slice that took it.
+  // The volumes of a batch taken, by the slice that took it: one for each of its markers in their
+  // order, null for a marker without one; fewer when the slice stopped early.
   void setVolumes(std::size_t batch, IonVolumeSet volumes);
-  // The volumes of all batches, in list order. Requires: no slice works any more.
+  // The volumes of all batches in the order of the markers' list, without the nulls. Requires: no
+  // slice works any more.
   IonVolumeSet volumesInListOrder() const;
 
 private:
-  const std::vector<ManagedObjectID> markerIDs_;
+  // The positions in the list in the order the batches take them.
+  static std::vector<std::size_t> takingOrder(std::size_t markers, std::span<const double> times);
+
+  const std::vector<std::size_t> listPositions_;
+  const std::vector<ManagedObjectID> markerIDs_;  // in taking order
   const std::size_t markersPerBatch_;
   std::atomic<std::size_t> nextBatch_{0};
   // One entry per batch, each written by the slice that took the batch.

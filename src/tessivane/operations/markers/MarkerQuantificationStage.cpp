@@ -7,6 +7,8 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessWorkers.h"
+#include "foundations/SliceWorkerShares.h"
 #include "numerics/XYPoint.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/core/Log.h"
@@ -76,6 +78,19 @@ void releaseDecodedPointsBeyondBudget(ManagedObjectContext& context) {
   }
 }
 
+// The markers' times in the run (0 for none), by which the slices take them: a batch of markers
+// close in time reads the same fragment spectra, which its slice then decodes once.
+std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vector<ManagedObjectID>& markerIDs,
+                                  const Chromatogram& chromatogram) {
+  std::vector<double> times;
+  times.reserve(markerIDs.size());
+  for (const ManagedObjectID& markerID : markerIDs) {
+    auto* marker = existingObject<MolecularMarker>(context, markerID);
+    times.push_back(marker != nullptr ? marker->correlationBasedTimeInChromatogram(&chromatogram).value_or(0.0) : 0.0);
+  }
+  return times;
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
@@ -88,10 +103,12 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   }
   ManagedObjectContext& context = *managedObjectContext_;
   std::optional<ManagedObjectID> ionVolumeGroupID;
+  std::vector<double> times;
   (void)context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
     if (chromatogram == nullptr || group == nullptr) return;
+    times = markerTimesIn(context, markerIDs, *chromatogram);
     IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
     if (volumes == nullptr) {
       Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
@@ -110,13 +127,21 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   const std::size_t sliceCount =
       workSlices(markerIDs.size(), minimumMarkersPerQuantificationSlice, static_cast<std::size_t>(processorCount()))
           .size();
-  auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch);
+  auto batches = std::make_shared<MarkerQuantificationBatches>(markerIDs, markersPerQuantificationBatch, times);
+  // Each slice reads on its share of the processors: helpers queued by every slice would crowd
+  // the processors the slices use already.
+  auto readWorkers = std::make_shared<SliceWorkerShares>();
+  readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
   std::vector<std::shared_ptr<Operation>> slices;
-  for (std::size_t i = 0; i < sliceCount; ++i)
-    slices.push_back(std::make_shared<BlockOperation>(
-        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID}] {
-          quantifyMarkersAndFragmentsInChromatogram(work);
-        }));
+  for (std::size_t i = 0; i < sliceCount; ++i) {
+    auto slice = std::make_shared<BlockOperation>([this, work = QuantificationWork{managedObjectContext_.get(),
+                                                                                   chromatogramID, batches,
+                                                                                   *ionVolumeGroupID, readWorkers}] {
+      quantifyMarkersAndFragmentsInChromatogram(work);
+    });
+    slice->setCompletionBlock([readWorkers] { readWorkers->sliceEnded(); });
+    slices.push_back(std::move(slice));
+  }
   runSubOperations(std::move(slices));
   const IonVolumeSet markerVolumes = batches->volumesInListOrder();
   // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
@@ -158,16 +183,23 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
     (void)slice->performAndWait([&] {
       IonVolumeSet batch;
       batch.reserve(taken->markerIDs.size());
+      std::vector<MolecularMarker*> quantified;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
       if (chromatogram != nullptr)
         for (const ManagedObjectID& markerID : taken->markerIDs) {
+          const ProcessWorkerShare share(work.readWorkers ? work.readWorkers->share() : processWorkerCount());
           auto* marker = existingObject<MolecularMarker>(*slice, markerID);
-          if (marker == nullptr) continue;
+          if (marker == nullptr) {
+            batch.push_back(nullptr);
+            continue;
+          }
           std::shared_ptr<IonVolume> volume =
               quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
           releaseDecodedPointsBeyondBudget(*slice);
-          if (volume) {
-            batch.push_back(std::move(volume));
+          const bool hasVolume = volume != nullptr;
+          batch.push_back(std::move(volume));
+          if (hasVolume) {
+            quantified.push_back(marker);
             ++count;
             if (progress != nullptr) {
               progress->incrementProgressbarBy(1.0);
@@ -178,9 +210,11 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           }
           if (isCancelled()) break;
         }
+      if (chromatogram != nullptr) quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram);
       if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
       // The volumes outlive the slice's context: the group that takes them gives them its own.
-      for (const std::shared_ptr<IonVolume>& volume : batch) volume->detachFromContext();
+      for (const std::shared_ptr<IonVolume>& volume : batch)
+        if (volume) volume->detachFromContext();
       work.batches->setVolumes(taken->index, std::move(batch));
       slice->reset();
     });
@@ -229,39 +263,69 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
       volume->addRelatedIonVolume(reference);
     }
   }
-  quantifyFragmentsOfMarkerInChromatogram(marker, chromatogram, fit);
   return volume;
 }
 
-void MarkerCharacterizationOperation::quantifyFragmentsOfMarkerInChromatogram(MolecularMarker& marker,
-                                                                              Chromatogram& chromatogram,
-                                                                              MarquardtFit& fit) {
-  MarkerFragmentGroup* group = marker.markerFragmentGroup();
-  if (group == nullptr) return;
-  Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
-  if (!volumes) {
-    logError("MarkerCharacterizationOperation",
-             "The fragments' quantities have no place in the store: " + volumes.error().message());
-    return;
+void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
+                                                                               Chromatogram& chromatogram) {
+  // The fragments with a time and a selection covering them, marker by marker in list order.
+  struct FragmentToQuantify {
+    std::size_t marker;  // its index in groups
+    const MarkerFragment* fragment;
+    PrecursorSelection* selection;
+    FragmentIonAtTime ion;
+  };
+  std::vector<IonVolumeGroup*> groups(markers.size(), nullptr);
+  std::vector<FragmentToQuantify> fragments;
+  for (std::size_t m = 0; m < markers.size(); ++m) {
+    MarkerFragmentGroup* group = markers[m]->markerFragmentGroup();
+    if (group == nullptr) continue;
+    Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
+    if (!volumes) {
+      logError("MarkerCharacterizationOperation",
+               "The fragments' quantities have no place in the store: " + volumes.error().message());
+      continue;
+    }
+    groups[m] = *volumes;
+    const double mz = markers[m]->mz();
+    for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
+      const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
+      if (time == 0.0) continue;
+      PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
+      if (selection == nullptr) continue;
+      fragments.push_back({m, fragment.get(), selection, {fragment->mzValue(), time}});
+    }
   }
-  const double mz = marker.mz();
-  IonVolumeSet fragmentVolumes;
-  for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
-    const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
-    if (time == 0.0) continue;
-    PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
-    if (selection == nullptr) continue;
-    const ChromatographicQuantity quantity = quantifyXAtX2QuantificationTypePeakFittingWorkObjects(
-        *selection, fragment->mzValue(), time, QuantificationType::dataIntegral, &fit);
-    if (!quantity.peakMeasured) continue;
-    auto volume = std::make_shared<IonVolume>(quantity.quantity, (*volumes)->objectID(), marker.managedObjectContext());
+  std::vector<std::optional<ChromatographicQuantity>> quantities(fragments.size());
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (quantities[i]) continue;
+    std::vector<std::size_t> ofSelection;
+    std::vector<FragmentIonAtTime> ions;
+    for (std::size_t j = i; j < fragments.size(); ++j)
+      if (fragments[j].selection == fragments[i].selection) {
+        ofSelection.push_back(j);
+        ions.push_back(fragments[j].ion);
+      }
+    std::vector<ChromatographicQuantity> measured =
+        quantitiesOfFragmentIons(*fragments[i].selection, ions, QuantificationType::dataIntegral);
+    for (std::size_t k = 0; k < ofSelection.size() && k < measured.size(); ++k)
+      quantities[ofSelection[k]] = std::move(measured[k]);
+  }
+  std::vector<IonVolumeSet> volumesOfMarkers(markers.size());
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (!quantities[i] || !quantities[i]->peakMeasured) continue;
+    const ChromatographicQuantity& quantity = *quantities[i];
+    const FragmentToQuantify& fragment = fragments[i];
+    auto volume = std::make_shared<IonVolume>(quantity.quantity, groups[fragment.marker]->objectID(),
+                                              markers[fragment.marker]->managedObjectContext());
     volume->setValue(quantity.quantity);
-    volume->setObjectInfo(fragment->id());
+    volume->setObjectInfo(fragment.fragment->id());
     volume->setTypeOfQuantification(static_cast<std::uint64_t>(QuantificationType::dataIntegral));
-    volume->setQuantificationInfo(markerQuantificationInfo(fragment->mzValue(), time));
-    fragmentVolumes.push_back(std::move(volume));
+    volume->setQuantificationInfo(markerQuantificationInfo(fragment.ion.mz, fragment.ion.time));
+    volumesOfMarkers[fragment.marker].push_back(std::move(volume));
   }
-  if (!fragmentVolumes.empty()) (*volumes)->addIonVolumes(fragmentVolumes);
+  for (std::size_t m = 0; m < markers.size(); ++m)
+    if (!volumesOfMarkers[m].empty()) groups[m]->addIonVolumes(volumesOfMarkers[m]);
 }
 
 }  // namespace tessivane
