@@ -93,15 +93,23 @@ NumberFormatter selectionNumberFormatter() {
 
 }  // namespace
 
+namespace {
+
+// The fragment spectra of selection that belong to its own chromatogram, run: only those count.
+Predicate ownFragmentSpectraPredicate(Chromatogram& run, const PrecursorSelection& selection) {
+  auto& self = const_cast<PrecursorSelection&>(selection);
+  return Predicate::andPredicate(
+      {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, &run),
+       Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, &self)});
+}
+
+}  // namespace
+
 std::shared_ptr<const SpectrumTimeIndex> PrecursorSelection::fragmentSpectrumIndex() const {
   if (fragmentSpectrumIndex_) return fragmentSpectrumIndex_;
   auto index = std::make_shared<const SpectrumTimeIndex>();
   if (Chromatogram* run = chromatogram()) {
-    auto& self = const_cast<PrecursorSelection&>(*this);
-    // Only the selection's fragment spectra that belong to its own chromatogram count.
-    Predicate predicate = Predicate::andPredicate(
-        {Predicate::keyPath(SpectrumSingle::Keys::precursorChromatogram, PredicateOperator::equalTo, run),
-         Predicate::keyPath(FragmentSpectrum::Keys::precursorSelections, PredicateOperator::contains, &self)});
+    Predicate predicate = ownFragmentSpectraPredicate(*run, *this);
     const std::string key = fmt::format("FragmentSpectrum of selection {} in {}", objectID().uriRepresentation(),
                                         run->objectID().uriRepresentation());
     Expected<std::shared_ptr<const SpectrumTimeIndex>> fetched = SpectrumTimeIndex::fetchShared(
@@ -226,6 +234,36 @@ std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectr
     }
     for (ManagedObject* object : *objects)
       if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) spectra.push_back(spectrum);
+  }
+  if (spectra.empty())
+    if (FragmentSpectrum* middle = fragmentSpectrumAtTimePoint((*t1 + *t2) / 2)) spectra.push_back(middle);
+  return spectra;
+}
+
+std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectraOfWideTimeWindow(
+    std::optional<double> t1, std::optional<double> t2) {
+  Chromatogram* run = chromatogram();
+  if (!t1 || !t2 || run == nullptr || fragmentSpectrumIndex_) return fragmentSpectraBetweenTimeAndTime(t1, t2);
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.predicate = ownFragmentSpectraPredicate(*run, *this);
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.returnsObjectsAsFaults = false;
+  request.affectedStoreIdentifier = objectID().storeIdentifier();
+  Expected<ObjectList> objects = managedObjectContext()->executeFetchRequest(request);
+  // The reading in two requests notes what went wrong.
+  if (!objects) return fragmentSpectraBetweenTimeAndTime(t1, t2);
+  std::vector<FragmentSpectrum*> all;
+  all.reserve(objects->size());
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) all.push_back(spectrum);
+  auto index = std::make_shared<const SpectrumTimeIndex>(
+      SpectrumTimeIndex::ofSpectra(std::vector<const Spectrum*>(all.begin(), all.end())));
+  adoptFragmentSpectrumIndex(index);
+  std::vector<FragmentSpectrum*> spectra;
+  if (!index->empty()) {
+    const auto [first, end] = index->windowPositions(std::min(*t1, *t2), std::max(*t1, *t2));
+    spectra.assign(all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(end));
   }
   if (spectra.empty())
     if (FragmentSpectrum* middle = fragmentSpectrumAtTimePoint((*t1 + *t2) / 2)) spectra.push_back(middle);

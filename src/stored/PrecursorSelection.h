@@ -99,6 +99,11 @@ public:
   // the context's read error).
   std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraBetweenTimeAndTime(std::optional<double> t1,
                                                                                   std::optional<double> t2);
+  // The same, for a time window that holds most of the selection's spectra (a whole run): while the
+  // selection holds no time index, all its fragment spectra are loaded in one request and the index
+  // is taken from them (and kept), rather than read from the store in a request of its own first.
+  std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraOfWideTimeWindow(std::optional<double> t1,
+                                                                                std::optional<double> t2);
 
   // The window's fragment spectra summed on the grid of the run's fragment spectrum model, named
   // "fragmentSpectrum-<middle time in hundredths of a minute>"; nullopt when the window holds no

@@ -97,11 +97,24 @@ TEST_F(PrecursorSelectionTest, TimeWindows) {
       {"bounds in either order", 2.6, 2.5, {2.0}},
       {"an empty window answers the spectrum at its middle", 2.0, 2.0, {2.0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(windowTimes(c.t1, c.t2), c.starts) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(windowTimes(c.t1, c.t2), c.starts) << c.what;
+    // Read in one request, without an index held before: the same spectra, and the same index.
+    ASSERT_TRUE(context().refreshObject(selection_));
+    std::vector<double> wide;
+    for (FragmentSpectrum* spectrum : selection_->fragmentSpectraOfWideTimeWindow(c.t1, c.t2).value_or(std::vector<FragmentSpectrum*>{}))
+      wide.push_back(*spectrum->startX2());
+    EXPECT_EQ(wide, c.starts) << c.what << ", in one request";
+    EXPECT_EQ(selection_->fragmentSpectrumIndex()->spectrumIDs,
+              (std::vector<ManagedObjectID>{spectra_[0]->objectID(), spectra_[1]->objectID(), spectra_[2]->objectID()}))
+        << c.what;
+    EXPECT_EQ(selection_->fragmentChromatogramDeltaTimeMin(), 1.0) << c.what;
+  }
   EXPECT_EQ(selection_->fragmentSpectrumIDsBetweenTimeAndTime(2.0, 2.0)->size(), 0u);
   EXPECT_EQ(selection_->fragmentSpectrumIDsBetweenTimeAndTime(1.5, 9.0)->size(), 3u);
   EXPECT_EQ(selection_->fragmentSpectrumIDsBetweenTimeAndTime(std::nullopt, 2.0), std::nullopt);
   EXPECT_EQ(selection_->fragmentSpectraBetweenTimeAndTime(1.0, std::nullopt), std::nullopt);
+  EXPECT_EQ(selection_->fragmentSpectraOfWideTimeWindow(1.0, std::nullopt), std::nullopt);
 }
 
 TEST_F(PrecursorSelectionTest, DescriptionShowsTheIsolationOffsets) {

@@ -7,6 +7,7 @@
 #include "numerics/Search.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 
 namespace tessivane {
@@ -85,6 +86,18 @@ Expected<SpectrumTimeIndex> SpectrumTimeIndex::fetch(ManagedObjectContext& conte
     if (id == nullptr) continue;
     index.spectrumIDs.push_back(*id);
     index.timeIndex.push_back(startTimeOfRow(row));
+  }
+  return index;
+}
+
+SpectrumTimeIndex SpectrumTimeIndex::ofSpectra(std::span<const Spectrum* const> spectra) {
+  SpectrumTimeIndex index;
+  index.spectrumIDs.reserve(spectra.size());
+  index.timeIndex.reserve(spectra.size());
+  for (const Spectrum* spectrum : spectra) {
+    index.spectrumIDs.push_back(spectrum->objectID());
+    // As a fetched row without start time.
+    index.timeIndex.push_back(spectrum->startX2().value_or(0.0));
   }
   return index;
 }

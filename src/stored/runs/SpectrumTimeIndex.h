@@ -23,6 +23,7 @@
 namespace tessivane {
 
 class ManagedObjectContext;
+class Spectrum;
 struct ObjectIDChanges;
 
 struct SpectrumTimeIndex {
@@ -36,6 +37,9 @@ struct SpectrumTimeIndex {
   // order), read from the store of storeIdentifier only; a spectrum without start time counts as 0.
   [[nodiscard]] static Expected<SpectrumTimeIndex> fetch(ManagedObjectContext& context, std::string_view entityName,
                                                          Predicate predicate, const Uuid& storeIdentifier);
+
+  // The index of spectra already in that order (as fetch sorts them), without reading the store.
+  static SpectrumTimeIndex ofSpectra(std::span<const Spectrum* const> spectra);
 
   // The same index, shared with the other contexts of the store under key while it holds (see
   // ManagedObjectContext::storeDerivedValue); key names the entity and the predicate's objects.

@@ -14,6 +14,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -302,23 +303,27 @@ bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windo
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
-    while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
-      handled = true;
-      FragmentCharacteristics characteristics(run.fragmentGroupID, next->fragmentID, next->windowID);
-      // Asked here, on the thread that owns the working context, the environment keeps it for the
-      // characterisation that runs on the context's queue.
-      (void)characteristics.objectContextEnvironment->managedObjectContext();
-      std::optional<std::pair<std::string, Data>> encoded;
-      (void)context.performAndWait([&] {
+    // Asked here, on the thread that owns the working context, the environment keeps it for the
+    // characterisations that run on the context's queue; they all share it.
+    const auto environment = std::make_shared<ObjectContextEnvironment>();
+    (void)environment->managedObjectContext();
+    // All windows of the chunk in one block on the context's queue, rather than a hand-over to that
+    // queue and back (two thread wake-ups) for every window.
+    (void)context.performAndWait([&] {
+      while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
+        handled = true;
+        FragmentCharacteristics characteristics(run.fragmentGroupID, next->fragmentID, next->windowID);
+        characteristics.objectContextEnvironment = environment;
+        std::optional<std::pair<std::string, Data>> encoded;
         if (auto pair = characteriseFragmentInWindow(run, context, std::move(characteristics), chromatogramURI, axis))
           encoded = encodedCharacteristics(*pair);
         // What this window fetched goes, so that a chunk holds one window's objects at a time.
         context.reset();
-      });
-      windows.done(*next, std::move(encoded));
-      progress.incrementProgressbarBy(1.0);
-      if (operation.isCancelled()) break;
-    }
+        windows.done(*next, std::move(encoded));
+        progress.incrementProgressbarBy(1.0);
+        if (operation.isCancelled()) break;
+      }
+    });
   }
   progress.setInfoText(calculatedInfoText(static_cast<std::size_t>(std::max<std::int64_t>(0, progress.indicatorValue()))));
   return handled;

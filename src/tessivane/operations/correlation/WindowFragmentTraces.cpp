@@ -88,7 +88,7 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
   const double t1 = timeSpan_.location;
   const double t2 = timeSpan_.end();
   const std::vector<FragmentSpectrum*> spectra =
-      window.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
+      window.fragmentSpectraOfWideTimeWindow(std::min(t1, t2), std::max(t1, t2))
           .value_or(std::vector<FragmentSpectrum*>{});
 
   traces.times.reserve(spectra.size());
