@@ -157,7 +157,10 @@ struct DecodedRecord {
   bool flagged;
 };
 
-DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold, float twiceThreshold) {
+// Inlined by force: whether the compiler inlines it into the walks otherwise depends on what else
+// is compiled in the same batch, and a call per record costs the walks about a sixth of their time.
+[[gnu::always_inline]] inline DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold,
+                                                         float twiceThreshold) {
   const float f = std::bit_cast<float>(loadLittleEndian<std::uint32_t>(bytes));
   if (!(std::fabs(f) > threshold)) return {f, false};
   const double magnitude = static_cast<double>(std::fabs(f)) - static_cast<double>(twiceThreshold);
