@@ -157,17 +157,37 @@ struct DecodedRecord {
   bool flagged;
 };
 
-DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold, float twiceThreshold) {
+// Inlined by force: whether the compiler inlines it into the walks otherwise depends on what else
+// is compiled in the same batch, and a call per record costs the walks about a sixth of their time.
+[[gnu::always_inline]] inline DecodedRecord decodeRecord(const std::uint8_t* bytes, float threshold,
+                                                         float twiceThreshold) {
   const float f = std::bit_cast<float>(loadLittleEndian<std::uint32_t>(bytes));
   if (!(std::fabs(f) > threshold)) return {f, false};
   const double magnitude = static_cast<double>(std::fabs(f)) - static_cast<double>(twiceThreshold);
   return {std::signbit(f) ? -magnitude : magnitude, true};
 }
 
-// Walks the records of a file, calling addPoint(gridIndex, y) for each point in order; stops
-// early, without error, when addPoint answers false.
+// The checkpoint a walk may start from instead of the file's first point: one made for these
+// bytes under threshold that lies inside them; nullopt for none.
+std::optional<DataPointsCheckpoints::Checkpoint> usableStart(std::span<const std::uint8_t> bytes, float threshold,
+                                                             const DataPointsCheckpoints* checkpoints,
+                                                             std::uint64_t firstWanted) {
+  if (checkpoints == nullptr || std::bit_cast<std::uint32_t>(checkpoints->threshold()) !=
+                                    std::bit_cast<std::uint32_t>(threshold))
+    return std::nullopt;
+  std::optional<DataPointsCheckpoints::Checkpoint> start = checkpoints->lastBelow(firstWanted);
+  if (start && (start->recordOffset < headerSize || start->recordOffset > bytes.size() - recordSize ||
+                start->gridIndex > largestGridIndex))
+    return std::nullopt;
+  return start;
+}
+
+// Walks the records of a file, calling addPoint(gridIndex, y, recordOffset) for each point in
+// order; stops early, without error, when addPoint answers false. Starts at start when given (a
+// checkpoint of these bytes under threshold, see usableStart), else at the first point.
 template <typename AddPoint>
-Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint) {
+Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshold, AddPoint&& addPoint,
+                             std::optional<DataPointsCheckpoints::Checkpoint> start = std::nullopt) {
   if (bytes.empty()) return {};
   if (!isUsableThreshold(threshold)) return unexpected(unusableThreshold(threshold));
   const std::size_t size = bytes.size();
@@ -176,13 +196,17 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
   if (size % 2 != 0) return unexpected(damaged(fmt::format("an odd length of {} bytes", size)));
   std::uint64_t index = loadLittleEndian<std::uint64_t>(bytes.data());
   if (index > largestGridIndex) return unexpected(damaged(fmt::format("first grid index {} is out of range", index)));
+  std::size_t lastRecordOffset = headerSize;
+  if (start) {
+    index = start->gridIndex;
+    lastRecordOffset = start->recordOffset;
+  }
 
   const float twiceThreshold = threshold + threshold;
-  DecodedRecord record = decodeRecord(bytes.data() + headerSize, threshold, twiceThreshold);
-  if (!addPoint(index, record.y)) return {};
-  std::size_t lastRecordOffset = headerSize;
+  DecodedRecord record = decodeRecord(bytes.data() + lastRecordOffset, threshold, twiceThreshold);
+  if (!addPoint(index, record.y, lastRecordOffset)) return {};
   bool inGap = record.flagged;  // from a flagged record until the record after its gap
-  for (std::size_t offset = smallestFileSize; offset < size;) {
+  for (std::size_t offset = lastRecordOffset + recordSize; offset < size;) {
     if (inGap && record.flagged) {
       const auto word = std::bit_cast<std::int16_t>(loadLittleEndian<std::uint16_t>(bytes.data() + offset));
       const std::uint64_t emptyIndexes =
@@ -200,7 +224,7 @@ Expected<void> decodeRecords(std::span<const std::uint8_t> bytes, float threshol
       return unexpected(damaged(fmt::format("the record at offset {} lies beyond the grid", offset)));
     ++index;
     record = decodeRecord(bytes.data() + offset, threshold, twiceThreshold);
-    if (!addPoint(index, record.y)) return {};
+    if (!addPoint(index, record.y, offset)) return {};
     inGap = record.flagged;
     lastRecordOffset = offset;
     offset += recordSize;
@@ -278,7 +302,7 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
   // the shared table of x values.
   std::vector<XYPoint> points;
   points.reserve(largestPointCount(bytes.size()));
-  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
     points.push_back({std::bit_cast<double>(index), y});
     return true;
   });
@@ -289,34 +313,50 @@ Expected<std::vector<XYPoint>> DataPointsCodec::decode(std::span<const std::uint
 
 Expected<std::vector<XYPoint>> DataPointsCodec::decodeAround(std::span<const std::uint8_t> bytes, float threshold,
                                                              const SpectrumModel& model, double lo, double hi,
-                                                             std::vector<std::uint64_t>* gridIndexes) {
+                                                             std::vector<std::uint64_t>* gridIndexes,
+                                                             const DataPointsCheckpoints* checkpoints) {
   if (!(std::isfinite(lo) && std::isfinite(hi) && lo <= hi)) return decode(bytes, threshold, model, gridIndexes);
   const std::optional<GridIndexBounds> bounds = gridIndexBounds(model, lo, hi);
   if (!bounds) return decode(bytes, threshold, model, gridIndexes);
   std::vector<XYPoint> points;
   std::optional<XYPoint> below;
   int aboveCount = 0;
-  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
-    const XYPoint point{std::bit_cast<double>(index), y};
-    if (index < bounds->first) {
-      below = point;
-      return true;
-    }
-    if (below) points.push_back(*std::exchange(below, std::nullopt));
-    points.push_back(point);
-    return index <= bounds->last || ++aboveCount < 2;
-  });
+  Expected<void> decoded = decodeRecords(
+      bytes, threshold,
+      [&](std::uint64_t index, double y, std::size_t) {
+        const XYPoint point{std::bit_cast<double>(index), y};
+        if (index < bounds->first) {
+          below = point;
+          return true;
+        }
+        if (below) points.push_back(*std::exchange(below, std::nullopt));
+        points.push_back(point);
+        return index <= bounds->last || ++aboveCount < 2;
+      },
+      usableStart(bytes, threshold, checkpoints, bounds->first));
   if (!decoded) return unexpected(decoded.error());
   if (below) points.push_back(*below);
   setGridXOfIndexes(points, model, gridIndexes);
   return points;
 }
 
+DataPointsCheckpoints DataPointsCodec::checkpoints(std::span<const std::uint8_t> bytes, float threshold) {
+  std::vector<DataPointsCheckpoints::Checkpoint> checkpoints;
+  checkpoints.reserve(largestPointCount(bytes.size()) / DataPointsCheckpoints::spacing);
+  std::size_t point = 0;
+  // Damage ends the walk: the checkpoints before it stand, as a walk from the start passes them.
+  (void)decodeRecords(bytes, threshold, [&](std::uint64_t index, double, std::size_t recordOffset) {
+    if (point++ % DataPointsCheckpoints::spacing == 0 && point > 1) checkpoints.push_back({index, recordOffset});
+    return true;
+  });
+  return DataPointsCheckpoints(threshold, std::move(checkpoints));
+}
+
 Expected<std::vector<IndexedDataPoint>> DataPointsCodec::decodeIndexed(std::span<const std::uint8_t> bytes,
                                                                        float threshold) {
   std::vector<IndexedDataPoint> points;
   points.reserve(largestPointCount(bytes.size()));
-  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y) {
+  Expected<void> decoded = decodeRecords(bytes, threshold, [&](std::uint64_t index, double y, std::size_t) {
     points.push_back({index, y});
     return true;
   });

@@ -33,6 +33,7 @@
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "stored/datafiles/DataPointsCheckpoints.h"
 #include "stored/datafiles/IndexedDataPoint.h"
 
 namespace tessivane {
@@ -61,9 +62,16 @@ public:
   // The points of a file around [lo, hi], as decode gives them: those whose x lies in it, the
   // last point below lo and the first two above hi (all a bisection over the whole file looks at),
   // in order. Decoding stops after them, so later damage goes unseen. Empty bytes: no points.
+  // With checkpoints made of these bytes under threshold, the walk starts at the last one below
+  // the range instead of the file's start, with the same outcome.
   [[nodiscard]] static Expected<std::vector<XYPoint>> decodeAround(std::span<const std::uint8_t> bytes, float threshold,
                                                                    const SpectrumModel& model, double lo, double hi,
-                                                                   std::vector<std::uint64_t>* gridIndexes = nullptr);
+                                                                   std::vector<std::uint64_t>* gridIndexes = nullptr,
+                                                                   const DataPointsCheckpoints* checkpoints = nullptr);
+
+  // The checkpoints of a file under threshold: those of the points a walk from the start decodes
+  // before any damage; none for empty bytes or an unusable threshold.
+  [[nodiscard]] static DataPointsCheckpoints checkpoints(std::span<const std::uint8_t> bytes, float threshold);
 
   // The (grid index, intensity) pairs of a file; needs no model. Empty bytes: no points.
   [[nodiscard]] static Expected<std::vector<IndexedDataPoint>> decodeIndexed(std::span<const std::uint8_t> bytes,

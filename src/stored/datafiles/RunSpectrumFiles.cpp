@@ -98,17 +98,18 @@ Expected<std::optional<Data>> RunSpectrumFiles::read(std::string_view relativePa
   return readFromDisk(relativePath);
 }
 
-Expected<std::shared_ptr<const Data>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
+Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::string_view relativePath) const {
   StoredPointsCache& cache = StoredPointsCache::shared();
   // Both taken before the read: a file changed during it is read again next time.
   const std::int64_t generation = cache.generation();
   const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
   if (identity)
-    if (std::shared_ptr<const Data> kept = cache.find(libraryFolder_, relativePath, generation, *identity)) return kept;
+    if (std::shared_ptr<const KeptPointsFile> kept = cache.find(libraryFolder_, relativePath, generation, *identity))
+      return kept;
   Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
   if (!bytes) return unexpected(bytes.error());
-  if (!*bytes) return std::shared_ptr<const Data>();
-  auto read = std::make_shared<const Data>(std::move(**bytes));
+  if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
+  auto read = std::make_shared<const KeptPointsFile>(std::move(**bytes));
   if (identity) cache.keep(libraryFolder_, relativePath, generation, *identity, read);
   return read;
 }

@@ -27,6 +27,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
@@ -46,7 +47,7 @@ public:
   [[nodiscard]] Expected<std::optional<Data>> read(std::string_view relativePath) const;
   // The same bytes shared (null for no points), kept in the process's StoredPointsCache: a file
   // read again while no data points file changed is not read from disk again.
-  [[nodiscard]] Expected<std::shared_ptr<const Data>> readKept(std::string_view relativePath) const;
+  [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> readKept(std::string_view relativePath) const;
 
   // The process's data library for reading a run's files; an error without one.
   [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> ofProcess();

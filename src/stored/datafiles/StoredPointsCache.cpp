@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 
 namespace tessivane {
@@ -12,7 +13,7 @@ namespace {
 
 struct KeptFile {
   StoredPointsCache::FileIdentity identity;
-  std::shared_ptr<const Data> bytes;
+  std::shared_ptr<const KeptPointsFile> file;
 };
 
 }  // namespace
@@ -48,20 +49,21 @@ std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string
   return fmt::format("{}\n{}", libraryFolder, relativePath);
 }
 
-std::shared_ptr<const Data> StoredPointsCache::find(std::string_view libraryFolder, std::string_view relativePath,
-                                                    std::int64_t generation, const FileIdentity& identity) {
+std::shared_ptr<const KeptPointsFile> StoredPointsCache::find(std::string_view libraryFolder,
+                                                              std::string_view relativePath, std::int64_t generation,
+                                                              const FileIdentity& identity) {
   const std::string key = keyOf(libraryFolder, relativePath);
   const auto kept = std::static_pointer_cast<const KeptFile>(shardOf(key).find(key, generation));
   if (kept == nullptr || !(kept->identity == identity)) return nullptr;
-  return kept->bytes;
+  return kept->file;
 }
 
 void StoredPointsCache::keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
-                             const FileIdentity& identity, std::shared_ptr<const Data> bytes) {
-  if (bytes == nullptr) return;
+                             const FileIdentity& identity, std::shared_ptr<const KeptPointsFile> file) {
+  if (file == nullptr) return;
   std::string key = keyOf(libraryFolder, relativePath);
-  const std::size_t size = bytes->size() + key.size();
-  shardOf(key).insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(bytes)}), size);
+  const std::size_t size = file->largestFootprint() + key.size();
+  shardOf(key).insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(file)}), size);
 }
 
 std::size_t StoredPointsCache::keptFiles() const {

@@ -40,6 +40,7 @@
 namespace tessivane {
 
 class DataLibrary;
+class KeptPointsFile;
 class RunSpectrumFiles;
 
 class StoredPointsCache {
@@ -75,12 +76,12 @@ public:
 
   // The moment a reader reads a file at: taken before the read, handed to keep() with its bytes.
   std::int64_t generation() const { return generation_.load(std::memory_order_acquire); }
-  // The bytes kept of relativePath in the library whose folder is libraryFolder, read at
-  // generation from the file with identity; null when none are.
-  std::shared_ptr<const Data> find(std::string_view libraryFolder, std::string_view relativePath,
-                                   std::int64_t generation, const FileIdentity& identity);
+  // The file kept of relativePath in the library whose folder is libraryFolder, read at
+  // generation from the file with identity; null when none is.
+  std::shared_ptr<const KeptPointsFile> find(std::string_view libraryFolder, std::string_view relativePath,
+                                             std::int64_t generation, const FileIdentity& identity);
   void keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
-            const FileIdentity& identity, std::shared_ptr<const Data> bytes);
+            const FileIdentity& identity, std::shared_ptr<const KeptPointsFile> file);
 
   // A reader of library's files (folders confined once) shared until a file changes; library must
   // outlive its use.

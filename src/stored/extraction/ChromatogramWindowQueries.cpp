@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundations/ProcessWorkers.h"
@@ -79,7 +80,13 @@ Expected<void> addStoredSpectra(const SummingGrid& grid, const std::shared_ptr<c
       const std::size_t first = slice * summingSliceSize;
       cellSums.complete(roundPositions.subspan(first, std::min(summingSliceSize, roundPositions.size() - first)));
     };
-    const RunSpectraReader::Options options{.sliceSize = summingSliceSize, .sliceFinished = sliceFinished};
+    // A file whose stored range the window covers in part needs only the points around it.
+    const auto decodeWindow = [&](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
+      if (!partAroundDecides(file.startX, file.endX, xmin, xmax, u)) return std::nullopt;
+      return std::pair(xmin, xmax);
+    };
+    const RunSpectraReader::Options options{
+        .sliceSize = summingSliceSize, .sliceFinished = sliceFinished, .decodeWindow = decodeWindow};
     if (Expected<void> read = reader.readWithGridIndexes(roundFiles, collect, options); !read) return read;
   }
   return {};

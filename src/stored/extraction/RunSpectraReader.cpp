@@ -16,6 +16,7 @@
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsThreshold.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 
 namespace tessivane {
@@ -118,16 +119,15 @@ private:
     gridIndexes.clear();
     if (spectrum.relativePath.empty() || !spectrum.threshold) return std::vector<XYPoint>();
     // The kept bytes themselves, not a copy: a whole run's files are read again and again.
-    Expected<std::shared_ptr<const Data>> bytes = reader_.files_.readKept(spectrum.relativePath);
-    if (!bytes) return unexpected(bytes.error());
-    if (*bytes == nullptr || (*bytes)->empty()) return std::vector<XYPoint>();
+    Expected<std::shared_ptr<const KeptPointsFile>> file = reader_.files_.readKept(spectrum.relativePath);
+    if (!file) return unexpected(file.error());
+    if (*file == nullptr || (*file)->bytes().empty()) return std::vector<XYPoint>();
     const std::optional<std::pair<double, double>> window =
         options_.decodeWindow ? options_.decodeWindow(spectrum) : std::nullopt;
     std::vector<std::uint64_t>* const indexes = withGridIndexes_ ? &gridIndexes : nullptr;
     Expected<std::vector<XYPoint>> points =
-        window ? DataPointsCodec::decodeAround(**bytes, *spectrum.threshold, *reader_.model_, window->first,
-                                               window->second, indexes)
-               : DataPointsCodec::decode(**bytes, *spectrum.threshold, *reader_.model_, indexes);
+        window ? (*file)->decodeAround(*spectrum.threshold, *reader_.model_, window->first, window->second, indexes)
+               : DataPointsCodec::decode((*file)->bytes(), *spectrum.threshold, *reader_.model_, indexes);
     if (!points)
       return unexpected(points.error().withContext(
           fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));

@@ -15,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
 #include "stored/extraction/RunSpectraReader.h"
@@ -45,9 +46,9 @@ std::vector<double> ySumsOfKeptPointsBetween(const SpectrumSingle& spectrum, con
   const std::optional<std::string> path = spectrum.dataFileRelativePath();
   if (files == nullptr || !spectrum.caches().dataArray.empty() || !path || path->empty())
     return ySumsOfStoredPointsBetween(spectrum, ranges);
-  Expected<std::shared_ptr<const Data>> bytes = files->readKept(*path);
-  if (!bytes || *bytes == nullptr) return ySumsOfStoredPointsBetween(spectrum, ranges);
-  return ySumsOfStoredPointsInBytes(spectrum, **bytes, ranges);
+  Expected<std::shared_ptr<const KeptPointsFile>> kept = files->readKept(*path);
+  if (!kept || *kept == nullptr) return ySumsOfStoredPointsBetween(spectrum, ranges);
+  return ySumsOfStoredPointsInBytes(spectrum, (*kept)->bytes(), ranges);
 }
 
 // The largest window read in one piece; longer ones are thinned out by the sampling steps.

@@ -26,6 +26,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
 #include "stored/runs/ChromatogramPeakShapeSample.h"
@@ -294,15 +295,15 @@ private:
   std::vector<XYPoint> decoded(std::size_t position, std::optional<std::pair<double, double>> window) const {
     const StoredSpectrumFile& file = spectra_.files[position];
     if (file.relativePath.empty()) return {};
-    Expected<std::shared_ptr<const Data>> bytes = files_->readKept(file.relativePath);
-    if (!bytes) {
-      noteUnreadable(position, bytes.error());
+    Expected<std::shared_ptr<const KeptPointsFile>> kept = files_->readKept(file.relativePath);
+    if (!kept) {
+      noteUnreadable(position, kept.error());
       return {};
     }
-    if (*bytes == nullptr || (*bytes)->empty() || !file.threshold) return {};
+    if (*kept == nullptr || (*kept)->bytes().empty() || !file.threshold) return {};
     Expected<std::vector<XYPoint>> points =
-        window ? DataPointsCodec::decodeAround(**bytes, *file.threshold, model_, window->first, window->second)
-               : DataPointsCodec::decode(**bytes, *file.threshold, model_);
+        window ? (*kept)->decodeAround(*file.threshold, model_, window->first, window->second)
+               : DataPointsCodec::decode((*kept)->bytes(), *file.threshold, model_);
     if (!points) {
       noteUnreadable(position, points.error());
       return {};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
@@ -240,6 +241,96 @@ TEST(DataPointsCodec, DecodingAroundARangeGivesTheWholeDecodesNeighbourhood) {
   }
   EXPECT_EQ(DataPointsCodec::decodeAround(bytes, threshold, grid, 2.0, 1.0).value(), whole)
       << "a reversed range decodes the whole file";
+}
+
+// A file of many points on a grid of 0.01: runs of neighbours, short and long gaps (continued gap
+// words included) and negative intensities, the same for every seed.
+struct ManyPointsFile {
+  SpectrumModel grid = linearGrid(0.0, 0.01);
+  std::vector<XYPoint> points;
+  float threshold = 0;
+  Data bytes;
+};
+
+ManyPointsFile manyPointsFile() {
+  ManyPointsFile file;
+  std::mt19937 random(59);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::uniform_real_distribution<double> intensity(-50.0, 100.0);
+  std::int64_t index = 1000;
+  for (int i = 0; i < 1500; ++i) {
+    const int k = kind(random);
+    index += i % 500 == 250 ? 40000 : k < 60 ? 1 : k < 92 ? 2 + k % 9 : 100 + 3 * k;
+    file.points.push_back({file.grid.xForIndex(index), intensity(random)});
+  }
+  file.threshold = DataPointsSummary::of(file.points).storedYMax;
+  file.bytes = DataPointsCodec::encode(file.points, file.threshold, file.grid).value();
+  return file;
+}
+
+std::string outcomeOf(const Expected<std::vector<XYPoint>>& points) {
+  if (!points) return "error: " + points.error().message();
+  std::string text;
+  for (const XYPoint& point : *points) text += fmt::format("{} {}\n", point.x, point.y);
+  return text;
+}
+
+// A walk started at a checkpoint gives what a walk from the start gives, for ranges anywhere in a
+// file, on and beside the checkpoints, and in files damaged after some of them; checkpoints made
+// under another threshold are not used.
+TEST(DataPointsCodec, DecodingAroundFromCheckpointsGivesWhatTheWalkFromTheStartGives) {
+  const ManyPointsFile file = manyPointsFile();
+  const DataPointsCheckpoints checkpoints = DataPointsCodec::checkpoints(file.bytes, file.threshold);
+  ASSERT_EQ(checkpoints.checkpoints().size(), (file.points.size() - 1) / DataPointsCheckpoints::spacing);
+  std::vector<std::pair<double, double>> ranges;
+  for (const DataPointsCheckpoints::Checkpoint& checkpoint : checkpoints.checkpoints()) {
+    const double x = file.grid.xForIndex(static_cast<std::int64_t>(checkpoint.gridIndex));
+    ranges.insert(ranges.end(), {{x, x}, {x - 0.01, x + 0.05}, {x + 0.01, x + 0.3}, {x - 2.0, x - 0.5}});
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> anywhere(-100.0, file.points.back().x + 100.0);
+  for (int i = 0; i < 100; ++i) {
+    const double lo = anywhere(random);
+    ranges.push_back({lo, lo + std::fabs(anywhere(random)) * (i % 4 == 0 ? 0.1 : 1e-3)});
+  }
+
+  Data damaged = file.bytes;
+  damaged.resize(file.bytes.size() * 2 / 3);
+  damaged.push_back(0x01);
+  damaged.push_back(0x80);  // a continued gap word to the end: damage where the file was cut
+  const DataPointsCheckpoints damagedCheckpoints = DataPointsCodec::checkpoints(damaged, file.threshold);
+  ASSERT_GT(damagedCheckpoints.checkpoints().size(), 5u);
+  ASSERT_LT(damagedCheckpoints.checkpoints().size(), checkpoints.checkpoints().size());
+  const float otherThreshold = file.threshold / 8;
+
+  struct Case {
+    const char* what;
+    const Data& bytes;
+    float threshold;
+    const DataPointsCheckpoints& checkpoints;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"a whole file", file.bytes, file.threshold, checkpoints, false},
+      {"a file damaged after some checkpoints", damaged, file.threshold, damagedCheckpoints, true},
+      {"checkpoints of another threshold", file.bytes, otherThreshold, checkpoints, false},
+  };
+  for (const Case& c : cases) {
+    int errors = 0;
+    for (const auto& [lo, hi] : ranges) {
+      std::vector<std::uint64_t> walkedIndexes, startedIndexes;
+      const std::string walked =
+          outcomeOf(DataPointsCodec::decodeAround(c.bytes, c.threshold, file.grid, lo, hi, &walkedIndexes));
+      const std::string started = outcomeOf(
+          DataPointsCodec::decodeAround(c.bytes, c.threshold, file.grid, lo, hi, &startedIndexes, &c.checkpoints));
+      ASSERT_EQ(started, walked) << c.what << ", range " << lo << " to " << hi;
+      ASSERT_EQ(startedIndexes, walkedIndexes) << c.what << ", range " << lo << " to " << hi;
+      errors += walked.starts_with("error");
+    }
+    if (c.damaged) {
+      EXPECT_GT(errors, 0) << "ranges beyond the damage reach it";
+    }
+  }
 }
 
 TEST(DataPointsCodec, EmptyInputGivesEmptyOutput) {

@@ -9,6 +9,7 @@
 
 #include "foundations/DataLibrary.h"
 #include "stored/datafiles/DataPointsFile.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 
 namespace tessivane {
@@ -101,9 +102,9 @@ TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
   const fs::path folder = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired";
   const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/spectrum-1.specData";
   auto keptBytes = [&](const RunSpectrumFiles& files) {
-    Expected<std::shared_ptr<const Data>> kept = files.readKept(path);
+    Expected<std::shared_ptr<const KeptPointsFile>> kept = files.readKept(path);
     if (!kept || *kept == nullptr) return std::string("<none>");
-    return std::string((*kept)->begin(), (*kept)->end());
+    return std::string((*kept)->bytes().begin(), (*kept)->bytes().end());
   };
   writeFile(folder / "spectrum-1.specData", "first run");
   const RunSpectrumFiles files(**library);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
@@ -17,7 +18,7 @@ void keepFiles(int count, std::string_view prefix) {
   for (int i = 0; i < count; ++i)
     cache.keep("/working-set-test", fmt::format("{}/spectrum-{}.specData", prefix, i), cache.generation(),
                StoredPointsCache::FileIdentity{.inode = static_cast<std::uint64_t>(i)},
-               std::make_shared<const Data>(Data{1, 2, 3}));
+               std::make_shared<const KeptPointsFile>(Data{1, 2, 3}));
 }
 
 TEST(StoredPointsCache, AWorkingSetBoundsTheFilesKeptWhileItIsHeld) {

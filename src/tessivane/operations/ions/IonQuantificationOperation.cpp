@@ -157,6 +157,9 @@ void IonQuantificationOperation::main() {
     if (!prepareChromatogram(*context, chromatogramID, round)) break;
     if (round.remaining.empty()) continue;
     std::vector<SliceResult> results = runSlices(round);
+    // The files the slices kept are of no more use here: the save reads none, and held through
+    // it they would add to its peak.
+    const StoredPointsCache::WorkingSet savingReadsNoFiles(0);
     returnFreedMemoryToSystem();  // the slices' last batches and contexts, before the volumes are made
     if (isCancelled()) break;
     quantified += static_cast<std::int64_t>(storeResults(*context, round, std::move(results)));
@@ -291,8 +294,17 @@ bool IonQuantificationOperation::saveInOperationContext(ManagedObjectContext& co
       }
       group->setIonSet(std::move(ions));
     }
+    const bool volumesAdded = !volumes.empty();
     volumeGroup->addIonVolumes(volumes);
     volumes.clear();
+    if (volumesAdded) {
+      // Archived now, the set in memory goes: held until the save ends, its members would lie
+      // beside the archive and the save's copies of it, the peak of the memory the work takes. The
+      // save stores the same bytes. Their pages go back at once: the parent's thread, which takes
+      // the copies, cannot use them.
+      volumeGroup->setIonVolumes(volumeGroup->ionVolumes());
+      returnFreedMemoryToSystem();
+    }
     if (Expected<void> done = context.save(); !done) return addError(ionQuantificationSaveError(done.error()));
     saved = true;
     // The parent has them now: the volumes, the ions and their archives go before it saves them.
