@@ -289,6 +289,7 @@ protected:
   void didSave() override;
   void didChangeRelationship(std::string_view key) override;
   void didMergeChanges(const ObjectIDChanges& changes) override;
+  bool hearsMergedChanges() const override { return true; }
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
   void logCascadeFailure(const RelationshipDescription& relationship, const Error& error) const override;
   std::optional<std::string> dataFolderRemovedWithObject() const override;

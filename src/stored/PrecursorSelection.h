@@ -147,6 +147,7 @@ protected:
   void didTurnIntoFault() override;
   void didChangeRelationship(std::string_view key) override;
   void didMergeChanges(const ObjectIDChanges& changes) override;
+  bool hearsMergedChanges() const override { return true; }
 
 private:
   std::optional<std::size_t> positionInIndex(const FragmentSpectrum* spectrum) const;

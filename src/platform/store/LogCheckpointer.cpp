@@ -12,7 +12,8 @@ namespace tessivane {
 namespace {
 
 // Copies made without the write lock before the last one with it: each copies what the writer
-// committed during the one before, so the locked copy is left a few transactions' pages.
+// committed during the one before, so the locked copy is left a few transactions' pages. The locked
+// copy is left out once one of them reached the end of the log.
 constexpr int copiesWithoutWriteLock = 2;
 
 }  // namespace
@@ -74,9 +75,13 @@ void LogCheckpointer::copyLog() {
     }
     connection_ = std::move(*opened);
   }
-  Expected<bool> copied = true;
-  for (int copy = 0; copy < copiesWithoutWriteLock && copied && *copied; ++copy) copied = connection_->copyLogIntoFile();
-  if (copied && *copied) {
+  using LogCopy = SqliteConnection::LogCopy;
+  Expected<LogCopy> copied = LogCopy::partial;
+  for (int copy = 0; copy < copiesWithoutWriteLock && copied == LogCopy::partial; ++copy)
+    copied = connection_->copyLogIntoFile();
+  // A copy that reached the end of the log leaves the next write to begin it anew, as the locked
+  // copy would: the writer is not held for its syncs.
+  if (copied == LogCopy::partial) {
     std::lock_guard writeLock(writeMutex_);
     copied = connection_->copyLogIntoFile();
     // The writer asked while the copies ran: this copy, made with no commit under way, took its

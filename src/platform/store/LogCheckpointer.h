@@ -1,9 +1,9 @@
 // LogCheckpointer - copies a store's write-ahead log back into the store file on a thread of its
 // own, so that the writer's commits do not wait for the copy and its syncs.
 //
-// Most of the log is copied while the writer goes on committing; the last, short copy holds the
-// store's write lock, so that it reaches the end of the log and the next write begins the log anew
-// (the log does not grow while a store keeps writing). The thread starts at the first request and
+// Most of the log is copied while the writer goes on committing; when that leaves frames, the last,
+// short copy holds the store's write lock, so that it reaches the end of the log and the next write
+// begins the log anew (the log does not grow while a store keeps writing). The thread starts at the first request and
 // opens its own connection there.
 #pragma once
 

@@ -40,8 +40,9 @@
 // The last two let objects tie effects outside the store (files) to what was committed.
 // didChangeRelationship (after the members or the destination of one of its relationships changed
 // in memory: a set, an inverse kept in step, a merge that lets go of a deleted object or takes the
-// stored members) and didMergeChanges (on every registered object after mergeChanges, with the IDs
-// merged) let objects drop caches built from the graph or from fetches.
+// stored members) and didMergeChanges (after mergeChanges, with the IDs merged, on the registered
+// objects whose class answers true to hearsMergedChanges) let objects drop caches built from the
+// graph or from fetches.
 //
 // Failures behind the typed accessors, which answer no error: a getter that cannot fire its fault
 // or resolve a relationship answers nil (or no members) and the context notes a read error; a
@@ -217,6 +218,10 @@ protected:
   virtual void didDiscardUnsavedInsert() {}
   virtual void didChangeRelationship(std::string_view /*key*/) {}
   virtual void didMergeChanges(const ObjectIDChanges& /*changes*/) {}
+  // True in a class that overrides didMergeChanges; asked once, when the object is registered. A
+  // context merges every save of the store, and walking all its objects each time cost a writer
+  // more than the write.
+  virtual bool hearsMergedChanges() const { return false; }
   // After setPrimitiveValueForKey changed an attribute, which no observer hears: a class that keeps
   // the attribute's value in memory in another form drops that form here.
   virtual void didSetPrimitiveValueForKey(std::string_view /*key*/) {}

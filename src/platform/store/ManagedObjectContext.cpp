@@ -76,8 +76,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   std::unique_ptr<ManagedObject> object =
       (*entity)->makeObject(ManagedObjectInit(**entity, *this, *primaryKey, /*withValueRoom=*/true));
   object->becomeInserted();
-  ManagedObject* inserted = object.get();
-  registered_.tryEmplace(ObjectKey{&(*entity)->rootEntity(), *primaryKey}).first->object = std::move(object);
+  ManagedObject* inserted = &adopt(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
   listPending(inserted_, *inserted);
   inserted->awakeFromInsert();
   return inserted;
@@ -133,10 +132,14 @@ ManagedObject& ManagedObjectContext::registeredObject(const EntityDescription& e
   const ObjectKey key{&entity.rootEntity(), primaryKey};
   if (ManagedObject* registered = registered_.find(key)) return *registered;
   // Made before its entry: an entry's place holds only until the table changes.
-  std::unique_ptr<ManagedObject> object = entity.makeObject(ManagedObjectInit(entity, *this, primaryKey));
-  ManagedObject& made = *object;
+  return adopt(key, entity.makeObject(ManagedObjectInit(entity, *this, primaryKey)));
+}
+
+ManagedObject& ManagedObjectContext::adopt(const ObjectKey& key, std::unique_ptr<ManagedObject> object) {
+  ManagedObject& adopted = *object;
+  if (adopted.hearsMergedChanges()) mergeListeners_.push_back(&adopted);
   registered_.tryEmplace(key).first->object = std::move(object);
-  return made;
+  return adopted;
 }
 
 Expected<FetchResult> ManagedObjectContext::execute(const FetchRequest& request) {
@@ -941,7 +944,9 @@ void ManagedObjectContext::discard(ManagedObject& object) {
   object.isUpdated_ = false;
   object.forgetChanges();
   std::unique_ptr<ManagedObject> taken = registered_.take(ObjectKey{&object.entity().rootEntity(), object.primaryKey_}, &object);
-  if (taken != nullptr) discarded_.push_back(std::move(taken));
+  if (taken == nullptr) return;
+  if (taken->hearsMergedChanges()) std::erase(mergeListeners_, taken.get());
+  discarded_.push_back(std::move(taken));
 }
 
 // The URIs are made only for an observer to read.
@@ -1020,9 +1025,7 @@ Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& change
     std::unique_ptr<ManagedObject> object = changed.object.entity->makeObject(
         ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
     object->becomeInserted();
-    ManagedObject& inserted = *object;
-    registered_.tryEmplace(key).first->object = std::move(object);
-    listPending(inserted_, inserted);
+    listPending(inserted_, adopt(key, std::move(object)));
   }
   // An object changed in its to-many sets only needs nothing here: the to-ones and joins of the
   // other side bring those changes. The others that are faults here are read in one request rather
@@ -1145,6 +1148,7 @@ void ManagedObjectContext::reset() {
   pendingObjects_.clear();
   accessorFailures_.clear();
   mergedRows_.clear();
+  mergeListeners_.clear();
   registered_.clear();
   discarded_.clear();
   objectBlocks_.reuse();  // the objects are gone

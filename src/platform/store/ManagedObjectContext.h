@@ -256,7 +256,8 @@ public:
   //    version. Under MergePolicy::error a changed object is left alone: its save meets the newer
   //    row and fails.
   //  - inserted: nothing; the objects are read when asked for.
-  // Then every registered object hears didMergeChanges with the IDs, for its caches.
+  // Then the registered objects that hear merged changes get didMergeChanges with the IDs, for
+  // their caches.
   void mergeChanges(const ObjectIDChanges& changes);
   // mergeChanges on each context, on its own queue (performAndWait). The first error of a context
   // that could not be reached is answered after the others have merged.
@@ -285,6 +286,8 @@ private:
   // The registered object of the row, or a new fault for it (invariant 1).
   ManagedObject& registeredObject(const EntityDescription& entity, std::int64_t primaryKey);
   ManagedObject* findRegistered(const EntityDescription& entity, std::int64_t primaryKey) const;
+  // Enters a new object under key; answers it.
+  ManagedObject& adopt(const ObjectKey& key, std::unique_ptr<ManagedObject> object);
 
   // Called by objects.
   [[nodiscard]] Expected<void> fulfillFault(ManagedObject& object);
@@ -418,6 +421,7 @@ private:
   ObjectList deleted_;
   ObjectList pendingDeletions_;  // deleted, delete rules not yet run
   std::vector<std::unique_ptr<ManagedObject>> discarded_;
+  ObjectList mergeListeners_;  // the registered objects that hear merged changes
   // Values merged with a newer row by the save in progress, taken by the objects once it commits.
   std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink

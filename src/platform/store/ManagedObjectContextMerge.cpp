@@ -128,7 +128,8 @@ void ManagedObjectContext::mergeChanges(const ObjectIDChanges& changes) {
   }
   for (ManagedObject* object : toRefresh)
     if (!object->isDiscarded_) refreshUnderMergePolicy(*object);
-  for (ManagedObject* object : registeredObjects()) object->didMergeChanges(changes);
+  const ObjectList listeners = mergeListeners_;  // a copy: a listener may register more objects
+  for (ManagedObject* object : listeners) object->didMergeChanges(changes);
 }
 
 namespace {

@@ -208,7 +208,7 @@ void PersistentStore::copyLogAsItGrows() {
   writer_->setLogCommitHandler([this](int logPages) {
     if (logPages < checkpointPages) return;
     if (logPages < writerCheckpointPages) return logCheckpointer_->request();
-    if (Expected<bool> copied = writer_->copyLogIntoFile(); !copied) logError("store", copied.error().message());
+    if (Expected<SqliteConnection::LogCopy> copied = writer_->copyLogIntoFile(); !copied) logError("store", copied.error().message());
   });
 }
 

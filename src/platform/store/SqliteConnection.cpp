@@ -133,11 +133,22 @@ int SqliteConnection::logCommitted(void* connection, sqlite3*, const char*, int 
   return SQLITE_OK;
 }
 
-Expected<bool> SqliteConnection::copyLogIntoFile() {
-  int result = sqlite3_wal_checkpoint_v2(database_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  if (result == SQLITE_BUSY) return false;
+Expected<SqliteConnection::LogCopy> SqliteConnection::copyLogIntoFile() {
+  int framesInLog = -1;
+  int framesCopied = -1;
+  auto copy = [&] {
+    return sqlite3_wal_checkpoint_v2(database_, "main", SQLITE_CHECKPOINT_PASSIVE, &framesInLog, &framesCopied);
+  };
+  int result = copy();
+  // A connection that has not read yet has not opened the log: SQLite then copies nothing and
+  // answers no frame counts. A read opens the log.
+  if (result == SQLITE_OK && framesInLog < 0) {
+    if (Expected<void> read = execute("SELECT 1 FROM sqlite_schema LIMIT 1"); !read) return unexpected(read.error());
+    result = copy();
+  }
+  if (result == SQLITE_BUSY) return LogCopy::busy;
   if (result != SQLITE_OK) return unexpected(errorFor(result, "copying the write-ahead log into the file"));
-  return true;
+  return framesCopied == framesInLog ? LogCopy::wholeLog : LogCopy::partial;
 }
 
 Expected<void> SqliteConnection::beginImmediate() { return execute("BEGIN IMMEDIATE"); }

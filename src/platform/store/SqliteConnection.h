@@ -60,9 +60,15 @@ public:
   // then holds, in place of SQLite's own copying of the log into the file (wal_autocheckpoint).
   // onCommit runs inside the commit: it may copy the log through this connection, nothing else.
   void setLogCommitHandler(std::function<void(int logPages)> onCommit);
+  // How far a copy of the write-ahead log got.
+  enum class LogCopy {
+    busy,       // another connection was copying
+    partial,    // frames are left: readers still needed them, or commits came in during the copy
+    wholeLog,   // every frame the log held is in the file; the next write begins the log anew
+  };
   // Copies the write-ahead log into the file as far as no reader still needs it, without waiting
-  // for other connections (SQLite's passive checkpoint); false when another connection was copying.
-  [[nodiscard]] Expected<bool> copyLogIntoFile();
+  // for other connections (SQLite's passive checkpoint).
+  [[nodiscard]] Expected<LogCopy> copyLogIntoFile();
 
   // The error for an SQLite result code, naming the file and what was being done.
   Error errorFor(int resultCode, std::string_view doing) const;
