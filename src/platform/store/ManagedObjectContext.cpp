@@ -106,7 +106,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectOfModelEntity(Pers
 }
 
 void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
-  registered_.reserve(registered_.size() + count);
+  registered_.reserveAhead(registered_.size() + count);
   inserted_.reserve(inserted_.size() + count);
   prepareMemoryForInsertedObjects();
 }
