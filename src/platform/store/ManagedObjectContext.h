@@ -138,8 +138,8 @@ public:
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectForEntity(const EntityDescription& entity);
   // Makes room for count objects more, for a reader that can tell roughly how many it will insert:
   // they are then listed without the list growing on the way, registered in a table made for
-  // them on a helper thread (taken when the table next grows after it is ready), and the memory of
-  // the next objects is made ready while the current block fills.
+  // them on a helper thread (taken when the table next grows), and the memory of the next objects
+  // is made ready while the current block fills.
   void reserveForInsertedObjects(std::size_t count);
   // Only the last of those (the memory of the next objects made ready while the current block
   // fills), for a reader that will insert many objects before it can tell how many.

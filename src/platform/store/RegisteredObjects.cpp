@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <functional>
 #include <system_error>
 
@@ -102,9 +101,10 @@ void RegisteredObjects::grow() {
   rehash(entries_.empty() ? smallestTable : entries_.size() * 2);
 }
 
+// Waiting for the table costs no more than the growths it saves: the helper has been clearing it
+// since reserveAhead, and each growth clears a table of its own on this thread.
 bool RegisteredObjects::takePreparedTable() {
-  using namespace std::chrono_literals;
-  if (!preparedTable_.valid() || preparedTable_.wait_for(0s) != std::future_status::ready) return false;
+  if (!preparedTable_.valid()) return false;
   Table table = preparedTable_.get();
   if (!fits(size_ + 1, table.size())) return false;
   moveInto(std::move(table));

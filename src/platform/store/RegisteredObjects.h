@@ -99,8 +99,8 @@ public:
   void clear();
   // Makes the table large enough for count entries, so that it need not grow until it holds them.
   void reserve(std::size_t count);
-  // The same, the larger table made on a helper thread: the entries move into it at the first
-  // growth after it is ready (until then the table grows as usual).
+  // The same, the larger table made on a helper thread: the entries move into it at the next
+  // growth, which waits for it if it is not ready yet.
   void reserveAhead(std::size_t count);
 
 private:
@@ -115,7 +115,8 @@ private:
   // Moves the entries into a table of tableSize entries (a power of two, large enough).
   void rehash(std::size_t tableSize) { moveInto(Table(tableSize)); }
   void moveInto(Table table);
-  // Moves the entries into the table made ahead, when it is ready; false when there is none yet.
+  // Moves the entries into the table made ahead, once it is ready; false when there is none (or it
+  // is too small by now).
   bool takePreparedTable();
   // At most seven eighths of the table is used.
   static bool fits(std::size_t count, std::size_t tableSize) { return count * 8 <= tableSize * 7; }

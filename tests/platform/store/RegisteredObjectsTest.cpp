@@ -41,8 +41,8 @@ TEST(RegisteredObjects, FindsEveryEntryAfterGrowthAndRemovals) {
 }
 
 // The larger count makes a table of megabytes, which lies in memory of its own (HugePageMemory.h).
-// A table made on a helper thread is taken at whichever growth finds it ready: the entries are
-// kept whether it is taken early, late or (too small by then) not at all.
+// A table made on a helper thread is taken at the next growth: the entries move into it, and a
+// reservation smaller than the table (nothing to make) changes nothing.
 TEST(RegisteredObjects, KeepsItsEntriesWhenMadeLargerAhead) {
   const std::array<void (RegisteredObjects::*)(std::size_t), 2> reservations{&RegisteredObjects::reserve,
                                                                              &RegisteredObjects::reserveAhead};
