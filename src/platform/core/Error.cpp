@@ -11,10 +11,28 @@ namespace tessivane {
 
 Error::Error(std::string domain, std::int64_t code, std::string message,
              std::vector<Error> underlyingErrors)
-    : domain_(std::move(domain)),
-      code_(code),
-      message_(std::move(message)),
-      underlyingErrors_(std::move(underlyingErrors)) {}
+    : fields_(std::make_unique<Fields>(
+          Fields{std::move(domain), code, std::move(message), std::move(underlyingErrors)})) {}
+
+Error::Error(const Error& other) : fields_(std::make_unique<Fields>(other.fields())) {}
+
+Error& Error::operator=(const Error& other) {
+  if (this != &other) fields_ = std::make_unique<Fields>(other.fields());
+  return *this;
+}
+
+Error::~Error() = default;
+
+const Error::Fields& Error::noFields() {
+  static const Fields empty;
+  return empty;
+}
+
+bool operator==(const Error& left, const Error& right) {
+  const Error::Fields& a = left.fields();
+  const Error::Fields& b = right.fields();
+  return a.domain == b.domain && a.code == b.code && a.message == b.message && a.underlyingErrors == b.underlyingErrors;
+}
 
 Error Error::platform(Code code, std::string message) {
   return Error(std::string(platformDomain), static_cast<std::int64_t>(code), std::move(message));
@@ -36,12 +54,12 @@ Error Error::internal(std::string message) { return platform(Code::internal, std
 bool Error::is(Code code) const { return is(platformDomain, static_cast<std::int64_t>(code)); }
 
 bool Error::is(std::string_view domain, std::int64_t code) const {
-  return domain_ == domain && code_ == code;
+  return fields().domain == domain && fields().code == code;
 }
 
 std::string Error::description() const {
-  std::string text = message_;
-  for (const Error& underlying : underlyingErrors_) {
+  std::string text = message();
+  for (const Error& underlying : underlyingErrors()) {
     text += "\n  caused by: ";
     text += underlying.description();
   }
@@ -50,7 +68,7 @@ std::string Error::description() const {
 
 Error Error::withContext(std::string_view context) const {
   Error copy = *this;
-  copy.message_ = std::string(context) + ": " + message_;
+  copy.fields_->message = std::string(context) + ": " + message();
   return copy;
 }
 

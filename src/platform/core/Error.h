@@ -1,5 +1,8 @@
 // Error - a recoverable failure: domain, code, message and the errors that caused it.
 //
+// Held as one pointer: an Expected<void> that succeeds is made at every step of the store's hot
+// paths, and with the error's fields in place each such result cleared a hundred bytes.
+//
 // Fallible calls answer Expected<T> (below), which cannot be dropped unseen. The platform layer's
 // own failures use the domain "Tessivane.Platform" with the codes of Error::Code; the system's
 // error domains and texts are made by the subsystems that own them through the plain constructor.
@@ -7,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +36,11 @@ public:
 
   Error(std::string domain, std::int64_t code, std::string message,
         std::vector<Error> underlyingErrors = {});
+  Error(const Error& other);
+  Error& operator=(const Error& other);
+  Error(Error&& other) noexcept = default;
+  Error& operator=(Error&& other) noexcept = default;
+  ~Error();
 
   static Error invalidArgument(std::string message);
   static Error malformedInput(std::string message);
@@ -45,10 +54,10 @@ public:
   static Error limitExceeded(std::string message);
   static Error internal(std::string message);
 
-  const std::string& domain() const { return domain_; }
-  std::int64_t code() const { return code_; }
-  const std::string& message() const { return message_; }
-  const std::vector<Error>& underlyingErrors() const { return underlyingErrors_; }
+  const std::string& domain() const { return fields().domain; }
+  std::int64_t code() const { return fields().code; }
+  const std::string& message() const { return fields().message; }
+  const std::vector<Error>& underlyingErrors() const { return fields().underlyingErrors; }
 
   // True for an error of the platform domain with the given code.
   bool is(Code code) const;
@@ -60,15 +69,22 @@ public:
   // Returns a copy whose message starts with context, e.g. the file or element it concerns.
   Error withContext(std::string_view context) const;
 
-  friend bool operator==(const Error&, const Error&) = default;
+  friend bool operator==(const Error& left, const Error& right);
 
 private:
-  static Error platform(Code code, std::string message);
+  struct Fields {
+    std::string domain;
+    std::int64_t code = 0;
+    std::string message;
+    std::vector<Error> underlyingErrors;
+  };
 
-  std::string domain_;
-  std::int64_t code_;
-  std::string message_;
-  std::vector<Error> underlyingErrors_;
+  static Error platform(Code code, std::string message);
+  // An error moved from reads as empty.
+  const Fields& fields() const { return fields_ != nullptr ? *fields_ : noFields(); }
+  static const Fields& noFields();
+
+  std::unique_ptr<Fields> fields_;
 };
 
 // A value or the Error why there is none: std::expected<T, Error> that may not be dropped. A call

@@ -68,7 +68,7 @@ void ManagedObject::becomeInserted() {
   isInserted_ = true;
   attributes_.makeNil(entity_->attributes().size());
   for (const AttributeDescription* attribute : entity_->attributes())
-    attributes_[attribute->index()] = attribute->defaultValue();
+    if (!isNil(attribute->defaultValue())) attributes_[attribute->index()] = attribute->defaultValue();
   relationships_.makeEmpty(entity_->relationships().size());
 }
 

@@ -34,11 +34,13 @@ void ManagedObjectContext::discardUnsavedInserts() {
 
 void ManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<PersistentStoreCoordinator> coordinator) {
   coordinator_ = std::move(coordinator);
+  entitiesOfModel_.clear();
 }
 
 void ManagedObjectContext::setParentContext(ManagedObjectContext* parent) {
   parent_ = parent;
   coordinator_ = parent != nullptr ? parent->coordinator_ : nullptr;
+  entitiesOfModel_.clear();
 }
 
 Expected<PersistentStore*> ManagedObjectContext::store() const {
@@ -71,19 +73,39 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntityForName(s
   if (!store) return unexpected(store.error());
   Expected<const EntityDescription*> entity = coordinator_->managedObjectModel().entityNamed(entityName);
   if (!entity) return unexpected(entity.error());
-  Expected<std::int64_t> primaryKey = (*store)->reservePrimaryKey(**entity);
+  return insertNewObjectOfModelEntity(**store, **entity);
+}
+
+Expected<ManagedObject*> ManagedObjectContext::insertNewObjectForEntity(const EntityDescription& entity) {
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  if (!isEntityOfModel(entity))
+    return unexpected(Error::invalidArgument(fmt::format("the entity {} is not of the context's model", entity.name())));
+  return insertNewObjectOfModelEntity(**store, entity);
+}
+
+bool ManagedObjectContext::isEntityOfModel(const EntityDescription& entity) {
+  if (std::ranges::find(entitiesOfModel_, &entity) != entitiesOfModel_.end()) return true;
+  if (coordinator_->managedObjectModel().entity(entity.name()) != &entity) return false;
+  entitiesOfModel_.push_back(&entity);
+  return true;
+}
+
+Expected<ManagedObject*> ManagedObjectContext::insertNewObjectOfModelEntity(PersistentStore& store,
+                                                                           const EntityDescription& entity) {
+  Expected<std::int64_t> primaryKey = store.reservePrimaryKey(entity);
   if (!primaryKey) return unexpected(primaryKey.error());
   std::unique_ptr<ManagedObject> object =
-      (*entity)->makeObject(ManagedObjectInit(**entity, *this, *primaryKey, /*withValueRoom=*/true));
+      entity.makeObject(ManagedObjectInit(entity, *this, *primaryKey, /*withValueRoom=*/true));
   object->becomeInserted();
-  ManagedObject* inserted = &adopt(ObjectKey{&(*entity)->rootEntity(), *primaryKey}, std::move(object));
+  ManagedObject* inserted = &adopt(ObjectKey{&entity.rootEntity(), *primaryKey}, std::move(object));
   listPending(inserted_, *inserted);
   inserted->awakeFromInsert();
   return inserted;
 }
 
 void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
-  registered_.reserve(registered_.size() + count);
+  registered_.reserveAhead(registered_.size() + count);
   inserted_.reserve(inserted_.size() + count);
   prepareMemoryForInsertedObjects();
 }

@@ -133,9 +133,13 @@ public:
   // A new object of the named entity with its attribute defaults, and a permanent ID. An unknown
   // entity or a read-only store is an error.
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectForEntityForName(std::string_view entityName);
+  // The same for an entity the caller holds, without looking it up by name: for a reader that
+  // inserts many objects of a few entities. An entity that is not of the context's model is an error.
+  [[nodiscard]] Expected<ManagedObject*> insertNewObjectForEntity(const EntityDescription& entity);
   // Makes room for count objects more, for a reader that can tell roughly how many it will insert:
-  // they are then registered and listed without the table and the list growing on the way, and
-  // the memory of the next objects is made ready while the current block fills.
+  // they are then listed without the list growing on the way, registered in a table made for
+  // them on a helper thread (taken when the table next grows), and the memory of the next objects
+  // is made ready while the current block fills.
   void reserveForInsertedObjects(std::size_t count);
   // Only the last of those (the memory of the next objects made ready while the current block
   // fills), for a reader that will insert many objects before it can tell how many.
@@ -377,6 +381,9 @@ private:
   // Entries of the pending lists (inserted_, updated_, deleted_) come and go through these, which
   // keep pendingObjects_ in step; a list emptied whole clears it along.
   void listPending(ObjectList& list, ManagedObject& object);
+  [[nodiscard]] Expected<ManagedObject*> insertNewObjectOfModelEntity(PersistentStore& store, const EntityDescription& entity);
+  // Whether entity is one of the coordinator's model (then remembered until the coordinator changes).
+  bool isEntityOfModel(const EntityDescription& entity);
   void unlistPending(ObjectList& list, const std::function<bool(const ManagedObject*)>& leaves);
   [[nodiscard]] Expected<PendingReferences> pendingReferencesFromHereUp(const EntityDescription& root);
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
@@ -411,6 +418,7 @@ private:
   ConcurrencyType type_;
   std::shared_ptr<PersistentStoreCoordinator> coordinator_;
   ManagedObjectContext* parent_ = nullptr;
+  std::vector<const EntityDescription*> entitiesOfModel_;  // found in the coordinator's model
   MergePolicy mergePolicy_ = MergePolicy::error;
   bool importing_ = false;
   // The memory of the inserted objects: declared before the objects, so that it outlives them.

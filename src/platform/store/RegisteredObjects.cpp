@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <system_error>
 
 #include "platform/store/ManagedObject.h"
 
@@ -75,15 +76,43 @@ void RegisteredObjects::eraseAt(std::size_t slot) {
   }
 }
 
-void RegisteredObjects::reserve(std::size_t count) {
-  if (fits(count, entries_.size())) return;
+std::size_t RegisteredObjects::tableSizeFor(std::size_t count) const {
   std::size_t tableSize = std::max(entries_.size(), smallestTable);
   while (!fits(count, tableSize)) tableSize *= 2;
-  rehash(tableSize);
+  return tableSize;
 }
 
-void RegisteredObjects::rehash(std::size_t tableSize) {
-  auto old = std::exchange(entries_, std::vector<Entry, HugePageAllocator<Entry>>(tableSize));
+void RegisteredObjects::reserve(std::size_t count) {
+  if (!fits(count, entries_.size())) rehash(tableSizeFor(count));
+}
+
+void RegisteredObjects::reserveAhead(std::size_t count) {
+  if (fits(count, entries_.size())) return;
+  const std::size_t tableSize = tableSizeFor(count);
+  try {
+    preparedTable_ = std::async(std::launch::async, [tableSize] { return Table(tableSize); });
+  } catch (const std::system_error&) {
+    reserve(count);  // no thread to spare
+  }
+}
+
+void RegisteredObjects::grow() {
+  if (takePreparedTable()) return;
+  rehash(entries_.empty() ? smallestTable : entries_.size() * 2);
+}
+
+// Waiting for the table costs no more than the growths it saves: the helper has been clearing it
+// since reserveAhead, and each growth clears a table of its own on this thread.
+bool RegisteredObjects::takePreparedTable() {
+  if (!preparedTable_.valid()) return false;
+  Table table = preparedTable_.get();
+  if (!fits(size_ + 1, table.size())) return false;
+  moveInto(std::move(table));
+  return true;
+}
+
+void RegisteredObjects::moveInto(Table table) {
+  Table old = std::exchange(entries_, std::move(table));
   for (Entry& entry : old) {
     if (entry.key.root == nullptr) continue;
     std::size_t slot = slotOf(entry.key);

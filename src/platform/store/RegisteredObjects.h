@@ -7,11 +7,14 @@
 // that no probe sequence is broken. Growing moves the entries into a table twice as large.
 // Each entry made is a miss of the caches and, in small pages, of the address translations too: a
 // large table lies in huge pages, and the entry of the next key of the same entity is fetched ahead.
+// A table made ahead (reserveAhead) is made on a helper thread: the system clears each of its pages
+// at the first touch, which for the table of a large import costs more than moving the entries.
 // Used on the owning context's queue only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -96,14 +99,25 @@ public:
   void clear();
   // Makes the table large enough for count entries, so that it need not grow until it holds them.
   void reserve(std::size_t count);
+  // The same, the larger table made on a helper thread: the entries move into it at the next
+  // growth, which waits for it if it is not ready yet.
+  void reserveAhead(std::size_t count);
 
 private:
   std::size_t slotOf(const Key& key) const;
   void prefetchSlotOf(const Key& key) const;
   std::size_t next(std::size_t slot) const { return (slot + 1) & (entries_.size() - 1); }
-  void grow() { rehash(entries_.empty() ? smallestTable : entries_.size() * 2); }
+  using Table = std::vector<Entry, HugePageAllocator<Entry>>;
+
+  void grow();
+  // The size of the smallest table that holds count entries, and no smaller than the current one.
+  std::size_t tableSizeFor(std::size_t count) const;
   // Moves the entries into a table of tableSize entries (a power of two, large enough).
-  void rehash(std::size_t tableSize);
+  void rehash(std::size_t tableSize) { moveInto(Table(tableSize)); }
+  void moveInto(Table table);
+  // Moves the entries into the table made ahead, once it is ready; false when there is none (or it
+  // is too small by now).
+  bool takePreparedTable();
   // At most seven eighths of the table is used.
   static bool fits(std::size_t count, std::size_t tableSize) { return count * 8 <= tableSize * 7; }
 
@@ -111,8 +125,9 @@ private:
   void eraseAt(std::size_t slot);
 
   // A power of two long, or empty. Read at random places: in huge pages once it is large.
-  std::vector<Entry, HugePageAllocator<Entry>> entries_;
+  Table entries_;
   std::size_t size_ = 0;
+  std::future<Table> preparedTable_;  // declared last: a table still being made is awaited first
 };
 
 }  // namespace tessivane

@@ -72,11 +72,16 @@ Error notANumber(std::string_view text, std::string_view kind) {
 
 }  // namespace
 
+// Only the plain syntax of numberSyntaxLength counts. from_chars reads that syntax and more ("inf",
+// "nan"), but whatever more it reads starts with a letter: a text whose mantissa starts with a digit
+// or a point and that from_chars reads whole is a number of that syntax, without a scan of its own.
 Expected<double> parseDouble(std::string_view text) {
-  std::size_t length = numberSyntaxLength(text);
-  if (length == 0 || length != text.size()) return unexpected(notANumber(text, "a number"));
+  const std::size_t mantissa = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+  if (mantissa == text.size() || !(isAsciiDigit(text[mantissa]) || text[mantissa] == '.'))
+    return unexpected(notANumber(text, "a number"));
   double value = 0.0;
   std::from_chars_result result = unsignedFromChars(text, value);
+  if (result.ptr != text.data() + text.size()) return unexpected(notANumber(text, "a number"));
   if (result.ec == std::errc::result_out_of_range) {
     if (!isHuge(text)) return text.front() == '-' ? -0.0 : 0.0;  // below the smallest double
     return unexpected(Error::malformedInput(fmt::format("\"{}\" is out of the range of numbers", text)));

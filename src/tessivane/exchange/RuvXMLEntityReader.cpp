@@ -29,13 +29,13 @@ const RuvXMLEntityReading& emptyRuvXMLEntityReading() {
 
 }  // namespace
 
-RuvXMLChildElement::Link linkChildToOne(std::string key) {
-  return [key = std::move(key)](ManagedObject& container, ManagedObject& child) {
-    // Looked up as a relationship at once: the child's attributes are no candidates for a link.
-    const RelationshipDescription* relationship = child.entity().relationship(key);
-    if (relationship == nullptr) return child.setValueForKey(key, PropertyValue(&container));  // reports the unknown key
-    return child.setValueForRelationship(*relationship, PropertyValue(&container));
-  };
+RuvXMLChildElement::Link linkChildToOne(std::string key) { return ChildToOneLink{std::move(key)}; }
+
+Expected<void> ChildToOneLink::operator()(ManagedObject& container, ManagedObject& child) const {
+  // Looked up as a relationship at once: the child's attributes are no candidates for a link.
+  const RelationshipDescription* relationship = child.entity().relationship(key);
+  if (relationship == nullptr) return child.setValueForKey(key, PropertyValue(&container));  // reports the unknown key
+  return child.setValueForRelationship(*relationship, PropertyValue(&container));
 }
 
 RuvXMLChildElement::Link addChildToMany(std::string key) {
@@ -94,19 +94,13 @@ void RuvXMLEntityReader::endOwnElement(XMLParser& parser) {
 }
 
 void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildElement& child, const XMLAttributes& attributes) {
-  auto where = [&] { return fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_->entity().name()); };
-  Expected<ManagedObject*> made = object_->managedObjectContext()->insertNewObjectForEntityForName(child.entityName);
+  Expected<ManagedObject*> made = importer_.insertLinkedChild(*object_, child);
   if (!made) {
-    parser.abortParsing(made.error().withContext(where()));
+    parser.abortParsing(made.error().withContext(
+        fmt::format("the element \"{}\" in \"{}\"", child.elementName, object_->entity().name())));
     return;
   }
   ManagedObject& childObject = **made;
-  if (child.link) {
-    if (Expected<void> linked = child.link(*object_, childObject); !linked) {
-      parser.abortParsing(linked.error().withContext(where()));
-      return;
-    }
-  }
   importer_.restoreAttributesFromXML(childObject, attributes);
   (void)importer_.handParserTo(parser, childObject, true);  // always true: the generic reader at least
   importer_.setReadCharacters(false);

@@ -34,6 +34,13 @@ struct RuvXMLChildElement {
 
 // Sets the child's to-one relationship key to the container.
 RuvXMLChildElement::Link linkChildToOne(std::string key);
+
+// The link linkChildToOne makes. A reader that inserts many children of one element finds it in
+// the link (Link::target) and sets the relationship it looked up once for the child's entity.
+struct ChildToOneLink {
+  std::string key;
+  Expected<void> operator()(ManagedObject& container, ManagedObject& child) const;
+};
 // Adds the child to the container's to-many relationship key.
 RuvXMLChildElement::Link addChildToMany(std::string key);
 

@@ -21,6 +21,10 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
 #include "platform/ops/Operation.h"
@@ -264,6 +268,33 @@ void XMLImporter::restoreAttributesFromXML(ManagedObject& object, const XMLAttri
 void XMLImporter::restoreAttributeFromText(ManagedObject& object, std::string_view name, std::string_view text) {
   const AttributeText entry{name, text};
   attributeRestorer_.restore(object, std::span(&entry, 1));
+}
+
+Expected<ManagedObject*> XMLImporter::insertLinkedChild(ManagedObject& container, const RuvXMLChildElement& child) {
+  ManagedObjectContext& context = *container.managedObjectContext();
+  const ChildKind* kind = &context == &context_ ? childKindOf(child) : nullptr;
+  Expected<ManagedObject*> made =
+      kind != nullptr ? context.insertNewObjectForEntity(*kind->entity) : context.insertNewObjectForEntityForName(child.entityName);
+  if (!made) return made;
+  Expected<void> linked;
+  if (kind != nullptr && kind->toOne != nullptr)
+    linked = (*made)->setValueForRelationship(*kind->toOne, PropertyValue(&container));
+  else if (child.link)
+    linked = child.link(container, **made);
+  if (!linked) return unexpected(linked.error());
+  return made;
+}
+
+// Null when the entity is not in the context's model (the insert by name then says so).
+const XMLImporter::ChildKind* XMLImporter::childKindOf(const RuvXMLChildElement& child) {
+  for (const ChildKind& kind : childKinds_)
+    if (kind.element == &child) return &kind;
+  const PersistentStoreCoordinator* coordinator = context_.persistentStoreCoordinator();
+  const EntityDescription* entity = coordinator != nullptr ? coordinator->managedObjectModel().entity(child.entityName) : nullptr;
+  if (entity == nullptr) return nullptr;
+  const ChildToOneLink* toOneLink = child.link.target<ChildToOneLink>();
+  return &childKinds_.emplace_back(
+      ChildKind{&child, entity, toOneLink != nullptr ? entity->relationship(toOneLink->key) : nullptr});
 }
 
 const RuvXMLEntityReading* XMLImporter::readingOf(const EntityDescription& entity) {

@@ -43,7 +43,9 @@ class ManagedObjectID;
 class Operation;
 class ProgressManager;
 class RangedInputStream;
+class RelationshipDescription;
 class RuvXMLEntityReader;
+struct RuvXMLChildElement;
 struct RuvXMLEntityReading;
 
 class XMLImporter final : public XMLParserHandler {
@@ -161,6 +163,9 @@ public:
   // Hands the parser to the reader of object's entity, when it has one (the generic reader when
   // alwaysRead is set and the entity registered none). Answers whether a reader took it.
   bool handParserTo(XMLParser& parser, ManagedObject& object, bool alwaysRead);
+  // A new object of child's entity in container's context, linked to container (child.link): the
+  // entity, and the relationship of a link to one, looked up once for the document.
+  [[nodiscard]] Expected<ManagedObject*> insertLinkedChild(ManagedObject& container, const RuvXMLChildElement& child);
   // ruvXMLReadingOf(entity), looked up once per entity for the document.
   const RuvXMLEntityReading* readingOf(const EntityDescription& entity);
   // Restores object's attributes from the XML attributes of its element, or the one attribute
@@ -219,6 +224,13 @@ private:
   bool readCharacters_ = false;
   std::string valueString_;
   std::vector<std::pair<const EntityDescription*, const RuvXMLEntityReading*>> readings_;
+  struct ChildKind {
+    const RuvXMLChildElement* element;
+    const EntityDescription* entity;
+    const RelationshipDescription* toOne;  // the relationship of a ChildToOneLink; else null
+  };
+  const ChildKind* childKindOf(const RuvXMLChildElement& child);
+  std::vector<ChildKind> childKinds_;
   std::vector<AttributeText> attributeTexts_;  // reused for each element
   CachedAttributeRestorer attributeRestorer_;
   SpectrumRangeSizes spectrumRangeSizes_;

@@ -26,6 +26,30 @@ TEST(Error, DescriptionListsUnderlyingErrorsAndContextPrefixes) {
   EXPECT_EQ(Error::notFound("no such key").withContext("defaults.json").message(), "defaults.json: no such key");
 }
 
+// An error is a value: a copy, or a copy given context, leaves the original as it was; one moved
+// from reads as empty rather than failing.
+TEST(Error, CopiesAreIndependentValuesAndAMovedFromErrorReadsEmpty) {
+  const Error original("Tessivane_Error", 7, "outer", {Error::io("inner")});
+  Error copy = original;
+  EXPECT_EQ(copy, original);
+  const Error withContext = copy.withContext("file.xml");
+  EXPECT_EQ(withContext.message(), "file.xml: outer");
+  EXPECT_EQ(copy.message(), "outer");
+  EXPECT_NE(withContext, original);
+  copy = withContext;
+  EXPECT_EQ(copy, withContext);
+  EXPECT_EQ(copy.underlyingErrors(), original.underlyingErrors());
+  EXPECT_NE(Error::io("inner"), Error::notFound("inner"));
+
+  Error moved = std::move(copy);
+  EXPECT_EQ(moved, withContext);
+  EXPECT_EQ(copy.message(), "");  // NOLINT(bugprone-use-after-move): what is read after a move
+  EXPECT_TRUE(copy.underlyingErrors().empty());
+  EXPECT_EQ(copy.withContext("here").message(), "here: ");
+  copy = original;
+  EXPECT_EQ(copy, original);
+}
+
 TEST(Error, ExpectedCarriesValueOrError) {
   EXPECT_EQ(parseDigit('7').value(), 7);
   Expected<int> bad = parseDigit('x');

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "support/store/StoreTestSupport.h"
 
@@ -279,6 +280,30 @@ TEST_F(ManagedObjectContextTest, UnknownEntityIsAnError) {
   EXPECT_THAT(object.error().message(), HasSubstr("no entity named \"Nothing\""));
   EXPECT_FALSE(container->viewContext().executeFetchRequest({.entityName = "Nothing"}).has_value());
   EXPECT_FALSE(container->viewContext().insertNewObject<Batch>("Sample").has_value()) << "class mismatch";
+}
+
+// The entity a caller holds stands for its name, but only an entity of the context's own model:
+// one of the same name in another model is refused, however often the first was inserted.
+TEST_F(ManagedObjectContextTest, InsertByEntityTakesOnlyEntitiesOfTheContextsModel) {
+  auto container = open();
+  ManagedObjectContext& context = container->viewContext();
+  const EntityDescription* own = context.persistentStoreCoordinator()->managedObjectModel().entity("Batch");
+  ASSERT_NE(own, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    Expected<ManagedObject*> object = context.insertNewObjectForEntity(*own);
+    ASSERT_TRUE(object.has_value()) << object.error().message();
+    EXPECT_EQ(&(*object)->entity(), own);
+    EXPECT_NE(dynamic_cast<Batch*>(*object), nullptr);
+  }
+  EXPECT_EQ(context.insertedObjects().size(), 2u);
+  std::vector<EntityDescription> foreignEntities;
+  foreignEntities.emplace_back("Batch");
+  Expected<std::shared_ptr<const ManagedObjectModel>> foreign = ManagedObjectModel::create("1.0", std::move(foreignEntities));
+  ASSERT_TRUE(foreign.has_value()) << foreign.error().message();
+  Expected<ManagedObject*> refused = context.insertNewObjectForEntity(*(*foreign)->entity("Batch"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error().message(), HasSubstr("not of the context's model"));
+  EXPECT_EQ(context.insertedObjects().size(), 2u);
 }
 
 // ---- saving

@@ -41,18 +41,24 @@ TEST(RegisteredObjects, FindsEveryEntryAfterGrowthAndRemovals) {
 }
 
 // The larger count makes a table of megabytes, which lies in memory of its own (HugePageMemory.h).
+// A table made on a helper thread is taken at the next growth: the entries move into it, and a
+// reservation smaller than the table (nothing to make) changes nothing.
 TEST(RegisteredObjects, KeepsItsEntriesWhenMadeLargerAhead) {
-  for (const int count : {3000, 200000}) {
-    SCOPED_TRACE(count);
-    RegisteredObjects registered;
-    registered.reserve(0);
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
-    registered.reserve(50);  // smaller than it is: nothing changes
-    registered.reserve(static_cast<std::size_t>(count));
-    for (int i = 100; i < count; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
-    EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) ASSERT_FALSE(registered.tryEmplace(keyOf(i)).second) << i;
-    EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+  const std::array<void (RegisteredObjects::*)(std::size_t), 2> reservations{&RegisteredObjects::reserve,
+                                                                             &RegisteredObjects::reserveAhead};
+  for (const auto reserve : reservations) {
+    for (const int count : {3000, 200000}) {
+      SCOPED_TRACE(::testing::Message() << count << (reserve == &RegisteredObjects::reserve ? " now" : " ahead"));
+      RegisteredObjects registered;
+      (registered.*reserve)(0);
+      for (int i = 0; i < 100; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
+      (registered.*reserve)(50);  // smaller than it is: nothing changes
+      (registered.*reserve)(static_cast<std::size_t>(count));
+      for (int i = 100; i < count; ++i) ASSERT_TRUE(registered.tryEmplace(keyOf(i)).second) << i;
+      EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) ASSERT_FALSE(registered.tryEmplace(keyOf(i)).second) << i;
+      EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+    }
   }
 }
 

@@ -19,6 +19,8 @@ TEST(NumberParsing, WholeTokenDoubles) {
       {"1e-05", 1e-05},   {"2.5E+3", 2500.0}, {"1e-400", 0.0},  {"", std::nullopt}, {" 1", std::nullopt},
       {"1 ", std::nullopt}, {"1,5", std::nullopt}, {"1e", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
       {".", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"0x10", std::nullopt}, {"1e400", std::nullopt},
+      {"-.5", -0.5},      {"-", std::nullopt}, {"+", std::nullopt}, {"-inf", std::nullopt}, {"infinity", std::nullopt},
+      {"1.5e+", std::nullopt}, {"-1e400", std::nullopt}, {"1e5x", std::nullopt},
   };
   for (const Case& c : cases) {
     Expected<double> parsed = parseDouble(c.text);
