@@ -15,6 +15,7 @@
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/PeptideIonVolumes.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
+#include "stored/quantification/FragmentCoveringPrecursors.h"
 
 namespace tessivane {
 
@@ -92,8 +93,9 @@ PrecursorSelection* MolecularMarker::precursorSelectionWithOptimalFragmentCovera
   const double markerMZ = mzValue().value_or(0.0);
   std::vector<std::pair<PrecursorSelection*, std::int64_t>> candidates;
   if (MarkerFragmentGroup* fragments = markerFragmentGroup()) {
+    FragmentCoveringPrecursors selections(chromatogram);
     for (const std::shared_ptr<MarkerFragment>& fragment : fragments->fragmentList()) {
-      PrecursorSelection* covering = closestPrecursorToCoveringFragment(chromatogram, markerMZ, fragment->mzValue());
+      PrecursorSelection* covering = selections.closestTo(markerMZ, fragment->mzValue());
       if (covering == nullptr) continue;
       auto known = std::ranges::find(candidates, covering, &std::pair<PrecursorSelection*, std::int64_t>::first);
       if (known != candidates.end()) ++known->second;

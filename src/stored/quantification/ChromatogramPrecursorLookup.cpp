@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
+#include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
@@ -39,12 +40,6 @@ PrecursorSelection* closestAmong(const std::vector<PrecursorSelection*>& selecti
     }
   }
   return closest;
-}
-
-bool covers(const FragmentSpectrum& spectrum, double mz) {
-  const std::optional<double> start = spectrum.startX();
-  const std::optional<double> end = spectrum.endX();
-  return start && end && *start <= mz && mz < *end;
 }
 
 // A missing offset is a side of width 0.
@@ -197,11 +192,7 @@ PrecursorSelection* closestPrecursorTo(const Chromatogram& run, double mz) {
 }
 
 PrecursorSelection* closestPrecursorToCoveringFragment(const Chromatogram& run, double mz, double fragmentMZ) {
-  return closestAmong(run.precursorSelections(), mz, [fragmentMZ](const PrecursorSelection& selection) {
-    for (const FragmentSpectrum* spectrum : selection.fragmentSpectra())
-      if (covers(*spectrum, fragmentMZ)) return true;
-    return false;
-  });
+  return FragmentCoveringPrecursors(run).closestTo(mz, fragmentMZ);
 }
 
 PrecursorSelection* precursorSelectionCoveringPreferringLargeFragments(const Chromatogram& run, double mz,

@@ -12,6 +12,7 @@
 #include "stored/ChromatogramNormalization.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
+#include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
@@ -74,6 +75,31 @@ TEST_F(PrecursorLookupTest, CoveringFragmentCountsStartButNotEnd) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(closestPrecursorToCoveringFragment(*run_, 501.0, c.fragmentMZ), c.expected) << c.what;
+}
+
+// One lookup for many fragments reads a selection's spectra only as far as a fragment needs and
+// remembers their spans: a later fragment outside every span read must still find the spectra
+// beyond them, in whichever order the selection lists its spectra.
+TEST_F(PrecursorLookupTest, OneCoveringLookupAnswersEachFragmentAsAFreshOne) {
+  PrecursorSelection* near = newSelection(run_, 500.0);
+  PrecursorSelection* far = newSelection(run_, 520.0);
+  fragmentSpectrumCovering({near}, 100.0, 300.0);
+  fragmentSpectrumCovering({near}, 600.0, 700.0);
+  fragmentSpectrumCovering({near}, 100.0, 300.0);
+  fragmentSpectrumCovering({near}, 800.0, 850.0)->setEndX(std::nullopt);  // no span: covers nothing
+  fragmentSpectrumCovering({far}, 300.0, 900.0);
+  struct Case {
+    double fragmentMZ;
+    PrecursorSelection* expected;
+  };
+  const Case cases[] = {{200.0, near}, {650.0, near}, {400.0, far}, {950.0, nullptr}, {820.0, far},
+                        {100.0, near}, {300.0, far},  {699.0, near}, {700.0, far}};
+  FragmentCoveringPrecursors lookup(*run_);
+  for (const Case& c : cases) {
+    EXPECT_EQ(lookup.closestTo(501.0, c.fragmentMZ), c.expected) << "fragment at " << c.fragmentMZ;
+    EXPECT_EQ(closestPrecursorToCoveringFragment(*run_, 501.0, c.fragmentMZ), c.expected)
+        << "a fresh lookup, fragment at " << c.fragmentMZ;
+  }
 }
 
 TEST_F(PrecursorLookupTest, IsolationWindowHoldsItsLowerEndOnly) {

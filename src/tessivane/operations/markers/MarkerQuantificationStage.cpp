@@ -26,8 +26,8 @@
 #include "stored/SpectrumCaches.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/groups/IonVolume.h"
-#include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "stored/quantification/ChromatogramQuantification.h"
+#include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
@@ -277,6 +277,7 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
   };
   std::vector<IonVolumeGroup*> groups(markers.size(), nullptr);
   std::vector<FragmentToQuantify> fragments;
+  FragmentCoveringPrecursors covering(chromatogram);
   for (std::size_t m = 0; m < markers.size(); ++m) {
     MarkerFragmentGroup* group = markers[m]->markerFragmentGroup();
     if (group == nullptr) continue;
@@ -291,7 +292,7 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
     for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
       const double time = fragment->correlationBasedTimeIn(&chromatogram).value_or(0.0);
       if (time == 0.0) continue;
-      PrecursorSelection* selection = closestPrecursorToCoveringFragment(chromatogram, mz, fragment->mzValue());
+      PrecursorSelection* selection = covering.closestTo(mz, fragment->mzValue());
       if (selection == nullptr) continue;
       fragments.push_back({m, fragment.get(), selection, {fragment->mzValue(), time}});
     }
