@@ -470,8 +470,9 @@ TEST_F(FragmentQuantificationTest, IonsQuantifiedTogetherAreQuantifiedAsAlone) {
       EXPECT_EQ(together[i].integrationRange, alone.integrationRange);
       EXPECT_EQ(together[i].quantityDeterminationRange, alone.quantityDeterminationRange);
       EXPECT_EQ(together[i].precursorChromatogramData.has_value(), alone.precursorChromatogramData.has_value());
-      if (alone.precursorChromatogramData)
+      if (alone.precursorChromatogramData) {
         EXPECT_EQ(together[i].precursorChromatogramData->yValues, alone.precursorChromatogramData->yValues);
+      }
     }
     EXPECT_TRUE(together[0].peakMeasured);
     EXPECT_GT(together[0].quantity, 0.0);
