@@ -19,8 +19,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <shared_mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
