@@ -18,9 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path's folder part and plain file name; no name when the last component is not a plain name.
+// A path's folder part (a view into the path) and plain file name; no name when the last component
+// is not a plain name.
 struct SplitPath {
-  std::string folder;
+  std::string_view folder;
   std::string name;
 };
 
@@ -30,7 +31,7 @@ std::optional<SplitPath> splitPath(std::string_view relativePath) {
   if (slash == std::string_view::npos || slash == 0) return std::nullopt;
   std::string name(relativePath.substr(slash + 1));
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return std::nullopt;
-  return SplitPath{std::string(relativePath.substr(0, slash)), std::move(name)};
+  return SplitPath{relativePath.substr(0, slash), std::move(name)};
 }
 
 Expected<std::optional<Data>> noPointsWhenAbsent(Expected<Data> bytes) {
@@ -87,10 +88,16 @@ Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::ofProcess() {
   return std::make_unique<RunSpectrumFiles>(*library);
 }
 
-std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(const std::string& relativeFolder) const {
-  std::lock_guard lock(mutex_);
-  std::shared_ptr<const OpenFolder>& folder = folders_[relativeFolder];
-  if (folder == nullptr) folder = std::make_shared<const OpenFolder>(library_, relativeFolder);
+// Every file of a run looks its folder up: the workers sharing this object find it under a shared
+// lock, and only the first to meet a folder opens it.
+std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(std::string_view relativeFolder) const {
+  {
+    std::shared_lock lock(mutex_);
+    if (const auto found = folders_.find(relativeFolder); found != folders_.end()) return found->second;
+  }
+  std::unique_lock lock(mutex_);
+  std::shared_ptr<const OpenFolder>& folder = folders_.try_emplace(std::string(relativeFolder)).first->second;
+  if (folder == nullptr) folder = std::make_shared<const OpenFolder>(library_, std::string(relativeFolder));
   return folder;
 }
 

@@ -19,14 +19,14 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/store/StringKeyedMap.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
@@ -55,15 +55,15 @@ public:
 private:
   class OpenFolder;
 
-  std::shared_ptr<const OpenFolder> folderOf(const std::string& relativeFolder) const;
+  std::shared_ptr<const OpenFolder> folderOf(std::string_view relativeFolder) const;
   std::optional<StoredPointsCache::FileIdentity> identityOf(std::string_view relativePath) const;
   Expected<std::optional<Data>> readFromDisk(std::string_view relativePath) const;
   Expected<std::optional<Data>> readConfinedAlone(std::string_view relativePath) const;
 
   const DataLibrary& library_;
   const std::string libraryFolder_;  // names the library's files in StoredPointsCache
-  mutable std::mutex mutex_;
-  mutable std::unordered_map<std::string, std::shared_ptr<const OpenFolder>> folders_;
+  mutable std::shared_mutex mutex_;
+  mutable StringKeyedMap<std::shared_ptr<const OpenFolder>> folders_;
 };
 
 }  // namespace tessivane

@@ -175,6 +175,13 @@ double ySumOf(std::span<const XYPoint> points) {
   return sum;
 }
 
+// ySumOf(partBetweenXAndX(p, lo, hi, u)), the part summed where it lies instead of copied.
+double ySumOfPartBetweenXAndX(std::span<const XYPoint> p, double lo, double hi, double u) {
+  const StoredPart part = partIndexesBetween(p, lo, hi, u);
+  if (part.interpolated) return ySumOf(std::span(&*part.interpolated, 1));
+  return ySumOf(p.subspan(part.points.location, part.points.length));
+}
+
 }  // namespace
 
 std::vector<XYPoint> dataArrayBetweenXAndX(const SpectrumSingle& spectrum, double a, double b,
@@ -292,10 +299,12 @@ std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source,
     return sums;
   }
   std::vector<RangeCover> covers(bounds.size());
+  std::vector<double> uncertainties(bounds.size());  // at each bound's upper end, asked once
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     const double lo = std::min(bounds[i].low, bounds[i].high);
     const double hi = std::max(bounds[i].low, bounds[i].high);
-    covers[i] = rangeCover(*source.startX, *source.endX, lo, hi, source.uncertaintyAt(hi));
+    uncertainties[i] = source.uncertaintyAt(hi);
+    covers[i] = rangeCover(*source.startX, *source.endX, lo, hi, uncertainties[i]);
   }
   // One range to read costs less from its part of the file.
   if (std::count_if(covers.begin(), covers.end(), [](RangeCover cover) { return cover != RangeCover::none; }) <= 1) {
@@ -308,7 +317,7 @@ std::vector<double> ySumsOfStoredPointsBetween(const StoredPointsSource& source,
     const double lo = std::min(bounds[i].low, bounds[i].high);
     const double hi = std::max(bounds[i].low, bounds[i].high);
     if (covers[i] == RangeCover::all) sums[i] = ySumOf(points);
-    else if (covers[i] == RangeCover::part) sums[i] = ySumOf(partBetweenXAndX(points, lo, hi, source.uncertaintyAt(hi)));
+    else if (covers[i] == RangeCover::part) sums[i] = ySumOfPartBetweenXAndX(points, lo, hi, uncertainties[i]);
   }
   return sums;
 }
