@@ -76,6 +76,26 @@ GridXTableCache& cache() {
   return shared;
 }
 
+// The table a thread used last: the decodes of one thread mostly ask the same axis and span, so
+// they find it without the shared cache's lock. Held weakly: the shared cache alone decides which
+// tables live.
+struct LastTable {
+  AxisKey key;
+  std::weak_ptr<const GridXTable> table;
+};
+
+LastTable& lastTableOfThread() {
+  static thread_local LastTable lastTable;
+  return lastTable;
+}
+
+std::shared_ptr<const GridXTable> lastTableCovering(const AxisKey& key, std::uint64_t first, std::uint64_t last) {
+  const LastTable& lastTable = lastTableOfThread();
+  if (!(lastTable.key == key)) return nullptr;
+  std::shared_ptr<const GridXTable> table = lastTable.table.lock();
+  return table != nullptr && table->covers(first) && table->covers(last) ? table : nullptr;
+}
+
 }  // namespace
 
 GridXTable::GridXTable(XForIndexFunction xForIndex, const XAxisCoefficients& coefficients, std::uint64_t first,
@@ -90,9 +110,13 @@ std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xF
                                                             std::uint64_t first, std::uint64_t last) {
   if (xForIndex == nullptr || first > last || last > largestIndex || last - first >= largestSpan) return nullptr;
   const AxisKey key = keyOf(xForIndex, coefficients);
+  if (std::shared_ptr<const GridXTable> found = lastTableCovering(key, first, last)) return found;
   std::uint64_t wantedFirst = first;
   std::uint64_t wantedLast = last;
-  if (std::shared_ptr<const GridXTable> found = cache().find(key, first, last, wantedFirst, wantedLast)) return found;
+  if (std::shared_ptr<const GridXTable> found = cache().find(key, first, last, wantedFirst, wantedLast)) {
+    lastTableOfThread() = LastTable{key, found};
+    return found;
+  }
   const std::uint64_t margin = std::max(smallestMargin, (wantedLast - wantedFirst) / 4);
   wantedFirst = wantedFirst > margin ? wantedFirst - margin : 0;
   wantedLast = largestIndex - wantedLast > margin ? wantedLast + margin : largestIndex;
@@ -103,6 +127,7 @@ std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xF
   }
   auto table = std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast);
   cache().keep(key, table);
+  lastTableOfThread() = LastTable{key, table};
   return table;
 }
 

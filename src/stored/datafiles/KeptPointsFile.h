@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "numerics/XYPoint.h"
@@ -24,6 +23,9 @@ class SpectrumModel;
 class KeptPointsFile {
 public:
   explicit KeptPointsFile(Data bytes) : bytes_(std::move(bytes)) {}
+  ~KeptPointsFile();
+  KeptPointsFile(const KeptPointsFile&) = delete;
+  KeptPointsFile& operator=(const KeptPointsFile&) = delete;
 
   const Data& bytes() const { return bytes_; }
 
@@ -36,11 +38,12 @@ public:
   std::size_t largestFootprint() const;
 
 private:
-  std::shared_ptr<const DataPointsCheckpoints> checkpointsFor(float threshold) const;
+  const DataPointsCheckpoints* checkpointsFor(float threshold) const;
 
   const Data bytes_;
   mutable std::atomic<std::uint32_t> windowReads_{0};
-  mutable std::atomic<std::shared_ptr<const DataPointsCheckpoints>> checkpoints_;
+  // Set once and owned by this object: every worker reads it with a plain load.
+  mutable std::atomic<const DataPointsCheckpoints*> checkpoints_{nullptr};
 };
 
 }  // namespace tessivane

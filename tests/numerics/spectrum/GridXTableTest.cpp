@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <memory>
+#include <thread>
 
 #include "numerics/spectrum/GridXTable.h"
 
@@ -45,6 +47,29 @@ TEST(GridXTable, KeepsAxesApart) {
   expectSameAsFunction(*shifted, xForIndex_generic, other, 0, 100);
   expectSameAsFunction(*linear, xForIndex_linear, genericAxis, 0, 100);
   EXPECT_NE(generic->x(50), shifted->x(50));
+}
+
+// A thread finds the table it used last without the shared cache, but only the shared cache keeps
+// tables: one it lets go is freed once its users let go.
+TEST(GridXTable, KeepsNoTableTheSharedCacheLetGo) {
+  const XAxisCoefficients first{1.0, 2.0e5, 0.5};
+  std::weak_ptr<const GridXTable> let;
+  {
+    const auto table = GridXTable::tableCovering(xForIndex_generic, first, 0, 100);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(GridXTable::tableCovering(xForIndex_generic, first, 10, 90), table);
+    let = table;
+  }
+  // Another thread fills the shared cache, while this thread's last table is still the first.
+  std::thread([] {
+    for (int axis = 0; axis < 16; ++axis)
+      EXPECT_NE(GridXTable::tableCovering(xForIndex_generic, XAxisCoefficients{2.0 + axis, 1.0e5, 0.5}, 0, 100),
+                nullptr);
+  }).join();
+  EXPECT_TRUE(let.expired());
+  const auto again = GridXTable::tableCovering(xForIndex_generic, first, 0, 100);
+  ASSERT_NE(again, nullptr);
+  expectSameAsFunction(*again, xForIndex_generic, first, 0, 100);
 }
 
 TEST(GridXTable, LeavesSpansItCannotHoldToTheCaller) {
