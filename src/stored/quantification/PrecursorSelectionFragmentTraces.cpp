@@ -56,6 +56,22 @@ constexpr std::size_t largestUnbatchedWindow = 2000;
 // The fragment spectra held at a time while a long window is read.
 constexpr std::size_t batchSize = 1000;
 
+// The fragment spectra of ids that one fetch finds, loaded in context, by their IDs.
+Expected<std::unordered_map<ManagedObjectID, FragmentSpectrum*>> fetchFragmentSpectraByID(
+    ManagedObjectContext& context, std::span<const ManagedObjectID> ids) {
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
+                          .value_or(Predicate::falsePredicate());
+  request.returnsObjectsAsFaults = false;
+  Expected<ObjectList> objects = context.executeFetchRequest(request);
+  if (!objects) return unexpected(objects.error());
+  std::unordered_map<ManagedObjectID, FragmentSpectrum*> byID;
+  for (ManagedObject* object : *objects)
+    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) byID.emplace(spectrum->objectID(), spectrum);
+  return byID;
+}
+
 // The fragment spectra of ids loaded in context by ascending start time (ids taken in their
 // order where times are equal); an error when the fetch fails or finds fewer. Spectra the context
 // holds loaded already are not fetched again: the windows of neighbouring ions overlap.
@@ -71,18 +87,11 @@ Expected<std::vector<FragmentSpectrum*>> fetchFragmentSpectra(ManagedObjectConte
       missing.push_back(ids[i]);
   }
   if (!missing.empty()) {
-    FetchRequest request;
-    request.entityName = "FragmentSpectrum";
-    request.predicate = Predicate::withFormat("SELF IN %@", {missing}).value_or(Predicate::falsePredicate());
-    request.returnsObjectsAsFaults = false;
-    Expected<ObjectList> objects = context.executeFetchRequest(request);
-    if (!objects) return unexpected(objects.error());
-    std::unordered_map<ManagedObjectID, FragmentSpectrum*> fetched;
-    for (ManagedObject* object : *objects)
-      if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) fetched.emplace(spectrum->objectID(), spectrum);
+    Expected<std::unordered_map<ManagedObjectID, FragmentSpectrum*>> fetched = fetchFragmentSpectraByID(context, missing);
+    if (!fetched) return unexpected(fetched.error());
     for (std::size_t i = 0; i < ids.size(); ++i)
       if (spectra[i] == nullptr)
-        if (auto found = fetched.find(ids[i]); found != fetched.end()) spectra[i] = found->second;
+        if (auto found = fetched->find(ids[i]); found != fetched->end()) spectra[i] = found->second;
   }
   const std::size_t absent = static_cast<std::size_t>(std::count(spectra.begin(), spectra.end(), nullptr));
   if (absent != 0)
@@ -174,19 +183,11 @@ std::vector<FragmentSpectrum*> fragmentSpectraOfWindows(PrecursorSelection& sele
     }
   std::vector<FragmentSpectrum*> spectra(end, nullptr);
   if (first >= end) return spectra;
-  const std::span<const ManagedObjectID> ids(index.spectrumIDs.data() + first, end - first);
-  FetchRequest request;
-  request.entityName = "FragmentSpectrum";
-  request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(ids.begin(), ids.end())})
-                          .value_or(Predicate::falsePredicate());
-  request.returnsObjectsAsFaults = false;
-  Expected<ObjectList> objects = selection.managedObjectContext()->executeFetchRequest(request);
-  if (!objects) return spectra;
-  std::unordered_map<ManagedObjectID, FragmentSpectrum*> byID;
-  for (ManagedObject* object : *objects)
-    if (auto* spectrum = dynamic_cast<FragmentSpectrum*>(object)) byID.emplace(spectrum->objectID(), spectrum);
+  Expected<std::unordered_map<ManagedObjectID, FragmentSpectrum*>> byID = fetchFragmentSpectraByID(
+      *selection.managedObjectContext(), std::span(index.spectrumIDs.data() + first, end - first));
+  if (!byID) return spectra;
   for (std::size_t position = first; position < end; ++position)
-    if (auto found = byID.find(index.spectrumIDs[position]); found != byID.end()) spectra[position] = found->second;
+    if (auto found = byID->find(index.spectrumIDs[position]); found != byID->end()) spectra[position] = found->second;
   return spectra;
 }
 
