@@ -126,10 +126,33 @@ std::int64_t minorPageFaults() {
   return usage.ru_minflt;
 }
 
+// The processor time of all the process's threads (helpers preparing memory included), in user
+// space and in the system, which on a loaded machine tells more than the real time.
+struct ProcessorTime {
+  std::chrono::microseconds user{};
+  std::chrono::microseconds system{};
+
+  static ProcessorTime now() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto micros = [](const timeval& time) {
+      return std::chrono::microseconds(std::int64_t{time.tv_sec} * 1000000 + time.tv_usec);
+    };
+    return {micros(usage.ru_utime), micros(usage.ru_stime)};
+  }
+  ProcessorTime operator-(const ProcessorTime& earlier) const { return {user - earlier.user, system - earlier.system}; }
+  ProcessorTime& operator+=(const ProcessorTime& more) {
+    user += more.user;
+    system += more.system;
+    return *this;
+  }
+};
+
 // Each iteration reads into a fresh store, so the save inserts every object again. The counters
 // split each read at the start of the save (the context's willSave notification): parse_ms is the
 // parse with the readers and the inserts, save_ms the save of the context; page_faults counts the
-// process's minor page faults per read, parse_page_faults those before the save.
+// process's minor page faults per read, parse_page_faults those before the save; parse_user_ms and
+// parse_system_ms are the processor time of the parse (ProcessorTime).
 void BM_XMLImporter(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   ImportBenchDocument& document = importBenchDocument();
@@ -138,6 +161,7 @@ void BM_XMLImporter(benchmark::State& state) {
   Clock::duration saving{};
   std::int64_t pageFaults = 0;
   std::int64_t parsePageFaults = 0;
+  ProcessorTime parseProcessorTime;
   for (auto _ : state) {
     state.PauseTiming();
     auto container = std::make_unique<PersistentContainer>("ImportBench", document.model);
@@ -148,18 +172,22 @@ void BM_XMLImporter(benchmark::State& state) {
     XMLImporter importer(document.file, *context, {{"Sample", "Importing a Sample"}}, {});
     Clock::time_point saveStart;
     std::int64_t faultsAtSave = 0;
+    ProcessorTime processorTimeAtSave;
     Subscription saveBegins = NotificationCenter::defaultCenter().addObserver(
         std::string(ManagedObjectContext::willSaveNotification), context.get(), [&](const Notification&) {
           saveStart = Clock::now();
           faultsAtSave = minorPageFaults();
+          processorTimeAtSave = ProcessorTime::now();
         });
     state.ResumeTiming();
     const std::int64_t faultsBefore = minorPageFaults();
+    const ProcessorTime processorTimeBefore = ProcessorTime::now();
     const Clock::time_point start = Clock::now();
     if (Expected<void> parsed = importer.parse(); !parsed) fatalError(parsed.error().description());
     const Clock::time_point end = Clock::now();
     pageFaults += minorPageFaults() - faultsBefore;
     parsePageFaults += faultsAtSave - faultsBefore;
+    parseProcessorTime += processorTimeAtSave - processorTimeBefore;
     state.PauseTiming();
     parsing += saveStart - start;
     saving += end - saveStart;
@@ -172,6 +200,8 @@ void BM_XMLImporter(benchmark::State& state) {
     return benchmark::Counter(std::chrono::duration<double, std::milli>(total).count(), benchmark::Counter::kAvgIterations);
   };
   state.counters["parse_ms"] = perIteration(parsing);
+  state.counters["parse_user_ms"] = perIteration(parseProcessorTime.user);
+  state.counters["parse_system_ms"] = perIteration(parseProcessorTime.system);
   state.counters["save_ms"] = perIteration(saving);
   state.counters["page_faults"] = benchmark::Counter(static_cast<double>(pageFaults), benchmark::Counter::kAvgIterations);
   state.counters["parse_page_faults"] =
