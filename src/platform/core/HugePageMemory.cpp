@@ -29,7 +29,7 @@ std::size_t roundUpToHugePages(std::size_t size) {
 }
 
 // size bytes (a multiple of hugePageBytes) at a huge page boundary, or nullptr.
-void* mapHugePageAligned(std::size_t size) {
+void* mapHugePageAligned(std::size_t size, MappedPages pages) {
   void* mapped = ::mmap(nullptr, size + hugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   auto* start = static_cast<std::byte*>(mapped);
@@ -39,7 +39,8 @@ void* mapHugePageAligned(std::size_t size) {
   std::byte* end = start + size + hugePageBytes;
   if (end > aligned + size) ::munmap(aligned + size, static_cast<std::size_t>(end - (aligned + size)));
 #ifdef MADV_HUGEPAGE
-  (void)::madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
+  if (pages == MappedPages::huge)
+    (void)::madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
 #endif
   return aligned;
 }
@@ -50,10 +51,10 @@ std::size_t hugePageMemoryBytes(std::size_t size) {
   return isMapped(size) ? roundUpToHugePages(size) : size;
 }
 
-void* allocateHugePageMemory(std::size_t size) {
+void* allocateHugePageMemory(std::size_t size, MappedPages pages) {
   if (!isMapped(size)) return ::operator new(size);
   if (size > static_cast<std::size_t>(-1) - 2 * hugePageBytes) throw std::bad_alloc();
-  void* memory = mapHugePageAligned(roundUpToHugePages(size));
+  void* memory = mapHugePageAligned(roundUpToHugePages(size), pages);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }

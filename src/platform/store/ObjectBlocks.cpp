@@ -12,7 +12,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::size_t firstObjectBlockBytes = std::size_t{64} << 10;
-constexpr std::size_t largestObjectBlockBytes = std::size_t{32} << 20;
+constexpr std::size_t largestObjectBlockBytes = std::size_t{8} << 20;
 constexpr std::size_t objectPieceAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 // The smallest page size there is: touching one byte in each faults every page in.
 constexpr std::size_t smallestPageBytes = std::size_t{4} << 10;
@@ -78,7 +78,7 @@ void ObjectBlocks::prepareBlockAfterLast() {
 }
 
 ObjectBlocks::Block ObjectBlocks::makeBlock(std::size_t size) {
-  return {allocateHugePageMemory(size), hugePageMemoryBytes(size)};
+  return {allocateHugePageMemory(size, MappedPages::small), hugePageMemoryBytes(size)};
 }
 
 void ObjectBlocks::freeBlock(const Block& block) { freeHugePageMemory(block.memory, block.size); }

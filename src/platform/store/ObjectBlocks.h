@@ -3,12 +3,13 @@
 // An import inserts hundreds of thousands of objects into one context. Taken one by one from the
 // heap, they make it grow a page at a time, and the first touch of every page is a page fault,
 // which costs more than making the object. Here the pieces are cut in order from blocks that grow
-// from 64 KiB to 32 MiB; a block of 2 MiB or more is mapped on its own and asked for transparent
-// huge pages, so its objects cost a fault per 2 MiB at most. For a context told that many objects
+// from 64 KiB to 8 MiB; a block of 2 MiB or more is mapped on its own, in small pages: the objects
+// are written in order and read mostly near each other, and a fresh huge page costs far more than
+// its small pages (HugePageMemory.h). For a context told that many objects
 // are coming (prepareBlocksAhead), once the blocks reach 2 MiB the next block is taken and its pages
 // touched on a helper thread while the current one fills: the first touch of fresh memory (the
 // system clears every page) then costs the inserting thread nothing, and an import that ends leaves
-// at most one such block unused. Other contexts (the workers of an operation, reset again and
+// at most one such block (8 MiB) unused. Other contexts (the workers of an operation, reset again and
 // again) keep no block they may never need. Pieces are never given back one by
 // one: all the memory goes back at once, when the context's objects are gone (its end), or is
 // handed out again after its reset; an object's memory is thus not reused while it lives.

@@ -1,5 +1,6 @@
-// HugePageMemory: pieces of every size are aligned and writable to their end, large ones hold whole
-// huge pages when they are mapped, and a container on the allocator keeps its elements through growth.
+// HugePageMemory: pieces of every size, in huge or small pages, are aligned and writable to their
+// end, large ones hold whole huge pages when they are mapped, and a container on the allocator keeps
+// its elements through growth.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,27 +13,29 @@ namespace tessivane {
 namespace {
 
 TEST(HugePageMemory, PiecesAreAlignedWritableAndFreed) {
-  for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, hugePageBytes - 1, hugePageBytes, hugePageBytes + 1,
-                                 5 * hugePageBytes + 12345}) {
-    SCOPED_TRACE(size);
-    const std::size_t held = hugePageMemoryBytes(size);
-    EXPECT_GE(held, size);
-    // Mapped: whole huge pages. From the heap (small pieces, sanitizer builds): just the size.
-    if (held != size) {
-      EXPECT_EQ(held % hugePageBytes, 0u);
+  for (const MappedPages pages : {MappedPages::huge, MappedPages::small}) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, hugePageBytes - 1, hugePageBytes,
+                                   hugePageBytes + 1, 5 * hugePageBytes + 12345}) {
+      SCOPED_TRACE(::testing::Message() << size << (pages == MappedPages::huge ? " in huge pages" : " in small pages"));
+      const std::size_t held = hugePageMemoryBytes(size);
+      EXPECT_GE(held, size);
+      // Mapped: whole huge pages. From the heap (small pieces, sanitizer builds): just the size.
+      if (held != size) {
+        EXPECT_EQ(held % hugePageBytes, 0u);
+      }
+      if (size < hugePageBytes) {
+        EXPECT_EQ(held, size);
+      }
+      auto* piece = static_cast<unsigned char*>(allocateHugePageMemory(size, pages));
+      ASSERT_NE(piece, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+      if (held != size) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % hugePageBytes, 0u);
+      }
+      std::memset(piece, 0xA5, held);
+      EXPECT_EQ(piece[held - 1], 0xA5);
+      freeHugePageMemory(piece, size);
     }
-    if (size < hugePageBytes) {
-      EXPECT_EQ(held, size);
-    }
-    auto* piece = static_cast<unsigned char*>(allocateHugePageMemory(size));
-    ASSERT_NE(piece, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
-    if (held != size) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece) % hugePageBytes, 0u);
-    }
-    std::memset(piece, 0xA5, held);
-    EXPECT_EQ(piece[held - 1], 0xA5);
-    freeHugePageMemory(piece, size);
   }
   freeHugePageMemory(nullptr, hugePageBytes);  // nothing to free
 }
