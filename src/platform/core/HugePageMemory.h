@@ -31,24 +31,28 @@ void* allocateHugePageMemory(std::size_t size, MappedPages pages = MappedPages::
 // Frees a piece allocateHugePageMemory(size) gave, with the same size.
 void freeHugePageMemory(void* memory, std::size_t size) noexcept;
 
-// For a container whose storage is one large table read at random places.
-template <typename T>
+// For a container whose storage is one large table, mapped in the pages asked for.
+template <typename T, MappedPages pages = MappedPages::huge>
 class HugePageAllocator {
 public:
   using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = HugePageAllocator<U, pages>;
+  };
 
   HugePageAllocator() noexcept = default;
   template <typename U>
-  HugePageAllocator(const HugePageAllocator<U>&) noexcept {}
+  HugePageAllocator(const HugePageAllocator<U, pages>&) noexcept {}
 
   T* allocate(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(allocateHugePageMemory(count * sizeof(T)));
+    return static_cast<T*>(allocateHugePageMemory(count * sizeof(T), pages));
   }
   void deallocate(T* memory, std::size_t count) noexcept { freeHugePageMemory(memory, count * sizeof(T)); }
 
   template <typename U>
-  friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U>&) noexcept {
+  friend bool operator==(const HugePageAllocator&, const HugePageAllocator<U, pages>&) noexcept {
     return true;
   }
 };

@@ -5,10 +5,12 @@
 // map's) costs an allocation and a first touch of fresh memory each; here the entries lie in one
 // table, probed in order from the key's hash, and a removal moves the entries behind it back so
 // that no probe sequence is broken. Growing moves the entries into a table twice as large.
-// Each entry made is a miss of the caches and, in small pages, of the address translations too: a
-// large table lies in huge pages, and the entry of the next key of the same entity is fetched ahead.
-// A table made ahead (reserveAhead) is made on a helper thread: the system clears each of its pages
-// at the first touch, which for the table of a large import costs more than moving the entries.
+// Each entry made is a miss of the caches and of the address translations: the entry of the next key
+// of the same entity is fetched ahead. A large table is mapped on its own, in small pages: the table
+// of an import is fresh memory, whose huge pages cost far more to clear than the translations they
+// save (HugePageMemory.h). A table made ahead (reserveAhead) is made on a helper thread: the system
+// clears each of its pages at the first touch, which for the table of a large import costs more
+// than moving the entries.
 // Used on the owning context's queue only.
 #pragma once
 
@@ -107,7 +109,7 @@ private:
   std::size_t slotOf(const Key& key) const;
   void prefetchSlotOf(const Key& key) const;
   std::size_t next(std::size_t slot) const { return (slot + 1) & (entries_.size() - 1); }
-  using Table = std::vector<Entry, HugePageAllocator<Entry>>;
+  using Table = std::vector<Entry, HugePageAllocator<Entry, MappedPages::small>>;
 
   void grow();
   // The size of the smallest table that holds count entries, and no smaller than the current one.
@@ -124,7 +126,7 @@ private:
   static constexpr std::size_t smallestTable = 16;
   void eraseAt(std::size_t slot);
 
-  // A power of two long, or empty. Read at random places: in huge pages once it is large.
+  // A power of two long, or empty. Read at random places.
   Table entries_;
   std::size_t size_ = 0;
   std::future<Table> preparedTable_;  // declared last: a table still being made is awaited first

@@ -40,14 +40,20 @@ TEST(HugePageMemory, PiecesAreAlignedWritableAndFreed) {
   freeHugePageMemory(nullptr, hugePageBytes);  // nothing to free
 }
 
-TEST(HugePageMemory, VectorOnTheAllocatorKeepsItsElementsThroughGrowth) {
-  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> values;
+template <MappedPages pages>
+void expectVectorKeepsItsElementsThroughGrowth() {
+  std::vector<std::uint64_t, HugePageAllocator<std::uint64_t, pages>> values;
   constexpr std::uint64_t count = 3 * hugePageBytes / sizeof(std::uint64_t);  // from the heap into mapped pieces
   for (std::uint64_t i = 0; i < count; ++i) values.push_back(i * 7);
   for (std::uint64_t i = 0; i < count; ++i) ASSERT_EQ(values[i], i * 7) << i;
   values.clear();
   values.shrink_to_fit();
   EXPECT_EQ(values.capacity(), 0u);
+}
+
+TEST(HugePageMemory, VectorOnTheAllocatorKeepsItsElementsThroughGrowth) {
+  expectVectorKeepsItsElementsThroughGrowth<MappedPages::huge>();
+  expectVectorKeepsItsElementsThroughGrowth<MappedPages::small>();
 }
 
 }  // namespace
