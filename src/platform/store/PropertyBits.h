@@ -2,18 +2,31 @@
 // relationships), for the properties changed since it was loaded or saved.
 //
 // The first 128 bits are held in the object itself, so marking a change allocates nothing for any
-// ordinary entity; bits past them live in words allocated on first use.
+// ordinary entity; bits past them live in words allocated on first use, held apart so that every
+// object stays small.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessivane {
 
 class PropertyBits {
 public:
+  PropertyBits() = default;
+  PropertyBits(const PropertyBits& other)
+      : inline_(other.inline_),
+        overflow_(other.overflow_ ? std::make_unique<std::vector<std::uint64_t>>(*other.overflow_) : nullptr) {}
+  PropertyBits& operator=(const PropertyBits& other) {
+    if (this != &other) *this = PropertyBits(other);
+    return *this;
+  }
+  PropertyBits(PropertyBits&&) noexcept = default;
+  PropertyBits& operator=(PropertyBits&&) noexcept = default;
+
   void set(std::size_t bit) { word(bit) |= mask(bit); }
   void reset(std::size_t bit) {
     if (test(bit)) word(bit) &= ~mask(bit);
@@ -25,7 +38,7 @@ public:
   bool any() const;
   void clear() {
     inline_ = {};
-    overflow_.clear();
+    overflow_.reset();
   }
 
 private:
@@ -39,7 +52,7 @@ private:
   const std::uint64_t* heldWord(std::size_t bit) const;
 
   std::array<std::uint64_t, inlineWords> inline_{};
-  std::vector<std::uint64_t> overflow_;  // words past the inline ones
+  std::unique_ptr<std::vector<std::uint64_t>> overflow_;  // words past the inline ones, once there are any
 };
 
 }  // namespace tessivane

@@ -1,14 +1,19 @@
 // RelationshipSlots - the relationship slots of one stored object.
 #include "platform/store/RelationshipSlots.h"
 
+#include <fmt/format.h>
+
+#include "platform/core/Fatal.h"
+
 namespace tessivane {
 
 void RelationshipSlots::makeEmpty(std::size_t count) {
   clear();
   if (count == 0) return;
-  if (room_ != nullptr && count == roomSize_) {
-    std::uninitialized_value_construct_n(room_, count);
-    slots_ = room_;
+  if (hasRoom()) {
+    if (count != roomSize_)
+      fatalError(fmt::format("{} relationship slots asked of an object with room for {}", count, roomSize_));
+    std::uninitialized_value_construct_n(slots_, count);
   } else {
     slots_ = new RelationshipSlot[count];
   }
@@ -16,12 +21,13 @@ void RelationshipSlots::makeEmpty(std::size_t count) {
 }
 
 void RelationshipSlots::clear() {
-  if (slots_ == nullptr) return;
-  if (slots_ == room_)
+  if (size_ == 0) return;
+  if (hasRoom()) {
     std::destroy_n(slots_, size_);
-  else
+  } else {
     delete[] slots_;
-  slots_ = nullptr;
+    slots_ = nullptr;
+  }
   size_ = 0;
 }
 

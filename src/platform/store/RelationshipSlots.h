@@ -2,8 +2,8 @@
 // (a fault).
 //
 // An object made with room for its slots (an inserted object: ManagedObject::make) keeps them in
-// that room, inside its own block of memory, so inserting allocates once per object. Any other
-// object takes an array of its own each time it is loaded.
+// that room, inside its own block of memory, so inserting allocates once per object; it holds as
+// many slots as its room. Any other object takes an array of its own each time it is loaded.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,8 @@ public:
   RelationshipSlots() = default;
   // Slots kept in room (raw memory for count slots, living longer than this), none held yet.
   RelationshipSlots(void* room, std::size_t count)
-      : room_(static_cast<RelationshipSlot*>(room)), roomSize_(room != nullptr ? static_cast<std::uint32_t>(count) : 0) {}
+      : slots_(count > 0 ? static_cast<RelationshipSlot*>(room) : nullptr),
+        roomSize_(room != nullptr ? static_cast<std::uint32_t>(count) : 0) {}
   ~RelationshipSlots() { clear(); }
   RelationshipSlots(const RelationshipSlots&) = delete;
   RelationshipSlots& operator=(const RelationshipSlots&) = delete;
@@ -49,10 +50,11 @@ public:
   void clear();
 
 private:
-  RelationshipSlot* slots_ = nullptr;  // room_ or an array of its own
-  RelationshipSlot* room_ = nullptr;
+  bool hasRoom() const { return roomSize_ > 0; }
+
+  RelationshipSlot* slots_ = nullptr;  // the room (for good), or an array of its own
   std::uint32_t size_ = 0;
-  std::uint32_t roomSize_ = 0;
+  std::uint32_t roomSize_ = 0;  // 0: no room
 };
 
 }  // namespace tessivane
