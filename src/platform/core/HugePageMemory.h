@@ -1,13 +1,13 @@
 // HugePageMemory - memory for the large tables and blocks that a process reads at random places.
 //
 // Memory that is touched all over, one entry here and one there (a hash table of a million
-// entries, the objects of an import), spends more on its address translations than on its cache
-// misses when it lies in small pages: each entry read is then a miss of the translation cache as
-// well. A piece of hugePageBytes or more is therefore mapped on its own at a huge page boundary,
-// its size rounded up to whole huge pages, and asked for transparent huge pages unless its user
-// knows they do not pay (MappedPages; a hint: without it the pages stay small). Mapped on its own,
-// a piece goes back to the system when it is freed. Smaller pieces come from the heap, and so does every piece in a
-// sanitizer build, so that a pointer kept past its free is still caught there.
+// entries), spends more on its address translations than on its cache misses when it lies in small
+// pages: each entry read is then a miss of the translation cache as well. A piece of hugePageBytes
+// or more is therefore mapped on its own at a huge page boundary, its size rounded up to whole huge
+// pages, and asked for transparent huge pages unless its user knows they do not pay (MappedPages; a
+// hint: without it the pages stay small). Mapped on its own, a piece goes back to the system when
+// it is freed. Smaller pieces come from the heap, and so does every piece in a sanitizer build, so
+// that a pointer kept past its free is still caught there.
 #pragma once
 
 #include <cstddef>

@@ -4,15 +4,15 @@
 // heap, they make it grow a page at a time, and the first touch of every page is a page fault,
 // which costs more than making the object. Here the pieces are cut in order from blocks that grow
 // from 64 KiB to 8 MiB; a block of 2 MiB or more is mapped on its own, in small pages: the objects
-// are written in order and read mostly near each other, and a fresh huge page costs far more than
-// its small pages (HugePageMemory.h). For a context told that many objects
-// are coming (prepareBlocksAhead), once the blocks reach 2 MiB the next block is taken and its pages
-// touched on a helper thread while the current one fills: the first touch of fresh memory (the
-// system clears every page) then costs the inserting thread nothing, and an import that ends leaves
-// at most one such block (8 MiB) unused. Other contexts (the workers of an operation, reset again and
-// again) keep no block they may never need. Pieces are never given back one by
-// one: all the memory goes back at once, when the context's objects are gone (its end), or is
-// handed out again after its reset; an object's memory is thus not reused while it lives.
+// are written in order and read mostly near each other, and a fresh huge page costs far more to
+// clear than its small pages (HugePageMemory.h). For a context told that many objects are coming
+// (prepareBlocksAhead), once the blocks reach 2 MiB the next block is taken and its pages touched on
+// a helper thread while the current one fills: the first touch of fresh memory (the system clears
+// every page) then costs the inserting thread nothing, and an import that ends leaves at most one
+// such block (8 MiB) unused. Other contexts (the workers of an operation, reset again and again)
+// keep no block they may never need. Pieces are never given back one by one: all the memory goes
+// back at once, when the context's objects are gone (its end), or is handed out again after its
+// reset; an object's memory is thus not reused while it lives.
 //
 // Sanitizer builds take every block from the heap (HugePageMemory.h), so that a pointer kept past
 // release() is still caught. Used on the owning context's queue only.
