@@ -756,7 +756,7 @@ Expected<void> ManagedObjectContext::validateDeletion(ManagedObject& object) {
 // ---- save
 
 Expected<void> ManagedObjectContext::save() {
-  if (Expected<void> idle = checkNoSaveWriting(); !idle) return idle;
+  if (writingChanges_) return askToSaveAgain(/*throughToStore=*/false);
   if (Expected<void> applied = checkAccessorFailures(); !applied) return applied;
   if (Expected<void> processed = processPendingChanges(); !processed) return processed;
   if (!hasChanges()) return {};
@@ -778,6 +778,7 @@ Expected<void> ManagedObjectContext::save() {
   writingChanges_ = false;
   if (!saved) {
     mergedRows_.clear();
+    saveAgain_ = SaveAgain::no;
     endSaving();
     return saved;
   }
@@ -793,11 +794,11 @@ Expected<void> ManagedObjectContext::save() {
   for (ManagedObject* object : written) object->didSave();
   postDidSave(changes);
   endSaving();
-  return {};
+  return saveAgainIfAsked();
 }
 
 Expected<void> ManagedObjectContext::saveThroughToStore() {
-  if (Expected<void> idle = checkNoSaveWriting(); !idle) return idle;
+  if (writingChanges_) return askToSaveAgain(/*throughToStore=*/true);
   savesThroughToStore_ = true;
   wroteStoreThroughParent_ = false;
   Expected<void> saved = save();
@@ -806,10 +807,22 @@ Expected<void> ManagedObjectContext::saveThroughToStore() {
   return saved;
 }
 
-Expected<void> ManagedObjectContext::checkNoSaveWriting() const {
-  if (!writingChanges_) return {};
-  return unexpected(Error::unsupported(
-      "the context's changes are being saved already; save again once that save has ended"));
+Expected<void> ManagedObjectContext::askToSaveAgain(bool throughToStore) {
+  const SaveAgain asked = throughToStore ? SaveAgain::throughToStore : SaveAgain::toParent;
+  saveAgain_ = std::max(saveAgain_, asked);
+  return {};
+}
+
+// Runs once the outermost save has ended and the changes that children pushed in meanwhile are
+// applied; a failure goes to the caller of the save under way, the one still waiting.
+Expected<void> ManagedObjectContext::saveAgainIfAsked() {
+  const SaveAgain asked = std::exchange(saveAgain_, SaveAgain::no);
+  if (asked == SaveAgain::no) return {};
+  if (savesThroughToStore_) {
+    wroteStoreThroughParent_ = false;
+    return save();
+  }
+  return asked == SaveAgain::throughToStore ? saveThroughToStore() : save();
 }
 
 // A deletion's hooks (files of deleted objects) act only in a context without a parent, so a

@@ -200,8 +200,9 @@ public:
   // parent. Objects that miss a required value fail the save with an error naming object and key;
   // accessor failures fail it with an error naming each (invariant 6), and nothing is written.
   // A save begun while another save of the context writes (from a block of the context's queue
-  // that the writing save's wait serves) is an error and changes nothing: the changes are the
-  // writing save's, and what arrives meanwhile waits for the next save.
+  // that the writing save's wait serves) cannot write at once: it answers success and the save
+  // under way saves again once it has ended, for what arrived meanwhile (through to the store when
+  // either asked that). A failure of that second save goes to the caller of the save under way.
   [[nodiscard]] Expected<void> save();
   // Saves as save() does, except that a child of the root context writes its changes to the store
   // itself, on the root's queue, when it deletes nothing and the root holds none of its changed
@@ -328,8 +329,10 @@ private:
   // members' rows and in join rows, so its own row (and version) stays as it is.
   static bool keepsStoredRow(const ManagedObject& object);
   [[nodiscard]] Expected<void> pushToParent();
-  // An error while a save of this context writes (a save begun from a block served by its wait).
-  [[nodiscard]] Expected<void> checkNoSaveWriting() const;
+  // A save begun from a block that the wait of a writing save serves is left to that save.
+  enum class SaveAgain { no, toParent, throughToStore };
+  [[nodiscard]] Expected<void> askToSaveAgain(bool throughToStore);
+  [[nodiscard]] Expected<void> saveAgainIfAsked();
   [[nodiscard]] Expected<void> writeThroughParent(PersistentStore& store, const ObjectIDChanges& changes);
   // Runs on this (the root) context's queue; answers nothing when child's changes must go into
   // this context instead.
@@ -439,10 +442,11 @@ private:
   // of this save, which would mark them saved without having written them. They wait here for the
   // save to end instead.
   int savingDepth_ = 0;
-  // While the outermost save writes, a block its wait serves must not save again: it would write the
-  // same changes a second time (inserts meeting their own rows in the store) and clear the flags
-  // of the save under way.
+  // While the outermost save writes, a block its wait serves must not save at once: it would write
+  // the same changes a second time (inserts meeting their own rows in the store) and clear the flags
+  // of the save under way. It asks that save to save again once it has ended.
   bool writingChanges_ = false;
+  SaveAgain saveAgain_ = SaveAgain::no;  // asked by a save begun while writingChanges_
   bool savesThroughToStore_ = false;      // the save in progress came from saveThroughToStore
   bool wroteStoreThroughParent_ = false;  // and wrote the store on the root's queue
   std::vector<ObjectChanges> childChangesDuringSave_;

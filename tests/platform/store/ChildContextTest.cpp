@@ -459,6 +459,59 @@ TEST_F(ChildContextTest, SaveThroughToStoreGoesIntoTheParentWhenItCannotWriteDir
   }
 }
 
+// A save begun by a block that the wait of a writing save serves is left to that save, which saves
+// again once it has ended: both answer success, and what a grandchild pushed in meanwhile needs no
+// save of its own.
+TEST_F(ChildContextTest, ASaveBegunWhileTheContextWritesIsMadeRightAfterThatWrite) {
+  for (const bool throughToStore : {false, true}) {
+    SCOPED_TRACE(throughToStore ? "through to the store" : "into the parent");
+    Batch* batchInRoot = observedBatchInRoot();
+    const ManagedObjectID batchID = batchInRoot->objectID();
+    const std::int64_t samplesBefore = storedRows("Sample");
+    auto saveChild = [&] { return throughToStore ? child_.saveThroughToStore() : child_.save(); };
+    auto insertSample = [&](ManagedObjectContext& context) {
+      context.insertNewObject<Sample>("Sample").value()->setBatch(object<Batch>(context, batchID));
+    };
+
+    // Runs on the root's queue while the child's first save waits for it there.
+    bool asked = false;
+    std::atomic<bool> nestedEnded = false;
+    Expected<void> nestedSaved;
+    auto askTheChildToSave = [&] {
+      if (std::exchange(asked, true)) return;
+      child_.perform([&] {
+        on(grandchild_, [&] {
+          insertSample(grandchild_);
+          ASSERT_TRUE(grandchild_.save().has_value());
+        });
+        nestedSaved = saveChild();
+        nestedEnded = true;
+      });
+      while (!nestedEnded) std::this_thread::yield();
+    };
+    Subscription hook = throughToStore ? NotificationCenter::defaultCenter().addObserver(
+                                             std::string(ManagedObjectContext::willSaveNotification), &root_,
+                                             [&](const Notification&) { askTheChildToSave(); })
+                                       : batchInRoot->observe("samples", [&](const Change&) { askTheChildToSave(); });
+    on(child_, [&] {
+      insertSample(child_);
+      EXPECT_TRUE(saveChild().has_value());
+      EXPECT_FALSE(child_.hasChanges());
+    });
+    hook = {};
+    EXPECT_TRUE(nestedEnded);
+    EXPECT_TRUE(nestedSaved.has_value());
+    on(root_, [&] {
+      EXPECT_EQ(batchInRoot->samples().size(), 2u);
+      ASSERT_TRUE(root_.save().has_value());
+    });
+    EXPECT_EQ(storedRows("Sample"), samplesBefore + 2);
+    on(grandchild_, [&] { grandchild_.reset(); });
+    on(child_, [&] { child_.reset(); });
+    on(root_, [&] { root_.reset(); });
+  }
+}
+
 // A save queued on the child while it writes through runs in the middle of that write (the write's
 // wait serves the child's queue), as do the grandchild's saves into it: the queued save must not
 // write the same rows again, and what the grandchild saved meanwhile reaches the store with a later
@@ -473,15 +526,11 @@ TEST_F(ChildContextTest, ASaveQueuedWhileTheContextWritesThroughWritesNoRowTwice
     std::lock_guard lock(failuresMutex);
     failures.push_back(fmt::format("{}: {}", who, saved.error().description()));
   };
-  // Refused, a save leaves the changes to the save under way and to the next one.
-  auto refused = [](const Expected<void>& saved) {
-    return !saved && saved.error().message().find("being saved already") != std::string::npos;
-  };
+  // A save that comes while another writes is left to that one, which saves again after it.
   std::atomic<int> queuedSavesEnded = 0;
   for (int round = 0; round < rounds; ++round) {
     child_.perform([&] {
-      Expected<void> saved = child_.saveThroughToStore();
-      if (!refused(saved)) note(saved, "child");
+      note(child_.saveThroughToStore(), "child");
       ++queuedSavesEnded;
     });
     on(grandchild_, [&] {
