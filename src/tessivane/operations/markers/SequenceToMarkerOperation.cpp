@@ -516,12 +516,15 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
 // fragment spectra of every batch read their model from it. So does the marker group: the
 // operation's context holds it changed from batch to batch, so that loading it again would wait
 // for that context's queue, busy with the batches of the other slices. Once the context holds many
-// faults it is reset whole.
+// faults it is reset whole. The faults of earlier batches are passed over: the context keeps them
+// until that reset, and refreshing every one of them after every batch cost as much as a fifth of a
+// single slice's work.
 void SequenceToMarkerOperation::forgetSavedBatch(ManagedObjectContext& context) {
   const ObjectList objects = context.registeredObjects();
   if (objects.size() > maximumObjectsKeptAsFaults) return context.reset();
   for (ManagedObject* object : objects)
-    if (dynamic_cast<Chromatogram*>(object) == nullptr && dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
+    if (!object->isFault() && dynamic_cast<Chromatogram*>(object) == nullptr &&
+        dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
       (void)context.refreshObject(object);
 }
 
