@@ -83,7 +83,7 @@ ResidueLibrarySnapshot::ResidueLibrarySnapshot(const Residues& residues, const M
   activeWrittenCodes_.insert(activeCodes_.shortCodes.begin(), activeCodes_.shortCodes.end());
   activeWrittenCodes_.insert(activeCodes_.longCodes.begin(), activeCodes_.longCodes.end());
   for (const std::shared_ptr<Residue>& residue : allResiduesWithCodes_)
-    if (std::optional<std::string> code = residue->code()) firstResidueByCode_.try_emplace(*code, residue.get());
+    if (std::optional<std::string> code = residue->code()) firstResidueByCode_.try_emplace(*code, residue);
 }
 
 bool ResidueLibrarySnapshot::isActiveCode(std::string_view writtenCode) const {
@@ -92,7 +92,7 @@ bool ResidueLibrarySnapshot::isActiveCode(std::string_view writtenCode) const {
 
 const Residue* ResidueLibrarySnapshot::firstResidueWithCode(std::string_view code) const {
   auto found = firstResidueByCode_.find(code);
-  return found != firstResidueByCode_.end() ? found->second : nullptr;
+  return found != firstResidueByCode_.end() ? found->second.get() : nullptr;
 }
 
 ModifiedResidues ResidueLibrarySnapshot::nTerminalResiduesWithCodes() const { return groupsWithCodes(nTerminalResidues_); }
@@ -112,7 +112,10 @@ MassValue ResidueLibrarySnapshot::activeNTerminalMass() const { return firstActi
 MassValue ResidueLibrarySnapshot::activeCTerminalMass() const { return firstActiveGroupMass(cTerminalResidues_); }
 
 ParsedSequence ResidueLibrarySnapshot::residuesFromSequence(std::string_view sequence) const {
-  return parseResidueSequence(sequence, activeCodes_, allResiduesWithCodes_);
+  return parseResidueSequence(sequence, activeCodes_, [this](std::string_view code) -> std::shared_ptr<Residue> {
+    auto found = firstResidueByCode_.find(code);
+    return found != firstResidueByCode_.end() ? found->second : nullptr;
+  });
 }
 
 SequenceMass ResidueLibrarySnapshot::monoIsotopicMassFromSequence(std::string_view sequence) const {

@@ -69,7 +69,8 @@ private:
   ActiveCodes activeCodes_;
   Residues allResiduesWithCodes_;
   std::set<std::string, std::less<>> activeWrittenCodes_;
-  std::map<std::string, const Residue*, std::less<>> firstResidueByCode_;
+  // Read without the residues' locks: the snapshot's residues never change.
+  std::map<std::string, std::shared_ptr<Residue>, std::less<>> firstResidueByCode_;
 };
 
 }  // namespace tessivane

@@ -23,7 +23,8 @@ bool isWhiteSpace(char character) {
 
 class SequenceScanner {
 public:
-  SequenceScanner(const ActiveCodes& knownCodes, const Residues& lookup) : knownCodes_(knownCodes), lookup_(lookup) {}
+  SequenceScanner(const ActiveCodes& knownCodes, const ResidueForCode& residueForCode)
+      : knownCodes_(knownCodes), residueForCode_(residueForCode) {}
 
   ParsedSequence scan(std::string_view text) {
     std::size_t position = 0;
@@ -56,27 +57,35 @@ private:
   }
 
   void appendResidue(std::string_view code, bool known) {
-    auto residue = std::ranges::find_if(lookup_, [&](const std::shared_ptr<Residue>& candidate) {
-      std::optional<std::string> candidateCode = candidate->code();
-      return candidateCode && *candidateCode == code;
-    });
-    if (known && residue != lookup_.end())
-      result_.residues.push_back(*residue);
+    std::shared_ptr<Residue> residue = known ? residueForCode_(code) : nullptr;
+    if (residue)
+      result_.residues.push_back(std::move(residue));
     else
       result_.error = undefinedSymbolError();
   }
 
   const ActiveCodes& knownCodes_;
-  const Residues& lookup_;
+  const ResidueForCode& residueForCode_;
   ParsedSequence result_;
 };
 
 }  // namespace
 
 ParsedSequence parseResidueSequence(std::string_view sequence, const ActiveCodes& knownCodes, const Residues& lookup) {
+  return parseResidueSequence(sequence, knownCodes, [&lookup](std::string_view code) -> std::shared_ptr<Residue> {
+    auto residue = std::ranges::find_if(lookup, [&](const std::shared_ptr<Residue>& candidate) {
+      std::optional<std::string> candidateCode = candidate->code();
+      return candidateCode && *candidateCode == code;
+    });
+    return residue != lookup.end() ? *residue : nullptr;
+  });
+}
+
+ParsedSequence parseResidueSequence(std::string_view sequence, const ActiveCodes& knownCodes,
+                                    const ResidueForCode& residueForCode) {
   std::string text(sequence);
   std::erase_if(text, isWhiteSpace);
-  return SequenceScanner(knownCodes, lookup).scan(text);
+  return SequenceScanner(knownCodes, residueForCode).scan(text);
 }
 
 bool isShortCode(std::string_view code) { return characterCount(code) == 1; }

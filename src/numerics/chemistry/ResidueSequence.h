@@ -2,6 +2,8 @@
 // longer codes in parentheses, as in "PEP(Mox)TIDE".
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,13 @@ namespace tessivane {
 // code is one of knownCodes and a residue of lookup has it (the first such residue is taken);
 // every other symbol is skipped and makes the answer carry error 78. "()" is skipped silently.
 ParsedSequence parseResidueSequence(std::string_view sequence, const ActiveCodes& knownCodes, const Residues& lookup);
+
+// The residue that a code (unwritten: "Mox") stands for; null for none.
+using ResidueForCode = std::function<std::shared_ptr<Residue>(std::string_view code)>;
+// The same, with residueForCode answering what the first residue of the lookup with the code would
+// be: for a caller that keeps its residues by code.
+ParsedSequence parseResidueSequence(std::string_view sequence, const ActiveCodes& knownCodes,
+                                    const ResidueForCode& residueForCode);
 
 // True for a code of one character (not byte), written in sequences without parentheses.
 bool isShortCode(std::string_view code);

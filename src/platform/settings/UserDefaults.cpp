@@ -74,12 +74,12 @@ void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
 }
 
 Value::Dictionary UserDefaults::registeredDefaults() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return registered_;
 }
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   if (auto user = user_.find(key); user != user_.end()) return user->second;
   if (auto registered = registered_.find(key); registered != registered_.end()) return registered->second;
   return std::nullopt;
@@ -162,7 +162,7 @@ Expected<void> UserDefaults::setObject(std::string_view key, Value value) {
 Expected<void> UserDefaults::removeObjectForKey(std::string_view key) { return setObject(key, Value()); }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   Value::Dictionary merged = registered_;
   for (const auto& [key, value] : user_) merged.insert_or_assign(key, value);
   return merged;

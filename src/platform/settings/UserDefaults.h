@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,7 +72,8 @@ private:
   Expected<void> write(const Value::Dictionary& values) const;
 
   std::filesystem::path file_;
-  mutable std::mutex mutex_;
+  // Shared by readers: numerical code on many threads reads defaults for every value it computes.
+  mutable std::shared_mutex mutex_;
   Value::Dictionary registered_;
   Value::Dictionary user_;
   NotificationCenter changes_;

@@ -45,19 +45,19 @@ void PendingObjectRegistry::clear() {
 }
 
 bool PendingObjectRegistry::holds(const EntityDescription& root, std::int64_t primaryKey) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   auto found = trees_.find(&root);
   if (found == trees_.end()) return false;
   return runHolding(found->second, primaryKey) || entries_.contains({&root, primaryKey});
 }
 
 bool PendingObjectRegistry::holdsAnyOf(const EntityDescription& root) const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return trees_.contains(&root);
 }
 
 bool PendingObjectRegistry::empty() const {
-  std::lock_guard lock(mutex_);
+  std::shared_lock lock(mutex_);
   return trees_.empty();
 }
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,7 +63,8 @@ private:
   static void removeFromRun(Tree& tree, std::size_t index, std::int64_t primaryKey);
   void spillRuns(const EntityDescription& root, Tree& tree);
 
-  mutable std::mutex mutex_;
+  // Shared by the askers: the slices of an operation ask their parent's registry for every object they read.
+  mutable std::shared_mutex mutex_;
   std::unordered_map<Key, std::size_t, KeyHash> entries_;  // list entries per object beyond the runs
   std::unordered_map<const EntityDescription*, Tree> trees_;
 };

@@ -328,6 +328,25 @@ TEST_F(ResidueLibrarySequenceTest, ParsesSequences) {
   }
 }
 
+TEST_F(ResidueLibrarySequenceTest, ACodeStandsForTheFirstResidueThatHasItActiveOrNot) {
+  // The second Z makes the code known; the first, inactive, is still the one the code stands for.
+  Residues residues = ResidueLibrary::standardAminoAcids();
+  const std::shared_ptr<Residue> first = residueWithCode("Z", 1.0f);
+  first->setActive(false);
+  residues.push_back(first);
+  residues.push_back(residueWithCode("Z", 2.0f));
+  library.setResidues(residues);
+  library.setModifiedResidues({});
+  library.setNTerminalResidues({});
+  library.setCTerminalResidues({});
+
+  const ParsedSequence parsed = library.residuesFromSequence("AZ");
+  ASSERT_FALSE(parsed.error);
+  ASSERT_EQ(parsed.residues.size(), 2u);
+  EXPECT_EQ(parsed.residues[1]->monoisotopicMass(), 1.0);
+  EXPECT_FALSE(parsed.residues[1]->active());
+}
+
 TEST_F(ResidueLibrarySequenceTest, SequenceMassesAddWater) {
   const SequenceMass peptide = library.monoIsotopicMassFromSequence("PEPTIDE");
   double expected = 0;

@@ -286,6 +286,8 @@ void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
     std::lock_guard lock(sliceNewsMutex_);
     batchesSaved_ = 0;
     slicesEnded_ = 0;
+    handOnsEnded_ = 0;
+    handingOn_ = {};
     savedMembers_ = {};
   }
   takingContext_ = 0;
@@ -317,15 +319,19 @@ void SequenceToMarkerOperation::handOnWhileSlicesRun(const OperationContexts& co
   // first context, so that it loads the run in one context of its own only.
   const bool alternate = slices.size() > 1;
   std::size_t batchesSeen = 0;
+  std::size_t handOnsSeen = 0;
   for (;;) {
     handOnWhenLarge(contexts, alternate);
     std::unique_lock lock(sliceNewsMutex_);
-    if (slicesEnded_ >= slices.size() || allFinished()) return;
+    if (slicesEnded_ >= slices.size() || allFinished()) break;
     const BlockingWaitScope waiting;
-    sliceNews_.wait_for(lock, slices_.timing().pollPeriod,
-                        [&] { return batchesSaved_ != batchesSeen || slicesEnded_ >= slices.size(); });
+    sliceNews_.wait_for(lock, slices_.timing().pollPeriod, [&] {
+      return batchesSaved_ != batchesSeen || handOnsEnded_ != handOnsSeen || slicesEnded_ >= slices.size();
+    });
     batchesSeen = batchesSaved_;
+    handOnsSeen = handOnsEnded_;
   }
+  waitForHandOns();
 }
 
 void SequenceToMarkerOperation::noteBatchSaved(const MemberCounts& added) {
@@ -349,40 +355,74 @@ void SequenceToMarkerOperation::noteSliceEnded() {
 
 // While a context is written, its queue only keeps pending the batches that reach it (they must
 // not count as written): the slices' next batches go to the other context, whose queue takes them
-// in meanwhile.
+// in meanwhile, or keeps them pending as well while it is still being handed on itself.
 void SequenceToMarkerOperation::handOnWhenLarge(const OperationContexts& contexts, bool alternate) {
-  const std::size_t taking = takingContext_;
+  std::size_t taking = 0;
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    taking = takingContext_;
+    if (handingOn_[taking]) return;
+  }
   ManagedObjectContext& context = *contexts[taking];
   bool large = false;
   performAndWaitUncancelled(context, [&] {
     large = context.insertedObjects().size() + context.updatedObjects().size() > conditionalSaveThreshold;
   });
   if (!large) return;
-  if (alternate) takingContext_ = 1 - taking;
-  handOn(context);
+  {
+    std::lock_guard lock(sliceNewsMutex_);
+    handingOn_[taking] = true;
+    if (alternate) takingContext_ = 1 - taking;
+  }
+  startHandOn(context, taking);
 }
 
-void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
-  bool saved = false;
-  performAndWaitUncancelled(context, [&] {
-    // The main context holds none of the new objects: they go to the store without it registering them.
-    if (Expected<void> done = context.saveThroughToStore(); !done)
-      return logError(sequenceToMarkerLogCategory,
-                      fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
-    saved = true;
+// Only this operation's thread starts a hand-on, and never one of a context still being handed on:
+// a second save would begin inside the first one's wait for the store. A context whose hand-on has
+// ended takes the batches again when the other one is being handed on meanwhile.
+void SequenceToMarkerOperation::startHandOn(ManagedObjectContext& context, std::size_t index) {
+  context.perform([this, &context, index] {
+    handOn(context);
+    {
+      std::lock_guard lock(sliceNewsMutex_);
+      handingOn_[index] = false;
+      ++handOnsEnded_;
+      if (handingOn_[takingContext_]) takingContext_ = index;
+    }
+    sliceNews_.notify_all();
   });
-  if (!saved) return;
+}
+
+// Runs on the context's queue.
+void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
+  // The main context holds none of the new objects: they go to the store without it registering them.
+  if (Expected<void> done = context.saveThroughToStore(); !done)
+    return logError(sequenceToMarkerLogCategory,
+                    fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
   // What went on is no longer needed here: the context keeps faults only, so that it does not grow
-  // with the markers of the whole run. It lets them go on its own queue, while the other context
-  // is handed on next, before any batch that reaches it later.
-  context.perform([&context] { context.refreshAllObjects(); });
+  // with the markers of the whole run.
+  context.refreshAllObjects();
+  // Changes that went into the main context rather than past it are stored by the main queue once
+  // it is free; the hand-on does not wait for that, since the main queue may still be writing the
+  // other context's markers. A failure here leaves them for the final save, which reports it.
   ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
-  // A failure here leaves the changes in the main context for the final save, which reports it.
-  performAndWaitUncancelled(main, [&] {
+  main.perform([&main] {
+    if (!main.hasChanges()) return;
     if (Expected<void> done = main.save(); !done)
       logError(sequenceToMarkerLogCategory,
                fmt::format("The markers made so far could not be stored: {}", done.error().description()));
   });
+}
+
+// Also waits for the main queue's saves that the hand-ons left to it, so that none is still
+// pending once the operation has ended.
+void SequenceToMarkerOperation::waitForHandOns() {
+  {
+    std::unique_lock lock(sliceNewsMutex_);
+    const BlockingWaitScope waiting;
+    sliceNews_.wait(lock, [&] { return !handingOn_[0] && !handingOn_[1]; });
+  }
+  performAndWaitUncancelled(ProcessAlias::delegate()->managedObjectContext(), [] {});
 }
 
 // The group was made empty for this run: its members are what the saved batches added. Counting
@@ -476,12 +516,15 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
 // fragment spectra of every batch read their model from it. So does the marker group: the
 // operation's context holds it changed from batch to batch, so that loading it again would wait
 // for that context's queue, busy with the batches of the other slices. Once the context holds many
-// faults it is reset whole.
+// faults it is reset whole. The faults of earlier batches are passed over: the context keeps them
+// until that reset, and refreshing every one of them after every batch cost as much as a fifth of a
+// single slice's work.
 void SequenceToMarkerOperation::forgetSavedBatch(ManagedObjectContext& context) {
   const ObjectList objects = context.registeredObjects();
   if (objects.size() > maximumObjectsKeptAsFaults) return context.reset();
   for (ManagedObject* object : objects)
-    if (dynamic_cast<Chromatogram*>(object) == nullptr && dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
+    if (!object->isFault() && dynamic_cast<Chromatogram*>(object) == nullptr &&
+        dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
       (void)context.refreshObject(object);
 }
 

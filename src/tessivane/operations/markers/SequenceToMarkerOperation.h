@@ -13,7 +13,9 @@
 // more than a thousand changes, looked at after every batch a slice saves. The operation has two
 // such contexts, and several slices save into one of them at a time: while one is handed on
 // (written to the store on the main queue), the other takes the batches in, so that taking them
-// in does not wait for the store. At the end the group is named, given the counts of the members
+// in does not wait for the store. A context is handed on on its own queue, so that the other can be
+// made ready for the store while the first is written and the main queue goes from one write to
+// the next. At the end the group is named, given the counts of the members
 // its saved batches added, and everything is saved down to the store.
 //
 // The caller makes the progress window, sets the operation up and queues it; it reads errors() and
@@ -148,7 +150,10 @@ private:
   void runSlices(const OperationContexts& contexts, const std::vector<ManagedObjectID>& proteinIDs);
   void handOnWhileSlicesRun(const OperationContexts& contexts, const std::vector<std::shared_ptr<Operation>>& slices);
   void handOnWhenLarge(const OperationContexts& contexts, bool alternate);
+  // Hands the context on on its own queue; the operation's thread goes on at once.
+  void startHandOn(ManagedObjectContext& context, std::size_t index);
   void handOn(ManagedObjectContext& context);
+  void waitForHandOns();
   void finish(const OperationContexts& contexts);
   // The final save of one of the operation's contexts; a failure is the final save's error.
   [[nodiscard]] bool saveThroughToStore(ManagedObjectContext& context);
@@ -178,6 +183,9 @@ private:
   std::condition_variable sliceNews_;
   std::size_t batchesSaved_ = 0;
   std::size_t slicesEnded_ = 0;
+  std::size_t handOnsEnded_ = 0;
+  // Which of the operation's contexts are being handed on.
+  std::array<bool, 2> handingOn_{};
   MemberCounts savedMembers_;
   SubOperationGroup slices_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
