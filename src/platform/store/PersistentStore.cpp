@@ -302,20 +302,27 @@ Expected<void> PersistentStore::checkExistingStore(SqliteConnection& connection)
 }
 
 Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescription& entity) {
+  return reservePrimaryKeys(entity, 1);
+}
+
+// A block too short for count keys is left with its remaining keys unused.
+Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescription& entity, std::int64_t count) {
   if (isReadOnly())
     return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
+  if (count < 1 || count > static_cast<std::int64_t>(largestBulkInsert))
+    return unexpected(Error::invalidArgument(fmt::format("{}: {} keys cannot be reserved together", path().string(), count)));
   const EntityDescription& root = entity.rootEntity();
   std::lock_guard keyLock(keyMutex_);
   KeyBlocks& blocks = keyBlocks_[&root];
   KeyBlock& block = blocks.current;
   const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
-  if (block.next == block.end) {
+  if (block.end - block.next < count) {
     blocks.spareTried = false;
-    if (blocks.spare) {
+    if (blocks.spare && blocks.spare->end - blocks.spare->next >= count) {
       block = *std::exchange(blocks.spare, std::nullopt);
     } else {
       std::lock_guard writeLock(writeMutex_);
-      Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize);
+      Expected<KeyBlock> reserved = reserveKeyBlock(root, std::max(nextSize, count));
       if (!reserved) return unexpected(reserved.error());
       block = *reserved;
     }
@@ -328,7 +335,9 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
       if (Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize); reserved) blocks.spare = *reserved;
     }
   }
-  return block.next++;
+  const std::int64_t first = block.next;
+  block.next += count;
+  return first;
 }
 
 // Invariant 3: the block is taken from the file's counter under the write lock. It is committed on

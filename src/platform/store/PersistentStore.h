@@ -136,6 +136,10 @@ public:
 
   // A new primary key for an object of entity (keys are per inheritance tree).
   [[nodiscard]] Expected<std::int64_t> reservePrimaryKey(const EntityDescription& entity);
+  // The first of count (at least 1) consecutive new primary keys for objects of entity. Rows that a
+  // save writes with consecutive keys go side by side into the table, where keys taken one at a
+  // time by several threads at once would interleave with the rows other saves write later.
+  [[nodiscard]] Expected<std::int64_t> reservePrimaryKeys(const EntityDescription& entity, std::int64_t count);
   // The row of an object of exactly entity; nullopt when there is none. A row whose stored values
   // hold largeRowBytes or more (a run's map) is kept as read, within largeRowBudget bytes together:
   // read again at the same row version, the kept values are answered without reading them again.

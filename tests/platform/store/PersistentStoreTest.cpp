@@ -314,6 +314,65 @@ TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy
   EXPECT_EQ(keys.size(), 10'001u);
 }
 
+// Keys reserved together are consecutive and never handed out again, whether the current block
+// holds them or a block is reserved for them (more than the largest block of single keys).
+TEST_F(PersistentStoreTest, KeysReservedTogetherAreConsecutiveAndHandedOutOnce) {
+  auto container = testing::openContainer(storePath());
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  const EntityDescription& sample = *store.model().entity("Sample");
+  std::set<std::int64_t> keys;
+  auto take = [&](std::int64_t count) {
+    const std::int64_t first = store.reservePrimaryKeys(sample, count).value();
+    for (std::int64_t key = first; key < first + count; ++key) EXPECT_TRUE(keys.insert(key).second) << key;
+    keys.insert(store.reservePrimaryKey(sample).value());
+  };
+  for (std::int64_t count : {1, 30, 99, 250, 20'000, 3}) take(count);
+  EXPECT_EQ(keys.size(), 20'383u + 6u);
+  for (std::int64_t count : {0, -1}) {
+    Expected<std::int64_t> refused = store.reservePrimaryKeys(sample, count);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_THAT(refused.error().message(), HasSubstr("cannot be reserved together"));
+  }
+}
+
+// A context that reserved keys together gives them to its next inserts of the entity's tree, while
+// another context inserts in between; past them it takes keys one at a time again. The objects
+// save and read back as any others.
+TEST_F(PersistentStoreTest, AContextInsertsWithTheKeysItReservedTogether) {
+  auto container = testing::openContainer(storePath());
+  ManagedObjectContext& other = container->viewContext();
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  std::vector<ManagedObjectID> inserted;
+  (void)context.performAndWait([&] { ASSERT_TRUE(context.reserveConsecutiveKeys("Sample", 3).has_value()); });
+  for (int i = 0; i < 4; ++i) {
+    (void)context.performAndWait([&] {
+      Sample* sample = context.insertNewObject<Sample>("Sample").value();
+      sample->setLabel(fmt::format("together {}", i));
+      inserted.push_back(sample->objectID());
+    });
+    ASSERT_TRUE(other.insertNewObject<Sample>("Sample").has_value());
+  }
+  (void)context.performAndWait([&] {
+    ASSERT_TRUE(context.save().has_value());
+    EXPECT_FALSE(context.reserveConsecutiveKeys("NoSuchEntity", 2).has_value());
+  });
+  ASSERT_EQ(inserted.size(), 4u);
+  EXPECT_EQ(inserted[1].primaryKey(), inserted[0].primaryKey() + 1);
+  EXPECT_EQ(inserted[2].primaryKey(), inserted[0].primaryKey() + 2);
+  EXPECT_GT(inserted[3].primaryKey(), inserted[2].primaryKey());
+  ASSERT_TRUE(other.save().has_value());
+  ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  (void)reader.performAndWait([&] {
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+      auto* sample = dynamic_cast<Sample*>(reader.existingObjectWithID(inserted[i]).value_or(nullptr));
+      ASSERT_NE(sample, nullptr);
+      EXPECT_EQ(sample->label(), fmt::format("together {}", i));
+    }
+  });
+}
+
 // Values of the store's bookkeeping are checked before they are counted on: a key counter that no
 // block of keys can follow, a row version that a save cannot raise. Each is an error naming the
 // file, and the store is left as it was.

@@ -16,6 +16,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ManagedCachedData.h"
 #include "stored/MolecularMarker.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
@@ -217,6 +218,8 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
     const std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, read, runSpectra);
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
     ManagedObjectContext& slice = caches.slice();
+    const auto traced = std::ranges::count_if(traces, [](const std::vector<XYPoint>& trace) { return !trace.empty(); });
+    (void)slice.performAndWait([&] { caches.reserveConsecutiveKeys(ManagedCachedData::entityName, traced); });
     for (std::size_t saved = 0; saved < read.size() && !isCancelled(); saved += markersBetweenSliceSaves)
       (void)slice.performAndWait([&] {
         for (std::size_t i = saved; i < std::min(saved + markersBetweenSliceSaves, read.size()); ++i) {
