@@ -925,7 +925,7 @@ ManagedObjectContext::StoreSave ManagedObjectContext::storeSave() {
   for (const ManagedObject* object : updated_)
     if (!object->isDeleted_ && !keepsStoredRow(*object))
       request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
-                                 object->attributes_.values(), keysOf(*object)});
+                                 object->attributes_.values(), keysOf(*object), &object->changedProperties_});
   for (const ManagedObject* object : deleted_)
     if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, {}, {}});
   for (const auto& [key, linked] : joinChanges_)
