@@ -91,9 +91,31 @@ bool ManagedObjectContext::isEntityOfModel(const EntityDescription& entity) {
   return true;
 }
 
+Expected<void> ManagedObjectContext::reserveConsecutiveKeys(std::string_view entityName, std::int64_t count) {
+  Expected<PersistentStore*> store = this->store();
+  if (!store) return unexpected(store.error());
+  Expected<const EntityDescription*> entity = coordinator_->managedObjectModel().entityNamed(entityName);
+  if (!entity) return unexpected(entity.error());
+  Expected<std::int64_t> first = (*store)->reservePrimaryKeys(**entity, count);
+  if (!first) return unexpected(first.error());
+  const ConsecutiveKeys keys{&(*entity)->rootEntity(), *store, *first, *first + count};
+  if (auto held = std::ranges::find(consecutiveKeys_, keys.root, &ConsecutiveKeys::root); held != consecutiveKeys_.end())
+    *held = keys;
+  else
+    consecutiveKeys_.push_back(keys);
+  return {};
+}
+
+Expected<std::int64_t> ManagedObjectContext::newPrimaryKey(PersistentStore& store, const EntityDescription& entity) {
+  auto held = std::ranges::find(consecutiveKeys_, &entity.rootEntity(), &ConsecutiveKeys::root);
+  if (held == consecutiveKeys_.end() || held->store != &store || held->next == held->end)
+    return store.reservePrimaryKey(entity);
+  return held->next++;
+}
+
 Expected<ManagedObject*> ManagedObjectContext::insertNewObjectOfModelEntity(PersistentStore& store,
                                                                            const EntityDescription& entity) {
-  Expected<std::int64_t> primaryKey = store.reservePrimaryKey(entity);
+  Expected<std::int64_t> primaryKey = newPrimaryKey(store, entity);
   if (!primaryKey) return unexpected(primaryKey.error());
   std::unique_ptr<ManagedObject> object =
       entity.makeObject(ManagedObjectInit(entity, *this, *primaryKey, /*withValueRoom=*/true));
@@ -916,7 +938,7 @@ ManagedObjectContext::StoreSave ManagedObjectContext::storeSave() {
   for (const ManagedObject* object : updated_)
     if (!object->isDeleted_ && !keepsStoredRow(*object))
       request.updates.push_back({&object->entity(), object->primaryKey_, object->rowVersion_ + 1, object->rowVersion_,
-                                 object->attributes_.values(), keysOf(*object)});
+                                 object->attributes_.values(), keysOf(*object), &object->changedProperties_});
   for (const ManagedObject* object : deleted_)
     if (!object->isInserted_) request.deletes.push_back({&object->entity(), object->primaryKey_, 0, object->rowVersion_, {}, {}});
   for (const auto& [key, linked] : joinChanges_)

@@ -144,6 +144,11 @@ public:
   // Only the last of those (the memory of the next objects made ready while the current block
   // fills), for a reader that will insert many objects before it can tell how many.
   void prepareMemoryForInsertedObjects();
+  // The next count objects this context inserts of the named entity's inheritance tree take
+  // consecutive keys (PersistentStore::reservePrimaryKeys), in place of keys taken one at a time
+  // beside other threads: for work on several threads that saves what each inserted in turn. The
+  // keys not used by then are left unused by the next reservation for the tree.
+  [[nodiscard]] Expected<void> reserveConsecutiveKeys(std::string_view entityName, std::int64_t count);
   // The same, as the entity's class T; an error when the entity's objects are not T.
   template <typename T>
   [[nodiscard]] Expected<T*> insertNewObject(std::string_view entityName) {
@@ -385,6 +390,8 @@ private:
   // keep pendingObjects_ in step; a list emptied whole clears it along.
   void listPending(ObjectList& list, ManagedObject& object);
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectOfModelEntity(PersistentStore& store, const EntityDescription& entity);
+  // The next of the keys reserved together for entity's tree, else a key of its own.
+  [[nodiscard]] Expected<std::int64_t> newPrimaryKey(PersistentStore& store, const EntityDescription& entity);
   // Whether entity is one of the coordinator's model (then remembered until the coordinator changes).
   bool isEntityOfModel(const EntityDescription& entity);
   void unlistPending(ObjectList& list, const std::function<bool(const ManagedObject*)>& leaves);
@@ -422,6 +429,13 @@ private:
   std::shared_ptr<PersistentStoreCoordinator> coordinator_;
   ManagedObjectContext* parent_ = nullptr;
   std::vector<const EntityDescription*> entitiesOfModel_;  // found in the coordinator's model
+  struct ConsecutiveKeys {
+    const EntityDescription* root = nullptr;
+    const PersistentStore* store = nullptr;
+    std::int64_t next = 0;
+    std::int64_t end = 0;
+  };
+  std::vector<ConsecutiveKeys> consecutiveKeys_;  // by inheritance tree, from reserveConsecutiveKeys
   MergePolicy mergePolicy_ = MergePolicy::error;
   bool importing_ = false;
   // The memory of the inserted objects: declared before the objects, so that it outlives them.

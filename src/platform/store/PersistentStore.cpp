@@ -302,20 +302,27 @@ Expected<void> PersistentStore::checkExistingStore(SqliteConnection& connection)
 }
 
 Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescription& entity) {
+  return reservePrimaryKeys(entity, 1);
+}
+
+// A block too short for count keys is left with its remaining keys unused.
+Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescription& entity, std::int64_t count) {
   if (isReadOnly())
     return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
+  if (count < 1 || count > static_cast<std::int64_t>(largestBulkInsert))
+    return unexpected(Error::invalidArgument(fmt::format("{}: {} keys cannot be reserved together", path().string(), count)));
   const EntityDescription& root = entity.rootEntity();
   std::lock_guard keyLock(keyMutex_);
   KeyBlocks& blocks = keyBlocks_[&root];
   KeyBlock& block = blocks.current;
   const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
-  if (block.next == block.end) {
+  if (block.end - block.next < count) {
     blocks.spareTried = false;
-    if (blocks.spare) {
+    if (blocks.spare && blocks.spare->end - blocks.spare->next >= count) {
       block = *std::exchange(blocks.spare, std::nullopt);
     } else {
       std::lock_guard writeLock(writeMutex_);
-      Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize);
+      Expected<KeyBlock> reserved = reserveKeyBlock(root, std::max(nextSize, count));
       if (!reserved) return unexpected(reserved.error());
       block = *reserved;
     }
@@ -328,7 +335,9 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
       if (Expected<KeyBlock> reserved = reserveKeyBlock(root, nextSize); reserved) blocks.spare = *reserved;
     }
   }
-  return block.next++;
+  const std::int64_t first = block.next;
+  block.next += count;
+  return first;
 }
 
 // Invariant 3: the block is taken from the file's counter under the write lock. It is committed on
@@ -762,6 +771,7 @@ Expected<std::vector<PersistentStore::EncodedValue>> PersistentStore::encodeTran
       }
     }
     for (const AttributeDescription* attribute : transformables[current].second) {
+      if (!writesProperty(row, false, attribute->index())) continue;
       const auto* value = std::get_if<std::any>(&row.attributes[attribute->index()]);
       if (value == nullptr) continue;  // nil, or a value bindAttribute refuses
       Expected<Data> bytes = encodeTransformable(*attribute, *value);
@@ -777,20 +787,20 @@ Expected<std::vector<PersistentStore::EncodedValue>> PersistentStore::encodeTran
 
 Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                           const ConflictResolver& resolver, std::span<const EncodedValue> encoded) {
-  // Rows of a few entities alternate (containers and their children): each entity's statement is
-  // looked up once.
-  std::vector<std::pair<const EntityDescription*, SqliteStatement>> statements;
+  // Rows of a few entities alternate (containers and their children): each statement is looked up
+  // once.
+  using Statement = std::pair<const std::string*, SqliteStatement>;
+  std::vector<Statement> statements;
   std::size_t current = 0;
   for (std::size_t index = 0; index < rows.size(); ++index) {
     const RowWrite& row = rows[index];
-    if (current == statements.size() || statements[current].first != row.entity) {
-      current = std::ranges::find(statements, row.entity, &std::pair<const EntityDescription*, SqliteStatement>::first) -
-                statements.begin();
+    const std::string& sql = inserting ? schema_.mapping(*row.entity).insertSql : updateSqlFor(row);
+    if (current == statements.size() || statements[current].first != &sql) {
+      current = std::ranges::find(statements, &sql, &Statement::first) - statements.begin();
       if (current == statements.size()) {
-        const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-        Expected<SqliteStatement> next = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+        Expected<SqliteStatement> next = writer_->statement(sql);
         if (!next) return unexpected(next.error());
-        statements.emplace_back(row.entity, std::move(*next));
+        statements.emplace_back(&sql, std::move(*next));
       }
     }
     std::size_t encodedCount = 0;
@@ -824,10 +834,35 @@ Expected<void> PersistentStore::resolveConflict(const RowWrite& row, const Confl
   return {};
 }
 
+// Keyed by the entity's name and a digit per column, 1 where the row writes it.
+const std::string& PersistentStore::updateSqlFor(const RowWrite& row) {
+  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
+  if (row.changed == nullptr) return mapping.updateSql;
+  const std::size_t attributeCount = row.entity->attributes().size();
+  std::vector<std::pair<const std::string*, std::size_t>> columns;  // with their properties
+  for (const AttributeDescription* attribute : row.entity->attributes())
+    columns.emplace_back(&mapping.attributeColumns[attribute->index()], attribute->index());
+  for (const RelationshipDescription* relationship : row.entity->relationships())
+    columns.emplace_back(&mapping.toOneColumns[relationship->index()], attributeCount + relationship->index());
+  std::string key = row.entity->name();
+  key += '\0';
+  for (const auto& [column, property] : columns)
+    if (!column->empty()) key += row.changed->test(property) ? '1' : '0';
+  if (key.find('0', row.entity->name().size() + 1) == std::string::npos) return mapping.updateSql;
+  auto [found, isNew] = partialUpdateSql_.try_emplace(std::move(key));
+  if (!isNew) return found->second;
+  std::string updates = "\"_version\" = ?2";
+  int parameter = 4;
+  for (const auto& [column, property] : columns)
+    if (!column->empty() && row.changed->test(property)) updates += fmt::format(", {} = ?{}", *column, parameter++);
+  found->second = fmt::format(R"(UPDATE {} SET {} WHERE "_pk" = ?1 AND "_version" = ?3)", mapping.table, updates);
+  return found->second;
+}
+
 // Invariant 2 for updates: the WHERE clause names the version the row was read at.
 Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
   const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-  Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : mapping.updateSql);
+  Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : updateSqlFor(row));
   if (!statement) return unexpected(statement.error());
   return writeRow(*statement, row, inserting);
 }
@@ -848,7 +883,8 @@ Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWr
     statement.bindInteger(3, row.expectedVersion);
   int parameter = 4;
   for (const AttributeDescription* attribute : row.entity->attributes()) {
-    if (mapping.attributeColumns[attribute->index()].empty()) continue;
+    if (mapping.attributeColumns[attribute->index()].empty() || !writesProperty(row, inserting, attribute->index()))
+      continue;
     if (!encoded.empty() && encoded.front().attribute == attribute->index()) {
       statement.bindBlobWithoutCopy(parameter++, encoded.front().bytes);
       encoded = encoded.subspan(1);
@@ -857,8 +893,11 @@ Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWr
     Expected<void> bound = bindAttribute(statement, parameter++, *attribute, row.attributes[attribute->index()]);
     if (!bound) return unexpected(bound.error().withContext(objectName()));
   }
+  const std::size_t attributeCount = row.entity->attributes().size();
   for (const RelationshipDescription* relationship : row.entity->relationships()) {
-    if (mapping.toOneColumns[relationship->index()].empty()) continue;
+    if (mapping.toOneColumns[relationship->index()].empty() ||
+        !writesProperty(row, inserting, attributeCount + relationship->index()))
+      continue;
     std::int64_t key = row.toOneKeys[relationship->index()];
     if (key == 0)
       statement.bindNull(parameter++);

@@ -36,6 +36,7 @@
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentStoreDescription.h"
+#include "platform/store/PropertyBits.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/StoreMetadata.h"
 #include "platform/store/StoreSchema.h"
@@ -78,6 +79,10 @@ public:
     std::int64_t expectedVersion;
     std::span<const PropertyValue> attributes;
     std::span<const std::int64_t> toOneKeys;  // by relationship index; 0: none
+    // An update writes only these columns (the attributes by index, then the relationships, as a
+    // ManagedObject marks its changes) besides the version: the stored row holds the others, since
+    // it is still at expectedVersion. nullptr: every column.
+    const PropertyBits* changed = nullptr;
   };
   struct JoinChange {
     const RelationshipDescription* relationship;  // the join's owner side
@@ -136,6 +141,10 @@ public:
 
   // A new primary key for an object of entity (keys are per inheritance tree).
   [[nodiscard]] Expected<std::int64_t> reservePrimaryKey(const EntityDescription& entity);
+  // The first of count (at least 1) consecutive new primary keys for objects of entity. Rows that a
+  // save writes with consecutive keys go side by side into the table, where keys taken one at a
+  // time by several threads at once would interleave with the rows other saves write later.
+  [[nodiscard]] Expected<std::int64_t> reservePrimaryKeys(const EntityDescription& entity, std::int64_t count);
   // The row of an object of exactly entity; nullopt when there is none. A row whose stored values
   // hold largeRowBytes or more (a run's map) is kept as read, within largeRowBudget bytes together:
   // read again at the same row version, the kept values are answered without reading them again.
@@ -255,6 +264,12 @@ private:
   [[nodiscard]] Expected<void> writeRows(const std::vector<RowWrite>& rows, bool inserting,
                                          const ConflictResolver& resolver, std::span<const EncodedValue> encoded);
   [[nodiscard]] Expected<bool> writeRow(const RowWrite& row, bool inserting);  // false: version conflict
+  // Whether row writes property (an attribute's index, or the attribute count plus a relationship's).
+  static bool writesProperty(const RowWrite& row, bool inserting, std::size_t property) {
+    return inserting || row.changed == nullptr || row.changed->test(property);
+  }
+  // The statement that updates the columns row writes: the entity's full update when it writes all.
+  const std::string& updateSqlFor(const RowWrite& row);
   // The same with the statement of the row's entity (insertSql or updateSql), which it leaves reset,
   // and the row's encoded transformables (those not among them are encoded here).
   [[nodiscard]] Expected<bool> writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting,
@@ -320,6 +335,8 @@ private:
   // Keys are handed out of a reserved block without the writer, so that inserting objects does not
   // wait for another context's save; a refill takes writeMutex_ (after this one), and a store that
   // inserts in volume reserves its next block early, when the writer is free.
+  // The updates of some of an entity's columns, by entity and columns (used under writeMutex_).
+  std::unordered_map<std::string, std::string> partialUpdateSql_;
   std::mutex keyMutex_;  // guards keyBlocks_
   std::unordered_map<const EntityDescription*, KeyBlocks> keyBlocks_;
 

@@ -151,8 +151,15 @@ Expected<SqliteConnection::LogCopy> SqliteConnection::copyLogIntoFile() {
   return framesCopied == framesInLog ? LogCopy::wholeLog : LogCopy::partial;
 }
 
-Expected<void> SqliteConnection::beginImmediate() { return execute("BEGIN IMMEDIATE"); }
-Expected<void> SqliteConnection::commit() { return execute("COMMIT"); }
+// Prepared once, as a writer begins and commits a transaction for every save.
+Expected<void> SqliteConnection::beginImmediate() { return runPrepared("BEGIN IMMEDIATE"); }
+Expected<void> SqliteConnection::commit() { return runPrepared("COMMIT"); }
+
+Expected<void> SqliteConnection::runPrepared(std::string_view sql) {
+  Expected<SqliteStatement> prepared = statement(sql);
+  if (!prepared) return unexpected(prepared.error());
+  return prepared->run();
+}
 
 void SqliteConnection::rollback() {
   if (sqlite3_get_autocommit(database_)) return;  // SQLite already rolled back (e.g. after a full disk)

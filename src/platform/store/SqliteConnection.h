@@ -75,6 +75,8 @@ public:
 
 private:
   SqliteConnection(std::filesystem::path path, sqlite3* database, BusyPolicy busyPolicy);
+  // Runs sql through the statement cache.
+  [[nodiscard]] Expected<void> runPrepared(std::string_view sql);
   // SQLite's busy handler: 1 to retry after a pause, 0 to give up.
   static int retryWhenBusy(void* connection, int retriesSoFar);
   // SQLite's progress handler: 1 to stop the statement.

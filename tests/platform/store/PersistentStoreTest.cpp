@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -28,7 +29,9 @@ namespace tessivane {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::Batch;
 using testing::Sample;
+using testing::TimedSample;
 
 class PersistentStoreTest : public ::testing::Test {
 protected:
@@ -312,6 +315,126 @@ TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy
   EXPECT_TRUE(handedOutWhileHeld);
   reserve(6'000);
   EXPECT_EQ(keys.size(), 10'001u);
+}
+
+// Keys reserved together are consecutive and never handed out again, whether the current block
+// holds them or a block is reserved for them (more than the largest block of single keys).
+TEST_F(PersistentStoreTest, KeysReservedTogetherAreConsecutiveAndHandedOutOnce) {
+  auto container = testing::openContainer(storePath());
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  const EntityDescription& sample = *store.model().entity("Sample");
+  std::set<std::int64_t> keys;
+  auto take = [&](std::int64_t count) {
+    const std::int64_t first = store.reservePrimaryKeys(sample, count).value();
+    for (std::int64_t key = first; key < first + count; ++key) EXPECT_TRUE(keys.insert(key).second) << key;
+    keys.insert(store.reservePrimaryKey(sample).value());
+  };
+  for (std::int64_t count : {1, 30, 99, 250, 20'000, 3}) take(count);
+  EXPECT_EQ(keys.size(), 20'383u + 6u);
+  for (std::int64_t count : {0, -1}) {
+    Expected<std::int64_t> refused = store.reservePrimaryKeys(sample, count);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_THAT(refused.error().message(), HasSubstr("cannot be reserved together"));
+  }
+}
+
+// A context that reserved keys together gives them to its next inserts of the entity's tree, while
+// another context inserts in between; past them it takes keys one at a time again. The objects
+// save and read back as any others.
+TEST_F(PersistentStoreTest, AContextInsertsWithTheKeysItReservedTogether) {
+  auto container = testing::openContainer(storePath());
+  ManagedObjectContext& other = container->viewContext();
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  std::vector<ManagedObjectID> inserted;
+  (void)context.performAndWait([&] { ASSERT_TRUE(context.reserveConsecutiveKeys("Sample", 3).has_value()); });
+  for (int i = 0; i < 4; ++i) {
+    (void)context.performAndWait([&] {
+      Sample* sample = context.insertNewObject<Sample>("Sample").value();
+      sample->setLabel(fmt::format("together {}", i));
+      inserted.push_back(sample->objectID());
+    });
+    ASSERT_TRUE(other.insertNewObject<Sample>("Sample").has_value());
+  }
+  (void)context.performAndWait([&] {
+    ASSERT_TRUE(context.save().has_value());
+    EXPECT_FALSE(context.reserveConsecutiveKeys("NoSuchEntity", 2).has_value());
+  });
+  ASSERT_EQ(inserted.size(), 4u);
+  EXPECT_EQ(inserted[1].primaryKey(), inserted[0].primaryKey() + 1);
+  EXPECT_EQ(inserted[2].primaryKey(), inserted[0].primaryKey() + 2);
+  EXPECT_GT(inserted[3].primaryKey(), inserted[2].primaryKey());
+  ASSERT_TRUE(other.save().has_value());
+  ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  (void)reader.performAndWait([&] {
+    for (std::size_t i = 0; i < inserted.size(); ++i) {
+      auto* sample = dynamic_cast<Sample*>(reader.existingObjectWithID(inserted[i]).value_or(nullptr));
+      ASSERT_NE(sample, nullptr);
+      EXPECT_EQ(sample->label(), fmt::format("together {}", i));
+    }
+  });
+}
+
+// An update writes the columns its object changed and leaves the others as stored: each set of
+// changes (plain, binary and transformable attributes, one of a sub-entity, a to-one, nothing but a
+// change undone) reads back from a fresh context with every other value as first saved.
+TEST_F(PersistentStoreTest, AnUpdateWritesTheChangedColumnsAndKeepsTheOthers) {
+  struct Values {
+    std::string label = "first";
+    Data payload = Data(3'000, 1);
+    testing::PeakList peaks{{1.5, 2.5}};
+    double retentionTime = 12.5;
+    bool linked = true;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Values&)> change;
+  };
+  const std::vector<Case> cases{
+      {"label", [](Values& v) { v.label = "second"; }},
+      {"payload", [](Values& v) { v.payload = Data(5, 9); }},
+      {"peaks", [](Values& v) { v.peaks = testing::PeakList{{7.0}}; }},
+      {"sub-entity attribute", [](Values& v) { v.retentionTime = 30.0; }},
+      {"to-one", [](Values& v) { v.linked = false; }},
+      {"label and peaks", [](Values& v) { v.label = "third", v.peaks = testing::PeakList{}; }},
+      {"nothing", [](Values&) {}},
+  };
+  auto container = testing::openContainer(storePath());
+  auto set = [](TimedSample& sample, const Values& values, Batch* batch) {
+    if (sample.label() != values.label) sample.setLabel(values.label);
+    if (sample.payload() != values.payload) sample.setPayload(values.payload);
+    if (sample.peaks() != values.peaks) sample.setPeaks(values.peaks);
+    if (sample.retentionTime() != values.retentionTime) sample.setRetentionTime(values.retentionTime);
+    if ((sample.batch() != nullptr) != values.linked) sample.setBatch(values.linked ? batch : nullptr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManagedObjectContext& context = container->viewContext();
+    Values values;
+    Batch* batch = context.insertNewObject<Batch>("Batch").value();
+    batch->setName(c.what);
+    auto* sample = context.insertNewObject<TimedSample>("TimedSample").value();
+    set(*sample, values, batch);
+    Expected<void> inserted = context.save();
+    ASSERT_TRUE(inserted.has_value()) << inserted.error().description();
+    const ManagedObjectID id = sample->objectID();
+    c.change(values);
+    set(*sample, values, batch);
+    if (std::string_view(c.what) == "nothing") sample->setLabel("undone"), sample->setLabel(values.label);
+    ASSERT_TRUE(context.save().has_value());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+    reader.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+    (void)reader.performAndWait([&] {
+      auto* read = dynamic_cast<TimedSample*>(reader.existingObjectWithID(id).value_or(nullptr));
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->label(), values.label);
+      EXPECT_EQ(read->payload(), values.payload);
+      EXPECT_EQ(read->peaks(), values.peaks);
+      EXPECT_EQ(read->retentionTime(), values.retentionTime);
+      EXPECT_EQ(read->batch() != nullptr, values.linked);
+    });
+  }
 }
 
 // Values of the store's bookkeeping are checked before they are counted on: a key counter that no

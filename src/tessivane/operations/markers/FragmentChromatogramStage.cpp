@@ -19,6 +19,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
+#include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PrecursorSelection.h"
@@ -261,7 +262,7 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
     for (std::size_t first = 0; first < taken.size() && !isCancelled(); first += markersPerFragmentRead) {
       const std::span<const ManagedObjectID> batch =
           taken.subspan(first, std::min(markersPerFragmentRead, taken.size() - first));
-      characteriseFragmentsOfMarkersInChromatogram(caches.slice(), *readOnly, work, batch, selectionSpectra);
+      characteriseFragmentsOfMarkersInChromatogram(caches, *readOnly, work, batch, selectionSpectra);
       if ((unwritten += batch.size()) >= markersBetweenFragmentCacheWrites) {
         caches.handOn();
         unwritten = 0;
@@ -271,8 +272,9 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
 }
 
 void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogram(
-    ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly, const FragmentWork& work,
+    SliceCacheWrites& caches, ManagedObjectContext& readOnly, const FragmentWork& work,
     std::span<const ManagedObjectID> markerIDs, std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra) {
+  ManagedObjectContext& sliceContext = caches.slice();
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   // The markers that resolve, with their fragment groups and the traces they ask for.
   struct MarkerFragments {
@@ -315,6 +317,12 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
       read = fragmentChromatogramTracesInTimeWindows(*selection, requests);
     });
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    std::int64_t kept = 0;
+    for (const std::vector<FragmentChromatogramTrace>& traces : read)
+      kept += std::ranges::count_if(traces, [](const FragmentChromatogramTrace& trace) {
+        return !trace.points.empty() && trace.maxYIndex;
+      });
+    caches.reserveConsecutiveKeys(ManagedCachedData::entityName, kept);
     ProgressManager* progress = progressManager().get();
     for (std::size_t m = 0; m < markers.size(); ++m) {
       if (progress != nullptr) {

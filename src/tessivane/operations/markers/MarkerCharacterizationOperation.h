@@ -161,10 +161,10 @@ public:
   void characterizeMarkersInChromatogram(const MarkerWork& work);
   void characterizeFragmentsInChromatogram(const FragmentWork& work);
   // The markers' fragment traces read together, each fragment spectrum once for all the markers
-  // whose windows cover it, and saved in sliceContext. readOnly: the slice's context on a
-  // read-only coordinator; selectionSpectra: the precursor selection's fragment spectra, kept by
-  // the slice (read by this call when null).
-  void characteriseFragmentsOfMarkersInChromatogram(ManagedObjectContext& sliceContext, ManagedObjectContext& readOnly,
+  // whose windows cover it, and saved in the slice context of caches. readOnly: the slice's context
+  // on a read-only coordinator; selectionSpectra: the precursor selection's fragment spectra, kept
+  // by the slice (read by this call when null).
+  void characteriseFragmentsOfMarkersInChromatogram(SliceCacheWrites& caches, ManagedObjectContext& readOnly,
                                                     const FragmentWork& work, std::span<const ManagedObjectID> markerIDs,
                                                     std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments. The

@@ -16,6 +16,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ManagedCachedData.h"
 #include "stored/MolecularMarker.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
@@ -45,18 +46,22 @@ struct MarkerTracePlan {
   std::optional<XRangeInTimeWindow> trace;
 };
 
+// Loads the markers into context in one fetch, not each by a fetch of its own.
+void loadMarkers(ManagedObjectContext& context, const std::vector<ManagedObjectID>& markerIDs) {
+  FetchRequest markersRequest = MolecularMarker::fetchRequest();
+  markersRequest.predicate =
+      Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
+  markersRequest.returnsObjectsAsFaults = false;
+  (void)context.executeFetchRequest(markersRequest);
+}
+
 // A slice's markers (objects of slice) and their traces, by the start of their windows: markers
 // close in time follow each other, so that a batch reads each spectrum once for all.
 std::vector<MarkerTracePlan> markerTracePlans(ManagedObjectContext& slice, Chromatogram& chromatogram,
                                               const MarkerCharacterizationOperation::MarkerWork& work) {
   const Interval timeSpan = chromatogram.timeSpan();
   const std::shared_ptr<const SpectrumModel> model = chromatogram.spectrumModel();
-  // The markers loaded in one fetch, not each by a fetch of its own.
-  FetchRequest markersRequest = MolecularMarker::fetchRequest();
-  markersRequest.predicate =
-      Predicate::withFormat("SELF IN %@", {PredicateValue(work.markerIDs)}).value_or(Predicate::falsePredicate());
-  markersRequest.returnsObjectsAsFaults = false;
-  const Expected<ObjectList> loaded = slice.executeFetchRequest(markersRequest);
+  loadMarkers(slice, work.markerIDs);
   std::vector<MarkerTracePlan> plans;
   for (const ManagedObjectID& markerID : work.markerIDs) {
     MarkerTracePlan plan{markerID, std::nullopt};
@@ -125,11 +130,7 @@ std::vector<ManagedObjectID> markersInTimeOrder(ManagedObjectContext& context, c
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (chromatogram == nullptr) return;
     const Interval timeSpan = chromatogram->timeSpan();
-    FetchRequest markersRequest = MolecularMarker::fetchRequest();
-    markersRequest.predicate =
-        Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
-    markersRequest.returnsObjectsAsFaults = false;  // each marker's retention time is read
-    (void)context.executeFetchRequest(markersRequest);
+    loadMarkers(context, markerIDs);  // each marker's retention time is read
     for (const ManagedObjectID& markerID : markerIDs) {
       auto* marker = existingObject<MolecularMarker>(context, markerID);
       ordered.emplace_back(marker != nullptr ? markerChromatogramTimeWindow(timeSpan, marker->retentionTime(), width).location
@@ -217,9 +218,16 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
     const std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, read, runSpectra);
     (void)readOnly.performAndWait([&] { readOnly.reset(); });
     ManagedObjectContext& slice = caches.slice();
+    const auto traced = std::ranges::count_if(traces, [](const std::vector<XYPoint>& trace) { return !trace.empty(); });
+    (void)slice.performAndWait([&] { caches.reserveConsecutiveKeys(ManagedCachedData::entityName, traced); });
     for (std::size_t saved = 0; saved < read.size() && !isCancelled(); saved += markersBetweenSliceSaves)
       (void)slice.performAndWait([&] {
-        for (std::size_t i = saved; i < std::min(saved + markersBetweenSliceSaves, read.size()); ++i) {
+        const std::size_t end = std::min(saved + markersBetweenSliceSaves, read.size());
+        std::vector<ManagedObjectID> cached;
+        for (std::size_t i = saved; i < end; ++i)
+          if (!traces[i].empty()) cached.push_back(read[i].markerID);
+        if (!cached.empty()) loadMarkers(slice, cached);
+        for (std::size_t i = saved; i < end; ++i) {
           bool counted = false;
           if (auto* marker = existingObject<MolecularMarker>(slice, read[i].markerID);
               marker != nullptr && !traces[i].empty())

@@ -30,6 +30,12 @@ void SliceCacheWrites::startNewCaches() {
   slice_ = newOperationContext(*caches_);
 }
 
+void SliceCacheWrites::reserveConsecutiveKeys(std::string_view entityName, std::int64_t count) {
+  if (count < 1) return;
+  if (Expected<void> reserved = slice_->reserveConsecutiveKeys(entityName, count); !reserved)
+    logError(logCategory_, "Keys for a slice's caches could not be reserved together: " + reserved.error().description());
+}
+
 void SliceCacheWrites::handOn() {
   if (caches_) startWrite();
   startNewCaches();

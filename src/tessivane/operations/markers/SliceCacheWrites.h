@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tessivane {
 
@@ -36,6 +37,11 @@ public:
   // The context the slice saves its caches into; a new one after each handOn(). Reset it after each
   // save: handOn() drops it with what it holds. None after finish().
   ManagedObjectContext& slice() { return *slice_; }
+  // Gives the next count objects of entityName that slice() inserts consecutive keys, so that the
+  // rows of a hand-on go side by side into the store's table rather than between the rows of other
+  // slices' later writes. Called on slice()'s queue; a failure is logged, and keys are then taken
+  // one at a time.
+  void reserveConsecutiveKeys(std::string_view entityName, std::int64_t count);
   // Starts writing what the slice saved since the last hand-on, without waiting for it.
   void handOn();
   // Hands on what is left and waits until every write has ended.
