@@ -46,6 +46,7 @@
 namespace tessivane {
 
 class Chromatogram;
+struct ChromatographicDataPoints;
 class IonVolume;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
@@ -246,7 +247,10 @@ private:
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's; null for a marker without a time in the run.
+  // chromatographicData: the marker's chromatogram, read for it beforehand (null: the quantity
+  // extracts it).
   std::shared_ptr<IonVolume> quantifyMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram,
+                                                          const ChromatographicDataPoints* chromatographicData,
                                                           const ManagedObjectID& ionVolumeGroupID,
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
