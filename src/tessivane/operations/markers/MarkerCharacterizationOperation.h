@@ -47,6 +47,7 @@ namespace tessivane {
 
 class Chromatogram;
 struct ChromatographicDataPoints;
+class FragmentCoveringPrecursors;
 class IonVolume;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
@@ -256,8 +257,10 @@ private:
                                                           MarquardtFit& fit);
   // The fragments of the markers (those of a batch with a volume), stored in their groups. The
   // fragments of one precursor selection are quantified together: markers close in time read the
-  // same spectra.
-  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram);
+  // same spectra. covering: the run's lookup of the selections covering a fragment, bound to
+  // chromatogram.
+  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram,
+                                                FragmentCoveringPrecursors& covering);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

@@ -208,6 +208,8 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
 
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
+  // Kept across the batches, so that the selections' fragment spectra are listed once per slice.
+  std::optional<FragmentCoveringPrecursors> covering;
   while (!isCancelled()) {
     const std::optional<MarkerQuantificationBatches::Batch> taken = work.batches->takeNextBatch();
     if (!taken) break;
@@ -250,7 +252,13 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
         }
         if (isCancelled()) break;
       }
-      if (chromatogram != nullptr) quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram);
+      if (chromatogram != nullptr) {
+        if (covering)
+          covering->rebind(*chromatogram);
+        else
+          covering.emplace(*chromatogram);
+        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering);
+      }
       if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch)
@@ -307,7 +315,8 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 }
 
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
-                                                                               Chromatogram& chromatogram) {
+                                                                               Chromatogram& chromatogram,
+                                                                               FragmentCoveringPrecursors& covering) {
   // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
     std::size_t marker;  // its index in groups
@@ -317,7 +326,6 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
   };
   std::vector<IonVolumeGroup*> groups(markers.size(), nullptr);
   std::vector<FragmentToQuantify> fragments;
-  FragmentCoveringPrecursors covering(chromatogram);
   for (std::size_t m = 0; m < markers.size(); ++m) {
     MarkerFragmentGroup* group = markers[m]->markerFragmentGroup();
     if (group == nullptr) continue;
