@@ -39,6 +39,7 @@
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerQuantificationBatches.h"
+#include "tessivane/operations/markers/WritesBehindSlices.h"
 
 namespace tessivane {
 namespace {
@@ -163,17 +164,27 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // the processors the slices use already.
   auto readWorkers = std::make_shared<SliceWorkerShares>();
   readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
+  auto writes = std::make_shared<WritesBehindSlices>(markersBetweenQuantificationWrites);
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
-    auto slice = std::make_shared<BlockOperation>([this, work = QuantificationWork{managedObjectContext_.get(),
-                                                                                   chromatogramID, batches,
-                                                                                   *ionVolumeGroupID, readWorkers}] {
-      quantifyMarkersAndFragmentsInChromatogram(work);
+    auto slice = std::make_shared<BlockOperation>(
+        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID,
+                                         readWorkers, writes}] { quantifyMarkersAndFragmentsInChromatogram(work); });
+    slice->setCompletionBlock([readWorkers, writes] {
+      readWorkers->sliceEnded();
+      writes->sliceEnded();
     });
-    slice->setCompletionBlock([readWorkers] { readWorkers->sliceEnded(); });
     slices.push_back(std::move(slice));
   }
-  runSubOperations(std::move(slices));
+  // The fragments' volumes saved so far go on to the store while the slices work: the write left
+  // at the end is that of the last batches and of the markers' volumes.
+  runSubOperations(std::move(slices), [&](std::size_t started) {
+    while (writes->awaitWrite(started))
+      if (!isCancelled())
+        if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
+          logError("MarkerCharacterizationOperation",
+                   "The fragments' volumes could not be saved while the slices work: " + saved.error().description());
+  });
   const IonVolumeSet markerVolumes = batches->volumesInListOrder();
   // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
   if (isCancelled()) return;
@@ -259,7 +270,10 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           covering.emplace(*chromatogram);
         quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering);
       }
-      if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
+      if (Expected<void> saved = slice->save(); !saved)
+        addError(markerQuantificationSaveError(saved.error()));
+      else if (work.writes)
+        work.writes->markersSaved(taken->markerIDs.size());
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch)
         if (volume) volume->detachFromContext();
