@@ -205,6 +205,60 @@ Expected<void> addChunk(ManagedObjectContext& context, std::span<const ManagedOb
   return {};
 }
 
+// A window's positions [first, last] in a walk over several windows; empty (first > last) for a
+// window read alone.
+struct WalkWindow {
+  std::size_t first = 1;
+  std::size_t last = 0;
+  bool holds(std::size_t position) const { return first <= position && position <= last; }
+};
+
+// The range values of the spectra to read for each list whose window holds them, into
+// values[list] at their places in the window: each spectrum's file fetched once, and decoded whole
+// at most once for the lists that need all its points.
+Expected<void> readWindowValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+                                std::span<const RangeListExtraction::WindowedRanges> lists,
+                                std::span<const WalkWindow> windows,
+                                std::vector<std::vector<SpectrumRangeValue>>& values) {
+  if (toRead.files.empty()) return {};
+  Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
+  if (!files) return unexpected(files.error());
+  std::vector<std::optional<DecodeWindow>> decodeWindows;
+  for (const RangeListExtraction::WindowedRanges& list : lists)
+    decodeWindows.push_back(DecodeWindow::of(list.ranges, *model));
+  const RunSpectraReader reader(model, **files);
+  return reader.readFiles(
+      toRead.files,
+      [&](std::size_t, std::size_t index, const KeptPointsFile* kept) -> Expected<void> {
+        const StoredSpectrumFile& file = toRead.files[index];
+        const std::size_t position = toRead.positions[index];
+        std::optional<std::vector<XYPoint>> whole;  // decoded once for every list that needs it
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+          if (!windows[i].holds(position)) continue;
+          Expected<std::vector<XYPoint>> points = std::vector<XYPoint>();
+          const std::optional<std::pair<double, double>> part =
+              decodeWindows[i] ? decodeWindows[i]->of(file) : std::nullopt;
+          if (kept != nullptr && part) {
+            points = kept->decodeAround(*file.threshold, *model, part->first, part->second);
+          } else if (kept != nullptr) {
+            if (!whole) {
+              Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(kept->bytes(), *file.threshold, *model);
+              if (!decoded) points = unexpected(decoded.error());
+              else whole = std::move(*decoded);
+            }
+            if (whole) points = *whole;
+          }
+          if (!points)
+            return unexpected(points.error().withContext(
+                fmt::format("the data points file \"{}\" cannot be decoded", file.relativePath)));
+          values[i][position - windows[i].first] =
+              spectrumRangeValueOfPoints(*points, file.startX, file.endX, *model, lists[i].ranges);
+        }
+        return {};
+      },
+      {});
+}
+
 }  // namespace
 
 bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
@@ -279,15 +333,9 @@ Expected<std::vector<std::optional<ChromatographicDataPoints>>> RangeListExtract
   const std::vector<const Spectrum*> used = sampledChain(from, through, 1, *index);
   if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
 
-  // The positions [first, last] of each window in the walk; empty (first > last) for one read alone.
-  struct Window {
-    std::size_t first = 1;
-    std::size_t last = 0;
-    bool holds(std::size_t position) const { return first <= position && position <= last; }
-  };
   std::unordered_map<const Spectrum*, std::size_t> positions;
   for (std::size_t position = 0; position < used.size(); ++position) positions.emplace(used[position], position);
-  std::vector<Window> windows(lists.size());
+  std::vector<WalkWindow> windows(lists.size());
   std::vector<std::vector<SpectrumRangeValue>> values(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     const auto first = positions.find(ends[i].first);
@@ -301,7 +349,7 @@ Expected<std::vector<std::optional<ChromatographicDataPoints>>> RangeListExtract
   const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
   SpectraToRead toRead;
   for (std::size_t position = 0; position < used.size(); ++position) {
-    if (std::none_of(windows.begin(), windows.end(), [&](const Window& window) { return window.holds(position); }))
+    if (std::none_of(windows.begin(), windows.end(), [&](const WalkWindow& window) { return window.holds(position); }))
       continue;
     const Spectrum& spectrum = *used[position];
     if (model == nullptr || !spectrum.caches().dataArray.empty() || spectrum.spectrumModel() != model) {
@@ -314,44 +362,8 @@ Expected<std::vector<std::optional<ChromatographicDataPoints>>> RangeListExtract
     toRead.positions.push_back(position);
   }
   if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
-  if (!toRead.files.empty()) {
-    Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
-    if (!files) return unexpected(files.error());
-    std::vector<std::optional<DecodeWindow>> decodeWindows;
-    for (const WindowedRanges& list : lists) decodeWindows.push_back(DecodeWindow::of(list.ranges, *model));
-    const RunSpectraReader reader(model, **files);
-    Expected<void> read = reader.readFiles(
-        toRead.files,
-        [&](std::size_t, std::size_t index, const KeptPointsFile* kept) -> Expected<void> {
-          const StoredSpectrumFile& file = toRead.files[index];
-          const std::size_t position = toRead.positions[index];
-          std::optional<std::vector<XYPoint>> whole;  // decoded once for every list that needs it
-          for (std::size_t i = 0; i < lists.size(); ++i) {
-            if (!windows[i].holds(position)) continue;
-            Expected<std::vector<XYPoint>> points = std::vector<XYPoint>();
-            const std::optional<std::pair<double, double>> part =
-                decodeWindows[i] ? decodeWindows[i]->of(file) : std::nullopt;
-            if (kept != nullptr && part) {
-              points = kept->decodeAround(*file.threshold, *model, part->first, part->second);
-            } else if (kept != nullptr) {
-              if (!whole) {
-                Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(kept->bytes(), *file.threshold, *model);
-                if (!decoded) points = unexpected(decoded.error());
-                else whole = std::move(*decoded);
-              }
-              if (whole) points = *whole;
-            }
-            if (!points)
-              return unexpected(points.error().withContext(
-                  fmt::format("the data points file \"{}\" cannot be decoded", file.relativePath)));
-            values[i][position - windows[i].first] =
-                spectrumRangeValueOfPoints(*points, file.startX, file.endX, *model, lists[i].ranges);
-          }
-          return {};
-        },
-        {});
-    if (!read) return unexpected(read.error());
-  }
+  if (Expected<void> read = readWindowValues(toRead, model, lists, windows, values); !read)
+    return unexpected(read.error());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     if (values[i].empty()) continue;
     ExtractedPoints points(lists[i].ranges, values[i].size());
