@@ -88,6 +88,12 @@ Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::ofProcess() {
   return std::make_unique<RunSpectrumFiles>(*library);
 }
 
+std::shared_ptr<const RunSpectrumFiles> RunSpectrumFiles::sharedOfProcess() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  return library != nullptr ? StoredPointsCache::shared().files(*library) : nullptr;
+}
+
 // Every file of a run looks its folder up: the workers sharing this object find it under a shared
 // lock, and only the first to meet a folder opens it.
 std::shared_ptr<const RunSpectrumFiles::OpenFolder> RunSpectrumFiles::folderOf(std::string_view relativeFolder) const {

@@ -51,6 +51,9 @@ public:
 
   // The process's data library for reading a run's files; an error without one.
   [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> ofProcess();
+  // The same reader shared by every caller until a data points file changes (its folders confined
+  // once for all of them: StoredPointsCache::files); null without a data library.
+  static std::shared_ptr<const RunSpectrumFiles> sharedOfProcess();
 
 private:
   class OpenFolder;

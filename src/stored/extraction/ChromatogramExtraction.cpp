@@ -162,6 +162,39 @@ std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsO
   return points;
 }
 
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsInTimeWindows(
+    Chromatogram& run, std::span<const RangeListInTimeWindow> requests) {
+  std::vector<std::optional<ChromatographicDataPoints>> points(requests.size());
+  const auto readAlone = [&](std::size_t i) {
+    points[i] = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(run, requests[i].ranges,
+                                                                                   requests[i].t1, requests[i].t2, 1);
+  };
+  std::vector<std::size_t> together;  // the requests read together
+  std::vector<RangeListExtraction::WindowedRanges> windows;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const RangeListInTimeWindow& request = requests[i];
+    if (request.ranges.empty() || std::isnan(request.t1) || std::isnan(request.t2)) continue;  // no points
+    const double tmin = std::max(std::min(request.t1, request.t2), 0.0);
+    const double tmax = std::max(std::max(request.t1, request.t2), 0.0);
+    if (RangeListExtraction(run, request.ranges, 1).takesLongWindowPath(tmin, tmax)) {
+      readAlone(i);
+      continue;
+    }
+    together.push_back(i);
+    windows.push_back({request.ranges, tmin, tmax});
+  }
+  if (windows.empty()) return points;
+  // A window the walk does not hold, or all of them after a failure, alone: each notes what it
+  // could not read.
+  Expected<std::vector<std::optional<ChromatographicDataPoints>>> read = RangeListExtraction::directPaths(run, windows);
+  for (std::size_t j = 0; j < together.size(); ++j)
+    if (read && (*read)[j])
+      points[together[j]] = std::move((*read)[j]);
+    else
+      readAlone(together[j]);
+  return points;
+}
+
 std::optional<ChromatographicDataPoints>
 peptideChromatogramDataPointsForMassChargeStateDegreeOf18OLabelFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, double mass, std::int64_t charge, double degreeOf18OLabel, double t1, double t2,

@@ -39,6 +39,19 @@ std::optional<ChromatographicDataPoints> chromatographicDataPointsFromXRangesFro
 // fails leaves them all nullopt.
 std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsOfRangeListsFromTimeToTimeWithSamplingSteps(
     Chromatogram& run, std::span<const MzRangeList> lists, double t1, double t2, std::uint64_t steps);
+// A range list over a time window (bounds in either order), for chromatographicDataPointsInTimeWindows.
+struct RangeListInTimeWindow {
+  std::span<const IsotopePeakExtension> ranges;
+  double t1 = 0;
+  double t2 = 0;
+};
+// For each request what chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps answers
+// for it with steps 1, in the order of the requests: the serial links walked once over all windows
+// and each spectrum's file read once for all the windows that cover it (RangeListExtraction::
+// directPaths). Windows read in chunks, those the walk does not hold, and all of them when a
+// spectrum cannot be read, are read alone.
+std::vector<std::optional<ChromatographicDataPoints>> chromatographicDataPointsInTimeWindows(
+    Chromatogram& run, std::span<const RangeListInTimeWindow> requests);
 // The chromatogram of the isotope peaks the peptide model predicts for mass at charge (degree of
 // 18O labelling 0 for none); nullopt for a mass or charge not above 0, a mass that is not a
 // number, without a spectrum model, or when the model makes no isotope peaks (for an unlabelled

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/DataPointsCodec.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -55,27 +60,51 @@ struct SpectraToRead {
   std::vector<std::size_t> positions;
 };
 
+// The m/z window the files of a list of one range are decoded around (as a window sum of a single
+// spectrum reads them); none for other lists, whose spectra are decoded whole.
+class DecodeWindow {
+public:
+  static std::optional<DecodeWindow> of(std::span<const IsotopePeakExtension> ranges, const SpectrumModel& model) {
+    if (ranges.size() != 1) return std::nullopt;
+    const Interval& only = ranges.front().mzInterval;
+    const double lo = std::min(only.location, only.end());
+    const double hi = std::max(only.location, only.end());
+    return DecodeWindow(lo, hi, xUncertaintyOfModelAtX(model, hi));
+  }
+
+  // The part of a spectrum's file to decode; none: all its points.
+  std::optional<std::pair<double, double>> of(const StoredSpectrumFile& file) const {
+    if (!partAroundDecides(file.startX, file.endX, lo_, hi_, u_)) return std::nullopt;
+    return std::pair(lo_, hi_);
+  }
+
+private:
+  DecodeWindow(double lo, double hi, double u) : lo_(lo), hi_(hi), u_(u) {}
+
+  double lo_;
+  double hi_;
+  double u_;
+};
+
+Expected<std::shared_ptr<const RunSpectrumFiles>> processSpectrumFiles() {
+  std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+  if (files == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  return files;
+}
+
 // The range values of the spectra to read for each range list, read in parallel slices, into
 // values[list] at their places: every spectrum is decoded once for all lists.
 Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
                                std::span<const std::span<const IsotopePeakExtension>> lists,
                                std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
-  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
+  Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
   if (!files) return unexpected(files.error());
   const RunSpectraReader reader(model, **files);
   RunSpectraReader::Options options;
-  // One range needs only the points around it (as a window sum of a single spectrum reads them).
-  if (lists.size() == 1 && lists.front().size() == 1) {
-    const Interval& only = lists.front().front().mzInterval;
-    const double lo = std::min(only.location, only.end());
-    const double hi = std::max(only.location, only.end());
-    const double u = xUncertaintyOfModelAtX(*model, hi);
-    options.decodeWindow = [=](const StoredSpectrumFile& file) -> std::optional<std::pair<double, double>> {
-      if (!partAroundDecides(file.startX, file.endX, lo, hi, u)) return std::nullopt;
-      return std::pair(lo, hi);
-    };
-  }
+  if (lists.size() == 1)
+    if (const std::optional<DecodeWindow> window = DecodeWindow::of(lists.front(), *model))
+      options.decodeWindow = [window = *window](const StoredSpectrumFile& file) { return window.of(file); };
   return reader.read(
       toRead.files,
       [&](std::size_t, std::size_t index, std::span<const XYPoint> points) {
@@ -176,6 +205,60 @@ Expected<void> addChunk(ManagedObjectContext& context, std::span<const ManagedOb
   return {};
 }
 
+// A window's positions [first, last] in a walk over several windows; empty (first > last) for a
+// window read alone.
+struct WalkWindow {
+  std::size_t first = 1;
+  std::size_t last = 0;
+  bool holds(std::size_t position) const { return first <= position && position <= last; }
+};
+
+// The range values of the spectra to read for each list whose window holds them, into
+// values[list] at their places in the window: each spectrum's file fetched once, and decoded whole
+// at most once for the lists that need all its points.
+Expected<void> readWindowValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+                                std::span<const RangeListExtraction::WindowedRanges> lists,
+                                std::span<const WalkWindow> windows,
+                                std::vector<std::vector<SpectrumRangeValue>>& values) {
+  if (toRead.files.empty()) return {};
+  Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
+  if (!files) return unexpected(files.error());
+  std::vector<std::optional<DecodeWindow>> decodeWindows;
+  for (const RangeListExtraction::WindowedRanges& list : lists)
+    decodeWindows.push_back(DecodeWindow::of(list.ranges, *model));
+  const RunSpectraReader reader(model, **files);
+  return reader.readFiles(
+      toRead.files,
+      [&](std::size_t, std::size_t index, const KeptPointsFile* kept) -> Expected<void> {
+        const StoredSpectrumFile& file = toRead.files[index];
+        const std::size_t position = toRead.positions[index];
+        std::optional<std::vector<XYPoint>> whole;  // decoded once for every list that needs it
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+          if (!windows[i].holds(position)) continue;
+          Expected<std::vector<XYPoint>> points = std::vector<XYPoint>();
+          const std::optional<std::pair<double, double>> part =
+              decodeWindows[i] ? decodeWindows[i]->of(file) : std::nullopt;
+          if (kept != nullptr && part) {
+            points = kept->decodeAround(*file.threshold, *model, part->first, part->second);
+          } else if (kept != nullptr) {
+            if (!whole) {
+              Expected<std::vector<XYPoint>> decoded = DataPointsCodec::decode(kept->bytes(), *file.threshold, *model);
+              if (!decoded) points = unexpected(decoded.error());
+              else whole = std::move(*decoded);
+            }
+            if (whole) points = *whole;
+          }
+          if (!points)
+            return unexpected(points.error().withContext(
+                fmt::format("the data points file \"{}\" cannot be decoded", file.relativePath)));
+          values[i][position - windows[i].first] =
+              spectrumRangeValueOfPoints(*points, file.startX, file.endX, *model, lists[i].ranges);
+        }
+        return {};
+      },
+      {});
+}
+
 }  // namespace
 
 bool RangeListExtraction::takesLongWindowPath(double tmin, double tmax) const {
@@ -214,6 +297,81 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
   ExtractedPoints points(ranges_, used.size());
   for (std::size_t i = 0; i < used.size(); ++i) points.add(used[i]->startX2().value_or(0.0), values[i]);
   return points.take();
+}
+
+Expected<std::vector<std::optional<ChromatographicDataPoints>>> RangeListExtraction::directPaths(
+    Chromatogram& run, std::span<const WindowedRanges> lists) {
+  std::vector<std::optional<ChromatographicDataPoints>> answers(lists.size());
+  ManagedObjectContext& context = *run.managedObjectContext();
+  const std::uint64_t readErrors = context.readErrorCount();
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  // Each window's first and last spectrum as directPath finds them, and the walk over all of them:
+  // from the first that lies earliest in the index through the last that lies latest.
+  std::vector<std::pair<Spectrum*, const Spectrum*>> ends(lists.size(), {nullptr, nullptr});
+  Spectrum* from = nullptr;
+  const Spectrum* through = nullptr;
+  std::size_t fromLeft = 0;
+  std::size_t throughLeft = SIZE_MAX;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    Spectrum* first = spectrumAtTimePoint(run, lists[i].tmin);
+    const Spectrum* last = first != nullptr ? spectrumAtTimePoint(run, lists[i].tmax) : nullptr;
+    if (last == nullptr) continue;
+    const std::size_t firstLeft = spectrumIDsFrom(*index, *first).size();
+    const std::size_t lastLeft = spectrumIDsFrom(*index, *last).size();
+    if (firstLeft == 0 || lastLeft == 0) continue;
+    ends[i] = {first, last};
+    if (firstLeft > fromLeft) {
+      fromLeft = firstLeft;
+      from = first;
+    }
+    if (lastLeft < throughLeft) {
+      throughLeft = lastLeft;
+      through = last;
+    }
+  }
+  if (from == nullptr) return answers;
+  const std::vector<const Spectrum*> used = sampledChain(from, through, 1, *index);
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+
+  std::unordered_map<const Spectrum*, std::size_t> positions;
+  for (std::size_t position = 0; position < used.size(); ++position) positions.emplace(used[position], position);
+  std::vector<WalkWindow> windows(lists.size());
+  std::vector<std::vector<SpectrumRangeValue>> values(lists.size());
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const auto first = positions.find(ends[i].first);
+    const auto last = positions.find(ends[i].second);
+    if (first == positions.end() || last == positions.end() || first->second > last->second) continue;
+    windows[i] = {first->second, last->second};
+    values[i].resize(last->second - first->second + 1);
+  }
+  // Spectra that hold their points decoded (or lie on a model of their own) answer here; the
+  // others are read from their files, no spectrum keeping its points.
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  SpectraToRead toRead;
+  for (std::size_t position = 0; position < used.size(); ++position) {
+    if (std::none_of(windows.begin(), windows.end(), [&](const WalkWindow& window) { return window.holds(position); }))
+      continue;
+    const Spectrum& spectrum = *used[position];
+    if (model == nullptr || !spectrum.caches().dataArray.empty() || spectrum.spectrumModel() != model) {
+      for (std::size_t i = 0; i < lists.size(); ++i)
+        if (windows[i].holds(position))
+          values[i][position - windows[i].first] = spectrumRangeValue(spectrum, lists[i].ranges);
+      continue;
+    }
+    toRead.files.push_back(StoredSpectrumFile::of(spectrum));
+    toRead.positions.push_back(position);
+  }
+  if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
+  if (Expected<void> read = readWindowValues(toRead, model, lists, windows, values); !read)
+    return unexpected(read.error());
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (values[i].empty()) continue;
+    ExtractedPoints points(lists[i].ranges, values[i].size());
+    for (std::size_t j = 0; j < values[i].size(); ++j)
+      points.add(used[windows[i].first + j]->startX2().value_or(0.0), values[i][j]);
+    answers[i] = points.take();
+  }
+  return answers;
 }
 
 Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPath(double tmin, double tmax) const {

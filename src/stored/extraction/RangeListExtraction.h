@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,13 @@ class SpectrumModel;
 
 class RangeListExtraction {
 public:
+  // A range list over a time window of its own, for directPaths. Requires: 0 <= tmin <= tmax.
+  struct WindowedRanges {
+    std::span<const IsotopePeakExtension> ranges;
+    double tmin = 0;
+    double tmax = 0;
+  };
+
   static constexpr std::size_t chunkSize = 1000;
   // Windows expected to hold this many spectra or more are read in chunks.
   static constexpr double longWindowSpectra = 2001.0;
@@ -59,6 +67,15 @@ public:
   [[nodiscard]] static Expected<std::vector<ChromatographicDataPoints>> chunkedPaths(
       Chromatogram& run, std::span<const std::span<const IsotopePeakExtension>> lists, std::uint64_t steps,
       double tmin, double tmax);
+
+  // The direct paths (steps 1) of range lists over windows of their own, each list's points those
+  // directPath gives for it alone: the serial links walked once over all the windows, and each
+  // spectrum's file read once for all the windows that cover it. nullopt for a list whose window
+  // that walk does not hold (a run without spectra, a spectrum missing from the run's index, links
+  // that do not lead from the window's first spectrum to its last): read that one alone. An error
+  // when directPath would answer one for any of the windows.
+  [[nodiscard]] static Expected<std::vector<std::optional<ChromatographicDataPoints>>> directPaths(
+      Chromatogram& run, std::span<const WindowedRanges> lists);
 
 private:
   // The chunked path for a run without a spectrum model of its own, whose spectra lie on models of

@@ -77,29 +77,20 @@ std::size_t sliceSize(const RunSpectraReader::Options& options) {
 // One read: the slices handed out, the first failure, the workers' stop.
 class RunSpectraReader::Run {
 public:
-  // withGridIndexes: visit is handed the points' grid indexes too (else none).
-  Run(const RunSpectraReader& reader, std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
-      bool withGridIndexes, const Options& options, WorkCancellation cancellation)
-      : reader_(reader),
-        spectra_(spectra),
-        visit_(visit),
-        withGridIndexes_(withGridIndexes),
-        options_(options),
-        cancellation_(std::move(cancellation)) {}
+  Run(std::size_t spectra, const Handle& handle, const Options& options, WorkCancellation cancellation)
+      : spectra_(spectra), handle_(handle), options_(options), cancellation_(std::move(cancellation)) {}
 
   void work() {
-    std::vector<std::uint64_t> gridIndexes;  // this worker's, when asked for
+    std::vector<std::uint64_t> scratch;  // this worker's
     const std::size_t size = sliceSize(options_);
-    for (std::size_t slice = next_++; slice < sliceCount(spectra_.size(), size) && !stopped_; slice = next_++) {
+    for (std::size_t slice = next_++; slice < sliceCount(spectra_, size) && !stopped_; slice = next_++) {
       const std::size_t first = slice * size;
-      const std::size_t end = std::min(first + size, spectra_.size());
+      const std::size_t end = std::min(first + size, spectra_);
       for (std::size_t index = first; index < end; ++index) {
         if (stopped_) return;
         if (cancellation_.isCancelled())
           return fail(Error::cancelled("The reading of the run's spectra was cancelled"));
-        Expected<std::vector<XYPoint>> points = decoded(spectra_[index], gridIndexes);
-        if (!points) return fail(points.error());
-        visit_(slice, index, *points, gridIndexes);
+        if (Expected<void> handled = handle_(slice, index, scratch); !handled) return fail(handled.error());
       }
       if (options_.sliceFinished) options_.sliceFinished(slice);
     }
@@ -112,38 +103,14 @@ public:
   }
 
 private:
-  // The points of a spectrum; their grid indexes into gridIndexes when asked for (else it is left
-  // empty).
-  Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum,
-                                         std::vector<std::uint64_t>& gridIndexes) const {
-    gridIndexes.clear();
-    if (spectrum.relativePath.empty() || !spectrum.threshold) return std::vector<XYPoint>();
-    // The kept bytes themselves, not a copy: a whole run's files are read again and again.
-    Expected<std::shared_ptr<const KeptPointsFile>> file = reader_.files_.readKept(spectrum.relativePath);
-    if (!file) return unexpected(file.error());
-    if (*file == nullptr || (*file)->bytes().empty()) return std::vector<XYPoint>();
-    const std::optional<std::pair<double, double>> window =
-        options_.decodeWindow ? options_.decodeWindow(spectrum) : std::nullopt;
-    std::vector<std::uint64_t>* const indexes = withGridIndexes_ ? &gridIndexes : nullptr;
-    Expected<std::vector<XYPoint>> points =
-        window ? (*file)->decodeAround(*spectrum.threshold, *reader_.model_, window->first, window->second, indexes)
-               : DataPointsCodec::decode((*file)->bytes(), *spectrum.threshold, *reader_.model_, indexes);
-    if (!points)
-      return unexpected(points.error().withContext(
-          fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
-    return points;
-  }
-
   void fail(Error error) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(error);
     stopped_ = true;
   }
 
-  const RunSpectraReader& reader_;
-  std::span<const StoredSpectrumFile> spectra_;
-  const GridVisit& visit_;
-  const bool withGridIndexes_;
+  const std::size_t spectra_;
+  const Handle& handle_;
   const Options& options_;
   const WorkCancellation cancellation_;
   std::atomic<std::size_t> next_{0};
@@ -151,6 +118,33 @@ private:
   std::mutex mutex_;
   std::optional<Error> failure_;
 };
+
+Expected<std::shared_ptr<const KeptPointsFile>> RunSpectraReader::keptFileOf(const StoredSpectrumFile& spectrum) const {
+  if (spectrum.relativePath.empty() || !spectrum.threshold) return std::shared_ptr<const KeptPointsFile>();
+  // The kept bytes themselves, not a copy: a whole run's files are read again and again.
+  Expected<std::shared_ptr<const KeptPointsFile>> file = files_.readKept(spectrum.relativePath);
+  if (!file) return unexpected(file.error());
+  if (*file == nullptr || (*file)->bytes().empty()) return std::shared_ptr<const KeptPointsFile>();
+  return file;
+}
+
+// The points of a spectrum; their grid indexes into gridIndexes when given.
+Expected<std::vector<XYPoint>> RunSpectraReader::decoded(const StoredSpectrumFile& spectrum, const Options& options,
+                                                         std::vector<std::uint64_t>* gridIndexes) const {
+  if (gridIndexes != nullptr) gridIndexes->clear();
+  Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectrum);
+  if (!file) return unexpected(file.error());
+  if (*file == nullptr) return std::vector<XYPoint>();
+  const std::optional<std::pair<double, double>> window =
+      options.decodeWindow ? options.decodeWindow(spectrum) : std::nullopt;
+  Expected<std::vector<XYPoint>> points =
+      window ? (*file)->decodeAround(*spectrum.threshold, *model_, window->first, window->second, gridIndexes)
+             : DataPointsCodec::decode((*file)->bytes(), *spectrum.threshold, *model_, gridIndexes);
+  if (!points)
+    return unexpected(points.error().withContext(
+        fmt::format("the data points file \"{}\" cannot be decoded", spectrum.relativePath)));
+  return points;
+}
 
 Expected<void> RunSpectraReader::read(std::span<const StoredSpectrumFile> spectra, const Visit& visit,
                                       const Options& options) const {
@@ -164,12 +158,33 @@ Expected<void> RunSpectraReader::readWithGridIndexes(std::span<const StoredSpect
   return readSlices(spectra, visit, true, options);
 }
 
+Expected<void> RunSpectraReader::readFiles(std::span<const StoredSpectrumFile> spectra, const FileVisit& visit,
+                                           const Options& options) const {
+  const Handle handle = [&](std::size_t slice, std::size_t index, std::vector<std::uint64_t>&) -> Expected<void> {
+    Expected<std::shared_ptr<const KeptPointsFile>> file = keptFileOf(spectra[index]);
+    if (!file) return unexpected(file.error());
+    return visit(slice, index, file->get());
+  };
+  return runSlices(spectra.size(), handle, options);
+}
+
 Expected<void> RunSpectraReader::readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                             bool withGridIndexes, const Options& options) const {
-  if (spectra.empty()) return {};
-  Run run(*this, spectra, visit, withGridIndexes, options, WorkCancellation::ofCallingThread());
-  const std::size_t workers = std::min(options.workers > 0 ? options.workers : processWorkerCount(),
-                                       sliceCount(spectra.size(), sliceSize(options)));
+  const Handle handle = [&](std::size_t slice, std::size_t index,
+                            std::vector<std::uint64_t>& gridIndexes) -> Expected<void> {
+    Expected<std::vector<XYPoint>> points = decoded(spectra[index], options, withGridIndexes ? &gridIndexes : nullptr);
+    if (!points) return unexpected(points.error());
+    visit(slice, index, *points, gridIndexes);
+    return {};
+  };
+  return runSlices(spectra.size(), handle, options);
+}
+
+Expected<void> RunSpectraReader::runSlices(std::size_t spectra, const Handle& handle, const Options& options) const {
+  if (spectra == 0) return {};
+  Run run(spectra, handle, options, WorkCancellation::ofCallingThread());
+  const std::size_t workers =
+      std::min(options.workers > 0 ? options.workers : processWorkerCount(), sliceCount(spectra, sliceSize(options)));
   runOnProcessWorkers([&run] { run.work(); }, workers);
   return run.outcome();
 }

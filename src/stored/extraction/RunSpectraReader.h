@@ -31,6 +31,7 @@
 namespace tessivane {
 
 class FetchedDictionary;
+class KeptPointsFile;
 struct PropertyToFetch;
 class RunSpectrumFiles;
 class SpectrumModel;
@@ -64,6 +65,10 @@ public:
   // The same with the grid index of each point beside it, for queries that work on the grid.
   using GridVisit = std::function<void(std::size_t slice, std::size_t index, std::span<const XYPoint> points,
                                        std::span<const std::uint64_t> gridIndexes)>;
+  // The same with the spectrum's file as kept (null for no points), for visits that decode it
+  // themselves, several windows of one file for instance; an error answered ends the read as a
+  // file that cannot be read does.
+  using FileVisit = std::function<Expected<void>(std::size_t slice, std::size_t index, const KeptPointsFile* file)>;
 
   struct Options {
     // Workers at most; 0: the process's maximumNumberOfThreads.
@@ -89,12 +94,23 @@ public:
                                     const Options& options) const;
   [[nodiscard]] Expected<void> readWithGridIndexes(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                                    const Options& options) const;
+  // Options::decodeWindow is not asked: the visit decodes.
+  [[nodiscard]] Expected<void> readFiles(std::span<const StoredSpectrumFile> spectra, const FileVisit& visit,
+                                         const Options& options) const;
 
 private:
   class Run;
 
+  // Handles a spectrum by its index, with a worker's scratch vector for grid indexes.
+  using Handle = std::function<Expected<void>(std::size_t slice, std::size_t index, std::vector<std::uint64_t>& scratch)>;
+
   [[nodiscard]] Expected<void> readSlices(std::span<const StoredSpectrumFile> spectra, const GridVisit& visit,
                                           bool withGridIndexes, const Options& options) const;
+  [[nodiscard]] Expected<void> runSlices(std::size_t spectra, const Handle& handle, const Options& options) const;
+  // The kept file of a spectrum; null for no points.
+  [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> keptFileOf(const StoredSpectrumFile& spectrum) const;
+  [[nodiscard]] Expected<std::vector<XYPoint>> decoded(const StoredSpectrumFile& spectrum, const Options& options,
+                                                       std::vector<std::uint64_t>* gridIndexes) const;
 
   std::shared_ptr<const SpectrumModel> model_;
   const RunSpectrumFiles& files_;

@@ -84,6 +84,27 @@ std::optional<XYPoint> fixedPeakMaximum(const ChromatographicDataPoints& data, d
   return XYPoint{times[maxIndex], fixedPeakMaxRaise * smoothed[maxIndex]};
 }
 
+namespace {
+
+// The m/z range extracted for mz when no data is given.
+Interval extractedMzRange(const Chromatogram& run, double mz) {
+  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
+  const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
+  return Interval{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
+}
+
+double extractionHalfWindow(double peakWidth) {
+  return extractionHalfWindowInPeakWidths * peakWidth;
+}
+
+}  // namespace
+
+std::optional<ExtractionOfXAtX2> extractionOfXAtX2(Chromatogram& run, double mz, double time) {
+  if (!run.chromatographicPeakModel()) return std::nullopt;
+  const double halfWindow = extractionHalfWindow(boundedChromatographicPeakWidth(run, time));
+  return ExtractionOfXAtX2{{extractedMzRange(run, mz), 1.0}, time - halfWindow, time + halfWindow};
+}
+
 ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
     Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
     const ChromatographicDataPoints* chromatographicData) {
@@ -93,10 +114,8 @@ ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWor
   const std::shared_ptr<ChromatogramPeakModel> peakModel = run.chromatographicPeakModel();
   if (!peakModel) return result;
 
-  const std::shared_ptr<const SpectrumModel> model = run.spectrumModel();
-  const double mzPeakWidth = model ? model->peakWidthAtX(mz) : 0.0;
   const double peakWidth = boundedChromatographicPeakWidth(run, time);
-  Interval mzRange{mz - mzHalfRangeInPeakWidths * mzPeakWidth, 2.0 * mzHalfRangeInPeakWidths * mzPeakWidth};
+  Interval mzRange = extractedMzRange(run, mz);
 
   std::optional<ChromatographicDataPoints> extracted;
   const ChromatographicDataPoints* data = chromatographicData;
@@ -108,7 +127,7 @@ ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWor
     }
   } else {
     const IsotopePeakExtension range{mzRange, 1.0};
-    const double halfWindow = extractionHalfWindowInPeakWidths * peakWidth;
+    const double halfWindow = extractionHalfWindow(peakWidth);
     extracted = chromatographicDataPointsFromXRangesFromTimeToTimeWithSamplingSteps(
         run, std::span<const IsotopePeakExtension>(&range, 1), time - halfWindow, time + halfWindow, 1);
     if (extracted) data = &*extracted;

@@ -9,6 +9,7 @@
 
 #include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
+#include "numerics/chemistry/IsotopePeakExtension.h"
 #include "stored/quantification/ChromatographicQuantity.h"
 
 namespace tessivane {
@@ -24,6 +25,15 @@ struct MarquardtFit;
 ChromatographicQuantity quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
     Chromatogram& run, double mz, double time, double referenceMZ, std::int64_t type, MarquardtFit* workObjects,
     const ChromatographicDataPoints* chromatographicData);
+// What the function above extracts for mz at time when given no data: its range and time window
+// (bounds t1 <= t2); nullopt when it extracts nothing (a run without chromatographic peak model).
+// Callers that read several ions' chromatograms together hand the function their data.
+struct ExtractionOfXAtX2 {
+  IsotopePeakExtension range;
+  double t1 = 0;
+  double t2 = 0;
+};
+std::optional<ExtractionOfXAtX2> extractionOfXAtX2(Chromatogram& run, double mz, double time);
 // The same at the retention time estimated near time, with mz moved to the measured m/z (and a
 // reference moved along).
 ChromatographicQuantity quantifyXNearX2RelativeToXQuantificationTypePeakFittingWorkObjects(

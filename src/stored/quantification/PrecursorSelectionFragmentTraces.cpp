@@ -7,9 +7,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/Interpolation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -17,7 +14,6 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
-#include "stored/datafiles/StoredPointsCache.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/FragmentPeakWindows.h"
@@ -28,14 +24,6 @@
 namespace tessivane {
 
 namespace {
-
-// The process's reader of data points files, their bytes kept in StoredPointsCache; null without
-// a data library.
-std::shared_ptr<const RunSpectrumFiles> processSpectrumFiles() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  return library != nullptr ? StoredPointsCache::shared().files(*library) : nullptr;
-}
 
 // The sums ySumsOfStoredPointsBetween answers for a loaded spectrum, with its file's bytes shared
 // through files: traces of neighbouring windows read the same fragment spectra again and again,
@@ -113,7 +101,7 @@ Expected<void> evaluateFragmentSpectra(ManagedObjectContext& context, std::span<
   Expected<std::vector<FragmentSpectrum*>> spectra = fetchFragmentSpectra(context, ids);
   if (!spectra) return unexpected(spectra.error());
   // Each spectrum read for the ranges alone, from the file's kept bytes, keeping no decoded points.
-  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
   std::vector<XBounds> bounds;
   for (const IsotopePeakExtension& range : ranges) bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
   for (std::size_t i = 0; i < spectra->size() && offset + i < data.xValues.size(); ++i) {
@@ -235,7 +223,7 @@ std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetwee
       selection.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
           .value_or(std::vector<FragmentSpectrum*>{});
   std::vector<double> largest(ranges.size(), 0.0);
-  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
   for (const FragmentSpectrum* spectrum : spectra) {
     const std::vector<double> sums = ySumsOfKeptPointsBetween(*spectrum, files.get(), ranges);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -269,7 +257,7 @@ std::vector<std::vector<FragmentChromatogramTrace>> fragmentChromatogramTracesIn
   }
   std::vector<std::vector<double>> largest(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) largest[i].assign(requests[i].ranges.size(), 0.0);
-  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
   std::vector<std::size_t> covering;
   std::vector<XBounds> ranges;
   for (std::size_t position = 0; position < spectra.size(); ++position) {
@@ -390,7 +378,7 @@ std::vector<std::optional<ChromatographicDataPoints>> chromatographicFragmentDat
     data.hasSeparateFirstIsotope = ranges.size() >= 2;
     if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(data.xValues.size(), 0.0);
   }
-  const std::shared_ptr<const RunSpectrumFiles> files = processSpectrumFiles();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
   std::vector<const Window*> covering;
   std::vector<XBounds> bounds;
   for (std::size_t position = first; position <= last; ++position) {

@@ -262,6 +262,60 @@ TEST_F(ExtractedChromatogramTest, SeveralRangeListsGiveWhatEachGivesAlone) {
   EXPECT_GT(chunked[1].yMax, 0.0);
 }
 
+// Windows read together answer what each answers alone: overlapping, disjoint, bounds between
+// spectra or off the run, lists of one range and of several, and spectra that hold their points.
+TEST_F(ExtractedChromatogramTest, WindowsReadTogetherGiveWhatEachGivesAlone) {
+  const testing::SyntheticRun built = SyntheticRunStoreTest::savedRun(runSpec());
+  Chromatogram* run = built.run;
+  ASSERT_NE(run, nullptr);
+  const std::vector<IsotopePeakExtension> cluster = clusterRanges();
+  const std::vector<IsotopePeakExtension> first{cluster.front()};
+  const std::vector<IsotopePeakExtension> second{range(401.48, 401.52)};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<RangeListInTimeWindow> requests{
+      {first, 3.0, 4.0},  {cluster, 3.5, 2.5},  {second, 1.3, 1.6}, {first, 5.1, 5.9},
+      {cluster, 0.0, 0.5}, {first, 7.0, 8.0},   {second, 1.13, 1.2}, {{}, 3.0, 4.0},
+      {first, nan, 4.0},  {cluster, -2.0, 1.25}, {second, 2.0, 5.0},
+  };
+  const auto expectAsAlone = [&](const std::string& what) {
+    const std::vector<std::optional<ChromatographicDataPoints>> together =
+        chromatographicDataPointsInTimeWindows(*run, requests);
+    ASSERT_EQ(together.size(), requests.size()) << what;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const std::optional<ChromatographicDataPoints> alone = extract(run, requests[i].ranges, requests[i].t1, requests[i].t2);
+      ASSERT_EQ(together[i].has_value(), alone.has_value()) << what << ", request " << i;
+      if (alone) expectSamePoints(*together[i], *alone, what + ", request " + std::to_string(i));
+    }
+  };
+  expectAsAlone("from the files");
+  EXPECT_TRUE(built.spectra[20]->caches().dataArray.empty()) << "no spectrum is left holding its points";
+
+  (void)spectrumRangeValue(*built.spectra[20], cluster);
+  ASSERT_FALSE(built.spectra[20]->caches().dataArray.empty());
+  expectAsAlone("a spectrum holding its points");
+  run->setDeltaTimeMin(0.3 / 2001);
+  expectAsAlone("windows longer than 0.3 read in chunks");
+}
+
+TEST_F(ExtractedChromatogramTest, WindowsReadTogetherWithASpectrumThatCannotBeReadAreReadAlone) {
+  const testing::SyntheticRun built = SyntheticRunStoreTest::savedRun(runSpec());
+  ASSERT_NE(built.run, nullptr);
+  testing::damageDataFile(*built.spectra[20]);  // at 3.5
+  const std::vector<IsotopePeakExtension> ranges{clusterRanges().front()};
+  const std::vector<RangeListInTimeWindow> requests{{ranges, 1.0, 2.0}, {ranges, 3.0, 4.0}, {ranges, 4.0, 5.0}};
+  const std::vector<std::optional<ChromatographicDataPoints>> together =
+      chromatographicDataPointsInTimeWindows(*built.run, requests);
+  ASSERT_EQ(together.size(), 3u);
+  EXPECT_FALSE(together[1].has_value()) << "the window over the damaged file";
+  for (const std::size_t i : {0u, 2u}) {
+    ASSERT_TRUE(together[i].has_value()) << i;
+    expectSamePoints(*together[i], extract(built.run, ranges, requests[i].t1, requests[i].t2).value(),
+                     "window " + std::to_string(i));
+  }
+  EXPECT_FALSE(RangeListExtraction::directPaths(*built.run, {{{ranges, 1.0, 2.0}, {ranges, 3.0, 4.0}}}).has_value())
+      << "read together, the damaged file fails them all";
+}
+
 TEST_F(ExtractedChromatogramTest, BadInputGivesAnEmptyResult) {
   Chromatogram* run = savedRun();
   const std::vector<IsotopePeakExtension> ranges = clusterRanges();

@@ -12,6 +12,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
@@ -85,6 +86,44 @@ TEST_F(RunSpectraReaderTest, AMissingFileHasNoPointsADamagedOneIsAnError) {
   ASSERT_FALSE(damaged.has_value());
   EXPECT_NE(damaged.error().description().find(spectra[120].relativePath), std::string::npos)
       << damaged.error().description();
+}
+
+// The kept files handed to visits that decode them themselves: each spectrum once, with its
+// stored bytes; none for a missing file; an error a visit answers ends the read.
+TEST_F(RunSpectraReaderTest, FileVisitsGetEachSpectrumsKeptFileOnce) {
+  const std::optional<std::filesystem::path> missing = built.spectra[10]->dataFileURL();
+  ASSERT_TRUE(missing.has_value());
+  std::filesystem::remove(*missing);
+  const RunSpectrumFiles files(library());
+  const RunSpectraReader reader(built.run->spectrumModel(), files);
+  std::vector<int> visits(spectra.size(), 0);
+  std::vector<bool> withFile(spectra.size(), false);
+  Expected<void> read = reader.readFiles(
+      spectra,
+      [&](std::size_t, std::size_t index, const KeptPointsFile* file) -> Expected<void> {
+        ++visits[index];
+        withFile[index] = file != nullptr && !file->bytes().empty();
+        return {};
+      },
+      {.workers = 4});
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  for (std::size_t i = 0; i < spectra.size(); ++i) {
+    EXPECT_EQ(visits[i], 1) << "spectrum " << i;
+    EXPECT_EQ(withFile[i], i != 10) << "spectrum " << i;
+  }
+
+  std::atomic<std::size_t> after{0};
+  Expected<void> failed = reader.readFiles(
+      spectra,
+      [&](std::size_t, std::size_t index, const KeptPointsFile*) -> Expected<void> {
+        if (index == 30) return unexpected(Error::internal("the visit failed"));
+        if (index > 30) ++after;
+        return {};
+      },
+      {.workers = 1});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().description().find("the visit failed"), std::string::npos);
+  EXPECT_EQ(after.load(), 0u) << "one worker stops at the failure";
 }
 
 TEST_F(RunSpectraReaderTest, CancellingTheRunningOperationStopsEverySlice) {

@@ -102,6 +102,39 @@ TEST_F(PrecursorLookupTest, OneCoveringLookupAnswersEachFragmentAsAFreshOne) {
   }
 }
 
+// A lookup serves on after its run's context was reset: what it listed and read it holds by ID,
+// and it answers with the objects the context loads anew.
+TEST_F(PrecursorLookupTest, ACoveringLookupReboundAfterAResetAnswersWithTheNewObjects) {
+  PrecursorSelection* near = newSelection(run_, 500.0);
+  PrecursorSelection* far = newSelection(run_, 520.0);
+  fragmentSpectrumCovering({near}, 100.0, 300.0);
+  fragmentSpectrumCovering({near}, 600.0, 700.0);
+  fragmentSpectrumCovering({far}, 300.0, 900.0);
+  ASSERT_TRUE(context().save().has_value());
+  const ManagedObjectID runID = run_->objectID();
+  const ManagedObjectID nearID = near->objectID();
+  const ManagedObjectID farID = far->objectID();
+  FragmentCoveringPrecursors lookup(*run_);
+  EXPECT_EQ(lookup.closestTo(501.0, 200.0), near) << "the first span of the nearer read";
+
+  context().reset();
+  auto* run = dynamic_cast<Chromatogram*>(context().existingObjectWithID(runID).value_or(nullptr));
+  ASSERT_NE(run, nullptr);
+  lookup.rebind(*run);
+  struct Case {
+    double fragmentMZ;
+    ManagedObjectID expected;
+  };
+  for (const Case& c : {Case{200.0, nearID}, Case{650.0, nearID}, Case{400.0, farID}}) {
+    PrecursorSelection* found = lookup.closestTo(501.0, c.fragmentMZ);
+    ASSERT_NE(found, nullptr) << "fragment at " << c.fragmentMZ;
+    EXPECT_EQ(found->objectID(), c.expected) << "fragment at " << c.fragmentMZ;
+    EXPECT_EQ(found->managedObjectContext(), &context());
+    EXPECT_EQ(found, closestPrecursorToCoveringFragment(*run, 501.0, c.fragmentMZ)) << "fragment at " << c.fragmentMZ;
+  }
+  EXPECT_EQ(lookup.closestTo(501.0, 950.0), nullptr);
+}
+
 TEST_F(PrecursorLookupTest, IsolationWindowHoldsItsLowerEndOnly) {
   PrecursorSelection* window = selectionWithWindow(500.0, 1.0, 2.0);
   PrecursorSelection* below = newSelection(run_, 498.6);  // no offsets: a window of width 0

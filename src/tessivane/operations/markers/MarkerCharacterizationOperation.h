@@ -46,6 +46,8 @@
 namespace tessivane {
 
 class Chromatogram;
+struct ChromatographicDataPoints;
+class FragmentCoveringPrecursors;
 class IonVolume;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
@@ -58,6 +60,7 @@ class OperationQueue;
 class ReadOnlyStoreReader;
 class SliceCacheWrites;
 class SliceWorkerShares;
+class WritesBehindSlices;
 struct SpectrumTimeIndex;
 struct TraceSpectraByPosition;
 
@@ -81,6 +84,7 @@ public:
   static constexpr std::int64_t quantificationSaveErrorCode = 87;
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
+  static constexpr std::size_t markersBetweenQuantificationWrites = 100;
   static constexpr std::size_t stageCount = 4;
 
   // A slice of stage 1.
@@ -138,6 +142,9 @@ public:
     ManagedObjectID ionVolumeGroupID;  // the marker group's for the run
     // The workers each slice reads a marker's MS1 spectra on (all of the process's when null).
     std::shared_ptr<SliceWorkerShares> readWorkers;
+    // Told of the batches saved into the operation's context, which then go on to the store while
+    // the slices work (none when null).
+    std::shared_ptr<WritesBehindSlices> writes;
   };
 
   MarkerCharacterizationOperation();
@@ -182,8 +189,9 @@ public:
   std::optional<double> bestFragmentCorrelationTimeFor(MolecularMarker& marker, Chromatogram& chromatogram);
   // Stage 4: the marker group's ion volumes of the markers with a time in the run (a reference ion
   // volume inside each where the run has a reference group), stored once every slice has ended
-  // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch.
-  // Error 87 for each failed save.
+  // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch,
+  // and on to the store every markersBetweenQuantificationWrites markers while the slices work.
+  // Error 87 for each failed save (a failed write on the way only logs).
   void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
   // Its worker: takes batches of 20 markers until none is left, and hands each batch's marker ion
   // volumes, detached from its context, back to the batches.
@@ -246,14 +254,19 @@ private:
   // Applies what the workers asked for once their stage has returned.
   void applyWholeRunTimeWindows();
   // The marker's ion volume with its reference's; null for a marker without a time in the run.
+  // chromatographicData: the marker's chromatogram, read for it beforehand (null: the quantity
+  // extracts it).
   std::shared_ptr<IonVolume> quantifyMarkerInChromatogram(MolecularMarker& marker, Chromatogram& chromatogram,
+                                                          const ChromatographicDataPoints* chromatographicData,
                                                           const ManagedObjectID& ionVolumeGroupID,
                                                           const CorrelationQuantificationSettings& settings,
                                                           MarquardtFit& fit);
   // The fragments of the markers (those of a batch with a volume), stored in their groups. The
   // fragments of one precursor selection are quantified together: markers close in time read the
-  // same spectra.
-  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram);
+  // same spectra. covering: the run's lookup of the selections covering a fragment, bound to
+  // chromatogram.
+  void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram,
+                                                FragmentCoveringPrecursors& covering);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

@@ -10,13 +10,13 @@
 // Thread-safe.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/store/ManagedObjectID.h"
+#include "tessivane/operations/markers/WritesBehindSlices.h"
 
 namespace tessivane {
 
@@ -28,24 +28,16 @@ public:
   // The next marker no slice has taken, or none when all are taken.
   std::optional<ManagedObjectID> takeNextMarker();
 
-  // Called by a slice once the results of count markers are in the operation's context.
-  void markersSaved(std::size_t count);
-  // Called once for each slice that has ended (or will never run).
-  void sliceEnded();
-
-  // Waits until markersPerWrite markers have been saved since the last write or sliceCount slices
-  // have ended: true for a write (the count of saved markers starts again), false once the slices
-  // have all ended.
-  bool awaitWrite(std::size_t sliceCount);
+  // The writes behind the slices (see WritesBehindSlices).
+  void markersSaved(std::size_t count) { writes_.markersSaved(count); }
+  void sliceEnded() { writes_.sliceEnded(); }
+  bool awaitWrite(std::size_t sliceCount) { return writes_.awaitWrite(sliceCount); }
 
 private:
   const std::vector<ManagedObjectID> markerIDs_;
-  const std::size_t markersPerWrite_;
   std::mutex mutex_;
-  std::condition_variable changed_;
   std::size_t nextMarker_ = 0;
-  std::size_t savedSinceWrite_ = 0;
-  std::size_t endedSlices_ = 0;
+  WritesBehindSlices writes_;
 };
 
 }  // namespace tessivane

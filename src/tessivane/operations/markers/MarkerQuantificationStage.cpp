@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
@@ -24,6 +26,8 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumCaches.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/extraction/ExistingObject.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/quantification/ChromatogramQuantification.h"
@@ -35,6 +39,7 @@
 #include "tessivane/operations/WorkSlicing.h"
 #include "tessivane/operations/markers/MarkerCharacterizationOperation.h"
 #include "tessivane/operations/markers/MarkerQuantificationBatches.h"
+#include "tessivane/operations/markers/WritesBehindSlices.h"
 
 namespace tessivane {
 namespace {
@@ -76,6 +81,33 @@ void releaseDecodedPointsBeyondBudget(ManagedObjectContext& context) {
     spectrum->caches().dataArray = std::vector<XYPoint>();
     spectrum->caches().modeledDataArray = std::vector<XYPoint>();
   }
+}
+
+// The chromatogram each marker's quantity is fitted to, as the quantity would extract it, read
+// for all the markers at once: a batch's markers lie close in time and read the same spectra. Empty
+// points where the read failed (as a failed extraction leaves the quantity); none for a missing
+// marker, a marker without a time and a run that extracts nothing.
+std::vector<std::optional<ChromatographicDataPoints>> markerChromatogramsIn(std::span<MolecularMarker* const> markers,
+                                                                            Chromatogram& chromatogram) {
+  std::vector<std::size_t> extracted;  // the markers extracted for
+  std::vector<ExtractionOfXAtX2> extractions;
+  for (std::size_t m = 0; m < markers.size(); ++m) {
+    if (markers[m] == nullptr) continue;
+    const double time = markers[m]->correlationBasedTimeInChromatogram(&chromatogram).value_or(0.0);
+    if (time == 0.0) continue;
+    if (std::optional<ExtractionOfXAtX2> extraction = extractionOfXAtX2(chromatogram, markers[m]->mz(), time)) {
+      extracted.push_back(m);
+      extractions.push_back(*extraction);
+    }
+  }
+  std::vector<RangeListInTimeWindow> requests;
+  for (const ExtractionOfXAtX2& extraction : extractions)
+    requests.push_back({std::span(&extraction.range, 1), extraction.t1, extraction.t2});
+  std::vector<std::optional<ChromatographicDataPoints>> read = chromatographicDataPointsInTimeWindows(chromatogram, requests);
+  std::vector<std::optional<ChromatographicDataPoints>> chromatograms(markers.size());
+  for (std::size_t i = 0; i < extracted.size(); ++i)
+    chromatograms[extracted[i]] = read[i] ? std::move(*read[i]) : ChromatographicDataPoints{};
+  return chromatograms;
 }
 
 // The markers' times in the run (0 for none), by which the slices take them: a batch of markers
@@ -132,17 +164,27 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // the processors the slices use already.
   auto readWorkers = std::make_shared<SliceWorkerShares>();
   readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
+  auto writes = std::make_shared<WritesBehindSlices>(markersBetweenQuantificationWrites);
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
-    auto slice = std::make_shared<BlockOperation>([this, work = QuantificationWork{managedObjectContext_.get(),
-                                                                                   chromatogramID, batches,
-                                                                                   *ionVolumeGroupID, readWorkers}] {
-      quantifyMarkersAndFragmentsInChromatogram(work);
+    auto slice = std::make_shared<BlockOperation>(
+        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID,
+                                         readWorkers, writes}] { quantifyMarkersAndFragmentsInChromatogram(work); });
+    slice->setCompletionBlock([readWorkers, writes] {
+      readWorkers->sliceEnded();
+      writes->sliceEnded();
     });
-    slice->setCompletionBlock([readWorkers] { readWorkers->sliceEnded(); });
     slices.push_back(std::move(slice));
   }
-  runSubOperations(std::move(slices));
+  // The fragments' volumes saved so far go on to the store while the slices work: the write left
+  // at the end is that of the last batches and of the markers' volumes.
+  runSubOperations(std::move(slices), [&](std::size_t started) {
+    while (writes->awaitWrite(started))
+      if (!isCancelled())
+        if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
+          logError("MarkerCharacterizationOperation",
+                   "The fragments' volumes could not be saved while the slices work: " + saved.error().description());
+  });
   const IonVolumeSet markerVolumes = batches->volumesInListOrder();
   // A cancelled stage keeps the fragments' volumes its batches saved, not the markers'.
   if (isCancelled()) return;
@@ -177,41 +219,61 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
 
   ProgressManager* progress = progressManager().get();
   std::int64_t count = 0;
+  // Kept across the batches, so that the selections' fragment spectra are listed once per slice.
+  std::optional<FragmentCoveringPrecursors> covering;
   while (!isCancelled()) {
     const std::optional<MarkerQuantificationBatches::Batch> taken = work.batches->takeNextBatch();
     if (!taken) break;
+    const auto readWorkers = [&work] { return work.readWorkers ? work.readWorkers->share() : processWorkerCount(); };
     (void)slice->performAndWait([&] {
       IonVolumeSet batch;
       batch.reserve(taken->markerIDs.size());
       std::vector<MolecularMarker*> quantified;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
-      if (chromatogram != nullptr)
-        for (const ManagedObjectID& markerID : taken->markerIDs) {
-          const ProcessWorkerShare share(work.readWorkers ? work.readWorkers->share() : processWorkerCount());
-          auto* marker = existingObject<MolecularMarker>(*slice, markerID);
-          if (marker == nullptr) {
-            batch.push_back(nullptr);
-            continue;
-          }
-          std::shared_ptr<IonVolume> volume =
-              quantifyMarkerInChromatogram(*marker, *chromatogram, work.ionVolumeGroupID, settings, *fit);
-          releaseDecodedPointsBeyondBudget(*slice);
-          const bool hasVolume = volume != nullptr;
-          batch.push_back(std::move(volume));
-          if (hasVolume) {
-            quantified.push_back(marker);
-            ++count;
-            if (progress != nullptr) {
-              progress->incrementProgressbarBy(1.0);
-              if (count % 10 == 0)
-                progress->setInfoText(
-                    fmt::format("{} markers and their fragments quantified", progress->indicatorValue()));
-            }
-          }
-          if (isCancelled()) break;
+      std::vector<MolecularMarker*> markers;
+      std::vector<std::optional<ChromatographicDataPoints>> chromatograms;
+      if (chromatogram != nullptr) {
+        for (const ManagedObjectID& markerID : taken->markerIDs)
+          markers.push_back(existingObject<MolecularMarker>(*slice, markerID));
+        const ProcessWorkerShare share(readWorkers());
+        chromatograms = markerChromatogramsIn(markers, *chromatogram);
+      }
+      for (std::size_t m = 0; m < markers.size(); ++m) {
+        const ProcessWorkerShare share(readWorkers());
+        MolecularMarker* marker = markers[m];
+        if (marker == nullptr) {
+          batch.push_back(nullptr);
+          continue;
         }
-      if (chromatogram != nullptr) quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram);
-      if (Expected<void> saved = slice->save(); !saved) addError(markerQuantificationSaveError(saved.error()));
+        const ChromatographicDataPoints* data = chromatograms[m] ? &*chromatograms[m] : nullptr;
+        std::shared_ptr<IonVolume> volume =
+            quantifyMarkerInChromatogram(*marker, *chromatogram, data, work.ionVolumeGroupID, settings, *fit);
+        releaseDecodedPointsBeyondBudget(*slice);
+        const bool hasVolume = volume != nullptr;
+        batch.push_back(std::move(volume));
+        if (hasVolume) {
+          quantified.push_back(marker);
+          ++count;
+          if (progress != nullptr) {
+            progress->incrementProgressbarBy(1.0);
+            if (count % 10 == 0)
+              progress->setInfoText(
+                  fmt::format("{} markers and their fragments quantified", progress->indicatorValue()));
+          }
+        }
+        if (isCancelled()) break;
+      }
+      if (chromatogram != nullptr) {
+        if (covering)
+          covering->rebind(*chromatogram);
+        else
+          covering.emplace(*chromatogram);
+        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering);
+      }
+      if (Expected<void> saved = slice->save(); !saved)
+        addError(markerQuantificationSaveError(saved.error()));
+      else if (work.writes)
+        work.writes->markersSaved(taken->markerIDs.size());
       // The volumes outlive the slice's context: the group that takes them gives them its own.
       for (const std::shared_ptr<IonVolume>& volume : batch)
         if (volume) volume->detachFromContext();
@@ -226,8 +288,8 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
 }
 
 std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChromatogram(
-    MolecularMarker& marker, Chromatogram& chromatogram, const ManagedObjectID& ionVolumeGroupID,
-    const CorrelationQuantificationSettings& settings, MarquardtFit& fit) {
+    MolecularMarker& marker, Chromatogram& chromatogram, const ChromatographicDataPoints* chromatographicData,
+    const ManagedObjectID& ionVolumeGroupID, const CorrelationQuantificationSettings& settings, MarquardtFit& fit) {
   const double mz = marker.mz();
   const double time = marker.correlationBasedTimeInChromatogram(&chromatogram).value_or(0.0);
   if (time == 0.0) return nullptr;
@@ -235,7 +297,7 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 
   const ChromatographicQuantity quantity =
       quantifyXAtX2RelativeToXQuantificationTypePeakFittingWorkObjectsUsingChromatographicData(
-          chromatogram, mz, time, 0.0, settings.baseType, &fit, nullptr);
+          chromatogram, mz, time, 0.0, settings.baseType, &fit, chromatographicData);
   auto volume = std::make_shared<IonVolume>(quantity.quantity, ionVolumeGroupID, context);
   volume->setObjectInfo(marker.objectID());
   volume->setTypeOfQuantification(static_cast<std::uint64_t>(settings.baseType));
@@ -267,7 +329,8 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 }
 
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
-                                                                               Chromatogram& chromatogram) {
+                                                                               Chromatogram& chromatogram,
+                                                                               FragmentCoveringPrecursors& covering) {
   // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
     std::size_t marker;  // its index in groups
@@ -277,7 +340,6 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
   };
   std::vector<IonVolumeGroup*> groups(markers.size(), nullptr);
   std::vector<FragmentToQuantify> fragments;
-  FragmentCoveringPrecursors covering(chromatogram);
   for (std::size_t m = 0; m < markers.size(); ++m) {
     MarkerFragmentGroup* group = markers[m]->markerFragmentGroup();
     if (group == nullptr) continue;
