@@ -6,6 +6,8 @@
 #include <bit>
 #include <limits>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tessivane {
 namespace {
@@ -29,10 +31,34 @@ AxisKey keyOf(XForIndexFunction function, const XAxisCoefficients& c) {
           {std::bit_cast<std::uint64_t>(c.c0), std::bit_cast<std::uint64_t>(c.c1), std::bit_cast<std::uint64_t>(c.c2)}};
 }
 
+// A thread's handle on a cached table: the same table under a reference count of the thread's
+// own, so that the decodes of many threads do not all count on the one cache line of the table's
+// count. The cache holds the handles with the table: one it lets go goes with them, and the table
+// with the last user of any handle (a weak reference to a handle holds no table).
+struct LentTable {
+  std::shared_ptr<const GridXTable> table;
+};
+
+struct ThreadHandle {
+  std::thread::id thread;
+  std::shared_ptr<const GridXTable> table;  // owned by a LentTable of its own
+};
+
 struct CachedTable {
   AxisKey key;
   std::shared_ptr<const GridXTable> table;
   std::uint64_t lastUse = 0;
+  std::vector<ThreadHandle> handles;
+
+  // Requires: the cache's lock held.
+  std::shared_ptr<const GridXTable> handleOfCallingThread() {
+    const std::thread::id here = std::this_thread::get_id();
+    for (const ThreadHandle& handle : handles)
+      if (handle.thread == here) return handle.table;
+    const auto lent = std::make_shared<const LentTable>(LentTable{table});
+    handles.push_back({here, std::shared_ptr<const GridXTable>(lent, lent->table.get())});
+    return handles.back().table;
+  }
 };
 
 class GridXTableCache {
@@ -43,7 +69,7 @@ public:
     for (CachedTable& entry : entries_) {
       if (entry.table == nullptr || !(entry.key == key)) continue;
       entry.lastUse = ++uses_;
-      if (entry.table->covers(first) && entry.table->covers(last)) return entry.table;
+      if (entry.table->covers(first) && entry.table->covers(last)) return entry.handleOfCallingThread();
       // Widen to what the table held and what is asked now.
       wantedFirst = std::min(wantedFirst, entry.table->firstIndex());
       wantedLast = std::max(wantedLast, entry.table->lastIndex());
@@ -52,7 +78,8 @@ public:
     return nullptr;
   }
 
-  void keep(const AxisKey& key, std::shared_ptr<const GridXTable> table) {
+  // The calling thread's handle on table, kept.
+  std::shared_ptr<const GridXTable> keep(const AxisKey& key, std::shared_ptr<const GridXTable> table) {
     std::lock_guard lock(mutex_);
     CachedTable* slot = &entries_.front();
     for (CachedTable& entry : entries_) {
@@ -62,7 +89,8 @@ public:
       }
       if (entry.lastUse < slot->lastUse) slot = &entry;
     }
-    *slot = CachedTable{key, std::move(table), ++uses_};
+    *slot = CachedTable{key, std::move(table), ++uses_, {}};
+    return slot->handleOfCallingThread();
   }
 
 private:
@@ -76,9 +104,9 @@ GridXTableCache& cache() {
   return shared;
 }
 
-// The table a thread used last: the decodes of one thread mostly ask the same axis and span, so
-// they find it without the shared cache's lock. Held weakly: the shared cache alone decides which
-// tables live.
+// The table a thread used last (its handle): the decodes of one thread mostly ask the same axis
+// and span, so they find it without the shared cache's lock. Held weakly: the shared cache alone
+// decides which tables live.
 struct LastTable {
   AxisKey key;
   std::weak_ptr<const GridXTable> table;
@@ -125,8 +153,8 @@ std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xF
     wantedFirst = first;
     wantedLast = last;
   }
-  auto table = std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast);
-  cache().keep(key, table);
+  std::shared_ptr<const GridXTable> table =
+      cache().keep(key, std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast));
   lastTableOfThread() = LastTable{key, table};
   return table;
 }
