@@ -6,8 +6,8 @@
 #include <bit>
 #include <limits>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/core/ThreadHandles.h"
 
 namespace tessivane {
 namespace {
@@ -31,34 +31,12 @@ AxisKey keyOf(XForIndexFunction function, const XAxisCoefficients& c) {
           {std::bit_cast<std::uint64_t>(c.c0), std::bit_cast<std::uint64_t>(c.c1), std::bit_cast<std::uint64_t>(c.c2)}};
 }
 
-// A thread's handle on a cached table: the same table under a reference count of the thread's
-// own, so that the decodes of many threads do not all count on the one cache line of the table's
-// count. The cache holds the handles with the table: one it lets go goes with them, and the table
-// with the last user of any handle (a weak reference to a handle holds no table).
-struct LentTable {
-  std::shared_ptr<const GridXTable> table;
-};
-
-struct ThreadHandle {
-  std::thread::id thread;
-  std::shared_ptr<const GridXTable> table;  // owned by a LentTable of its own
-};
-
 struct CachedTable {
   AxisKey key;
-  std::shared_ptr<const GridXTable> table;
+  // The table and each thread's handle on it (see ThreadHandles): the decodes of every worker copy
+  // the table's pointer.
+  std::shared_ptr<const ThreadHandles<GridXTable>> table;
   std::uint64_t lastUse = 0;
-  std::vector<ThreadHandle> handles;
-
-  // Requires: the cache's lock held.
-  std::shared_ptr<const GridXTable> handleOfCallingThread() {
-    const std::thread::id here = std::this_thread::get_id();
-    for (const ThreadHandle& handle : handles)
-      if (handle.thread == here) return handle.table;
-    const auto lent = std::make_shared<const LentTable>(LentTable{table});
-    handles.push_back({here, std::shared_ptr<const GridXTable>(lent, lent->table.get())});
-    return handles.back().table;
-  }
 };
 
 class GridXTableCache {
@@ -69,10 +47,11 @@ public:
     for (CachedTable& entry : entries_) {
       if (entry.table == nullptr || !(entry.key == key)) continue;
       entry.lastUse = ++uses_;
-      if (entry.table->covers(first) && entry.table->covers(last)) return entry.handleOfCallingThread();
+      const GridXTable& table = *entry.table->object();
+      if (table.covers(first) && table.covers(last)) return entry.table->ofCallingThread();
       // Widen to what the table held and what is asked now.
-      wantedFirst = std::min(wantedFirst, entry.table->firstIndex());
-      wantedLast = std::max(wantedLast, entry.table->lastIndex());
+      wantedFirst = std::min(wantedFirst, table.firstIndex());
+      wantedLast = std::max(wantedLast, table.lastIndex());
       return nullptr;
     }
     return nullptr;
@@ -89,8 +68,8 @@ public:
       }
       if (entry.lastUse < slot->lastUse) slot = &entry;
     }
-    *slot = CachedTable{key, std::move(table), ++uses_, {}};
-    return slot->handleOfCallingThread();
+    *slot = CachedTable{key, std::make_shared<const ThreadHandles<GridXTable>>(std::move(table)), ++uses_};
+    return slot->table->ofCallingThread();
   }
 
 private:

@@ -10,8 +10,9 @@
 //
 // What the stretch sees: a file written or removed by this process (StoredPointsCache::
 // filesChanged) is read again at once, as without one; a file another program replaced during the
-// stretch is read again from the next stretch on, not within it. Bytes are held weakly: a file
-// the shared cache let go of is read as without one, so a stretch keeps no bytes alive.
+// stretch is read again from the next stretch on, not within it. Bytes are held weakly (the
+// thread's own handle on them, see StoredPointsCache::HandedTo): a file the shared cache let go of
+// is read as without one, so a stretch keeps no bytes alive.
 //
 // Not thread-safe, by design: one thread's own. Reads on other threads (helpers of a parallel read)
 // check every read as before. Scopes nest; the innermost applies.

@@ -114,16 +114,19 @@ Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::
   if (checkedHere != nullptr)
     if (std::shared_ptr<const KeptPointsFile> checked = checkedHere->find(libraryFolder_, relativePath, generation))
       return checked;
+  // The thread reads its checked files again and again, as its peers do.
+  const StoredPointsCache::HandedTo handedTo =
+      checkedHere != nullptr ? StoredPointsCache::HandedTo::callingThread : StoredPointsCache::HandedTo::anyThread;
   const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
   std::shared_ptr<const KeptPointsFile> kept =
-      identity ? cache.find(libraryFolder_, relativePath, generation, *identity) : nullptr;
+      identity ? cache.find(libraryFolder_, relativePath, generation, *identity, handedTo) : nullptr;
   if (kept == nullptr) {
     Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
     if (!bytes) return unexpected(bytes.error());
     if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
     kept = std::make_shared<const KeptPointsFile>(std::move(**bytes));
     if (!identity) return kept;
-    cache.keep(libraryFolder_, relativePath, generation, *identity, kept);
+    kept = cache.keep(libraryFolder_, relativePath, generation, *identity, std::move(kept), handedTo);
   }
   if (checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
   return kept;
