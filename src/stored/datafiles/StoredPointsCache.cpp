@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "platform/core/ThreadHandles.h"
-
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 
