@@ -7,6 +7,8 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/core/ThreadHandles.h"
+
 namespace tessivane {
 namespace {
 
@@ -31,7 +33,9 @@ AxisKey keyOf(XForIndexFunction function, const XAxisCoefficients& c) {
 
 struct CachedTable {
   AxisKey key;
-  std::shared_ptr<const GridXTable> table;
+  // The table and each thread's handle on it (see ThreadHandles): the decodes of every worker copy
+  // the table's pointer.
+  std::shared_ptr<const ThreadHandles<GridXTable>> table;
   std::uint64_t lastUse = 0;
 };
 
@@ -43,16 +47,18 @@ public:
     for (CachedTable& entry : entries_) {
       if (entry.table == nullptr || !(entry.key == key)) continue;
       entry.lastUse = ++uses_;
-      if (entry.table->covers(first) && entry.table->covers(last)) return entry.table;
+      const GridXTable& table = *entry.table->object();
+      if (table.covers(first) && table.covers(last)) return entry.table->ofCallingThread();
       // Widen to what the table held and what is asked now.
-      wantedFirst = std::min(wantedFirst, entry.table->firstIndex());
-      wantedLast = std::max(wantedLast, entry.table->lastIndex());
+      wantedFirst = std::min(wantedFirst, table.firstIndex());
+      wantedLast = std::max(wantedLast, table.lastIndex());
       return nullptr;
     }
     return nullptr;
   }
 
-  void keep(const AxisKey& key, std::shared_ptr<const GridXTable> table) {
+  // The calling thread's handle on table, kept.
+  std::shared_ptr<const GridXTable> keep(const AxisKey& key, std::shared_ptr<const GridXTable> table) {
     std::lock_guard lock(mutex_);
     CachedTable* slot = &entries_.front();
     for (CachedTable& entry : entries_) {
@@ -62,7 +68,8 @@ public:
       }
       if (entry.lastUse < slot->lastUse) slot = &entry;
     }
-    *slot = CachedTable{key, std::move(table), ++uses_};
+    *slot = CachedTable{key, std::make_shared<const ThreadHandles<GridXTable>>(std::move(table)), ++uses_};
+    return slot->table->ofCallingThread();
   }
 
 private:
@@ -76,9 +83,9 @@ GridXTableCache& cache() {
   return shared;
 }
 
-// The table a thread used last: the decodes of one thread mostly ask the same axis and span, so
-// they find it without the shared cache's lock. Held weakly: the shared cache alone decides which
-// tables live.
+// The table a thread used last (its handle): the decodes of one thread mostly ask the same axis
+// and span, so they find it without the shared cache's lock. Held weakly: the shared cache alone
+// decides which tables live.
 struct LastTable {
   AxisKey key;
   std::weak_ptr<const GridXTable> table;
@@ -125,8 +132,8 @@ std::shared_ptr<const GridXTable> GridXTable::tableCovering(XForIndexFunction xF
     wantedFirst = first;
     wantedLast = last;
   }
-  auto table = std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast);
-  cache().keep(key, table);
+  std::shared_ptr<const GridXTable> table =
+      cache().keep(key, std::make_shared<const GridXTable>(xForIndex, coefficients, wantedFirst, wantedLast));
   lastTableOfThread() = LastTable{key, table};
   return table;
 }

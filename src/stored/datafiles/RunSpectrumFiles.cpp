@@ -10,6 +10,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
@@ -115,16 +116,26 @@ Expected<std::shared_ptr<const KeptPointsFile>> RunSpectrumFiles::readKept(std::
   StoredPointsCache& cache = StoredPointsCache::shared();
   // Both taken before the read: a file changed during it is read again next time.
   const std::int64_t generation = cache.generation();
+  CheckedKeptFiles* const checkedHere = CheckedKeptFiles::ofCallingThread();
+  if (checkedHere != nullptr)
+    if (std::shared_ptr<const KeptPointsFile> checked = checkedHere->find(libraryFolder_, relativePath, generation))
+      return checked;
+  // The thread reads its checked files again and again, as its peers do.
+  const StoredPointsCache::HandedTo handedTo =
+      checkedHere != nullptr ? StoredPointsCache::HandedTo::callingThread : StoredPointsCache::HandedTo::anyThread;
   const std::optional<StoredPointsCache::FileIdentity> identity = identityOf(relativePath);
-  if (identity)
-    if (std::shared_ptr<const KeptPointsFile> kept = cache.find(libraryFolder_, relativePath, generation, *identity))
-      return kept;
-  Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
-  if (!bytes) return unexpected(bytes.error());
-  if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
-  auto read = std::make_shared<const KeptPointsFile>(std::move(**bytes));
-  if (identity) cache.keep(libraryFolder_, relativePath, generation, *identity, read);
-  return read;
+  std::shared_ptr<const KeptPointsFile> kept =
+      identity ? cache.find(libraryFolder_, relativePath, generation, *identity, handedTo) : nullptr;
+  if (kept == nullptr) {
+    Expected<std::optional<Data>> bytes = readFromDisk(relativePath);
+    if (!bytes) return unexpected(bytes.error());
+    if (!*bytes) return std::shared_ptr<const KeptPointsFile>();
+    kept = std::make_shared<const KeptPointsFile>(std::move(**bytes));
+    if (!identity) return kept;
+    kept = cache.keep(libraryFolder_, relativePath, generation, *identity, std::move(kept), handedTo);
+  }
+  if (checkedHere != nullptr) checkedHere->noteChecked(libraryFolder_, relativePath, generation, kept);
+  return kept;
 }
 
 // The identity of a file in an open folder, read without following a link; none for anything else

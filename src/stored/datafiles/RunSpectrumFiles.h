@@ -12,7 +12,8 @@
 // that is not there gives no bytes and no error; any other failure is an error naming the file.
 //
 // Files read by readKept are kept in the process's StoredPointsCache while no data points file
-// changes and the file is still the one read.
+// changes and the file is still the one read: checked at every read, or once per stretch of work
+// on a thread that holds a CheckedKeptFiles.
 //
 // Thread-safe: the workers of one whole-run query share one instance.
 #pragma once

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ThreadHandles.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 
@@ -12,8 +13,15 @@ namespace tessivane {
 namespace {
 
 struct KeptFile {
-  StoredPointsCache::FileIdentity identity;
-  std::shared_ptr<const KeptPointsFile> file;
+  KeptFile(const StoredPointsCache::FileIdentity& identity, std::shared_ptr<const KeptPointsFile> file)
+      : identity(identity), file(std::move(file)) {}
+
+  std::shared_ptr<const KeptPointsFile> handedTo(StoredPointsCache::HandedTo to) const {
+    return to == StoredPointsCache::HandedTo::callingThread ? file.ofCallingThread() : file.object();
+  }
+
+  const StoredPointsCache::FileIdentity identity;
+  const ThreadHandles<KeptPointsFile> file;
 };
 
 }  // namespace
@@ -51,19 +59,24 @@ std::string StoredPointsCache::keyOf(std::string_view libraryFolder, std::string
 
 std::shared_ptr<const KeptPointsFile> StoredPointsCache::find(std::string_view libraryFolder,
                                                               std::string_view relativePath, std::int64_t generation,
-                                                              const FileIdentity& identity) {
+                                                              const FileIdentity& identity, HandedTo handedTo) {
   const std::string key = keyOf(libraryFolder, relativePath);
   const auto kept = std::static_pointer_cast<const KeptFile>(shardOf(key).find(key, generation));
   if (kept == nullptr || !(kept->identity == identity)) return nullptr;
-  return kept->file;
+  return kept->handedTo(handedTo);
 }
 
-void StoredPointsCache::keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
-                             const FileIdentity& identity, std::shared_ptr<const KeptPointsFile> file) {
-  if (file == nullptr) return;
+std::shared_ptr<const KeptPointsFile> StoredPointsCache::keep(std::string_view libraryFolder,
+                                                              std::string_view relativePath, std::int64_t generation,
+                                                              const FileIdentity& identity,
+                                                              std::shared_ptr<const KeptPointsFile> file,
+                                                              HandedTo handedTo) {
+  if (file == nullptr) return nullptr;
   std::string key = keyOf(libraryFolder, relativePath);
   const std::size_t size = file->largestFootprint() + key.size();
-  shardOf(key).insert(key, generation, std::make_shared<const KeptFile>(KeptFile{identity, std::move(file)}), size);
+  auto kept = std::make_shared<const KeptFile>(identity, std::move(file));
+  shardOf(key).insert(key, generation, kept, size);
+  return kept->handedTo(handedTo);
 }
 
 std::size_t StoredPointsCache::keptFiles() const {

@@ -74,14 +74,23 @@ public:
 
   static StoredPointsCache& shared();
 
+  // Whom a kept file is handed to: any thread (the file's own pointer), or the calling thread (its
+  // handle on the file, see ThreadHandles: for readers whose threads copy the pointers of the same
+  // files at once; the handles go with the file's place in the cache).
+  enum class HandedTo { anyThread, callingThread };
+
   // The moment a reader reads a file at: taken before the read, handed to keep() with its bytes.
   std::int64_t generation() const { return generation_.load(std::memory_order_acquire); }
   // The file kept of relativePath in the library whose folder is libraryFolder, read at
   // generation from the file with identity; null when none is.
   std::shared_ptr<const KeptPointsFile> find(std::string_view libraryFolder, std::string_view relativePath,
-                                             std::int64_t generation, const FileIdentity& identity);
-  void keep(std::string_view libraryFolder, std::string_view relativePath, std::int64_t generation,
-            const FileIdentity& identity, std::shared_ptr<const KeptPointsFile> file);
+                                             std::int64_t generation, const FileIdentity& identity,
+                                             HandedTo handedTo = HandedTo::anyThread);
+  // Keeps file and hands it back as asked.
+  std::shared_ptr<const KeptPointsFile> keep(std::string_view libraryFolder, std::string_view relativePath,
+                                             std::int64_t generation, const FileIdentity& identity,
+                                             std::shared_ptr<const KeptPointsFile> file,
+                                             HandedTo handedTo = HandedTo::anyThread);
 
   // A reader of library's files (folders confined once) shared until a file changes; library must
   // outlive its use.

@@ -1,6 +1,8 @@
 // GridXTableTest - the shared x values of grid indexes equal the axis function's, bit for bit.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <bit>
 #include <memory>
 #include <thread>
@@ -70,6 +72,30 @@ TEST(GridXTable, KeepsNoTableTheSharedCacheLetGo) {
   const auto again = GridXTable::tableCovering(xForIndex_generic, first, 0, 100);
   ASSERT_NE(again, nullptr);
   expectSameAsFunction(*again, xForIndex_generic, first, 0, 100);
+}
+
+// Each thread is handed the table under a count of its own; the table itself still goes once the
+// shared cache lets it go and its users let go, however many threads used it and still remember it.
+TEST(GridXTable, FreesATableUsedByManyThreadsOnceTheSharedCacheLetsGo) {
+  const XAxisCoefficients axis{0.0, 1.0e-3, 1.0};
+  constexpr std::uint64_t span = std::uint64_t{1} << 22;  // with its margins, over 40 MiB: a mapping of its own
+  const std::size_t mappedBefore = mallinfo2().hblkhd;
+  auto use = [&] {
+    const auto table = GridXTable::tableCovering(xForIndex_linear, axis, 0, span);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->x(span), xForIndex_linear(axis, static_cast<std::int64_t>(span)));
+  };
+  use();
+  std::thread(use).join();
+  std::thread(use).join();
+  if (mallinfo2().hblkhd < mappedBefore + span * sizeof(double))
+    GTEST_SKIP() << "this allocator does not report its mappings (a sanitizer's)";
+  std::thread([] {
+    for (int other = 0; other < 16; ++other)
+      EXPECT_NE(GridXTable::tableCovering(xForIndex_linear, XAxisCoefficients{1.0 + other, 1.0e-3, 1.0}, 0, 100),
+                nullptr);
+  }).join();
+  EXPECT_LT(mallinfo2().hblkhd, mappedBefore + span * sizeof(double));
 }
 
 TEST(GridXTable, LeavesSpansItCannotHoldToTheCaller) {

@@ -3,14 +3,19 @@
 // bytes, the same silent absence for refused paths and missing files, an error for the rest.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 
 #include "foundations/DataLibrary.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
 namespace {
@@ -43,6 +48,19 @@ Answer confinedSingleRead(const DataLibrary& library, const std::string& path) {
 void writeFile(const fs::path& file, const std::string& content) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string keptBytesOf(const RunSpectrumFiles& files, const std::string& path) {
+  Expected<std::shared_ptr<const KeptPointsFile>> kept = files.readKept(path);
+  if (!kept || *kept == nullptr) return "<none>";
+  return std::string((*kept)->bytes().begin(), (*kept)->bytes().end());
+}
+
+// Another program replaces the file under its name (each content of another length, so that the
+// file tells itself apart even where the file system hands out the same inode again).
+void replaceFile(const fs::path& file, const std::string& content) {
+  fs::remove(file);
+  writeFile(file, content);
 }
 
 TEST(RunSpectrumFiles, AnswersWhatAConfinedSingleReadAnswers) {
@@ -101,11 +119,7 @@ TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
   const fs::path root = (*library)->URLforLibraryFolder();
   const fs::path folder = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired";
   const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/spectrum-1.specData";
-  auto keptBytes = [&](const RunSpectrumFiles& files) {
-    Expected<std::shared_ptr<const KeptPointsFile>> kept = files.readKept(path);
-    if (!kept || *kept == nullptr) return std::string("<none>");
-    return std::string((*kept)->bytes().begin(), (*kept)->bytes().end());
-  };
+  auto keptBytes = [&](const RunSpectrumFiles& files) { return keptBytesOf(files, path); };
   writeFile(folder / "spectrum-1.specData", "first run");
   const RunSpectrumFiles files(**library);
   EXPECT_EQ(keptBytes(files), "first run");
@@ -122,6 +136,70 @@ TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
 
   fs::remove_all(folder.parent_path());
   EXPECT_EQ(keptBytes(files), "<none>");
+  fs::remove_all(root);
+}
+
+// A thread holding a CheckedKeptFiles checks each file against the disk once in that stretch: a
+// file another program replaces meanwhile is read again from the next stretch on; one this process
+// changes, at once; on other threads, at every read.
+TEST(RunSpectrumFiles, WithinAStretchOfCheckedFilesAFileIsCheckedOnce) {
+  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+  ASSERT_TRUE(library.has_value()) << library.error().message();
+  const fs::path root = (*library)->URLforLibraryFolder();
+  const fs::path file = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired" / "s-1.specData";
+  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/s-1.specData";
+  const RunSpectrumFiles files(**library);
+  writeFile(file, "first run");
+  {
+    const CheckedKeptFiles stretch;
+    EXPECT_EQ(keptBytesOf(files, path), "first run");
+    replaceFile(file, "second run!");
+    EXPECT_EQ(keptBytesOf(files, path.substr(1)), "first run") << "checked once in the stretch, however named";
+    replaceFile(file, "third");
+    StoredPointsCache::filesChanged();  // as this process's writers do
+    EXPECT_EQ(keptBytesOf(files, path), "third");
+    replaceFile(file, "fourth!");
+    EXPECT_EQ(keptBytesOf(files, path), "third");
+    EXPECT_EQ(std::async(std::launch::async, [&] { return keptBytesOf(files, path); }).get(), "fourth!")
+        << "another thread checks every read";
+  }
+  EXPECT_EQ(keptBytesOf(files, path), "fourth!") << "the next stretch, or none, checks again";
+  {
+    const CheckedKeptFiles next;
+    EXPECT_EQ(keptBytesOf(files, path), "fourth!");
+    fs::remove(file);
+    EXPECT_EQ(keptBytesOf(files, path), "fourth!");
+  }
+  EXPECT_EQ(keptBytesOf(files, path), "<none>");
+  fs::remove_all(root);
+}
+
+// A stretch holds the files it checked weakly: what the shared cache lets go of is freed, and read
+// again (and checked again) when asked for.
+TEST(RunSpectrumFiles, AStretchOfCheckedFilesKeepsNoBytesAlive) {
+  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
+  ASSERT_TRUE(library.has_value()) << library.error().message();
+  const fs::path root = (*library)->URLforLibraryFolder();
+  const fs::path file = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired" / "s-1.specData";
+  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/s-1.specData";
+  const RunSpectrumFiles files(**library);
+  writeFile(file, "first run");
+  const CheckedKeptFiles stretch;
+  Expected<std::shared_ptr<const KeptPointsFile>> first = files.readKept(path);
+  ASSERT_TRUE(first.has_value() && *first != nullptr);
+  const std::weak_ptr<const KeptPointsFile> firstHeld = *first;
+  first = std::shared_ptr<const KeptPointsFile>();
+  {
+    const StoredPointsCache::WorkingSet few(0);  // the shared cache lets go of all but the latest
+    StoredPointsCache& cache = StoredPointsCache::shared();
+    for (int i = 0; i < 400; ++i)
+      cache.keep("/checked-files-test", fmt::format("other/s-{}.specData", i), cache.generation(),
+                 StoredPointsCache::FileIdentity{.inode = static_cast<std::uint64_t>(i)},
+                 std::make_shared<const KeptPointsFile>(Data{1, 2, 3}));
+  }
+  EXPECT_TRUE(firstHeld.expired());
+  replaceFile(file, "second run!");
+  EXPECT_EQ(keptBytesOf(files, path), "second run!");
   fs::remove_all(root);
 }
 

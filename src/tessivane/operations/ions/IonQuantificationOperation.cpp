@@ -26,6 +26,7 @@
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/extraction/ExistingObject.h"
+#include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
 #include "stored/quantification/BoundedPeakWidth.h"
 #include "stored/quantification/ChromatogramQuantification.h"
@@ -330,6 +331,9 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
   for (std::size_t index = 0; index < work.ions.size() && !isCancelled(); index += ionsPerBatch) {
     const std::size_t count = std::min(ionsPerBatch, work.ions.size() - index);
     (void)context->performAndWait([&] {
+      // A batch traces and fits windows around its ions again and again: each file it reads is
+      // checked against the disk once per batch.
+      const CheckedKeptFiles checkedOncePerBatch;
       quantifyBatch(*context, work, index, count, &*workObjects, type, result, counter);
       if (Expected<void> saved = context->save(); !saved)
         logError(ionQuantificationLogCategory,
