@@ -250,6 +250,12 @@ template <typename Work> auto startCharacterisationTask(Work work) -> Characteri
   return {nullptr, work()};
 }
 
+// The last of a level's tasks is done on the thread that queued the others, which would only wait
+// for them meanwhile: one operation fewer to hand to a worker and wake up at every level.
+template <typename Work> auto doCharacterisationTaskHere(Work work) -> CharacterisationTask<std::invoke_result_t<Work>> {
+  return {nullptr, work()};
+}
+
 std::string calculatedInfoText(std::size_t count) {
   return std::to_string(count) + std::string(FragmentCharacterisationStage::calculatedInfoSuffix);
 }
@@ -370,9 +376,12 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, B
   windows.open(position, fragmentID, std::move(*windowIDs), position * count / run.batchSize);
   std::vector<CharacterisationTask<bool>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
-    chunks.push_back(startCharacterisationTask([&run, &windows, position, &chromatogramURI] {
+    const auto chunk = [&run, &windows, position, &chromatogramURI] {
       return characteriseWindowChunk(run, windows, position, chromatogramURI);
-    }));
+    };
+    // The last chunk is not begun once cancelled, as a queued one would be cancelled before it began.
+    if (begin + length < count) chunks.push_back(startCharacterisationTask(chunk));
+    else if (!operation.isCancelled()) chunks.push_back(doCharacterisationTaskHere(chunk));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
       break;
@@ -399,10 +408,13 @@ void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector
                                CharacterisationResults& results) {
   BatchWindows windows(fragmentIDs.size());
   std::vector<CharacterisationTask<FragmentChromatogramsData>> fragments;
-  for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
-    fragments.push_back(startCharacterisationTask([&run, &windows, fragmentID = fragmentIDs[position], position] {
+  for (std::size_t position = 0; position < fragmentIDs.size(); ++position) {
+    const auto fragment = [&run, &windows, fragmentID = fragmentIDs[position], position] {
       return characteriseFragment(run, windows, fragmentID, position);
-    }));
+    };
+    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterisationTask(fragment)
+                                                          : doCharacterisationTaskHere(fragment));
+  }
   std::vector<FragmentChromatogramsData> found;
   for (auto& fragment : fragments) found.push_back(fragment.take());
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)

@@ -8,9 +8,11 @@
 // The work runs on the default operation queue at three levels: batches of T fragments, one after
 // the other; per fragment, its windows in at most T chunks of ceil(windows / T); per chunk, its
 // windows in turn. T is the process's thread count, or its square root rounded up with 3 or more
-// windows, so that about as many characterisations run at once as there are threads. The chunks of
-// a batch take (fragment, window) pairs one at a time from a hand-out shared by the batch, their own
-// fragment's first and then the other fragments', so that they end together and the batch does not
+// windows, so that about as many characterisations run at once as there are threads. A batch does
+// its last fragment and a fragment its last chunk on its own thread, which would otherwise only wait
+// for the others: fewer operations to hand to workers and wake up. The chunks of a batch take
+// (fragment, window) pairs one at a time from a hand-out shared by the batch, their own fragment's
+// first and then the other fragments', so that they end together and the batch does not
 // wait for one long chunk or for the fragment that got the fewest threads. A window's fragment
 // spectra are read once for all fragments (WindowFragmentTraces), by the first chunk that comes to
 // it; the fragments of a batch begin at windows spread over the run, and a chunk passes over a
