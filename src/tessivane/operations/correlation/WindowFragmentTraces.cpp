@@ -208,10 +208,15 @@ std::shared_ptr<WindowFragmentTraces::SharedSums> WindowFragmentTraces::sharedSu
 }
 
 void WindowFragmentTraces::sumBlocks(SharedSums& shared) const {
+  // Counted done on every way out, so that the extracting chunk never waits for a block forever.
+  struct BlockDone {
+    SharedSums& shared;
+    ~BlockDone() { shared.blockDone(); }
+  };
   for (std::size_t block = shared.nextBlock++; block < shared.blocks; block = shared.nextBlock++) {
+    const BlockDone done{shared};
     const std::size_t end = std::min(shared.spectra.size(), (block + 1) * SharedSums::spectraPerBlock);
     for (std::size_t index = block * SharedSums::spectraPerBlock; index < end; ++index) sumSpectrum(shared, index);
-    shared.blockDone();
   }
 }
 
