@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/datafiles/DataPointsCodec.h"
@@ -130,6 +132,16 @@ std::shared_ptr<WindowFragmentTraces::WindowTraces> WindowFragmentTraces::traces
   return traces;
 }
 
+// The window's spectra as the sums need them: their IDs and start times, and what the sums read of
+// each; with the spectra loaded when the window's files could not be fetched without them.
+struct WindowFragmentTraces::WindowSpectra {
+  std::vector<ManagedObjectID> ids;
+  std::vector<double> times;
+  std::vector<SharedSums::Spectrum> described;
+  // By position; empty when the spectra were not loaded.
+  std::vector<FragmentSpectrum*> loaded;
+};
+
 // As FragmentCharacteristics::extractedTrace for each listed fragment: a point per fragment
 // spectrum of the window within the time span, the first largest sum above 0 noted.
 void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTraces& traces) const {
@@ -141,14 +153,10 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
     const double x2 = mzWindow.end();
     bounds.push_back({std::min(x1, x2), std::max(x1, x2)});
   }
-  const double t1 = timeSpan_.location;
-  const double t2 = timeSpan_.end();
-  const std::vector<FragmentSpectrum*> spectra =
-      window.fragmentSpectraOfWideTimeWindow(std::min(t1, t2), std::max(t1, t2))
-          .value_or(std::vector<FragmentSpectrum*>{});
+  WindowSpectra spectra = windowSpectra(window);
 
   // The spectra are summed in blocks, by this chunk and any that come to the window meanwhile.
-  const std::shared_ptr<SharedSums> shared = sharedSumsOf(spectra, bounds);
+  const auto shared = std::make_shared<SharedSums>(std::move(spectra.described), bounds);
   {
     std::lock_guard sharing(traces.sharingMutex);
     traces.sharing = shared;
@@ -160,21 +168,17 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
   }
   shared->waitForAllBlocks();
 
-  traces.times.reserve(spectra.size());
+  traces.times.reserve(spectra.ids.size());
   traces.sums.assign(count, {});
-  for (std::vector<double>& sums : traces.sums) sums.reserve(spectra.size());
+  for (std::vector<double>& sums : traces.sums) sums.reserve(spectra.ids.size());
   traces.maxIndices.assign(count, std::nullopt);
   traces.maxSpectrumIDs.assign(count, std::nullopt);
   std::vector<double> largest(count, 0.0);
   std::vector<double> left;
-  for (std::size_t index = 0; index < spectra.size(); ++index) {
-    const FragmentSpectrum* spectrum = spectra[index];
+  for (std::size_t index = 0; index < spectra.ids.size(); ++index) {
     std::span<const double> sums = shared->sumsOf(index);
     if (!shared->summed[index]) {
-      // Left to the spectrum's own reading, from the bytes read when there are some, as a read of
-      // the spectrum alone would be.
-      const std::optional<Data>& bytes = shared->leftBytes[index];
-      left = bytes ? ySumsOfStoredPointsInBytes(*spectrum, *bytes, bounds) : ySumsOfStoredPointsBetween(*spectrum, bounds);
+      left = leftSums(window, spectra, index, *shared);
       sums = left;
     }
     for (std::size_t fragment = 0; fragment < count; ++fragment) {
@@ -182,29 +186,69 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
       if (sums[fragment] > largest[fragment]) {
         largest[fragment] = sums[fragment];
         traces.maxIndices[fragment] = traces.times.size();
-        traces.maxSpectrumIDs[fragment] = spectrum->objectID();
+        traces.maxSpectrumIDs[fragment] = spectra.ids[index];
       }
       traces.sums[fragment].push_back(sums[fragment]);
     }
-    traces.times.push_back(spectrum->startX2().value_or(0.0));
+    traces.times.push_back(spectra.times[index]);
   }
   traces.taken.assign(count, false);
   traces.untaken = count;
   traces.extracted = true;
 }
 
-std::shared_ptr<WindowFragmentTraces::SharedSums> WindowFragmentTraces::sharedSumsOf(
-    const std::vector<FragmentSpectrum*>& spectra, std::span<const XBounds> bounds) const {
-  std::vector<SharedSums::Spectrum> described;
-  described.reserve(spectra.size());
-  for (const FragmentSpectrum* spectrum : spectra) {
-    SharedSums::Spectrum& values = described.emplace_back();
+// The window's spectra within the time span: their files from one dictionary fetch, no spectrum
+// loaded, where the window allows it; else its spectra loaded.
+WindowFragmentTraces::WindowSpectra WindowFragmentTraces::windowSpectra(PrecursorSelection& window) const {
+  const double t1 = timeSpan_.location;
+  const double t2 = timeSpan_.end();
+  WindowSpectra spectra;
+  if (auto files = window.fragmentSpectrumFilesOfWideTimeWindow(std::min(t1, t2), std::max(t1, t2))) {
+    const Chromatogram* run = window.chromatogram();
+    const std::shared_ptr<const SpectrumModel> runModel = run != nullptr ? run->fragmentSpectrumModel() : nullptr;
+    ManagedObjectContext& context = *window.managedObjectContext();
+    for (PrecursorSelection::FragmentSpectrumFile& file : *files) {
+      spectra.ids.push_back(file.spectrumID);
+      spectra.times.push_back(file.startTime);
+      SharedSums::Spectrum& values = spectra.described.emplace_back();
+      values.file = std::move(file.file);
+      // A spectrum loaded here may hold decoded points, and one with a model of its own is
+      // described by it: both are summed by the spectrum's own reading.
+      const ManagedObject* registered = context.objectRegisteredForID(file.spectrumID);
+      values.fileRead = files_ != nullptr && !values.file.relativePath.empty() && !file.ownModel &&
+                        (registered == nullptr || registered->isFault());
+      if (values.fileRead) values.model = runModel;
+    }
+    return spectra;
+  }
+  spectra.loaded = window.fragmentSpectraOfWideTimeWindow(std::min(t1, t2), std::max(t1, t2))
+                       .value_or(std::vector<FragmentSpectrum*>{});
+  for (const FragmentSpectrum* spectrum : spectra.loaded) {
+    spectra.ids.push_back(spectrum->objectID());
+    spectra.times.push_back(spectrum->startX2().value_or(0.0));
+    SharedSums::Spectrum& values = spectra.described.emplace_back();
     values.file = StoredSpectrumFile::of(*spectrum);
     // A spectrum with decoded points or without a file is summed by its own reading, unread here.
     values.fileRead = files_ != nullptr && spectrum->caches().dataArray.empty() && !values.file.relativePath.empty();
     if (values.fileRead) values.model = spectrum->describingSpectrumModel();
   }
-  return std::make_shared<SharedSums>(std::move(described), bounds);
+  return spectra;
+}
+
+// The sums of a spectrum left to its own reading: from the bytes read when there are some, as a
+// read of the spectrum alone would be. A spectrum gone from the store since the fetch sums nothing.
+std::vector<double> WindowFragmentTraces::leftSums(PrecursorSelection& window, const WindowSpectra& spectra,
+                                                   std::size_t index, const SharedSums& shared) const {
+  const FragmentSpectrum* spectrum = nullptr;
+  if (!spectra.loaded.empty()) {
+    spectrum = spectra.loaded[index];
+  } else if (Expected<ManagedObject*> object = window.managedObjectContext()->existingObjectWithID(spectra.ids[index])) {
+    spectrum = dynamic_cast<const FragmentSpectrum*>(*object);
+  }
+  if (spectrum == nullptr) return std::vector<double>(shared.bounds.size(), 0.0);
+  const std::optional<Data>& bytes = shared.leftBytes[index];
+  return bytes ? ySumsOfStoredPointsInBytes(*spectrum, *bytes, shared.bounds)
+               : ySumsOfStoredPointsBetween(*spectrum, shared.bounds);
 }
 
 void WindowFragmentTraces::sumBlocks(SharedSums& shared) const {

@@ -59,11 +59,13 @@ public:
 private:
   struct WindowTraces;
   struct SharedSums;
+  struct WindowSpectra;
 
   std::shared_ptr<WindowTraces> tracesOf(const ManagedObjectID& windowID);
   void extractTraces(PrecursorSelection& window, WindowTraces& traces) const;
-  std::shared_ptr<SharedSums> sharedSumsOf(const std::vector<FragmentSpectrum*>& spectra,
-                                           std::span<const XBounds> bounds) const;
+  WindowSpectra windowSpectra(PrecursorSelection& window) const;
+  std::vector<double> leftSums(PrecursorSelection& window, const WindowSpectra& spectra, std::size_t index,
+                               const SharedSums& shared) const;
   // Sums blocks of the spectra of an extraction under way until none is left.
   void sumBlocks(SharedSums& shared) const;
   void sumSpectrum(SharedSums& shared, std::size_t index) const;

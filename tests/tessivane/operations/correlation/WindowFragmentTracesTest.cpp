@@ -135,5 +135,37 @@ TEST_F(WindowFragmentTracesTest, SpectraWhoseFilesAreMissingOrDamagedAreReadAsOn
   }
 }
 
+// A spectrum described by a model of its own is read by that model, not the run's; a window that
+// holds its time index already reads its spectra as loaded objects. Both as on their own.
+TEST_F(WindowFragmentTracesTest, SpectraWithAModelOfTheirOwnAndIndexedWindowsAreReadAsOnTheirOwn) {
+  const auto runModelAlone = tracesAlone();
+  auto own = std::make_shared<SpectrumModel>(*run_.run->fragmentSpectrumModel());
+  std::vector<double> coefficients = own->xAxisModelCoefficients();
+  ASSERT_FALSE(coefficients.empty());
+  for (double& coefficient : coefficients) coefficient *= 1.001;
+  own->setXAxisModelCoefficients(std::move(coefficients));
+  const std::vector<FragmentSpectrum*>& spectra = run_.fragmentSpectra[0];
+  for (std::size_t index = spectra.size() / 3; index < 2 * spectra.size() / 3; index += 2)
+    spectra[index]->setMySpectrumModel(own);
+  save();
+  const auto alone = tracesAlone();
+  bool changed = false;
+  for (std::size_t fragment = 0; fragment < alone.size(); ++fragment)
+    changed = changed || alone[fragment][0].points != runModelAlone[fragment][0].points;
+  ASSERT_TRUE(changed) << "the own model changes nothing in the fixture";
+
+  WindowFragmentTraces traces(fragments_, timeSpan_);
+  expectTracesAlone(tracesTaken(traces, false), alone);
+
+  WindowFragmentTraces indexed(fragments_, timeSpan_);
+  std::vector<std::vector<FragmentCharacteristics::ExtractedTrace>> taken(fragments_.size());
+  for (std::size_t fragment = 0; fragment < fragments_.size(); ++fragment)
+    eachPair(fragment, [&](PrecursorSelection& window, std::size_t f) {
+      ASSERT_NE(window.fragmentSpectrumIndex(), nullptr);
+      taken[f].push_back(indexed.takeTrace(window, fragments_[f].fragmentID, fragments_[f].mzWindow, timeSpan_));
+    });
+  expectTracesAlone(taken, alone);
+}
+
 }  // namespace
 }  // namespace tessivane
