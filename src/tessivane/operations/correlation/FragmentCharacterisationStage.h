@@ -21,7 +21,8 @@
 // own, queued when its batch is done, so that the next batch need not wait for the archiving; the
 // stage only files the archives, straight into the operation's own context. Every level works in a working context of
 // its own thread (makeThreadContext) and clears it on the way out; only object IDs, UUIDs, texts,
-// FragmentCharacteristics values and archived bytes pass between levels.
+// FragmentCharacteristics values and archived bytes pass between levels, and the run's models,
+// decoded once and held by the run's object of each working context after every reset.
 //
 // Progress: the message "Characterising <n> fragments in chromatogram" and the quoted name, the
 // maximum windows x fragments, one step per window handled, "<n> fragment chromatograms calculated"

@@ -242,7 +242,8 @@ std::vector<double> WindowFragmentTraces::leftSums(PrecursorSelection& window, c
   const FragmentSpectrum* spectrum = nullptr;
   if (!spectra.loaded.empty()) {
     spectrum = spectra.loaded[index];
-  } else if (Expected<ManagedObject*> object = window.managedObjectContext()->existingObjectWithID(spectra.ids[index])) {
+  } else if (Expected<ManagedObject*> object =
+                 window.managedObjectContext()->existingObjectWithID(spectra.ids[index])) {
     spectrum = dynamic_cast<const FragmentSpectrum*>(*object);
   }
   if (spectrum == nullptr) return std::vector<double>(shared.bounds.size(), 0.0);
