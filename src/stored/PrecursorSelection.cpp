@@ -13,6 +13,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/NumberFormatter.h"
@@ -268,6 +269,48 @@ std::optional<std::vector<FragmentSpectrum*>> PrecursorSelection::fragmentSpectr
   if (spectra.empty())
     if (FragmentSpectrum* middle = fragmentSpectrumAtTimePoint((*t1 + *t2) / 2)) spectra.push_back(middle);
   return spectra;
+}
+
+std::optional<std::vector<PrecursorSelection::FragmentSpectrumFile>>
+PrecursorSelection::fragmentSpectrumFilesOfWideTimeWindow(std::optional<double> t1, std::optional<double> t2) {
+  Chromatogram* run = chromatogram();
+  if (!t1 || !t2 || run == nullptr || fragmentSpectrumIndex_) return std::nullopt;
+  constexpr std::string_view idKey = "objectID";
+  FetchRequest request;
+  request.entityName = "FragmentSpectrum";
+  request.predicate = ownFragmentSpectraPredicate(*run, *this);
+  request.sortDescriptors = {SortDescriptor{"startX2"}};
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.propertiesToFetch = StoredSpectrumFile::propertiesToFetch();
+  request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID(std::string(idKey)));
+  request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(Spectrum::Keys::startX2)));
+  request.propertiesToFetch.push_back(
+      PropertyToFetch::property(std::string(SpectrumSingle::Keys::mySpectrumModelData)));
+  request.affectedStoreIdentifier = objectID().storeIdentifier();
+  Expected<std::vector<FetchedDictionary>> rows = managedObjectContext()->executeFetchRequestForDictionaries(request);
+  if (!rows) return std::nullopt;
+  std::vector<FragmentSpectrumFile> all;
+  all.reserve(rows->size());
+  auto index = std::make_shared<SpectrumTimeIndex>();
+  index->spectrumIDs.reserve(rows->size());
+  index->timeIndex.reserve(rows->size());
+  for (const FetchedDictionary& row : *rows) {
+    const ManagedObjectID* id = row.objectID(idKey);
+    if (id == nullptr) return std::nullopt;
+    const FetchedValue* model = row.value(SpectrumSingle::Keys::mySpectrumModelData);
+    const PropertyValue* modelValue = model != nullptr ? std::get_if<PropertyValue>(model) : nullptr;
+    const Data* modelData = modelValue != nullptr ? std::get_if<Data>(modelValue) : nullptr;
+    const double startTime = numberOfFetchedRow(row, Spectrum::Keys::startX2).value_or(0.0);
+    all.push_back({*id, startTime, StoredSpectrumFile::ofRow(row), modelData != nullptr && !modelData->empty()});
+    index->spectrumIDs.push_back(*id);
+    index->timeIndex.push_back(startTime);
+  }
+  if (index->empty()) return std::nullopt;
+  const auto [first, end] = index->windowPositions(std::min(*t1, *t2), std::max(*t1, *t2));
+  if (first == end) return std::nullopt;
+  adoptFragmentSpectrumIndex(std::move(index));
+  return std::vector<FragmentSpectrumFile>(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                           all.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::optional<PrecursorSelection::SummedFragmentSpectrum> PrecursorSelection::summedFragmentSpectrumFromTimeToTime(

@@ -22,6 +22,7 @@
 #include "platform/xml/XMLElement.h"
 #include "stored/StoredObject.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
+#include "stored/extraction/RunSpectraReader.h"
 #include "stored/extraction/SummedSpectrum.h"
 
 namespace tessivane {
@@ -104,6 +105,20 @@ public:
   // is taken from them (and kept), rather than read from the store in a request of its own first.
   std::optional<std::vector<FragmentSpectrum*>> fragmentSpectraOfWideTimeWindow(std::optional<double> t1,
                                                                                 std::optional<double> t2);
+  // What a reading of a spectrum's points needs of each spectrum fragmentSpectraOfWideTimeWindow
+  // answers, from one dictionary fetch, no spectrum loaded: its ID and start time (0 without one),
+  // its file and summary values, and whether it holds a model of its own (else the run's fragment
+  // spectrum model describes it). The time index is kept as there. Nullopt where that reading would
+  // not take the window's spectra from one request of them all (a time index held, no run or time
+  // window, a failed fetch, a window that holds none): the caller loads the objects then.
+  struct FragmentSpectrumFile {
+    ManagedObjectID spectrumID;
+    double startTime;
+    StoredSpectrumFile file;
+    bool ownModel;
+  };
+  std::optional<std::vector<FragmentSpectrumFile>> fragmentSpectrumFilesOfWideTimeWindow(std::optional<double> t1,
+                                                                                        std::optional<double> t2);
 
   // The window's fragment spectra summed on the grid of the run's fragment spectrum model, named
   // "fragmentSpectrum-<middle time in hundredths of a minute>"; nullopt when the window holds no

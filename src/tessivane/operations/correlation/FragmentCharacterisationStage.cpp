@@ -212,7 +212,22 @@ struct CharacterisationRun {
   std::size_t batchSize = 1;
   // Every fragment's trace in a window, read from its spectra once for all fragments.
   WindowFragmentTraces* traces = nullptr;
+  // The run's models as decoded when the stage began, handed to the run's object of every working
+  // context (Chromatogram::holdSavedModels), so that no pair decodes them again; none when the run
+  // could not be read then.
+  struct SavedModels {
+    std::shared_ptr<const SpectrumModel> spectra;
+    std::shared_ptr<const SpectrumModel> fragmentSpectra;
+  };
+  std::optional<SavedModels> models{};
 };
+
+// Hands the run's saved models to its object in context, a fault after a reset.
+void holdRunModels(const CharacterisationRun& run, ManagedObjectContext& context) {
+  if (!run.models) return;
+  if (auto* chromatogram = dynamic_cast<Chromatogram*>(context.objectWithID(run.chromatogramID)))
+    chromatogram->holdSavedModels(run.models->spectra, run.models->fragmentSpectra);
+}
 
 // Queues operation on the default queue; false when there is none or it does not take it.
 bool queueCharacterisationWork(const std::shared_ptr<Operation>& operation) {
@@ -247,6 +262,12 @@ template <typename Work> auto startCharacterisationTask(Work work) -> Characteri
   auto operation = std::make_shared<BlockResultOperation<std::shared_ptr<Result>>>(
       [work]() -> std::optional<std::shared_ptr<Result>> { return std::make_shared<Result>(work()); });
   if (queueCharacterisationWork(operation)) return {std::move(operation), {}};
+  return {nullptr, work()};
+}
+
+// The last of a level's tasks is done on the thread that queued the others, which would only wait
+// for them meanwhile: one operation fewer to hand to a worker and wake up at every level.
+template <typename Work> auto doCharacterisationTaskHere(Work work) -> CharacterisationTask<std::invoke_result_t<Work>> {
   return {nullptr, work()};
 }
 
@@ -310,6 +331,7 @@ bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windo
     // All windows of the chunk in one block on the context's queue, rather than a hand-over to that
     // queue and back (two thread wake-ups) for every window.
     (void)context.performAndWait([&] {
+      holdRunModels(run, context);
       while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
         handled = true;
         FragmentCharacteristics characteristics(run.fragmentGroupID, next->fragmentID, next->windowID);
@@ -319,6 +341,7 @@ bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windo
           encoded = encodedCharacteristics(*pair);
         // What this window fetched goes, so that a chunk holds one window's objects at a time.
         context.reset();
+        holdRunModels(run, context);
         windows.done(*next, std::move(encoded));
         progress.incrementProgressbarBy(1.0);
         if (operation.isCancelled()) break;
@@ -370,9 +393,12 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, B
   windows.open(position, fragmentID, std::move(*windowIDs), position * count / run.batchSize);
   std::vector<CharacterisationTask<bool>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
-    chunks.push_back(startCharacterisationTask([&run, &windows, position, &chromatogramURI] {
+    const auto chunk = [&run, &windows, position, &chromatogramURI] {
       return characteriseWindowChunk(run, windows, position, chromatogramURI);
-    }));
+    };
+    // The last chunk is not begun once cancelled, as a queued one would be cancelled before it began.
+    if (begin + length < count) chunks.push_back(startCharacterisationTask(chunk));
+    else if (!operation.isCancelled()) chunks.push_back(doCharacterisationTaskHere(chunk));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
       break;
@@ -399,10 +425,13 @@ void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector
                                CharacterisationResults& results) {
   BatchWindows windows(fragmentIDs.size());
   std::vector<CharacterisationTask<FragmentChromatogramsData>> fragments;
-  for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
-    fragments.push_back(startCharacterisationTask([&run, &windows, fragmentID = fragmentIDs[position], position] {
+  for (std::size_t position = 0; position < fragmentIDs.size(); ++position) {
+    const auto fragment = [&run, &windows, fragmentID = fragmentIDs[position], position] {
       return characteriseFragment(run, windows, fragmentID, position);
-    }));
+    };
+    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterisationTask(fragment)
+                                                          : doCharacterisationTaskHere(fragment));
+  }
   std::vector<FragmentChromatogramsData> found;
   for (auto& fragment : fragments) found.push_back(fragment.take());
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
@@ -476,6 +505,7 @@ struct CharacterisationStart {
   // The fragments' m/z windows under the run's model, and the run's time span, for the traces.
   std::vector<WindowFragmentTraces::FragmentMzWindow> mzWindows;
   Interval timeSpan;
+  std::optional<CharacterisationRun::SavedModels> models;
 };
 
 std::optional<CharacterisationStart> fetchFragmentsOfGroup(const CharacterisationRun& run,
@@ -492,8 +522,10 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
       start->chromatogramName = chromatogram->chromatogramName();
       start->numberOfWindows = chromatogram->precursorSelections().size();
       start->timeSpan = chromatogram->timeSpan();
-      std::shared_ptr<const SpectrumModel> model = chromatogram->fragmentSpectrumModel();
-      if (!model) model = chromatogram->spectrumModel();
+      start->models =
+          CharacterisationRun::SavedModels{chromatogram->spectrumModel(), chromatogram->fragmentSpectrumModel()};
+      const std::shared_ptr<const SpectrumModel>& model =
+          start->models->fragmentSpectra ? start->models->fragmentSpectra : start->models->spectra;
       for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
         start->mzWindows.push_back(
             {fragment->id(), FragmentCharacteristics::mzWindowOfFragment(model.get(), fragment->mzValue())});
@@ -549,6 +581,7 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
 
   WindowFragmentTraces traces(start->mzWindows, start->timeSpan);
   run.traces = &traces;
+  run.models = start->models;
   CharacterisationResults results;
   // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
   // one after the window each of its chunks is in, and none outlives the objects it works with.

@@ -8,9 +8,11 @@
 // The work runs on the default operation queue at three levels: batches of T fragments, one after
 // the other; per fragment, its windows in at most T chunks of ceil(windows / T); per chunk, its
 // windows in turn. T is the process's thread count, or its square root rounded up with 3 or more
-// windows, so that about as many characterisations run at once as there are threads. The chunks of
-// a batch take (fragment, window) pairs one at a time from a hand-out shared by the batch, their own
-// fragment's first and then the other fragments', so that they end together and the batch does not
+// windows, so that about as many characterisations run at once as there are threads. A batch does
+// its last fragment and a fragment its last chunk on its own thread, which would otherwise only wait
+// for the others: fewer operations to hand to workers and wake up. The chunks of a batch take
+// (fragment, window) pairs one at a time from a hand-out shared by the batch, their own fragment's
+// first and then the other fragments', so that they end together and the batch does not
 // wait for one long chunk or for the fragment that got the fewest threads. A window's fragment
 // spectra are read once for all fragments (WindowFragmentTraces), by the first chunk that comes to
 // it; the fragments of a batch begin at windows spread over the run, and a chunk passes over a
@@ -19,7 +21,8 @@
 // own, queued when its batch is done, so that the next batch need not wait for the archiving; the
 // stage only files the archives, straight into the operation's own context. Every level works in a working context of
 // its own thread (makeThreadContext) and clears it on the way out; only object IDs, UUIDs, texts,
-// FragmentCharacteristics values and archived bytes pass between levels.
+// FragmentCharacteristics values and archived bytes pass between levels, and the run's models,
+// decoded once and held by the run's object of each working context after every reset.
 //
 // Progress: the message "Characterising <n> fragments in chromatogram" and the quoted name, the
 // maximum windows x fragments, one step per window handled, "<n> fragment chromatograms calculated"

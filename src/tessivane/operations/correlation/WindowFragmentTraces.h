@@ -4,12 +4,21 @@
 //
 // The first chunk that asks for a window extracts there the traces of every fragment: each fragment
 // spectrum is read once for all m/z windows (ySumsOfStoredPointsBetween, which sums exactly as
-// FragmentCharacteristics::extractedTrace does per fragment); chunks asking for the same window
-// meanwhile wait for it. The files are read through one RunSpectrumFiles for the whole stage, which
-// confines each folder of the run once, rather than each spectrum's path on every read. A trace is handed out once and then let go, so a window holds only the
-// traces still to be taken. Extracted on their own, as extractedTrace does: a fragment the stage
-// did not list, an m/z window that is not finite, an m/z or time window other than the one listed,
-// and a trace asked for a second time.
+// FragmentCharacteristics::extractedTrace does per fragment). What the sums need of the window's
+// spectra comes from one dictionary fetch
+// (PrecursorSelection::fragmentSpectrumFilesOfWideTimeWindow), no spectrum loaded; a spectrum that
+// the context holds loaded or that has a model of its own is loaded and read as on its own, and so
+// are all of a window that cannot be fetched that way. Chunks asking for the same window meanwhile
+// read and sum blocks of its spectra beside the first, from the values it took of each spectrum (no
+// stored object passes between threads), and then wait for it: at the end of a batch the last
+// windows are read by all chunks rather than one each. What cannot be summed from those values (no
+// file, bytes that cannot be decoded) is left to the first chunk, which sums it from the spectrum
+// as a read of the spectrum alone would. The files are read through one RunSpectrumFiles for the
+// whole stage, which confines each folder of the run once, rather than each spectrum's path on
+// every read. A trace is handed out once and then let go, so a window holds only the traces still
+// to be taken. Extracted on their own, as extractedTrace does: a fragment the stage did not list,
+// an m/z window that is not finite, an m/z or time window other than the one listed, and a trace
+// asked for a second time.
 //
 // Thread-safe: shared by all chunks of one stage run. Each extraction runs on the asking thread,
 // in the context of the window it is handed.
@@ -54,10 +63,17 @@ public:
 
 private:
   struct WindowTraces;
+  struct SharedSums;
+  struct WindowSpectra;
 
   std::shared_ptr<WindowTraces> tracesOf(const ManagedObjectID& windowID);
   void extractTraces(PrecursorSelection& window, WindowTraces& traces) const;
-  std::vector<double> sumsOfSpectrum(const FragmentSpectrum& spectrum, std::span<const XBounds> bounds) const;
+  WindowSpectra windowSpectra(PrecursorSelection& window) const;
+  std::vector<double> leftSums(PrecursorSelection& window, const WindowSpectra& spectra, std::size_t index,
+                               const SharedSums& shared) const;
+  // Sums blocks of the spectra of an extraction under way until none is left.
+  void sumBlocks(SharedSums& shared) const;
+  void sumSpectrum(SharedSums& shared, std::size_t index) const;
 
   std::vector<Interval> mzWindows_;
   std::map<Uuid, std::size_t> positions_;
