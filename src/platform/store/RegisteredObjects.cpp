@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <utility>
 
 #include "platform/store/ManagedObject.h"
 
@@ -24,14 +25,17 @@ bool RegisteredObjects::Run::canAppend(std::int64_t key) const {
 }
 
 RegisteredObjects::Run* RegisteredObjects::runOf(const EntityDescription* root) {
-  for (Run& run : runs_)
-    if (run.root == root) return &run;
-  return nullptr;
+  return const_cast<Run*>(std::as_const(*this).runOf(root));
 }
 
+// Objects of one entity tend to come one after the other: the run found last is tried first.
 const RegisteredObjects::Run* RegisteredObjects::runOf(const EntityDescription* root) const {
-  for (const Run& run : runs_)
-    if (run.root == root) return &run;
+  if (lastRun_ < runs_.size() && runs_[lastRun_].root == root) return &runs_[lastRun_];
+  for (std::size_t index = 0; index < runs_.size(); ++index) {
+    if (runs_[index].root != root) continue;
+    lastRun_ = index;
+    return &runs_[index];
+  }
   return nullptr;
 }
 

@@ -166,6 +166,7 @@ private:
   std::size_t size_ = 0;  // in the table and the runs
   std::size_t tableCount_ = 0;
   std::vector<Run> runs_;  // a few: one per root entity registered in order
+  mutable std::size_t lastRun_ = 0;  // the index of the run found last
 };
 
 }  // namespace tessivane
