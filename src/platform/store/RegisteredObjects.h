@@ -113,7 +113,7 @@ public:
   std::pair<Entry*, bool> tryEmplace(const Key& key);
   // Takes the entry of key out when it holds object, answering the object (else null).
   std::unique_ptr<ManagedObject> take(const Key& key, const ManagedObject* object);
-  // Destroys every object and empties the table, keeping its size for the next objects, and the runs.
+  // Destroys every object, empties the table (keeping its size for the next objects), drops the runs.
   void clear();
   // Makes the runs large enough for count entries more, shared among them as their entries are now,
   // so that they need not grow (and move their entries) while those come.
@@ -126,8 +126,8 @@ private:
     const EntityDescription* root = nullptr;
     std::int64_t firstKey = 0;
     std::vector<Entry> entries;
-    // The highest key of this root put in the table since the run began, if any: a run grows only
-    // past it.
+    // The highest key of this root put in the table since the run was made, if any: a run grows
+    // only past it.
     std::optional<std::int64_t> highestTableKey;
 
     bool holds(std::int64_t key) const {
