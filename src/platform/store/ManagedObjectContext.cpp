@@ -127,7 +127,7 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectOfModelEntity(Pers
 }
 
 void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
-  registered_.reserveAhead(registered_.size() + count);
+  registered_.reserveInRuns(count);
   inserted_.reserve(inserted_.size() + count);
   prepareMemoryForInsertedObjects();
 }

@@ -137,9 +137,9 @@ public:
   // inserts many objects of a few entities. An entity that is not of the context's model is an error.
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectForEntity(const EntityDescription& entity);
   // Makes room for count objects more, for a reader that can tell roughly how many it will insert:
-  // they are then listed without the list growing on the way, registered in a table made for
-  // them on a helper thread (taken when the table next grows), and the memory of the next objects
-  // is made ready while the current block fills.
+  // they are then listed and registered without the lists growing on the way (shared among their
+  // entities as the objects registered so far), and the memory of the next objects is made ready
+  // while the current block fills.
   void reserveForInsertedObjects(std::size_t count);
   // Only the last of those (the memory of the next objects made ready while the current block
   // fills), for a reader that will insert many objects before it can tell how many.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
-#include <system_error>
+#include <utility>
 
 #include "platform/store/ManagedObject.h"
 
@@ -17,8 +17,62 @@ std::size_t RegisteredObjects::slotOf(const Key& key) const {
   return static_cast<std::size_t>(mixed >> (64 - std::countr_zero(entries_.size())));
 }
 
+// The keys the run would cover, from its end to key, lie above every key of the table.
+bool RegisteredObjects::Run::canAppend(std::int64_t key) const {
+  if (entries.empty()) return !highestTableKey || key > *highestTableKey;
+  const std::int64_t end = firstKey + static_cast<std::int64_t>(entries.size());
+  return key >= end && key - end <= maxGap && (!highestTableKey || end > *highestTableKey);
+}
+
+RegisteredObjects::Run* RegisteredObjects::runOf(const EntityDescription* root) {
+  return const_cast<Run*>(std::as_const(*this).runOf(root));
+}
+
+// Objects of one entity tend to come one after the other: the run found last is tried first.
+const RegisteredObjects::Run* RegisteredObjects::runOf(const EntityDescription* root) const {
+  if (lastRun_ < runs_.size() && runs_[lastRun_].root == root) return &runs_[lastRun_];
+  for (std::size_t index = 0; index < runs_.size(); ++index) {
+    if (runs_[index].root != root) continue;
+    lastRun_ = index;
+    return &runs_[index];
+  }
+  return nullptr;
+}
+
+RegisteredObjects::Run& RegisteredObjects::runOrNew(const EntityDescription* root) {
+  if (Run* run = runOf(root)) return *run;
+  Run& run = runs_.emplace_back();
+  run.root = root;
+  return run;
+}
+
+RegisteredObjects::Entry& RegisteredObjects::append(Run& run, const Key& key) {
+  if (run.entries.empty()) run.firstKey = key.primaryKey;
+  run.entries.resize(static_cast<std::size_t>(key.primaryKey - run.firstKey) + 1);
+  Entry& entry = run.entries.back();
+  entry.key = key;
+  ++size_;
+  return entry;
+}
+
+std::span<RegisteredObjects::Entry> RegisteredObjects::segment(std::size_t index) {
+  if (index == 0) return entries_;
+  if (index <= runs_.size()) return runs_[index - 1].entries;
+  return {};
+}
+
+std::span<const RegisteredObjects::Entry> RegisteredObjects::segment(std::size_t index) const {
+  if (index == 0) return entries_;
+  if (index <= runs_.size()) return runs_[index - 1].entries;
+  return {};
+}
+
 ManagedObject* RegisteredObjects::find(const Key& key) const {
-  if (size_ == 0) return nullptr;
+  if (const Run* run = runOf(key.root); run != nullptr && run->holds(key.primaryKey)) {
+    const Entry& entry = run->entries[static_cast<std::size_t>(key.primaryKey - run->firstKey)];
+    return entry.key.root != nullptr ? entry.object.get() : nullptr;
+  }
+  if (tableCount_ == 0) return nullptr;
   for (std::size_t slot = slotOf(key);; slot = next(slot)) {
     const Entry& entry = entries_[slot];
     if (entry.key.root == nullptr) return nullptr;
@@ -27,27 +81,44 @@ ManagedObject* RegisteredObjects::find(const Key& key) const {
 }
 
 std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplace(const Key& key) {
-  if (!fits(size_ + 1, entries_.size())) grow();
+  Run& run = runOrNew(key.root);
+  if (run.holds(key.primaryKey)) {
+    Entry& entry = run.entries[static_cast<std::size_t>(key.primaryKey - run.firstKey)];
+    if (entry.key.root != nullptr) return {&entry, false};
+    entry.key = key;
+    ++size_;
+    return {&entry, true};
+  }
+  if (run.canAppend(key.primaryKey)) return {&append(run, key), true};
+  const auto emplaced = tryEmplaceInTable(key);
+  if (emplaced.second) run.highestTableKey = std::max(run.highestTableKey.value_or(key.primaryKey), key.primaryKey);
+  return emplaced;
+}
+
+std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplaceInTable(const Key& key) {
+  if (!fits(tableCount_ + 1, entries_.size())) grow();
   for (std::size_t slot = slotOf(key);; slot = next(slot)) {
     Entry& entry = entries_[slot];
     if (entry.key == key) return {&entry, false};
     if (entry.key.root == nullptr) {
       entry.key = key;
+      ++tableCount_;
       ++size_;
-      prefetchSlotOf(Key{key.root, static_cast<std::int64_t>(static_cast<std::uint64_t>(key.primaryKey) + 1)});
       return {&entry, true};
     }
   }
 }
 
-// Objects are made with the keys of their entity in order, and the hash puts consecutive keys far
-// apart: the entry the next key will take is fetched while the caller makes this key's object.
-void RegisteredObjects::prefetchSlotOf(const Key& key) const {
-  __builtin_prefetch(&entries_[slotOf(key)], 1);
-}
-
 std::unique_ptr<ManagedObject> RegisteredObjects::take(const Key& key, const ManagedObject* object) {
-  if (size_ == 0) return nullptr;
+  if (Run* run = runOf(key.root); run != nullptr && run->holds(key.primaryKey)) {
+    Entry& entry = run->entries[static_cast<std::size_t>(key.primaryKey - run->firstKey)];
+    if (entry.key.root == nullptr || entry.object.get() != object) return nullptr;
+    std::unique_ptr<ManagedObject> taken = std::move(entry.object);
+    entry = Entry{};
+    --size_;
+    return taken;
+  }
+  if (tableCount_ == 0) return nullptr;
   for (std::size_t slot = slotOf(key);; slot = next(slot)) {
     Entry& entry = entries_[slot];
     if (entry.key.root == nullptr) return nullptr;
@@ -63,6 +134,7 @@ std::unique_ptr<ManagedObject> RegisteredObjects::take(const Key& key, const Man
 // Moves back the entries after the freed slot that their probe may no longer reach.
 void RegisteredObjects::eraseAt(std::size_t slot) {
   entries_[slot] = Entry{};
+  --tableCount_;
   --size_;
   std::size_t hole = slot;
   for (std::size_t current = next(hole); entries_[current].key.root != nullptr; current = next(current)) {
@@ -76,40 +148,17 @@ void RegisteredObjects::eraseAt(std::size_t slot) {
   }
 }
 
-std::size_t RegisteredObjects::tableSizeFor(std::size_t count) const {
-  std::size_t tableSize = std::max(entries_.size(), smallestTable);
-  while (!fits(count, tableSize)) tableSize *= 2;
-  return tableSize;
-}
-
-void RegisteredObjects::reserve(std::size_t count) {
-  if (!fits(count, entries_.size())) rehash(tableSizeFor(count));
-}
-
-void RegisteredObjects::reserveAhead(std::size_t count) {
-  if (fits(count, entries_.size())) return;
-  const std::size_t tableSize = tableSizeFor(count);
-  try {
-    preparedTable_ = std::async(std::launch::async, [tableSize] { return Table(tableSize); });
-  } catch (const std::system_error&) {
-    reserve(count);  // no thread to spare
+void RegisteredObjects::reserveInRuns(std::size_t count) {
+  std::size_t inRuns = 0;
+  for (const Run& run : runs_) inRuns += run.entries.size();
+  if (inRuns == 0) return;
+  for (Run& run : runs_) {
+    const auto share = static_cast<std::size_t>(static_cast<double>(count) * run.entries.size() / inRuns);
+    run.entries.reserve(run.entries.size() + share);
   }
 }
 
-void RegisteredObjects::grow() {
-  if (takePreparedTable()) return;
-  rehash(entries_.empty() ? smallestTable : entries_.size() * 2);
-}
-
-// Waiting for the table costs no more than the growths it saves: the helper has been clearing it
-// since reserveAhead, and each growth clears a table of its own on this thread.
-bool RegisteredObjects::takePreparedTable() {
-  if (!preparedTable_.valid()) return false;
-  Table table = preparedTable_.get();
-  if (!fits(size_ + 1, table.size())) return false;
-  moveInto(std::move(table));
-  return true;
-}
+void RegisteredObjects::grow() { rehash(entries_.empty() ? smallestTable : entries_.size() * 2); }
 
 void RegisteredObjects::moveInto(Table table) {
   Table old = std::exchange(entries_, std::move(table));
@@ -122,8 +171,10 @@ void RegisteredObjects::moveInto(Table table) {
 }
 
 void RegisteredObjects::clear() {
-  if (size_ == 0) return;
-  for (Entry& entry : entries_) entry = Entry{};
+  runs_.clear();
+  if (tableCount_ != 0)
+    for (Entry& entry : entries_) entry = Entry{};
+  tableCount_ = 0;
   size_ = 0;
 }
 
