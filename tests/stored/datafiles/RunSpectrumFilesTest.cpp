@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -139,53 +140,61 @@ TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
   fs::remove_all(root);
 }
 
+// A library with one spectrum file of a run, "first run", read through a RunSpectrumFiles.
+class CheckedFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Expected<std::shared_ptr<DataLibrary>> created = DataLibrary::create();
+    ASSERT_TRUE(created.has_value()) << created.error().message();
+    library = *created;
+    root = library->URLforLibraryFolder();
+    file = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired" / "s-1.specData";
+    files = std::make_unique<RunSpectrumFiles>(*library);
+    writeFile(file, "first run");
+  }
+  void TearDown() override {
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/s-1.specData";
+  std::shared_ptr<DataLibrary> library;
+  fs::path root;
+  fs::path file;
+  std::unique_ptr<RunSpectrumFiles> files;
+};
+
 // A thread holding a CheckedKeptFiles checks each file against the disk once in that stretch: a
 // file another program replaces meanwhile is read again from the next stretch on; one this process
 // changes, at once; on other threads, at every read.
-TEST(RunSpectrumFiles, WithinAStretchOfCheckedFilesAFileIsCheckedOnce) {
-  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
-  ASSERT_TRUE(library.has_value()) << library.error().message();
-  const fs::path root = (*library)->URLforLibraryFolder();
-  const fs::path file = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired" / "s-1.specData";
-  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/s-1.specData";
-  const RunSpectrumFiles files(**library);
-  writeFile(file, "first run");
+TEST_F(CheckedFilesTest, WithinAStretchOfCheckedFilesAFileIsCheckedOnce) {
   {
     const CheckedKeptFiles stretch;
-    EXPECT_EQ(keptBytesOf(files, path), "first run");
+    EXPECT_EQ(keptBytesOf(*files, path), "first run");
     replaceFile(file, "second run!");
-    EXPECT_EQ(keptBytesOf(files, path.substr(1)), "first run") << "checked once in the stretch, however named";
+    EXPECT_EQ(keptBytesOf(*files, path.substr(1)), "first run") << "checked once in the stretch, however named";
     replaceFile(file, "third");
     StoredPointsCache::filesChanged();  // as this process's writers do
-    EXPECT_EQ(keptBytesOf(files, path), "third");
+    EXPECT_EQ(keptBytesOf(*files, path), "third");
     replaceFile(file, "fourth!");
-    EXPECT_EQ(keptBytesOf(files, path), "third");
-    EXPECT_EQ(std::async(std::launch::async, [&] { return keptBytesOf(files, path); }).get(), "fourth!")
+    EXPECT_EQ(keptBytesOf(*files, path), "third");
+    EXPECT_EQ(std::async(std::launch::async, [&] { return keptBytesOf(*files, path); }).get(), "fourth!")
         << "another thread checks every read";
   }
-  EXPECT_EQ(keptBytesOf(files, path), "fourth!") << "the next stretch, or none, checks again";
+  EXPECT_EQ(keptBytesOf(*files, path), "fourth!") << "the next stretch, or none, checks again";
   {
     const CheckedKeptFiles next;
-    EXPECT_EQ(keptBytesOf(files, path), "fourth!");
+    EXPECT_EQ(keptBytesOf(*files, path), "fourth!");
     fs::remove(file);
-    EXPECT_EQ(keptBytesOf(files, path), "fourth!");
+    EXPECT_EQ(keptBytesOf(*files, path), "fourth!");
   }
-  EXPECT_EQ(keptBytesOf(files, path), "<none>");
-  fs::remove_all(root);
+  EXPECT_EQ(keptBytesOf(*files, path), "<none>");
 }
 
 // A stretch holds the files it checked weakly: what the shared cache lets go of is freed, and read
 // again (and checked again) when asked for.
-TEST(RunSpectrumFiles, AStretchOfCheckedFilesKeepsNoBytesAlive) {
-  Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
-  ASSERT_TRUE(library.has_value()) << library.error().message();
-  const fs::path root = (*library)->URLforLibraryFolder();
-  const fs::path file = root / "MassSpectrometry Data" / "Chromatograms" / "Run.chromData" / "acquired" / "s-1.specData";
-  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/s-1.specData";
-  const RunSpectrumFiles files(**library);
-  writeFile(file, "first run");
+TEST_F(CheckedFilesTest, AStretchOfCheckedFilesKeepsNoBytesAlive) {
   const CheckedKeptFiles stretch;
-  Expected<std::shared_ptr<const KeptPointsFile>> first = files.readKept(path);
+  Expected<std::shared_ptr<const KeptPointsFile>> first = files->readKept(path);
   ASSERT_TRUE(first.has_value() && *first != nullptr);
   const std::weak_ptr<const KeptPointsFile> firstHeld = *first;
   first = std::shared_ptr<const KeptPointsFile>();
@@ -199,8 +208,7 @@ TEST(RunSpectrumFiles, AStretchOfCheckedFilesKeepsNoBytesAlive) {
   }
   EXPECT_TRUE(firstHeld.expired());
   replaceFile(file, "second run!");
-  EXPECT_EQ(keptBytesOf(files, path), "second run!");
-  fs::remove_all(root);
+  EXPECT_EQ(keptBytesOf(*files, path), "second run!");
 }
 
 }  // namespace
