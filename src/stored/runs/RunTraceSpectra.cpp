@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::string_view idKey = "objectID";
 
-Expected<std::vector<FetchedDictionary>> spectrumRows(Chromatogram& run, bool includesSubentities) {
+// The run's spectra of every kind: a row's object ID names the entity of its own.
+Expected<std::vector<FetchedDictionary>> spectrumRows(Chromatogram& run) {
   FetchRequest request;
-  request.entityName = "Spectrum";
-  request.includesSubentities = includesSubentities;
+  request.entityName = Spectrum::entityName;
   request.predicate = Predicate::keyPath(SpectrumSingle::Keys::chromatogramNative, PredicateOperator::equalTo, &run);
   request.sortDescriptors = {SortDescriptor{std::string(Spectrum::Keys::startX2)}};
   request.resultType = FetchRequest::ResultType::dictionary;
@@ -30,18 +30,17 @@ Expected<std::vector<FetchedDictionary>> spectrumRows(Chromatogram& run, bool in
 }
 
 Expected<RunTraceSpectra> fetchTraceSpectra(Chromatogram& run) {
-  Expected<std::vector<FetchedDictionary>> rows = spectrumRows(run, true);
+  Expected<std::vector<FetchedDictionary>> rows = spectrumRows(run);
   if (!rows) return unexpected(rows.error());
-  Expected<std::vector<FetchedDictionary>> plainRows = spectrumRows(run, false);
-  if (!plainRows) return unexpected(plainRows.error());
   RunTraceSpectra spectra;
   spectra.spectrumIDs.reserve(rows->size());
   spectra.startTimes.reserve(rows->size());
   spectra.files.reserve(rows->size());
-  bool linked = plainRows->size() == rows->size();
+  bool linked = true;
   for (const FetchedDictionary& row : *rows) {
     const ManagedObjectID* id = row.objectID(idKey);
     if (id == nullptr) return unexpected(Error::internal("a spectrum row without its object ID"));
+    if (id->entity().name() != Spectrum::entityName) linked = false;  // the links join plain spectra only
     const ManagedObjectID* former = row.objectID(Spectrum::Keys::formerSpectrum);
     if (spectra.spectrumIDs.empty() ? former != nullptr : former == nullptr || *former != spectra.spectrumIDs.back())
       linked = false;

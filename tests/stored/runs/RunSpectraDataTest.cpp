@@ -153,6 +153,21 @@ TEST_F(RunSpectraDataTest, TracesOfStoredSpectraAgreeWithTheWalkAlongTheirLinks)
   EXPECT_GT(StoredPointsCache::shared().keptFiles(), keptBefore) << "the stored files were read by position";
 }
 
+// Spectra are read by position only when all of the run's are plain MS1 spectra: one of another
+// kind among them, even linked in time order, leaves the reads to the walk along the links.
+TEST_F(RunSpectraDataTest, SpectraAreReadByPositionOnlyWhenAllArePlain) {
+  Chromatogram* run = linkedRun(3);
+  save();
+  EXPECT_TRUE(openTraceSpectraByPosition(*run).has_value());
+  auto* other = *context().insertNewObject<FragmentSpectrum>("FragmentSpectrum");
+  other->setStartX2(4.0);
+  other->setEndX2(4.0);
+  other->setChromatogramNative(run);
+  generateSerialSpectrumRelationshipWithImportManager(*run, nullptr);
+  save();
+  EXPECT_FALSE(openTraceSpectraByPosition(*run).has_value());
+}
+
 // Windows apart, overlapping, nested, reversed and beyond the run; ranges that share spectra.
 TEST_F(RunSpectraDataTest, TracesInTheirOwnWindowsAreThoseOfEachTraceAlone) {
   Chromatogram* run = savedRunOfManyPoints();

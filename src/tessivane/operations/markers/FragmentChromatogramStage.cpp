@@ -256,16 +256,23 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
   if (readOnly == nullptr) return;
   SliceCacheWrites caches(*work.objectContext, std::string(fragmentStageLogCategory));
   std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
+  // The slice's first batch is short and handed on at once: the store's one writer, which the
+  // caches of all slices queue for, then begins early in the stage rather than once every slice has
+  // read a full batch.
+  std::size_t batchSize = markersOfFirstFragmentWrite;
+  std::size_t markersPerWrite = markersOfFirstFragmentWrite;
   std::size_t unwritten = 0;
   for (std::span<const ManagedObjectID> taken = work.markers->take(); !taken.empty() && !isCancelled();
        taken = work.markers->take())
-    for (std::size_t first = 0; first < taken.size() && !isCancelled(); first += markersPerFragmentRead) {
-      const std::span<const ManagedObjectID> batch =
-          taken.subspan(first, std::min(markersPerFragmentRead, taken.size() - first));
+    for (std::span<const ManagedObjectID> left = taken; !left.empty() && !isCancelled();) {
+      const std::span<const ManagedObjectID> batch = left.first(std::min(batchSize, left.size()));
+      left = left.subspan(batch.size());
+      batchSize = markersPerFragmentRead;
       characteriseFragmentsOfMarkersInChromatogram(caches, *readOnly, work, batch, selectionSpectra);
-      if ((unwritten += batch.size()) >= markersBetweenFragmentCacheWrites) {
+      if ((unwritten += batch.size()) >= markersPerWrite) {
         caches.handOn();
         unwritten = 0;
+        markersPerWrite = markersBetweenFragmentCacheWrites;
       }
     }
   caches.finish();

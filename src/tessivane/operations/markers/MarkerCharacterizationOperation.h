@@ -76,6 +76,7 @@ public:
   static constexpr std::size_t minimumMarkersPerFragmentSlice = 5;
   static constexpr std::size_t markersBetweenFragmentCacheWrites = 25;
   static constexpr std::size_t markersPerFragmentRead = 50;
+  static constexpr std::size_t markersOfFirstFragmentWrite = 10;  // a slice's first batch, handed on at once
   static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
   static constexpr std::int64_t correlationSaveErrorCode = 59;
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
