@@ -176,9 +176,10 @@ public:
                                                     std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments. The
   // slices take the markers from one shared list; every markersBetweenCorrelationWrites saved
-  // markers, the times go on to the store while the slices work.
-  void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
-                                                const ManagedObjectID& chromatogramID);
+  // markers, the times go on to the store while the slices work. Answers the times decided, one
+  // for each marker in the list's order (0 for none); empty when the stage did not run.
+  std::vector<double> markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
+                                                               const ManagedObjectID& chromatogramID);
   // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
   // into the operation's context markersBetweenCorrelationSaves at a time. Error 59 when the slice's
   // final save fails.
@@ -191,8 +192,11 @@ public:
   // volume inside each where the run has a reference group), stored once every slice has ended
   // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch,
   // and on to the store every markersBetweenQuantificationWrites markers while the slices work.
-  // Error 87 for each failed save (a failed write on the way only logs).
-  void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
+  // Error 87 for each failed save (a failed write on the way only logs). markerTimes: the markers'
+  // times as stage 3 answered them, by which the batches are cut; read from the markers unless
+  // there is one for each marker.
+  void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID,
+                       std::span<const double> markerTimes = {});
   // Its worker: takes batches of 20 markers until none is left, and hands each batch's marker ion
   // volumes, detached from its context, back to the batches.
   void quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);

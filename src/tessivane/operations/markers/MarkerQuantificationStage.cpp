@@ -126,7 +126,8 @@ std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vect
 }  // namespace
 
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
-                                                      const ManagedObjectID& chromatogramID) {
+                                                      const ManagedObjectID& chromatogramID,
+                                                      std::span<const double> markerTimes) {
   if (markerIDs.empty() || !managedObjectContext_ || !markerGroupID()) return;
   if (ProgressManager* progress = progressManager().get()) {
     progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
@@ -135,12 +136,13 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   }
   ManagedObjectContext& context = *managedObjectContext_;
   std::optional<ManagedObjectID> ionVolumeGroupID;
-  std::vector<double> times;
+  // Stage 3's answer spares a read of every marker before the slices can start.
+  std::vector<double> times(markerTimes.begin(), markerTimes.end());
   (void)context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
     if (chromatogram == nullptr || group == nullptr) return;
-    times = markerTimesIn(context, markerIDs, *chromatogram);
+    if (times.size() != markerIDs.size()) times = markerTimesIn(context, markerIDs, *chromatogram);
     IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
     if (volumes == nullptr) {
       Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
