@@ -134,6 +134,13 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
+  // The time indexes of the run's spectra that every slice of stage 4 reads, read once by the stage:
+  // the store shares an index among contexts only until its next write, and the stage writes every
+  // few batches, after which each slice would read it afresh. Only indexes read whole are held.
+  struct QuantificationSpectra {
+    std::shared_ptr<const SpectrumTimeIndex> runSpectra;  // the MS1 spectra's
+    std::vector<std::pair<ManagedObjectID, std::shared_ptr<const SpectrumTimeIndex>>> selectionSpectra;
+  };
   // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
@@ -145,6 +152,9 @@ public:
     // Told of the batches saved into the operation's context, which then go on to the store while
     // the slices work (none when null).
     std::shared_ptr<WritesBehindSlices> writes;
+    // The indexes as the stage reads them while the slices start; no future or null: each slice
+    // reads its own.
+    std::shared_future<std::shared_ptr<const QuantificationSpectra>> spectra;
   };
 
   MarkerCharacterizationOperation();
@@ -268,9 +278,10 @@ private:
   // The fragments of the markers (those of a batch with a volume), stored in their groups. The
   // fragments of one precursor selection are quantified together: markers close in time read the
   // same spectra. covering: the run's lookup of the selections covering a fragment, bound to
-  // chromatogram.
+  // chromatogram; spectra: the stage's indexes, given to the selections (null: they read their own).
   void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram,
-                                                FragmentCoveringPrecursors& covering);
+                                                FragmentCoveringPrecursors& covering,
+                                                const QuantificationSpectra* spectra);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

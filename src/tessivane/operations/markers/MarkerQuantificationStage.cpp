@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <future>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,6 +35,8 @@
 #include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
@@ -123,6 +126,39 @@ std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vect
   return times;
 }
 
+// The run's indexes of spectra that the slices read, as context reads them; none for a run that
+// does not resolve.
+std::shared_ptr<const MarkerCharacterizationOperation::QuantificationSpectra> quantificationSpectraOf(
+    ManagedObjectContext& context, const ManagedObjectID& chromatogramID) {
+  auto spectra = std::make_shared<MarkerCharacterizationOperation::QuantificationSpectra>();
+  (void)context.performAndWait([&] {
+    auto* run = existingObject<Chromatogram>(context, chromatogramID);
+    if (run == nullptr) return;
+    // An empty index may be a failed read, which each slice had better try again itself.
+    if (std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run); !index->empty())
+      spectra->runSpectra = std::move(index);
+    for (PrecursorSelection* selection : run->precursorSelections())
+      if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
+        spectra->selectionSpectra.emplace_back(selection->objectID(), std::move(index));
+  });
+  return spectra;
+}
+
+void adoptRunSpectra(Chromatogram& run, const MarkerCharacterizationOperation::QuantificationSpectra* spectra) {
+  if (spectra != nullptr && spectra->runSpectra && !run.caches().spectrumIndex)
+    run.caches().spectrumIndex = spectra->runSpectra;
+}
+
+void adoptSelectionSpectra(PrecursorSelection& selection,
+                           const MarkerCharacterizationOperation::QuantificationSpectra* spectra) {
+  if (spectra == nullptr) return;
+  for (const auto& [selectionID, index] : spectra->selectionSpectra)
+    if (selectionID == selection.objectID()) {
+      selection.adoptFragmentSpectrumIndex(index);
+      return;
+    }
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
@@ -167,11 +203,15 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   auto readWorkers = std::make_shared<SliceWorkerShares>();
   readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
   auto writes = std::make_shared<WritesBehindSlices>(markersBetweenQuantificationWrites);
+  std::promise<std::shared_ptr<const QuantificationSpectra>> spectra;
+  const std::shared_future<std::shared_ptr<const QuantificationSpectra>> readSpectra = spectra.get_future().share();
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
     auto slice = std::make_shared<BlockOperation>(
         [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID,
-                                         readWorkers, writes}] { quantifyMarkersAndFragmentsInChromatogram(work); });
+                                         readWorkers, writes, readSpectra}] {
+          quantifyMarkersAndFragmentsInChromatogram(work);
+        });
     slice->setCompletionBlock([readWorkers, writes] {
       readWorkers->sliceEnded();
       writes->sliceEnded();
@@ -181,6 +221,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // The fragments' volumes saved so far go on to the store while the slices work: the write left
   // at the end is that of the last batches and of the markers' volumes.
   runSubOperations(std::move(slices), [&](std::size_t started) {
+    spectra.set_value(quantificationSpectraOf(context, chromatogramID));
     while (writes->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
@@ -232,9 +273,11 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
       batch.reserve(taken->markerIDs.size());
       std::vector<MolecularMarker*> quantified;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
+      const QuantificationSpectra* spectra = work.spectra.valid() ? work.spectra.get().get() : nullptr;
       std::vector<MolecularMarker*> markers;
       std::vector<std::optional<ChromatographicDataPoints>> chromatograms;
       if (chromatogram != nullptr) {
+        adoptRunSpectra(*chromatogram, spectra);
         for (const ManagedObjectID& markerID : taken->markerIDs)
           markers.push_back(existingObject<MolecularMarker>(*slice, markerID));
         const ProcessWorkerShare share(readWorkers());
@@ -270,7 +313,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           covering->rebind(*chromatogram);
         else
           covering.emplace(*chromatogram);
-        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering);
+        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering, spectra);
       }
       if (Expected<void> saved = slice->save(); !saved)
         addError(markerQuantificationSaveError(saved.error()));
@@ -332,7 +375,8 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
                                                                                Chromatogram& chromatogram,
-                                                                               FragmentCoveringPrecursors& covering) {
+                                                                               FragmentCoveringPrecursors& covering,
+                                                                               const QuantificationSpectra* spectra) {
   // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
     std::size_t marker;  // its index in groups
@@ -371,6 +415,7 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
         ofSelection.push_back(j);
         ions.push_back(fragments[j].ion);
       }
+    adoptSelectionSpectra(*fragments[i].selection, spectra);
     std::vector<ChromatographicQuantity> measured =
         quantitiesOfFragmentIons(*fragments[i].selection, ions, QuantificationType::dataIntegral);
     for (std::size_t k = 0; k < ofSelection.size() && k < measured.size(); ++k)
