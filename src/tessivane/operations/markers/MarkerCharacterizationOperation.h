@@ -134,13 +134,8 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
-  // The time indexes of the run's spectra that every slice of stage 4 reads, read once by the stage:
-  // the store shares an index among contexts only until its next write, and the stage writes every
-  // few batches, after which each slice would read it afresh. Only indexes read whole are held.
-  struct QuantificationSpectra {
-    std::shared_ptr<const SpectrumTimeIndex> runSpectra;  // the MS1 spectra's
-    std::vector<std::pair<ManagedObjectID, std::shared_ptr<const SpectrumTimeIndex>>> selectionSpectra;
-  };
+  // The time indexes of the fragment spectra of the run's selections, by selection.
+  using SelectionSpectra = std::vector<std::pair<ManagedObjectID, std::shared_ptr<const SpectrumTimeIndex>>>;
   // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
@@ -152,9 +147,12 @@ public:
     // Told of the batches saved into the operation's context, which then go on to the store while
     // the slices work (none when null).
     std::shared_ptr<WritesBehindSlices> writes;
-    // The indexes as the stage reads them while the slices start; no future or null: each slice
-    // reads its own.
-    std::shared_future<std::shared_ptr<const QuantificationSpectra>> spectra;
+    // The time indexes of the run's spectra that every slice reads, read once by the stage while
+    // the slices start, the MS1 spectra's first: the store shares an index among contexts only until
+    // its next write, and the stage writes every few batches, after which each slice would read it
+    // afresh. No future or null: each slice reads its own.
+    std::shared_future<std::shared_ptr<const SpectrumTimeIndex>> runSpectra;
+    std::shared_future<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
   };
 
   MarkerCharacterizationOperation();
@@ -281,7 +279,7 @@ private:
   // chromatogram; spectra: the stage's indexes, given to the selections (null: they read their own).
   void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram,
                                                 FragmentCoveringPrecursors& covering,
-                                                const QuantificationSpectra* spectra);
+                                                const SelectionSpectra* spectra);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

@@ -126,33 +126,43 @@ std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vect
   return times;
 }
 
-// The run's indexes of spectra that the slices read, as context reads them; none for a run that
-// does not resolve.
-std::shared_ptr<const MarkerCharacterizationOperation::QuantificationSpectra> quantificationSpectraOf(
-    ManagedObjectContext& context, const ManagedObjectID& chromatogramID) {
-  auto spectra = std::make_shared<MarkerCharacterizationOperation::QuantificationSpectra>();
+using SelectionSpectra = MarkerCharacterizationOperation::SelectionSpectra;
+
+// The index of the run's MS1 spectra as context reads it; null for a run that does not resolve and
+// for an empty index, which may be a failed read that each slice had better try again itself.
+std::shared_ptr<const SpectrumTimeIndex> runSpectraOf(ManagedObjectContext& context,
+                                                      const ManagedObjectID& chromatogramID) {
+  std::shared_ptr<const SpectrumTimeIndex> spectra;
   (void)context.performAndWait([&] {
-    auto* run = existingObject<Chromatogram>(context, chromatogramID);
-    if (run == nullptr) return;
-    // An empty index may be a failed read, which each slice had better try again itself.
-    if (std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run); !index->empty())
-      spectra->runSpectra = std::move(index);
-    for (PrecursorSelection* selection : run->precursorSelections())
-      if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
-        spectra->selectionSpectra.emplace_back(selection->objectID(), std::move(index));
+    if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
+      if (std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run); !index->empty())
+        spectra = std::move(index);
   });
   return spectra;
 }
 
-void adoptRunSpectra(Chromatogram& run, const MarkerCharacterizationOperation::QuantificationSpectra* spectra) {
-  if (spectra != nullptr && spectra->runSpectra && !run.caches().spectrumIndex)
-    run.caches().spectrumIndex = spectra->runSpectra;
+// The indexes of the fragment spectra of the run's selections as context reads them, without the
+// empty ones.
+std::shared_ptr<const SelectionSpectra> selectionSpectraOf(ManagedObjectContext& context,
+                                                           const ManagedObjectID& chromatogramID) {
+  auto spectra = std::make_shared<SelectionSpectra>();
+  (void)context.performAndWait([&] {
+    if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
+      for (PrecursorSelection* selection : run->precursorSelections())
+        if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
+          spectra->emplace_back(selection->objectID(), std::move(index));
+  });
+  return spectra;
 }
 
-void adoptSelectionSpectra(PrecursorSelection& selection,
-                           const MarkerCharacterizationOperation::QuantificationSpectra* spectra) {
+void adoptRunSpectra(Chromatogram& run, const std::shared_future<std::shared_ptr<const SpectrumTimeIndex>>& read) {
+  if (run.caches().spectrumIndex || !read.valid()) return;
+  if (const std::shared_ptr<const SpectrumTimeIndex>& index = read.get()) run.caches().spectrumIndex = index;
+}
+
+void adoptSelectionSpectra(PrecursorSelection& selection, const SelectionSpectra* spectra) {
   if (spectra == nullptr) return;
-  for (const auto& [selectionID, index] : spectra->selectionSpectra)
+  for (const auto& [selectionID, index] : *spectra)
     if (selectionID == selection.objectID()) {
       selection.adoptFragmentSpectrumIndex(index);
       return;
@@ -203,15 +213,19 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   auto readWorkers = std::make_shared<SliceWorkerShares>();
   readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
   auto writes = std::make_shared<WritesBehindSlices>(markersBetweenQuantificationWrites);
-  std::promise<std::shared_ptr<const QuantificationSpectra>> spectra;
-  const std::shared_future<std::shared_ptr<const QuantificationSpectra>> readSpectra = spectra.get_future().share();
+  std::promise<std::shared_ptr<const SpectrumTimeIndex>> runSpectra;
+  std::promise<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
+  const QuantificationWork work{managedObjectContext_.get(),
+                                chromatogramID,
+                                batches,
+                                *ionVolumeGroupID,
+                                readWorkers,
+                                writes,
+                                runSpectra.get_future().share(),
+                                selectionSpectra.get_future().share()};
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
-    auto slice = std::make_shared<BlockOperation>(
-        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID,
-                                         readWorkers, writes, readSpectra}] {
-          quantifyMarkersAndFragmentsInChromatogram(work);
-        });
+    auto slice = std::make_shared<BlockOperation>([this, work] { quantifyMarkersAndFragmentsInChromatogram(work); });
     slice->setCompletionBlock([readWorkers, writes] {
       readWorkers->sliceEnded();
       writes->sliceEnded();
@@ -221,7 +235,9 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // The fragments' volumes saved so far go on to the store while the slices work: the write left
   // at the end is that of the last batches and of the markers' volumes.
   runSubOperations(std::move(slices), [&](std::size_t started) {
-    spectra.set_value(quantificationSpectraOf(context, chromatogramID));
+    // The MS1 index first: a batch's markers read the MS1 spectra before its fragments are read.
+    runSpectra.set_value(runSpectraOf(context, chromatogramID));
+    selectionSpectra.set_value(selectionSpectraOf(context, chromatogramID));
     while (writes->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
@@ -273,11 +289,10 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
       batch.reserve(taken->markerIDs.size());
       std::vector<MolecularMarker*> quantified;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
-      const QuantificationSpectra* spectra = work.spectra.valid() ? work.spectra.get().get() : nullptr;
       std::vector<MolecularMarker*> markers;
       std::vector<std::optional<ChromatographicDataPoints>> chromatograms;
       if (chromatogram != nullptr) {
-        adoptRunSpectra(*chromatogram, spectra);
+        adoptRunSpectra(*chromatogram, work.runSpectra);
         for (const ManagedObjectID& markerID : taken->markerIDs)
           markers.push_back(existingObject<MolecularMarker>(*slice, markerID));
         const ProcessWorkerShare share(readWorkers());
@@ -313,7 +328,9 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           covering->rebind(*chromatogram);
         else
           covering.emplace(*chromatogram);
-        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering, spectra);
+        const bool readsFragments = !quantified.empty() && work.selectionSpectra.valid();
+        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering,
+                                                 readsFragments ? work.selectionSpectra.get().get() : nullptr);
       }
       if (Expected<void> saved = slice->save(); !saved)
         addError(markerQuantificationSaveError(saved.error()));
@@ -376,7 +393,7 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
                                                                                Chromatogram& chromatogram,
                                                                                FragmentCoveringPrecursors& covering,
-                                                                               const QuantificationSpectra* spectra) {
+                                                                               const SelectionSpectra* spectra) {
   // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
     std::size_t marker;  // its index in groups
