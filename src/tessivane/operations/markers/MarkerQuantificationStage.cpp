@@ -236,8 +236,12 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // at the end is that of the last batches and of the markers' volumes.
   runSubOperations(std::move(slices), [&](std::size_t started) {
     // The MS1 index first: a batch's markers read the MS1 spectra before its fragments are read.
-    runSpectra.set_value(runSpectraOf(context, chromatogramID));
-    selectionSpectra.set_value(selectionSpectraOf(context, chromatogramID));
+    // Read in a context of their own, so that the operation's context answers the slices meanwhile.
+    {
+      const std::unique_ptr<ManagedObjectContext> reader = newOperationContext(context);
+      runSpectra.set_value(runSpectraOf(*reader, chromatogramID));
+      selectionSpectra.set_value(selectionSpectraOf(*reader, chromatogramID));
+    }
     while (writes->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
