@@ -85,9 +85,10 @@ void MarkerCharacterizationOperation::main() {
     saveOperationContext(true);
     applyWholeRunTimeWindows();
     if (isCancelled()) break;
-    timeStage(2, [&] { markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID); });
+    std::vector<double> markerTimes;
+    timeStage(2, [&] { markerTimes = markerAndFragmentCorrelationForMarkerIDs(markerIDs, chromatogramID); });
     if (isCancelled()) break;
-    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID); }, FreedMemoryReturn::whileSaving);
+    timeStage(3, [&] { quantifyMarkers(markerIDs, chromatogramID, markerTimes); }, FreedMemoryReturn::whileSaving);
     if (isCancelled()) break;
     saveOperationContext(true);
     saveMainContext(std::nullopt);

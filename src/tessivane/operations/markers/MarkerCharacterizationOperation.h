@@ -135,6 +135,8 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
+  // The time indexes of the fragment spectra of the run's selections, by selection.
+  using SelectionSpectra = std::vector<std::pair<ManagedObjectID, std::shared_ptr<const SpectrumTimeIndex>>>;
   // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
@@ -146,6 +148,12 @@ public:
     // Told of the batches saved into the operation's context, which then go on to the store while
     // the slices work (none when null).
     std::shared_ptr<WritesBehindSlices> writes;
+    // The time indexes of the run's spectra that every slice reads, read once by the stage while
+    // the slices start, the MS1 spectra's first: the store shares an index among contexts only until
+    // its next write, and the stage writes every few batches, after which each slice would read it
+    // afresh. No future or null: each slice reads its own.
+    std::shared_future<std::shared_ptr<const SpectrumTimeIndex>> runSpectra;
+    std::shared_future<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
   };
 
   MarkerCharacterizationOperation();
@@ -177,9 +185,10 @@ public:
                                                     std::shared_ptr<const SpectrumTimeIndex>& selectionSpectra);
   // Stage 3: the correlation-based times of the markers and of their supporting fragments. The
   // slices take the markers from one shared list; every markersBetweenCorrelationWrites saved
-  // markers, the times go on to the store while the slices work.
-  void markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
-                                                const ManagedObjectID& chromatogramID);
+  // markers, the times go on to the store while the slices work. Answers the times decided, one
+  // for each marker in the list's order (0 for none); empty when the stage did not run.
+  std::vector<double> markerAndFragmentCorrelationForMarkerIDs(const std::vector<ManagedObjectID>& markerIDs,
+                                                               const ManagedObjectID& chromatogramID);
   // Its worker: answers the number of markers it handled (0 when the run does not resolve), saved
   // into the operation's context markersBetweenCorrelationSaves at a time. Error 59 when the slice's
   // final save fails.
@@ -192,8 +201,11 @@ public:
   // volume inside each where the run has a reference group), stored once every slice has ended
   // and not at all after a cancel; the fragments' ion volumes go into their groups batch by batch,
   // and on to the store every markersBetweenQuantificationWrites markers while the slices work.
-  // Error 87 for each failed save (a failed write on the way only logs).
-  void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID);
+  // Error 87 for each failed save (a failed write on the way only logs). markerTimes: the markers'
+  // times as stage 3 answered them, by which the batches are cut; read from the markers unless
+  // there is one for each marker.
+  void quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID,
+                       std::span<const double> markerTimes = {});
   // Its worker: takes batches of 20 markers until none is left, and hands each batch's marker ion
   // volumes, detached from its context, back to the batches.
   void quantifyMarkersAndFragmentsInChromatogram(const QuantificationWork& work);
@@ -265,9 +277,10 @@ private:
   // The fragments of the markers (those of a batch with a volume), stored in their groups. The
   // fragments of one precursor selection are quantified together: markers close in time read the
   // same spectra. covering: the run's lookup of the selections covering a fragment, bound to
-  // chromatogram.
+  // chromatogram; spectra: the stage's indexes, given to the selections (null: they read their own).
   void quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers, Chromatogram& chromatogram,
-                                                FragmentCoveringPrecursors& covering);
+                                                FragmentCoveringPrecursors& covering,
+                                                const SelectionSpectra* spectra);
   // When the freed heap pages of a stage go back to the system: before the next step; while the
   // results are saved (after the last stage, whose trim takes long and is followed by saves
   // rather than by workers); or while the next stage prepares its slices (it awaits the return

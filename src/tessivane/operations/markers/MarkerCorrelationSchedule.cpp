@@ -4,12 +4,17 @@
 namespace tessivane {
 
 MarkerCorrelationSchedule::MarkerCorrelationSchedule(std::vector<ManagedObjectID> markerIDs, std::size_t markersPerWrite)
-    : markerIDs_(std::move(markerIDs)), writes_(markersPerWrite) {}
+    : markerIDs_(std::move(markerIDs)), markerTimes_(markerIDs_.size(), 0.0), writes_(markersPerWrite) {}
 
-std::optional<ManagedObjectID> MarkerCorrelationSchedule::takeNextMarker() {
+std::optional<MarkerCorrelationSchedule::TakenMarker> MarkerCorrelationSchedule::takeNextMarker() {
   std::lock_guard lock(mutex_);
   if (nextMarker_ >= markerIDs_.size()) return std::nullopt;
-  return markerIDs_[nextMarker_++];
+  const std::size_t position = nextMarker_++;
+  return TakenMarker{position, markerIDs_[position]};
+}
+
+void MarkerCorrelationSchedule::noteMarkerTime(std::size_t position, double time) {
+  if (position < markerTimes_.size()) markerTimes_[position] = time;
 }
 
 }  // namespace tessivane

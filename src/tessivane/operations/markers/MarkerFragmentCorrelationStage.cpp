@@ -64,9 +64,9 @@ MarkerFragmentCorrelation::MS1Confirmation markerConfirmationInRun(Chromatogram&
 
 }  // namespace
 
-void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
+std::vector<double> MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
     const std::vector<ManagedObjectID>& markerIDs, const ManagedObjectID& chromatogramID) {
-  if (markerIDs.empty() || !managedObjectContext_) return;
+  if (markerIDs.empty() || !managedObjectContext_) return {};
   if (ProgressManager* progress = progressManager().get()) {
     progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
     progress->setIndicatorValue(0);
@@ -93,9 +93,10 @@ void MarkerCharacterizationOperation::markerAndFragmentCorrelationForMarkerIDs(
           logError(correlationStageLogCategory,
                    "The correlation times could not be saved while the slices work: " + saved.error().description());
   });
-  if (isCancelled()) return;
+  if (isCancelled()) return {};
   (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
   saveMainContext("Error while saving the application store after marker determination");
+  return schedule->markerTimes();
 }
 
 // One block on the slice's queue for all its markers, and one save into the operation's context for
@@ -127,15 +128,17 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
   (void)slice->performAndWait([&] {
     if (existingObject<Chromatogram>(*slice, work.chromatogramID) == nullptr) return;
     while (!isCancelled()) {
-      const std::optional<ManagedObjectID> markerID = work.schedule->takeNextMarker();
-      if (!markerID) break;
+      const std::optional<MarkerCorrelationSchedule::TakenMarker> taken = work.schedule->takeNextMarker();
+      if (!taken) break;
       auto* chromatogram = existingObject<Chromatogram>(*slice, work.chromatogramID);
-      auto* marker = existingObject<MolecularMarker>(*slice, *markerID);
+      auto* marker = existingObject<MolecularMarker>(*slice, taken->id);
       if (chromatogram != nullptr && marker != nullptr) {
         RunCaches& runCaches = chromatogram->caches();
         if (!runCaches.spectrumIndex) runCaches.spectrumIndex = runSpectra;
-        if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram))
+        if (const std::optional<double> time = bestFragmentCorrelationTimeFor(*marker, *chromatogram)) {
           marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
+          work.schedule->noteMarkerTime(taken->position, *time);
+        }
         runSpectra = runCaches.spectrumIndex;
       }
       ++count;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <future>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,6 +35,8 @@
 #include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "stored/quantification/PrecursorSelectionQuantification.h"
 #include "stored/quantification/QuantificationType.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "tessivane/operations/CorrelatedPeptideQuantification.h"
 #include "tessivane/operations/OperationContext.h"
 #include "tessivane/operations/WorkSlicing.h"
@@ -123,10 +126,54 @@ std::vector<double> markerTimesIn(ManagedObjectContext& context, const std::vect
   return times;
 }
 
+using SelectionSpectra = MarkerCharacterizationOperation::SelectionSpectra;
+
+// The index of the run's MS1 spectra as context reads it; null for a run that does not resolve and
+// for an empty index, which may be a failed read that each slice had better try again itself.
+std::shared_ptr<const SpectrumTimeIndex> runSpectraOf(ManagedObjectContext& context,
+                                                      const ManagedObjectID& chromatogramID) {
+  std::shared_ptr<const SpectrumTimeIndex> spectra;
+  (void)context.performAndWait([&] {
+    if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
+      if (std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run); !index->empty())
+        spectra = std::move(index);
+  });
+  return spectra;
+}
+
+// The indexes of the fragment spectra of the run's selections as context reads them, without the
+// empty ones.
+std::shared_ptr<const SelectionSpectra> selectionSpectraOf(ManagedObjectContext& context,
+                                                           const ManagedObjectID& chromatogramID) {
+  auto spectra = std::make_shared<SelectionSpectra>();
+  (void)context.performAndWait([&] {
+    if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
+      for (PrecursorSelection* selection : run->precursorSelections())
+        if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
+          spectra->emplace_back(selection->objectID(), std::move(index));
+  });
+  return spectra;
+}
+
+void adoptRunSpectra(Chromatogram& run, const std::shared_future<std::shared_ptr<const SpectrumTimeIndex>>& read) {
+  if (run.caches().spectrumIndex || !read.valid()) return;
+  if (const std::shared_ptr<const SpectrumTimeIndex>& index = read.get()) run.caches().spectrumIndex = index;
+}
+
+void adoptSelectionSpectra(PrecursorSelection& selection, const SelectionSpectra* spectra) {
+  if (spectra == nullptr) return;
+  for (const auto& [selectionID, index] : *spectra)
+    if (selectionID == selection.objectID()) {
+      selection.adoptFragmentSpectrumIndex(index);
+      return;
+    }
+}
+
 }  // namespace
 
 void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedObjectID>& markerIDs,
-                                                      const ManagedObjectID& chromatogramID) {
+                                                      const ManagedObjectID& chromatogramID,
+                                                      std::span<const double> markerTimes) {
   if (markerIDs.empty() || !managedObjectContext_ || !markerGroupID()) return;
   if (ProgressManager* progress = progressManager().get()) {
     progress->setMaximumIndicatorValue(static_cast<double>(markerIDs.size()));
@@ -135,12 +182,13 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   }
   ManagedObjectContext& context = *managedObjectContext_;
   std::optional<ManagedObjectID> ionVolumeGroupID;
-  std::vector<double> times;
+  // Stage 3's answer spares a read of every marker before the slices can start.
+  std::vector<double> times(markerTimes.begin(), markerTimes.end());
   (void)context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
     if (chromatogram == nullptr || group == nullptr) return;
-    times = markerTimesIn(context, markerIDs, *chromatogram);
+    if (times.size() != markerIDs.size()) times = markerTimesIn(context, markerIDs, *chromatogram);
     IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(chromatogram);
     if (volumes == nullptr) {
       Expected<IonVolumeGroup*> inserted = context.insertNewObject<IonVolumeGroup>("IonVolumeGroup");
@@ -165,11 +213,19 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   auto readWorkers = std::make_shared<SliceWorkerShares>();
   readWorkers->start(static_cast<std::size_t>(processorCount()), sliceCount);
   auto writes = std::make_shared<WritesBehindSlices>(markersBetweenQuantificationWrites);
+  std::promise<std::shared_ptr<const SpectrumTimeIndex>> runSpectra;
+  std::promise<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
+  const QuantificationWork work{managedObjectContext_.get(),
+                                chromatogramID,
+                                batches,
+                                *ionVolumeGroupID,
+                                readWorkers,
+                                writes,
+                                runSpectra.get_future().share(),
+                                selectionSpectra.get_future().share()};
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
-    auto slice = std::make_shared<BlockOperation>(
-        [this, work = QuantificationWork{managedObjectContext_.get(), chromatogramID, batches, *ionVolumeGroupID,
-                                         readWorkers, writes}] { quantifyMarkersAndFragmentsInChromatogram(work); });
+    auto slice = std::make_shared<BlockOperation>([this, work] { quantifyMarkersAndFragmentsInChromatogram(work); });
     slice->setCompletionBlock([readWorkers, writes] {
       readWorkers->sliceEnded();
       writes->sliceEnded();
@@ -179,6 +235,13 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // The fragments' volumes saved so far go on to the store while the slices work: the write left
   // at the end is that of the last batches and of the markers' volumes.
   runSubOperations(std::move(slices), [&](std::size_t started) {
+    // The MS1 index first: a batch's markers read the MS1 spectra before its fragments are read.
+    // Read in a context of their own, so that the operation's context answers the slices meanwhile.
+    {
+      const std::unique_ptr<ManagedObjectContext> reader = newOperationContext(context);
+      runSpectra.set_value(runSpectraOf(*reader, chromatogramID));
+      selectionSpectra.set_value(selectionSpectraOf(*reader, chromatogramID));
+    }
     while (writes->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
@@ -233,6 +296,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
       std::vector<MolecularMarker*> markers;
       std::vector<std::optional<ChromatographicDataPoints>> chromatograms;
       if (chromatogram != nullptr) {
+        adoptRunSpectra(*chromatogram, work.runSpectra);
         for (const ManagedObjectID& markerID : taken->markerIDs)
           markers.push_back(existingObject<MolecularMarker>(*slice, markerID));
         const ProcessWorkerShare share(readWorkers());
@@ -268,7 +332,9 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
           covering->rebind(*chromatogram);
         else
           covering.emplace(*chromatogram);
-        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering);
+        const bool readsFragments = !quantified.empty() && work.selectionSpectra.valid();
+        quantifyFragmentsOfMarkersInChromatogram(quantified, *chromatogram, *covering,
+                                                 readsFragments ? work.selectionSpectra.get().get() : nullptr);
       }
       if (Expected<void> saved = slice->save(); !saved)
         addError(markerQuantificationSaveError(saved.error()));
@@ -330,7 +396,8 @@ std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChro
 
 void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(std::span<MolecularMarker* const> markers,
                                                                                Chromatogram& chromatogram,
-                                                                               FragmentCoveringPrecursors& covering) {
+                                                                               FragmentCoveringPrecursors& covering,
+                                                                               const SelectionSpectra* spectra) {
   // The fragments with a time and a selection covering them, marker by marker in list order.
   struct FragmentToQuantify {
     std::size_t marker;  // its index in groups
@@ -369,6 +436,7 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
         ofSelection.push_back(j);
         ions.push_back(fragments[j].ion);
       }
+    adoptSelectionSpectra(*fragments[i].selection, spectra);
     std::vector<ChromatographicQuantity> measured =
         quantitiesOfFragmentIons(*fragments[i].selection, ions, QuantificationType::dataIntegral);
     for (std::size_t k = 0; k < ofSelection.size() && k < measured.size(); ++k)

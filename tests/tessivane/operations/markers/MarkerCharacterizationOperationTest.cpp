@@ -633,7 +633,11 @@ TEST_F(MarkerCharacterizationOperationTest, QuantificationSkipsMarkersWithoutTim
   const std::vector<ManagedObjectID> ids = idsOf(markers);
   auto progress = std::make_shared<RecordingProgressManager>();
   auto operation = characterization(group, {parallel}, progress);
-  runStage(operation, [&] { operation->quantifyMarkers(ids, parallel->objectID()); });
+  // Times handed on by the correlation only order the batches: these run backwards and give the
+  // marker without a stored time one, which is still skipped.
+  std::vector<double> handedOn;
+  for (std::size_t i = 0; i < ids.size(); ++i) handedOn.push_back(100.0 - static_cast<double>(i));
+  runStage(operation, [&] { operation->quantifyMarkers(ids, parallel->objectID(), handedOn); });
 
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   EXPECT_EQ(progress->maximumIndicatorValue(), 45);

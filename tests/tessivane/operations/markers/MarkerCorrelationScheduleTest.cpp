@@ -14,13 +14,22 @@ namespace {
 
 using MarkerCorrelationScheduleTest = MarkerIDsTest;
 
-TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnce) {
-  MarkerCorrelationSchedule schedule(markerIDs(500), 50);
+TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnceAndTheirTimesComeBackInListOrder) {
+  const std::vector<ManagedObjectID> ids = markerIDs(500);
+  MarkerCorrelationSchedule schedule(ids, 50);
   std::vector<std::vector<ManagedObjectID>> taken(4);
   std::vector<std::thread> slices;
+  // Every third marker is given no time; the others a time that names the marker.
+  const auto timeOf = [&ids](const ManagedObjectID& id) {
+    const auto position = static_cast<std::size_t>(std::ranges::find(ids, id) - ids.begin());
+    return position % 3 == 0 ? 0.0 : 10.0 + static_cast<double>(position);
+  };
   for (std::vector<ManagedObjectID>& mine : taken)
-    slices.emplace_back([&schedule, &mine] {
-      while (std::optional<ManagedObjectID> id = schedule.takeNextMarker()) mine.push_back(*id);
+    slices.emplace_back([&schedule, &mine, &timeOf] {
+      while (std::optional<MarkerCorrelationSchedule::TakenMarker> marker = schedule.takeNextMarker()) {
+        mine.push_back(marker->id);
+        if (const double time = timeOf(marker->id); time > 0) schedule.noteMarkerTime(marker->position, time);
+      }
     });
   for (std::thread& slice : slices) slice.join();
   std::vector<ManagedObjectID> all;
@@ -29,8 +38,13 @@ TEST_F(MarkerCorrelationScheduleTest, SlicesOnSeveralThreadsTakeEachMarkerOnce) 
     all.insert(all.end(), mine.begin(), mine.end());
   }
   std::ranges::sort(all);
-  EXPECT_EQ(all, markerIDs(500));
+  EXPECT_EQ(all, ids);
   EXPECT_FALSE(schedule.takeNextMarker());
+  std::vector<double> expected;
+  for (const ManagedObjectID& id : ids) expected.push_back(timeOf(id));
+  EXPECT_EQ(schedule.markerTimes(), expected) << "0 where no time was noted";
+  schedule.noteMarkerTime(ids.size(), 1.0);
+  EXPECT_EQ(schedule.markerTimes().size(), ids.size()) << "a position past the list is ignored";
 }
 
 TEST_F(MarkerCorrelationScheduleTest, AWriteIsDueEveryNSavedMarkersUntilTheSlicesHaveEnded) {
