@@ -104,6 +104,8 @@ public:
   // is errorMessage followed by the failure's.
   void saveContext(ManagedObjectContext& context, std::string_view errorMessage, std::int64_t code);
   void saveFragmentChromatograms(ManagedObjectContext& context);
+  // The error of a failed save of the fragment chromatograms made elsewhere (560).
+  void noteFragmentChromatogramsSaveFailure(const Error& failure);
   void saveDeterminedPrecursorLists(ManagedObjectContext& context);
 
   // The chromatogram data caches stage 1 attached to marker fragments, for the clean-up.
@@ -114,6 +116,7 @@ protected:
   void main() override { runStages(); }
 
 private:
+  void addSaveError(const Error& failure, std::string_view errorMessage, std::int64_t code);
   void runStages();
   // False (with an error) when the fragment group cannot be read or is of another entity.
   bool fetchFragmentGroup();
