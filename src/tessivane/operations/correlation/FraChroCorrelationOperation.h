@@ -12,7 +12,9 @@
 // waits for it, so that its errors are in errors() when the operation has finished.
 //
 // Contexts: store <- the process's main context <- mainObjectContext() <- one working context per
-// worker thread (makeThreadContext), each in its thread's dictionary under "managedObjectContext".
+// worker thread (makeThreadContext), each in its thread's dictionary under "managedObjectContext";
+// stage 1 may hand its caches on through short-lived children of the main context beside
+// mainObjectContext().
 // Stored objects never leave their context; the stages pass object IDs and value records.
 //
 // Cancellation is looked at after stage 1 and after stage 4 of each chromatogram; then the run goes
