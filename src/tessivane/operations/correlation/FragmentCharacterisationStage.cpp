@@ -509,8 +509,11 @@ std::vector<ManagedObjectID> addFragmentCaches(const CharacterisationRun& run, M
 std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterisationRun& run, ManagedObjectContext& parent,
                                                           std::size_t parts, const std::vector<Uuid>& fragmentIDs,
                                                           const FragmentArchives& archives) {
-  std::vector<std::unique_ptr<ManagedObjectContext>> savers;
   std::vector<ManagedObjectID> added;
+  std::vector<Expected<void>> saved(parts);
+  std::vector<CompletionSignal> done(parts);
+  // Declared after what their saves write to: a context goes first and waits for its save.
+  std::vector<std::unique_ptr<ManagedObjectContext>> savers;
   const std::span<const Uuid> all(fragmentIDs);
   for (std::size_t part = 0; part < parts; ++part) {
     const std::size_t begin = part * all.size() / parts;
@@ -520,12 +523,12 @@ std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const Characterisation
         addFragmentCaches(run, *savers.back(), all.subspan(begin, end - begin), archives);
     added.insert(added.end(), caches.begin(), caches.end());
   }
-  std::vector<Expected<void>> saved(parts);
-  std::vector<CompletionSignal> done(parts);
+  // All are given their caches before any saves: once the main context holds a save's changes, the
+  // next context's reads of the group would go through it.
   for (std::size_t part = 0; part < parts; ++part)
-    savers[part]->perform([&, part] {
-      const CompletionSignal::MarkDone markDone(done[part]);
-      saved[part] = savers[part]->save();
+    savers[part]->perform([&saver = *savers[part], &signal = done[part], &result = saved[part]] {
+      const CompletionSignal::MarkDone markDone(signal);
+      result = saver.save();
     });
   for (CompletionSignal& signal : done) (void)signal.wait();
   for (const Expected<void>& result : saved)
