@@ -97,12 +97,19 @@ void FraChroCorrelationOperation::clearThreadContext() {
 
 void FraChroCorrelationOperation::saveContext(ManagedObjectContext& context, std::string_view errorMessage,
                                               std::int64_t code) {
-  if (Expected<void> saved = context.save(); !saved)
-    addError(Error(std::string(tessivaneErrorDomain), code, std::string(errorMessage) + saved.error().message()));
+  if (Expected<void> saved = context.save(); !saved) addSaveError(saved.error(), errorMessage, code);
+}
+
+void FraChroCorrelationOperation::addSaveError(const Error& failure, std::string_view errorMessage, std::int64_t code) {
+  addError(Error(std::string(tessivaneErrorDomain), code, std::string(errorMessage) + failure.message()));
 }
 
 void FraChroCorrelationOperation::saveFragmentChromatograms(ManagedObjectContext& context) {
   saveContext(context, fragmentChromatogramsSaveText, fragmentChromatogramsSaveCode);
+}
+
+void FraChroCorrelationOperation::noteFragmentChromatogramsSaveFailure(const Error& failure) {
+  addSaveError(failure, fragmentChromatogramsSaveText, fragmentChromatogramsSaveCode);
 }
 
 void FraChroCorrelationOperation::saveDeterminedPrecursorLists(ManagedObjectContext& context) {

@@ -12,7 +12,9 @@
 // waits for it, so that its errors are in errors() when the operation has finished.
 //
 // Contexts: store <- the process's main context <- mainObjectContext() <- one working context per
-// worker thread (makeThreadContext), each in its thread's dictionary under "managedObjectContext".
+// worker thread (makeThreadContext), each in its thread's dictionary under "managedObjectContext";
+// stage 1 may hand its caches on through short-lived children of the main context beside
+// mainObjectContext().
 // Stored objects never leave their context; the stages pass object IDs and value records.
 //
 // Cancellation is looked at after stage 1 and after stage 4 of each chromatogram; then the run goes
@@ -104,6 +106,8 @@ public:
   // is errorMessage followed by the failure's.
   void saveContext(ManagedObjectContext& context, std::string_view errorMessage, std::int64_t code);
   void saveFragmentChromatograms(ManagedObjectContext& context);
+  // The error of a failed save of the fragment chromatograms made elsewhere (560).
+  void noteFragmentChromatogramsSaveFailure(const Error& failure);
   void saveDeterminedPrecursorLists(ManagedObjectContext& context);
 
   // The chromatogram data caches stage 1 attached to marker fragments, for the clean-up.
@@ -114,6 +118,7 @@ protected:
   void main() override { runStages(); }
 
 private:
+  void addSaveError(const Error& failure, std::string_view errorMessage, std::int64_t code);
   void runStages();
   // False (with an error) when the fragment group cannot be read or is of another entity.
   bool fetchFragmentGroup();

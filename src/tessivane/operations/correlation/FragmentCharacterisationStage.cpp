@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/BlockingWaitScope.h"
+#include "platform/ops/CompletionSignal.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -209,6 +211,7 @@ struct CharacterisationRun {
   FraChroCorrelationOperation& operation;
   ManagedObjectID fragmentGroupID;
   ManagedObjectID chromatogramID;
+  std::size_t threads = 1;
   std::size_t batchSize = 1;
   // Every fragment's trace in a window, read from its spectra once for all fragments.
   WindowFragmentTraces* traces = nullptr;
@@ -470,28 +473,86 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
   return batches;
 }
 
-// Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
-// more data cache, notes the caches in the operation, then saves the stage's context and the
-// operation's own. The caches go straight into the operation's own context, which hands them on:
-// through the stage's context their bytes would be copied once more on the way.
-void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
-                                  const std::vector<Uuid>& fragmentIDs,
-                                  std::map<Uuid, std::shared_ptr<FragmentArchive>> archives) {
-  FraChroCorrelationOperation& operation = run.operation;
-  ManagedObjectContext& own = *operation.mainObjectContext();
+// The archive of the fragment's pairs, or of an empty dictionary when it has none.
+using FragmentArchives = std::map<Uuid, std::shared_ptr<FragmentArchive>>;
+
+Data archiveOfFragment(const FragmentArchives& archives, const Uuid& fragmentID) {
+  const auto found = archives.find(fragmentID);
+  Data archive = found != archives.end() ? found->second->take() : Data{};
+  if (archive.empty()) archive = MarkerFragment::archivedChromatogramsData({});
+  return archive;
+}
+
+// Hands the fragments, in list order, their caches in context; answers the caches.
+std::vector<ManagedObjectID> addFragmentCaches(const CharacterisationRun& run, ManagedObjectContext& context,
+                                               std::span<const Uuid> fragmentIDs, const FragmentArchives& archives) {
   std::vector<ManagedObjectID> added;
-  performAndWaitUncancelled(own, [&] {
-    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(own, run.fragmentGroupID);
+  performAndWaitUncancelled(context, [&] {
+    const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
+    if (group == nullptr) return;
     for (const Uuid& fragmentID : fragmentIDs) {
-      const std::shared_ptr<MarkerFragment> fragment = group != nullptr ? group->markerFragmentWith(fragmentID) : nullptr;
+      const std::shared_ptr<MarkerFragment> fragment = group->markerFragmentWith(fragmentID);
       if (!fragment) continue;
-      const auto found = archives.find(fragmentID);
-      Data archive = found != archives.end() ? found->second->take() : Data{};
-      if (archive.empty()) archive = MarkerFragment::archivedChromatogramsData({});
+      Data archive = archiveOfFragment(archives, fragmentID);
       if (Expected<ManagedObjectID> cache = fragment->addArchivedChromatogramsData(std::move(archive)))
         added.push_back(*cache);
     }
   });
+  return added;
+}
+
+// With several threads the caches go to the main context through as many contexts beside the
+// operation's own, each with a run of consecutive fragments, saved at once: a save copies every
+// value it hands on, and the copies of tens of megabytes are then made side by side rather than
+// one after the other. The caches are added one context after the other, so that they are made in
+// list order as through one context. Answers the caches; the first failed save is the stage's.
+std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterisationRun& run, ManagedObjectContext& parent,
+                                                          std::size_t parts, const std::vector<Uuid>& fragmentIDs,
+                                                          const FragmentArchives& archives) {
+  std::vector<ManagedObjectID> added;
+  std::vector<Expected<void>> saved(parts);
+  std::vector<CompletionSignal> done(parts);
+  // Declared after what their saves write to: a context goes first and waits for its save.
+  std::vector<std::unique_ptr<ManagedObjectContext>> savers;
+  const std::span<const Uuid> all(fragmentIDs);
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t begin = part * all.size() / parts;
+    const std::size_t end = (part + 1) * all.size() / parts;
+    savers.push_back(newOperationContext(parent));
+    const std::vector<ManagedObjectID> caches =
+        addFragmentCaches(run, *savers.back(), all.subspan(begin, end - begin), archives);
+    added.insert(added.end(), caches.begin(), caches.end());
+  }
+  // All are given their caches before any saves: once the main context holds a save's changes, the
+  // next context's reads of the group would go through it.
+  for (std::size_t part = 0; part < parts; ++part)
+    savers[part]->perform([&saver = *savers[part], &signal = done[part], &result = saved[part]] {
+      const CompletionSignal::MarkDone markDone(signal);
+      result = saver.save();
+    });
+  for (CompletionSignal& signal : done) (void)signal.wait();
+  for (const Expected<void>& result : saved)
+    if (!result) {
+      run.operation.noteFragmentChromatogramsSaveFailure(result.error());
+      break;
+    }
+  return added;
+}
+
+// Hands every fragment, in list order, a dictionary of its pairs (empty when it has none) as one
+// more data cache, notes the caches in the operation, then saves the stage's context and the
+// operation's own. The caches go straight into the operation's own context, which hands them on
+// (through the stage's context their bytes would be copied once more on the way), or with several
+// threads into contexts beside it (saveFragmentCachesSideBySide).
+void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
+                                  const std::vector<Uuid>& fragmentIDs, const FragmentArchives& archives) {
+  FraChroCorrelationOperation& operation = run.operation;
+  ManagedObjectContext& own = *operation.mainObjectContext();
+  ManagedObjectContext* parent = own.parentContext();
+  const std::size_t parts = std::min(run.threads, fragmentIDs.size());
+  const std::vector<ManagedObjectID> added =
+      parent != nullptr && parts > 1 ? saveFragmentCachesSideBySide(run, *parent, parts, fragmentIDs, archives)
+                                     : addFragmentCaches(run, own, fragmentIDs, archives);
   performAndWaitUncancelled(context, [&] { operation.saveFragmentChromatograms(context); });
   operation.noteAddedFragmentDataCaches(added);
   performAndWaitUncancelled(own, [&] { operation.saveFragmentChromatograms(own); });
@@ -568,9 +629,9 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   ManagedObjectContext& context = operation.makeThreadContext();
   const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  CharacterisationRun run{operation, fragmentGroupID, chromatogramID,
-                          batchSize(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1,
-                                    operation.numberOfPrecursorSelections())};
+  const std::int64_t threads = std::max<std::int64_t>(1, delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
+  CharacterisationRun run{operation, fragmentGroupID, chromatogramID, static_cast<std::size_t>(threads),
+                          batchSize(threads, operation.numberOfPrecursorSelections())};
   const std::optional<CharacterisationStart> start = fetchFragmentsOfGroup(run, context);
   if (!start) return;
 

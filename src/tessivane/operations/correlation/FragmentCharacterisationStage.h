@@ -19,8 +19,10 @@
 // window another chunk is working on while a free one is left, so that they share those reads
 // rather than wait for the same one. Each fragment's pairs are archived by an operation of their
 // own, queued when its batch is done, so that the next batch need not wait for the archiving; the
-// stage only files the archives, straight into the operation's own context. Every level works in a working context of
-// its own thread (makeThreadContext) and clears it on the way out; only object IDs, UUIDs, texts,
+// stage only files the archives, straight into the operation's own context or, with several
+// threads, into as many contexts beside it, which hand them on to the main context at once (a save
+// copies what it hands on). Every level works in a working context of its own thread
+// (makeThreadContext) and clears it on the way out; only object IDs, UUIDs, texts,
 // FragmentCharacteristics values and archived bytes pass between levels, and the run's models,
 // decoded once and held by the run's object of each working context after every reset.
 //

@@ -3,6 +3,7 @@
 // split into batches and chunks, its progress, its messages, its cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -19,6 +20,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "tessivane/operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
@@ -193,6 +195,19 @@ TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPai
       EXPECT_EQ(stored.size(), expected[fragment->id()].size());
       EXPECT_TRUE(stored == expected[fragment->id()]);
     }
+    // One cache a fragment, made in list order also when several contexts hand them on.
+    std::map<Uuid, std::int64_t> cacheKeyOfFragment;
+    for (const ManagedObjectID& cacheID : run.operation->addedFragmentDataCaches()) {
+      Expected<ManagedObject*> object = context().existingObjectWithID(cacheID);
+      const auto* cache = object ? dynamic_cast<const ManagedCachedData*>(*object) : nullptr;
+      ASSERT_NE(cache, nullptr);
+      cacheKeyOfFragment.emplace(cache->associatedObjectID().value_or(Uuid()), cacheID.primaryKey());
+    }
+    std::vector<std::int64_t> cacheKeys;
+    for (const std::shared_ptr<MarkerFragment>& fragment : group.fragmentList())
+      cacheKeys.push_back(cacheKeyOfFragment[fragment->id()]);
+    EXPECT_EQ(cacheKeyOfFragment.size(), group.fragmentList().size());
+    EXPECT_TRUE(std::is_sorted(cacheKeys.begin(), cacheKeys.end()));
   }
 }
 
