@@ -36,19 +36,13 @@ constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of 
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 // The write-ahead log is copied back into the store file (and the file synced) once it holds this
-// many bytes of pages (32 MiB, 8,000 pages of 4 KiB), not SQLite's 1,000 pages: a batch deletion
-// commits a few hundred pages per slice, many of them the same from slice to slice, and copying them
-// back every second slice cost more than deleting the rows. The copy runs on a thread of its own
-// (LogCheckpointer): made by the writer, it held every save and slice for as long as a fifth of the
-// slices it followed.
-constexpr std::int64_t checkpointLogBytes = std::int64_t{8'000} * 4'096;
+// many pages (32 MiB), not SQLite's 1,000: a batch deletion commits a few hundred pages per slice,
+// many of them the same from slice to slice, and copying them back every second slice cost more
+// than deleting the rows. The copy runs on a thread of its own (LogCheckpointer): made by the
+// writer, it held every save and slice for as long as a fifth of the slices it followed.
+constexpr int checkpointPages = 8'000;
 // A log this large means the copying thread cannot keep up or failed: the writer copies it itself.
-constexpr std::int64_t writerCheckpointLogBytes = 4 * checkpointLogBytes;
-// The page size of a new store file (an existing one keeps its own). Rows of about 2 KB (the traces
-// cached in volume by the marker characterisation) leave half of a 4 KiB page empty, one row to a
-// page: the log then carried twice the rows' bytes, a frame for each row, and their writes held the
-// writer for longer than the slices took to make them. Pages of 8 KiB hold three such rows.
-constexpr int newStorePageBytes = 8'192;
+constexpr int writerCheckpointPages = 4 * checkpointPages;
 // The writer's page cache (KiB). A save that touches rows all over a large table (serial links
 // set on every spectrum of a run, thousands of rows inserted with their indexes) dirties more pages
 // than SQLite's default cache holds, which then spills them one by one into the log before the
@@ -58,16 +52,6 @@ constexpr int writerPageCacheKiB = 64 * 1024;
 // the values past it (a save of many runs with their maps) are encoded one at a time as their rows
 // are written, so that a save never holds the stored form of all its values at once.
 constexpr std::size_t largestEncodedAhead = std::size_t{64} << 20;
-
-Expected<std::int64_t> pageSizeOf(SqliteConnection& connection) {
-  Expected<SqliteStatement> pragma = connection.statement("PRAGMA page_size");
-  if (!pragma) return unexpected(pragma.error());
-  Expected<bool> row = pragma->step();
-  if (!row) return unexpected(row.error());
-  if (!*row || !pragma->isInteger(0) || pragma->integerColumn(0) <= 0)
-    return unexpected(Error::io(fmt::format("{}: the store names no page size", connection.path().string())));
-  return pragma->integerColumn(0);
-}
 
 // Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
 template <typename Body>
@@ -199,18 +183,12 @@ Expected<void> PersistentStore::openForWriting() {
   if (*isStore) {
     if (Expected<void> checked = checkExistingStore(*writer_); !checked) return checked;
   }
-  // Applies to an empty file only, whose first page is still to be written: a store keeps its pages.
-  if (Expected<void> paged = writer_->execute(fmt::format("PRAGMA page_size = {}", newStorePageBytes)); !paged)
-    return paged;
   if (Expected<void> wal = useWriteAheadLog(); !wal) return wal;
   if (Expected<void> pragmas = writer_->execute(
           fmt::format("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -{}",
                       writerPageCacheKiB));
       !pragmas)
     return pragmas;
-  Expected<std::int64_t> pageBytes = pageSizeOf(*writer_);
-  if (!pageBytes) return unexpected(pageBytes.error());
-  pageBytes_ = *pageBytes;
   copyLogAsItGrows();
   return inImmediateTransaction(*writer_, [&] { return prepareSchema(); });
 }
@@ -228,9 +206,8 @@ void PersistentStore::copyLogAsItGrows() {
       },
       writeMutex_);
   writer_->setLogCommitHandler([this](int logPages) {
-    const std::int64_t logBytes = std::int64_t{logPages} * pageBytes_;
-    if (logBytes < checkpointLogBytes) return;
-    if (logBytes < writerCheckpointLogBytes) return logCheckpointer_->request();
+    if (logPages < checkpointPages) return;
+    if (logPages < writerCheckpointPages) return logCheckpointer_->request();
     if (Expected<SqliteConnection::LogCopy> copied = writer_->copyLogIntoFile(); !copied) logError("store", copied.error().message());
   });
 }

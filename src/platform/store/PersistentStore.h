@@ -323,7 +323,6 @@ private:
 
   std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_ and foreignReferences_
   std::unique_ptr<SqliteConnection> writer_;
-  std::int64_t pageBytes_ = 0;  // the page size of the writer's file
   BatchDeleteCheck batchDeleteCheck_;
   // hasForeignReferences' last answer, and the schema version it was found at.
   struct ForeignReferences {

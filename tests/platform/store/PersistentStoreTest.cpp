@@ -290,33 +290,6 @@ TEST_F(PersistentStoreTest, KeyReservationsLeaveTheLogUncopied) {
   EXPECT_LT(fileBytes, 6'000'000u);
 }
 
-// A new store takes pages of 8 KiB, which hold three rows of 2 KB where one of 4 KiB holds one; a
-// store made with other pages keeps them, and its rows, as it is opened and written again.
-TEST_F(PersistentStoreTest, NewStoresTakeLargerPagesAndOlderStoresKeepTheirs) {
-  constexpr int rows = 30;
-  auto saveSamples = [&](int count) {
-    auto container = testing::openContainer(storePath());
-    ManagedObjectContext& context = container->viewContext();
-    for (int row = 0; row < count; ++row) {
-      Sample* sample = context.insertNewObject<Sample>("Sample").value();
-      sample->setPayload(Data(2'000, static_cast<std::uint8_t>(row)));
-    }
-    ASSERT_TRUE(context.save().has_value());
-  };
-  saveSamples(rows);
-  {
-    testing::RawDatabase database(storePath());
-    EXPECT_EQ(database.count("SELECT page_size FROM pragma_page_size"), 8'192);
-    database.execute("PRAGMA journal_mode = DELETE; PRAGMA page_size = 4096; VACUUM");
-    ASSERT_EQ(database.count("SELECT page_size FROM pragma_page_size"), 4'096);
-  }
-  saveSamples(rows);
-  testing::RawDatabase database(storePath());
-  EXPECT_EQ(database.count("SELECT page_size FROM pragma_page_size"), 4'096);
-  EXPECT_EQ(database.count(R"(SELECT count(*) FROM "Sample" WHERE length("payload") = 2000)"), 2 * rows);
-  EXPECT_EQ(database.count("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
-}
-
 TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy) {
   auto container = testing::openContainer(storePath());
   PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
