@@ -230,6 +230,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
     const std::size_t n = precursor.markerIDs.size();
     const std::size_t size = fragmentSliceSize(n, processors, minimumMarkersPerFragmentSlice);
     const std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = fragmentSpectraOf(*work, precursor.precursorID);
+    keptSpectrumIndexes_.keepSelectionSpectra(chromatogramID, precursor.precursorID, selectionSpectra);
     const auto markers = std::make_shared<SharedMarkerList>(precursor.markerIDs, (n + size - 1) / size);
     std::vector<std::shared_ptr<Operation>> slices;
     for (std::size_t first = 0; first < n && !isCancelled(); first += size) {

@@ -77,6 +77,7 @@ void MarkerCharacterizationOperation::main() {
     const std::vector<ManagedObjectID> markerIDs = markersToCharacterizeIn(chromatogramID, skipped);
     if (skipped) continue;
     if (isCancelled()) break;
+    keptSpectrumIndexes_.clear();
     timeStage(
         0, [&] { markerCharacterization(markerIDs, chromatogramID); }, FreedMemoryReturn::whileNextStagePrepares);
     saveOperationContext(true);

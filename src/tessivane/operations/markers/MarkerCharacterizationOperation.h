@@ -42,6 +42,7 @@
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "tessivane/operations/SubOperationGroup.h"
 #include "tessivane/operations/markers/AcceptedMarkerPeak.h"
+#include "tessivane/operations/markers/KeptSpectrumIndexes.h"
 
 namespace tessivane {
 
@@ -135,8 +136,7 @@ public:
     ManagedObjectID chromatogramID;
     std::shared_ptr<MarkerCorrelationSchedule> schedule;
   };
-  // The time indexes of the fragment spectra of the run's selections, by selection.
-  using SelectionSpectra = std::vector<std::pair<ManagedObjectID, std::shared_ptr<const SpectrumTimeIndex>>>;
+  using SelectionSpectra = KeptSpectrumIndexes::SelectionSpectra;
   // A slice of stage 4: takes its markers a batch at a time from the batches the slices share.
   struct QuantificationWork {
     ManagedObjectContext* objectContext = nullptr;
@@ -303,6 +303,8 @@ private:
   std::atomic<std::int64_t> cachedBytesWritten_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
   std::array<std::atomic<std::int64_t>, stageCount> stageNanoseconds_{};
+  // What stages 2 and 3 read of the run's spectrum indexes, for stage 4.
+  KeptSpectrumIndexes keptSpectrumIndexes_;
   std::shared_ptr<Operation> freedMemoryReturn_;  // touched by main only
   bool nextStageAwaitsFreedMemoryReturn_ = false;  // touched by main only
 };

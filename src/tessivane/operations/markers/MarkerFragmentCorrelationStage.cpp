@@ -139,6 +139,7 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
           marker->setCorrelationBasedTimeInChromatogram(*time, chromatogram);
           work.schedule->noteMarkerTime(taken->position, *time);
         }
+        if (!runSpectra) keptSpectrumIndexes_.keepRunSpectra(work.chromatogramID, runCaches.spectrumIndex);
         runSpectra = runCaches.spectrumIndex;
       }
       ++count;

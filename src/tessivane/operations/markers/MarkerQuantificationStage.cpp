@@ -236,11 +236,15 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   // at the end is that of the last batches and of the markers' volumes.
   runSubOperations(std::move(slices), [&](std::size_t started) {
     // The MS1 index first: a batch's markers read the MS1 spectra before its fragments are read.
-    // Read in a context of their own, so that the operation's context answers the slices meanwhile.
+    // What the earlier stages did not keep is read in a context of its own, so that the
+    // operation's context answers the slices meanwhile.
     {
-      const std::unique_ptr<ManagedObjectContext> reader = newOperationContext(context);
-      runSpectra.set_value(runSpectraOf(*reader, chromatogramID));
-      selectionSpectra.set_value(selectionSpectraOf(*reader, chromatogramID));
+      std::shared_ptr<const SpectrumTimeIndex> keptRun = keptSpectrumIndexes_.runSpectra(chromatogramID);
+      std::shared_ptr<const SelectionSpectra> keptSelections = keptSpectrumIndexes_.selectionSpectra(chromatogramID);
+      std::unique_ptr<ManagedObjectContext> reader;
+      if (!keptRun || !keptSelections) reader = newOperationContext(context);
+      runSpectra.set_value(keptRun ? std::move(keptRun) : runSpectraOf(*reader, chromatogramID));
+      selectionSpectra.set_value(keptSelections ? std::move(keptSelections) : selectionSpectraOf(*reader, chromatogramID));
     }
     while (writes->awaitWrite(started))
       if (!isCancelled())
