@@ -2,6 +2,7 @@
 // time in the run, of their reference ions and of their correlated fragments.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <optional>
@@ -141,16 +142,24 @@ std::shared_ptr<const SpectrumTimeIndex> runSpectraOf(ManagedObjectContext& cont
   return spectra;
 }
 
-// The indexes of the fragment spectra of the run's selections as context reads them, without the
-// empty ones.
+// The indexes of the fragment spectra of the run's selections, without the empty ones: those the
+// earlier stages kept (none when null), the others as context reads them.
 std::shared_ptr<const SelectionSpectra> selectionSpectraOf(ManagedObjectContext& context,
-                                                           const ManagedObjectID& chromatogramID) {
+                                                           const ManagedObjectID& chromatogramID,
+                                                           const SelectionSpectra* kept) {
   auto spectra = std::make_shared<SelectionSpectra>();
+  auto keptIndexOf = [kept](const ManagedObjectID& selectionID) -> std::shared_ptr<const SpectrumTimeIndex> {
+    if (kept == nullptr) return nullptr;
+    const auto found = std::ranges::find_if(*kept, [&](const auto& entry) { return entry.first == selectionID; });
+    return found != kept->end() ? found->second : nullptr;
+  };
   (void)context.performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
-      for (PrecursorSelection* selection : run->precursorSelections())
-        if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
-          spectra->emplace_back(selection->objectID(), std::move(index));
+      for (PrecursorSelection* selection : run->precursorSelections()) {
+        std::shared_ptr<const SpectrumTimeIndex> index = keptIndexOf(selection->objectID());
+        if (!index) index = selection->fragmentSpectrumIndex();
+        if (!index->empty()) spectra->emplace_back(selection->objectID(), std::move(index));
+      }
   });
   return spectra;
 }
@@ -239,12 +248,11 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
     // What the earlier stages did not keep is read in a context of its own, so that the
     // operation's context answers the slices meanwhile.
     {
+      const std::unique_ptr<ManagedObjectContext> reader = newOperationContext(context);
       std::shared_ptr<const SpectrumTimeIndex> keptRun = keptSpectrumIndexes_.runSpectra(chromatogramID);
-      std::shared_ptr<const SelectionSpectra> keptSelections = keptSpectrumIndexes_.selectionSpectra(chromatogramID);
-      std::unique_ptr<ManagedObjectContext> reader;
-      if (!keptRun || !keptSelections) reader = newOperationContext(context);
       runSpectra.set_value(keptRun ? std::move(keptRun) : runSpectraOf(*reader, chromatogramID));
-      selectionSpectra.set_value(keptSelections ? std::move(keptSelections) : selectionSpectraOf(*reader, chromatogramID));
+      selectionSpectra.set_value(
+          selectionSpectraOf(*reader, chromatogramID, keptSpectrumIndexes_.selectionSpectra(chromatogramID).get()));
     }
     while (writes->awaitWrite(started))
       if (!isCancelled())
