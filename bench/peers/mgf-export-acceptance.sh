@@ -18,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mgf-runs}
 generator="$root/../shared/tools/gen_lcms.py"
-bench=${TESSIVANE_MGF_BENCH:-"$root/build/release/bench/tessivane/exchange/bench_tessivane_mgf_export"}
+bench=${TESSIVANE_MGF_BENCH:-"$root/build/release/bench/exchange/bench_tessivane_mgf_export"}
 source "$root/scripts/setup.sh"
 tessivane_install_packages comet-ms python3-numpy
 [ -z "${TESSIVANE_MASCOT_XML:-}" ] || tessivane_install_packages topp

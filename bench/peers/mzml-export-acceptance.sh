@@ -16,7 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-/tmp/tessivane-mzml-runs}
 generator="$root/../shared/tools/gen_lcms.py"
-bench="$root/build/release/bench/tessivane/exchange/bench_tessivane_mzml_export"
+bench="$root/build/release/bench/exchange/bench_tessivane_mzml_export"
 schema="$root/tests/data/mzML_idx_1_10.xsd"
 source "$root/scripts/setup.sh"
 tessivane_install_packages topp libpwiz-tools python3-pymzml python3-numpy

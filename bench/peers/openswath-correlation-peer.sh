@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 folder=${1:-/tmp/tessivane-openswath-peer}
-bench=${TESSIVANE_CORRELATION_WHOLE_BENCH:-"$root/build/release/bench/tessivane/operations/bench_operations_correlation_whole"}
+bench=${TESSIVANE_CORRELATION_WHOLE_BENCH:-"$root/build/release/bench/operations/bench_operations_correlation_whole"}
 source "$root/scripts/setup.sh"
 tessivane_install_packages topp time python3
 [ -x "$bench" ] || { echo "build the release tree first: cmake --build build/release --target bench_operations_correlation_whole"; exit 1; }

@@ -31,7 +31,7 @@
 #include "stored/Spectrum.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 namespace tessivane {
 namespace {

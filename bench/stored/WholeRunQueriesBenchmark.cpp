@@ -42,7 +42,7 @@
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 namespace tessivane {
 namespace {

@@ -19,7 +19,7 @@
 #include "service/ServiceDelegate.h"
 #include "service/ServiceProcess.h"
 #include "stored/TessivaneModel.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 int main() {
   using namespace tessivane;

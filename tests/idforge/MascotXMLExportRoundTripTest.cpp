@@ -28,7 +28,7 @@
 #include "support/TestData.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/service/LoopbackImportManager.h"
-#include "tessivane/exchange/DatabaseSearchResultMascotXMLExport.h"
+#include "exchange/DatabaseSearchResultMascotXMLExport.h"
 
 namespace tessivane {
 namespace {

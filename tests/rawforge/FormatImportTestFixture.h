@@ -30,7 +30,7 @@
 #include "stored/Spectrum.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/SpectrumStoreFixture.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 namespace tessivane::testing {
 

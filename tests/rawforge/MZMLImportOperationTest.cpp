@@ -29,7 +29,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/stored/SpectrumStoreFixture.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 #include "rawforge/FormatImportTestFixture.h"
 #include "rawforge/MzMLTestRun.h"
 

@@ -28,7 +28,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 namespace tessivane {
 namespace {

@@ -21,7 +21,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "support/stored/RunStoreTest.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 
 namespace tessivane {
 namespace {

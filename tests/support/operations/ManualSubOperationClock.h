@@ -6,7 +6,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "tessivane/operations/SubOperationGroup.h"
+#include "operations/SubOperationGroup.h"
 
 namespace tessivane::testing {
 

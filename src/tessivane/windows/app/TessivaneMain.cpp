@@ -9,7 +9,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
 #include "tessivane/application/ApplicationControl.h"
-#include "tessivane/operations/RunOperations.h"
+#include "operations/RunOperations.h"
 #include "tessivane/ui/Appearance.h"
 #include "tessivane/ui/MainQueueDriver.h"
 #include "tessivane/ui/TerminationSignalNotifier.h"

@@ -1,0 +1,159 @@
+// MarkerCharacterizationBenchmark - the marker and fragment chromatograms of a marker group's
+// characterisation on an all-ion run: 3,000 MS1 and 3,000 fragment spectra (one isolation window
+// over 400-1200, 1 s cycles) with 2,000 eluting precursors of six fragments, built once into a store
+// in the bench folder, and a marker group of one marker per precursor.
+//
+// BM_MarkerCharacterization/threads:t/markers:n runs the whole characterisation of the first n
+// markers (the four stages, their saves and the removal of the caches) on t threads: markers per
+// second overall and per stage (chromatograms, fragments, correlation, quantification), the
+// speed-up over the 1-thread case of the same n overall and for each stage
+// (goal for 8 threads: at least 6x), the bytes of traces cached, the seconds the workers
+// waited for read-only coordinators and the peak memory the run added (goal: flat in n). The
+// markers' times from an earlier run are removed first, so that every run characterises them all.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/MarkerFragmentGroup.h"
+#include "stored/MolecularMarker.h"
+#include "stored/MolecularMarkerGroup.h"
+#include "stored/extraction/ExistingObject.h"
+#include "support/BenchLoad.h"
+#include "support/BenchMemory.h"
+#include "support/BenchProcessDelegate.h"
+#include "support/stored/ParallelFragmentationRun.h"
+#include "operations/markers/MarkerCharacterizationOperation.h"
+
+namespace tessivane {
+namespace {
+
+using bench::BenchProcessDelegate;
+using bench::failBenchSetup;
+using MarkerBenchClock = std::chrono::steady_clock;
+
+constexpr std::size_t markerBenchPrecursors = 2000;
+
+BenchProcessDelegate& markerBenchDelegate() {
+  return bench::installBenchProcessDelegate("tessivane-marker-bench");
+}
+
+struct MarkerBenchInput {
+  ManagedObjectID runID;
+  std::map<std::int64_t, ManagedObjectID> groupIDs;  // by number of markers
+};
+
+MarkerBenchInput& markerBenchInput() {
+  static MarkerBenchInput input = [] {
+    const testing::ParallelFragmentationRunSpec spec =
+        testing::ParallelFragmentationRunSpec::allIonBench(markerBenchPrecursors);
+    BenchProcessDelegate& delegate = markerBenchDelegate();
+    Expected<testing::ParallelFragmentationRun> built =
+        testing::buildParallelFragmentationRun(delegate.managedObjectContext(), *delegate.dataLibrary(), spec);
+    if (!built) failBenchSetup(built.error().message());
+    MarkerBenchInput made{built->run->objectID(), {}};
+    for (std::int64_t markers : {500, 1000, 2000}) {
+      std::vector<std::size_t> chosen(static_cast<std::size_t>(markers));
+      std::iota(chosen.begin(), chosen.end(), std::size_t{0});
+      Expected<MolecularMarkerGroup*> group = testing::makeParallelFragmentationMarkerGroup(
+          delegate.managedObjectContext(), spec, chosen, 0, fmt::format("{} markers", markers));
+      if (!group) failBenchSetup(group.error().message());
+      made.groupIDs.emplace(markers, (*group)->objectID());
+    }
+    if (Expected<void> saved = delegate.managedObjectContext().save(); !saved) failBenchSetup(saved.error().message());
+    delegate.managedObjectContext().refreshAllObjects();
+    return made;
+  }();
+  return input;
+}
+
+// Overall and per stage, by number of markers.
+std::map<std::int64_t, std::array<double, 5>>& markerBenchSingleThreadSeconds() {
+  static std::map<std::int64_t, std::array<double, 5>> seconds;
+  return seconds;
+}
+
+// Removes the times and quantities an earlier run gave the group's markers in the run.
+void clearMarkerBenchResults(ManagedObjectContext& context, const ManagedObjectID& groupID,
+                             const ManagedObjectID& runID) {
+  auto* group = existingObject<MolecularMarkerGroup>(context, groupID);
+  auto* run = existingObject<Chromatogram>(context, runID);
+  if (group == nullptr || run == nullptr) failBenchSetup("the bench group or run is gone");
+  for (MolecularMarker* marker : group->molecularMarkers()) {
+    marker->setCorrelationBasedTimeInChromatogram(std::nullopt, run);
+    if (MarkerFragmentGroup* fragments = marker->markerFragmentGroup())
+      for (const std::shared_ptr<MarkerFragment>& fragment : fragments->fragmentList())
+        fragment->setCorrelationBasedTimeIn(std::nullopt, run);
+  }
+  if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
+  context.refreshAllObjects();
+}
+
+void BM_MarkerCharacterization(benchmark::State& state) {
+  const MarkerBenchInput& input = markerBenchInput();
+  BenchProcessDelegate& delegate = markerBenchDelegate();
+  const std::int64_t threads = state.range(0);
+  const std::int64_t markers = state.range(1);
+  delegate.setMaximumNumberOfThreads(threads);
+  const double load = bench::machineLoad();
+  double seconds = 0.0;
+  double peakAdded = 0.0;
+  std::shared_ptr<MarkerCharacterizationOperation> operation;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearMarkerBenchResults(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
+    state.ResumeTiming();
+    const bench::PeakResidentProbe probe;
+    operation = std::make_shared<MarkerCharacterizationOperation>();
+    operation->setMarkerGroupID(input.groupIDs.at(markers));
+    operation->setChromatogramIDs({input.runID});
+    operation->setPrecursorTimeWidth(2.0);
+    const auto start = MarkerBenchClock::now();
+    if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the operation did not start");
+    if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))
+      failBenchSetup("the operation did not end");
+    seconds = std::chrono::duration<double>(MarkerBenchClock::now() - start).count();
+    peakAdded = std::max(peakAdded, probe.peakAddedMegabytes());
+    delegate.managedObjectContext().refreshAllObjects();
+  }
+  std::array<double, 5> timings{seconds};
+  for (std::size_t stage = 0; stage < MarkerCharacterizationOperation::stageCount; ++stage)
+    timings[stage + 1] = std::chrono::duration<double>(operation->stageDuration(stage)).count();
+  if (threads == 1) markerBenchSingleThreadSeconds()[markers] = timings;
+  const auto characterized = static_cast<double>(operation->numberOfCharacterizedMarkers());
+  state.counters["markers"] = characterized;
+  static constexpr std::array<const char*, 5> names{"", "chromatograms", "fragments", "correlation", "quantification"};
+  for (std::size_t i = 0; i < timings.size(); ++i)
+    state.counters[fmt::format("{}{}markers/s", names[i], i == 0 ? "" : "_")] =
+        timings[i] > 0 ? characterized / timings[i] : 0;
+  if (auto single = markerBenchSingleThreadSeconds().find(markers); single != markerBenchSingleThreadSeconds().end()) {
+    if (seconds > 0) state.counters["speed-up"] = single->second[0] / seconds;
+    for (std::size_t i : {1u, 2u, 3u, 4u})
+      if (timings[i] > 0) state.counters[fmt::format("{}_speed-up", names[i])] = single->second[i] / timings[i];
+  }
+  state.counters["cache_MB"] = static_cast<double>(operation->cachedBytesWritten()) / 1.0e6;
+  state.counters["poolWait_s"] = std::chrono::duration<double>(operation->readOnlyPoolWait()).count();
+  state.counters["errors"] = static_cast<double>(operation->errors().size());
+  state.counters["peakAdded_MB"] = peakAdded;
+  state.counters["load"] = load;
+  delegate.setMaximumNumberOfThreads(0);
+}
+BENCHMARK(BM_MarkerCharacterization)
+    ->ArgNames({"threads", "markers"})
+    ->ArgsProduct({{1, 2, 4, 8}, {2000}})
+    ->ArgsProduct({{1, 8}, {500, 1000}})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,111 @@
+// XMLImportOperation - imports ruvXML documents, one private context per file.
+#include "exchange/XMLImportOperation.h"
+
+#include <fmt/core.h>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ImportObjectContext.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/progress/ProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "exchange/XMLImporter.h"
+#include "exchange/XMLImporterError.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view xmlImportStoreNotSavedMessage = "The store could not be saved.";
+
+// One error of the system's domain for an importer's failure on the file named fileName: the class
+// form of the message, or the instance form on the failure behind it when there is one.
+Error xmlImportErrorFor(const Error& failure, const std::string& fileName) {
+  const std::string domain(tessivaneErrorDomain);
+  const auto made = [&](std::int64_t code, std::string message) {
+    const Error* cause = xmlImporterErrorCause(failure);
+    return cause != nullptr ? customErrorWithDomainCodeErrorMessage(*cause, domain, code, std::move(message))
+                            : customErrorWithDomainCodeErrorMessage(domain, code, std::move(message));
+  };
+  switch (xmlImporterErrorCase(failure).value_or(XMLImporterError::chromatogramNotFound)) {
+    case XMLImporterError::xmlFileNotReadable:
+      return customErrorWithDomainCodeErrorMessage(domain, XMLImportOperation::fileNotReadableErrorCode,
+                                                   fmt::format("The file \"{}\" could not be read.", fileName));
+    case XMLImporterError::parserError:
+      return made(XMLImportOperation::documentNotReadErrorCode,
+                  fmt::format("The xml-file \"{}\" was not properly read. Nothing of it was imported.", fileName));
+    case XMLImporterError::managedObjectContextCannotSave:
+      return made(XMLImportOperation::storeNotSavedErrorCode, std::string(xmlImportStoreNotSavedMessage));
+    case XMLImporterError::chromatogramNotFound:
+      break;
+  }
+  return customErrorWithDomainCodeErrorMessage(domain, XMLImportOperation::importFailedErrorCode,
+                                               fmt::format("While importing the xml-file \"{}\" an error occurred.", fileName));
+}
+
+}  // namespace
+
+XMLImportOperation::XMLImportOperation(std::vector<std::filesystem::path> importFileURLs,
+                                       std::shared_ptr<ProgressManager> progressManager)
+    : importFileURLs_(std::move(importFileURLs)), progressManager_(std::move(progressManager)) {
+  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
+  if (context) mainObjectContext_ = std::move(*context);
+}
+
+XMLImportOperation::~XMLImportOperation() = default;
+
+void XMLImportOperation::cancel() {
+  if (progressManager_ != nullptr) progressManager_->closeWindow();
+  Operation::cancel();
+}
+
+void XMLImportOperation::main() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  if (delegate == nullptr || mainObjectContext_ == nullptr) {
+    addError(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), storeNotSavedErrorCode,
+                                                   std::string(xmlImportStoreNotSavedMessage)));
+    return;
+  }
+  if (progressManager_ != nullptr) {
+    progressManager_->setCancellationHandler([operation = weak_from_this()] {
+      if (std::shared_ptr<Operation> running = operation.lock()) running->cancel();
+    });
+    progressManager_->setMaximumIndicatorValue(static_cast<double>(importFileURLs_.size()));
+    progressManager_->setMessageText("Importing xml Documents");
+    progressManager_->showWindow();
+  }
+  for (const std::filesystem::path& url : importFileURLs_) importFile(url);
+  (void)saveContext(delegate->managedObjectContext());  // a failure is in errors()
+  if (progressManager_ != nullptr) progressManager_->closeWindow();
+}
+
+void XMLImportOperation::importFile(const std::filesystem::path& url) {
+  if (isCancelled()) return;
+  auto fileContext = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
+  fileContext->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  fileContext->setParentContext(mainObjectContext_.get());
+  XMLImporter importer(url, *fileContext);
+  importer.setProgressManager(progressManager_.get());
+  const std::string fileName = url.stem().string();
+  if (Expected<void> parsed = importer.parse(); !parsed) {
+    addError(xmlImportErrorFor(parsed.error(), fileName));
+    (void)fileContext->performAndWait([&] { fileContext->rollback(); });  // nothing of a failed file is kept
+    return;
+  }
+  if (!saveContext(*fileContext) || !saveContext(*mainObjectContext_)) {
+    (void)fileContext->performAndWait([&] { fileContext->rollback(); });
+    return;
+  }
+  if (importer.importedObjectName()) importedObjectNames_.push_back(*importer.importedObjectName());
+}
+
+bool XMLImportOperation::saveContext(ManagedObjectContext& context) {
+  Expected<void> saved;
+  Expected<void> ran = context.performAndWait([&] { saved = context.save(); });
+  if (ran && saved) return true;
+  addError(customErrorWithDomainCodeErrorMessage(ran ? saved.error() : ran.error(), std::string(tessivaneErrorDomain),
+                                                 storeNotSavedErrorCode, std::string(xmlImportStoreNotSavedMessage)));
+  return false;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,266 @@
+// ChromatogramReconstructionOperation - rebuilds a chromatogram trace in interleaved passes.
+#include "operations/ChromatogramReconstructionOperation.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundations/ErrorDomains.h"
+#include "foundations/ErrorSupport.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/ops/BlockResultOperation.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "stored/Chromatogram.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/quantification/ChromatogramPrecursorLookup.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "operations/OperationContext.h"
+
+namespace tessivane {
+namespace {
+
+// Sub-operations look for a cancel after this many spectra.
+constexpr std::size_t reconstructionCancelCheckInterval = 10;
+// The spacing is scaled by this and the number of passes for the passes before the last.
+constexpr double earlyPassSpacingFactor = 1.8;
+
+using SlicePoints = Expected<std::vector<XYPoint>>;
+
+double startTimeOf(const Spectrum* spectrum) {
+  return spectrum->startX2().value_or(0.0);
+}
+
+// The loaded spectra of ids in context (fragment spectra included).
+Expected<ObjectList> reconstructionSpectraWithIDs(ManagedObjectContext& context,
+                                                  const std::vector<ManagedObjectID>& ids) {
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
+  if (!predicate) return std::unexpected(predicate.error());
+  FetchRequest request;
+  request.entityName = std::string(Spectrum::entityName);
+  request.predicate = std::move(*predicate);
+  request.returnsObjectsAsFaults = false;
+  return context.executeFetchRequest(request);
+}
+
+}  // namespace
+
+ChromatogramReconstructionOperation::ChromatogramReconstructionOperation()
+    : subOperations_(SubOperationTiming{pollPeriod, passDeadline, {}}) {}
+
+ChromatogramReconstructionOperation::Plan ChromatogramReconstructionOperation::reconstructionPlan(
+    std::size_t spectra, std::size_t maximumNumberOfThreads) {
+  Plan plan;
+  plan.slices = workSlices(spectra, smallestSpectraPerSlice, maximumNumberOfThreads);
+  if (!plan.slices.empty()) plan.passes = (plan.slices.front().count - 1) / spectraPerPass + 1;
+  return plan;
+}
+
+double ChromatogramReconstructionOperation::displayedDeltaXMin(std::size_t pass, std::size_t passes,
+                                                               std::optional<double> spectralDeltaXMin) {
+  const double spacing = spectralDeltaXMin.value_or(defaultSpectralDeltaXMin);
+  if (pass + 1 >= passes) return spacing;
+  return static_cast<double>(passes) * earlyPassSpacingFactor * spacing;
+}
+
+void ChromatogramReconstructionOperation::cancel() {
+  closeProgressWindowAndCancelSubOperations(nullptr, subOperations_);
+  ChromatogramReconstruction::cancel();
+}
+
+void ChromatogramReconstructionOperation::failCheck(std::int64_t code, std::string message) {
+  addError(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), code, std::move(message)));
+  cancel();
+}
+
+void ChromatogramReconstructionOperation::main() {
+  if (isCancelled()) return;
+  if (!chromatogramID_ || !displayBlock_ || xRanges_.empty()) return;
+  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  if (!context) return addError(Error::internal("A chromatogram reconstruction needs the program's store."));
+  Spectra spectra;
+  if (Expected<void> ran = context->performAndWait([&] { spectra = checkedSpectra(*context); }); !ran)
+    return addError(ran.error());
+  if (!spectra.found || spectra.ids.empty() || isCancelled()) return;
+  reconstructInPasses(*context, spectra.ids);
+}
+
+ChromatogramReconstructionOperation::Spectra ChromatogramReconstructionOperation::checkedSpectra(
+    ManagedObjectContext& context) {
+  auto* run = existingObject<Chromatogram>(context, chromatogramID_);
+  if (run == nullptr) {
+    failCheck(objectNotFoundCode,
+              "A chromatogram reconstruction was canceled because the chromatogram could not be found.");
+    return {};
+  }
+  if (isFragmentChromatogram_) {
+    if (!run->parallelFragmentation().value_or(false)) {
+      failCheck(noParallelFragmentationCode,
+                "A fragment chromatogram can not be constructed from a chromatogram that does not contain fragment "
+                "spectra with a wide precursor selection.");
+      return {};
+    }
+    if (!precursorID_) {
+      const std::vector<PrecursorSelection*> selections = run->precursorSelections();
+      if (selections.empty()) {
+        failCheck(unknownPrecursorSelectionCode,
+                  "A fragment chromatogram can not be constructed from a chromatogram with an unknown precursor "
+                  "selection.");
+        return {};
+      }
+      if (selections.size() > 1) {
+        failCheck(ambiguousPrecursorSelectionCode,
+                  "A fragment chromatogram can not be constructed from a chromatogram with multiple fragmentation "
+                  "windows without specifying the selection window to consider. Link the fragment group with a "
+                  "precursor display of the chromatogram instead.");
+        return {};
+      }
+      precursorID_ = selections.front()->objectID();
+    }
+  }
+  Interval range =
+      timeRangeValue_.value_or(Interval{run->timeSpan().location, run->timeSpan().length + openTimeRangeMargin});
+  if (!std::isfinite(range.location) || !std::isfinite(range.length)) {
+    addError(Error::invalidArgument("A chromatogram can not be reconstructed over a time range that is not a number."));
+    return {};
+  }
+  if (range.length < 0) range = Interval{range.location + range.length, -range.length};
+  return {spectrumIDs(*run, range), true};
+}
+
+std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Chromatogram& run, Interval range) {
+  const double start = range.location;
+  const double end = range.end();
+  if (isFragmentChromatogram_) {
+    auto* selection = existingObject<PrecursorSelection>(*run.managedObjectContext(), precursorID_);
+    if (selection == nullptr) {
+      failCheck(objectNotFoundCode,
+                "A chromatogram reconstruction was canceled because the precursor selection could not be found.");
+      return {};
+    }
+    return fragmentSpectrumIDsFromTimeToTimeForPrecursor(run, start, end, selection);
+  }
+  Spectrum* first = spectrumAtTimePoint(run, start);
+  Spectrum* last = spectrumAtTimePoint(run, end);
+  if (first == nullptr || last == nullptr) return {};
+  if (startTimeOf(last) > end) {
+    if (last == first) return {first->objectID()};
+    last = last->formerSpectrum();
+  }
+  std::vector<ManagedObjectID> ids;
+  for (Spectrum* spectrum = first; spectrum != nullptr; spectrum = spectrum->nextSpectrum()) {
+    ids.push_back(spectrum->objectID());
+    if (spectrum == last) break;
+  }
+  return ids;
+}
+
+void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectContext& context,
+                                                              const std::vector<ManagedObjectID>& ids) {
+  const std::int64_t threads = ProcessAlias::delegate()->maximumNumberOfThreads();
+  const Plan plan = reconstructionPlan(ids.size(), static_cast<std::size_t>(std::max<std::int64_t>(threads, 1)));
+  const std::string name = chromatogramName(xRanges_);
+  const bool multipleLocations = xRanges_.size() > 1;
+  std::vector<XYPoint> points;
+  points.reserve(ids.size());
+  for (std::size_t pass = 0; pass < plan.passes; ++pass) {
+    std::vector<std::shared_ptr<BlockResultOperation<SlicePoints>>> slices;
+    std::vector<std::shared_ptr<Operation>> queued;
+    for (const WorkSlice& slice : plan.slices) {
+      Work work{&context, std::vector<ManagedObjectID>(ids.begin() + slice.first, ids.begin() + slice.end()), pass,
+                plan.passes, xRanges_};
+      auto operation = std::make_shared<BlockResultOperation<SlicePoints>>(
+          [this, work = std::move(work), multipleLocations]() -> std::optional<SlicePoints> {
+            return partialGeneration(work, multipleLocations);
+          });
+      if (Expected<void> added = subOperations_.add(operation); !added) {
+        addError(added.error());
+        cancel();
+        break;
+      }
+      slices.push_back(operation);
+      queued.push_back(operation);
+    }
+    const std::vector<std::shared_ptr<Operation>> late = subOperations_.waitFor(queued);
+    removeFinishedSubOperations();
+    if (isCancelled()) return;
+    if (!late.empty())
+      addError(Error::timedOut(
+          fmt::format("{} of {} parts of the chromatogram were not reconstructed in time and are left out of it.",
+                      late.size(), slices.size())));
+    for (const auto& slice : slices) {
+      if (std::find(late.begin(), late.end(), slice) != late.end()) continue;
+      std::optional<SlicePoints> result = slice->result();
+      if (!result) continue;
+      if (!*result) {
+        // A trace without the spectra that could not be read is not the chromatogram asked for.
+        addError(result->error().withContext("The spectra of the chromatogram could not be read"));
+        cancel();
+        return;
+      }
+      points.insert(points.end(), (*result)->begin(), (*result)->end());
+    }
+    if (points.empty()) continue;
+    std::stable_sort(points.begin(), points.end(), [](const XYPoint& a, const XYPoint& b) { return a.x < b.x; });
+    std::vector<double> times(points.size());
+    std::vector<double> intensities(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      times[i] = points[i].x;
+      intensities[i] = points[i].y;
+    }
+    const double deltaXMin = displayedDeltaXMin(pass, plan.passes, spectralDeltaXMin_);
+    if (!isCancelled()) displayBlock_(name, times, intensities, deltaXMin);
+  }
+}
+
+Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialChromatogramGeneration(const Work& work) {
+  return partialGeneration(work, false);
+}
+
+Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialMultipleLocationChromatogramGeneration(
+    const Work& work) {
+  return partialGeneration(work, true);
+}
+
+Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialGeneration(const Work& work,
+                                                                                      bool multipleLocations) {
+  if (work.parentObjectContext == nullptr || work.xRanges.empty()) return std::vector<XYPoint>{};
+  std::vector<ManagedObjectID> ids;
+  const std::size_t step = std::max<std::size_t>(work.passes, 1);
+  for (std::size_t i = work.pass; i < work.spectraIDs.size(); i += step) ids.push_back(work.spectraIDs[i]);
+  if (ids.empty()) return std::vector<XYPoint>{};
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
+  Expected<std::vector<XYPoint>> points = std::vector<XYPoint>{};
+  const Interval window = work.xRanges.front().mzInterval;
+  Expected<void> ran = context->performAndWait([&] {
+    const std::uint64_t readErrors = context->readErrorCount();
+    Expected<ObjectList> spectra = reconstructionSpectraWithIDs(*context, ids);
+    if (!spectra) {
+      points = std::unexpected(spectra.error());
+      return;
+    }
+    points->reserve(spectra->size());
+    std::size_t done = 0;
+    for (ManagedObject* object : *spectra) {
+      auto* spectrum = dynamic_cast<Spectrum*>(object);
+      if (spectrum == nullptr) continue;
+      const double y = multipleLocations ? spectrumRangeValue(*spectrum, work.xRanges).value
+                                         : ySumBetweenXAndX(*spectrum, window.location, window.end());
+      points->push_back({startTimeOf(spectrum), y});
+      (void)context->refreshObject(spectrum);  // releases its points
+      if (++done % reconstructionCancelCheckInterval == 0 && isCancelled()) break;
+    }
+    if (std::optional<Error> failure = context->readErrorSince(readErrors)) points = std::unexpected(*failure);
+    context->reset();
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return points;
+}
+
+}  // namespace tessivane

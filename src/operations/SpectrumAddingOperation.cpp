@@ -1,0 +1,277 @@
+// SpectrumAddingOperation - sums the spectra of a time range in parallel batches.
+#include "operations/SpectrumAddingOperation.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/FloatLimits.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Log.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/BlockResultOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "stored/Chromatogram.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
+#include "stored/Spectrum.h"
+#include "stored/datafiles/RunSpectrumFiles.h"
+#include "stored/extraction/ChromatogramExtraction.h"
+#include "stored/extraction/ExistingObject.h"
+#include "stored/extraction/RunSpectraReader.h"
+#include "stored/extraction/SummedSpectrum.h"
+#include "stored/extraction/SummingLimits.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/spectra/SpectrumSingleDataFile.h"
+#include "operations/OperationContext.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::string_view spectrumAddingLogCategory = "SpectrumAddingOperation";
+// Batches look for a cancel after each group of this many spectra.
+constexpr std::size_t spectraPerAddingGroup = 10;
+
+using BatchSums = Expected<std::vector<double>>;
+
+std::string_view addedEntityName(bool fragments) {
+  return fragments ? FragmentSpectrum::entityName : Spectrum::entityName;
+}
+
+// The spectra of ids in context, loaded.
+Expected<ObjectList> addedSpectraWithIDs(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids,
+                                         bool fragments) {
+  Expected<Predicate> predicate = Predicate::withFormat("SELF IN %@", {ids});
+  if (!predicate) return std::unexpected(predicate.error());
+  FetchRequest request;
+  request.entityName = std::string(addedEntityName(fragments));
+  request.predicate = std::move(*predicate);
+  request.returnsObjectsAsFaults = false;
+  return context.executeFetchRequest(request);
+}
+
+template <typename SpectrumType>
+std::vector<ManagedObjectID> addingIDsOf(const std::vector<SpectrumType*>& spectra) {
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(spectra.size());
+  for (const SpectrumType* spectrum : spectra) ids.push_back(spectrum->objectID());
+  return ids;
+}
+
+}  // namespace
+
+SpectrumAddingOperation::SpectrumAddingOperation()
+    : subOperations_(SubOperationTiming{pollPeriod, batchDeadline, {}}) {}
+
+std::string SpectrumAddingOperation::spectrumName(Interval timeRange) {
+  return fmt::format("spectrum-{}",
+                     static_cast<long long>(std::llround(50.0 * (timeRange.location + timeRange.length))));
+}
+
+void SpectrumAddingOperation::cancel() {
+  closeProgressWindowAndCancelSubOperations(nullptr, subOperations_);
+  SpectrumAdding::cancel();
+}
+
+void SpectrumAddingOperation::main() {
+  if (isCancelled()) return;
+  if (!timeRange_ || !chromatogramID_ || !displayBlock_) return;
+  Interval range = *timeRange_;
+  if (!std::isfinite(range.location) || !std::isfinite(range.length)) {
+    addError(Error::invalidArgument("Spectra can not be added over a time range that is not a number."));
+    return;
+  }
+  if (range.length < 0) range = Interval{range.location + range.length, -range.length};
+  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  if (!context) return addError(Error::internal("Adding spectra needs the program's store."));
+  std::optional<Collected> collected;
+  if (Expected<void> ran = context->performAndWait([&] { collected = collect(*context, range); }); !ran)
+    return addError(ran.error());
+  if (!collected || collected->ids.empty() || isCancelled()) return;
+  std::optional<std::vector<double>> sums = sumOfBatches(*context, *collected);
+  if (!sums || isCancelled()) return;
+  std::vector<double> mzValues;
+  std::vector<double> intensities;
+  for (std::size_t i = 0; i < sums->size(); ++i) {
+    if (!((*sums)[i] > 0.0)) continue;
+    mzValues.push_back(collected->model->xForIndex(static_cast<std::int64_t>(i)));
+    intensities.push_back((*sums)[i]);
+  }
+  if (mzValues.empty() || isCancelled()) return;
+  displayOnMainQueue(std::move(mzValues), std::move(intensities), *timeRange_);
+}
+
+std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::collect(ManagedObjectContext& context,
+                                                                                   Interval range) {
+  if (isFragmentSpectrum_ && precursorID_ && existingObject<PrecursorSelection>(context, precursorID_) == nullptr) {
+    logInfo(spectrumAddingLogCategory,
+            "Spectrum reconstruction canceled because the precursor for a fragment spectrum could not be found.");
+    cancel();
+    return std::nullopt;
+  }
+  auto* run = existingObject<Chromatogram>(context, chromatogramID_);
+  if (run == nullptr) {
+    logInfo(spectrumAddingLogCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
+    cancel();
+    return std::nullopt;
+  }
+  Collected collected;
+  collected.ids = spectrumIDs(context, *run, range);
+  collected.model = isFragmentSpectrum_ ? run->fragmentSpectrumModel() : run->spectrumModel();
+  if (collected.ids.empty() || !collected.model) return std::nullopt;
+  Expected<ObjectList> spectra = addedSpectraWithIDs(context, collected.ids, isFragmentSpectrum_);
+  if (!spectra) {
+    addError(spectra.error().withContext("The spectra to add could not be read"));
+    return std::nullopt;
+  }
+  double largestEndX = -largestFloat;
+  for (ManagedObject* object : *spectra) {
+    if (auto* spectrum = dynamic_cast<SpectrumSingle*>(object)) {
+      largestEndX = std::max(largestEndX, spectrum->endX().value_or(largestEndX));
+      (void)context.refreshObject(spectrum);
+    }
+  }
+  if (largestEndX == -largestFloat) return std::nullopt;
+  const std::uint64_t lastIndex = collected.model->indexForX(largestEndX);
+  if (lastIndex >= maximumSummingCells) {
+    reportSummingFailure(Error::limitExceeded(
+        fmt::format("A summed spectrum up to m/z {} would span {} grid points, more than the {} allowed.", largestEndX,
+                    lastIndex + 1, maximumSummingCells)));
+    return std::nullopt;
+  }
+  collected.arrayLength = static_cast<std::size_t>(lastIndex) + 1;
+  return collected;
+}
+
+std::vector<ManagedObjectID> SpectrumAddingOperation::spectrumIDs(ManagedObjectContext& context, Chromatogram& run,
+                                                                  Interval range) {
+  const double t0 = range.location;
+  const double t1 = range.end();
+  if (isFragmentSpectrum_ && precursorID_) {
+    auto* selection = existingObject<PrecursorSelection>(context, precursorID_);
+    return selection->fragmentSpectrumIDsBetweenTimeAndTime(t0, t1).value_or(std::vector<ManagedObjectID>{});
+  }
+  // The run's fragment spectra, for a run's own fragment sum without a selection.
+  if (isFragmentSpectrum_) return addingIDsOf(fragmentSpectrumWindowFromTimeToTime(run, t0, t1));
+  Spectrum* first = spectrumAtTimePoint(run, t0);
+  if (first == nullptr) return {};
+  Spectrum* last = spectrumAtTimePoint(run, t1);
+  if (last->startX2().value_or(0.0) > t1 && last != first) last = last->formerSpectrum();
+  if (first->formerSpectrum() == last) return {};
+  std::vector<ManagedObjectID> ids;
+  for (Spectrum* spectrum = first; spectrum != nullptr; spectrum = spectrum->nextSpectrum()) {
+    ids.push_back(spectrum->objectID());
+    if (spectrum == last) break;
+  }
+  return ids;
+}
+
+std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(ManagedObjectContext& context,
+                                                                         const Collected& collected) {
+  std::vector<std::shared_ptr<BlockResultOperation<BatchSums>>> batchOperations;
+  std::vector<std::shared_ptr<Operation>> queued;
+  for (const WorkSlice& batch : batches(collected.ids.size())) {
+    Work work{&context,
+              std::vector<ManagedObjectID>(collected.ids.begin() + batch.first, collected.ids.begin() + batch.end()),
+              collected.arrayLength, collected.model};
+    auto operation = std::make_shared<BlockResultOperation<BatchSums>>(
+        [this, work = std::move(work)]() -> std::optional<BatchSums> { return addSpectra(work); });
+    if (Expected<void> added = subOperations_.add(operation); !added) {
+      addError(added.error());
+      cancel();
+      break;
+    }
+    batchOperations.push_back(operation);
+    queued.push_back(operation);
+  }
+  const std::vector<std::shared_ptr<Operation>> late = subOperations_.waitFor(queued);
+  removeFinishedSubOperations();
+  if (isCancelled()) return std::nullopt;
+  if (!late.empty()) {
+    // A sum without some of the spectra is not the spectrum asked for.
+    Error error =
+        Error::timedOut(fmt::format("{} of {} batches of spectra were not added in time; the sum is not shown.",
+                                    late.size(), batchOperations.size()));
+    logError(spectrumAddingLogCategory, error.description());
+    addError(std::move(error));
+    return std::nullopt;
+  }
+  std::vector<double> sums(collected.arrayLength, 0.0);
+  for (const auto& batch : batchOperations) {
+    std::optional<BatchSums> result = batch->result();
+    if (!result) return std::nullopt;
+    if (!*result) {
+      Error error = result->error().withContext("The spectra to add could not be read");
+      logError(spectrumAddingLogCategory, error.description());
+      addError(std::move(error));
+      return std::nullopt;
+    }
+    const std::vector<double>& batchSums = **result;
+    for (std::size_t i = 0; i < sums.size() && i < batchSums.size(); ++i) sums[i] += batchSums[i];
+  }
+  return sums;
+}
+
+Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& work) {
+  std::vector<double> sums(work.yArrayNumberOfPoints, 0.0);
+  if (work.spectraIDs.empty() || work.parentObjectContext == nullptr) return sums;
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
+  std::optional<Error> failure;
+  std::vector<StoredSpectrumFile> files;  // with a model: the spectra's, read after the context's work
+  Expected<void> ran = context->performAndWait([&] {
+    const std::uint64_t readErrors = context->readErrorCount();
+    Expected<ObjectList> spectra = addedSpectraWithIDs(*context, work.spectraIDs, isFragmentSpectrum_);
+    if (!spectra) {
+      failure = spectra.error();
+      return;
+    }
+    for (std::size_t i = 0; i < spectra->size(); ++i) {
+      if (auto* spectrum = dynamic_cast<SpectrumSingle*>((*spectra)[i])) {
+        if (work.model)
+          files.push_back(StoredSpectrumFile::of(*spectrum));
+        else
+          addDataToSpectra(*spectrum, sums);
+        (void)context->refreshObject(spectrum);  // releases its points
+      }
+      if ((i + 1) % spectraPerAddingGroup == 0 && isCancelled()) break;
+    }
+    failure = context->readErrorSince(readErrors);
+    context->reset();
+  });
+  if (!ran) return std::unexpected(ran.error());
+  if (failure) return std::unexpected(*failure);
+  if (files.empty()) return sums;
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+  if (!spectrumFiles) return std::unexpected(spectrumFiles.error());
+  // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn.
+  Expected<void> read = RunSpectraReader(work.model, **spectrumFiles)
+                            .readWithGridIndexes(
+                                files,
+                                [&](std::size_t, std::size_t, std::span<const XYPoint> points,
+                                    std::span<const std::uint64_t> gridIndexes) {
+                                  for (std::size_t i = 0; i < points.size(); ++i)
+                                    if (gridIndexes[i] < sums.size()) sums[gridIndexes[i]] += points[i].y;
+                                },
+                                {.workers = 1});
+  if (!read && !read.error().is(Error::Code::cancelled)) return std::unexpected(read.error());
+  return sums;
+}
+
+void SpectrumAddingOperation::displayOnMainQueue(std::vector<double> mzValues, std::vector<double> intensities,
+                                                 Interval range) {
+  std::weak_ptr<Operation> self = weak_from_this();
+  auto display =
+      std::make_shared<BlockOperation>([self, block = displayBlock_, name = spectrumName(range),
+                                        mzValues = std::move(mzValues), intensities = std::move(intensities)] {
+        const std::shared_ptr<Operation> operation = self.lock();
+        if (operation && operation->isCancelled()) return;
+        block(name, mzValues, intensities);
+      });
+  (void)MainQueue::shared().addOperation(display);
+}
+
+}  // namespace tessivane
