@@ -18,6 +18,8 @@
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileByteRange.h"
+#include "platform/text/AsciiSearch.h"
+#include "platform/xml/XMLEncodings.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/BatchDeleteRequest.h"
@@ -41,6 +43,18 @@ constexpr std::string_view headerEndTag = "</header>";
 // How much of the start of a file is searched for its header.
 constexpr std::size_t headerSearchBytes = std::size_t{1} << 20;
 constexpr std::size_t boundaryWindowOverlap = 100;
+// How much of the start of a file holds its XML declaration.
+constexpr std::size_t declarationBytes = 300;
+
+// The single-byte encoding the file declares (a code page), which the extracts of the file are read
+// in, as they are read without the declaration; none for the Unicode encodings (whose tags the
+// analysis would not have found) and when the file declares none.
+std::optional<std::string> declaredEncodingOf(const std::filesystem::path& path) {
+  Expected<std::string> start = readFileByteRange(path, 0, declarationBytes);
+  std::optional<std::string> encoding = start ? XMLEncodings::declaredEncoding(*start) : std::nullopt;
+  if (encoding && findIgnoringAsciiCase(*encoding, "UTF") == 0) return std::nullopt;
+  return encoding;
+}
 
 }  // namespace
 
@@ -162,7 +176,8 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
 bool MascotImportOperation::readFirstPass(DatabaseSearchResult& result, const SearchResultImportFile& file,
                                           std::uint64_t fileSize) {
   MascotSearchResultReader reader(result, {.modificationCodes = settings_.modificationCodes,
-                                           .isCancelled = [this] { return isCancelled(); }});
+                                           .isCancelled = [this] { return isCancelled(); },
+                                           .documentEncoding = declaredEncodingOf(*file.fileURL)});
   std::uint64_t startOfHits = file.bytePositionOfStartOfHits.value_or(0);
   std::uint64_t endOfHits = file.bytePositionOfEndOfHits.value_or(startOfHits);
   std::string where = file.fileURL->string();
@@ -255,7 +270,8 @@ void MascotImportOperation::scanFragmentMasses(const ManagedObjectID& resultID, 
       return;
     }
     MascotSearchResultReader reader(*result, {.modificationCodes = settings_.modificationCodes,
-                                              .isCancelled = [this] { return isCancelled(); }});
+                                              .isCancelled = [this] { return isCancelled(); },
+                                              .documentEncoding = declaredEncodingOf(path)});
     (void)reader.readFileRange(path, *first, *bound, sliceWrapperStart, sliceWrapperEnd, importManager_.get(),
                                fmt::format("{} (queries from byte {})", path.string(), *first));
     if (Expected<void> saved = context.save(); !saved)
