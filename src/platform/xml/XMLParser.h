@@ -41,7 +41,7 @@ public:
     std::size_t readChunkBytes = std::size_t{1} << 20;
     // The encoding of the bytes, in place of the one the document declares: for extracts of a file
     // that are read without its XML declaration. Any encoding XMLEncodings reads.
-    std::optional<std::string> encoding;
+    std::optional<std::string> encoding{};
   };
 
   explicit XMLParser(XMLParserHandler& handler);
