@@ -18,7 +18,6 @@
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileByteRange.h"
-#include "platform/text/AsciiSearch.h"
 #include "platform/xml/XMLEncodings.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -46,14 +45,11 @@ constexpr std::size_t boundaryWindowOverlap = 100;
 // How much of the start of a file holds its XML declaration.
 constexpr std::size_t declarationBytes = 300;
 
-// The single-byte encoding the file declares (a code page), which the extracts of the file are read
-// in, as they are read without the declaration; none for the Unicode encodings (whose tags the
-// analysis would not have found) and when the file declares none.
+// The code page the file declares, which its extracts are read in (they are read without the
+// declaration).
 std::optional<std::string> declaredEncodingOf(const std::filesystem::path& path) {
   Expected<std::string> start = readFileByteRange(path, 0, declarationBytes);
-  std::optional<std::string> encoding = start ? XMLEncodings::declaredEncoding(*start) : std::nullopt;
-  if (encoding && findIgnoringAsciiCase(*encoding, "UTF") == 0) return std::nullopt;
-  return encoding;
+  return start ? XMLEncodings::encodingForExtracts(*start) : std::nullopt;
 }
 
 }  // namespace

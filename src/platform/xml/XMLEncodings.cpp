@@ -149,4 +149,10 @@ std::optional<std::string> XMLEncodings::declaredEncoding(std::string_view docum
   return std::string(declaration.substr(at + 1, end - at - 1));
 }
 
+std::optional<std::string> XMLEncodings::encodingForExtracts(std::string_view documentStart) {
+  std::optional<std::string> encoding = declaredEncoding(documentStart);
+  if (encoding && findIgnoringAsciiCase(*encoding, "UTF") == 0) return std::nullopt;
+  return encoding;
+}
+
 }  // namespace tessivane

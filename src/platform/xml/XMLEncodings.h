@@ -26,6 +26,10 @@ public:
   // The encoding named by the XML declaration at the start of a document (after a UTF-8 byte order
   // mark); none without a declaration or an encoding in it.
   static std::optional<std::string> declaredEncoding(std::string_view documentStart);
+  // The encoding to read extracts of the document in (pieces read without its declaration, which
+  // are taken for UTF-8 otherwise): the single-byte encoding it declares; none when it declares
+  // none or a Unicode encoding.
+  static std::optional<std::string> encodingForExtracts(std::string_view documentStart);
 };
 
 }  // namespace tessivane
