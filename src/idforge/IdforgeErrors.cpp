@@ -42,6 +42,7 @@ std::string IdforgeErrors::message(MZIdentCode code, std::string_view fileName) 
     case mzIdentNotWellFormed:
       return "The database search file " + std::string(fileName) +
              " could not be imported. It is not a well-formed mzIdentML document.";
+    case mzIdentNotReadWhole: return "The database search file " + std::string(fileName) + " could not be imported.";
   }
   return "Failure to import a database search file.";
 }
@@ -53,6 +54,11 @@ Error IdforgeErrors::mzIdentError(MZIdentCode code, std::string_view fileName) {
 Error IdforgeErrors::mzIdentError(const Error& underlying, MZIdentCode code, std::string_view fileName) {
   return customErrorWithDomainCodeErrorMessage(underlying, std::string(idforgeErrorDomain), code,
                                                message(code, fileName));
+}
+
+Error IdforgeErrors::mzIdentRefusal(std::string_view fileName, std::string_view reason) {
+  return customErrorWithDomainCodeErrorMessage(std::string(idforgeErrorDomain), mzIdentNotReadWhole,
+                                               message(mzIdentNotReadWhole, fileName) + " " + std::string(reason));
 }
 
 std::string_view IdforgeErrors::message(DispatchCode code) {
@@ -71,6 +77,11 @@ Error IdforgeErrors::dispatchError(DispatchCode code) {
 Error IdforgeErrors::dispatchError(const Error& underlying, DispatchCode code) {
   return customErrorWithDomainCodeErrorMessage(underlying, std::string(idforgeErrorDomain), code,
                                                std::string(message(code)));
+}
+
+Error IdforgeErrors::notImportable(std::string_view what, std::string_view reason) {
+  return customErrorWithDomainCodeErrorMessage(std::string(idforgeErrorDomain), fileNotImported,
+                                               std::string(what) + " cannot be imported. " + std::string(reason));
 }
 
 }  // namespace tessivane

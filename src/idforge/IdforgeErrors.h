@@ -45,10 +45,14 @@ public:
     mzIdentNotSaved = 169,        // saving after the file failed
     mzIdentNotSavedAtEnd = 170,   // saving at the end of the document failed
     mzIdentNotWellFormed = 174,   // a parse error or a truncated file; nothing of the file stays
+    mzIdentNotReadWhole = 175,    // a version the import does not read, or identifications not read whole
   };
   static std::string message(MZIdentCode code, std::string_view fileName);
   static Error mzIdentError(MZIdentCode code, std::string_view fileName);
   static Error mzIdentError(const Error& underlying, MZIdentCode code, std::string_view fileName);
+  // mzIdentNotReadWhole with its reason (a sentence) in the one message, so that an alert that puts
+  // "Reason: " before the message says it once.
+  static Error mzIdentRefusal(std::string_view fileName, std::string_view reason);
 
   // "XPC_idforge_Error": the dispatch of an import request.
   enum DispatchCode : std::int64_t {
@@ -59,6 +63,9 @@ public:
   static std::string_view message(DispatchCode code);
   static Error dispatchError(DispatchCode code);
   static Error dispatchError(const Error& underlying, DispatchCode code);
+  // fileNotImported for a file or folder of the request that the analysis found not importable:
+  // "<what> cannot be imported. <reason>", in one message.
+  static Error notImportable(std::string_view what, std::string_view reason);
 };
 
 }  // namespace tessivane

@@ -43,11 +43,28 @@ struct TypeGroup {
   std::vector<Value::Dictionary> files;
 };
 
+// The longest reason of a request's dictionary that a reply repeats.
+constexpr std::size_t longestReason = 2000;
+
+// Why a file or folder of the request is not imported, as its analysis said.
+Error notImportableError(const Value::Dictionary& dictionary) {
+  std::string type = requestText(dictionary, Keys::typeOfData);
+  std::string what = type == Keys::maxQuant
+                         ? std::string("A MaxQuant result folder")
+                         : "The database search file " + quotedPeerText(requestText(dictionary, Keys::fileName));
+  std::string reason = requestText(dictionary, Keys::notImportableReason).substr(0, longestReason);
+  if (reason.empty())
+    reason = type == Keys::unrecognized || type.empty()
+                 ? "It is neither a Mascot XML nor an mzIdentML file, nor a MaxQuant result folder."
+                 : "Its analysis found it not importable.";
+  return IdforgeErrors::notImportable(what, reason);
+}
+
 // The files by type of data, the types in the order they first appear.
-std::vector<TypeGroup> groupedByType(const Value::Array& dictionaries) {
+std::vector<TypeGroup> groupedByType(const std::vector<const Value::Dictionary*>& dictionaries) {
   std::vector<TypeGroup> groups;
-  for (const Value& value : dictionaries) {
-    const Value::Dictionary& dictionary = *value.dictionaryValue();
+  for (const Value::Dictionary* file : dictionaries) {
+    const Value::Dictionary& dictionary = *file;
     std::string type = requestText(dictionary, Keys::typeOfData);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const TypeGroup& g) { return g.typeOfData == type; });
     if (group == groups.end()) group = groups.insert(groups.end(), TypeGroup{type, {}});
@@ -109,16 +126,23 @@ void IdforgeObject::importDatabaseSearchFiles(Value::Array arguments, ReplyBlock
     return reply({Value(Value::Array{}), Value(Value::Array{errorToValue(
                                              IdforgeErrors::dispatchError(IdforgeErrors::nothingToImport))}),
                   Value(false)});
-  std::vector<std::shared_ptr<SearchResultImportOperation>> operations;
+  // Files and folders the analysis found not importable are refused here, each with its reason.
+  std::vector<const Value::Dictionary*> importable;
   std::vector<Error> errors;
-  for (TypeGroup& group : groupedByType(dictionaries)) {
+  for (const Value& value : dictionaries) {
+    const Value::Dictionary& dictionary = *value.dictionaryValue();
+    if (requestText(dictionary, Keys::importable) == Keys::yes) importable.push_back(&dictionary);
+    else errors.push_back(notImportableError(dictionary));
+  }
+  std::vector<std::shared_ptr<SearchResultImportOperation>> operations;
+  for (TypeGroup& group : groupedByType(importable)) {
     if (std::shared_ptr<SearchResultImportOperation> operation = makeImportOperation(group.typeOfData, group.files)) {
       operations.push_back(std::move(operation));
       continue;
     }
     errors.push_back(IdforgeErrors::dispatchError(
         Error::unsupported(fmt::format("{} file(s) of the type of data {} cannot be imported", group.files.size(),
-                                       quotedPeerText(group.typeOfData))),
+                                       quotedPeerText(Keys::displayedTypeOfData(group.typeOfData)))),
         IdforgeErrors::noImporter));
   }
   if (operations.empty()) return reply({Value(Value::Array{}), Value(ServiceReplies::errorValues(errors)), Value(false)});

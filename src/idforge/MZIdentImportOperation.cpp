@@ -17,11 +17,31 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/PeptideID.h"
 
 namespace tessivane {
 namespace {
 
 using Progress = ProgressDictionary;
+
+bool isWhole(const PeptideID& peptide) {
+  std::optional<std::string> sequence = peptide.sequence();
+  std::optional<Data> ions = peptide.ionData();
+  return sequence && !sequence->empty() && peptide.charge() && ions && !ions->empty() && !peptide.proteinID().empty();
+}
+
+// Why the identifications read are not whole: peptides left without sequence, charge, fragment ions
+// or protein, as a document whose elements the readers do not know leaves them.
+std::optional<std::string> incompleteIdentifications(const DatabaseSearchResult& result) {
+  std::vector<PeptideID*> peptides = result.peptideID();
+  std::size_t incomplete = 0;
+  for (const PeptideID* peptide : peptides)
+    if (!isWhole(*peptide)) ++incomplete;
+  if (incomplete == 0) return std::nullopt;
+  return fmt::format("{} of its {} peptide identifications could not be read whole (each needs a sequence, a charge, "
+                     "fragment ions and a protein).",
+                     incomplete, peptides.size());
+}
 
 }  // namespace
 
@@ -99,9 +119,14 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
                        addError(IdforgeErrors::mzIdentError(saved.error(), IdforgeErrors::mzIdentNotSavedAtEnd, name));
                    }});
     Expected<void> parsed = reader.read(stream);
-    if (!parsed && !parsed.error().is(Error::Code::cancelled))
+    if (reader.refusal())
+      failure = IdforgeErrors::mzIdentRefusal(name, *reader.refusal());
+    else if (!parsed && !parsed.error().is(Error::Code::cancelled))
       failure = IdforgeErrors::mzIdentError(parsed.error().withContext(path.string()),
                                             IdforgeErrors::mzIdentNotWellFormed, name);
+    else if (parsed)
+      if (std::optional<std::string> incomplete = incompleteIdentifications(**result))
+        failure = IdforgeErrors::mzIdentRefusal(name, *incomplete);
     (*result)->refreshMembersCount();
   });
   if (!resultID) return std::nullopt;

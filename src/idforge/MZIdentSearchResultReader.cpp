@@ -1,6 +1,7 @@
 // MZIdentSearchResultReader - an mzIdentML file read into a stored search result.
 #include "idforge/MZIdentSearchResultReader.h"
 
+#include "idforge/MZIdentDocumentVersion.h"
 #include "idforge/MZIdentPeptideReader.h"
 #include "idforge/MZIdentProteinReader.h"
 #include "idforge/MZIdentResolution.h"
@@ -52,6 +53,7 @@ Expected<void> MZIdentSearchResultReader::parse(const std::function<Expected<voi
 
 void MZIdentSearchResultReader::startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) {
   if (settings_.isCancelled && settings_.isCancelled()) return parser.abortParsing();
+  if (parser.depth() == 1) return checkRootElement(parser, name, attributes);
   if (result_.managedObjectContext() == nullptr) return;
   if (name == "AnalysisSoftware") readAnalysisSoftware(attributes);
   else if (name == "DBSequence") startProtein(parser, attributes);
@@ -60,6 +62,12 @@ void MZIdentSearchResultReader::startElement(XMLParser& parser, std::string_view
   else if (name == "SpectrumIdentificationItem") startSpectrumIdentificationItem(parser, attributes);
   else if (name == "cvParam") readCvParam(attributes);
   else if (name == "Measure") currentMeasure_ = std::string(attributes.find("id").value_or(""));
+}
+
+void MZIdentSearchResultReader::checkRootElement(XMLParser& parser, std::string_view name,
+                                                 const XMLAttributes& attributes) {
+  refusal_ = MZIdentDocumentVersion::refusal(name, attributes.find("version"), attributes.find("xmlns"));
+  if (refusal_) parser.abortParsing(Error::unsupported(*refusal_));
 }
 
 void MZIdentSearchResultReader::readAnalysisSoftware(const XMLAttributes& attributes) {

@@ -66,9 +66,13 @@ public:
 
   // What is waiting to be resolved.
   const MZIdentReadState& state() const { return state_; }
+  // Why the document was not read: a root element or version that is not mzIdentML 1.1 or 1.2 (the
+  // parse then ends at the root, with nothing read).
+  const std::optional<std::string>& refusal() const { return refusal_; }
 
 private:
   [[nodiscard]] Expected<void> parse(const std::function<Expected<void>(XMLParser&)>& feed);
+  void checkRootElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes);
   void readAnalysisSoftware(const XMLAttributes& attributes);
   void startProtein(XMLParser& parser, const XMLAttributes& attributes);
   void startPeptide(XMLParser& parser, const XMLAttributes& attributes);
@@ -85,6 +89,7 @@ private:
   MZIdentReadState state_;
   MZIdentMeasures measures_;
   std::optional<std::string> currentMeasure_;
+  std::optional<std::string> refusal_;
   // The last threshold of each kind, and how many peptides had been made when it came: it holds for
   // those.
   struct Threshold {

@@ -18,6 +18,7 @@
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
 #include "platform/io/FileByteRange.h"
+#include "platform/xml/XMLEncodings.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/BatchDeleteRequest.h"
@@ -41,6 +42,15 @@ constexpr std::string_view headerEndTag = "</header>";
 // How much of the start of a file is searched for its header.
 constexpr std::size_t headerSearchBytes = std::size_t{1} << 20;
 constexpr std::size_t boundaryWindowOverlap = 100;
+// How much of the start of a file holds its XML declaration.
+constexpr std::size_t declarationBytes = 300;
+
+// The code page the file declares, which its extracts are read in (they are read without the
+// declaration).
+std::optional<std::string> declaredEncodingOf(const std::filesystem::path& path) {
+  Expected<std::string> start = readFileByteRange(path, 0, declarationBytes);
+  return start ? XMLEncodings::encodingForExtracts(*start) : std::nullopt;
+}
 
 }  // namespace
 
@@ -162,7 +172,8 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
 bool MascotImportOperation::readFirstPass(DatabaseSearchResult& result, const SearchResultImportFile& file,
                                           std::uint64_t fileSize) {
   MascotSearchResultReader reader(result, {.modificationCodes = settings_.modificationCodes,
-                                           .isCancelled = [this] { return isCancelled(); }});
+                                           .isCancelled = [this] { return isCancelled(); },
+                                           .documentEncoding = declaredEncodingOf(*file.fileURL)});
   std::uint64_t startOfHits = file.bytePositionOfStartOfHits.value_or(0);
   std::uint64_t endOfHits = file.bytePositionOfEndOfHits.value_or(startOfHits);
   std::string where = file.fileURL->string();
@@ -255,7 +266,8 @@ void MascotImportOperation::scanFragmentMasses(const ManagedObjectID& resultID, 
       return;
     }
     MascotSearchResultReader reader(*result, {.modificationCodes = settings_.modificationCodes,
-                                              .isCancelled = [this] { return isCancelled(); }});
+                                              .isCancelled = [this] { return isCancelled(); },
+                                              .documentEncoding = declaredEncodingOf(path)});
     (void)reader.readFileRange(path, *first, *bound, sliceWrapperStart, sliceWrapperEnd, importManager_.get(),
                                fmt::format("{} (queries from byte {})", path.string(), *first));
     if (Expected<void> saved = context.save(); !saved)

@@ -67,7 +67,7 @@ Expected<void> MascotSearchResultReader::readFileRange(const std::filesystem::pa
 
 Expected<void> MascotSearchResultReader::parse(const std::function<Expected<void>(XMLParser&)>& feed,
                                                ImportManager* importManager, const std::string& where) {
-  SearchResultXMLParser parser(*this, std::nullopt, importManager);
+  SearchResultXMLParser parser(*this, std::nullopt, importManager, {.encoding = settings_.documentEncoding});
   parser_ = &parser;
   collecting_ = false;
   text_.clear();

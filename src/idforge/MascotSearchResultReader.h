@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ public:
     std::shared_ptr<const ResidueLibrarySnapshot> modificationCodes{};
     // Asked at every query: true ends the parse (cancelled).
     std::function<bool()> isCancelled{};
+    // The encoding the file's XML declaration names (the extracts are read without it); none for
+    // UTF-8.
+    std::optional<std::string> documentEncoding{};
   };
 
   // The peptides the result already has are known by their query numbers. Requires: the result's

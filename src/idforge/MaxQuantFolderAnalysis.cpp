@@ -11,7 +11,9 @@
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/MaxQuantTextFile.h"
+#include "platform/core/PeerText.h"
 #include "platform/io/FileReference.h"
+#include "platform/text/AsciiSearch.h"
 
 namespace tessivane {
 namespace {
@@ -94,6 +96,39 @@ bool checkTable(const MaxQuantFolderAnalysis::RequiredFile& required, const std:
   return complete;
 }
 
+bool holdsFolderNamedTxt(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code typeError;
+    if (equalsIgnoringAsciiCase(entry->path().filename().string(), "txt") && entry->is_directory(typeError)) return true;
+  }
+  return false;
+}
+
+// Why the folder cannot be imported when tables are missing, for the user: the tables by name, and
+// where a user who chose the wrong folder finds the right one.
+std::string missingTablesReason(const std::filesystem::path& folder, std::span<const std::string_view> missing) {
+  std::string tables;
+  for (std::size_t index = 0; index < missing.size(); ++index) {
+    if (index > 0) tables += index + 1 == missing.size() ? " and " : ", ";
+    tables += quotedPeerText(missing[index]);
+  }
+  const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
+  std::string reason = fmt::format("The folder {} does not hold the {} {} of a MaxQuant result.",
+                                   quotedPeerText(named.filename().string()), missing.size() == 1 ? "table" : "tables",
+                                   tables);
+  if (holdsFolderNamedTxt(folder)) return reason + " Choose the folder \"txt\" inside it, which holds the tables.";
+  if (missing.size() == MaxQuantFolderAnalysis::requiredFiles().size())
+    return reason + " Choose the folder \"txt\" that holds the tables.";
+  return reason;
+}
+
+std::string errorsReason(const std::vector<Error>& errors) {
+  std::string reason;
+  for (const Error& error : errors) reason += (reason.empty() ? "" : " ") + error.description();
+  return reason;
+}
+
 }  // namespace
 
 const std::vector<MaxQuantFolderAnalysis::RequiredFile>& MaxQuantFolderAnalysis::requiredFiles() {
@@ -161,6 +196,7 @@ Value::Dictionary MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(cons
     dictionary.insert_or_assign(std::string(Keys::errorInfos), report(errors).toValue());
     dictionary.insert_or_assign(std::string(Keys::requiredFiles), Keys::no);
     dictionary.insert_or_assign(std::string(Keys::importable), Keys::no);
+    dictionary.insert_or_assign(std::string(Keys::notImportableReason), missingTablesReason(folder, missing));
     return dictionary;
   }
   dictionary.insert_or_assign(std::string(Keys::requiredFiles), Keys::yes);
@@ -175,6 +211,7 @@ Value::Dictionary MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(cons
   readRawFileNames(tables.find(rawFileTable)->second, dictionary, &errors);
   dictionary.insert_or_assign(std::string(Keys::errorInfos), report(errors).toValue());
   dictionary.insert_or_assign(std::string(Keys::importable), importable ? Keys::yes : Keys::no);
+  if (!importable) dictionary.insert_or_assign(std::string(Keys::notImportableReason), errorsReason(errors));
   return dictionary;
 }
 

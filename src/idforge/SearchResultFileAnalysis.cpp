@@ -2,13 +2,20 @@
 #include "idforge/SearchResultFileAnalysis.h"
 
 #include <algorithm>
+
+#include <fmt/format.h>
 #include <string>
 #include <system_error>
 
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/FileWindows.h"
+#include "idforge/MZIdentDocumentVersion.h"
+#include "idforge/MaxQuantFolderAnalysis.h"
+#include "idforge/MaxQuantTextFile.h"
 #include "platform/io/FileByteRange.h"
+#include "platform/core/PeerText.h"
 #include "platform/text/AsciiSearch.h"
+#include "platform/xml/XMLEncodings.h"
 
 namespace tessivane {
 namespace {
@@ -22,6 +29,20 @@ constexpr std::string_view ionListEndTag = "</StringIons1>";
 constexpr std::size_t shortestIonList = 11;
 constexpr std::string_view ionTypeStartTag = "<IonType";
 constexpr std::string_view ionTypeEndTag = "</IonType>";
+// How much of the file, from the root's "<", holds the root's start tag with its attributes.
+constexpr std::size_t rootStartTagBytes = 8192;
+// A text table whose header has this column is a table of a MaxQuant result.
+constexpr std::string_view maxQuantRawFileColumn = "Raw file";
+
+constexpr std::string_view emptyFileReason = "The file is empty.";
+constexpr std::string_view unreadableFileReason = "The file could not be read.";
+constexpr std::string_view unrecognizedFileReason = "It is neither a Mascot XML nor an mzIdentML file.";
+constexpr std::string_view maxQuantTableReason =
+    "It is a single table of a MaxQuant result: choose the folder \"txt\" that holds the tables instead.";
+constexpr std::string_view mascotWithoutIonsReason =
+    "No fragment ions in this file: it was exported without the query peak lists.";
+constexpr std::string_view mzIdentWithoutIonsReason =
+    "No fragment ions in this file: its identifications carry no fragment ion annotation (IonType).";
 
 struct TypeTag {
   std::string_view typeOfData;
@@ -79,6 +100,39 @@ void setFound(Value::Dictionary& dictionary, bool found) {
   dictionary.insert_or_assign(std::string(Keys::importable), found ? Keys::yes : Keys::no);
 }
 
+void setNotImportable(Value::Dictionary& dictionary, std::string_view reason) {
+  dictionary.insert_or_assign(std::string(Keys::importable), Keys::no);
+  dictionary.insert_or_assign(std::string(Keys::notImportableReason), std::string(reason));
+}
+
+// Why the XML of the file cannot be read: an encoding that the XML reader does not know.
+std::optional<std::string> unreadableEncoding(const std::filesystem::path& path,
+                                              const SearchResultFileAnalysis::Limits& limits) {
+  Expected<std::string> start = readFileByteRange(path, 0, limits.typeBytes);
+  if (!start) return std::nullopt;
+  std::optional<std::string> encoding = XMLEncodings::declaredEncoding(*start);
+  if (!encoding || XMLEncodings::isReadable(*encoding)) return std::nullopt;
+  return fmt::format("Its XML declaration names the encoding {}, which cannot be read.", quotedPeerText(*encoding));
+}
+
+// Why the mzIdentML import would not read the document: its root element or version.
+std::optional<std::string> unreadMZIdentVersion(const std::filesystem::path& path, std::size_t rootLocation) {
+  Expected<std::string> startTag = readFileByteRange(path, rootLocation, rootStartTagBytes);
+  if (!startTag) return std::nullopt;
+  return MZIdentDocumentVersion::refusalOfStartTag(*startTag);
+}
+
+// A table of a MaxQuant result folder: named as one of the tables the import reads, or with the
+// raw file column that MaxQuant's tables of identifications have.
+bool isMaxQuantTable(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  for (const MaxQuantFolderAnalysis::RequiredFile& required : MaxQuantFolderAnalysis::requiredFiles())
+    if (equalsIgnoringAsciiCase(name, required.name)) return true;
+  Expected<std::vector<std::string>> found =
+      MaxQuantTextFile::checkFileForColumnHeaders(path, {std::string(maxQuantRawFileColumn)});
+  return found && !found->empty();
+}
+
 }  // namespace
 
 std::optional<Value::Dictionary> SearchResultFileAnalysis::analyzeSearchResultFile(const std::filesystem::path& path,
@@ -86,15 +140,17 @@ std::optional<Value::Dictionary> SearchResultFileAnalysis::analyzeSearchResultFi
                                                                                    const Limits& limits) {
   Value::Dictionary dictionary = fileDictionary(path, fileURLData);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error) || !fileSizeOf(path)) {
-    dictionary.insert_or_assign(std::string(Keys::importable), Keys::no);
+  std::optional<std::uint64_t> size = fileSizeOf(path);
+  if (!std::filesystem::is_regular_file(path, error) || !size) {
+    setNotImportable(dictionary, unreadableFileReason);
     return dictionary;
   }
   TypeTag tag = typeTagOfFile(path, limits);
   if (tag.typeOfData == Keys::mascotXML) return analyzeMascotSearchResultFile(path, fileURLData, limits);
   if (tag.typeOfData == Keys::mzIdentML) return analyzeMZIdentMLSearchResultFile(path, fileURLData, limits);
-  dictionary.insert_or_assign(std::string(Keys::importable), Keys::no);
   dictionary.insert_or_assign(std::string(Keys::typeOfData), Keys::unrecognized);
+  if (*size == 0) setNotImportable(dictionary, emptyFileReason);
+  else setNotImportable(dictionary, isMaxQuantTable(path) ? maxQuantTableReason : unrecognizedFileReason);
   return dictionary;
 }
 
@@ -116,6 +172,8 @@ std::optional<Value::Dictionary> SearchResultFileAnalysis::analyzeMascotSearchRe
   dictionary.insert_or_assign(std::string(Keys::textRangeOfTypeIdentifier), rangeValue(typeTagOfFile(path, limits)));
   setPositions(dictionary, start, end);
   setFound(dictionary, found);
+  if (std::optional<std::string> encoding = unreadableEncoding(path, limits)) setNotImportable(dictionary, *encoding);
+  else if (!found) setNotImportable(dictionary, mascotWithoutIonsReason);
   return dictionary;
 }
 
@@ -135,9 +193,15 @@ Value::Dictionary SearchResultFileAnalysis::analyzeMZIdentMLSearchResultFile(con
 
   Value::Dictionary dictionary = fileDictionary(path, fileURLData);
   dictionary.insert_or_assign(std::string(Keys::typeOfData), Keys::mzIdentML);
-  dictionary.insert_or_assign(std::string(Keys::textRangeOfTypeIdentifier), rangeValue(typeTagOfFile(path, limits)));
+  TypeTag tag = typeTagOfFile(path, limits);
+  dictionary.insert_or_assign(std::string(Keys::textRangeOfTypeIdentifier), rangeValue(tag));
   setPositions(dictionary, start, end);
   setFound(dictionary, start.has_value());
+  std::optional<std::string> version;
+  if (tag.typeOfData == Keys::mzIdentML) version = unreadMZIdentVersion(path, tag.location);
+  if (std::optional<std::string> encoding = unreadableEncoding(path, limits)) setNotImportable(dictionary, *encoding);
+  else if (version) setNotImportable(dictionary, *version);
+  else if (!start) setNotImportable(dictionary, mzIdentWithoutIonsReason);
   return dictionary;
 }
 

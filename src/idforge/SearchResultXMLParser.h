@@ -20,8 +20,8 @@ public:
   static constexpr std::string_view mzIdentXMLIdentifier = "MZIdent XML";
 
   SearchResultXMLParser(XMLParserHandler& handler, std::optional<std::string> identifier,
-                        ImportManager* importManager = nullptr)
-      : parser_(handler), identifier_(std::move(identifier)), importManager_(importManager) {}
+                        ImportManager* importManager = nullptr, XMLParser::Options options = {})
+      : parser_(handler, std::move(options)), identifier_(std::move(identifier)), importManager_(importManager) {}
 
   XMLParser& parser() { return parser_; }
   const std::optional<std::string>& identifier() const { return identifier_; }

@@ -111,8 +111,12 @@ void ImportOperation::reportPassedOver(const MassDataImportRequest& request, con
 void ImportOperation::reportUnknownTypes() {
   for (const MassDataImportRequest& request : importFiles_) {
     if (isImportedType(request.typeOfData)) continue;
-    reportPassedOver(request, Error::unsupported(fmt::format("the type of data {} cannot be imported",
-                                                             quotedPeerText(request.typeOfData))));
+    std::error_code error;
+    bool empty = request.fileURL && std::filesystem::file_size(*request.fileURL, error) == 0 && !error;
+    std::string why = empty ? std::string("It is empty.")
+                            : fmt::format("Its type of data {} is not one that can be imported.",
+                                          quotedPeerText(Types::displayedTypeOfData(request.typeOfData)));
+    addError(RawforgeErrors::fileRefusal(fmt::format("The file {} could not be imported. {}", request.quotedFileName(), why)));
   }
 }
 

@@ -35,4 +35,8 @@ Error RawforgeErrors::error(const Error& underlying, Code code) {
                                                std::string(message(code)));
 }
 
+Error RawforgeErrors::fileRefusal(std::string message) {
+  return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), fileNotImported, std::move(message));
+}
+
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/core/Error.h"
@@ -31,6 +32,9 @@ public:
   static Error error(Code code);
   // The error of code with its message, a line break and "Reason: " with the underlying error's text.
   static Error error(const Error& underlying, Code code);
+  // fileNotImported with a message of its own that names the file and the reason in one text, so
+  // that an alert that puts "Reason: " before it says it once.
+  static Error fileRefusal(std::string message);
 };
 
 }  // namespace tessivane

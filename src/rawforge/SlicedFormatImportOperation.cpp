@@ -19,6 +19,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/AsciiSearch.h"
+#include "platform/xml/XMLEncodings.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ContextQueueWork.h"
 #include "rawforge/RawforgeErrors.h"
@@ -98,6 +99,7 @@ void SlicedFormatImportOperation::main() {
     return;
   }
   file_ = std::make_unique<MappedFile>(std::move(*mapped));
+  documentEncoding_ = XMLEncodings::encodingForExtracts(file_->bytes(0, std::min<std::uint64_t>(file_->size(), 300)));
   if (serviceContext() == nullptr || ProcessAlias::delegate() == nullptr ||
       ProcessAlias::delegate()->dataLibrary() == nullptr) {
     addImportError(RawforgeErrors::error(RawforgeErrors::noStore));
@@ -223,7 +225,7 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::spectru
         extractor->numberOfSpectraToExtract = std::max<std::int64_t>(numberOfSpectraToRead - taken(result.spectra), 0);
         extractor->numberOfFragmentSpectraToExtract =
             std::max<std::int64_t>(numberOfSpectraToRead - taken(result.fragmentSpectra), 0);
-        XMLParser parser(*extractor);
+        XMLParser parser(*extractor, {.encoding = documentEncoding_});
         const std::string open = fmt::format("<{}>\n", format_.rootElement);
         Expected<void> parsed = parser.parseChunk(open);
         if (parsed) parsed = parser.parseChunk(chunk.substr(*start, end - *start));
@@ -393,6 +395,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   importer->dataFiles = slice.dataFiles.get();
   importer->threadNumber = slice.threadNumber;
   importer->phaseTimes = &phaseTimes();
+  importer->documentEncoding = documentEncoding_;
 
   const std::uint64_t size = file_->size();
   const std::uint64_t backStep = format_.windowBackStep;

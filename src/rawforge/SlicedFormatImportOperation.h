@@ -154,6 +154,8 @@ private:
   Format format_;
   Sizes sizes_;
   std::unique_ptr<MappedFile> file_;
+  // The code page the file declares, which its windows are read in.
+  std::optional<std::string> documentEncoding_;
   std::unique_ptr<Contexts> contexts_;
   std::unique_ptr<OperationQueue> outputOperationQueue_;
   std::string spectrumFolder_;

@@ -48,7 +48,7 @@ Expected<void> SpectrumWindowImporter::parseWindow(const WindowFeed& feed, std::
   documentStarted();
 
   const std::string open = fmt::format("<{}>", rootElement_);
-  XMLParser parser(*this);
+  XMLParser parser(*this, {.encoding = documentEncoding});
   bool parserFailed = false;
   auto parse = [&](std::string_view bytes) {
     Expected<void> parsed = parser.parseChunk(bytes);

@@ -43,6 +43,8 @@ public:
   std::int32_t threadNumber = 0;
   // Hears the time spent decoding arrays and points and inserting objects; may be null.
   ImportPhaseTimes* phaseTimes = nullptr;
+  // The code page the file declares: windows are read without the declaration.
+  std::optional<std::string> documentEncoding;
 
   // ---- per window
   ManagedObjectContext* managedObjectContext = nullptr;

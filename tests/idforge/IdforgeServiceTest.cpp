@@ -73,23 +73,33 @@ TEST_F(IdforgeServiceTest, AnalysesChosenFilesAndAnswersEveryImportRequest) {
   EXPECT_EQ(emptyErrors[0].code(), IdforgeErrors::nothingToImport);
   EXPECT_EQ((*empty)[2], Value(false));
 
-  Value::Dictionary unknown{{"typeOfData", "unreckognized"}, {"importable", "No"}};
-  Expected<Value::Array> unknownType =
-      application_.callAndWait(IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{Value(unknown)})});
+  // Rows the analysis found not importable are refused with their reason; a type the service does
+  // not import is named as the user reads it.
+  Value::Dictionary unknown{{"typeOfData", "unreckognized"}, {"importable", "No"}, {"fileName", "notes"}};
+  Value::Dictionary unknownButImportable{{"typeOfData", "unreckognized"}, {"importable", "Yes"}};
+  Expected<Value::Array> unknownType = application_.callAndWait(
+      IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{Value(unknown), Value(unknownButImportable)})});
   ASSERT_TRUE(unknownType.has_value()) << unknownType.error().message();
   std::vector<Error> unknownErrors = errorsOf((*unknownType)[1]);
-  ASSERT_EQ(unknownErrors.size(), 1u);
-  EXPECT_EQ(unknownErrors[0].code(), IdforgeErrors::noImporter);
-  EXPECT_THAT(unknownErrors[0].description(), ::testing::HasSubstr("unreckognized"));
+  ASSERT_EQ(unknownErrors.size(), 2u);
+  EXPECT_EQ(unknownErrors[0].code(), IdforgeErrors::fileNotImported);
+  EXPECT_EQ(unknownErrors[0].description(),
+            "The database search file \"notes\" cannot be imported. It is neither a Mascot XML nor an mzIdentML file, "
+            "nor a MaxQuant result folder.");
+  EXPECT_EQ(unknownErrors[1].code(), IdforgeErrors::noImporter);
+  EXPECT_THAT(unknownErrors[1].description(), ::testing::HasSubstr("\"unrecognized\""));
 
-  // A mixed list: the Mascot file is imported by the Mascot import, the mzIdentML file (without
-  // fragments) by the mzIdentML import, which finds nothing to import in it.
+  // A mixed list: the Mascot file is imported by the Mascot import; the mzIdentML file, without
+  // fragments, is refused with its reason and the file's name.
   Expected<Value::Array> imported = application_.callAndWait(
       IdforgeProtocol::importDatabaseSearchFiles, {Value(Value::Array{dictionaries[1], dictionaries[0]})});
   ASSERT_TRUE(imported.has_value()) << imported.error().message();
   std::vector<Error> importErrors = errorsOf((*imported)[1]);
   ASSERT_EQ(importErrors.size(), 1u);
-  EXPECT_EQ(importErrors[0].code(), IdforgeErrors::nothingToImport);
+  EXPECT_EQ(importErrors[0].code(), IdforgeErrors::fileNotImported);
+  EXPECT_EQ(importErrors[0].description(),
+            "The database search file \"test_peaks\" cannot be imported. No fragment ions in this file: its "
+            "identifications carry no fragment ion annotation (IonType).");
   EXPECT_EQ((*imported)[2], Value(false));
   ASSERT_EQ((*imported)[0].arrayValue()->size(), 1u);
   std::optional<ManagedObjectID> result = delegate_.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(

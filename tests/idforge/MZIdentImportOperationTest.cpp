@@ -57,6 +57,29 @@ protected:
     return path;
   }
 
+  // Our own file changed by replacing from with to (each once), as an import file the analysis let
+  // through, whatever it would have said.
+  SearchResultImportFile changedFile(std::string_view name,
+                                     std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
+    std::filesystem::path path = ownFile(name);
+    std::ifstream source(path, std::ios::binary);
+    std::stringstream text;
+    text << source.rdbuf();
+    std::string changed = text.str();
+    for (auto [from, to] : changes) {
+      std::size_t at = changed.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) changed.replace(at, from.size(), to);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    SearchResultImportFile file;
+    file.fileURL = path;
+    file.fileName = path.stem().string();
+    file.typeOfData = "MZIdentML xml";
+    file.importable = true;
+    return file;
+  }
+
   std::shared_ptr<MZIdentImportOperation> makeOperation(std::vector<SearchResultImportFile> files) {
     MZIdentImportOperation::Settings settings;
     settings.storeWait = std::chrono::milliseconds(200);
@@ -172,6 +195,51 @@ TEST_F(MZIdentImportOperationTest, FilesThatFailLeaveNothingBehindAndTheOthersAr
   EXPECT_EQ(storedCount("PeptideID"), 4u);
   EXPECT_EQ(storedCount("ProteinID"), 2u);
   EXPECT_FALSE(operation->isCancelled());
+}
+
+// The draft 1.0 and documents whose identifications the readers cannot read whole are refused with
+// their reason, and store nothing, even when a request lets them through; a document in a Windows
+// code page is read like any other.
+TEST_F(MZIdentImportOperationTest, DocumentsNotReadWholeAreRefusedWithTheirReason) {
+  struct Case {
+    const char* file;
+    std::initializer_list<std::pair<std::string_view, std::string_view>> changes;
+    const char* reason;
+  };
+  const Case refused[] = {
+      {"draft", {{"<MzIdentML id", "<mzIdentML id"}, {"version=\"1.1.0\"", "version=\"1.0.0\""}, {"</MzIdentML>", "</mzIdentML>"}},
+       "root element \"mzIdentML\""},
+      {"version", {{"version=\"1.1.0\"", "version=\"1.0.0\""}}, "version \"1.0.0\""},
+      {"namespace", {{"version=\"1.1.0\" ", ""}, {"mzIdentML/1.1\"\n", "mzIdentML/1.0\"\n"}}, "version \"1.0\""},
+      {"nocharge", {{"rank=\"1\" chargeState=\"2\" calculatedMassToCharge=\"582.319\"", "rank=\"1\" calculatedMassToCharge=\"582.319\""}},
+       "1 of its 4 peptide identifications could not be read whole"},
+  };
+  std::vector<SearchResultImportFile> files;
+  for (const Case& c : refused) files.push_back(changedFile(c.file, c.changes));
+  files.push_back(changedFile("codepage", {{"encoding=\"UTF-8\"", "encoding=\"Cp1252\""},
+                                           {"value=\"Serum albumin|", "value=\"S\xe9rum albumin \x80 |"}}));
+  auto operation = run(std::move(files));
+  const std::vector<Error> errors = operation->errors();
+  ASSERT_EQ(errors.size(), std::size(refused));
+  for (std::size_t index = 0; index < std::size(refused); ++index) {
+    SCOPED_TRACE(refused[index].file);
+    const Error& error = errors[index];
+    EXPECT_EQ(error.code(), IdforgeErrors::mzIdentNotReadWhole);
+    EXPECT_THAT(error.description(), ::testing::HasSubstr("The database search file " + std::string(refused[index].file)));
+    EXPECT_THAT(error.description(), ::testing::HasSubstr(refused[index].reason));
+    EXPECT_THAT(error.description(), ::testing::Not(::testing::HasSubstr("Reason:")));
+  }
+  std::map<std::string, StoredResult> results = storedResults();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.begin()->first, "codepage");
+  EXPECT_EQ(storedCount("PeptideID"), 4u) << "the refused documents leave nothing";
+  EXPECT_EQ(storedCount("ProteinID"), 2u);
+  Expected<ObjectList> proteins = delegate_.managedObjectContext().executeFetchRequest(FetchRequest{.entityName = "ProteinID"});
+  ASSERT_TRUE(proteins.has_value());
+  std::vector<std::string> descriptions;
+  for (ManagedObject* protein : *proteins)
+    descriptions.push_back(static_cast<ProteinID*>(protein)->proteinDescription().value_or(""));
+  EXPECT_THAT(descriptions, ::testing::Contains(::testing::HasSubstr("S\xc3\xa9rum albumin \xe2\x82\xac")));
 }
 
 // The second file is a pipe that the test writes: the import is cancelled while it reads it.

@@ -158,6 +158,35 @@ TEST_F(MascotImportOperationTest, EveryQueryIsReadOnceHoweverTheFileIsSliced) {
   EXPECT_EQ(manager_->window.state().counter1, queries);
 }
 
+// The hits and the slices of queries are extracts read without the file's XML declaration: they are
+// read in the code page it names all the same.
+TEST_F(MascotImportOperationTest, AFileInAWindowsCodePageIsReadInIt) {
+  std::ifstream source(testing::testDataPath("mascot/small_with_uri.mascotXML"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  for (auto [from, to] : {std::pair<std::string_view, std::string_view>{"encoding=\"UTF-8\"", "encoding=\"windows-1252\""},
+                          {"First protein &amp; its description", "Premi\xe8re prot\xe9ine \x80"}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  }
+  std::filesystem::path path = folder_.path() / "codepage.xml";
+  std::ofstream(path, std::ios::binary) << text;
+  auto utf8 = run({analysed(testing::testDataPath("mascot/small_with_uri.mascotXML"))});
+  auto operation = run({analysed(path)});
+  EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  std::map<std::string, std::vector<StoredPeptide>> results = storedResults();
+  ASSERT_EQ(results.size(), 2u);
+  ASSERT_FALSE(results["codepage"].empty());
+  for (std::size_t index = 0; index < results["codepage"].size(); ++index)
+    EXPECT_EQ(results["codepage"][index].ions, results["small_with_uri"][index].ions) << "query " << index;
+  Expected<ObjectList> proteins =
+      delegate_.managedObjectContext().executeFetchRequest(FetchRequest{.entityName = "ProteinID"});
+  ASSERT_TRUE(proteins.has_value());
+  std::vector<std::string> descriptions;
+  for (ManagedObject* protein : *proteins)
+    descriptions.push_back(static_cast<ProteinID*>(protein)->proteinDescription().value_or(""));
+  EXPECT_THAT(descriptions, ::testing::Contains("Premi\xc3\xa8re prot\xc3\xa9ine \xe2\x82\xac"));
+}
+
 TEST_F(MascotImportOperationTest, SlicesCoverTheQueriesAsThePartSays) {
   auto slices = MascotImportOperation::slicesOfQueries(1000, 1000 + 120'000'000, 50'000'000, 8);
   ASSERT_EQ(slices.size(), 3u);

@@ -155,7 +155,10 @@ protected:
       content.proteins.insert(std::move(read));
     }
     for (PeptideID* peptide : searchResult->peptideID()) {
-      const double mz = peptide->mzValue().value_or(0);
+      // The export writes the m/z the identification holds: the Mascot import's own, or the
+      // measured one that the mzIdentML import sets.
+      const double own = peptide->mzValue().value_or(0);
+      const double mz = own != 0 || !throughExportFormats ? own : peptide->mzMeasured().value_or(0);
       RoundTripPeptide read{peptide->queryNumber().value_or(0), sequenceOf(*peptide), peptide->charge().value_or(0),
                             throughExportFormats ? mascotReadBack("%.6f", mz) : static_cast<float>(mz), {}};
       const std::optional<Data> ions = peptide->ionData();
@@ -207,6 +210,7 @@ protected:
       read = withoutQueryNumbers(read);
     }
     EXPECT_FALSE(expected.peptides.empty()) << name;
+    for (const RoundTripPeptide& peptide : read.peptides) EXPECT_GT(peptide.mz, 0.0f) << name << " " << peptide;
     EXPECT_EQ(read.proteins, expected.proteins) << name;
     EXPECT_EQ(read.peptides, expected.peptides) << name;
   }

@@ -96,25 +96,45 @@ TEST_F(MaxQuantFolderAnalysisTest, MissingTablesAndColumnsAreReported) {
                                 "protein\" could not be found."));
   EXPECT_THAT(report, HasSubstr("\"Raw file\" could not be found."));
   EXPECT_THAT(report, HasSubstr("of file  \"modificationSpecificPeptides.txt\". The column could not be found."));
+  EXPECT_THAT(textOf(columns, Keys::notImportableReason),
+              ::testing::StartsWith("Error when trying to read \"peptides.txt\". The column header: \"Leading razor "
+                                    "protein\" could not be found. Error when trying to read"));
+  EXPECT_EQ(textOf(MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(testing::testDataPath("maxquant/TMT_subset")),
+                   Keys::notImportableReason),
+            "<absent>");
 }
 
 TEST_F(MaxQuantFolderAnalysisTest, TheSharedFixturesAreIncompleteFolders) {
   struct Case {
     const char* folder;
     const char* report;
+    const char* reason;
   };
   const Case cases[] = {
-      {"maxquant/MaxQuant_TMT_public_w_mods_subset/txt", "The file \"msms.txt\" could not be found."},
+      {"maxquant/MaxQuant_TMT_public_w_mods_subset/txt", "The file \"msms.txt\" could not be found.",
+       "The folder \"txt\" does not hold the table \"msms.txt\" of a MaxQuant result."},
       {"maxquant/oktoberfest_msms_mods",
-       "The files:\"modificationSpecificPeptides.txt, peptides.txt, proteinGroups.txt could not be found."},
+       "The files:\"modificationSpecificPeptides.txt, peptides.txt, proteinGroups.txt could not be found.",
+       "The folder \"oktoberfest_msms_mods\" does not hold the tables \"peptides.txt\", \"proteinGroups.txt\" and "
+       "\"modificationSpecificPeptides.txt\" of a MaxQuant result."},
       {"maxquant/psm_utils",
-       "The files:\"msms.txt, peptides.txt, proteinGroups.txt, modificationSpecificPeptides.txt could not be found."},
+       "The files:\"msms.txt, peptides.txt, proteinGroups.txt, modificationSpecificPeptides.txt could not be found.",
+       "The folder \"psm_utils\" does not hold the tables \"peptides.txt\", \"proteinGroups.txt\", "
+       "\"modificationSpecificPeptides.txt\" and \"msms.txt\" of a MaxQuant result. Choose the folder \"txt\" that "
+       "holds the tables."},
+      {"maxquant/MaxQuant_TMT_public_w_mods_subset/",
+       "The files:\"msms.txt, peptides.txt, proteinGroups.txt, modificationSpecificPeptides.txt could not be found.",
+       "The folder \"MaxQuant_TMT_public_w_mods_subset\" does not hold the tables \"peptides.txt\", "
+       "\"proteinGroups.txt\", \"modificationSpecificPeptides.txt\" and \"msms.txt\" of a MaxQuant result. Choose "
+       "the folder \"txt\" inside it, which holds the tables."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
     Value::Dictionary dictionary = MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(testing::fixturePath(c.folder));
-    EXPECT_EQ(textOf(dictionary, Keys::importable), "No") << c.folder;
-    EXPECT_EQ(textOf(dictionary, Keys::requiredFiles), "No") << c.folder;
-    EXPECT_THAT(reportOf(dictionary), HasSubstr(c.report)) << c.folder;
+    EXPECT_EQ(textOf(dictionary, Keys::importable), "No");
+    EXPECT_EQ(textOf(dictionary, Keys::requiredFiles), "No");
+    EXPECT_THAT(reportOf(dictionary), HasSubstr(c.report));
+    EXPECT_EQ(textOf(dictionary, Keys::notImportableReason), c.reason);
   }
   Value::Dictionary tmt = MaxQuantFolderAnalysis::analyzeMaxQuantSearchResultFolder(
       testing::fixturePath("maxquant/MaxQuant_TMT_public_w_mods_subset/txt"));

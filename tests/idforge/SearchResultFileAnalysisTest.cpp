@@ -83,7 +83,10 @@ TEST(SearchResultFileAnalysis, RecognisesRealFilesWholeAndInWindows) {
 class SearchResultFileAnalysisOfTexts : public ::testing::Test {
 protected:
   std::filesystem::path write(const std::string& contents) {
-    std::filesystem::path path = folder_.path() / ("file" + std::to_string(++count_) + ".xml");
+    return writeNamed("file" + std::to_string(++count_) + ".xml", contents);
+  }
+  std::filesystem::path writeNamed(const std::string& name, const std::string& contents) {
+    std::filesystem::path path = folder_.path() / name;
     std::ofstream(path, std::ios::binary) << contents;
     return path;
   }
@@ -133,6 +136,63 @@ TEST_F(SearchResultFileAnalysisOfTexts, FilesThatCannotBeReadAreNotImportable) {
   // A type tag past the first bytes does not count.
   Value::Dictionary late = analysed(write(std::string(300, ' ') + "<MzIdentML>"), {});
   EXPECT_EQ(text(late, Keys::typeOfData), Keys::unrecognized);
+}
+
+// Every file that cannot be imported says why; an importable one says nothing. Files in code pages
+// are importable, an encoding the XML reader does not know is not, nor is the draft 1.0 of mzIdentML.
+TEST_F(SearchResultFileAnalysisOfTexts, NotImportableFilesSayWhy) {
+  const std::string ionType = "<IonType index=\"1\" charge=\"1\"></IonType>";
+  auto mzIdentML = [&](std::string_view encoding, std::string_view root) {
+    return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>\n" + std::string(root) +
+           "\n<DBSequence id=\"DB1\"><cvParam name=\"protein description\" value=\"Prot\xe9ine kinase\"/></DBSequence>" +
+           ionType + "</MzIdentML>";
+  };
+  const std::string mzIdentMLRoot =
+      "<MzIdentML id=\"x\" version=\"1.1.0\" xmlns=\"http://psidev.info/psi/pi/mzIdentML/1.1\">";
+  const std::string mascotWithIons = "<?xml version=\"1.0\" encoding=\"IBM037\"?>\n<mascot_search_results>\n<hits>"
+                                     "</hits><queries><StringIons1>100.5:20,200.25:30</StringIons1>"
+                                     "<StringIons1>1:1</StringIons1></queries>";
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+    std::string_view importable;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"Mascot without peak lists", testing::testDataPath("mascot/IDFileConverter_1_input1.mascotXML"), Keys::no,
+       "No fragment ions in this file: it was exported without the query peak lists."},
+      {"mzIdentML without IonType", testing::testDataPath("mzid/test_peaks.mzid"), Keys::no,
+       "No fragment ions in this file: its identifications carry no fragment ion annotation (IonType)."},
+      {"mzIdentML 1.2", testing::testDataPath("mzid/MzIdentML_XLMS_unlabelled.mzid"), Keys::yes, ""},
+      {"a peak list", testing::testDataPath("massdata/DTAFile_test.dta"), Keys::no,
+       "It is neither a Mascot XML nor an mzIdentML file."},
+      {"a lone msms.txt", testing::testDataPath("maxquant/TMT_subset/msms.txt"), Keys::no,
+       "It is a single table of a MaxQuant result: choose the folder \"txt\" that holds the tables instead."},
+      {"another MaxQuant table", writeNamed("evidence.txt", "Sequence\tRaw file\tScan number\nPEPTIDE\tr1\t12\n"),
+       Keys::no, "It is a single table of a MaxQuant result: choose the folder \"txt\" that holds the tables instead."},
+      {"an empty file", write(""), Keys::no, "The file is empty."},
+      {"Windows code page", write(mzIdentML("Cp1252", mzIdentMLRoot)), Keys::yes, ""},
+      {"unreadable encoding", write(mzIdentML("Shift_JIS", mzIdentMLRoot)), Keys::no,
+       "Its XML declaration names the encoding \"Shift_JIS\", which cannot be read."},
+      {"unreadable Mascot encoding", write(mascotWithIons), Keys::no,
+       "Its XML declaration names the encoding \"IBM037\", which cannot be read."},
+      {"draft 1.0", write(mzIdentML("UTF-8", "<mzIdentML id=\"x\" version=\"1.0.0\" "
+                                             "xmlns=\"http://psidev.info/psi/pi/mzIdentML/1.0\">")),
+       Keys::no,
+       "Its root element \"mzIdentML\" is not that of mzIdentML 1.1 or 1.2 (\"MzIdentML\"): it is probably the "
+       "draft 1.0, and only versions 1.1 and 1.2 are read."},
+      {"version 1.0", write(mzIdentML("UTF-8", "<MzIdentML\n  version='1.0.2'>")), Keys::no,
+       "It is an mzIdentML document of version \"1.0.2\", and only versions 1.1 and 1.2 are read."},
+      {"version in the namespace", write(mzIdentML("UTF-8", "<MzIdentML xmlns=\"http://psidev.info/psi/pi/mzIdentML/1.0\">")),
+       Keys::no, "It is an mzIdentML document of version \"1.0\", and only versions 1.1 and 1.2 are read."},
+      {"a folder", folder_.path(), Keys::no, "The file could not be read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value::Dictionary dictionary = analysed(c.path, {});
+    EXPECT_EQ(text(dictionary, Keys::importable), c.importable);
+    EXPECT_EQ(text(dictionary, Keys::notImportableReason), c.reason.empty() ? "<absent>" : c.reason);
+  }
 }
 
 }  // namespace

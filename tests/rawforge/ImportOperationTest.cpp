@@ -235,14 +235,23 @@ TEST_F(ImportOperationTest, FilesPassedOverAreErrors) {
       goneRequest,                                               // stale file reference
       request(writeFile("c.mzML", "<mzML>"), "mzML"),            // the operation imports nothing
       request(writeFile("d.txt", "no pairs here\n"), "m/z-intensity pairs"),
+      request(writeFile("e.mzML", ""), "unreckognized"),         // an empty file
   });
   EXPECT_FALSE(operation->isCancelled());
-  EXPECT_EQ(operation->errors().size(), 5u);
+  EXPECT_EQ(operation->errors().size(), 6u);
   EXPECT_THAT(codes(*operation), ::testing::UnorderedElementsAre(RawforgeErrors::noImporter, RawforgeErrors::fileNotImported,
+                                                                RawforgeErrors::fileNotImported,
                                                                 RawforgeErrors::fileNotImported,
                                                                 RawforgeErrors::fileNotImported,
                                                                 RawforgeErrors::spectrumNotImported));
   EXPECT_TRUE(chromatogramNames().empty());
+  // Files of no type that imports are refused in one text that names the file and the reason: the
+  // alert puts "Reason: " before it once, and the type reads as the user spells it.
+  std::vector<std::string> descriptions;
+  for (const Error& error : operation->errors()) descriptions.push_back(error.description());
+  EXPECT_THAT(descriptions, ::testing::IsSupersetOf({"The file \"b\" could not be imported. Its type of data "
+                                                     "\"unrecognized\" is not one that can be imported.",
+                                                     "The file \"e\" could not be imported. It is empty."}));
 }
 
 TEST_F(ImportOperationTest, NoStoreIsErrorTwoWithTheReason) {

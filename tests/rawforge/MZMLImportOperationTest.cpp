@@ -110,6 +110,23 @@ TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHold
   EXPECT_TRUE(operation->phaseTimes().consolidatedRunSaved().has_value());
 }
 
+// A file in a Windows code page with bytes outside ASCII in its spectra: the slices read their
+// windows without the declaration, in the code page it names.
+TEST_F(MZMLImportOperationTest, AFileInAWindowsCodePageIsReadInIt) {
+  std::string text = testing::mzMLTestRun(mixedRun());
+  const std::string_view declared = "encoding=\"utf-8\"";
+  ASSERT_NE(text.find(declared), std::string::npos);
+  text.replace(text.find(declared), declared.size(), "encoding=\"windows-1252\"");
+  std::size_t spectra = 0;
+  for (std::size_t at = text.find("<spectrum "); at != std::string::npos; at = text.find("<spectrum ", at + 1), ++spectra)
+    text.insert(at + std::string_view("<spectrum ").size(), "name=\"Prot\xe9ine \x80\" ");
+  ASSERT_GT(spectra, 0u);
+  std::shared_ptr<MZMLImportOperation> operation = import(writeFile("codepage.mzML", text), {.numberOfSlices = 2});
+  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+  EXPECT_TRUE(operation->importedChroID().has_value());
+  EXPECT_EQ(storedSpectra().size(), spectra - 6) << "MS3 spectra are read and dropped";
+}
+
 // Centroided fragment spectra: a few dozen centroids tens of m/z apart. Their spacing is no m/z grid,
 // so the run's fragment model must not be fitted to it: every centroid is stored within half a step
 // of the standard 0.01 grid.

@@ -25,6 +25,10 @@ struct MassDataFileDictionary {
   static constexpr std::string_view mzML = "mzML";
   static constexpr std::string_view mzIntensityPairs = "m/z-intensity pairs";
   static constexpr std::string_view unrecognized = "unreckognized";
+  // The value of "typeOfData" as the user reads it.
+  static constexpr std::string_view displayedTypeOfData(std::string_view typeOfData) {
+    return typeOfData == unrecognized ? std::string_view("unrecognized") : typeOfData;
+  }
 
   // Values of the two centroided flags.
   static constexpr std::string_view yes = "Yes";

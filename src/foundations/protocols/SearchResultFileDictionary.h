@@ -20,6 +20,9 @@ struct SearchResultFileDictionary {
   static constexpr std::string_view fragmentIonsFound = "fragmentIonsFound";  // found or notFound
   static constexpr std::string_view bytePositionOfStartOfHits = "bytePositionOfStartOfHits";
   static constexpr std::string_view bytePositionOfEndOfHits = "bytePositionOfEndOfHits";
+  // Why a file or folder that is not importable cannot be imported: one or more sentences for the
+  // user (the import window shows them, the import reply repeats them). Absent when importable.
+  static constexpr std::string_view notImportableReason = "notImportableReason";
   // Only in an import file dictionary, and only inside the service: the file's path.
   static constexpr std::string_view fileURL = "fileURL";
 
@@ -37,11 +40,18 @@ struct SearchResultFileDictionary {
   static constexpr std::string_view rangeLocation = "location";
   static constexpr std::string_view rangeLength = "length";
 
-  // Values of "typeOfData" (the last spelled so on purpose: the application compares with it).
+  // Values of "typeOfData" (the last spelled so on purpose: the application compares with it; texts
+  // shown to the user spell it "unrecognized", see displayedTypeOfData).
   static constexpr std::string_view mascotXML = "Mascot xml";
   static constexpr std::string_view mzIdentML = "MZIdentML xml";
   static constexpr std::string_view maxQuant = "MaxQuant";
   static constexpr std::string_view unrecognized = "unreckognized";
+
+  static constexpr std::string_view unrecognizedForDisplay = "unrecognized";
+  // The value of "typeOfData" as the user reads it.
+  static constexpr std::string_view displayedTypeOfData(std::string_view typeOfData) {
+    return typeOfData == unrecognized ? unrecognizedForDisplay : typeOfData;
+  }
 
   static constexpr std::string_view yes = "Yes";
   static constexpr std::string_view no = "No";

@@ -22,6 +22,7 @@
 #include <fmt/core.h>
 
 #include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLEncodings.h"
 #include "platform/xml/XMLParserHandler.h"
 
 namespace tessivane {
@@ -39,7 +40,8 @@ class XMLParser::Implementation {
 public:
   Implementation(XMLParser& owner, XMLParserHandler& handler, Options options)
       : owner_(owner), handler_(&handler), options_(options) {
-    parser_ = options_.processNamespaces ? XML_ParserCreateNS(nullptr, '|') : XML_ParserCreate(nullptr);
+    const XML_Char* encoding = options_.encoding ? options_.encoding->c_str() : nullptr;
+    parser_ = options_.processNamespaces ? XML_ParserCreateNS(encoding, '|') : XML_ParserCreate(encoding);
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &Implementation::onStart, &Implementation::onEnd);
@@ -49,6 +51,7 @@ public:
     XML_SetStartDoctypeDeclHandler(parser_, &Implementation::onDoctype);
     XML_SetEntityDeclHandler(parser_, &Implementation::onEntityDeclaration);
     XML_SetNotStandaloneHandler(parser_, &Implementation::onNotStandalone);
+    XML_SetUnknownEncodingHandler(parser_, &Implementation::onUnknownEncoding, this);
     XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_, maximumAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_, amplificationActivationBytes);
@@ -85,6 +88,7 @@ private:
                                           const XML_Char* systemId, const XML_Char* publicId,
                                           const XML_Char* notationName);
   static int XMLCALL onNotStandalone(void* data);
+  static int XMLCALL onUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
 
   template <typename Event>
   void dispatch(Event event);
@@ -173,6 +177,22 @@ int XMLParser::Implementation::onNotStandalone(void* data) {
   static_cast<Implementation*>(data)->fail(
       Error::malformedInput("the document refers to an external DTD or a parameter entity; neither is read"));
   return XML_STATUS_ERROR;
+}
+
+// Encodings other than expat's own are read through a table of their bytes (XMLEncodings).
+int XMLParser::Implementation::onUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info) {
+  auto& self = *static_cast<Implementation*>(data);
+  std::optional<XMLEncodings::ByteTable> table = XMLEncodings::singleByteTable(name);
+  if (!table) {
+    if (!self.failure_)
+      self.failure_ = Error::unsupported(fmt::format("the encoding \"{}\" cannot be read", name)).withContext(self.position());
+    return XML_STATUS_ERROR;
+  }
+  std::copy(table->begin(), table->end(), info->map);
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
 }
 
 // Handlers are C++ called from C: an exception is held and rethrown once expat has returned.

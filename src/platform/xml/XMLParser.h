@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/Error.h"
@@ -37,6 +39,9 @@ public:
     // The size of each read from a file or stream, and the least that expat is handed at a time:
     // smaller pieces given to parseChunk wait until enough have come (or the document ends).
     std::size_t readChunkBytes = std::size_t{1} << 20;
+    // The encoding of the bytes, in place of the one the document declares: for extracts of a file
+    // that are read without its XML declaration. Any encoding XMLEncodings reads.
+    std::optional<std::string> encoding{};
   };
 
   explicit XMLParser(XMLParserHandler& handler);

@@ -2,6 +2,7 @@
 // identifications make for the export of a search result: a protein's hit with its peptide
 // matches, and a peptide's query with its fragment ions.
 //
+// The m/z is the identification's own, else its measured one, else its spectrum's precursor m/z.
 // Absent numbers are written as 0 and absent texts as empty text. Integer fields take the number's
 // integer part. A negative charge keeps its sign where the charge is written and counts by its
 // size in the experimental mass, so that no field wraps around.
@@ -11,7 +12,9 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "stored/FragmentSpectrum.h"
 #include "stored/PeptideID.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/ProteinID.h"
 #include "stored/identifications/FragmentIonData.h"
 
@@ -38,6 +41,17 @@ std::string mascotIntegerText(std::optional<std::int32_t> value) { return std::t
 
 XMLElement mascotTextElement(std::string name, std::string text) { return XMLElement(std::move(name), std::move(text)); }
 
+// The m/z the identification holds: its own (as the Mascot and MaxQuant imports set it), else the
+// measured one (the mzIdentML import sets only that), else the precursor m/z of its fragment spectrum.
+double identifiedMZ(const PeptideID& peptide) {
+  if (std::optional<double> mz = peptide.mzValue(); mz && *mz != 0.0) return *mz;
+  if (std::optional<double> measured = peptide.mzMeasured(); measured && *measured != 0.0) return *measured;
+  for (const FragmentSpectrum* spectrum : peptide.fragmentSpectrum())
+    for (const PrecursorSelection* selection : spectrum->precursorSelections())
+      if (std::optional<double> mz = selection->mz(); mz && *mz != 0.0) return *mz;
+  return 0.0;
+}
+
 }  // namespace
 
 XMLElement ProteinID::mascotXMLElementWithCount(
@@ -63,7 +77,7 @@ XMLElement ProteinID::mascotXMLElementWithCount(
 }
 
 XMLElement PeptideID::mascotPeptideXMLElement(std::optional<std::int64_t> queryNumberOverride) const {
-  const double mz = mzValue().value_or(0.0);
+  const double mz = identifiedMZ(*this);
   const std::int32_t z = charge().value_or(0);
   const double experimentalMass = z == 0 ? 0.0 : std::abs(static_cast<double>(z)) * (mz - mascotProtonMass);
   const double calculated = calculatedMass().value_or(0.0);
@@ -99,7 +113,7 @@ XMLElement PeptideID::mascotQueryXMLElement(std::optional<std::int64_t> queryNum
   if (!peakList.empty()) peakList.pop_back();
   XMLElement query("query");
   query.setAttribute("number", queryNumberOverride ? std::to_string(*queryNumberOverride) : mascotIntegerText(queryNumber()));
-  query.addChild(mascotTextElement("query_moverz", mascotNumberText("%.3f", mzValue().value_or(0.0))));
+  query.addChild(mascotTextElement("query_moverz", mascotNumberText("%.3f", identifiedMZ(*this))));
   query.addChild(mascotTextElement("query_charge", std::to_string(charge().value_or(0)) + "+"));
   query.addChild(mascotTextElement("TotalIonsIntensity", mascotNumberText("%.0f", std::round(intensitySum))));
   query.addChild(mascotTextElement("NumVals", std::to_string(ions.size())));

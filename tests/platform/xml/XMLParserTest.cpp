@@ -12,6 +12,7 @@
 #include "platform/core/Base64.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/xml/XMLAttributes.h"
+#include "platform/xml/XMLEncodings.h"
 #include "platform/xml/XMLParserHandler.h"
 #include "RecordingHandler.h"
 #include "support/TemporaryFolder.h"
@@ -49,6 +50,57 @@ TEST(XMLParser, ReportsElementsAttributesAndTextWithRawNames) {
 TEST(XMLParser, DeliversTextInUtf8WhateverTheDocumentEncoding) {
   EXPECT_THAT(eventsOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"\xe9\">\xb5m</a>"),
               ElementsAre("<a n=\xc3\xa9", "text:\xc2\xb5m", "/a"));
+}
+
+// The code pages that Java and .NET writers name, read through their byte tables: the euro sign
+// (0x80 in the Windows pages), a page's own letters, and an accented protein description.
+TEST(XMLParser, ReadsWindowsAndOtherSingleByteCodePages) {
+  struct Case {
+    std::string_view encoding;
+    std::string_view bytes;
+    std::string_view utf8;
+  };
+  for (const Case& c : {Case{"Cp1252", "\x80 Prot\xe9ine kinase \xe0 s\xe9rine", "\xe2\x82\xac Prot\xc3\xa9ine kinase \xc3\xa0 s\xc3\xa9rine"},
+                        Case{"windows-1252", "\x80\x93", "\xe2\x82\xac\xe2\x80\x9c"},
+                        Case{"WINDOWS-1250", "\x8a\xe8", "\xc5\xa0\xc4\x8d"},
+                        Case{"windows-1251", "\xc1\xe5\xeb\xee\xea", "\xd0\x91\xd0\xb5\xd0\xbb\xd0\xbe\xd0\xba"},
+                        Case{"Cp1253", "\xe1", "\xce\xb1"},
+                        Case{"ISO8859_15", "\xa4", "\xe2\x82\xac"},
+                        Case{"x-MacRoman", "\x8e", "\xc3\xa9"},
+                        Case{"ibm850", "\x82", "\xc3\xa9"},
+                        Case{"KOI8-R", "\xc1", "\xd0\xb0"}}) {
+    SCOPED_TRACE(c.encoding);
+    std::string document = "<?xml version=\"1.0\" encoding=\"" + std::string(c.encoding) + "\"?><a d=\"" +
+                           std::string(c.bytes) + "\">" + std::string(c.bytes) + "</a>";
+    EXPECT_THAT(eventsOf(document),
+                ElementsAre("<a d=" + std::string(c.utf8), "text:" + std::string(c.utf8), "/a"));
+  }
+}
+
+TEST(XMLParser, EncodingsItCannotReadAreErrorsThatNameThem) {
+  for (std::string_view encoding : {"Shift_JIS", "IBM037", "no-such-code-page", "UTF-7"}) {
+    SCOPED_TRACE(encoding);
+    RecordingHandler handler;
+    XMLParser parser(handler);
+    Expected<void> parsed =
+        parser.parseBytes("<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?><a>x</a>");
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_THAT(parsed.error().description(), HasSubstr("encoding \"" + std::string(encoding) + "\" cannot be read"));
+    EXPECT_TRUE(handler.events.empty());
+  }
+}
+
+TEST(XMLEncodings, KnowsWhatItReadsAndFindsTheDeclaredEncoding) {
+  for (std::string_view readable : {"UTF-8", "utf-16", "ISO-8859-1", "Cp1252", "windows-1258", "Cp437"})
+    EXPECT_TRUE(XMLEncodings::isReadable(readable)) << readable;
+  for (std::string_view unreadable : {"", "Shift_JIS", "EBCDIC-US", "x", "CP1252//TRANSLIT"})
+    EXPECT_FALSE(XMLEncodings::isReadable(unreadable)) << unreadable;
+
+  EXPECT_EQ(XMLEncodings::declaredEncoding("<?xml version=\"1.0\" encoding=\"Cp1252\"?><a/>"), "Cp1252");
+  EXPECT_EQ(XMLEncodings::declaredEncoding("\xEF\xBB\xBF<?xml version='1.0' encoding = 'windows-1250' ?>"),
+            "windows-1250");
+  EXPECT_EQ(XMLEncodings::declaredEncoding("<?xml version=\"1.0\"?><a encoding=\"x\"/>"), std::nullopt);
+  EXPECT_EQ(XMLEncodings::declaredEncoding("<a/>"), std::nullopt);
 }
 
 TEST(XMLParser, NamespaceProcessingWhenAskedFor) {

@@ -2,6 +2,8 @@
 // number formats, the masses and their difference, the fragment ion list, and absent values.
 #include <gtest/gtest.h>
 
+#include "stored/FragmentSpectrum.h"
+#include "stored/PrecursorSelection.h"
 #include "stored/identifications/FragmentIonData.h"
 #include "IdentificationStoreTest.h"
 
@@ -60,6 +62,38 @@ TEST_F(MascotXMLElementsTest, AbsentValuesAreZeroOrEmptyAndNegativeChargesKeepTh
   EXPECT_EQ(texts[1], "pep_exp_mr=997.985447");
   EXPECT_EQ(texts[2], "pep_exp_z=-2");
   EXPECT_EQ(mascotChildTexts(negative->mascotQueryXMLElement())[1], "query_charge=-2+");
+}
+
+// The mzIdentML import sets only the measured m/z; a peptide linked to a fragment spectrum has its
+// precursor's. The export writes the first of its own, the measured and the precursor m/z it has.
+TEST_F(MascotXMLElementsTest, TheMZIsTheIdentificationsOwnElseTheMeasuredElseItsPrecursors) {
+  DatabaseSearchResult* owner = result("r");
+  struct Case {
+    std::optional<double> own;
+    std::optional<double> measured;
+    std::optional<double> precursor;
+    const char* written;
+  };
+  for (const Case& c : {Case{500.25, 500.5, 501.0, "500.250000"}, Case{std::nullopt, 500.5, 501.0, "500.500000"},
+                        Case{0.0, 0.0, 501.0, "501.000000"}, Case{std::nullopt, std::nullopt, 501.0, "501.000000"},
+                        Case{std::nullopt, std::nullopt, std::nullopt, "0.000000"}}) {
+    PeptideID* matched = peptide(owner, nullptr, "PEPTIDE", 2);
+    matched->setMzValue(c.own);
+    matched->setMzMeasured(c.measured);
+    if (c.precursor) {
+      auto* spectrum = insert<FragmentSpectrum>("FragmentSpectrum");
+      auto* empty = insert<PrecursorSelection>("PrecursorSelection");
+      auto* selection = insert<PrecursorSelection>("PrecursorSelection");
+      selection->setMz(c.precursor);
+      ASSERT_TRUE(spectrum->mutablePrecursorSelections().insert(empty).has_value());
+      ASSERT_TRUE(spectrum->mutablePrecursorSelections().insert(selection).has_value());
+      ASSERT_TRUE(matched->mutableFragmentSpectrum().insert(spectrum).has_value());
+    }
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(mascotChildTexts(matched->mascotPeptideXMLElement())[0], std::string("pep_exp_mz=") + c.written);
+    EXPECT_EQ(mascotChildTexts(matched->mascotQueryXMLElement())[0],
+              "query_moverz=" + std::string(c.written).substr(0, std::string(c.written).size() - 3));
+  }
 }
 
 TEST_F(MascotXMLElementsTest, QueryListsTheFragmentIons) {
