@@ -260,7 +260,7 @@ void DisplayPane::zoom() {
   // Stored objects other than runs and alignments get a display of their own; the others a copy
   // of this one through its archive.
   std::shared_ptr<DisplayPane_DisplayManager> shown;
-  ManagedObject* stored = dataObject.storedObject;
+  ManagedObject* stored = dataObject.storedObject.get();
   if (stored != nullptr && dynamic_cast<Chromatogram*>(stored) == nullptr && dynamic_cast<ChromatogramAlignment*>(stored) == nullptr) {
     shown = PaneKindRegistry::shared().newViewControllerForDataObject(dataObject, context);
     if (shown != nullptr) shown->mutateToViewController(*manager);
