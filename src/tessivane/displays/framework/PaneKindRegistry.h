@@ -34,6 +34,10 @@ struct PaneKind {
   // A manager showing dataObject under context ("typeOfView" names the view type), or nullptr when
   // this kind does not show it; none for kinds that are only decoded.
   std::function<Manager(const RepresentedObject& dataObject, const Value::Dictionary& context)> factory;
+  // The zoom window shows a copy of such a display (through its archive) even when it shows a
+  // stored object, which otherwise gets a new display from the factory: for displays of runs and
+  // alignments, whose state the copy keeps.
+  bool zoomsByCopy = false;
 };
 
 class PaneKindRegistry {
