@@ -15,6 +15,13 @@
 // The pane belongs to its manager (DisplayPane_DisplayManager); the grid holds it weakly. It reaches
 // the grid only through PaneGridHost and the windows through WindowServices. Bounds: (origin, size)
 // in the pane's view coordinates (y up); magnification is frame width / bounds width. Main thread.
+//
+// One class, its roles in files beside DisplayPane.cpp (which keeps construction, regeneration,
+// relations, colours and the event handlers): DisplayPaneZoom.cpp (magnification, scrolling, the
+// zoom window), DisplayPaneControls.cpp (control icons, their cursors, hit testing and drags),
+// DisplayPaneActions.cpp (context menu, actions, responder), DisplayPaneCopy.cpp (copy as PDF and
+// PNG, the picture) and DisplayPaneInformation.cpp (content information, popover, help entries).
+// The pane knows no stored entity: what differs by kind of display is a flag of its PaneKind.
 #pragma once
 
 #include <memory>
@@ -103,7 +110,7 @@ public:
   // Hides the controls and paints the copy background, registering in undo how to restore both.
   virtual void prepareViewForCopyWithUndo(UndoManager& undo);
 
-  // ---- Magnification and scrolling ----
+  // ---- Magnification and scrolling (DisplayPaneZoom.cpp) ----
   double magnification() const;
   // Clamped to [1, 4]; NaN changes nothing. point is in view coordinates.
   void setMagnificationCenteredAtPoint(double magnification, Point point);
@@ -114,14 +121,14 @@ public:
   const Rect& bounds() const { return bounds_; }
   Size boundsSize() const { return Size{bounds_.width, bounds_.height}; }
 
-  // ---- The zoom window ----
+  // ---- The zoom window (DisplayPaneZoom.cpp) ----
   void zoom();
   void zoomDidEnd();
   bool isZoomed() const { return zoomed_; }
   PaneWindow* displayZoomWindowController() const { return zoomWindow_.get(); }
   QWidget* zoomWindow() const;
 
-  // ---- Pane controls ----
+  // ---- Pane controls (DisplayPaneControls.cpp) ----
   void addPaneControlController();
   void removePaneControlController();
   PaneControlDrawingSource* paneControlController() const { return paneControls_.get(); }
@@ -142,7 +149,7 @@ public:
   std::unique_ptr<QMimeData> paneDragData() const;
   QImage paneDragImage() const;
 
-  // ---- Actions ----
+  // ---- Actions (DisplayPaneActions.cpp; copy in DisplayPaneCopy.cpp) ----
   void hideView();
   void focusView();
   void unfocusView();
@@ -154,7 +161,7 @@ public:
   void removeDisplay();
   bool validateMenuItem(std::string_view selector) const;
 
-  // ---- Information ----
+  // ---- Information (DisplayPaneInformation.cpp; the picture and PDF in DisplayPaneCopy.cpp) ----
   std::string info() const;
   std::string composeInfoTextForRegion(std::string_view region) const { return PaneGeometry::infoTextForRegion(region); }
   // Shows text in the popover below the pane's upper third; nothing for an empty text.

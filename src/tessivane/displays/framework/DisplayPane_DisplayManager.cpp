@@ -193,22 +193,22 @@ std::vector<Data> DisplayPane_DisplayManager::linksRestorationData() const {
 // ---- Data collection and state
 
 DataCollection* DisplayPane_DisplayManager::dataCollection() const {
-  if (ManagedObject* represented = representedObject_.storedObject) {
+  if (ManagedObject* represented = representedObject_.storedObject.get()) {
     if (view_ != nullptr && WindowServices::shared() != nullptr)
       if (PaneWindow* window = WindowServices::shared()->paneWindowOf(view_->window()))
         if (DataCollection* shown = window->displayedDataCollection()) return shown;
     if (DataCollection* own = ownCollectionOf(*represented)) return own;
   }
-  return dataCollection_;
+  return dataCollection_.as<DataCollection>();
 }
 
 void DisplayPane_DisplayManager::setDataCollection(DataCollection* collection) {
   if (collection != nullptr)
-    if (ManagedObject* represented = representedObject_.storedObject) {
+    if (ManagedObject* represented = representedObject_.storedObject.get()) {
       const RelationshipDescription* toOne = represented->entity().relationship("dataCollection");
       if (toOne != nullptr && !toOne->isToMany()) (void)represented->setValueForKey(toOne->name(), PropertyValue(static_cast<ManagedObject*>(collection)));
     }
-  dataCollection_ = collection;
+  dataCollection_ = ManagedObjectHandle(collection);
 }
 
 void DisplayPane_DisplayManager::invalidateState() {
@@ -240,7 +240,7 @@ void DisplayPane_DisplayManager::deleteWithUndo(UndoManager* undo) {
     undo->registerUndo(this, [self, collection = dataCollection()] { self->setDataCollection(collection); });
   }
   setDataCollection(nullptr);
-  dataCollection_ = nullptr;
+  dataCollection_ = ManagedObjectHandle();
   if (parent != nullptr) parent->arrangement().removeViewController(*this);
 }
 

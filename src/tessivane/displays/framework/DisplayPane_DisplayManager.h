@@ -192,7 +192,7 @@ private:
   bool hasChanges_ = false;
   bool couldNotBeRestored_ = false;
   DisplayPaneDelegateProtocol* delegate_ = nullptr;
-  DataCollection* dataCollection_ = nullptr;
+  ManagedObjectHandle dataCollection_;
   QImage imageRepresentation_;
   Subscription stateObservation_;
   Subscription willSaveObservation_;

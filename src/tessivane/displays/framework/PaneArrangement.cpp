@@ -16,8 +16,8 @@ namespace tessivane {
 
 namespace {
 
-std::map<const DataCollection*, PaneArrangement*>& arrangementsByCollection() {
-  static std::map<const DataCollection*, PaneArrangement*> arrangements;
+std::map<ManagedObjectID, PaneArrangement*>& arrangementsByCollection() {
+  static std::map<ManagedObjectID, PaneArrangement*> arrangements;
   return arrangements;
 }
 
@@ -29,18 +29,18 @@ bool isIndex(double value, std::size_t size) {
 
 PaneArrangement::PaneArrangement(DataCollection* collection, Role role, PaneKindRegistry* registry)
     : collection_(collection), role_(role), registry_(registry != nullptr ? *registry : PaneKindRegistry::shared()) {
-  if (collection_ == nullptr || role_ == Role::proxy) return;
-  arrangementsByCollection()[collection_] = this;
+  if (collection == nullptr || role_ == Role::proxy) return;
+  arrangementsByCollection()[collection->objectID()] = this;
   restoreFromCollection();
-  archiveRequest_ = collection_->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
+  archiveRequest_ = collection->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
     if (!change.isPrior && !archiving_) archiveIntoCollection();
   });
 }
 
 PaneArrangement::~PaneArrangement() {
   archiveRequest_.cancel();
-  if (collection_ != nullptr && role_ == Role::collection) {
-    auto found = arrangementsByCollection().find(collection_);
+  if (collection_.objectID() && role_ == Role::collection) {
+    auto found = arrangementsByCollection().find(*collection_.objectID());
     if (found != arrangementsByCollection().end() && found->second == this) arrangementsByCollection().erase(found);
   }
   // The undo closures hold managers; they go before the managers' parent does.
@@ -49,9 +49,12 @@ PaneArrangement::~PaneArrangement() {
 }
 
 PaneArrangement* PaneArrangement::of(const DataCollection* collection) {
-  auto found = arrangementsByCollection().find(collection);
+  if (collection == nullptr) return nullptr;
+  auto found = arrangementsByCollection().find(collection->objectID());
   return found != arrangementsByCollection().end() ? found->second : nullptr;
 }
+
+DataCollection* PaneArrangement::collection() const { return collection_.as<DataCollection>(); }
 
 void PaneArrangement::setGraphicViewController(PaneGridHost* host) {
   host_ = host;
@@ -73,7 +76,7 @@ PaneArrangement::Manager PaneArrangement::owned(const DisplayPane_DisplayManager
 
 void PaneArrangement::adopt(const Manager& manager) {
   manager->setParentViewController(host_);
-  if (collection_ != nullptr) manager->setDataCollection(collection_);
+  if (DataCollection* collection = this->collection()) manager->setDataCollection(collection);
 }
 
 PaneArrangement::Manager PaneArrangement::addViewControllerForDataObject(const RepresentedObject& dataObject,
@@ -246,17 +249,19 @@ std::vector<PaneArrangement::Row> PaneArrangement::decodedRows(std::span<const s
 }
 
 void PaneArrangement::archiveIntoCollection() {
-  if (collection_ == nullptr || role_ == Role::proxy) return;
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
   archiving_ = true;
-  collection_->setVisibleViewsData(encodedRows(visible_));
-  collection_->setHiddenViewsData(encodedRows(hidden_.empty() ? std::vector<Row>{} : std::vector<Row>{hidden_}));
+  collection->setVisibleViewsData(encodedRows(visible_));
+  collection->setHiddenViewsData(encodedRows(hidden_.empty() ? std::vector<Row>{} : std::vector<Row>{hidden_}));
   archiving_ = false;
 }
 
 void PaneArrangement::restoreFromCollection() {
-  if (collection_ == nullptr || role_ == Role::proxy) return;
-  if (std::optional<Data> visible = collection_->visibleViewsData()) visible_ = decodedRows(*visible);
-  if (std::optional<Data> hidden = collection_->hiddenViewsData())
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  if (std::optional<Data> visible = collection->visibleViewsData()) visible_ = decodedRows(*visible);
+  if (std::optional<Data> hidden = collection->hiddenViewsData())
     for (Row& row : decodedRows(*hidden)) hidden_.insert(hidden_.end(), row.begin(), row.end());
   for (const Manager& manager : allViewControllers()) adopt(manager);
   for (const Manager& manager : allViewControllers()) manager->restoreLinks(nullptr);

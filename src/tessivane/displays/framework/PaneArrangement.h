@@ -6,7 +6,9 @@
 //
 // Each list archive is an array of rows (the hidden list is one row) of byte strings, one manager
 // each, so that managers fail one by one. The arrangement archives its managers again when a
-// manager announces a change of "visibleViewsData" on the collection (before a save).
+// manager announces a change of "visibleViewsData" on the collection (before a save). The collection
+// is held by a guarded handle and the arrangements are found by its object ID, so that an
+// arrangement outlives the collection's deletion or a reset of the main context.
 // Observable: "visibleViewControllers" and "hiddenViewControllers" change with the lists.
 // Main thread only.
 #pragma once
@@ -20,6 +22,7 @@
 #include "platform/core/Value.h"
 #include "platform/observe/Observable.h"
 #include "platform/observe/Subscription.h"
+#include "tessivane/displays/framework/ManagedObjectHandle.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/drawing/rules/Rects.h"
 
@@ -54,7 +57,8 @@ public:
   // The arrangement made for collection, or nullptr.
   static PaneArrangement* of(const DataCollection* collection);
 
-  DataCollection* collection() const { return collection_; }
+  // The collection while the main context holds it, else nullptr.
+  DataCollection* collection() const;
   bool isProxy() const { return role_ == Role::proxy; }
   UndoManager& undoManager() { return undoManager_; }
   PaneGridHost* graphicViewController() const { return host_; }
@@ -109,7 +113,7 @@ private:
   void changeVisible();
   void changeHidden();
 
-  DataCollection* collection_;
+  ManagedObjectHandle collection_;
   Role role_;
   PaneKindRegistry& registry_;
   UndoManager undoManager_{levelsOfUndo};

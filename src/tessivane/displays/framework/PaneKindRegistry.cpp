@@ -8,11 +8,7 @@
 namespace tessivane {
 
 PaneKindRegistry& PaneKindRegistry::shared() {
-  static PaneKindRegistry registry = [] {
-    PaneKindRegistry made;
-    registerPaneKinds(made);
-    return made;
-  }();
+  static PaneKindRegistry registry;
   return registry;
 }
 

@@ -22,7 +22,9 @@
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "platform/archive/ArchiveRegistry.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/drawing/ColorManager.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/ui/Alert.h"
@@ -132,6 +134,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   // Pane archives (selection elements, graph series, axes) name the drawing layer's types.
   registerDrawingArchiveTypes();
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
+  // The kinds of display that collections archive and the display factory makes.
+  registerPaneKinds(PaneKindRegistry::shared());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });
   menu_->setHandler(MainMenu::showTessivaneViewerSelector, [this] { showTessivaneViewer(); });
   menu_->setHandler(MainMenu::importDataFilesSelector, [this] { importDataFiles(); });

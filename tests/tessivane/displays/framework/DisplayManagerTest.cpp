@@ -168,5 +168,60 @@ TEST_F(DisplayManagerTest, TheCollectionComesFromTheRepresentedObjectOrElseFromW
   EXPECT_EQ(manager->dataCollection(), other);
 }
 
+// Displays keep no pointer into the main context: what they show and the collection they belong to
+// are gone for them once another context's deletion is merged, or the context is reset, and the
+// displays, their window and their collection's arrangement go on working.
+TEST_F(DisplayManagerTest, DisplaysOutliveAMergedRemoteDeletionAndAReset) {
+  IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
+  DataCollection* own = context().insertNewObject<DataCollection>("DataCollection").value();
+  ProteinGroup* proteins = context().insertNewObject<ProteinGroup>("ProteinGroup").value();
+  ASSERT_TRUE(proteins->setValueForKey("dataCollection", PropertyValue(static_cast<ManagedObject*>(collection))).has_value());
+  ASSERT_TRUE(context().save().has_value());
+  auto outside = makeManager<NotePane_DisplayManager>();
+  outside->setRepresentedObject(RepresentedObject{.storedObject = ions});
+  outside->setDataCollection(own);
+  ASSERT_EQ(outside->representedObject().storedObject.get(), ions);
+  ASSERT_EQ(outside->dataCollection(), own);
+
+  ManagedObjectContext remote;
+  remote.setPersistentStoreCoordinator(context().sharedPersistentStoreCoordinator());
+  const std::vector<ManagedObjectID> deleted{ions->objectID(), own->objectID()};
+  for (const ManagedObjectID& id : deleted) ASSERT_TRUE(remote.deleteObject(remote.objectWithID(id)).has_value());
+  ASSERT_TRUE(remote.save().has_value());
+  context().mergeChanges(ObjectIDChanges{.deleted = deleted});
+
+  EXPECT_EQ(outside->representedObject().storedObject.get(), nullptr);
+  EXPECT_TRUE(outside->representedObject().isNil());
+  EXPECT_EQ(outside->dataCollection(), nullptr);
+  outside->invalidateState();
+  std::shared_ptr<DisplayPane_DisplayManager> copied = outside->copy();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->representedObject().isNil());
+
+  // A pane of the window shows a stored object of its collection when the context is reset.
+  first->setRepresentedObject(RepresentedObject{.storedObject = proteins});
+  ASSERT_EQ(first->dataCollection(), collection);
+  const ManagedObjectID collectionID = collection->objectID();
+  context().reset();
+  collection = nullptr;  // gone with the reset
+
+  EXPECT_TRUE(first->representedObject().isNil());
+  EXPECT_EQ(first->dataCollection(), nullptr);
+  EXPECT_EQ(paneOf(first).dataCollection(), nullptr);
+  EXPECT_EQ(arrangement->collection(), nullptr);
+  first->invalidateState();
+  paneOf(first).zoom();  // no collection: no zoom window
+  EXPECT_FALSE(paneOf(first).isZoomed());
+  paneOf(second).hideView();
+  EXPECT_EQ(visibleCount(), 1u);
+  ASSERT_TRUE(context().save().has_value());
+
+  // Once the context holds the collection again, its arrangement has it back.
+  auto* again = dynamic_cast<DataCollection*>(context().objectWithID(collectionID));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(arrangement->collection(), again);
+  EXPECT_EQ(PaneArrangement::of(again), arrangement.get());
+}
+
 }  // namespace
 }  // namespace tessivane::testing

@@ -14,6 +14,7 @@
 #include <QtWidgets/QMenu>
 
 #include "platform/core/UndoManager.h"
+#include "stored/IonGroup.h"
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -283,6 +284,38 @@ TEST_F(DisplayPaneTest, ZHeldShowsACopyOfThePaneInTheZoomWindowAndReleasingClose
   QApplication::sendEvent(&pane, &release);
   EXPECT_FALSE(pane.isZoomed());
   EXPECT_EQ(pane.zoomWindow(), nullptr);
+}
+
+// A display of a stored object zooms into a new display of the object from the factory, unless its
+// kind zooms by copy: then the zoom window shows a copy, which keeps the display's state (here its
+// picture).
+TEST_F(DisplayPaneTest, AStoredObjectZoomsIntoANewDisplayUnlessTheKindZoomsByCopy) {
+  IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
+  first->setRepresentedObject(RepresentedObject{.storedObject = ions});
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  first->setImageRepresentation(picture);
+  DisplayPane& pane = paneOf(first);
+  for (const bool zoomsByCopy : {false, true}) {
+    SCOPED_TRACE(zoomsByCopy);
+    PaneKind kind = *PaneKindRegistry::shared().kind(NotePane_DisplayManager::className);
+    kind.zoomsByCopy = zoomsByCopy;
+    PaneKindRegistry::shared().add(std::move(kind));
+    pane.zoom();
+    ASSERT_TRUE(pane.isZoomed());
+    auto* zoomGrid = dynamic_cast<PaneGridHost*>(pane.displayZoomWindowController()->graphicsViewController());
+    ASSERT_NE(zoomGrid, nullptr);
+    ASSERT_EQ(zoomGrid->visibleViewControllersArray().size(), 1u);
+    auto shown = std::dynamic_pointer_cast<NotePane_DisplayManager>(zoomGrid->visibleViewControllersArray().front());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->note(), "first (taken over)");
+    EXPECT_EQ(shown->representedObject().storedObject.get(), ions);
+    EXPECT_EQ(shown->imageRepresentation().isNull(), !zoomsByCopy);
+
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(&pane, &release);
+    ASSERT_FALSE(pane.isZoomed());
+  }
 }
 
 TEST_F(DisplayPaneTest, APaneWithoutCollectionOrDataObjectOpensNoZoomWindow) {

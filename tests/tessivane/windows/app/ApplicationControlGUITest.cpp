@@ -1,6 +1,7 @@
 // Tests of the GUI half of the application's delegate: the viewer at start and from the Window
 // menu, its frame restored from and written to the window state, the restoration of windows it
-// does not make, quitting, and the end of the program after the alerts before it.
+// does not make, quitting, the end of the program after the alerts before it, and the display kinds
+// it registers.
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SheetQueue.h"
@@ -99,6 +102,14 @@ TEST_F(ApplicationControlGUITest, TheViewerShowsAtStartAndComesBackFromTheWindow
   gui->mainMenu().action(MainMenu::showTessivaneViewerSelector)->trigger();
   EXPECT_TRUE(viewer()->isVisible());
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ApplicationControlGUITest, EveryDisplayKindIsKnownOnceTheGUIIsMade) {
+  gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
+  PaneKindRegistry expected;
+  registerPaneKinds(expected);
+  ASSERT_FALSE(expected.tags().empty());
+  for (const std::string& tag : expected.tags()) EXPECT_NE(PaneKindRegistry::shared().kind(tag), nullptr) << tag;
 }
 
 TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsFailWithError21) {

@@ -1,0 +1,181 @@
+// DisplayPane: the context menu and the actions it and the responder chain send: hide and focus with
+// Undo and Redo, show, a new collection window, cut and removal. Actions act on the viewer pane.
+#include "tessivane/displays/framework/DisplayPane.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+#include "platform/core/UndoManager.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/WindowServices.h"
+
+namespace tessivane {
+
+namespace {
+
+constexpr const char* paneMenuSelectorProperty = "selector";
+
+std::string_view selectorOf(const QAction* action) {
+  static thread_local QByteArray held;
+  held = action->property(paneMenuSelectorProperty).toByteArray();
+  return std::string_view(held.constData(), static_cast<std::size_t>(held.size()));
+}
+
+// Makes change on the grid as one undo group named actionName: its undo calls reverse on the pane,
+// and registers the redo, which calls again.
+void changeGridWithUndo(DisplayPane& viewer, PaneGridHost& host, const char* actionName,
+                        void (DisplayPane::*reverse)(), void (PaneGridHost::*change)(DisplayPane&),
+                        void (DisplayPane::*again)()) {
+  UndoManager& undo = host.undoManager();
+  QPointer<DisplayPane> self(&viewer);
+  undo.beginUndoGrouping();
+  undo.setActionName(actionName);
+  undo.registerUndo(&viewer, [self, reverse] {
+    if (self != nullptr) (self.data()->*reverse)();
+  });
+  (host.*change)(viewer);
+  undo.registerUndo(&viewer, [self, &undo, again] {
+    undo.registerUndo(self.data(), [self, again] {
+      if (self != nullptr) (self.data()->*again)();
+    });
+  });
+  undo.endUndoGrouping();
+}
+
+}  // namespace
+
+void DisplayPane::generateContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setFont(QApplication::font("QMenu"));
+  addToContextMenu(menu);
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
+        action->setEnabled(validateMenuItem(selectorOf(action)));
+  });
+  if (QMenu* previous = findChild<QMenu*>(QStringLiteral("paneContextMenu"), Qt::FindDirectChildrenOnly)) previous->deleteLater();
+  menu->setObjectName(QStringLiteral("paneContextMenu"));
+}
+
+QMenu* DisplayPane::addToContextMenu(QMenu* menu) {
+  if (menu == nullptr) return nullptr;
+  if (!menu->actions().isEmpty()) menu->addSeparator();
+  const std::pair<const char*, std::string_view> items[] = {
+      {"Hide", hideViewSelector},
+      {"Focus", focusViewSelector},
+      {"Unfocus", unfocusViewSelector},
+      {"New Collection Window", newWindowSelector},
+      {"Delete", removeDisplaySelector},
+  };
+  for (const auto& [title, selector] : items) {
+    QAction* action = menu->addAction(QString::fromUtf8(title));
+    action->setProperty(paneMenuSelectorProperty, QByteArray(selector.data(), static_cast<qsizetype>(selector.size())));
+    QPointer<DisplayPane> self(this);
+    QObject::connect(action, &QAction::triggered, this, [self, selector = std::string(selector)] {
+      if (self != nullptr) self->performAction(selector, nullptr);
+    });
+  }
+  return menu;
+}
+
+// ---- Actions
+
+void DisplayPane::hideView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Hide View", &DisplayPane::showView, &PaneGridHost::hideView,
+                       &DisplayPane::hideView);
+}
+
+void DisplayPane::focusView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost())
+    changeGridWithUndo(*viewer, *host, "Focus View", &DisplayPane::unfocusView, &PaneGridHost::focusView,
+                       &DisplayPane::focusView);
+}
+
+void DisplayPane::unfocusView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost()) host->unfocusView(*viewer);
+}
+
+void DisplayPane::showView() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  if (PaneGridHost* host = viewer->gridHost()) host->unhideViews({viewer});
+}
+
+void DisplayPane::showViewFocussed() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  PaneGridHost* host = viewer->gridHost();
+  if (host == nullptr) return;
+  host->unhideViews({viewer});
+  viewer->focusView();
+}
+
+void DisplayPane::newWindow() {
+  DisplayPane* viewer = tessivaneViewerDisplayPane();
+  PaneGridHost* host = viewer->gridHost();
+  DisplayPane_DisplayManager* manager = viewer->displayManager();
+  WindowServices* services = WindowServices::shared();
+  if (host == nullptr || manager == nullptr || services == nullptr) return;
+  Value::Dictionary context;
+  const RepresentedObject dataObject = host->arrangement().dataObjectForViewController(manager, &context);
+  PaneWindow* window = services->addWindowFor(host->representedCollection(), dataObject, context);
+  if (window == nullptr || window->graphicsViewController() == nullptr) return;
+  if (DisplayPane* active = window->graphicsViewController()->activeView())
+    if (DisplayPane_DisplayManager* made = active->displayManager()) made->mutateToViewController(*manager);
+}
+
+void DisplayPane::cut() { tessivaneViewerDisplayPane()->removeDisplay(); }
+
+void DisplayPane::removeDisplay() {
+  DisplayPane_DisplayManager* manager = displayManager();
+  if (manager == nullptr) return;
+  // Kept alive until the removal is done, whoever else lets go of it meanwhile.
+  std::shared_ptr<DisplayPane_DisplayManager> keep = manager->shared_from_this();
+  PaneWindow* window = WindowServices::shared() != nullptr ? WindowServices::shared()->paneWindowOf(this->window()) : nullptr;
+  DataCollection* shown = window != nullptr ? window->displayedDataCollection() : nullptr;
+  PaneGridHost* host = window != nullptr ? window->graphicsViewController() : manager->parentViewController();
+  DataCollection* own = manager->dataCollection();
+  if (own == nullptr || own == shown || window == nullptr) {
+    if (host != nullptr && manager->parentViewController() == host) {
+      host->unhideViews({this});
+      host->removeView(*this);
+    }
+  } else if (PaneArrangement* arrangement = PaneArrangement::of(own)) {
+    arrangement->removeViewController(*manager);
+  }
+}
+
+bool DisplayPane::validateMenuItem(std::string_view selector) const {
+  auto* self = const_cast<DisplayPane*>(this);
+  PaneGridHost* host = self->tessivaneViewerDisplayPane()->gridHost();
+  if (selector == hideViewSelector || selector == focusViewSelector) return host != nullptr && !host->visibleViewControllersArray().empty();
+  if (selector == unfocusViewSelector) return host != nullptr && !host->hiddenViewControllers().empty();
+  return true;
+}
+
+bool DisplayPane::respondsToAction(std::string_view selector) const {
+  for (std::string_view own : {hideViewSelector, focusViewSelector, unfocusViewSelector, showViewSelector, showViewFocussedSelector,
+                               newWindowSelector, removeDisplaySelector, cutSelector, copySelector, deleteSelector})
+    if (own == selector) return true;
+  return false;
+}
+
+void DisplayPane::performAction(std::string_view selector, QObject* /*sender*/) {
+  if (selector == hideViewSelector) hideView();
+  else if (selector == focusViewSelector) focusView();
+  else if (selector == unfocusViewSelector) unfocusView();
+  else if (selector == showViewSelector) showView();
+  else if (selector == showViewFocussedSelector) showViewFocussed();
+  else if (selector == newWindowSelector) newWindow();
+  else if (selector == cutSelector) cut();
+  else if (selector == copySelector) copy();
+  else if (selector == removeDisplaySelector || selector == deleteSelector) tessivaneViewerDisplayPane()->removeDisplay();
+}
+
+Responder* DisplayPane::nextResponder() const { return displayManager(); }
+
+}  // namespace tessivane

@@ -1,0 +1,43 @@
+// ManagedObjectHandle - a guarded reference to a stored object, what QPointer is to a widget: it
+// keeps the object's ID and context, and answers the object only while the context holds it. Once
+// the object's deletion is saved or merged from another context, or the context is reset, it
+// answers nullptr (after a reset, the object again once the context holds it anew); it never
+// answers a dangling pointer. The context must outlive the handle: displays hold handles into the
+// main context, which lives as long as the application. Compared by ID and context. Used on the
+// context's queue only (the main thread for displays).
+#pragma once
+
+#include <optional>
+
+#include "platform/store/ManagedObjectID.h"
+
+namespace tessivane {
+
+class ManagedObject;
+class ManagedObjectContext;
+
+class ManagedObjectHandle {
+public:
+  ManagedObjectHandle() = default;
+  // A handle of object; an empty handle for nullptr. Implicit, like QPointer's.
+  ManagedObjectHandle(ManagedObject* object);
+
+  // The object while its context holds it, else nullptr.
+  ManagedObject* get() const;
+  template <typename T>
+  T* as() const {
+    return dynamic_cast<T*>(get());
+  }
+  // Whether a handle was made of an object, live or not.
+  bool isEmpty() const { return !objectID_.has_value(); }
+  const std::optional<ManagedObjectID>& objectID() const { return objectID_; }
+  ManagedObjectContext* context() const { return context_; }
+
+  friend bool operator==(const ManagedObjectHandle&, const ManagedObjectHandle&) = default;
+
+private:
+  std::optional<ManagedObjectID> objectID_;
+  ManagedObjectContext* context_ = nullptr;
+};
+
+}  // namespace tessivane

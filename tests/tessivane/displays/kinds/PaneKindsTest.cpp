@@ -1,0 +1,52 @@
+// Tests of the application's display kinds: every display folder's kinds reach the registry, and
+// every registered manager comes back from its archive as the same kind.
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
+
+namespace tessivane::testing {
+namespace {
+
+TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
+  PaneKindRegistry registry;
+  registerPaneKinds(registry);
+  // One kind of each display folder that has kinds.
+  const std::string_view expected[] = {DisplayPane_DisplayManager::className};
+  for (std::string_view tag : expected) EXPECT_NE(registry.kind(tag), nullptr) << tag;
+
+  const std::vector<std::string> once = registry.tags();
+  registerPaneKinds(registry);
+  EXPECT_EQ(registry.tags(), once);  // registering again adds nothing
+}
+
+TEST(PaneKinds, EveryRegisteredManagerRoundTripsThroughTheRegistry) {
+  PaneKindRegistry registry;
+  registerPaneKinds(registry);
+  ASSERT_FALSE(registry.tags().empty());
+  for (const std::string& tag : registry.tags()) {
+    SCOPED_TRACE(tag);
+    const PaneKind* kind = registry.kind(tag);
+    ASSERT_NE(kind, nullptr);
+    ASSERT_TRUE(kind->makeEmpty);
+    std::shared_ptr<DisplayPane_DisplayManager> made = kind->makeEmpty();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->archiveTag(), tag);
+
+    const Data archive = registry.encode(*made);
+    std::shared_ptr<DisplayPane_DisplayManager> decoded = registry.decode(archive);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_FALSE(decoded->couldNotBeRestored());
+    const DisplayPane_DisplayManager& original = *made;
+    const DisplayPane_DisplayManager& readBack = *decoded;
+    EXPECT_EQ(typeid(readBack), typeid(original));
+    EXPECT_EQ(registry.encode(*decoded), archive);
+  }
+}
+
+}  // namespace
+}  // namespace tessivane::testing
