@@ -69,23 +69,29 @@ TEST(ArrangedObjects, SelectionFollowsItsRows) {
   EXPECT_EQ(recorder.selectionChanges, before + 1);
 }
 
-// A table view mirrors the selection and sets it back while each row goes, as the file table of an
-// import window does when "−" removes the selected rows.
-TEST(ArrangedObjects, SelectedRowsAreRemovedWhileAListenerResetsTheSelection) {
-  ArrangedObjects<std::string> rows;
-  rows.setContent({"a", "b", "c", "d", "e"});
-  rows.setListener([&rows](const Change& change, bool done) {
-    if (!done || change.kind != Change::Kind::remove) return;
-    std::set<std::size_t> shifted;
-    for (std::size_t selected : rows.selectionIndexes()) {
-      if (selected != change.first) shifted.insert(selected > change.first ? selected - 1 : selected);
-    }
-    rows.setSelectionIndexes(std::move(shifted));
-  });
-  rows.setSelectionIndexes({0, 2, 3});
-  rows.removeObjectsAtArrangedObjectIndexes(rows.selectionIndexes());
-  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "e"}));
-  EXPECT_TRUE(rows.selectionIndexes().empty());
+// A view that mirrors the selection sets it while the rows go, as the file table of an import
+// window does when "\u2212" removes the selected rows: the rows removed are those selected before.
+TEST(ArrangedObjects, SelectedRowsAreRemovedWhileAListenerChangesTheSelection) {
+  struct Case {
+    const char* what;
+    bool clears;
+  };
+  for (const Case& c : {Case{"the view drops the removed row", false}, Case{"the view clears its selection", true}}) {
+    ArrangedObjects<std::string> rows;
+    rows.setContent({"a", "b", "c", "d", "e"});
+    rows.setListener([&rows, &c](const Change& change, bool done) {
+      if (!done || change.kind != Change::Kind::remove) return;
+      std::set<std::size_t> shifted;
+      for (std::size_t selected : rows.selectionIndexes()) {
+        if (selected != change.first) shifted.insert(selected > change.first ? selected - 1 : selected);
+      }
+      rows.setSelectionIndexes(c.clears ? std::set<std::size_t>{} : std::move(shifted));
+    });
+    rows.setSelectionIndexes({0, 2, 3});
+    rows.removeObjectsAtArrangedObjectIndexes(rows.selectionIndexes());
+    EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "e"})) << c.what;
+    EXPECT_TRUE(rows.selectionIndexes().empty()) << c.what;
+  }
 }
 
 ArrangedObjects<std::string>::SortDescriptor byFirstLetter(bool ascending) {
