@@ -2,8 +2,9 @@
 // real X server, driven by keys and clicks from outside (xdotool), it imports a centroided run
 // through the real MS data import service. The alert that asks for a spectrum description file
 // leads to the ones that come with the program; the import then succeeds; the viewer's close
-// button ends the program in order and keeps its frame. The import window, the alerts and the
-// viewer are kept as pictures in the build tree.
+// button ends the program in order and keeps its frame. A second copy on the same store quits
+// after its alert. The import window, the alerts and the viewer are kept as pictures in the build
+// tree.
 //
 // Only structure is tested: windows found by their titles, the exit code and the window state.
 #include <cstdlib>
@@ -51,11 +52,26 @@ QStringList windowsNamed(const QString& pattern) {
   return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
-// Waits until count windows titled pattern are visible; the last of them.
-QString waitForWindow(const QString& pattern, qsizetype count = 1) {
+// Waits until a window titled pattern is visible; the last one found.
+QString waitForWindow(const QString& pattern) {
   QStringList found;
-  (void)QTest::qWaitFor([&] { return (found = windowsNamed(pattern)).size() >= count; }, stepLimitMs);
-  return found.size() >= count ? found.last() : QString();
+  (void)QTest::qWaitFor([&] { return !(found = windowsNamed(pattern)).isEmpty(); }, stepLimitMs);
+  return found.isEmpty() ? QString() : found.last();
+}
+
+// Waits for a visible window titled pattern other than known (an alert bears the name of the
+// viewer); that window.
+QString waitForAnotherWindow(const QString& pattern, const QString& known) {
+  QString other;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (const QString& window : windowsNamed(pattern)) {
+          if (window != known) other = window;
+        }
+        return !other.isEmpty();
+      },
+      stepLimitMs);
+  return other;
 }
 
 bool waitUntilGone(const QString& pattern, qsizetype fewerThan = 1) {
@@ -135,7 +151,7 @@ protected:
     windowManager.waitForFinished(commandLimitMs);
   }
 
-  void startApplication() {
+  void startApplication(QProcess& application) {
     const char* program = std::getenv("TESSIVANE_APPLICATION");
     ASSERT_NE(program, nullptr) << "TESSIVANE_APPLICATION names the program under test";
     std::ofstream(home.path() / "defaults.json") << R"({"fixDisplayMode": true, "fixLightMode": true})";
@@ -158,7 +174,7 @@ protected:
 };
 
 TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFile) {
-  startApplication();
+  startApplication(application);
   ASSERT_FALSE(HasFatalFailure());
   const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
   ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
@@ -185,7 +201,7 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   ASSERT_FALSE(importSize.isEmpty());
   const QPoint importButton(importSize.width() - 50, importSize.height() - 22);
   ASSERT_TRUE(clickAt(importWindow, importButton));
-  const QString alert = waitForWindow(QStringLiteral("^Tessivane$"), 2);
+  const QString alert = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
   ASSERT_FALSE(alert.isEmpty()) << "no alert";
   EXPECT_TRUE(windowsNamed(QStringLiteral("contains centroided data")).isEmpty()) << "the message is no title";
   keepDesktopPicture("desktop-alert-missing-description");
@@ -208,7 +224,7 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   ASSERT_TRUE(clickAt(importWindow, importButton));
   ASSERT_TRUE(waitUntilGone(QStringLiteral("^Import$"))) << "the import window stayed";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hasChildNamed(application.processId(), "rawforge"); }, stepLimitMs));
-  const QString result = waitForWindow(QStringLiteral("^Tessivane$"), 2);
+  const QString result = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
   ASSERT_FALSE(result.isEmpty()) << "no alert after the import";
   QTest::qWait(1000);
   keepDesktopPicture("desktop-import-result-alert");
@@ -228,6 +244,29 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].identifier, "Viewer");
   EXPECT_FALSE(saved[0].frame.isEmpty());
+}
+
+// A second copy started on the same store says which process has it and quits when told; the first
+// goes on.
+TEST_F(DesktopImportPicture, ASecondCopyOnTheSameStoreQuits) {
+  startApplication(application);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString viewer = waitForWindow(QStringLiteral("^Tessivane$"));
+  ASSERT_FALSE(viewer.isEmpty()) << "no viewer";
+  QProcess secondCopy;
+  startApplication(secondCopy);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString alert = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
+  ASSERT_FALSE(alert.isEmpty()) << "the second copy said nothing";
+  keepDesktopPicture("desktop-second-copy-alert");
+  ASSERT_TRUE(activate(alert));
+  ASSERT_TRUE(keys({QStringLiteral("Return")}));
+  ASSERT_TRUE(secondCopy.waitForFinished(stepLimitMs));
+  EXPECT_EQ(secondCopy.exitCode(), 1);
+  EXPECT_EQ(application.state(), QProcess::Running);
+  application.terminate();
+  ASSERT_TRUE(application.waitForFinished(stepLimitMs));
+  EXPECT_EQ(application.exitCode(), 0);
 }
 
 }  // namespace
