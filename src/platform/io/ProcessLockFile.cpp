@@ -2,6 +2,7 @@
 #include "platform/io/ProcessLockFile.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <charconv>
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/io/FileDescriptor.h"
 

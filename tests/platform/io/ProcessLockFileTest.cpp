@@ -1,15 +1,13 @@
 // ProcessLockFile: one holder at a time, the holder's process id for whoever finds the file held,
 // a lock left by a holder that has gone taken over, and clear errors where no lock can be had.
-#include "platform/io/ProcessLockFile.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "platform/io/ProcessLockFile.h"
 #include "support/TemporaryFolder.h"
 
 namespace tessivane {

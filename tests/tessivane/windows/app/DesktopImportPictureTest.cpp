@@ -7,12 +7,6 @@
 // tree.
 //
 // Only structure is tested: windows found by their titles, the exit code and the window state.
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -21,6 +15,11 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -47,8 +46,8 @@ std::optional<QString> xdotool(const QStringList& arguments) {
 
 // The visible windows whose title matches pattern (a regular expression).
 QStringList windowsNamed(const QString& pattern) {
-  std::optional<QString> found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--name"), pattern});
+  std::optional<QString> found =
+      xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern});
   return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
@@ -93,7 +92,10 @@ bool activate(const QString& window) {
   return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).has_value();
 }
 
-bool keys(const QStringList& names) { return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + names).has_value(); }
+bool keys(const QStringList& names) {
+  return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + names)
+      .has_value();
+}
 
 bool typeText(const QString& text) {
   return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}).has_value();
