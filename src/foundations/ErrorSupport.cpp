@@ -58,7 +58,7 @@ std::optional<Report> alertForWithActivityMessage(std::span<const Error> errors,
                                                   const std::optional<std::string>& activityMessage) {
   if (errors.empty()) return std::nullopt;
   Report alert;
-  alert.style = ReportStyle::informational;
+  alert.style = ReportStyle::warning;  // it reports errors
   if (errors.size() == 1) {
     alert.messageText = hasActivity(activityMessage) ? "An error ocurred  " + activitySuffix(activityMessage)
                                                      : "An error occurred.";

@@ -392,7 +392,8 @@ std::vector<Report> StoreMigrationOperation::resultReports() const {
     reports.push_back(std::move(errorReport));
   }
   Report result;
-  result.style = ReportStyle::informational;
+  // A failed migration is an error the user must see as one.
+  result.style = destinationStoreInstalled_ ? ReportStyle::informational : ReportStyle::warning;
   result.messageText = destinationStoreInstalled_ ? "Store migration completed" : "Store migration failed";
   if (destinationStoreInstalled_) {
     result.informativeText = "The migrated store is installed.";

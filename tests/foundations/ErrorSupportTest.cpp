@@ -81,7 +81,7 @@ TEST(ErrorSupport, AlertsListAtMostFourReasons) {
   for (const Case& c : cases) {
     std::optional<Report> alert = alertForWithActivityMessage(errors(c.count), c.activity);
     ASSERT_TRUE(alert) << c.count;
-    EXPECT_EQ(alert->style, ReportStyle::informational);
+    EXPECT_EQ(alert->style, ReportStyle::warning) << "an alert of errors";
     EXPECT_EQ(alert->messageText, c.messageText) << c.count;
     EXPECT_EQ(alert->informativeText, c.informativeText) << c.count;
   }

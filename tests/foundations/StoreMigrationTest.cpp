@@ -418,7 +418,7 @@ TEST(StoreMigrationOperation, TheErrorAlertListsAtMostFiveReasons) {
     std::vector<Report> reports = operation.resultReports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].style, ReportStyle::warning);
-    EXPECT_EQ(reports[1].style, ReportStyle::informational);
+    EXPECT_EQ(reports[1].style, ReportStyle::warning) << "Store migration failed";
     if (count == 1) {
       EXPECT_EQ(reports[0].messageText, "An error occurred while migrating an incompatible store");
       EXPECT_EQ(reports[0].informativeText, "Reason: failure 1");

@@ -67,7 +67,7 @@ TEST_F(TidekeeperApplicationTest, ErrorsOfThePassesAreReportedOnceAndEndTheRunWi
   EXPECT_FALSE(context().existingObjectWithID(run).has_value());
   const std::vector<Report> reports = reports_->reports();
   ASSERT_THAT(reports, SizeIs(1));
-  EXPECT_EQ(reports[0].style, ReportStyle::informational);
+  EXPECT_EQ(reports[0].style, ReportStyle::warning) << "an alert of errors";
   EXPECT_EQ(reports[0].messageText, "An error ocurred  in course of chromatogram deletion.");
   EXPECT_EQ(reports[0].informativeText, fmt::format("Error: {}", TidekeeperErrors::infoFileNotWrittenMessage));
   EXPECT_EQ(logLines().back(), TidekeeperLog::endingApplication);

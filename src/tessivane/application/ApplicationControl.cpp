@@ -104,7 +104,7 @@ ApplicationControl::~ApplicationControl() {
 
 void ApplicationControl::init() {
   isLaunching_ = true;
-  if (!makeStoreStack()) {
+  if (!lockStoreFolder() || !makeStoreStack()) {
     onMainQueue([this] { shell_.terminate(exitCodeFailed); });
     return;
   }
@@ -121,6 +121,37 @@ void ApplicationControl::init() {
   setProgressWindowFactory([&shell = shell_] { return shell.makeProgressManager(); });
   observeRemoteDeletions();
   queueStoreBlock();
+}
+
+// Two applications writing one store would lose each other's changes: a second copy says who has
+// the store and ends before it makes or opens anything in it. The system drops the lock of a copy
+// that ended, however it ended, so a lock file left behind is taken over.
+bool ApplicationControl::lockStoreFolder() {
+  Expected<std::filesystem::path> folder = ApplicationDataContainer::defaultDirectoryURL();
+  if (!folder) return false;  // reported by the container
+  const std::filesystem::path file = *folder / applicationLockFileName;
+  Expected<ProcessLockFile::Outcome> outcome = ProcessLockFile::acquire(file);
+  if (!outcome) {
+    logError(controlLogCategory, outcome.error().description());
+    reportSink().report(Report{ReportStyle::critical, "The store could not be locked for this copy of Tessivane.",
+                               fmt::format("{}. The store is not opened.", outcome.error().message()),
+                               outcome.error()});
+    return false;
+  }
+  if (const auto* held = std::get_if<ProcessLockFile::HeldElsewhere>(&*outcome)) {
+    const std::string holder = held->processID ? fmt::format("Tessivane (process {})", *held->processID)
+                                               : std::string("Another copy of Tessivane");
+    logError(controlLogCategory, fmt::format("{} holds the lock \"{}\"", holder, file.string()));
+    reportSink().report(Report{
+        ReportStyle::critical, "The store is in use by another running copy of Tessivane.",
+        fmt::format("{} has the store in \"{}\" open. Two copies writing one store can lose each other's changes, "
+                    "so this copy quits without opening it.",
+                    holder, folder->string()),
+        std::nullopt});
+    return false;
+  }
+  applicationLock_.emplace(std::move(std::get<ProcessLockFile>(*outcome)));
+  return true;
 }
 
 Expected<void> ApplicationControl::makeStoreStack() {

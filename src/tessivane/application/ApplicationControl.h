@@ -24,6 +24,7 @@
 
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Error.h"
+#include "platform/io/ProcessLockFile.h"
 
 namespace tessivane {
 
@@ -48,6 +49,9 @@ public:
   static constexpr std::string_view remoteObjectsDeleteNotification = "remoteObjectsDelete";
   static constexpr std::string_view tidekeeperName = "Tidekeeper";
   static constexpr Point initialProgressWindowTopLeftPoint{560.0, 880.0};
+  // The lock in the store folder that one running application holds; the import services and the
+  // deletion program share the store by design and take none.
+  static constexpr std::string_view applicationLockFileName = "TessivaneApplication.lock";
   // The exit codes the application ends with when start-up cannot go on.
   static constexpr int exitCodeStopped = 0;
   static constexpr int exitCodeFailed = 1;
@@ -62,8 +66,9 @@ public:
 
   // ---- Start-up (main thread) ------------------------------------------------------------------
   // Everything up to queueing the store block. When the store stack cannot be made (the
-  // application data folder cannot be written), the user is told and the shell ends the program
-  // with exitCodeFailed.
+  // application data folder cannot be written), or another running copy of the application holds
+  // the store folder's lock, or the lock cannot be taken, the user is told and the shell ends the
+  // program with exitCodeFailed, the store untouched.
   void init();
   void applicationDidFinishLaunching();
   bool isLaunching() const { return isLaunching_; }
@@ -116,6 +121,7 @@ public:
 private:
   class MainThreadRunner;
 
+  [[nodiscard]] bool lockStoreFolder();
   [[nodiscard]] Expected<void> makeStoreStack();
   void registerDefaults();
   void observeRemoteDeletions();
@@ -131,6 +137,7 @@ private:
   UserDefaults& defaults_;
   MainQueue& mainQueue_;
   std::shared_ptr<AlertReportSink> reportSink_;
+  std::optional<ProcessLockFile> applicationLock_;
   std::unique_ptr<ConnectionSet> xpcConnections_;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> dataLibrary_;

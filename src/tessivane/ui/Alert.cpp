@@ -1,6 +1,7 @@
 // Alert - message, informative text, accessory and coded buttons, shown through a SheetQueue.
 #include "tessivane/ui/Alert.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -37,6 +38,8 @@ Alert::Alert(QWidget* parent)
       textColumn_(new QVBoxLayout),
       buttonRow_(new QWidget) {
   setAttribute(Qt::WA_QuitOnClose, false);  // answering an alert never ends the program
+  // A title bar cuts a long message off; the message stands in the body.
+  setWindowTitle(QGuiApplication::applicationDisplayName());
   QFont bold = message_->font();
   bold.setBold(true);
   message_->setFont(bold);
@@ -65,10 +68,7 @@ void Alert::setAlertStyle(Style style) {
   icon_->setPixmap(this->style()->standardIcon(iconFor(style), nullptr, this).pixmap(iconSize, iconSize));
 }
 
-void Alert::setMessageText(const QString& text) {
-  message_->setText(text);
-  setWindowTitle(text);
-}
+void Alert::setMessageText(const QString& text) { message_->setText(text); }
 
 void Alert::setInformativeText(const QString& text) {
   informative_->setText(text);

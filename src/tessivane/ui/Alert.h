@@ -1,5 +1,6 @@
 // Alert - a dialog that tells the user something or asks a question: an icon for its style, a
-// message, an informative text, an optional accessory widget beneath and one or more buttons.
+// message, an informative text, an optional accessory widget beneath and one or more buttons. Its
+// title is the application's name unless it is given a short one (setWindowTitle).
 // The buttons answer with codes from firstButtonReturn (1000) in the order they were added; the
 // first is the default button. Closing the alert otherwise answers as its "Cancel" button, or as
 // the first button when it has none.

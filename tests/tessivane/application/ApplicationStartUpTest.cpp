@@ -1,6 +1,8 @@
 // Tests of the application's start-up without a GUI: the store stack, the test of the store before
 // it is loaded (old data set aside, stores this version cannot open left untouched), the launch,
 // and the failures that end the program after their alert.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Value.h"
 #include "platform/io/FileReference.h"
+#include "platform/io/ProcessLockFile.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
@@ -235,6 +238,62 @@ TEST_F(ApplicationStartUpTest, AnUnwritableHomeEndsTheProgramAfterItsAlert) {
   EXPECT_EQ(shell.alerts[0].style, ReportStyle::critical);
   EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));
   EXPECT_EQ(shell.viewerShown, 0);
+}
+
+// A second copy of the application on the same store, or one that cannot take the store folder's
+// lock, says so and ends without making or opening the store.
+TEST_F(ApplicationStartUpTest, AStoreFolderLockedElsewhereEndsTheProgramWithTheStoreUntouched) {
+  const fs::path lockFile = libraryFolder() / ApplicationControl::applicationLockFileName;
+  struct Case {
+    const char* what;
+    bool heldByARunningCopy;
+    const char* messageText;
+    std::string informativePart;
+  };
+  const Case cases[] = {
+      {"held by a running copy", true, "The store is in use by another running copy of Tessivane.",
+       "Tessivane (process " + std::to_string(::getpid()) + ") has the store in"},
+      {"a folder in the lock file's place", false, "The store could not be locked for this copy of Tessivane.",
+       lockFile.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<ProcessLockFile> runningCopy;
+    if (c.heldByARunningCopy) {
+      fs::create_directories(libraryFolder());
+      Expected<ProcessLockFile::Outcome> held = ProcessLockFile::acquire(lockFile);
+      ASSERT_TRUE(held && std::holds_alternative<ProcessLockFile>(*held));
+      runningCopy.emplace(std::move(std::get<ProcessLockFile>(*held)));
+    } else {
+      fs::remove(lockFile);
+      fs::create_directories(lockFile);
+    }
+    shell.alerts.clear();
+    shell.exitCodes.clear();
+    startUp();
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(shell.alerts[0].style, ReportStyle::critical);
+    EXPECT_EQ(shell.alerts[0].messageText, c.messageText);
+    EXPECT_THAT(shell.alerts[0].informativeText, HasSubstr(c.informativePart));
+    EXPECT_THAT(shell.exitCodes, ElementsAre(ApplicationControl::exitCodeFailed));
+    EXPECT_EQ(shell.viewerShown, 0);
+    EXPECT_FALSE(fs::exists(storeFile())) << "the store was not made";
+    EXPECT_EQ(control->storeOperation(), nullptr);
+    control.reset();
+  }
+}
+
+TEST_F(ApplicationStartUpTest, ALockLeftByACopyThatEndedIsTakenOver) {
+  const fs::path lockFile = libraryFolder() / ApplicationControl::applicationLockFileName;
+  writeText(lockFile, "999999999\n");
+  startUp();
+  EXPECT_EQ(shell.viewerShown, 1);
+  EXPECT_TRUE(shell.alerts.empty()) << shell.alertMessages().front();
+  const Data written = readBytes(lockFile);
+  EXPECT_EQ(std::string(written.begin(), written.end()), std::to_string(::getpid()) + "\n");
+  Expected<ProcessLockFile::Outcome> second = ProcessLockFile::acquire(lockFile);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(std::holds_alternative<ProcessLockFile::HeldElsewhere>(*second)) << "the running application holds it";
 }
 
 TEST_F(ApplicationStartUpTest, DamagedDefaultsStartAfreshWithTheRegisteredValues) {

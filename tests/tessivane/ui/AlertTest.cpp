@@ -1,11 +1,13 @@
 // Tests of alerts and the sheet queue: button codes, the answer of a closed alert, and sheets of a
 // window shown one at a time in arrival order.
+#include <memory>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -42,6 +44,19 @@ TEST(Alert, ButtonsAnswerWithCodesFromAThousandAndTheFirstIsTheDefault) {
   EXPECT_THAT(answers, ElementsAre(1001));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
+}
+
+TEST(Alert, TheTitleNamesTheApplicationAndTheMessageStandsInTheBody) {
+  const QString message = QStringLiteral("The file \"run 1\" contains centroided data but has no valid spectrum "
+                                         "description file assigned.");
+  std::unique_ptr<Alert> alert(makeAlert("", {}));
+  alert->setMessageText(message);
+  EXPECT_EQ(alert->windowTitle(), QGuiApplication::applicationDisplayName());
+  EXPECT_FALSE(alert->windowTitle().contains(QStringLiteral("centroided")));
+  EXPECT_EQ(alert->messageText(), message);
+  alert->setWindowTitle(QStringLiteral("Import"));
+  alert->setMessageText(QStringLiteral("Another message"));
+  EXPECT_EQ(alert->windowTitle(), QStringLiteral("Import")) << "a short title of its own stays";
 }
 
 TEST(Alert, ClosingAnswersAsCancelOrElseAsTheFirstButton) {

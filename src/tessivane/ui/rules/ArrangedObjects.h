@@ -64,6 +64,12 @@ public:
   bool isEmpty() const { return objects_.empty(); }
   // Requires index < count().
   const T& objectAtArrangedIndex(std::size_t index) const { return objects_.at(arranged_.at(index)); }
+  // Where the row at contentIndex stands among the arranged rows; none past the end.
+  std::optional<std::size_t> arrangedIndexOfContentIndex(std::size_t contentIndex) const {
+    auto found = std::find(arranged_.begin(), arranged_.end(), contentIndex);
+    if (found == arranged_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - arranged_.begin());
+  }
 
   // Replaces every row, arranged by the sort descriptors; the selection is emptied.
   void setContent(std::vector<T> objects) {
@@ -138,8 +144,9 @@ public:
   }
 
   // Removes the rows at indexes, announced from the last to the first; indexes past the end are
-  // passed over.
-  void removeObjectsAtArrangedObjectIndexes(const IndexSet& indexes) {
+  // passed over. The indexes are a copy: listeners may change the selection while rows go, and the
+  // selection is what callers usually pass.
+  void removeObjectsAtArrangedObjectIndexes(IndexSet indexes) {
     IndexSet remaining = selection_;
     bool removedAny = false;
     for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {

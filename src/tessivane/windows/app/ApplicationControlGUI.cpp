@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
@@ -55,8 +56,10 @@ Alert::Style alertStyle(ReportStyle style) {
   return Alert::Style::warning;
 }
 
-// A text view for an alert's accessory text; of its links it opens web addresses only.
-QWidget* accessoryTextView(const AttributedText& text) {
+// A text view for an alert's accessory text. Its links go to the alert's own handler, which they
+// hand on once the alert has ended as its first button would; without one, web addresses only
+// are opened.
+QWidget* accessoryTextView(const AttributedText& text, const std::function<void(const std::string&)>& linkActivated) {
   auto* view = new QTextBrowser;
   view->setFixedSize(accessorySize);
   view->setFrameShape(QFrame::NoFrame);
@@ -68,8 +71,15 @@ QWidget* accessoryTextView(const AttributedText& text) {
   view->setOpenLinks(false);
   view->document()->setDocumentMargin(0);  // two lines fill the 30 points
   view->setHtml(attributedTextToHtml(text));
-  QObject::connect(view, &QTextBrowser::anchorClicked, [](const QUrl& url) {
-    if (OnlineSite::isWebAddress(url.toString().toStdString())) QDesktopServices::openUrl(url);
+  QObject::connect(view, &QTextBrowser::anchorClicked, view, [view, linkActivated](const QUrl& url) {
+    const std::string link = url.toString().toStdString();
+    if (!linkActivated) {
+      if (OnlineSite::isWebAddress(link)) QDesktopServices::openUrl(url);
+      return;
+    }
+    if (auto* alert = qobject_cast<QDialog*>(view->window())) alert->done(Alert::firstButtonReturn);
+    // After the alert's completion and the sheets queued behind it have had their turn.
+    QTimer::singleShot(0, [linkActivated, link] { linkActivated(link); });
   });
   return view;
 }
@@ -80,7 +90,8 @@ void showAlert(const AlertRequest& request, QWidget* window, ApplicationShell::A
   alert->setMessageText(QString::fromStdString(request.messageText));
   alert->setInformativeText(QString::fromStdString(request.informativeText));
   for (const std::string& title : request.buttons) alert->addButtonWithTitle(QString::fromStdString(title));
-  if (request.accessoryText) alert->setAccessoryView(accessoryTextView(*request.accessoryText));
+  if (request.accessoryText)
+    alert->setAccessoryView(accessoryTextView(*request.accessoryText, request.linkActivated));
   alert->beginSheetModalForWindow(window, [completion = std::move(completion)](int response) {
     if (completion) completion(response);
   });
@@ -123,6 +134,7 @@ ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
       .presentAlert = showAlert,
       .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
       .exit = [](int exitCode) { QCoreApplication::exit(exitCode); },
+      .spectrumDescriptionsFolder = shippedSpectrumDescriptionsFolder(),
   };
 }
 
@@ -202,6 +214,7 @@ void ApplicationControlGUI::showTessivaneViewer() {
   if (!library_) makeLibraryWindowController();
   QMainWindow* window = library_->window();
   window->show();
+  viewerShown_ = true;
   window->raise();
   window->activateWindow();
 }
@@ -230,6 +243,7 @@ void ApplicationControlGUI::importDataFiles() {
       .connect = services_.connectToRawforge,
       .makeProgressManager = [] { return ProgressWindowManager::make(ProgressWindowManager::Options::forConnection()); },
       .storeFile = [control = control_] { return control->URLForStore(); },
+      .shippedDescriptionsFolder = services_.spectrumDescriptionsFolder,
       .addImportWindowController =
           [this](std::shared_ptr<DataImportController> controller) {
             controller->setCloseHandler([this](DataImportController& closed) {
@@ -244,6 +258,17 @@ void ApplicationControlGUI::importDataFiles() {
 std::filesystem::path ApplicationControlGUI::helpIndexFile() {
   std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
   return programFolder.parent_path() / "share" / "tessivane" / "help" / "index.html";
+}
+
+std::filesystem::path ApplicationControlGUI::shippedSpectrumDescriptionsFolder() {
+  const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+  for (const std::filesystem::path& folder :
+       {programFolder / "spectrum-descriptions",
+        programFolder.parent_path() / "share" / "tessivane" / "spectrum-descriptions"}) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return folder;
+  }
+  return {};
 }
 
 // ---- Restoration ----
@@ -282,9 +307,11 @@ void ApplicationControlGUI::makeLibraryWindowController() {
   QMainWindow* window = library_->window();
   frameWatcher_ = std::make_unique<FrameWatcher>(*windowState_);
   window->installEventFilter(frameWatcher_.get());
+  // The viewer opens at every start, so its frame is kept after it was closed too: its close button
+  // ends the program, and the window is hidden by the time the state is written.
   windowState_->setProvider(std::string(viewerIdentifier), [this]() -> std::optional<RestorableWindow> {
     QWidget* window = mainWindow();
-    if (window == nullptr || !window->isVisible()) return std::nullopt;
+    if (window == nullptr || !viewerShown_) return std::nullopt;
     return RestorableWindow{.identifier = std::string(viewerIdentifier), .frame = window->geometry(), .state = {}};
   });
 }

@@ -43,6 +43,8 @@ public:
     std::shared_ptr<ImportPanels> importPanels{};
     // How the MS data import service is started; none: rawforge beside the program.
     MassDataImportAction::ServiceConnector connectToRawforge{};
+    // The spectrum description files that come with the program (shippedSpectrumDescriptionsFolder).
+    std::filesystem::path spectrumDescriptionsFolder{};
   };
   using RestorationCompletion = std::function<void(QWidget* window, std::optional<Error> error)>;
 
@@ -99,6 +101,10 @@ public:
   WindowStateStore& windowStateStore() const { return *windowState_; }
   // "share/tessivane/help/index.html" beside the folder of the program.
   static std::filesystem::path helpIndexFile();
+  // The folder of the spectrum description files that come with the program: "spectrum-descriptions"
+  // in the program's folder, else "share/tessivane/spectrum-descriptions" beside it; empty when
+  // neither is there.
+  static std::filesystem::path shippedSpectrumDescriptionsFolder();
 
 private:
   void restoreWindows();
@@ -113,6 +119,7 @@ private:
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   bool windowsRestored_ = false;
+  bool viewerShown_ = false;
 };
 
 }  // namespace tessivane

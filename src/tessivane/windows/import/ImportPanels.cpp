@@ -2,6 +2,7 @@
 #include "tessivane/windows/import/ImportPanels.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtWidgets/QFileDialog>
 
 #include "tessivane/ui/Alert.h"
@@ -13,14 +14,22 @@ namespace tessivane {
 std::vector<std::filesystem::path> ImportPanels::runOpenPanel(const OpenPanelRequest& request, QWidget* parent) {
   QFileDialog dialog(parent, QString::fromStdString(request.message));
   dialog.setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  QStringList patterns;
-  for (const std::string& type : request.allowedFileTypes) patterns << QStringLiteral("*.%1").arg(QString::fromStdString(type));
-  dialog.setNameFilter(QStringLiteral("Importable files (%1)").arg(patterns.join(QLatin1Char(' '))));
+  dialog.setNameFilters(nameFilters(request));
+  if (!request.directory.empty()) dialog.setDirectory(QString::fromStdString(request.directory.string()));
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
   std::vector<std::filesystem::path> chosen;
   if (dialog.exec() != QDialog::Accepted) return chosen;
   for (const QString& file : dialog.selectedFiles()) chosen.emplace_back(file.toStdString());
   return chosen;
+}
+
+QStringList ImportPanels::nameFilters(const OpenPanelRequest& request) {
+  QStringList patterns;
+  for (const std::string& type : request.allowedFileTypes) patterns << QStringLiteral("*.%1").arg(QString::fromStdString(type));
+  QStringList filters;
+  if (!patterns.isEmpty()) filters << QStringLiteral("Importable files (%1)").arg(patterns.join(QLatin1Char(' ')));
+  filters << QStringLiteral("All files (*)");
+  return filters;
 }
 
 void ImportPanels::presentAlert(const AlertRequest& alert, QWidget* window, AlertCompletion completion) {

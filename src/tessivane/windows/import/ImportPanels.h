@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QStringList>
+
 #include "tessivane/application/AlertRequest.h"
 
 class QWidget;
@@ -19,6 +21,7 @@ struct OpenPanelRequest {
   std::string message;
   std::vector<std::string> allowedFileTypes;  // extensions without the dot
   bool allowsMultipleSelection = true;
+  std::filesystem::path directory{};  // where the panel opens; empty: where it last was
 
   friend bool operator==(const OpenPanelRequest&, const OpenPanelRequest&) = default;
 };
@@ -40,6 +43,8 @@ public:
   // Lets the user choose files (no folders); nothing when the user cancels. The panel is modal:
   // the call returns once it is closed.
   virtual std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request, QWidget* parent);
+  // The panel's filters: the allowed types first, then every file.
+  static QStringList nameFilters(const OpenPanelRequest& request);
   // Shows alert as a sheet of window (application-modal when nullptr) after those before it.
   virtual void presentAlert(const AlertRequest& alert, QWidget* window, AlertCompletion completion);
   // Shows the informational sheet "Analysing the Data Structure" on window.

@@ -25,7 +25,7 @@ AlertRequest interruptionAlert() {
 }
 
 AlertRequest analysisFailureAlert() {
-  return AlertRequest{.style = ReportStyle::informational,
+  return AlertRequest{.style = ReportStyle::warning,
                       .messageText = "Failure in importing data files",
                       .informativeText = "The contents of the files could not be analyzed."};
 }
@@ -41,9 +41,8 @@ MassDataImportAction::ServiceConnector MassDataImportAction::serviceBesideProgra
 void MassDataImportAction::importDataFiles() {
   ImportPanels& panels = *host_.panels;
   QWidget* library = host_.libraryWindow ? host_.libraryWindow() : nullptr;
-  std::vector<std::filesystem::path> chosen = panels.runOpenPanel(
-      OpenPanelRequest{.message = "Select ASCII files for import.", .allowedFileTypes = {"txt", "mzXML", "xml", "mzML"}},
-      library);
+  std::vector<std::filesystem::path> chosen =
+      panels.runOpenPanel(MassDataImportController::dataFilesOpenPanelRequest(), library);
   Value::Array references;
   for (const std::filesystem::path& file : chosen) {
     if (Expected<FileReference> reference = FileReference::toFile(file)) references.push_back(reference->toValue());
@@ -111,6 +110,7 @@ void MassDataImportAction::importDataFiles() {
         controller->fileTableController().setContent(std::move(rows));
         controller->fileTableController().setSelectionIndexes({0});  // the first file's preview
         controller->setMsImportConnection(connection);
+        controller->setShippedDescriptionsFolder(host.shippedDescriptionsFolder);
         if (host.addImportWindowController) host.addImportWindowController(controller);
       },
       [](std::function<void()> task) { MainQueue::shared().post(std::move(task)); });

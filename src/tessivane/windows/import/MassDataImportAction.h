@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,8 @@ public:
     // The progress window of each import the service runs, and the store it imports into.
     RawforgeManager::ProgressManagerFactory makeProgressManager;
     RawforgeManager::StoreFile storeFile;
+    // The folder of the spectrum description files that come with the program; empty: none.
+    std::filesystem::path shippedDescriptionsFolder{};
     // Keeps the new window's controller among the application's import windows.
     std::function<void(std::shared_ptr<DataImportController> controller)> addImportWindowController;
   };

@@ -20,7 +20,6 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
-#include "tessivane/application/OnlineSite.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
 #include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
@@ -97,6 +96,11 @@ MassDataImportController::MassDataImportController(UserDefaults& defaults, std::
     : DataImportController(nibName, defaults, std::move(panels)), connections_(connections) {}
 
 MassDataImportController::~MassDataImportController() = default;
+
+OpenPanelRequest MassDataImportController::dataFilesOpenPanelRequest() {
+  return OpenPanelRequest{.message = "Select ASCII files for import.",
+                          .allowedFileTypes = {"txt", "mzXML", "xml", "mzML", "mzData"}};
+}
 
 // ---- Columns ------------------------------------------------------------------------------------
 
@@ -212,9 +216,7 @@ QFont MassDataImportController::previewFont() const {
 // ---- Adding files ---------------------------------------------------------------------------------
 
 void MassDataImportController::addFile() {
-  std::vector<std::filesystem::path> chosen = panels().runOpenPanel(
-      OpenPanelRequest{.message = "Select ASCII files for import.", .allowedFileTypes = {"txt", "mzXML", "xml", "mzML"}},
-      window());
+  std::vector<std::filesystem::path> chosen = panels().runOpenPanel(dataFilesOpenPanelRequest(), window());
   Value::Array references;
   for (const std::filesystem::path& file : chosen) {
     if (Expected<FileReference> reference = FileReference::toFile(file)) references.push_back(reference->toValue());
@@ -244,7 +246,7 @@ void MassDataImportController::analysisReplied(const Expected<Value::Array>& rep
     }
   }
   if (analysed.empty()) {
-    panels().presentAlert(AlertRequest{.style = ReportStyle::informational,
+    panels().presentAlert(AlertRequest{.style = ReportStyle::warning,
                                        .messageText = "Failure in importing data files",
                                        .informativeText = "The contents of the files could not be analyzed."},
                           window(), {});
@@ -263,7 +265,8 @@ void MassDataImportController::selectSpectrumDescriptionFile(std::size_t row) {
   std::vector<std::filesystem::path> chosen = panels().runOpenPanel(
       OpenPanelRequest{.message = "Select a representative spectrum description.",
                        .allowedFileTypes = {"dataModel"},
-                       .allowsMultipleSelection = false},
+                       .allowsMultipleSelection = false,
+                       .directory = shippedDescriptionsFolder_},
       window());
   if (chosen.empty()) {
     Value::Dictionary cleared = rows.objectAtArrangedIndex(row);
@@ -337,9 +340,15 @@ bool MassDataImportController::importProcessParameterCheck() {
   const std::vector<Value::Dictionary>& rows = fileTableController().content();
   std::optional<std::size_t> failing = SpectrumDescriptionCheck::firstRowLackingDescription(rows, namesRegularFile);
   if (!failing) return true;
-  panels().presentAlert(SpectrumDescriptionCheck::missingDescriptionAlert(rowText(rows[*failing], Keys::fileName),
-                                                                          OnlineSite::address(defaults())),
-                        window(), {});
+  AlertRequest alert = SpectrumDescriptionCheck::missingDescriptionAlert(rowText(rows[*failing], Keys::fileName),
+                                                                        !shippedDescriptionsFolder_.empty());
+  std::optional<std::size_t> failingRow = fileTableController().arrangedIndexOfContentIndex(*failing);
+  std::weak_ptr<DataImportController> weak = weak_from_this();
+  alert.linkActivated = [weak, failingRow](const std::string&) {
+    auto self = std::static_pointer_cast<MassDataImportController>(weak.lock());
+    if (self && failingRow) self->selectSpectrumDescriptionFile(*failingRow);
+  };
+  panels().presentAlert(alert, window(), {});
   return false;
 }
 
@@ -379,7 +388,7 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
   const ImportResultText text = ImportResultText::forMassDataImport(
       spectra != nullptr ? spectra->size() : 0, chromatograms != nullptr ? chromatograms->size() : 0,
       errorDescriptions(reply->at(2)), cancelled);
-  panels().presentAlert(AlertRequest{.style = ReportStyle::informational,
+  panels().presentAlert(AlertRequest{.style = text.style,
                                      .messageText = text.messageText,
                                      .informativeText = text.informativeText},
                         nullptr, {});

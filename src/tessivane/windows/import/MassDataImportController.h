@@ -17,6 +17,7 @@
 
 #include "platform/core/Error.h"
 #include "tessivane/windows/import/DataImportController.h"
+#include "tessivane/windows/import/ImportPanels.h"
 
 namespace tessivane {
 
@@ -32,11 +33,18 @@ public:
   // The column that no part of the import reads yet; its row key is ours.
   static constexpr const char* intensityNormalizationKey = "intensityNormalization";
 
+  // The open panel of MS data files, with every type the service reads.
+  static OpenPanelRequest dataFilesOpenPanelRequest();
+
   static std::shared_ptr<MassDataImportController> make(UserDefaults& defaults, std::shared_ptr<ImportPanels> panels,
                                                         ConnectionSet& connections);
   ~MassDataImportController() override;
 
   void setMsImportConnection(std::shared_ptr<ServiceConnection> connection) { connection_ = std::move(connection); }
+  // The folder of the spectrum description files that come with the program; the panel that
+  // chooses a description file opens there. Empty: none was found.
+  void setShippedDescriptionsFolder(std::filesystem::path folder) { shippedDescriptionsFolder_ = std::move(folder); }
+  const std::filesystem::path& shippedDescriptionsFolder() const { return shippedDescriptionsFolder_; }
   const std::shared_ptr<ServiceConnection>& msImportConnection() const { return connection_; }
   // Whether an import has been sent and its reply not handled yet.
   bool isImportPending() const { return importPending_; }
@@ -48,7 +56,8 @@ public:
   // Assigns a spectrum description file to the row (or clears its assignment).
   void selectSpectrumDescriptionFile(std::size_t row);
   // True when every row of centroided spectra has a description file that is still there; else
-  // the critical alert names the first that has not.
+  // the critical alert names the first that has not, and its link chooses one for that row from the
+  // description files that come with the program.
   bool importProcessParameterCheck();
   void windowWillClose() override;
 
@@ -74,6 +83,7 @@ private:
 
   ConnectionSet& connections_;
   std::shared_ptr<ServiceConnection> connection_;
+  std::filesystem::path shippedDescriptionsFolder_;
   bool importPending_ = false;
 };
 

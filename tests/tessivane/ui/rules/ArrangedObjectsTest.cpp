@@ -2,6 +2,7 @@
 // following its rows.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,31 @@ TEST(ArrangedObjects, SelectionFollowsItsRows) {
   EXPECT_EQ(recorder.selectionChanges, before + 1);
 }
 
+// A view that mirrors the selection sets it while the rows go, as the file table of an import
+// window does when "\u2212" removes the selected rows: the rows removed are those selected before.
+TEST(ArrangedObjects, SelectedRowsAreRemovedWhileAListenerChangesTheSelection) {
+  struct Case {
+    const char* what;
+    bool clears;
+  };
+  for (const Case& c : {Case{"the view drops the removed row", false}, Case{"the view clears its selection", true}}) {
+    ArrangedObjects<std::string> rows;
+    rows.setContent({"a", "b", "c", "d", "e"});
+    rows.setListener([&rows, &c](const Change& change, bool done) {
+      if (!done || change.kind != Change::Kind::remove) return;
+      std::set<std::size_t> shifted;
+      for (std::size_t selected : rows.selectionIndexes()) {
+        if (selected != change.first) shifted.insert(selected > change.first ? selected - 1 : selected);
+      }
+      rows.setSelectionIndexes(c.clears ? std::set<std::size_t>{} : std::move(shifted));
+    });
+    rows.setSelectionIndexes({0, 2, 3});
+    rows.removeObjectsAtArrangedObjectIndexes(rows.selectionIndexes());
+    EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "e"})) << c.what;
+    EXPECT_TRUE(rows.selectionIndexes().empty()) << c.what;
+  }
+}
+
 ArrangedObjects<std::string>::SortDescriptor byFirstLetter(bool ascending) {
   return {.key = "first",
           .ascending = ascending,
@@ -84,6 +110,9 @@ TEST(ArrangedObjects, SortDescriptorsArrangeTheRowsAndKeepTheContentOrder) {
   rows.setSortDescriptors({byFirstLetter(true)});
   EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"a1", "a2", "b1", "c1"})) << "ties in content order";
   EXPECT_EQ(rows.content(), (std::vector<std::string>{"c1", "a1", "b1", "a2"}));
+  EXPECT_EQ(rows.arrangedIndexOfContentIndex(0), 3u);
+  EXPECT_EQ(rows.arrangedIndexOfContentIndex(3), 1u);
+  EXPECT_EQ(rows.arrangedIndexOfContentIndex(4), std::nullopt);
   ASSERT_EQ(recorder.changes.size(), 2u);
   EXPECT_EQ(recorder.changes[1].first.kind, Change::Kind::rearrange);
   EXPECT_EQ(recorder.changes[1].first.movedTo, (std::vector<std::size_t>{3, 0, 2, 1}));

@@ -134,18 +134,34 @@ TEST_F(ApplicationControlGUITest, ADamagedWindowStateStartsWithTheViewersOwnFram
   EXPECT_EQ(viewer()->geometry(), QRect(120, 90, 760, 520));
 }
 
+// Quitting from the menu, or by the viewer's close button (the last window closed quits), keeps the
+// viewer's frame for the next start.
 TEST_F(ApplicationControlGUITest, QuitSavesTheMainContextAndTheViewersFrame) {
-  startUp();
-  Expected<DataCollection*> collection = control->managedObjectContext().insertNewObject<DataCollection>("DataCollection");
-  ASSERT_TRUE(collection);
-  viewer()->setGeometry(QRect(60, 70, 640, 480));
-  gui->mainMenu().action(MainMenu::terminateSelector)->trigger();
-  EXPECT_THAT(exitCodes, ElementsAre(0));
-  EXPECT_FALSE(control->managedObjectContext().hasChanges());
-  std::vector<RestorableWindow> written = WindowStateStore(home.path() / "window-state.cbor").read();
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].identifier, "Viewer");
-  EXPECT_EQ(written[0].frame, QRect(60, 70, 640, 480));
+  for (const bool byCloseButton : {false, true}) {
+    SCOPED_TRACE(byCloseButton ? "the close button" : "the menu");
+    startUp();
+    Expected<DataCollection*> collection =
+        control->managedObjectContext().insertNewObject<DataCollection>("DataCollection");
+    ASSERT_TRUE(collection);
+    viewer()->setGeometry(QRect(60, 70, 640, 480));
+    if (byCloseButton) {
+      ASSERT_TRUE(viewer()->close());
+      gui->quit();  // the program's answer to its last window closed
+    } else {
+      gui->mainMenu().action(MainMenu::terminateSelector)->trigger();
+    }
+    EXPECT_THAT(exitCodes, ElementsAre(0));
+    EXPECT_FALSE(control->managedObjectContext().hasChanges());
+    std::vector<RestorableWindow> written = WindowStateStore(home.path() / "window-state.cbor").read();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].identifier, "Viewer");
+    EXPECT_EQ(written[0].frame, QRect(60, 70, 640, 480));
+    if (auto operation = control->storeOperation()) (void)operation->waitUntilFinished();
+    if (auto operation = control->tidekeeperLaunchOperation()) (void)operation->waitUntilFinished();
+    gui.reset();
+    control.reset();
+    exitCodes.clear();
+  }
 }
 
 TEST_F(ApplicationControlGUITest, TheProgramEndsOnlyOnceTheAlertsBeforeItAreAnswered) {
@@ -163,6 +179,33 @@ TEST_F(ApplicationControlGUITest, TheProgramEndsOnlyOnceTheAlertsBeforeItAreAnsw
   QTest::mouseClick(alert->buttons()[1], Qt::LeftButton);
   EXPECT_THAT(answers, ElementsAre(IncompatibleStoreQuestion::removeOldDataResponse));
   EXPECT_THAT(exitCodes, ElementsAre(1));
+}
+
+// A link of an alert with its own handler ends the alert as its first button would, then hands the
+// link on (to open a panel of its own, say); without a handler only web addresses are opened.
+TEST_F(ApplicationControlGUITest, AnAlertsOwnLinkEndsItAndGoesToItsHandler) {
+  startUp(/*realAlerts=*/true);
+  TextAttributes linked;
+  linked.link = "tessivane-spectrum-descriptions:";
+  AttributedText note("Click ");
+  note.append("here", linked);
+  std::vector<std::int64_t> answers;
+  std::vector<std::string> links;
+  AlertRequest request{.style = ReportStyle::critical, .messageText = "No description", .accessoryText = note};
+  request.linkActivated = [&](const std::string& link) {
+    EXPECT_THAT(answers, ElementsAre(AlertRequest::firstButtonReturn)) << "the alert ended first";
+    links.push_back(link);
+  };
+  gui->presentAlert(request, [&](std::int64_t code) { answers.push_back(code); });
+  auto* alert = dynamic_cast<Alert*>(SheetQueue::forWindow(viewer()).currentSheet());
+  ASSERT_NE(alert, nullptr);
+  auto* accessory = qobject_cast<QTextBrowser*>(alert->accessoryView());
+  ASSERT_NE(accessory, nullptr);
+  emit accessory->anchorClicked(QUrl(QStringLiteral("tessivane-spectrum-descriptions:")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !links.empty(); }, testing::guiWaitLimitMs));
+  EXPECT_THAT(links, ElementsAre("tessivane-spectrum-descriptions:"));
+  EXPECT_EQ(SheetQueue::forWindow(viewer()).currentSheet(), nullptr);
+  EXPECT_TRUE(openedUrls.empty());
 }
 
 TEST_F(ApplicationControlGUITest, HelpIsDisabledWithoutTheHelpBook) {

@@ -75,6 +75,7 @@ protected:
     };
     services.exit = [](int) {};
     services.importPanels = panels;
+    services.spectrumDescriptionsFolder = TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR;
     services.connectToRawforge = [](ConnectionConfiguration configuration) {
       return ServiceConnection::launch({"rawforge", TESSIVANE_RAWFORGE_DIR}, std::move(configuration));
     };
@@ -156,6 +157,40 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
                               testing::guiWaitLimitMs))
       << listed(LibraryWindowController::chromatogramsTitle.data()).join(QStringLiteral(", ")).toStdString();
   keepPicture("import-viewer-with-runs");
+  EXPECT_TRUE(otherAlerts.empty());
+}
+
+// A centroided run needs a spectrum description file; the alert that says so leads to the ones
+// that come with the program, and the run imports with the standard one.
+TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDescriptionFile) {
+  startUp();
+  ASSERT_FALSE(HasFatalFailure());
+  panels->answerNextOpenPanel({testing::testDataPath("massdata/generated-12min.mzML")});
+  gui->mainMenu().action(MainMenu::importDataFilesSelector)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
+  auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
+  ASSERT_EQ(window->fileTableController().count(), 1u);
+  const Value::Dictionary& row = window->fileTableController().objectAtArrangedIndex(0);
+  EXPECT_TRUE(rowText(row, Keys::isMSCentroided) == "Yes" || rowText(row, Keys::isMSMSCentroided) == "Yes");
+  EXPECT_EQ(window->shippedDescriptionsFolder(), fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR));
+
+  window->importFiles();
+  ASSERT_EQ(panels->alerts.size(), 1u);
+  const AlertRequest missing = panels->alerts.front().alert;
+  EXPECT_EQ(missing.style, ReportStyle::critical);
+  ASSERT_TRUE(missing.linkActivated);
+  const fs::path standard = fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR) / "Standard spectrum model.dataModel";
+  ASSERT_TRUE(fs::is_regular_file(standard)) << standard;
+  panels->answerNextOpenPanel({standard});
+  missing.linkActivated(missing.accessoryText->runs().at(1).attributes.link);
+  EXPECT_EQ(panels->openPanels.back().directory, fs::path(TESSIVANE_SPECTRUM_DESCRIPTIONS_DIR));
+  ASSERT_EQ(panels->alerts.size(), 1u) << "the shipped file holds both models";
+
+  window->importFiles();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == 2; }, testing::guiWaitLimitMs));
+  const AlertRequest& result = panels->alerts.back().alert;
+  EXPECT_EQ(result.messageText, "Mass data files successfully imported.") << result.informativeText;
+  EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(otherAlerts.empty());
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include <QtGui/QResizeEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QWidget>
 #include <QtTest/QTest>
@@ -32,6 +33,7 @@
 #include "tessivane/windows/import/MassDataImportAction.h"
 #include "tessivane/windows/import/MassDataImportController.h"
 #include "tessivane/windows/import/PreviewTextView.h"
+#include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 
 #include "InProcessRawforge.h"
@@ -162,7 +164,10 @@ TEST_F(MassDataImportWindow, ChosenFilesAreAnalysedAndListedInTheWindow) {
   ASSERT_NE(window, nullptr);
 
   ASSERT_EQ(panels->openPanels.size(), 1u);
-  EXPECT_EQ(panels->openPanels[0], (OpenPanelRequest{"Select ASCII files for import.", {"txt", "mzXML", "xml", "mzML"}, true}));
+  EXPECT_EQ(panels->openPanels[0],
+            (OpenPanelRequest{"Select ASCII files for import.", {"txt", "mzXML", "xml", "mzML", "mzData"}, true}));
+  EXPECT_EQ(ImportPanels::nameFilters(panels->openPanels[0]),
+            (QStringList{"Importable files (*.txt *.mzXML *.xml *.mzML *.mzData)", "All files (*)"}));
   ASSERT_EQ(service.analysisRequests().size(), 1u);
   EXPECT_EQ(service.analysisRequests()[0].at(0), Value(Value::Array{referenceTo(first), referenceTo(second)}))
       << "a file without a reference is left out";
@@ -195,6 +200,7 @@ TEST_F(MassDataImportWindow, EmptyAnalysisShowsTheFailureSheetAndClosesTheConnec
   MassDataImportAction(host()).importDataFiles();
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(panels->alerts[0].alert.messageText, "Failure in importing data files");
+  EXPECT_EQ(panels->alerts[0].alert.style, ReportStyle::warning);
   EXPECT_EQ(panels->alerts[0].alert.informativeText, "The contents of the files could not be analyzed.");
   EXPECT_EQ(panels->alerts[0].window, &library);
   EXPECT_EQ(panels->sheetsEnded, 1);
@@ -261,6 +267,7 @@ TEST_F(MassDataImportWindow, ImportErrorsAreListedAndCancellationTold) {
   window->importFiles();
   ASSERT_TRUE(waitForAlerts(1));
   EXPECT_EQ(panels->alerts[0].alert.messageText, "Multiple errors occurred while importing mass data files.");
+  EXPECT_EQ(panels->alerts[0].alert.style, ReportStyle::warning);
   const std::string& list = panels->alerts[0].alert.informativeText;
   EXPECT_EQ(list.substr(0, list.find('\r') + 1), "1 : the file \"run 1\" cannot be read\r");
   EXPECT_EQ(list.substr(list.size() - 4), "\r...");
@@ -298,19 +305,38 @@ TEST_F(MassDataImportWindow, CentroidedFileWithoutDescriptionIsNotImported) {
   });
   std::shared_ptr<MassDataImportController> window = openWindowFor({textFile("a.txt"), textFile("b.txt")});
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(defaults.setObject("tessivaneOnlineSite", "https://tessivane.example.org/"));
+  const fs::path shipped = folder.path() / "spectrum-descriptions";
+  window->setShippedDescriptionsFolder(shipped);
   window->importFiles();
   ASSERT_EQ(panels->alerts.size(), 1u);
-  const AlertRequest& alert = panels->alerts[0].alert;
+  const AlertRequest alert = panels->alerts[0].alert;
   EXPECT_EQ(alert.style, ReportStyle::critical);
   EXPECT_EQ(alert.messageText,
             "The file \"centroided \"run\"\" contains centroided data but has no valid spectrum description file assigned.");
   ASSERT_TRUE(alert.accessoryText.has_value());
-  EXPECT_NE(alert.accessoryText->runs().size(), 1u) << "the word \"here\" links to the site";
+  EXPECT_NE(alert.accessoryText->runs().size(), 1u) << "the word \"here\" links to the shipped files";
   EXPECT_TRUE(window->window()->isVisible());
   QTest::qWait(0);
   EXPECT_TRUE(service.importRequests().empty());
   EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
+
+  // The link chooses a description file for the failing row, in the folder of the shipped ones.
+  ASSERT_TRUE(alert.linkActivated);
+  const SpectrumModel shaped = modelWithPeakShape();
+  const fs::path standard = shipped / "Standard spectrum model.dataModel";
+  fs::create_directories(shipped);
+  ASSERT_TRUE(SpectrumModelFile::write(standard, &shaped, &shaped));
+  panels->answerAlertsWith(AlertRequest::secondButtonReturn);  // not for every file
+  panels->answerNextOpenPanel({standard});
+  alert.linkActivated(std::string(SpectrumDescriptionCheck::shippedDescriptionsLink));
+  ASSERT_FALSE(panels->openPanels.empty());
+  EXPECT_EQ(panels->openPanels.back().message, "Select a representative spectrum description.");
+  EXPECT_EQ(panels->openPanels.back().directory, shipped);
+  EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(1), SpectrumDescriptionCheck::spectrumModelFileName),
+            "Standard spectrum model");
+  EXPECT_EQ(rowText(window->fileTableController().objectAtArrangedIndex(0), SpectrumDescriptionCheck::spectrumModelFileName),
+            "");
+  EXPECT_TRUE(window->importProcessParameterCheck());
 }
 
 TEST_F(MassDataImportWindow, CancelOrTheCloseBoxClosesTheConnection) {
@@ -327,6 +353,60 @@ TEST_F(MassDataImportWindow, CancelOrTheCloseBoxClosesTheConnection) {
   closed->window()->close();
   EXPECT_TRUE(connections.isEmpty()) << "a window closed without an import pending closes its connection";
   EXPECT_TRUE(windows.empty());
+}
+
+// "\u2212" removes the rows selected in the table, whichever and however many they are.
+TEST_F(MassDataImportWindow, RemoveButtonRemovesTheSelectedRows) {
+  std::vector<fs::path> files;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) files.push_back(textFile(name));
+  std::shared_ptr<MassDataImportController> window = openWindowFor(files);
+  ASSERT_NE(window, nullptr);
+  auto* remove = qobject_cast<QAbstractButton*>(findByTag(window->window(), DataImportController::removeFileTag));
+  ASSERT_NE(remove, nullptr);
+  QTableView* table = window->fileTable();
+  auto names = [&] {
+    std::vector<std::string> listed;
+    for (const Value::Dictionary& row : window->fileTableController().arrangedObjects())
+      listed.push_back(rowText(row, Keys::fileName));
+    return listed;
+  };
+  // Selects rows as a user does: a click, then Ctrl-clicks.
+  auto select = [&](std::vector<int> rows) {
+    table->clearSelection();
+    for (int row : rows) {
+      const QRect cell = table->visualRect(table->model()->index(row, 0));
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, row == rows.front() ? Qt::NoModifier : Qt::ControlModifier,
+                        cell.center());
+    }
+  };
+
+  struct Case {
+    std::vector<int> selected;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{}, {"a", "b", "c", "d", "e"}},  // nothing selected: nothing removed
+      {{1}, {"a", "c", "d", "e"}},
+      {{0, 2, 3}, {"c"}},
+      {{0}, {}},  // the last row, so every row
+  };
+  for (const Case& step : cases) {
+    select(step.selected);
+    ASSERT_EQ(window->fileTableController().selectionIndexes().size(), step.selected.size());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(names(), step.left);
+    EXPECT_EQ(table->model()->rowCount(), static_cast<int>(step.left.size()));
+    EXPECT_TRUE(table->selectionModel()->selectedRows().empty());
+  }
+
+  // All rows selected at once.
+  panels->answerNextOpenPanel({textFile("f.txt"), textFile("g.txt")});
+  window->addFile();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->fileTableController().count() == 2; }, testing::guiWaitLimitMs));
+  table->selectAll();
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_EQ(window->fileTableController().count(), 0u);
+  EXPECT_TRUE(window->window()->isVisible());
 }
 
 // ---- Spectrum description files ---------------------------------------------------------------------
@@ -580,6 +660,7 @@ TEST_F(MassDataImportWindow, PopUpCellsChooseAgainAndAddFileAppends) {
   window->addFile();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->fileTableController().count() == 3; }, testing::guiWaitLimitMs));
   EXPECT_EQ(window->fileTableController().singleSelectionIndex(), 1u) << "the first added row is selected";
+  EXPECT_EQ(panels->openPanels.back(), panels->openPanels.front()) << "the same panel as the menu's";
   EXPECT_EQ(panels->sheetsEnded, 2);
   EXPECT_EQ(service.connectionsMade(), 1) << "the window's own connection";
 

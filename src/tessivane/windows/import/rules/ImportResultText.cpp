@@ -9,9 +9,11 @@ ImportResultText ImportResultText::forMassDataImport(std::size_t spectra, std::s
                                                      const std::vector<std::string>& errorDescriptions,
                                                      bool cancelled) {
   if (errorDescriptions.size() == 1)
-    return {"An error occurred while importing mass data files.", "Reason: " + errorDescriptions.front()};
+    return {"An error occurred while importing mass data files.", "Reason: " + errorDescriptions.front(),
+            ReportStyle::warning};
   if (errorDescriptions.size() > 1)
-    return {"Multiple errors occurred while importing mass data files.", errorList(errorDescriptions)};
+    return {"Multiple errors occurred while importing mass data files.", errorList(errorDescriptions),
+            ReportStyle::warning};
   if (cancelled) return {"The import was canceled.", {}};
   if (spectra + chromatograms == 0) return {"No mass data files imported.", {}};
   return {"Mass data files successfully imported.", createdText(spectra, chromatograms)};

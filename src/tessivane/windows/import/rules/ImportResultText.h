@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ReportSink.h"
+
 namespace tessivane {
 
 struct ImportResultText {
@@ -14,6 +16,8 @@ struct ImportResultText {
 
   std::string messageText;
   std::string informativeText;  // empty: none
+  // Errors are told with the warning icon.
+  ReportStyle style = ReportStyle::informational;
 
   // The alert after an import that created `spectra` spectra and `chromatograms` chromatograms,
   // with the descriptions of its errors.

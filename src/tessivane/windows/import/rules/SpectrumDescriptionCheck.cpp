@@ -10,7 +10,10 @@ namespace {
 
 using Keys = MassDataFileDictionary;
 
-constexpr std::string_view downloadNoteText = "Some spectrum descriptions files can be downloaded from here.";
+constexpr std::string_view shippedNoteText =
+    "Spectrum description files come with Tessivane: click here to choose one from their folder.";
+constexpr std::string_view shippedNoteTextWithoutFolder =
+    "Spectrum description files come with Tessivane, but their folder is not beside the program.";
 constexpr std::string_view linkedWord = "here";
 
 bool saysYes(const Value::Dictionary& row, std::string_view key) {
@@ -20,17 +23,17 @@ bool saysYes(const Value::Dictionary& row, std::string_view key) {
   return text != nullptr && *text == Keys::yes;
 }
 
-AttributedText downloadNote(const std::optional<std::string>& siteAddress) {
-  if (!siteAddress) return AttributedText(downloadNoteText);
+AttributedText shippedDescriptionsNote(bool folderFound) {
   TextAttributes plain;
   plain.fontSize = SpectrumDescriptionCheck::accessoryFontSize;
   plain.bold = true;
+  if (!folderFound) return AttributedText(shippedNoteTextWithoutFolder, plain);
   TextAttributes linked = plain;
-  linked.link = *siteAddress + std::string(SpectrumDescriptionCheck::downloadPage);
-  const std::size_t at = downloadNoteText.find(linkedWord);
-  AttributedText text(downloadNoteText.substr(0, at), plain);
-  text.append(downloadNoteText.substr(at, linkedWord.size()), linked);
-  text.append(downloadNoteText.substr(at + linkedWord.size()), plain);
+  linked.link = std::string(SpectrumDescriptionCheck::shippedDescriptionsLink);
+  const std::size_t at = shippedNoteText.find(linkedWord);
+  AttributedText text(shippedNoteText.substr(0, at), plain);
+  text.append(shippedNoteText.substr(at, linkedWord.size()), linked);
+  text.append(shippedNoteText.substr(at + linkedWord.size()), plain);
   return text;
 }
 
@@ -59,16 +62,15 @@ std::optional<std::size_t> SpectrumDescriptionCheck::firstRowLackingDescription(
   return std::nullopt;
 }
 
-AlertRequest SpectrumDescriptionCheck::missingDescriptionAlert(std::string_view fileName,
-                                                               const std::optional<std::string>& siteAddress) {
+AlertRequest SpectrumDescriptionCheck::missingDescriptionAlert(std::string_view fileName, bool shippedDescriptionsFound) {
   return AlertRequest{
       .style = ReportStyle::critical,
       .messageText = fmt::format(
           "The file \"{}\" contains centroided data but has no valid spectrum description file assigned.", fileName),
       .informativeText = "Centroided data files can only be imported if a spectrum description file is assigned to "
-                         "them. You should generated one from uncentroided data.",
+                         "them. You should generate one from uncentroided data.",
       .buttons = {"OK"},
-      .accessoryText = downloadNote(siteAddress),
+      .accessoryText = shippedDescriptionsNote(shippedDescriptionsFound),
   };
 }
 

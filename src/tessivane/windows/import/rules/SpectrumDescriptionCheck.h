@@ -20,8 +20,8 @@ public:
   // Keys the window adds to a file's row.
   static constexpr std::string_view spectrumModelFileURLData = "spectrumModelFileURLData";
   static constexpr std::string_view spectrumModelFileName = "spectrumModelFileName";
-  // The page of spectrum description files on the project's site.
-  static constexpr std::string_view downloadPage = "page6/page6.html";
+  // The link of the alert's note that leads to the description files that come with the program.
+  static constexpr std::string_view shippedDescriptionsLink = "tessivane-spectrum-descriptions:";
   static constexpr double accessoryFontSize = 11.0;
 
   struct Warning {
@@ -40,9 +40,10 @@ public:
   // whose description file does not pass; none when every row passes.
   static std::optional<std::size_t> firstRowLackingDescription(const std::vector<Value::Dictionary>& rows,
                                                                const DescriptionFileCheck& namesRegularFile);
-  // The critical alert for the row named fileName; the word "here" links to the download page of
-  // siteAddress when there is one.
-  static AlertRequest missingDescriptionAlert(std::string_view fileName, const std::optional<std::string>& siteAddress);
+  // The critical alert for the row named fileName. Its note tells of the description files that
+  // come with the program; when their folder is known, the word "here" links to it
+  // (shippedDescriptionsLink), to be opened in the panel that chooses a description file.
+  static AlertRequest missingDescriptionAlert(std::string_view fileName, bool shippedDescriptionsFound);
 
   static constexpr std::string_view useForAllQuestion =
       "Use this file for all imported data files without a spectrum description ?";

@@ -6,6 +6,7 @@
 namespace tessivane {
 namespace {
 
+// Errors come with the warning icon, everything else with the information icon.
 TEST(ImportResultText, FirstMatchingCaseDecides) {
   struct Case {
     const char* what;
@@ -25,9 +26,9 @@ TEST(ImportResultText, FirstMatchingCaseDecides) {
       {"nothing", 0, 0, {}, false, {"No mass data files imported.", ""}},
       {"cancelled", 5, 1, {}, true, {"The import was canceled.", ""}},
       {"one error beats cancellation", 5, 1, {"the file \"a.txt\" is empty"}, true,
-       {"An error occurred while importing mass data files.", "Reason: the file \"a.txt\" is empty"}},
+       {"An error occurred while importing mass data files.", "Reason: the file \"a.txt\" is empty", ReportStyle::warning}},
       {"two errors", 0, 0, {"first", "second"}, false,
-       {"Multiple errors occurred while importing mass data files.", "1 : first\r2 : second\r"}},
+       {"Multiple errors occurred while importing mass data files.", "1 : first\r2 : second\r", ReportStyle::warning}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ImportResultText::forMassDataImport(c.spectra, c.chromatograms, c.errors, c.cancelled), c.expected)

@@ -39,24 +39,33 @@ TEST(SpectrumDescriptionCheck, CentroidedRowsNeedADescriptionFileThatIsThere) {
       << "only the text \"Yes\" means centroided";
 }
 
-TEST(SpectrumDescriptionCheck, AlertNamesTheFileAndLinksOnlyToASite) {
-  const AlertRequest withSite = SpectrumDescriptionCheck::missingDescriptionAlert("run \"7\"", "https://example.org/");
-  EXPECT_EQ(withSite.style, ReportStyle::critical);
-  EXPECT_EQ(withSite.messageText,
+// The alert's note leads to the description files that come with the program: its word "here"
+// links to their folder when it was found.
+TEST(SpectrumDescriptionCheck, AlertNamesTheFileAndLinksToTheShippedDescriptions) {
+  const AlertRequest found = SpectrumDescriptionCheck::missingDescriptionAlert("run \"7\"", true);
+  EXPECT_EQ(found.style, ReportStyle::critical);
+  EXPECT_EQ(found.messageText,
             "The file \"run \"7\"\" contains centroided data but has no valid spectrum description file assigned.");
-  EXPECT_EQ(withSite.buttons, std::vector<std::string>{"OK"});
-  ASSERT_TRUE(withSite.accessoryText.has_value());
-  EXPECT_EQ(withSite.accessoryText->string(), "Some spectrum descriptions files can be downloaded from here.");
-  bool linked = false;
-  for (const auto& run : withSite.accessoryText->runs()) {
-    if (!run.attributes.link.empty()) {
-      EXPECT_EQ(run.attributes.link, "https://example.org/page6/page6.html");
-      linked = true;
-    }
+  EXPECT_EQ(found.informativeText,
+            "Centroided data files can only be imported if a spectrum description file is assigned to them. You should "
+            "generate one from uncentroided data.");
+  EXPECT_EQ(found.buttons, std::vector<std::string>{"OK"});
+  ASSERT_TRUE(found.accessoryText.has_value());
+  EXPECT_EQ(found.accessoryText->string(),
+            "Spectrum description files come with Tessivane: click here to choose one from their folder.");
+  std::vector<std::string> linkedTexts;
+  for (const auto& run : found.accessoryText->runs()) {
+    if (run.attributes.link.empty()) continue;
+    EXPECT_EQ(run.attributes.link, SpectrumDescriptionCheck::shippedDescriptionsLink);
+    linkedTexts.push_back(run.text);
   }
-  EXPECT_TRUE(linked);
-  const AlertRequest withoutSite = SpectrumDescriptionCheck::missingDescriptionAlert("run", std::nullopt);
-  for (const auto& run : withoutSite.accessoryText->runs()) EXPECT_TRUE(run.attributes.link.empty());
+  EXPECT_EQ(linkedTexts, std::vector<std::string>{"here"});
+
+  const AlertRequest missing = SpectrumDescriptionCheck::missingDescriptionAlert("run", false);
+  ASSERT_TRUE(missing.accessoryText.has_value());
+  EXPECT_EQ(missing.accessoryText->string(),
+            "Spectrum description files come with Tessivane, but their folder is not beside the program.");
+  for (const auto& run : missing.accessoryText->runs()) EXPECT_TRUE(run.attributes.link.empty());
 }
 
 }  // namespace
