@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -56,6 +57,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   bool changed = false;
   Expected<void> pushedToMain;
+  std::optional<Error> notMade;
   Expected<void> ran = context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
@@ -65,8 +67,8 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
     }
     const std::optional<MapRect> range = firstMapRange(*run);
     if (!range || !(range->width > 0)) {
-      pushedToMain = unexpected(Error::notFound(
-          "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range"));
+      notMade = Error::notFound(
+          "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range");
       return;
     }
     std::shared_ptr<MapDataFilling> fill = RunOperationRegistry::mapDataFill(
@@ -76,22 +78,22 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
          .mapSizeOfInterest = mapSize,
          .importManager = importManager});
     if (!fill) {
-      pushedToMain = unexpected(Error::internal("chromatogram maps cannot be filled here"));
+      notMade = Error::internal("chromatogram maps cannot be filled here");
       return;
     }
     Expected<void> filled = delegate->defaultOperationQueue().addOperation(fill);
     if (filled) filled = fill->waitUntilFinished();
     if (!filled) {
-      pushedToMain = unexpected(filled.error());
+      notMade = filled.error();
       return;
     }
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
     if (!fill->filledMapData()) {
-      pushedToMain = unexpected(fill->errors().empty()
-                                    ? Error::notFound(fmt::format(
-                                          "no part of the map was filled (m/z {:.2f} to {:.2f}, {:.2f} to {:.2f} min)",
-                                          range->x, range->x + range->width, range->y, range->y + range->height))
-                                    : fill->errors().front());
+      notMade = fill->errors().empty()
+                    ? Error::notFound(
+                          fmt::format("no part of the map was filled (m/z {:.2f} to {:.2f}, {:.2f} to {:.2f} min)",
+                                      range->x, range->x + range->width, range->y, range->y + range->height))
+                    : fill->errors().front();
       return;
     }
     run->setMapData(fill->filledMapData()->dictionary());
@@ -99,11 +101,13 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
     changed = pushedToMain.has_value();
   });
   if (!ran) return ran;
-  if (!pushedToMain) return pushedToMain;
+  if (notMade) return unexpected(notMade->withContext("The chromatogram map could not be made"));
+  if (!pushedToMain) return unexpected(pushedToMain.error().withContext("The chromatogram map could not be saved"));
   if (!changed) return {};
   Expected<void> saved;
   Expected<void> ranInMain = mainContext.performAndWait([&] { saved = mainContext.save(); });
   if (!ranInMain) return ranInMain;
+  if (!saved) return unexpected(saved.error().withContext("The chromatogram map could not be saved"));
   return saved;
 }
 
@@ -123,7 +127,7 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
       [runID, importManager, mapSize, weakOperation = std::weak_ptr<BlockOperation>(operation)] {
         Expected<void> filled = fillFirstMap(runID, importManager, mapSize);
         if (filled) return;
-        Error error = filled.error().withContext("The chromatogram map could not be made");
+        Error error = filled.error();
         logError(Chromatogram::logCategory, error.description());
         if (std::shared_ptr<BlockOperation> running = weakOperation.lock()) running->addError(std::move(error));
       });
