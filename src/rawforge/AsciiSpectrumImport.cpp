@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "rawforge/ImportSpectrumModel.h"
 #include "rawforge/MzIntensityText.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/SpectrumSingle.h"
@@ -33,11 +34,44 @@ Expected<std::string> readText(const std::filesystem::path& path) {
   return text;
 }
 
+// Why the lines of a file give no spectrum: no peak at all, or more than one peak list.
+std::optional<Error> refusalOf(const MzIntensityText::PeakList& peaks, const std::filesystem::path& file) {
+  if (peaks.secondListLine)
+    return Error::malformedInput(
+        fmt::format("{}: the file holds more than one peak list; the second begins at line {}. "
+                    "Each list can be imported from a file of its own.",
+                    file.string(), *peaks.secondListLine));
+  if (!peaks.mz.empty()) return std::nullopt;
+  if (peaks.headerLines + peaks.linesPassedOver > 0)
+    return Error::malformedInput(
+        fmt::format("{}: no line holds a peak (an m/z value and an intensity other than 0 "
+                    "alone); its {} lines hold other text or another count of numbers",
+                    file.string(), peaks.headerLines + peaks.linesPassedOver));
+  return Error::malformedInput(
+      fmt::format("{}: no line holds a peak (an m/z value and an intensity other than 0 alone)", file.string()));
+}
+
+std::vector<Error> remarksOn(const MzIntensityText::PeakList& peaks, const std::filesystem::path& file) {
+  std::vector<Error> remarks;
+  if (peaks.linesPassedOver > 0)
+    remarks.push_back(RawforgeErrors::error(
+        Error::malformedInput(fmt::format("{}: {} lines that are not an m/z value and an intensity "
+                                          "were passed over, the first at line {}",
+                                          file.string(), peaks.linesPassedOver, peaks.firstLinePassedOver)),
+        RawforgeErrors::textSpectrumRemark));
+  if (peaks.wasSorted)
+    remarks.push_back(RawforgeErrors::error(
+        Error::malformedInput(
+            fmt::format("{}: the peaks were not in the order of their m/z values and were sorted", file.string())),
+        RawforgeErrors::textSpectrumRemark));
+  return remarks;
+}
+
 // What the block inside the context answers: the ID, or the error already made.
 using Outcome = Expected<ManagedObjectID>;
 
-Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& import, std::string_view text,
-                      std::size_t dataStart) {
+Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& import,
+                      const MzIntensityText::PeakList& peaks) {
   Expected<SpectrumSingle*> inserted = context.insertNewObject<SpectrumSingle>(SpectrumSingle::entityName);
   if (!inserted) return unexpected(RawforgeErrors::error(inserted.error(), RawforgeErrors::spectrumNotImported));
   SpectrumSingle& spectrum = **inserted;
@@ -47,17 +81,13 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
   spectrum.setPolarity(true);
   spectrum.setDataFileRelativePath(import.dataFileRelativePath);
 
-  // The points are counted as they come; the estimate of 13 characters per value only reserves.
-  std::vector<double> mz;
-  std::vector<double> intensity;
-  mz.reserve(text.size() / 13);
-  intensity.reserve(text.size() / 13);
-  MzIntensityText::readPairs(text, dataStart, mz, intensity);
-
+  const std::vector<double>& mz = peaks.mz;
+  const std::vector<double>& intensity = peaks.intensity;
   auto model = std::make_shared<SpectrumModel>(import.spectrumModel.value_or(SpectrumModel()));
   const std::vector<double> xData[] = {mz};
   const std::vector<double> yData[] = {intensity};
-  if (Expected<void> modelled = model->determineXAxisFunctionPrototype(xData, yData); !modelled)
+  if (Expected<void> modelled = ImportSpectrumModel::determineAxis(*model, xData, yData, import.isCentroided);
+      !modelled)
     return unexpected(RawforgeErrors::error(modelled.error(), RawforgeErrors::spectrumNotAnalyzed));
   spectrum.setMySpectrumModel(model);
   Expected<void> stored = importPointsWithXValuesYValuesWithZeroIntensityPointsToRelativeFilePathSaveOperationQueue(
@@ -80,27 +110,27 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
 
 }  // namespace
 
-Expected<ManagedObjectID> AsciiSpectrumImport::run(std::shared_ptr<PersistentStoreCoordinator> coordinator) const {
+Expected<AsciiSpectrumImport::Imported> AsciiSpectrumImport::run(
+    std::shared_ptr<PersistentStoreCoordinator> coordinator) const {
   Expected<std::string> text = readText(fileURL);
   if (!text) return unexpected(RawforgeErrors::error(text.error(), RawforgeErrors::spectrumNotRead));
-  std::optional<MzIntensityText::PairLine> pairs = MzIntensityText::findFirstPair(*text);
-  if (!pairs || !pairs->isFollowed)
-    return unexpected(RawforgeErrors::error(
-        Error::malformedInput(fmt::format("{}: no line begins with an m/z value and an intensity", fileURL.string())),
-        RawforgeErrors::spectrumNotImported));
+  const MzIntensityText::PeakList peaks = MzIntensityText::readPeakList(*text);
+  if (std::optional<Error> refusal = refusalOf(peaks, fileURL))
+    return unexpected(RawforgeErrors::error(*refusal, RawforgeErrors::spectrumNotImported));
 
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setPersistentStoreCoordinator(std::move(coordinator));
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   Outcome outcome = unexpected(RawforgeErrors::error(RawforgeErrors::spectrumNotImported));
   Expected<void> performed = context.performAndWait([&] {
-    outcome = storeSpectrum(context, *this, *text, pairs->lineStart);
+    outcome = storeSpectrum(context, *this, peaks);
     // Nothing of a failed spectrum stays: the insert is dropped, and with it the file it wrote.
     if (!outcome) context.rollback();
     context.refreshAllObjects();
   });
   if (!performed) return unexpected(RawforgeErrors::error(performed.error(), RawforgeErrors::spectrumNotImported));
-  return outcome;
+  if (!outcome) return unexpected(outcome.error());
+  return Imported{*outcome, remarksOn(peaks, fileURL)};
 }
 
 }  // namespace tessivane

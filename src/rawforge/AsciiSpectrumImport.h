@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Error.h"
@@ -32,10 +33,17 @@ struct AsciiSpectrumImport {
   // The MS1 model of a spectrum model file; without one, a new model is determined from the data.
   std::optional<SpectrumModel> spectrumModel;
 
-  // The new spectrum's ID. Errors (domain "XPC_rawforge_Error"): 6 the file cannot be read (or is
-  // too large); 8 no line begins with an m/z-intensity pair, or the points cannot be stored; 7 the
-  // m/z axis cannot be modelled; 9 the save failed.
-  [[nodiscard]] Expected<ManagedObjectID> run(std::shared_ptr<PersistentStoreCoordinator> coordinator) const;
+  struct Imported {
+    ManagedObjectID id;
+    // What the reading of the lines did that the user should hear of (error 32 each): lines
+    // after the peaks passed over, peaks sorted into m/z order.
+    std::vector<Error> remarks;
+  };
+
+  // The new spectrum. Errors (domain "XPC_rawforge_Error"): 6 the file cannot be read (or is too
+  // large); 8 no line holds a peak, the file holds more than one peak list, or the points cannot
+  // be stored; 7 the m/z axis cannot be modelled; 9 the save failed.
+  [[nodiscard]] Expected<Imported> run(std::shared_ptr<PersistentStoreCoordinator> coordinator) const;
 };
 
 }  // namespace tessivane

@@ -1,95 +1,75 @@
-// CentroidCharacteristics - whether the spectra of a file are centroided, guessed from a window.
+// CentroidCharacteristics - whether the spectra of a file are centroided, as it declares it.
 #include "rawforge/CentroidCharacteristics.h"
 
 #include <system_error>
 
 #include "platform/io/FileByteRange.h"
+#include "platform/text/NumberParsing.h"
+#include "rawforge/XMLElementSearch.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::size_t absent = std::string_view::npos;
 
-struct Level {
-  std::int64_t value = 0;
-  std::size_t end = 0;  // after its digits
+// What the first spectrum of each level that declares its type says.
+struct LevelDeclarations {
+  std::optional<bool> ms1;
+  std::optional<bool> ms2;
+
+  void take(std::int64_t level, std::optional<bool> centroided) {
+    if (!centroided) return;
+    if (level == 1 && !ms1) ms1 = centroided;
+    if (level == 2 && !ms2) ms2 = centroided;
+  }
+  bool complete() const { return ms1 && ms2; }
+  CentroidFlags withHeader(bool headerSaysCentroided) const {
+    return {ms1.value_or(headerSaysCentroided), ms2.value_or(headerSaysCentroided)};
+  }
 };
 
-// The integer at the next decimal digit from position.
-std::optional<Level> levelAfter(std::string_view text, std::size_t position) {
-  std::size_t digit = text.find_first_of("0123456789", position);
-  if (digit == absent) return std::nullopt;
-  std::int64_t value = 0;
-  std::size_t end = digit;
-  constexpr std::int64_t largest = 999'999'999'999;
-  for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end)
-    if (value <= largest) value = value * 10 + (text[end] - '0');
-  return Level{value, end};
+// Which of two declarations comes first in text; none when neither is there.
+std::optional<bool> firstDeclaration(std::string_view text, std::string_view centroided, std::string_view profile) {
+  const std::size_t yes = text.find(centroided);
+  const std::size_t no = text.find(profile);
+  if (yes == absent && no == absent) return std::nullopt;
+  return yes < no;
 }
 
-std::size_t findOrEnd(std::string_view text, std::string_view needle, std::size_t from) {
-  std::size_t found = text.find(needle, from);
-  return found == absent ? text.size() : found;
-}
-
-void setFlagOfLevel(CentroidFlags& flags, std::int64_t level) {
-  if (level == 1) flags.msCentroided = true;
-  if (level == 2) flags.msmsCentroided = true;
-}
-
-// The end of the last occurrence of marker from start that ends before limit, and the first that
-// ends at or after it (none when there is none).
-struct MarkerStep {
-  std::size_t previousEnd;
-  std::optional<std::size_t> reachingStart;
-};
-MarkerStep stepToMarkerReaching(std::string_view text, std::string_view marker, std::size_t start, std::size_t limit) {
-  MarkerStep step{start, std::nullopt};
-  for (std::size_t position = start;;) {
-    std::size_t found = text.find(marker, position);
-    if (found == absent) return step;
-    std::size_t end = found + marker.size();
-    if (end >= limit) {
-      step.reachingStart = found;
-      return step;
-    }
-    step.previousEnd = end;
-    position = end;
+// The elements that begin with start in text, each up to the first end after it (or the text's
+// end), handed to take until it answers false.
+template <typename Take>
+void forEachElement(std::string_view text, std::string_view start, std::string_view end, Take take) {
+  for (std::size_t at = text.find(start); at != absent; at = text.find(start, at + start.size())) {
+    const std::size_t close = text.find(end, at);
+    if (!take(text.substr(at, close == absent ? text.size() - at : close - at))) return;
   }
 }
 
-// mzXML: the scan whose level ends at levelEnd is centroided when its start tag says so; a scan
-// that says nothing follows the file's data processing, when the first centroided="1" of the
-// window lies in a dataProcessing element. The start tag is taken from the last "<scan" at most 100
-// characters before levelEnd (else from there) up to the next '>'.
-bool mzXMLScanIsCentroided(std::string_view text, std::size_t levelEnd, bool processingSaysCentroided) {
-  constexpr std::size_t lookBack = 100;
-  std::size_t earliest = levelEnd > lookBack ? levelEnd - lookBack : 0;
-  std::size_t tagStart = text.rfind("<scan", levelEnd);
-  if (tagStart == absent || tagStart < earliest) tagStart = earliest;
-  std::size_t tagEnd = findOrEnd(text, ">", levelEnd);
-  std::string_view tag = text.substr(tagStart, tagEnd - tagStart);
-  if (tag.find("centroided=\"1\"") != absent) return true;
-  if (tag.find("centroided=") != absent) return false;
-  return processingSaysCentroided;
+// The part of head before its first spectrum.
+std::string_view headerOf(std::string_view head, std::string_view spectrumStart) {
+  return head.substr(0, std::min(head.size(), head.find(spectrumStart)));
 }
 
-bool liesInDataProcessing(std::string_view text, std::size_t position) {
-  std::size_t tagStart = text.rfind('<', position);
-  return tagStart != absent && text.substr(tagStart).starts_with("<dataProcessing");
+std::int64_t levelOfTag(std::string_view tag, std::string_view attribute) {
+  return leadingInteger(XMLElementSearch::attributeValue(tag, attribute, false).value_or(""));
 }
 
-std::optional<CentroidFlags> ofFileWindow(const std::filesystem::path& path, std::size_t windowBytes,
-                                          std::optional<CentroidFlags> (*ofText)(std::string_view)) {
+std::optional<CentroidFlags> ofFile(const std::filesystem::path& path, std::size_t windowBytes,
+                                    CentroidFlags (*ofText)(std::string_view, std::string_view)) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return std::nullopt;
   CentroidCharacteristics::Window window = CentroidCharacteristics::windowOfFile(size, windowBytes);
   if (window.length == 0) return std::nullopt;
-  Expected<std::string> text = readFileByteRange(path, window.start, window.length);
-  if (!text || text->empty()) return std::nullopt;
-  return ofText(*text);
+  Expected<std::string> windowText = readFileByteRange(path, window.start, window.length);
+  if (!windowText || windowText->empty()) return std::nullopt;
+  if (window.start == 0 && window.length >= std::min<std::uint64_t>(size, CentroidCharacteristics::headBytes))
+    return ofText(*windowText, *windowText);
+  Expected<std::string> head = readFileByteRange(path, 0, CentroidCharacteristics::headBytes);
+  if (!head) return std::nullopt;
+  return ofText(*head, *windowText);
 }
 
 }  // namespace
@@ -101,112 +81,78 @@ CentroidCharacteristics::Window CentroidCharacteristics::windowOfFile(std::uint6
   return Window{start, static_cast<std::size_t>(left < windowBytes ? left : windowBytes)};
 }
 
-std::optional<CentroidFlags> CentroidCharacteristics::ofMZMLText(std::string_view text) {
+CentroidFlags CentroidCharacteristics::ofMZMLText(std::string_view head, std::string_view window) {
   constexpr std::string_view centroid = "centroid spectrum";
-  constexpr std::string_view msLevel = "ms level";
-  constexpr std::string_view value = "value";
-  constexpr std::size_t lookBack = 1500;
-  std::size_t c = text.find(centroid);
-  if (c == absent) return std::nullopt;
-  CentroidFlags flags;
-  MarkerStep step = stepToMarkerReaching(text, msLevel, c > lookBack ? c - lookBack : 0, c);
-  if (!step.reachingStart) return flags;
-  std::size_t valueAt = text.find(value, step.previousEnd);
-  std::optional<Level> level = valueAt == absent ? std::nullopt : levelAfter(text, valueAt + value.size());
-  if (!level) return flags;
-  setFlagOfLevel(flags, level->value);
-  if (level->value != 1 && level->value != 2) return flags;
-  const std::int64_t other = 3 - level->value;
-  for (std::size_t position = 0;;) {
-    std::size_t found = text.find(msLevel, position);
-    if (found == absent) break;
-    std::size_t valueOfIt = text.find(value, found + msLevel.size());
-    std::optional<Level> read = valueOfIt == absent ? std::nullopt : levelAfter(text, valueOfIt + value.size());
-    if (!read) break;
-    position = read->end;
-    if (read->value != other) continue;
-    if (findOrEnd(text, centroid, position) < findOrEnd(text, "profile spectrum", position))
-      flags = CentroidFlags{true, true};
-    break;
-  }
-  return flags;
-}
-
-std::optional<CentroidFlags> CentroidCharacteristics::ofMZXMLText(std::string_view text) {
-  constexpr std::string_view centroided = "centroided=\"1\"";
-  constexpr std::string_view msLevel = "msLevel=";
-  constexpr std::size_t lookBack = 100;
-  constexpr int attempts = 2;
-  CentroidFlags flags;
-  const std::size_t first = text.find(centroided);
-  if (first == absent) return flags;
-  std::optional<std::int64_t> level;
-  for (std::size_t c = first, attempt = 0; c != absent && attempt < attempts; ++attempt) {
-    MarkerStep step = stepToMarkerReaching(text, msLevel, c > lookBack ? c - lookBack : 0, c);
-    if (!step.reachingStart) break;
-    std::optional<Level> read = levelAfter(text, *step.reachingStart + msLevel.size());
-    if (!read) break;
-    if (read->value == 1 || read->value == 2) {
-      level = read->value;
-      break;
+  constexpr std::string_view profile = "profile spectrum";
+  LevelDeclarations levels;
+  // A spectrum's own parameters stand before its arrays.
+  forEachElement(window, "<spectrum ", "<binaryDataArray", [&](std::string_view spectrum) {
+    std::optional<TextRange> level =
+        XMLElementSearch::elementRange(spectrum, 0, {"\"ms level\""}, XMLElementSearch::Options{});
+    if (level) {
+      const std::string_view tag = spectrum.substr(level->location, level->length);
+      levels.take(leadingInteger(XMLElementSearch::attributeValue(tag, "value").value_or("")),
+                  firstDeclaration(spectrum, centroid, profile));
     }
-    c = text.find(centroided, c + 1);
-  }
-  if (!level) return flags;
-  setFlagOfLevel(flags, *level);
-  const std::int64_t other = 3 - *level;
-  for (std::size_t position = 0;;) {
-    std::size_t found = text.find(msLevel, position);
-    if (found == absent) break;
-    std::optional<Level> read = levelAfter(text, found + msLevel.size());
-    if (!read) break;
-    position = read->end;
-    if (read->value != other) continue;
-    if (mzXMLScanIsCentroided(text, read->end, liesInDataProcessing(text, first))) flags = CentroidFlags{true, true};
-    break;
-  }
-  return flags;
+    return !levels.complete();
+  });
+  const std::string_view header = headerOf(head, "<spectrum ");
+  const std::size_t content = header.find("<fileContent");
+  const std::string_view fileContent =
+      content == absent ? std::string_view() : header.substr(content, header.find("</fileContent>", content) - content);
+  return levels.withHeader(fileContent.find(centroid) != absent && fileContent.find(profile) == absent);
 }
 
-std::optional<CentroidFlags> CentroidCharacteristics::ofMZDataText(std::string_view text) {
-  constexpr std::string_view discrete = "\"discrete\"";
-  constexpr std::string_view msLevel = "msLevel";
-  constexpr std::size_t lookBack = 400;
-  std::size_t d = text.find(discrete);
-  if (d == absent) return std::nullopt;
-  CentroidFlags flags;
-  std::size_t levelAt = text.find(msLevel, d);
-  std::optional<Level> level = levelAt == absent ? std::nullopt : levelAfter(text, levelAt + msLevel.size());
-  if (!level || (level->value != 1 && level->value != 2)) return flags;
-  setFlagOfLevel(flags, level->value);
-  const std::int64_t other = 3 - level->value;
-  for (std::size_t position = 0;;) {
-    std::size_t found = text.find(msLevel, position);
-    if (found == absent) break;
-    std::optional<Level> read = levelAfter(text, found + msLevel.size());
-    if (!read) break;
-    position = read->end;
-    if (read->value != other) continue;
-    std::size_t from = read->end >= lookBack ? read->end - lookBack : 0;
-    if (findOrEnd(text, discrete, from) < findOrEnd(text, "\"continuous\"", from)) flags = CentroidFlags{true, true};
-    break;
-  }
-  return flags;
+CentroidFlags CentroidCharacteristics::ofMZXMLText(std::string_view head, std::string_view window) {
+  LevelDeclarations levels;
+  forEachElement(window, "<scan", ">", [&](std::string_view tag) {
+    if (!tag.starts_with("<scan ") && !tag.starts_with("<scan\n") && !tag.starts_with("<scan\t") &&
+        !tag.starts_with("<scan\r"))
+      return true;
+    std::optional<std::string_view> centroided = XMLElementSearch::attributeValue(tag, "centroided", false);
+    std::optional<bool> declared;
+    if (centroided) declared = *centroided == "1" || *centroided == "true";
+    levels.take(levelOfTag(tag, "msLevel"), declared);
+    return !levels.complete();
+  });
+  bool processingSaysCentroided = false;
+  forEachElement(headerOf(head, "<scan"), "<dataProcessing", ">", [&](std::string_view tag) {
+    processingSaysCentroided = processingSaysCentroided || tag.find("centroided=\"1\"") != absent;
+    return true;
+  });
+  return levels.withHeader(processingSaysCentroided);
+}
+
+CentroidFlags CentroidCharacteristics::ofMZDataText(std::string_view head, std::string_view window) {
+  LevelDeclarations levels;
+  forEachElement(window, "<spectrum ", "</spectrumDesc>", [&](std::string_view spectrum) {
+    const std::size_t instrument = spectrum.find("<spectrumInstrument");
+    if (instrument != absent) {
+      const std::string_view tag = spectrum.substr(instrument, spectrum.find('>', instrument) - instrument);
+      levels.take(levelOfTag(tag, "msLevel"), firstDeclaration(spectrum, "\"discrete\"", "\"continuous\""));
+    }
+    return !levels.complete();
+  });
+  const std::string_view header = headerOf(head, "<spectrumList");
+  const std::size_t processing = header.find("<dataProcessing");
+  const bool processingSaysCentroided =
+      processing != absent && header.find("CentroidMassSpectrum", processing) != absent;
+  return levels.withHeader(processingSaysCentroided);
 }
 
 std::optional<CentroidFlags> CentroidCharacteristics::ofMZMLFile(const std::filesystem::path& path,
                                                                  std::size_t windowBytes) {
-  return ofFileWindow(path, windowBytes, &ofMZMLText);
+  return ofFile(path, windowBytes, &ofMZMLText);
 }
 
 std::optional<CentroidFlags> CentroidCharacteristics::ofMZXMLFile(const std::filesystem::path& path,
                                                                   std::size_t windowBytes) {
-  return ofFileWindow(path, windowBytes, &ofMZXMLText);
+  return ofFile(path, windowBytes, &ofMZXMLText);
 }
 
 std::optional<CentroidFlags> CentroidCharacteristics::ofMZDataFile(const std::filesystem::path& path,
                                                                    std::size_t windowBytes) {
-  return ofFileWindow(path, windowBytes, &ofMZDataText);
+  return ofFile(path, windowBytes, &ofMZDataText);
 }
 
 }  // namespace tessivane

@@ -1,9 +1,17 @@
-// CentroidCharacteristics - a guess, from a window of a file's text, whether the MS1 spectra and the
-// fragment spectra of an mzML, mzXML or mzData file are centroided.
+// CentroidCharacteristics - whether the MS1 spectra and the fragment spectra of an mzML, mzXML or
+// mzData file are centroided, as the file declares it.
+//
+// The spectra of each level are what the first spectrum of that level in a window of the file
+// declares ("centroid spectrum" or "profile spectrum" in mzML, the scan's centroided="1" or "0" in
+// mzXML, the spectrum type "discrete" or "continuous" in mzData). A level whose spectra in the
+// window declare nothing follows the file's header: mzML's file content of centroid spectra,
+// mzXML's data processing with centroided="1", mzData's data processing of centroid mass spectra;
+// a header that declares nothing leaves the level profile.
 //
 // The window lies in the middle of the file: with the file size F it starts at F / 3, or at
 // F - windowBytes when that leaves less than windowBytes to the end, but not before 0, and holds
-// windowBytes bytes or what is left. The text of the window is searched as bytes.
+// windowBytes bytes or what is left; a file smaller than the window is read whole. The header is
+// taken from the file's first headBytes. Texts are searched as bytes.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +31,7 @@ struct CentroidFlags {
 class CentroidCharacteristics {
 public:
   static constexpr std::size_t defaultWindowBytes = 5'000'000;
+  static constexpr std::size_t headBytes = 1'000'000;
 
   struct Window {
     std::uint64_t start = 0;
@@ -30,14 +39,14 @@ public:
   };
   static Window windowOfFile(std::uint64_t fileSize, std::size_t windowBytes = defaultWindowBytes);
 
-  // The guesses for each format, from a window's text; none when the window tells nothing (for
-  // mzML: no centroided spectrum; for mzData: no discrete spectrum).
-  static std::optional<CentroidFlags> ofMZMLText(std::string_view window);
-  static std::optional<CentroidFlags> ofMZXMLText(std::string_view window);
-  static std::optional<CentroidFlags> ofMZDataText(std::string_view window);
+  // The flags of each format from the start of the file (head, of which the part before the first
+  // spectrum is the header) and a window of its spectra.
+  static CentroidFlags ofMZMLText(std::string_view head, std::string_view window);
+  static CentroidFlags ofMZXMLText(std::string_view head, std::string_view window);
+  static CentroidFlags ofMZDataText(std::string_view head, std::string_view window);
 
-  // The same from the file's window; none for a path that is not a regular file, an empty window or
-  // a file that cannot be read.
+  // The same from the file; none for a path that is not a regular file, an empty file or a file
+  // that cannot be read.
   static std::optional<CentroidFlags> ofMZMLFile(const std::filesystem::path& path,
                                                  std::size_t windowBytes = defaultWindowBytes);
   static std::optional<CentroidFlags> ofMZXMLFile(const std::filesystem::path& path,

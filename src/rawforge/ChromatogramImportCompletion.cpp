@@ -2,6 +2,8 @@
 // save phases.
 #include "rawforge/ChromatogramImportCompletion.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <mutex>
 
@@ -30,10 +32,21 @@ namespace {
 
 using CompletionProgress = ProgressDictionary;
 constexpr std::size_t minimumNumberOfSpectra = 2;
+constexpr std::string_view firstMapNotMadeMessage = "The first map of the chromatogram could not be made.";
 
 Error completionError(const std::optional<Error>& underlying, std::int64_t code, const std::string& message) {
   if (underlying) return customErrorWithDomainCodeErrorMessage(*underlying, std::string(rawforgeErrorDomain), code, message);
   return customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), code, message);
+}
+
+// The error of a characterisation that failed, for a run too short to have one.
+Error separationNotCharacterized(Chromatogram& chromatogram, std::size_t numberOfSpectra) {
+  return customErrorWithDomainCodeErrorMessage(
+      Error::malformedInput(fmt::format("the run has {} MS1 spectrum; a separation is characterized on {} or more",
+                                        numberOfSpectra, minimumNumberOfSpectra)),
+      std::string(rawforgeErrorDomain), ChromatogramImportCompletion::separationNotCharacterizedCode,
+      fmt::format("Error when characterizing the chromatographic separation of chromatogram \"{}\".",
+                  chromatogram.chromatogramName().value_or("")));
 }
 
 bool hasPeakDescription(const std::shared_ptr<const SpectrumModel>& model) {
@@ -181,17 +194,27 @@ bool ChromatogramImportCompletion::complete() {
   withChromatogram([&](Chromatogram& chromatogram) {
     numberOfSpectra = countOf(Spectrum::entityName, SpectrumSingle::Keys::chromatogramNative, chromatogram);
   });
-  if (steps_.needsTwoMS1Spectra && numberOfSpectra < minimumNumberOfSpectra) return false;
 
   phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::characterization);
-  withChromatogram([&](Chromatogram& chromatogram) { characterizeSeparation(chromatogram); });
+  withChromatogram([&](Chromatogram& chromatogram) {
+    if (steps_.needsTwoMS1Spectra && numberOfSpectra < minimumNumberOfSpectra)
+      record(separationNotCharacterized(chromatogram, numberOfSpectra));
+    else
+      characterizeSeparation(chromatogram);
+  });
   if (operation_.isCancelled()) return false;
   // Save phase D.
   if (Expected<void> saved = savePhase(SaveDecision::bothSaves); !saved)
     record(completionError(saved.error(), notSavedAfterCharacterizationCode, messages_.notSavedAfterCharacterization));
 
   phase.emplace(&operation_.phaseTimes(), ImportPhaseTimes::Phase::map);
-  generateMapForChromatogram();
+  if (numberOfSpectra < minimumNumberOfSpectra)
+    record(customErrorWithDomainCodeErrorMessage(
+        Error::malformedInput(
+            fmt::format("a map spans {} MS1 spectra or more; the run has {}", minimumNumberOfSpectra, numberOfSpectra)),
+        std::string(rawforgeErrorDomain), firstMapNotMadeCode, std::string(firstMapNotMadeMessage)));
+  else
+    generateMapForChromatogram();
   if (operation_.isCancelled()) return false;
   // Save phase E.
   Expected<void> saved = savePhase(SaveDecision::bothSaves);
@@ -256,10 +279,19 @@ void ChromatogramImportCompletion::generateMapForChromatogram() {
   withChromatogram([&](Chromatogram& chromatogram) {
     map = generateFirstMapWithImportManager(chromatogram, operation_.importManager());
   });
-  if (!map) return;
+  if (!map) {
+    record(customErrorWithDomainCodeErrorMessage(std::string(rawforgeErrorDomain), firstMapNotMadeCode,
+                                                 std::string(firstMapNotMadeMessage)));
+    return;
+  }
   operation_.addSubOperation(map);
   (void)map->waitUntilFinished();
   operation_.removeFinishedSubOperations();
+  if (operation_.isCancelled()) return;
+  // The run is imported without its first map, and the reply says why.
+  for (const Error& error : map->errors())
+    record(customErrorWithDomainCodeErrorMessage(error, std::string(rawforgeErrorDomain), firstMapNotMadeCode,
+                                                 std::string(firstMapNotMadeMessage)));
 }
 
 }  // namespace tessivane

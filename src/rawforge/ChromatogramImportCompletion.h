@@ -6,8 +6,10 @@
 //
 // complete() answers whether the chromatogram is complete. When it answers false the import is
 // given up: it was cancelled (a failed save after the slices cancels it, error 11), or the run has
-// fewer than two MS1 spectra or no first spectrum where the format's steps (ChromatogramImportSteps)
-// ask for them, for which the caller raises its "not imported" error. The caller then
+// no first spectrum where the format's steps (ChromatogramImportSteps) ask for one, for which the
+// caller raises its "not imported" error. A run of one MS1 spectrum is completed without the
+// characterisation of its separation (error 27 says why) and without its first map (error 30); a
+// first map that cannot be made is error 30 with the reason, and the run stays. The caller then
 // deletes the chromatogram with everything on it. Failed saves of the later phases (errors 12 and
 // 13), a failed consolidation (28, 29) and a failed characterisation (27) are recorded and the
 // completion goes on; only a failure of the last save makes the answer false.
@@ -54,7 +56,8 @@ struct ChromatogramImportSteps {
   std::string savingInfo{};
   // The precursor selections of parallel fragmentation are consolidated (save phase C).
   bool consolidatesPrecursors = true;
-  // A run of fewer than two MS1 spectra is given up.
+  // The separation of a run of fewer than two MS1 spectra is not characterized (error 27 says so);
+  // the run is imported all the same.
   bool needsTwoMS1Spectra = true;
   // A run that has no first spectrum after serialising is given up (else only its analyses are
   // skipped).
@@ -68,8 +71,10 @@ public:
   static constexpr std::int64_t notSavedAfterSlicesCode = 11;
   static constexpr std::int64_t notSavedAfterSerializingCode = 12;
   static constexpr std::int64_t notSavedAfterCharacterizationCode = 13;
+  static constexpr std::int64_t separationNotCharacterizedCode = 27;
   static constexpr std::int64_t consolidationNotSavedCode = 28;
   static constexpr std::int64_t duplicatesNotDeletedCode = 29;
+  static constexpr std::int64_t firstMapNotMadeCode = 30;
   // The data points file that the null spectra of a run share, in its spectrum folder, and how
   // long each null spectrum lasts (minutes).
   static constexpr std::string_view nullSpectrumFileName = "nullSpectrum";

@@ -142,9 +142,10 @@ void ImportOperation::importTextSpectrum(const MassDataImportRequest& request, c
   import.isCentroided = request.isMSCentroided;
   if (std::optional<SpectrumModelFileContents> models = spectrumModels(request))
     import.spectrumModel = std::move(models->spectrumModel);
-  Expected<ManagedObjectID> imported = import.run(store.coordinator);
+  Expected<AsciiSpectrumImport::Imported> imported = import.run(store.coordinator);
   if (imported) {
-    importedSpectrumIDs_.push_back(*imported);
+    importedSpectrumIDs_.push_back(imported->id);
+    for (const Error& remark : imported->remarks) addError(remark);
     return;
   }
   addError(imported.error());

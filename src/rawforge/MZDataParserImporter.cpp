@@ -49,6 +49,7 @@ void MZDataParserImporter::startElement(XMLParser& /*parser*/, std::string_view 
   if (name == "cvParam") return takeParameter(attributes);
   if (name == "spectrumInstrument") {
     const std::int64_t level = leadingInteger(attributes.find("msLevel").value_or(""));
+    open_.level = level;
     open_.newSpectrum = level == 1;
     open_.newFragmentSpectrum = level == 2;
     if (std::optional<std::string_view> start = attributes.find("mzRangeStart"))
@@ -94,6 +95,8 @@ void MZDataParserImporter::endElement(XMLParser& parser, std::string_view name) 
   spectrumOpen_ = false;
   ++spectraInDocument_;
   if (open_.stores()) countSpectrum(parser, open_.newFragmentSpectrum);
+  else
+    countLeftOutSpectrum(open_.level);
 }
 
 void MZDataParserImporter::endData(XMLParser& parser) {

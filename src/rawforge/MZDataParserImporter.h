@@ -36,6 +36,7 @@ private:
   // What the open spectrum element has said so far.
   struct OpenSpectrum {
     std::string identifier;
+    std::optional<std::int64_t> level;  // of the spectrum's spectrumInstrument
     bool newSpectrum = false;
     bool newFragmentSpectrum = false;
     std::optional<double> startMZ;

@@ -1,6 +1,8 @@
 // MZMLImportOperation - imports one mzML file as one chromatogram.
 #include "rawforge/MZMLImportOperation.h"
 
+#include <fmt/format.h>
+
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/text/AsciiSearch.h"
 #include "platform/text/NumberParsing.h"
@@ -18,6 +20,7 @@ SlicedFormatImportOperation::Format mzMLFormat() {
       .rootElement = "mzML",
       .spectrumStart = mzMLSpectrumStart,
       .spectrumEnd = "</spectrum>",
+      .chromatogramStart = "<chromatogram ",
       .windowBackStep = 16,
       .endTimeBytes = 5'000,
       .messages =
@@ -32,7 +35,8 @@ SlicedFormatImportOperation::Format mzMLFormat() {
                   "Failure to import an MZML data file. The store could not be saved while importing mzML spectra.",
               .notSavedAtSliceEnd =
                   "Failure to import an MZML data file. The store could not be saved while importing mzML spectra.",
-              .modelNotDetermined = "Failure to import an MZML data file. The mass data could not be correctly analyzed.",
+              .modelNotDetermined =
+                  "Failure to import an MZML data file. The mass data could not be correctly analyzed.",
               .notImported = "Failure to import an MZML data file. An error occurred when trying to import the data.",
           },
       .completionMessages = ChromatogramImportMessages::mzML(),
@@ -61,6 +65,17 @@ std::optional<std::size_t> MZMLImportOperation::samplingPieceStart(std::string_v
     start = firstSpectrumOfLevel("value=\"2\"");
   }
   return start;
+}
+
+// The pre-release schema (version 0.99) gives the MS level as an attribute of the spectrum, which
+// the reader does not look at: its spectra would all be left out.
+std::optional<Error> MZMLImportOperation::refusalOfRootTag(std::string_view rootTag) const {
+  const std::optional<std::string_view> version = XMLElementSearch::attributeValue(rootTag, "version");
+  if (!version || !version->starts_with("0.")) return std::nullopt;
+  return Error::unsupported(
+      fmt::format("{}: the file is written in the pre-release mzML schema {}, which cannot be "
+                  "imported; convert it to mzML 1.1 first",
+                  fileURL().string(), *version));
 }
 
 std::unique_ptr<SpectrumSampleExtractor> MZMLImportOperation::makeSampleExtractor() const {

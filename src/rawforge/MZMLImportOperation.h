@@ -29,6 +29,7 @@ protected:
   std::unique_ptr<SpectrumSampleExtractor> makeSampleExtractor() const override;
   std::unique_ptr<SpectrumWindowImporter> makeWindowImporter() const override;
   std::optional<float> nextSpectrumStartTime(std::string_view text) const override;
+  std::optional<Error> refusalOfRootTag(std::string_view rootTag) const override;
 };
 
 }  // namespace tessivane

@@ -129,10 +129,13 @@ void MZMLParserImporter::takeArray(XMLParser& parser) {
 
 Expected<void> MZMLParserImporter::storeSpectrum() {
   const bool isFragment = open_.msLevel == 2;
-  if (!isFragment && !open_.precursors.empty())
+  if (open_.msLevel == 1 && !open_.precursors.empty())
     logError(RawforgeErrors::logCategory,
              "Error. Trying to add a precursor to a spectrum and not to a fragment spectrum.");
-  if (open_.msLevel != 1 && !isFragment) return {};
+  if (open_.msLevel != 1 && !isFragment) {
+    countLeftOutSpectrum(open_.msLevel);
+    return {};
+  }
   Expected<Spectrum*> stored = insertSpectrum(isFragment);
   if (!stored) return unexpected(stored.error());
   if (isFragment) {

@@ -2,11 +2,12 @@
 // spectra, fragment spectra and precursor selections of one chromatogram, and hands the data points
 // file of every spectrum to the run's file batch.
 //
-// What the importer reads of a spectrum element: the "ms level", spectrum type, polarity, scan start time (seconds become minutes), scan window, collision energy and
-// precursor parameters (by name), and the m/z and intensity arrays. Each spectrum starts with
-// nothing of the one before it; a spectrum whose intensity array is missing or empty is stored with
-// its values and the null points of an empty spectrum. Spectra of MS level 3 and above are read and
-// dropped. The window, the files and the progress are those of SpectrumWindowImporter.
+// What the importer reads of a spectrum element: the "ms level", spectrum type, polarity, scan start time (seconds
+// become minutes), scan window, collision energy and precursor parameters (by name), and the m/z and intensity arrays.
+// Each spectrum starts with nothing of the one before it; a spectrum whose intensity array is missing or empty is
+// stored with its values and the null points of an empty spectrum. Spectra of MS level 3 and above, and spectra without
+// an MS level, are read and left out (counted). The window, the files and the progress are those of
+// SpectrumWindowImporter.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@
 //
 // What is its own: a spectrum is a "<scan " element, and the windows of the slices are cut at the
 // scans whose start tag holds msLevel="1" (at msLevel="2" in a file without MS1 scans), so that a
-// window holds whole MS1 scans with the fragment scans written inside them; each slice covers at
+// window holds whole MS1 scans with the fragment scans written inside them (the first window of
+// the file starts at its first scan, so that fragment scans before the first MS1 scan are kept); each slice covers at
 // least 10,000,000 bytes of the file, so a small file takes fewer slices than there are threads;
 // the next window starts 10 bytes (1.5 times the length of "</scan>", rounded down) before the
 // position a window reached; the objects of a slice's windows stay in its context until the slice

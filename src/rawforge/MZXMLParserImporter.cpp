@@ -61,14 +61,27 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
   OpenScan scan;
   scan.identifier = fmt::format("scan {}", attributes.find("num").value_or(""));
   if (scan.identifier == "scan ") scan.identifier = fmt::format("number {} of the window", scansInDocument_);
-  const std::int64_t level = leadingInteger(attributes.find("msLevel").value_or(""));
+  const std::optional<std::string_view> levelText = attributes.find("msLevel");
+  const std::int64_t level = leadingInteger(levelText.value_or(""));
   if (level < 1) {
+    countLeftOutSpectrum(levelText ? std::optional<std::int64_t>(level) : std::nullopt);
     openScans_.push_back(std::move(scan));
     return;
   }
   const bool positive = attributes.find("polarity") != "-";
   const double time = MzXMLValues::retentionTimeSeconds(attributes.find("retentionTime").value_or("")) / 60.0;
-  scan.isFragment = level >= 2;
+  // Scans of MS level 3 and more are left out, as in the other formats; they still end the
+  // spectrum before them, as every scan does, and a nested one closes where it ends.
+  if (level > 2) {
+    countLeftOutSpectrum(level);
+    if (lastSpectrum != nullptr && !lastSpectrumEnded_ && time > lastSpectrum->startX2().value_or(0)) {
+      lastSpectrum->setEndX2(time);
+      lastSpectrumEnded_ = true;
+    }
+    openScans_.push_back(std::move(scan));
+    return;
+  }
+  scan.isFragment = level == 2;
   Expected<Spectrum*> inserted = insertSpectrum(scan.isFragment);
   if (!inserted) return parser.abortParsing(inserted.error());
   Spectrum& spectrum = **inserted;
@@ -76,15 +89,17 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
   spectrum.setEndX2(time);
   if (scan.isFragment) {
     auto& fragment = static_cast<FragmentSpectrum&>(spectrum);
-    fragment.setFragmentationLevel(static_cast<std::int16_t>(std::min<std::int64_t>(level, INT16_MAX)));
+    fragment.setFragmentationLevel(static_cast<std::int16_t>(level));
     fragment.setTime(time);
   }
   // Every spectrum ends where the next scan starts, when that starts later.
-  if (lastSpectrum != nullptr && time > lastSpectrum->startX2().value_or(0)) lastSpectrum->setEndX2(time);
+  if (lastSpectrum != nullptr && !lastSpectrumEnded_ && time > lastSpectrum->startX2().value_or(0))
+    lastSpectrum->setEndX2(time);
   spectrum.setPolarity(positive);
   scan.spectrum = &spectrum;
   openScans_.push_back(std::move(scan));
   lastSpectrum = &spectrum;
+  lastSpectrumEnded_ = false;
 }
 
 void MZXMLParserImporter::endScan() {

@@ -2,8 +2,9 @@
 // spectra, fragment spectra and precursor selections of one chromatogram, and hands the data points
 // file of every spectrum to the slice's file batch (SpectrumWindowImporter).
 //
-// What it reads: the scan's "msLevel" (1: an MS1 spectrum; 2 and more: a fragment spectrum of that
-// fragmentation level; missing, 0 or negative: nothing), "retentionTime" (an xs:duration, in
+// What it reads: the scan's "msLevel" (1: an MS1 spectrum; 2: a fragment spectrum; 3 and more,
+// missing, 0 or negative: nothing, counted as left out, a scan of level 3 and more still ending the
+// spectrum before it), "retentionTime" (an xs:duration, in
 // minutes) and "polarity" ("-" negative, anything else positive); the "precursorMz" element (m/z,
 // "precursorIntensity", and "windowWideness", half of which is each selection offset); the
 // "peaks" element (MzXMLValues). Fragment scans may be written inside the MS1 scan whose
@@ -26,6 +27,7 @@ class PrecursorSelection;
 
 class MZXMLParserImporter final : public SpectrumWindowImporter {
 public:
+  bool lastSpectrumHasEnded() const override { return lastSpectrumEnded_; }
   MZXMLParserImporter();
 
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
@@ -57,6 +59,8 @@ private:
   std::string valueString_;
   MzMLArrayEncoding encoding_;
   std::int64_t scansInDocument_ = 0;
+  // A scan left out for its level has ended lastSpectrum; the next stored scan does not end it again.
+  bool lastSpectrumEnded_ = false;
 };
 
 }  // namespace tessivane

@@ -1,11 +1,14 @@
 // MzIntensityText - text spectra of m/z and intensity pairs.
 #include "rawforge/MzIntensityText.h"
-#include "platform/core/AsciiCharacters.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+
+#include "platform/core/AsciiCharacters.h"
 
 namespace tessivane {
 namespace {
@@ -97,18 +100,101 @@ bool MzIntensityText::isMzIntensityText(std::string_view text) {
   return pair && pair->isFollowed;
 }
 
-void MzIntensityText::readPairs(std::string_view text, std::size_t position, std::vector<double>& mz,
-                                std::vector<double>& intensity) {
-  while (true) {
-    std::optional<ScannedNumber> x = scanNumber(text, skipBlanks(text, position));
-    if (!x) return;
-    std::optional<ScannedNumber> y = scanNumber(text, skipBlanks(text, x->end));
-    if (!y) return;
-    position = y->end;
-    if (y->value == 0.0) continue;
-    mz.push_back(x->value);
-    intensity.push_back(y->value);
+namespace {
+
+struct TextLine {
+  std::string_view text;
+  std::size_t number = 0;  // from 1
+};
+
+// The numbers of a line when it holds nothing else; none when a word that is not a number is on it.
+std::optional<std::vector<double>> numbersOfLine(std::string_view line) {
+  std::vector<double> numbers;
+  std::size_t position = skipBlanks(line, 0);
+  while (position < line.size()) {
+    std::optional<MzIntensityText::ScannedNumber> number = MzIntensityText::scanNumber(line, position);
+    if (!number || (number->end < line.size() && !isBlank(line[number->end]))) return std::nullopt;
+    numbers.push_back(number->value);
+    position = skipBlanks(line, number->end);
   }
+  return numbers;
+}
+
+bool isWholeCharge(double value) {
+  return value >= 1 && value <= 9 && value == std::floor(value);
+}
+
+}  // namespace
+
+MzIntensityText::PeakList MzIntensityText::readPeakList(std::string_view text) {
+  PeakList list;
+  std::vector<std::pair<double, double>> peaks;
+  std::optional<std::pair<double, double>> firstPair;  // a possible precursor line, held back
+  std::size_t firstPairLine = 0;
+  bool listEnded = false;  // a line that is not a peak came after the first peak
+  std::size_t lineAfterList = 0;
+  const auto notPeak = [&](std::size_t number) {
+    if (!firstPair)
+      ++list.headerLines;
+    else if (list.linesPassedOver++ == 0)
+      list.firstLinePassedOver = number;
+  };
+  std::size_t start = 0;
+  for (std::size_t number = 1; start < text.size(); ++number) {
+    // Lines end with LF, CR LF or CR alone.
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+    const bool blank = skipBlanks(line, 0) == line.size();
+    std::optional<std::vector<double>> numbers = blank ? std::nullopt : numbersOfLine(line);
+    const bool peak = numbers && numbers->size() == 2;
+    const bool begun = firstPair.has_value();
+    if (!peak) {
+      if (begun && !listEnded) listEnded = true;
+      if (!blank) {
+        if (listEnded && lineAfterList == 0) lineAfterList = number;
+        notPeak(number);
+      }
+      continue;
+    }
+    // A line apart after the first pair alone may part a precursor line from its peaks.
+    if (listEnded && peaks.empty()) {
+      listEnded = false;
+      lineAfterList = 0;
+    }
+    if (listEnded) {
+      list.secondListLine = lineAfterList != 0 ? lineAfterList : number;
+      break;
+    }
+    if (!begun) {
+      firstPair = std::pair((*numbers)[0], (*numbers)[1]);
+      firstPairLine = number;
+      continue;
+    }
+    peaks.emplace_back((*numbers)[0], (*numbers)[1]);
+  }
+  if (firstPair) {
+    double largestMz = -std::numeric_limits<double>::infinity();
+    for (const auto& [mz, intensity] : peaks) largestMz = std::max(largestMz, mz);
+    const bool precursor = !peaks.empty() && isWholeCharge(firstPair->second) && firstPair->first > largestMz;
+    if (precursor)
+      list.precursorLine = firstPairLine;
+    else
+      peaks.insert(peaks.begin(), *firstPair);
+  }
+  if (!std::is_sorted(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first < b.first; })) {
+    std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    list.wasSorted = true;
+  }
+  list.mz.reserve(peaks.size());
+  list.intensity.reserve(peaks.size());
+  for (const auto& [mz, intensity] : peaks) {
+    if (intensity == 0.0) continue;
+    list.mz.push_back(mz);
+    list.intensity.push_back(intensity);
+  }
+  return list;
 }
 
 }  // namespace tessivane

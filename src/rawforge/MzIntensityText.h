@@ -2,10 +2,14 @@
 // that are not (headers, comments).
 //
 // A pair is a number (optional sign, digits, decimal point, exponent), one or more blanks or line
-// ends, and a second number. The data begin at the first line that begins with a pair, as the test
-// below finds it; from there the text is a run of numbers separated by blanks and line ends, taken
-// two at a time as m/z and intensity until the text ends or something that is not a number comes.
-// Bytes are read as they are; no encoding is assumed.
+// ends, and a second number; the analysis of a file's type looks for a line that begins with one.
+//
+// The peaks are read line by line: a line of exactly two numbers is a peak (m/z, intensity); any
+// other line is not. Lines before the first such line are a header; others are passed over. The first line of two
+// numbers is a DTA file's precursor line, not a peak, when its second number is a whole charge of 1 to 9 and its first
+// (the singly protonated mass) lies above every m/z that follows. A file holds one peak list: lines that are not peaks
+// after the first peak, followed by peaks again, begin a second list (as blank lines and header lines do in PKL and MS1
+// files), and the reader says where. Bytes are read as they are; no encoding is assumed.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +34,17 @@ public:
   // True when the text passes for a text spectrum: a pair is found and text follows it.
   static bool isMzIntensityText(std::string_view text);
 
-  // The pairs from position on, appended to mz and intensity; pairs of intensity 0 are left out.
-  static void readPairs(std::string_view text, std::size_t position, std::vector<double>& mz,
-                        std::vector<double>& intensity);
+  struct PeakList {
+    std::vector<double> mz;
+    std::vector<double> intensity;              // peaks of intensity 0 are left out
+    std::optional<std::size_t> precursorLine;   // the line number (from 1) of a DTA precursor line
+    std::size_t headerLines = 0;                // non-blank lines before the first peak or precursor line
+    std::size_t linesPassedOver = 0;            // non-blank lines after it that are not peaks (after the list)
+    std::size_t firstLinePassedOver = 0;        // the line number of the first of them
+    bool wasSorted = false;                     // the peaks were not in m/z order and were sorted
+    std::optional<std::size_t> secondListLine;  // where a second peak list begins (its first non-blank line)
+  };
+  static PeakList readPeakList(std::string_view text);
 
   // The number that begins at position, and where it ends.
   struct ScannedNumber {

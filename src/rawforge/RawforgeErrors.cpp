@@ -22,6 +22,10 @@ std::string_view RawforgeErrors::message(Code code) {
     case spectrumNotSaved: return "Saving failed during import of ascii spectrum.";
     case spectrumModelFileNotRead:
       return "The spectrum model file could not be read. The spectrum models are determined from the data.";
+    case spectraLeftOut:
+      return "Some spectra of the file were not imported.";
+    case textSpectrumRemark:
+      return "The text spectrum was imported with a remark.";
   }
   return "An error occurred when importing mass data.";
 }

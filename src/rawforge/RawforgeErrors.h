@@ -25,6 +25,8 @@ public:
     spectrumNotImported = 8,
     spectrumNotSaved = 9,
     spectrumModelFileNotRead = 16,  // the models are then determined from the data
+    spectraLeftOut = 31,            // a run was imported without some of its spectra (the reason says which)
+    textSpectrumRemark = 32,        // a text spectrum was imported, with a remark on what it did with its lines
   };
 
   static std::string_view message(Code code);

@@ -2,6 +2,7 @@
 #include "rawforge/SlicedFormatImportOperation.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@
 #include "platform/xml/XMLEncodings.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ContextQueueWork.h"
+#include "rawforge/ImportSpectrumModel.h"
 #include "rawforge/RawforgeErrors.h"
 #include "rawforge/SpectrumWindowImporter.h"
 #include "stored/Chromatogram.h"
@@ -36,6 +38,12 @@ using SlicedProgress = ProgressDictionary;
 constexpr int slicedDataFileWriters = 8;
 // The pieces a window is read and parsed in: those the XML parser takes at a time.
 constexpr std::size_t windowPieceBytes = std::size_t{1} << 20;
+// How far into a file its root element is looked for, as the analysis of its type does.
+constexpr std::uint64_t rootSearchBytes = 1'000'000;
+
+bool isXMLNameEnd(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
+}
 
 }  // namespace
 
@@ -105,6 +113,10 @@ void SlicedFormatImportOperation::main() {
     addImportError(RawforgeErrors::error(RawforgeErrors::noStore));
     return;
   }
+  if (std::optional<Error> refusal = refusalOfFile()) {
+    addImportError(RawforgeErrors::error(*refusal, RawforgeErrors::fileNotImported));
+    return;
+  }
   contexts_ = std::make_unique<Contexts>(*serviceContext());
   outputOperationQueue_ = std::make_unique<OperationQueue>();
   (void)outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters);
@@ -115,10 +127,65 @@ void SlicedFormatImportOperation::main() {
   }
   if (isCancelled()) return abort();
   if (!importChromatogramFromLocation() && !isCancelled()) {
+    // A file without a spectrum to store is refused, and the other files of the import go on.
+    if (holdsNoSpectrum_) {
+      addImportError(RawforgeErrors::error(noSpectrumReason(), RawforgeErrors::fileNotImported));
+      return abort();
+    }
     addImportError(formatError(15, format_.messages.notImported));
     cancel();
   }
-  if (isCancelled()) abort();
+  if (isCancelled()) return abort();
+  if (std::optional<Error> leftOut = spectraLeftOutReason())
+    addImportError(RawforgeErrors::error(*leftOut, RawforgeErrors::spectraLeftOut));
+}
+
+// A file of another kind than its type of data says, or of a version the readers do not read.
+std::optional<Error> SlicedFormatImportOperation::refusalOfFile() const {
+  const std::string_view head = file_->bytes(0, std::min<std::uint64_t>(file_->size(), rootSearchBytes));
+  const std::string rootTag = fmt::format("<{}", format_.rootElement);
+  std::size_t root = head.find(rootTag);
+  // "<mzML" also begins "<mzMLx": the tag's name ends at a blank or the tag's end.
+  while (root != std::string_view::npos && root + rootTag.size() < head.size() &&
+         !isXMLNameEnd(head[root + rootTag.size()]))
+    root = head.find(rootTag, root + 1);
+  if (root == std::string_view::npos)
+    return Error::malformedInput(
+        fmt::format("{}: the file is not an {} file: it has no {}> element in its first {} bytes", fileURL().string(),
+                    format_.rootElement, rootTag, rootSearchBytes));
+  const std::size_t tagEnd = head.find('>', root);
+  return refusalOfRootTag(head.substr(root, tagEnd == std::string_view::npos ? head.size() - root : tagEnd - root));
+}
+
+Error SlicedFormatImportOperation::noSpectrumReason() const {
+  const std::string file = fileURL().string();
+  const std::int64_t leftOut = spectraAboveLevelTwo_ + spectraWithoutLevel_;
+  if (leftOut > 0)
+    return Error::malformedInput(fmt::format("{}: none of its spectra can be stored: {}", file, *spectraLeftOutText()));
+  if (spectraWithoutPoints_ > 0)
+    return Error::malformedInput(fmt::format("{}: none of its spectra holds a data point ({} spectra without data)",
+                                             file, spectraWithoutPoints_.load()));
+  if (!format_.chromatogramStart.empty() &&
+      findIgnoringAsciiCase(file_->bytes(0, file_->size()), format_.chromatogramStart) != std::string_view::npos)
+    return Error::malformedInput(fmt::format("{}: the file holds chromatograms only, no spectrum", file));
+  return Error::malformedInput(fmt::format("{}: the file holds no spectrum with data", file));
+}
+
+std::optional<std::string> SlicedFormatImportOperation::spectraLeftOutText() const {
+  std::vector<std::string> parts;
+  if (spectraAboveLevelTwo_ > 0)
+    parts.push_back(fmt::format("{} spectra of MS level 3 or more were left out (MS1 and MS2 spectra are imported)",
+                                spectraAboveLevelTwo_.load()));
+  if (spectraWithoutLevel_ > 0)
+    parts.push_back(fmt::format("{} spectra without an MS level of 1 or 2 were left out", spectraWithoutLevel_.load()));
+  if (parts.empty()) return std::nullopt;
+  return fmt::format("{}", fmt::join(parts, "; "));
+}
+
+std::optional<Error> SlicedFormatImportOperation::spectraLeftOutReason() const {
+  std::optional<std::string> text = spectraLeftOutText();
+  if (!text) return std::nullopt;
+  return Error::malformedInput(fmt::format("{}: {}", fileURL().string(), *text));
 }
 
 // ---- the m/z axis models
@@ -176,10 +243,6 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::sampleS
 
 bool SlicedFormatImportOperation::determineModel(std::shared_ptr<SpectrumModel>& model,
                                                  std::vector<SpectrumSample>& samples, bool centroided) {
-  // Centroids lie a peak apart, so their spacing says nothing of the instrument's m/z grid: an axis
-  // fitted to it would store every centroid up to half that spacing off. Without a model that
-  // already describes such spectra, they go on the standard grid (0.01 from 0).
-  if (centroided && !model->peakDescription().hasEntries()) samples.clear();
   std::stable_sort(samples.begin(), samples.end(),
                    [](const SpectrumSample& a, const SpectrumSample& b) { return a.ySum > b.ySum; });
   std::vector<std::vector<double>> xData;
@@ -189,7 +252,7 @@ bool SlicedFormatImportOperation::determineModel(std::shared_ptr<SpectrumModel>&
     xData.push_back(std::move(*sample.xValues));
     yData.push_back(std::move(sample.yValues));
   }
-  Expected<void> determined = model->determineXAxisFunctionPrototype(xData, yData);
+  Expected<void> determined = ImportSpectrumModel::determineAxis(*model, xData, yData, centroided);
   if (determined) return true;
   addImportError(formatError(determined.error(), 14, format_.messages.modelNotDetermined));
   return false;
@@ -341,6 +404,10 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   for (const std::shared_ptr<Operation>& operation : operations) (void)operation->waitUntilFinished();
   removeFinishedSubOperations();
   if (isCancelled()) return false;
+  if (spectraWithPoints_ == 0) {
+    holdsNoSpectrum_ = true;
+    return false;
+  }
 
   ChromatogramImportSteps steps = format_.completionSteps;
   willComplete(steps);
@@ -383,6 +450,12 @@ std::optional<std::size_t> SlicedFormatImportOperation::firstWindowStart(std::st
   return std::nullopt;
 }
 
+std::optional<std::size_t> SlicedFormatImportOperation::firstSpectrumStart(std::string_view text) const {
+  const std::size_t found = findIgnoringAsciiCase(text, format_.spectrumStart);
+  if (found == std::string_view::npos) return std::nullopt;
+  return found;
+}
+
 void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   slice.context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
   ManagedObjectContext& context = *slice.context;
@@ -423,7 +496,10 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
       slice.nextPosition = location + text.size();
     }
 
-    const std::optional<std::size_t> first = firstWindowStart(text, location);
+    // The file's first window starts at its first spectrum, whatever window it would open: the
+    // spectra before the first that opens a window are read too.
+    const std::optional<std::size_t> first =
+        location == slice.location && slice.location == 0 ? firstSpectrumStart(text) : firstWindowStart(text, location);
     if (first && !isCancelled()) {
       const std::string_view spectra = text.substr(*first);
       std::optional<Error> failure;
@@ -485,16 +561,20 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
     });
     location = slice.nextPosition >= backStep ? slice.nextPosition - backStep : 0;
   }
-  if (!isCancelled()) endTimeStep(slice);
+  spectraWithPoints_ += importer->spectraWithPoints();
+  spectraWithoutPoints_ += importer->spectraWithoutPoints();
+  spectraAboveLevelTwo_ += importer->spectraAboveLevelTwo();
+  spectraWithoutLevel_ += importer->spectraWithoutLevel();
+  if (!isCancelled()) endTimeStep(slice, importer->lastSpectrumHasEnded());
   slice.dataFiles->cancelAndDrain();
 }
 
-void SlicedFormatImportOperation::endTimeStep(Slice& slice) {
+void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHasEnded) {
   ManagedObjectContext& context = *slice.context;
   const std::optional<float> time =
       nextSpectrumStartTime(file_->bytes(slice.nextPosition, sizes_.endTimeBytes.value_or(format_.endTimeBytes)));
   (void)context.performAndWait([&] {
-    if (time && slice.lastSpectrumID) {
+    if (time && slice.lastSpectrumID && !lastSpectrumHasEnded) {
       if (auto* last = dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
           last != nullptr && *time > last->startX2().value_or(0)) {
         last->setEndX2(static_cast<double>(*time));

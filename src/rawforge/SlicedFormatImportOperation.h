@@ -24,6 +24,7 @@
 // error that says where. The sizes are injectable so that small files run through many windows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     std::string_view rootElement;    // "mzML"
     std::string_view spectrumStart;  // "<spectrum "
     std::string_view spectrumEnd;    // "</spectrum>"
+    // The start tag of a chromatogram element, where the format has them: a file of those alone
+    // is told apart from one of nothing.
+    std::string_view chromatogramStart{};
     // The next window starts this many bytes before the position a window reached.
     std::uint64_t windowBackStep = 16;
     std::uint64_t endTimeBytes = 5'000;
@@ -120,6 +124,9 @@ protected:
   // Whether the spectrum start tag at the start of text (which runs to the end of the file) opens
   // a window.
   virtual bool opensWindow(std::string_view /*text*/) const { return true; }
+  // Why a file whose root element's start tag (from "<" up to its ">") is rootTag is not read;
+  // none when it is.
+  virtual std::optional<Error> refusalOfRootTag(std::string_view /*rootTag*/) const { return std::nullopt; }
   // The start time (minutes) of the first stored spectrum in text, the text after a slice.
   virtual std::optional<float> nextSpectrumStartTime(std::string_view text) const = 0;
   // After the sampling, before the models are determined.
@@ -147,9 +154,14 @@ private:
   void spectrumImport(Slice& slice);
   std::optional<std::uint64_t> nextWindowStart(std::uint64_t from, std::uint64_t searchFrom) const;
   std::optional<std::size_t> firstWindowStart(std::string_view text, std::uint64_t textLocation) const;
-  void endTimeStep(Slice& slice);
+  void endTimeStep(Slice& slice, bool lastSpectrumHasEnded);
   void abort();
   std::uint64_t fileLineAt(std::uint64_t offset) const;
+  std::optional<Error> refusalOfFile() const;
+  Error noSpectrumReason() const;
+  std::optional<std::string> spectraLeftOutText() const;
+  std::optional<Error> spectraLeftOutReason() const;
+  std::optional<std::size_t> firstSpectrumStart(std::string_view text) const;
 
   Format format_;
   Sizes sizes_;
@@ -159,6 +171,11 @@ private:
   std::unique_ptr<Contexts> contexts_;
   std::unique_ptr<OperationQueue> outputOperationQueue_;
   std::string spectrumFolder_;
+  bool holdsNoSpectrum_ = false;
+  std::atomic<std::int64_t> spectraWithPoints_{0};
+  std::atomic<std::int64_t> spectraWithoutPoints_{0};
+  std::atomic<std::int64_t> spectraAboveLevelTwo_{0};
+  std::atomic<std::int64_t> spectraWithoutLevel_{0};
 };
 
 }  // namespace tessivane

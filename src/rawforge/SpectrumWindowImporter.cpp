@@ -126,6 +126,13 @@ std::string SpectrumWindowImporter::nextFreeFileName() {
 Expected<void> SpectrumWindowImporter::storePoints(Spectrum& spectrum, std::vector<double> xValues,
                                                    std::vector<double> yValues, std::string_view identifier) {
   std::string name = nextFreeFileName();
+  const bool holdsPoints = std::any_of(
+      yValues.begin(), yValues.begin() + static_cast<std::ptrdiff_t>(std::min(xValues.size(), yValues.size())),
+      [](double y) { return y != 0.0; });
+  if (holdsPoints)
+    ++spectraWithPoints_;
+  else
+    ++spectraWithoutPoints_;
   if (xValues.size() != yValues.size()) {
     logWarning(RawforgeErrors::logCategory,
                "Warning. Encounting a spectrum with unequal x- and y- values when importing spectra.");
@@ -153,6 +160,13 @@ void SpectrumWindowImporter::countSpectrum(XMLParser& parser, bool isFragment) {
   if (!due) return;
   if (importer != nullptr && importer->isCancelled()) parser.abortParsing();
   reportProgress();
+}
+
+void SpectrumWindowImporter::countLeftOutSpectrum(std::optional<std::int64_t> level) {
+  if (level && *level > 2)
+    ++spectraAboveLevelTwo_;
+  else
+    ++spectraWithoutLevel_;
 }
 
 void SpectrumWindowImporter::reportRemainingProgress() {

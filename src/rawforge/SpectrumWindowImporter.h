@@ -68,6 +68,16 @@ public:
   [[nodiscard]] Expected<void> parseWindow(const WindowFeed& feed, std::uint64_t windowBytes);
 
   std::int64_t spectrumCounter() const { return spectrumCounter_; }
+  // lastSpectrum has its end already, from a scan after it that was not stored (the slice leaves
+  // it so).
+  virtual bool lastSpectrumHasEnded() const { return false; }
+  // The spectra of the windows parsed so far that were left out: of MS level 3 or more, and of no
+  // MS level (none given, or one below 1).
+  std::int64_t spectraAboveLevelTwo() const { return spectraAboveLevelTwo_; }
+  std::int64_t spectraWithoutLevel() const { return spectraWithoutLevel_; }
+  // The spectra stored with data points of an intensity other than 0, and those stored without.
+  std::int64_t spectraWithPoints() const { return spectraWithPoints_; }
+  std::int64_t spectraWithoutPoints() const { return spectraWithoutPoints_; }
   // Where in the window the last parse met malformed XML (its byte offset); none after a parse
   // that did not fail on the XML itself.
   std::optional<std::uint64_t> malformedAt() const { return malformedAt_; }
@@ -117,6 +127,8 @@ protected:
   void countSpectrum(XMLParser& parser, bool isFragment);
   // Sends the counts not yet reported, if any.
   void reportRemainingProgress();
+  // Counts a spectrum left out for its MS level (none when it gives none).
+  void countLeftOutSpectrum(std::optional<std::int64_t> level);
 
 private:
   std::string nextFreeFileName();
@@ -126,6 +138,10 @@ private:
   std::int64_t spectraPerReport_;
   std::int64_t spectrumCounter_ = 0;
   std::int64_t numberOfUnreportedSpectra_ = 0;
+  std::int64_t spectraAboveLevelTwo_ = 0;
+  std::int64_t spectraWithoutLevel_ = 0;
+  std::int64_t spectraWithPoints_ = 0;
+  std::int64_t spectraWithoutPoints_ = 0;
   std::int64_t numberOfUnreportedFragmentSpectra_ = 0;
   Chromatogram* chromatogram_ = nullptr;
   bool fragmentSpectraWithWideSelection_ = false;

@@ -35,6 +35,8 @@
 namespace tessivane::testing {
 
 inline constexpr std::int64_t separationNotCharacterizedCode = 27;
+inline constexpr std::int64_t spectraLeftOutCode = 31;
+inline constexpr std::int64_t firstMapNotMadeCode = 30;
 
 // What a stored spectrum holds, in a form that compares across imports.
 struct StoredSpectrum {
@@ -117,11 +119,19 @@ protected:
     return spectra;
   }
 
-  // The errors of an import but the characterisation's, which the small runs of the tests fail: it
-  // is recorded and the import goes on.
+  // The errors of an import but the characterisation's, which the small runs of the tests fail (it
+  // is recorded and the import goes on), and the count of the spectra left out, which the runs of
+  // MS3 spectra hold on purpose: the tests of those look at errors() and errorsOfCode().
   static std::vector<Error> importErrors(const Operation& operation) {
     std::vector<Error> errors = operation.errors();
-    std::erase_if(errors, [](const Error& error) { return error.code() == separationNotCharacterizedCode; });
+    std::erase_if(errors, [](const Error& error) {
+      return error.code() == separationNotCharacterizedCode || error.code() == spectraLeftOutCode;
+    });
+    return errors;
+  }
+  static std::vector<Error> errorsOfCode(const Operation& operation, std::int64_t code) {
+    std::vector<Error> errors = operation.errors();
+    std::erase_if(errors, [code](const Error& error) { return error.code() != code; });
     return errors;
   }
   static std::string firstDescription(const std::vector<Error>& errors) {

@@ -311,9 +311,9 @@ TEST_F(ImportOperationTest, TextSpectrumIsStoredWithItsPoints) {
 // Every real text file imports; a file named to climb out of the library stays inside it.
 TEST_F(ImportOperationTest, RealTextFilesImportInsideTheLibrary) {
   Value::Dictionary dta = request(testing::testDataPath("massdata/DTAFile_test.dta"), "m/z-intensity pairs");
-  Value::Dictionary ms1 = request(testing::testDataPath("massdata/test.ms1"), "m/z-intensity pairs");
-  ms1.insert_or_assign("fileName", "../../../escaped");
-  std::shared_ptr<ImportOperation> operation = run({dta, ms1});
+  Value::Dictionary crlf = request(testing::testDataPath("massdata/FileInfo_1_input.dta"), "m/z-intensity pairs");
+  crlf.insert_or_assign("fileName", "../../../escaped");
+  std::shared_ptr<ImportOperation> operation = run({dta, crlf});
   ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   ASSERT_EQ(operation->importedSpectrumIDs().size(), 2u);
   (void)context().performAndWait([&] {
@@ -328,6 +328,68 @@ TEST_F(ImportOperationTest, RealTextFilesImportInsideTheLibrary) {
       EXPECT_FALSE(spectrum->dataArray().empty()) << path;
     }
   });
+}
+
+// Real peak lists: a DTA file's precursor line is no peak (LF and CRLF, blanks and tabs), every
+// other line of the file is one; a file of several lists or of three columns is refused with the
+// line where the second list begins or what its lines hold; lines passed over after the peaks and
+// peaks out of order are remarks of the reply.
+TEST_F(ImportOperationTest, TextPeakListsAreReadLineByLine) {
+  const struct {
+    std::filesystem::path file;
+    std::size_t peaks;
+    double largestMZ;
+  } dtaFiles[] = {
+      {testing::testDataPath("massdata/DTAFile_test.dta"), 25, 712.18},
+      {testing::testDataPath("massdata/FileInfo_1_input.dta"), 57, 783.5},
+      {testing::testDataPath("massdata/QSTAR1a.270.2.1997.1997.2.dta"), 41, 468.3079},
+      {testing::testDataPath("massdata/Ascore_test_input1.dta"), 532, 1447.61414},
+  };
+  for (const auto& [file, peaks, largestMZ] : dtaFiles) {
+    SCOPED_TRACE(file.filename().string());
+    // Centroids, as the user says: on the standard grid of 0.01.
+    std::shared_ptr<ImportOperation> operation = run({request(file, "m/z-intensity pairs", true)});
+    ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+    ASSERT_EQ(operation->importedSpectrumIDs().size(), 1u);
+    (void)context().performAndWait([&] {
+      auto* spectrum = dynamic_cast<SpectrumSingle*>(
+          context().existingObjectWithID(operation->importedSpectrumIDs()[0]).value_or(nullptr));
+      ASSERT_NE(spectrum, nullptr);
+      const std::vector<XYPoint>& points = spectrum->dataArray();
+      EXPECT_GE(points.size(), peaks * 95 / 100) << "centroids a grid step apart may share a point";
+      EXPECT_LE(points.size(), peaks);
+      // The lone-point companion aside, the last point is the largest m/z of the peaks.
+      EXPECT_NEAR(points.back().x, largestMZ, 0.006) << "the precursor line is no peak";
+    });
+  }
+
+  const struct {
+    std::filesystem::path file;
+    const char* refusal;
+  } refused[] = {
+      {testing::testDataPath("massdata/test.ms1"), "the second begins at line 17"},
+      {writeFile("two.pkl", "500.1 1000 2\n100 1\n200 2\n\n600.2 900 3\n110 1\n120 2\n"),
+       "the second begins at line 5"},
+      {testing::testDataPath("text/FileInfo_2_input.dta2d"), "another count of numbers"},
+  };
+  for (const auto& [file, refusal] : refused) {
+    SCOPED_TRACE(file.filename().string());
+    std::shared_ptr<ImportOperation> operation = run({request(file, "m/z-intensity pairs")});
+    ASSERT_EQ(operation->errors().size(), 1u);
+    EXPECT_EQ(operation->errors()[0].code(), RawforgeErrors::spectrumNotImported);
+    EXPECT_THAT(operation->errors()[0].description(), HasSubstr(file.filename().string()));
+    EXPECT_THAT(operation->errors()[0].description(), HasSubstr(refusal));
+    EXPECT_TRUE(operation->importedSpectrumIDs().empty());
+  }
+
+  std::shared_ptr<ImportOperation> operation =
+      run({request(writeFile("remarks.txt", "300 3.5\n100 1\n200 2\n\nEND IONS\n"), "m/z-intensity pairs")});
+  ASSERT_EQ(operation->importedSpectrumIDs().size(), 1u);
+  EXPECT_THAT(codes(*operation), ElementsAre(RawforgeErrors::textSpectrumRemark, RawforgeErrors::textSpectrumRemark));
+  ASSERT_EQ(operation->errors().size(), 2u);
+  EXPECT_THAT(operation->errors()[0].description(), HasSubstr("1 lines that are not an m/z value and an intensity"));
+  EXPECT_THAT(operation->errors()[0].description(), HasSubstr("at line 5"));
+  EXPECT_THAT(operation->errors()[1].description(), HasSubstr("were sorted"));
 }
 
 }  // namespace

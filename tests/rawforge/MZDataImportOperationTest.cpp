@@ -123,8 +123,8 @@ TEST_F(MZDataImportOperationTest, ManySmallSlicesStoreTheSameRunAsOne) {
 }
 
 // The runs this format completes otherwise than mzML: fragments only get two null spectra; one
-// MS1 spectrum is imported and characterised; a comma decimal reads; a sampling that is not waited
-// for leaves the models to be determined without samples, and the import goes on.
+// MS1 spectrum is imported and characterised (it makes no first map, which the reply says); a comma decimal reads; a
+// sampling that is not waited for leaves the models to be determined without samples, and the import goes on.
 TEST_F(MZDataImportOperationTest, CompletesRunsOfEveryShape) {
   std::vector<MzMLTestSpectrum> fragments;
   for (double t : {1.0, 2.0, 3.0}) fragments.push_back(testing::ms2(t, {MzMLTestPrecursor{.mz = 500.0 + t}}));
@@ -138,7 +138,9 @@ TEST_F(MZDataImportOperationTest, CompletesRunsOfEveryShape) {
   std::string one = testing::mzDataTestRun({testing::ms1(1.5)});
   one.replace(one.find("value=\"1.5\""), 11, "value=\"1,5\"");
   operation = import(writeFile("one.mzData", one));
-  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+  const std::vector<Error> mapErrors = errorsOfCode(*operation, testing::firstMapNotMadeCode);
+  ASSERT_EQ(importErrors(*operation).size(), mapErrors.size()) << firstDescription(importErrors(*operation));
+  ASSERT_EQ(mapErrors.size(), 1u) << "one spectrum makes no map, and the reply says so";
   ASSERT_TRUE(operation->importedChroID().has_value());
   std::vector<StoredSpectrum> stored = storedSpectra();
   ASSERT_EQ(stored.size(), 1u);
@@ -251,7 +253,10 @@ TEST_F(MZDataImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
     const std::vector<IndependentMzDataSpectrum> expected = mzDataSpectraOfFile(text);
     std::shared_ptr<MZDataImportOperation> operation =
         import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
-    const std::vector<Error> errors = importErrors(*operation);
+    // Some small runs make no first map (one spectrum, or a fill that finds nothing): the reply
+    // says so, and the run is imported.
+    std::vector<Error> errors = importErrors(*operation);
+    std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
     const std::size_t fragments = static_cast<std::size_t>(

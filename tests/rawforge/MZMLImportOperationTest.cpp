@@ -37,14 +37,13 @@ namespace tessivane {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::RecordingImportManager;
-using testing::StoredSpectrum;
-using testing::reportsInfo;
-constexpr std::int64_t notImportedCode = 15;
-using testing::MzMLTestPrecursor;
-using testing::MzMLTestSpectrum;
 using testing::ms1;
 using testing::ms2;
+using testing::MzMLTestPrecursor;
+using testing::MzMLTestSpectrum;
+using testing::RecordingImportManager;
+using testing::reportsInfo;
+using testing::StoredSpectrum;
 
 class MZMLImportOperationTest : public testing::FormatImportTestFixture {
 protected:
@@ -77,6 +76,9 @@ TEST_F(MZMLImportOperationTest, StoresSpectraFragmentsAndPrecursorsAsTheFileHold
   const std::vector<MzMLTestSpectrum> written = mixedRun();
   std::shared_ptr<MZMLImportOperation> operation = import(writeFile("mixed.mzML", testing::mzMLTestRun(written)));
   ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+  const std::vector<Error> leftOut = errorsOfCode(*operation, RawforgeErrors::spectraLeftOut);
+  ASSERT_EQ(leftOut.size(), 1u);
+  EXPECT_THAT(leftOut[0].description(), HasSubstr("6 spectra of MS level 3 or more were left out"));
   ASSERT_TRUE(operation->importedChroID().has_value());
   EXPECT_FALSE(operation->isCancelled());
 
@@ -273,16 +275,19 @@ TEST_F(MZMLImportOperationTest, ARunOfFragmentSpectraOnlyGetsTwoNullSpectra) {
   }
 }
 
-// Fewer than two MS1 spectra: not imported (error 15), and nothing of the run stays.
-TEST_F(MZMLImportOperationTest, ARunOfOneMS1SpectrumIsNotImported) {
+// One MS1 spectrum: imported; only the characterisation of the separation (error 27) and the first
+// map (error 30) are given up.
+TEST_F(MZMLImportOperationTest, ARunOfOneMS1SpectrumIsImported) {
   std::shared_ptr<MZMLImportOperation> operation = import(writeFile(
       "one.mzML", testing::mzMLTestRun({ms1(1.0), ms2(1.5, {MzMLTestPrecursor{}}), ms2(1.7, {MzMLTestPrecursor{}})})));
-  const std::vector<Error> errors = importErrors(*operation);
-  ASSERT_EQ(errors.size(), 1u) << firstDescription(errors);
-  EXPECT_EQ(errors[0].code(), notImportedCode);
-  EXPECT_TRUE(operation->isCancelled());
-  EXPECT_FALSE(operation->importedChroID().has_value());
-  expectNothingStored();
+  std::vector<std::int64_t> codes;
+  for (const Error& error : operation->errors()) codes.push_back(error.code());
+  EXPECT_THAT(codes, ::testing::ElementsAre(testing::separationNotCharacterizedCode, testing::firstMapNotMadeCode));
+  EXPECT_FALSE(operation->isCancelled());
+  ASSERT_TRUE(operation->importedChroID().has_value());
+  EXPECT_EQ(count(Chromatogram::entityName), 1u);
+  EXPECT_EQ(count(FragmentSpectrum::entityName), 2u);
+  EXPECT_EQ(count(Spectrum::entityName), 3u);
 }
 
 // Another run in the store, whose spectrum has no end time and whose precursor selection has the
@@ -471,35 +476,40 @@ std::vector<IndependentSpectrum> spectraOfFile(std::string_view text) {
 }
 
 // How a sample file ends: imported with its spectra; imported with two null spectra besides its
-// fragment spectra, as a run without MS1 spectra; not imported, as a run of fewer than two MS1
-// spectra (error 15, nothing left); refused for arrays that cannot be read (nothing left).
-enum class SampleOutcome { imported, nullSpectra, tooFewMS1Spectra, refused };
+// fragment spectra, as a run without MS1 spectra; imported with its one MS1 spectrum, without the
+// characterisation of its separation; refused, with the reason, for arrays that cannot be read or
+// for want of a spectrum to store (nothing left).
+enum class SampleOutcome { imported, nullSpectra, oneMS1Spectrum, refused };
+struct ExpectedOutcome {
+  SampleOutcome outcome;
+  const char* reason = "";
+};
 
 TEST_F(MZMLImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzml");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
-  const std::map<std::string, SampleOutcome> outcomes = {
-      {"FAIMS_test_data.mzML", SampleOutcome::tooFewMS1Spectra},
-      {"IndexedmzMLFile_2_broken.mzML", SampleOutcome::nullSpectra},  // no spectrum at all
-      {"LQSRPAAPPAPGPGQLTLR.mzML", SampleOutcome::nullSpectra},
-      {"MzMLFile_1.mzML", SampleOutcome::imported},
-      {"MzMLFile_2_minimal.mzML", SampleOutcome::nullSpectra},
-      {"MzMLFile_4_indexed.mzML", SampleOutcome::imported},
-      {"MzMLFile_6_compressed.mzML", SampleOutcome::imported},
-      {"MzMLFile_6_uncompressed.mzML", SampleOutcome::imported},
-      {"PeakPickerHiRes_orbitrap.mzML", SampleOutcome::imported},
-      {"Single_MS2_profileMode.mzML", SampleOutcome::nullSpectra},
-      {"dta_example.mzML", SampleOutcome::nullSpectra},
-      {"empty.mzML", SampleOutcome::nullSpectra},
-      {"empty_spec.mzML", SampleOutcome::nullSpectra},  // its one spectrum has no MS level
-      {"example.mzML", SampleOutcome::imported},
-      {"mini.chrom.mzML", SampleOutcome::nullSpectra},          // chromatograms only
-      {"mini_numpress.chrom.mzML", SampleOutcome::nullSpectra},  // chromatograms only
-      {"one_scan.mzML", SampleOutcome::tooFewMS1Spectra},
-      {"peakpicker_tutorial_2.mzML", SampleOutcome::tooFewMS1Spectra},
-      {"test.mzML", SampleOutcome::imported},
-      {"three_test_scans.mzML", SampleOutcome::tooFewMS1Spectra},
-      {"tiny.pwiz.1.1.mzML", SampleOutcome::imported},
+  const std::map<std::string, ExpectedOutcome> outcomes = {
+      {"FAIMS_test_data.mzML", {SampleOutcome::oneMS1Spectrum}},
+      {"IndexedmzMLFile_2_broken.mzML", {SampleOutcome::refused, "the file holds no spectrum"}},
+      {"LQSRPAAPPAPGPGQLTLR.mzML", {SampleOutcome::nullSpectra}},
+      {"MzMLFile_1.mzML", {SampleOutcome::imported}},
+      {"MzMLFile_2_minimal.mzML", {SampleOutcome::refused, "the file holds no spectrum"}},
+      {"MzMLFile_4_indexed.mzML", {SampleOutcome::imported}},
+      {"MzMLFile_6_compressed.mzML", {SampleOutcome::imported}},
+      {"MzMLFile_6_uncompressed.mzML", {SampleOutcome::imported}},
+      {"PeakPickerHiRes_orbitrap.mzML", {SampleOutcome::imported}},
+      {"Single_MS2_profileMode.mzML", {SampleOutcome::nullSpectra}},
+      {"dta_example.mzML", {SampleOutcome::nullSpectra}},
+      {"empty.mzML", {SampleOutcome::refused, "empty.mzML"}},
+      {"empty_spec.mzML", {SampleOutcome::refused, "none of its spectra holds a data point"}},
+      {"example.mzML", {SampleOutcome::imported}},
+      {"mini.chrom.mzML", {SampleOutcome::refused, "chromatograms only"}},
+      {"mini_numpress.chrom.mzML", {SampleOutcome::refused, "chromatograms only"}},
+      {"one_scan.mzML", {SampleOutcome::oneMS1Spectrum}},
+      {"peakpicker_tutorial_2.mzML", {SampleOutcome::oneMS1Spectrum}},
+      {"test.mzML", {SampleOutcome::imported}},
+      {"three_test_scans.mzML", {SampleOutcome::oneMS1Spectrum}},
+      {"tiny.pwiz.1.1.mzML", {SampleOutcome::imported}},
   };
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
@@ -515,16 +525,24 @@ TEST_F(MZMLImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
     std::vector<IndependentSpectrum> expected = spectraOfFile(text);
     std::erase_if(expected, [](const IndependentSpectrum& s) { return s.level != 1 && s.level != 2; });
     std::shared_ptr<MZMLImportOperation> operation = import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
-    const std::vector<Error> errors = importErrors(*operation);
-    if (outcome->second == SampleOutcome::tooFewMS1Spectra || outcome->second == SampleOutcome::refused) {
+    // Some small runs make no first map (one spectrum, or a fill that finds nothing): the reply
+    // says so, and the run is imported.
+    std::vector<Error> errors = importErrors(*operation);
+    std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
+    if (outcome->second.outcome == SampleOutcome::refused) {
       ASSERT_FALSE(errors.empty());
-      if (outcome->second == SampleOutcome::tooFewMS1Spectra) EXPECT_EQ(errors.back().code(), notImportedCode);
-      else EXPECT_THAT(errors.front().description(), HasSubstr("MS-Numpress"));
+      EXPECT_THAT(errors.front().description(), HasSubstr(outcome->second.reason));
       EXPECT_FALSE(operation->importedChroID().has_value());
       EXPECT_EQ(count(Chromatogram::entityName), 0u);
       EXPECT_EQ(count(Spectrum::entityName), 0u);
       EXPECT_EQ(count("PrecursorSelection"), 0u);
-      EXPECT_FALSE(std::filesystem::exists(inLibrary(lastFolder_)));
+      // A file refused before its run was made leaves no file in the folder of the request (which
+      // the import request removes).
+      if (std::filesystem::exists(inLibrary(lastFolder_))) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(inLibrary(lastFolder_))) {
+          EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        }
+      }
       continue;
     }
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
@@ -532,12 +550,12 @@ TEST_F(MZMLImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
     const std::size_t fragments = static_cast<std::size_t>(
         std::count_if(expected.begin(), expected.end(), [](const IndependentSpectrum& s) { return s.level == 2; }));
     EXPECT_EQ(count(FragmentSpectrum::entityName), fragments);
-    if (outcome->second == SampleOutcome::nullSpectra) {
+    if (outcome->second.outcome == SampleOutcome::nullSpectra) {
       ASSERT_EQ(expected.size(), fragments) << "only a run without MS1 spectra gets null spectra";
       EXPECT_EQ(count(Spectrum::entityName), fragments + 2);
       continue;
     }
-    ASSERT_GE(expected.size(), fragments + 2);
+    ASSERT_GE(expected.size(), fragments + (outcome->second.outcome == SampleOutcome::oneMS1Spectrum ? 1 : 2));
     EXPECT_EQ(count(Spectrum::entityName), expected.size());
     std::vector<double> storedSums;
     (void)context().performAndWait([&] {

@@ -1,8 +1,6 @@
 // The import of an mzXML file: the pair check, retention times and peak encodings; the same run in
 // the nested and the flat layout, and from one slice and many; every real sample file; the
 // manufacturer rule for end times; and nothing left behind by a failed import.
-#include "rawforge/MZXMLImportOperation.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,8 +13,10 @@
 #include "platform/io/Zlib.h"
 #include "platform/xml/XMLAttributes.h"
 #include "rawforge/FormatImportTestFixture.h"
+#include "rawforge/MZXMLImportOperation.h"
 #include "rawforge/MzXMLTestRun.h"
 #include "rawforge/MzXMLValues.h"
+#include "rawforge/RawforgeErrors.h"
 #include "support/TestData.h"
 
 namespace tessivane {
@@ -27,7 +27,6 @@ using testing::MzMLTestPrecursor;
 using testing::MzMLTestSpectrum;
 using testing::MzXMLLayout;
 using testing::StoredSpectrum;
-constexpr std::int64_t mzXMLNotImportedCode = 15;
 
 class MZXMLImportOperationTest : public testing::FormatImportTestFixture {
 protected:
@@ -38,7 +37,7 @@ protected:
 };
 
 // A run with every kind of scan the reader meets: MS1 in 64 bits and zlib, fragments in 32 bits
-// with one and two precursors, an MS3 scan (stored as a fragment spectrum of level 3).
+// with one and two precursors, an MS3 scan (left out, as in every format).
 std::vector<MzMLTestSpectrum> mzXMLMixedRun() {
   std::vector<MzMLTestSpectrum> run;
   for (int cycle = 0; cycle < 6; ++cycle) {
@@ -96,8 +95,8 @@ TEST(MzXMLValuesTest, PairCheckDurationsEncodingsAndSlices) {
   EXPECT_EQ(MZXMLImportOperation::manufacturerOfText("<msRun>"), std::nullopt);
 }
 
-// Both layouts store the spectra of the run with their points, fragments of every level, precursor
-// selections and times; each spectrum ends where the next scan starts.
+// Both layouts store the spectra of the run with their points, fragments, precursor selections and
+// times; each spectrum ends where the next scan starts.
 TEST_F(MZXMLImportOperationTest, NestedAndFlatLayoutsStoreTheSameSpectra) {
   const std::vector<MzMLTestSpectrum> written = mzXMLMixedRun();
   std::vector<std::vector<StoredSpectrum>> layouts;
@@ -110,23 +109,30 @@ TEST_F(MZXMLImportOperationTest, NestedAndFlatLayoutsStoreTheSameSpectra) {
     ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
     ASSERT_TRUE(operation->importedChroID().has_value());
     EXPECT_TRUE(operation->hasMSSpectra());
-    // The selections of the six MS3 scans share m/z and offsets: consolidated into one.
-    EXPECT_EQ(count("PrecursorSelection"), 9u);
+    const std::vector<Error> leftOut = errorsOfCode(*operation, RawforgeErrors::spectraLeftOut);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_THAT(leftOut[0].description(), ::testing::HasSubstr("6 spectra of MS level 3 or more were left out"));
+    EXPECT_EQ(count("PrecursorSelection"), 8u);
     EXPECT_EQ(parallelFragmentation(), true) << "a fragment scan with two precursors";
     layouts.push_back(storedSpectra());
     const std::vector<StoredSpectrum>& stored = layouts.back();
-    ASSERT_EQ(stored.size(), written.size());
+    // The stored scans, each with the scan that follows it in the file.
+    std::vector<std::pair<const MzMLTestSpectrum*, const MzMLTestSpectrum*>> kept;
+    for (std::size_t i = 0; i < written.size(); ++i)
+      if (written[i].level <= 2) kept.emplace_back(&written[i], i + 1 < written.size() ? &written[i + 1] : nullptr);
+    ASSERT_EQ(stored.size(), kept.size());
     for (std::size_t i = 0; i < stored.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_EQ(stored[i].fragment, written[i].level >= 2);
-      EXPECT_DOUBLE_EQ(stored[i].startX2, written[i].time / 60.0);
+      const MzMLTestSpectrum& scan = *kept[i].first;
+      EXPECT_EQ(stored[i].fragment, scan.level == 2);
+      EXPECT_DOUBLE_EQ(stored[i].startX2, scan.time / 60.0);
       EXPECT_EQ(stored[i].polarity, true);
-      expectPoints(stored[i], written[i]);
+      expectPoints(stored[i], scan);
       std::vector<double> precursors;
-      for (const MzMLTestPrecursor& p : written[i].precursors) precursors.push_back(p.mz);
+      for (const MzMLTestPrecursor& p : scan.precursors) precursors.push_back(p.mz);
       EXPECT_EQ(stored[i].precursorMZs, precursors);
-      if (i + 1 < stored.size()) {
-        EXPECT_DOUBLE_EQ(stored[i].endX2, written[i + 1].time / 60.0);
+      if (kept[i].second != nullptr) {
+        EXPECT_DOUBLE_EQ(stored[i].endX2, kept[i].second->time / 60.0) << "the next scan, of any level, ends it";
       }
     }
   }
@@ -230,6 +236,10 @@ TEST_F(MZXMLImportOperationTest, ScansWithoutPeaksOrLevelStoreNothing) {
   text.replace(text.find("msLevel=\"1\"", third), 11, "msLevel=\"0\"");
   std::shared_ptr<MZXMLImportOperation> operation = import(writeFile("empty.mzXML", text));
   ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
+  // The scan of level 0 is counted as left out.
+  const std::vector<Error> leftOut = errorsOfCode(*operation, RawforgeErrors::spectraLeftOut);
+  ASSERT_EQ(leftOut.size(), 1u);
+  EXPECT_THAT(leftOut[0].description(), ::testing::HasSubstr("1 spectra without an MS level of 1 or 2"));
   EXPECT_EQ(count(Spectrum::entityName), 2u);
   EXPECT_EQ(count(FragmentSpectrum::entityName), 0u);
   EXPECT_EQ(count("PrecursorSelection"), 0u);
@@ -309,7 +319,7 @@ std::vector<IndependentScan> scansOfFile(std::string_view text) {
   return scans;
 }
 
-enum class MzXMLSampleOutcome { imported, nullSpectra, tooFewMS1Spectra };
+enum class MzXMLSampleOutcome { imported, nullSpectra };
 
 TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzxml");
@@ -319,10 +329,10 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
       {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::imported},  // times "PT-1S": -1 s
       {"MzXMLFile_1.mzXML", MzXMLSampleOutcome::imported},
       {"MzXMLFile_1_compressed.mzXML", MzXMLSampleOutcome::imported},  // zlib
-      {"MzXMLFile_2_minimal.mzXML", MzXMLSampleOutcome::tooFewMS1Spectra},
-      {"MzXMLFile_3_64bit.mzXML", MzXMLSampleOutcome::imported},  // "PT2M1S" and "PT1H61S"
-      {"dummyiTRAQ.mzXML", MzXMLSampleOutcome::nullSpectra},      // fragment scans only
-      {"test.mzXML", MzXMLSampleOutcome::tooFewMS1Spectra},
+      {"MzXMLFile_2_minimal.mzXML", MzXMLSampleOutcome::imported},     // one MS1 scan
+      {"MzXMLFile_3_64bit.mzXML", MzXMLSampleOutcome::imported},       // "PT2M1S" and "PT1H61S"
+      {"dummyiTRAQ.mzXML", MzXMLSampleOutcome::nullSpectra},           // fragment scans only
+      {"test.mzXML", MzXMLSampleOutcome::imported},                    // one MS1 scan
       {"test2.mzXML", MzXMLSampleOutcome::imported},
   };
   std::vector<std::filesystem::path> files;
@@ -339,14 +349,10 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
     const std::vector<IndependentScan> expected = scansOfFile(text);
     std::shared_ptr<MZXMLImportOperation> operation =
         import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
-    const std::vector<Error> errors = importErrors(*operation);
-    if (outcome->second == MzXMLSampleOutcome::tooFewMS1Spectra) {
-      ASSERT_FALSE(errors.empty());
-      EXPECT_EQ(errors.back().code(), mzXMLNotImportedCode);
-      EXPECT_FALSE(operation->importedChroID().has_value());
-      expectNothingStored();
-      continue;
-    }
+    // Some small runs make no first map (one spectrum, or a fill that finds nothing): the reply
+    // says so, and the run is imported.
+    std::vector<Error> errors = importErrors(*operation);
+    std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
     const std::size_t fragments = static_cast<std::size_t>(

@@ -1,14 +1,14 @@
 // The analysis of chosen files: the type of data by the tags at the start of a file, the centroided
 // guesses from a window of its text, and the dictionaries the application receives, on real files
 // of every kind.
-#include "rawforge/MassDataFileAnalysis.h"
-
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/io/FileReference.h"
+#include "rawforge/MassDataFileAnalysis.h"
 #include "rawforge/RawforgeObject.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -49,68 +49,74 @@ TEST(MassDataFileAnalysis, WindowLiesInTheMiddleOfTheFile) {
   EXPECT_EQ(late.length, 100u);
 }
 
-// The level of the first centroided spectrum is the last "ms level" before it, as long as another
-// follows; then the first spectrum of the other level decides whether both are centroided.
-TEST(CentroidCharacteristics, MzMLComparesTheFirstSpectrumOfTheOtherLevel) {
-  const std::string ms1Centroid = R"(<spectrum><cvParam name="ms level" value="1"/><cvParam name="centroid spectrum"/>)";
-  const std::string ms2Profile = R"(<spectrum><cvParam name="ms level" value="2"/><cvParam name="profile spectrum"/>)";
-  const std::string ms2Centroid = R"(<spectrum><cvParam name="ms level" value="2"/><cvParam name="centroid spectrum"/>)";
-  const std::string next = R"(<spectrum><cvParam name="ms level" value="1"/>)";
+// Each level takes what the first spectrum of that level that declares its type says; a level
+// whose spectra declare nothing follows the file's header, and without a header declaration it is
+// profile.
+TEST(CentroidCharacteristics, TheFirstDeclarationOfEachLevelDecides) {
+  const auto mzML = [](int level, std::string_view type) {
+    return fmt::format(R"(<spectrum index="0"><cvParam accession="MS:1000511" name="ms level" value="{}"/>)"
+                       R"(<cvParam name="{}"/><binaryDataArrayList/></spectrum>)",
+                       level, type);
+  };
+  const std::string mzMLHeader = R"(<mzML><fileDescription><fileContent><cvParam name="MS1 spectrum"/>)"
+                                 R"(<cvParam name="centroid spectrum"/></fileContent></fileDescription><run>)";
+  const std::string mzXMLHeader = R"(<mzXML><msRun><dataProcessing centroided="1"></dataProcessing>)";
+  const std::string mzDataHeader = R"(<mzData><description><dataProcessing><processingMethod>)"
+                                   R"(<cvParam name="PeakProcessing" value="CentroidMassSpectrum"/>)"
+                                   R"(</processingMethod></dataProcessing></description><spectrumList>)";
+  const auto mzData = [](int level, std::string_view type) {
+    return fmt::format(R"(<spectrum id="1"><spectrumDesc><spectrumSettings><acqSpecification spectrumType="{}"/>)"
+                       R"(<spectrumInstrument msLevel="{}"/></spectrumSettings></spectrumDesc></spectrum>)",
+                       type, level);
+  };
   struct Case {
     const char* what;
-    std::string text;
-    std::optional<CentroidFlags> expected;
-  };
-  const Case cases[] = {
-      {"fragment spectra in profile", ms1Centroid + ms2Profile + next, CentroidFlags{true, false}},
-      {"both centroided", ms1Centroid + ms2Centroid + next, CentroidFlags{true, true}},
-      {"the first fragment spectrum is profile", ms2Profile + ms1Centroid + next, CentroidFlags{true, false}},
-      {"fragment spectra centroided, MS1 profile",
-       R"(<cvParam name="ms level" value="1"/><cvParam name="profile spectrum"/>)" + ms2Centroid + next,
-       CentroidFlags{false, true}},
-      {"no ms level after the centroided spectrum", ms2Profile + ms1Centroid, CentroidFlags{false, false}},
-      {"no centroid spectrum at all", ms2Profile + next, std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CentroidCharacteristics::ofMZMLText(c.text), c.expected) << c.what;
-}
-
-// mzXML: the level read is the one of the first "msLevel=" that ends after the first centroided="1"
-// (a scan tag names its level first, so this is the next scan's). The scan of the other level is
-// centroided when its own tag says so; a tag that says nothing follows the file's data processing,
-// when that is where the first centroided="1" stands.
-TEST(CentroidCharacteristics, MzXMLDecidesTheOtherLevelByItsScanTag) {
-  const std::string processing = R"(<dataProcessing centroided="1"></dataProcessing>)";
-  struct Case {
-    const char* what;
+    CentroidFlags (*of)(std::string_view, std::string_view);
     std::string text;
     CentroidFlags expected;
   };
   const Case cases[] = {
-      {"processing centroided, fragment scan in profile",
-       processing + R"(<scan msLevel="1"><scan msLevel="2" centroided="0">)", {true, false}},
-      {"processing centroided, fragment scan silent", processing + R"(<scan msLevel="1"><scan msLevel="2">)",
+      {"mzML: each level its own",
+       &CentroidCharacteristics::ofMZMLText,
+       mzML(1, "centroid spectrum") + mzML(2, "profile spectrum"),
+       {true, false}},
+      {"mzML: the first spectrum of a level decides",
+       &CentroidCharacteristics::ofMZMLText,
+       mzML(2, "centroid spectrum") + mzML(1, "profile spectrum") + mzML(1, "centroid spectrum"),
+       {false, true}},
+      {"mzML: the header's file content for levels that say nothing",
+       &CentroidCharacteristics::ofMZMLText,
+       mzMLHeader + mzML(1, "MS1 spectrum") + mzML(2, "MSn spectrum"),
        {true, true}},
-      {"scans that say so", R"(<scan msLevel="1" centroided="1"><scan msLevel="2" centroided="1">)", {true, true}},
-      {"a silent fragment scan without processing",
-       R"(<scan msLevel="2"><scan msLevel="1" centroided="1"><scan msLevel="1">)", {true, false}},
-      {"nothing centroided", R"(<scan msLevel="1" centroided="0"><scan msLevel="2" centroided="0">)", {false, false}},
-      {"no level after the centroided scan", R"(<scan msLevel="1" centroided="1">)", {false, false}},
-      {"a third level is passed over once",
-       R"(<scan msLevel="3" centroided="1"><scan msLevel="3" centroided="1"><scan msLevel="1">)", {true, false}},
+      {"mzML: a spectrum's declaration wins over the header",
+       &CentroidCharacteristics::ofMZMLText,
+       mzMLHeader + mzML(1, "profile spectrum"),
+       {false, true}},
+      {"mzML: nothing declared", &CentroidCharacteristics::ofMZMLText, mzML(1, "MS1 spectrum"), {false, false}},
+      {"mzXML: the scans' own attributes",
+       &CentroidCharacteristics::ofMZXMLText,
+       R"(<scan num="1" msLevel="1" centroided="1"><scan num="2" msLevel="2" centroided="0">)",
+       {true, false}},
+      {"mzXML: the data processing for silent scans",
+       &CentroidCharacteristics::ofMZXMLText,
+       mzXMLHeader + R"(<scan num="1" msLevel="1"><scan num="2" msLevel="2" centroided="0">)",
+       {true, false}},
+      {"mzXML: nothing declared",
+       &CentroidCharacteristics::ofMZXMLText,
+       R"(<scan num="1" msLevel="1">)",
+       {false, false}},
+      {"mzData: each level its own",
+       &CentroidCharacteristics::ofMZDataText,
+       mzData(1, "continuous") + mzData(2, "discrete"),
+       {false, true}},
+      {"mzData: the data processing for silent spectra",
+       &CentroidCharacteristics::ofMZDataText,
+       mzDataHeader + mzData(1, "") + mzData(2, "continuous"),
+       {true, false}},
   };
-  for (const Case& c : cases) EXPECT_EQ(CentroidCharacteristics::ofMZXMLText(c.text), c.expected) << c.what;
-}
-
-TEST(CentroidCharacteristics, MzDataLooksBackFromTheOtherLevel) {
-  const std::string ms1Discrete = R"(<spectrum><spectrumType>"discrete"</spectrumType><spectrumInstrument msLevel="1"/>)";
-  const std::string ms2Continuous =
-      R"(<spectrum><spectrumType>"continuous"</spectrumType><spectrumInstrument msLevel="2"/>)";
-  const std::string filler(500, ' ');
-  EXPECT_EQ(CentroidCharacteristics::ofMZDataText(ms1Discrete + filler + ms2Continuous), (CentroidFlags{true, false}));
-  // Within the first 400 characters the comparison starts at the window's start, where the discrete
-  // spectrum comes first.
-  EXPECT_EQ(CentroidCharacteristics::ofMZDataText(ms1Discrete + ms2Continuous), (CentroidFlags{true, true}));
-  EXPECT_EQ(CentroidCharacteristics::ofMZDataText(ms2Continuous), std::nullopt);
+  for (const Case& c : cases) EXPECT_EQ(c.of(c.text, c.text), c.expected) << c.what;
+  // A window from the middle of a large file leaves the header to the head of the file.
+  EXPECT_EQ(CentroidCharacteristics::ofMZMLText(mzMLHeader, mzML(2, "MSn spectrum")), (CentroidFlags{true, true}));
 }
 
 // Real files of every kind, with what their spectra are.
@@ -120,16 +126,19 @@ TEST(MassDataFileAnalysis, RecognisesRealFiles) {
     MassDataFileAnalysisResult expected;
   };
   const Case cases[] = {
-      // Their first "centroid spectrum" stands before any "ms level" (in the file's description, or
-      // far into the spectrum's parameters): the guess finds no level.
-      {"xml/tiny.pwiz.1.1.mzML", {"mzML", 254, {false, false}}},
-      {"massdata/MzMLFile_1.mzML", {"mzML", 44, {false, false}}},
+      // Spectra that declare themselves, the first of each level deciding.
+      {"xml/tiny.pwiz.1.1.mzML", {"mzML", 254, {true, false}}},
+      {"massdata/MzMLFile_1.mzML", {"mzML", 44, {true, true}}},
+      {"massdata/one_scan.mzML", {"mzML", 44, {true, false}}},
+      {"massdata/example.mzML", {"mzML", 254, {true, false}}},
+      {"massdata/dta_example.mzML", {"mzML", 40, {false, true}}},
+      {"massdata/MzXMLFile_3_64bit.mzXML", {"mzXML", 44, {true, true}}},
       {"massdata/Single_MS2_profileMode.mzML", {"mzML", 44, {false, false}}},
       {"massdata/empty.mzML", {"unreckognized", -1, {false, false}}},
       {"xml/MzXMLFile_1.mzXML", {"mzXML", 44, {true, true}}},
       {"massdata/test.mzXML", {"mzXML", 45, {true, true}}},
       {"massdata/FileConverter_26_output.mzXML", {"mzXML", 44, {false, false}}},
-      {"massdata/MzDataFile_1.mzData", {"mzData", 44, {true, true}}},
+      {"massdata/MzDataFile_1.mzData", {"mzData", 44, {true, false}}},
       {"massdata/FileConverter_8_output.mzData", {"mzData", 44, {true, true}}},
       {"massdata/DTAFile_test.dta", {"m/z-intensity pairs", -1, {false, false}}},
       {"massdata/test.ms1", {"m/z-intensity pairs", -1, {false, false}}},

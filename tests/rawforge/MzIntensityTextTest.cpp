@@ -1,11 +1,13 @@
 // Text spectra: which texts pass for m/z-intensity pairs, and the pairs read from them.
-#include "rawforge/MzIntensityText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "rawforge/MzIntensityText.h"
 
 namespace tessivane {
 namespace {
@@ -44,33 +46,91 @@ TEST(MzIntensityText, FirstPairLineIsWhereTheDataBegin) {
   EXPECT_TRUE(line->isFollowed);
 }
 
-TEST(MzIntensityText, ReadsPairsTwoAtATimeAndDropsZeroIntensities) {
-  std::string text = "header\n100.0\t5\n101.0 0\n102.5   7e2\n103 nan\n";
-  std::vector<double> mz;
-  std::vector<double> intensity;
-  MzIntensityText::readPairs(text, MzIntensityText::findFirstPair(text)->lineStart, mz, intensity);
-  EXPECT_EQ(mz, (std::vector<double>{100.0, 102.5}));
-  EXPECT_EQ(intensity, (std::vector<double>{5.0, 700.0}));
+// The peaks are read line by line: only a line of exactly two numbers is a peak.
+TEST(MzIntensityText, ReadsPeaksLineByLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<double> mz;
+    std::vector<double> intensity;
+    std::size_t headerLines = 0;
+    std::size_t linesPassedOver = 0;
+    std::size_t firstLinePassedOver = 0;
+    std::optional<std::size_t> precursorLine{};
+    bool wasSorted = false;
+  };
+  const Case cases[] = {
+      {"a header, tabs and blanks, zero intensities left out",
+       "header\n100.0\t5\n101.0 0\n102.5   7e2\n",
+       {100.0, 102.5},
+       {5.0, 700.0},
+       1},
+      {"a line of three numbers shifts nothing", "100 1\n200 2 3\n300 4\n", {100, 300}, {1, 4}, 0, 1, 2},
+      {"a word ends no reading", "100 1\n103 nan\n300 4\n", {100, 300}, {1, 4}, 0, 1, 2},
+      {"a pair split over two lines is no peak", "100 1\n200\n2\n300 4\n", {100, 300}, {1, 4}, 0, 2, 2},
+      {"a DTA precursor line: MH+ above every m/z, a whole charge",
+       "1745.22 3\n139.42 318.5\n149.93 61870\n",
+       {139.42, 149.93},
+       {318.5, 61870},
+       0,
+       0,
+       0,
+       1},
+      {"CRLF and tabs", "1997.3\t2\r\n86.1\t4.0\r\n112.1\t3.0\r\n", {86.1, 112.1}, {4, 3}, 0, 0, 0, 1},
+      {"CR alone", "100 1\r200 2\r", {100, 200}, {1, 2}},
+      {"a first line below the peaks is a peak",
+       "100 2\n139.42 318.5\n149.93 61870\n",
+       {100, 139.42, 149.93},
+       {2, 318.5, 61870}},
+      {"a charge that is no whole number is a peak",
+       "1745.22 3.5\n139.42 318.5\n",
+       {139.42, 1745.22},
+       {318.5, 3.5},
+       0,
+       0,
+       0,
+       std::nullopt,
+       true},
+      {"out of order: sorted", "300 3.5\n100 1\n200 2\n", {100, 200, 300}, {1, 2, 3.5}, 0, 0, 0, std::nullopt, true},
+      {"lines after the list", "100 1\n200 2\n\n\nend\n", {100, 200}, {1, 2}, 0, 1, 5},
+      {"three columns (DTA2D): no peak", "#MZ\tSEC\tINT\n500.0\t0\t50\n600.0\t1\t100\n", {}, {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MzIntensityText::PeakList list = MzIntensityText::readPeakList(c.text);
+    EXPECT_EQ(list.mz, c.mz);
+    EXPECT_EQ(list.intensity, c.intensity);
+    EXPECT_EQ(list.headerLines, c.headerLines);
+    EXPECT_EQ(list.linesPassedOver, c.linesPassedOver);
+    EXPECT_EQ(list.firstLinePassedOver, c.firstLinePassedOver);
+    EXPECT_EQ(list.precursorLine, c.precursorLine);
+    EXPECT_EQ(list.wasSorted, c.wasSorted);
+    EXPECT_FALSE(list.secondListLine.has_value());
+  }
+}
 
-  // Numbers run on across line ends and stop at the first word.
-  text = "1 2 3\n4 5 6 end 7 8";
-  mz.clear();
-  intensity.clear();
-  MzIntensityText::readPairs(text, 0, mz, intensity);
-  EXPECT_EQ(mz, (std::vector<double>{1, 3, 5}));
-  EXPECT_EQ(intensity, (std::vector<double>{2, 4, 6}));
+// A file of several peak lists names the line where the second begins.
+TEST(MzIntensityText, SeveralPeakListsAreFound) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"500.1 1000 2\n100 1\n200 2\n\n600.2 900 3\n110 1\n", 5},      // PKL: blank line and header
+      {"1745.22 3\n139.42 318.5\n\n1800.1 2\n150 1\n", 4},            // concatenated DTA
+      {"S\t1\t1\n100 1\n101 2\nS\t2\t2\nI\tRTime\t1.3\n102 3\n", 4},  // MS1 text
+  };
+  for (const auto& [text, line] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(MzIntensityText::readPeakList(text).secondListLine, line);
+  }
+  // A blank line between a precursor line and its peaks parts nothing.
+  EXPECT_FALSE(MzIntensityText::readPeakList("1745.22 3\n\n139.42 318.5\n149.93 1\n").secondListLine.has_value());
 }
 
 // Short pairs hold more values than the size estimate of 13 characters per value.
 TEST(MzIntensityText, ShortPairsAreAllKept) {
   std::string text;
-  for (int i = 1; i <= 500; ++i) text += "1 2\n";
-  std::vector<double> mz;
-  std::vector<double> intensity;
-  mz.reserve(text.size() / 13);
-  MzIntensityText::readPairs(text, 0, mz, intensity);
-  EXPECT_EQ(mz.size(), 500u);
-  EXPECT_EQ(intensity.size(), 500u);
+  for (int i = 1; i <= 500; ++i) text += std::to_string(i) + " 2\n";
+  const MzIntensityText::PeakList list = MzIntensityText::readPeakList(text);
+  EXPECT_EQ(list.mz.size(), 500u);
+  EXPECT_EQ(list.intensity.size(), 500u);
 }
 
 TEST(MzIntensityText, NumbersOutOfRangeBecomeInfiniteOrZero) {

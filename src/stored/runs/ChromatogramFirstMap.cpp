@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -45,8 +46,8 @@ std::optional<MapRect> firstMapRange(Chromatogram& run) {
   return MapRect{low, from, high - low, start + length - from};
 }
 
-// Fills the run's first map and saves it into the main context and the store; an error when a save
-// fails (what the fill itself met is logged).
+// Fills the run's first map and saves it into the main context and the store; an error when the
+// run has no m/z range to map, when the fill fails (its first error) and when a save fails.
 Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, MapSize mapSize) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   if (delegate == nullptr) return {};
@@ -56,6 +57,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   bool changed = false;
   Expected<void> pushedToMain;
+  std::optional<Error> notMade;
   Expected<void> ran = context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
@@ -64,7 +66,11 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
       return;
     }
     const std::optional<MapRect> range = firstMapRange(*run);
-    if (!range) return;
+    if (!range || !(range->width > 0)) {
+      notMade = Error::notFound(
+          "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range");
+      return;
+    }
     std::shared_ptr<MapDataFilling> fill = RunOperationRegistry::mapDataFill(
         {.chromatogramID = runID,
          .mapDatas = {MapDataPiece{.xyRange = *range, .mapSize = mapSize, .mapData = std::nullopt, .yStart = 0.0f}},
@@ -72,22 +78,36 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
          .mapSizeOfInterest = mapSize,
          .importManager = importManager});
     if (!fill) {
-      logError(Chromatogram::logCategory, "Chromatogram maps cannot be filled here.");
+      notMade = Error::internal("chromatogram maps cannot be filled here");
       return;
     }
-    if (!delegate->defaultOperationQueue().addOperation(fill) || !fill->waitUntilFinished()) return;
+    Expected<void> filled = delegate->defaultOperationQueue().addOperation(fill);
+    if (filled) filled = fill->waitUntilFinished();
+    if (!filled) {
+      notMade = filled.error();
+      return;
+    }
     for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
-    if (!fill->filledMapData()) return;
+    if (!fill->filledMapData()) {
+      notMade = fill->errors().empty()
+                    ? Error::notFound(
+                          fmt::format("no part of the map was filled (m/z {:.2f} to {:.2f}, {:.2f} to {:.2f} min)",
+                                      range->x, range->x + range->width, range->y, range->y + range->height))
+                    : fill->errors().front();
+      return;
+    }
     run->setMapData(fill->filledMapData()->dictionary());
     pushedToMain = context.save();
     changed = pushedToMain.has_value();
   });
   if (!ran) return ran;
-  if (!pushedToMain) return pushedToMain;
+  if (notMade) return unexpected(notMade->withContext("The chromatogram map could not be made"));
+  if (!pushedToMain) return unexpected(pushedToMain.error().withContext("The chromatogram map could not be saved"));
   if (!changed) return {};
   Expected<void> saved;
   Expected<void> ranInMain = mainContext.performAndWait([&] { saved = mainContext.save(); });
   if (!ranInMain) return ranInMain;
+  if (!saved) return unexpected(saved.error().withContext("The chromatogram map could not be saved"));
   return saved;
 }
 
@@ -107,7 +127,7 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
       [runID, importManager, mapSize, weakOperation = std::weak_ptr<BlockOperation>(operation)] {
         Expected<void> filled = fillFirstMap(runID, importManager, mapSize);
         if (filled) return;
-        Error error = filled.error().withContext("The chromatogram map could not be saved");
+        Error error = filled.error();
         logError(Chromatogram::logCategory, error.description());
         if (std::shared_ptr<BlockOperation> running = weakOperation.lock()) running->addError(std::move(error));
       });

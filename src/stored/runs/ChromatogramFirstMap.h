@@ -14,7 +14,8 @@ class ProgressManager;
 // Saves the context, then fills the run's first map (mapData) on the default operation queue in
 // a private child of the process's main context, which it saves; answers the started operation
 // (null without a process delegate). Progress goes to importManager (may be null), which must
-// outlive the operation. A save that fails is logged and is an error of the operation (errors()).
+// outlive the operation. A map that cannot be made (no m/z range, a failed fill or save) is logged
+// and is an error of the operation (errors()).
 std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& run, ProgressManager* importManager,
                                                                   MapSize mapSize = defaultFirstMapSize);
 

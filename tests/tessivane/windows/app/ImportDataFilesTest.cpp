@@ -11,6 +11,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QTreeWidget>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
@@ -20,6 +24,10 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
@@ -102,6 +110,47 @@ protected:
     return names;
   }
 
+  // The fragment spectra of the imported run are centroided and stored with the description file's
+  // model: every centroid of the file is a point of its own at its m/z (on the 0.01 grid), none
+  // collapses onto another.
+  void expectCentroidsStored(const fs::path& file) {
+    const std::string text = [&] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    std::size_t centroids = 0;
+    std::size_t fragmentSpectra = 0;
+    for (std::size_t at = text.find("<spectrum "); at != std::string::npos; at = text.find("<spectrum ", at + 1)) {
+      const std::string_view element(text.data() + at, text.find("</spectrum>", at) - at);
+      if (element.find("name=\"ms level\" value=\"2\"") == std::string_view::npos) continue;
+      ++fragmentSpectra;
+      const std::size_t length = element.find("defaultArrayLength=\"") + 20;
+      centroids += std::stoul(std::string(element.substr(length, element.find('"', length) - length)));
+    }
+    ASSERT_GT(fragmentSpectra, 0u);
+    std::size_t stored = 0;
+    std::size_t spectra = 0;
+    double lowestMZ = 1e9;
+    ManagedObjectContext& context = control->managedObjectContext();
+    (void)context.performAndWait([&] {
+      context.reset();
+      Expected<ObjectList> runs =
+          context.executeFetchRequest(FetchRequest{.entityName = std::string(Chromatogram::entityName)});
+      ASSERT_TRUE(runs.has_value());
+      ASSERT_EQ(runs->size(), 1u);
+      for (SpectrumSingle* spectrum : static_cast<Chromatogram*>(runs->front())->fragmentSpectrum()) {
+        ++spectra;
+        stored += spectrum->dataArray().size();
+        for (const XYPoint& point : spectrum->dataArray()) lowestMZ = std::min(lowestMZ, point.x);
+      }
+    });
+    EXPECT_EQ(spectra, fragmentSpectra);
+    // Centroids closer than 0.01 share a point; a few at most.
+    EXPECT_LE(stored, centroids);
+    EXPECT_GE(stored, centroids * 98 / 100);
+    EXPECT_GT(lowestMZ, 50.0) << "no point collapsed to m/z 0";
+  }
+
   testing::TemporaryFolder home{"tessivane-import"};
   UserDefaults defaults{home.path() / "defaults.json"};
   std::shared_ptr<testing::ScriptedImportPanels> panels = std::make_shared<testing::ScriptedImportPanels>();
@@ -158,6 +207,7 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, TextAndMzMLFilesAreImportedAndTheRunLi
       << listed(LibraryWindowController::chromatogramsTitle.data()).join(QStringLiteral(", ")).toStdString();
   keepPicture("import-viewer-with-runs");
   EXPECT_TRUE(otherAlerts.empty());
+  expectCentroidsStored(mzML);
 }
 
 // A centroided run needs a spectrum description file; the alert that says so leads to the ones

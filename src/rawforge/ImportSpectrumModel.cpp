@@ -1,0 +1,27 @@
+// ImportSpectrumModel - the spectrum model an import stores its points with.
+#include "rawforge/ImportSpectrumModel.h"
+
+namespace tessivane {
+namespace {
+
+constexpr double standardGridStep = 0.01;
+
+}  // namespace
+
+void ImportSpectrumModel::keepGridOfPeakDescription(SpectrumModel& model) {
+  if (!model.peakDescription().hasEntries() || !model.xAxisModelCoefficients().empty()) return;
+  model.setXAxisModelCoefficients({0.0, standardGridStep});
+  (void)model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
+  (void)model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
+}
+
+Expected<void> ImportSpectrumModel::determineAxis(SpectrumModel& model, std::span<const std::vector<double>> xData,
+                                                  std::span<const std::vector<double>> yData, bool centroided) {
+  keepGridOfPeakDescription(model);
+  // Without a description the model would fit its grid to the spacing of the centroids: it is
+  // given no spectra, which puts the standard grid in effect.
+  if (centroided && !model.peakDescription().hasEntries()) return model.determineXAxisFunctionPrototype({}, {});
+  return model.determineXAxisFunctionPrototype(xData, yData);
+}
+
+}  // namespace tessivane
