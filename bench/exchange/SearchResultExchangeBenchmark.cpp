@@ -182,9 +182,6 @@ void importSearchResult(benchmark::State& state, bool xml) {
       done = importer.parse();
     } else {
       RuvTxtImporter importer(document, &container.viewContext());
-      // The full-size document (about 350 MB) lies beyond the importer's default bound of 256 MB.
-      importer.setMaximumDocumentBytes(std::max<std::size_t>(RuvTxtImporter::defaultMaximumDocumentBytes,
-                                                             std::filesystem::file_size(document)));
       done = importer.readDocument();
       if (done) done = container.viewContext().save();
     }

@@ -98,11 +98,11 @@ std::string_view RuvTxtEntityReader::objectNameForMessages(const ManagedObject& 
 }
 
 Expected<RuvTxtCells> RuvTxtEntityReader::currentCells(const RuvTxtImporterProtocol& importer) {
-  const std::span<const std::string_view> lines = importer.lines();
   const std::int64_t index = importer.lineIndex();
-  if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return failAtCell(ruvtxt::pastLastLineError());
+  const std::optional<std::string_view> line = index >= 0 ? importer.line(index) : std::nullopt;
+  if (!line) return failAtCell(ruvtxt::pastLastLineError());
   if (const std::optional<RuvTxtCells>& split = importer.lineComponents()) return *split;
-  return splitRuvTxtCells(lines[static_cast<std::size_t>(index)]);
+  return splitRuvTxtCells(*line);
 }
 
 Expected<std::vector<AttributeText>> RuvTxtEntityReader::attributeTexts(
@@ -135,11 +135,10 @@ Expected<void> RuvTxtEntityReader::linkToTopContainer(ManagedObject& object, con
 }
 
 RuvTxtCells RuvTxtEntityReader::moveToNextLine(RuvTxtImporterProtocol& importer) {
-  const std::span<const std::string_view> lines = importer.lines();
   const std::int64_t nextIndex = importer.lineIndex() + 1;
   RuvTxtCells next;
-  if (nextIndex >= 0 && static_cast<std::size_t>(nextIndex) < lines.size()) {
-    next = splitRuvTxtCells(lines[static_cast<std::size_t>(nextIndex)]);
+  if (const std::optional<std::string_view> line = nextIndex >= 0 ? importer.line(nextIndex) : std::nullopt) {
+    next = splitRuvTxtCells(*line);
     importer.setLineIndex(nextIndex);
   }
   importer.setLineComponents(next);

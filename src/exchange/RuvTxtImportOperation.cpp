@@ -41,7 +41,7 @@ RuvTxtImportOperation::RuvTxtImportOperation(std::vector<std::filesystem::path> 
                                              std::shared_ptr<ProgressManager> progressManager)
     : importFileURLs_(std::move(importFileURLs)),
       progressManager_(std::move(progressManager)),
-      maximumDocumentBytes_(RuvTxtImporter::defaultMaximumDocumentBytes) {
+      lineLimits_(RuvTxtImporter::defaultLineLimits) {
   Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
   if (context) mainObjectContext_ = std::move(*context);
   else contextError_ = context.error();
@@ -108,7 +108,7 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
   fileContext->setParentContext(mainObjectContext_.get());
   RuvTxtImporter importer(url, fileContext.get());
   importer.setImportOperation(weak_from_this());
-  importer.setMaximumDocumentBytes(maximumDocumentBytes_);
+  importer.setLineLimits(lineLimits_);
   const std::string fileName = url.stem().string();
 
   Expected<void> read = unexpected(Error::internal("the file's context did not run the read"));

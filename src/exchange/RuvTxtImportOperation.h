@@ -36,6 +36,7 @@
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "exchange/RuvTxtLineStream.h"
 
 namespace tessivane {
 
@@ -64,8 +65,8 @@ public:
   std::vector<std::string> importedObjectNames() const;
   std::vector<ManagedObjectID> importedObjectIDs() const;
 
-  // Documents larger than this are refused (RuvTxtImporter); for tests.
-  void setMaximumDocumentBytes(std::size_t bytes) { maximumDocumentBytes_ = bytes; }
+  // The bounds of a document's lines (RuvTxtImporter); for tests.
+  void setLineLimits(RuvTxtLineStream::Limits limits) { lineLimits_ = limits; }
 
 protected:
   void main() override;
@@ -81,7 +82,7 @@ private:
   std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
   std::optional<Error> contextError_;                        // why it is null
   std::shared_ptr<ProgressManager> progressManager_;
-  std::size_t maximumDocumentBytes_;
+  RuvTxtLineStream::Limits lineLimits_;
   mutable std::mutex resultsMutex_;
   std::vector<std::string> importedObjectNames_;
   std::vector<ManagedObjectID> importedObjectIDs_;

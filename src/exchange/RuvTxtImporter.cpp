@@ -7,12 +7,10 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
-#include "platform/io/BoundedFileRead.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentStoreCoordinator.h"
-#include "platform/text/Utf8Text.h"
 #include "exchange/RuvTxtEntityReader.h"
 #include "exchange/RuvTxtErrors.h"
 #include "exchange/RuvTxtImporterError.h"
@@ -21,19 +19,6 @@
 #include "exchange/RuvTxtText.h"
 
 namespace tessivane {
-namespace {
-
-// Where the first byte that is no UTF-8 lies, as the user counts: lines from 1 (split at carriage
-// returns), bytes within the line from 1.
-Error malformedUtf8Error(std::string_view text, std::size_t offset) {
-  const std::string_view before = text.substr(0, offset);
-  const std::size_t line = static_cast<std::size_t>(std::ranges::count(before, '\r')) + 1;
-  const std::size_t lineStart = before.rfind('\r') == std::string_view::npos ? 0 : before.rfind('\r') + 1;
-  return Error::malformedInput(fmt::format("The text is not UTF-8: the byte in line {}, column {} begins no character.",
-                                           line, offset - lineStart + 1));
-}
-
-}  // namespace
 
 RuvTxtImporter::RuvTxtImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext* context)
     : documentURL_(std::move(documentURL)), context_(context) {}
@@ -44,11 +29,15 @@ Expected<void> RuvTxtImporter::readDocument() {
   }
   if (!documentURL_) return unexpected(RuvTxtImporterError::ruvTxtFileNotReadable());
   if (Expected<void> saved = saveContextBeforeReading(); !saved) return saved;
-  if (Expected<void> loaded = loadText(); !loaded) return loaded;
-  lines_ = splitRuvTxtLines(text_);
-  headerComponents_ = splitRuvTxtCells(lines_.front());
+  if (Expected<void> opened = openDocument(); !opened) return opened;
+  header_ = std::string(line(0).value_or(std::string_view()));
+  if (std::optional<Error> failed = streamError()) return unexpected(*failed);
+  headerComponents_ = splitRuvTxtCells(header_);
   lineIndex_ = 1;
-  if (Expected<void> read = runReaderChain(); !read) return read;
+  Expected<void> read = runReaderChain();
+  // A line that could not be read ends the lines early: that, not what the readers made of the end.
+  if (std::optional<Error> failed = streamError()) return unexpected(*failed);
+  if (!read) return read;
   if (rootObject_ != nullptr) importedObjectName_ = markAndNameImportedRoot(*rootObject_);
   return {};
 }
@@ -62,24 +51,46 @@ Expected<void> RuvTxtImporter::saveContextBeforeReading() {
   return {};
 }
 
-Expected<void> RuvTxtImporter::loadText() {
-  Expected<std::string> bytes = readFileUpTo(*documentURL_, maximumDocumentBytes_);
-  const std::string fileName = documentURL_->filename().string();
-  if (!bytes) {
-    const Error& error = bytes.error();
-    if (error.is(Error::Code::notFound) || error.is(Error::Code::malformedInput))
-      return unexpected(RuvTxtImporterError::ruvTxtFileNotReadable());
-    return unexpected(ruvtxt::fileNotReadError(error, fileName));
+Expected<void> RuvTxtImporter::openDocument() {
+  Expected<RuvTxtLineStream> stream = RuvTxtLineStream::open(*documentURL_, lineLimits_);
+  if (!stream) {
+    if (stream.error().is(Error::Code::notFound)) return unexpected(RuvTxtImporterError::ruvTxtFileNotReadable());
+    return unexpected(ruvtxt::fileNotReadError(stream.error(), documentURL_->filename().string()));
   }
-  if (std::optional<std::size_t> offset = firstMalformedUtf8Offset(*bytes))
-    return unexpected(ruvtxt::fileNotReadError(malformedUtf8Error(*bytes, *offset), fileName));
-  text_ = std::move(*bytes);
+  stream_.emplace(std::move(*stream));
   return {};
+}
+
+std::optional<Error> RuvTxtImporter::streamError() const {
+  if (!stream_ || !stream_->error()) return std::nullopt;
+  return ruvtxt::fileNotReadError(*stream_->error(), documentURL_->filename().string());
+}
+
+std::optional<std::string_view> RuvTxtImporter::line(std::int64_t index) const {
+  // The readers look at the current line and the next, and may still hold the cells of the one
+  // before: older lines go.
+  constexpr std::int64_t keptBehindCursor = 2;
+  if (index < windowStart_) return std::nullopt;
+  while (index >= windowStart_ + static_cast<std::int64_t>(window_.size())) {
+    std::optional<std::string> next = stream_ ? stream_->nextLine() : std::nullopt;
+    if (!next) return std::nullopt;
+    window_.push_back(std::move(*next));
+    while (!window_.empty() && windowStart_ < std::min(lineIndex_, index) - keptBehindCursor) {
+      window_.pop_front();
+      ++windowStart_;
+    }
+  }
+  return window_[static_cast<std::size_t>(index - windowStart_)];
 }
 
 Expected<void> RuvTxtImporter::runReaderChain() {
   if (Expected<void> first = readRuvTxtObject(*this); !first) return unexpected(locatedReaderError(first.error()));
+  std::size_t objects = 0;
   while (nextReader_) {
+    if (++objects > maximumObjects_)
+      return unexpected(ruvtxt::fileNotReadError(
+          Error::limitExceeded(fmt::format("The document holds more than {} objects.", maximumObjects_)),
+          documentURL_->filename().string()));
     const RuvTxtObjectReader reader = *nextReader_;
     Expected<void> read = reader.reader->readRuvTxtObject(*reader.object, *this);
     if (!read) return unexpected(locatedReaderError(read.error()));
@@ -88,7 +99,7 @@ Expected<void> RuvTxtImporter::runReaderChain() {
 }
 
 Error RuvTxtImporter::locatedReaderError(const Error& error) const {
-  if (lineIndex_ < 0 || static_cast<std::size_t>(lineIndex_) >= lines_.size()) return error;
+  if (lineIndex_ < 0 || lineIndex_ >= windowStart_ + static_cast<std::int64_t>(window_.size())) return error;
   return RuvTxtImporterError::withLine(error, static_cast<std::size_t>(lineIndex_) + 1);
 }
 
@@ -98,15 +109,19 @@ Expected<void> RuvTxtImporter::readRuvTxtObject(RuvTxtImporterProtocol& importer
   if (coordinator == nullptr) return unexpected(RuvTxtImporterError::readerError(ruvtxt::environmentNotSetUpError()));
   const ManagedObjectModel& model = coordinator->managedObjectModel();
 
-  const std::span<const std::string_view> lines = importer.lines();
   std::int64_t index = importer.lineIndex();
   importer.setNextReader(std::nullopt);
-  if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return {};
-  RuvTxtCells cells = importer.lineComponents() ? *importer.lineComponents()
-                                                : splitRuvTxtCells(lines[static_cast<std::size_t>(index)]);
+  const std::optional<std::string_view> current = index >= 0 ? importer.line(index) : std::nullopt;
+  if (!current) return {};
+  RuvTxtCells cells = importer.lineComponents() ? *importer.lineComponents() : splitRuvTxtCells(*current);
   // Only an empty cursor left by a reader has no cells; the root then stands on a later line.
-  while (cells.empty() && static_cast<std::size_t>(index) + 1 < lines.size())
-    cells = splitRuvTxtCells(lines[static_cast<std::size_t>(++index)]);
+  while (cells.empty())
+    if (std::optional<std::string_view> later = importer.line(index + 1)) {
+      cells = splitRuvTxtCells(*later);
+      ++index;
+    } else {
+      break;
+    }
   importer.setLineComponents(cells);
   importer.setLineIndex(index);
   if (cells.empty()) return {};

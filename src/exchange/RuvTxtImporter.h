@@ -1,11 +1,12 @@
 // RuvTxtImporter - reads one ruvTxt document into a managed object context.
 //
-// It loads the file (UTF-8, at most maximumDocumentBytes), splits it into lines at carriage returns
-// and the header line into its cells, makes the document's root object from the first object line
-// (its own reader), and then calls the reader of each following line's object in turn
+// It reads the file line by line (RuvTxtLineStream: UTF-8, each line within its bounds, any number
+// of lines), splits the header line into its cells, makes the document's root object from the first
+// object line (its own reader), and then calls the reader of each following line's object in turn
 // (RuvTxtEntityReader), each of which reads its line, links its object through the container stack
 // and names the next line's object. When the chain ends it marks and names the root
-// (RuvTxtRootNaming.h).
+// (RuvTxtRootNaming.h). What hostile input could make grow is bounded: a line's bytes and cells,
+// and the number of objects the chain makes.
 //
 // The importer holds its context without owning it: the caller keeps it alive during the read. The
 // read uses the context directly, so call readDocument() where the context may be used: inside its
@@ -15,14 +16,13 @@
 // the document gave them) or failed (the objects made so far stay in the context; the caller
 // discards them).
 //
-// Line ends: a line ends at a carriage return; a line feed is text, except that one line feed right
-// after a carriage return is dropped, so that a document whose lines end with CR LF reads like one
-// written with CR alone. (No line of a valid document begins with a line feed: each begins with an
-// entity name or a tab.)
+// Line ends: carriage returns, carriage returns with line feeds, or line feeds alone
+// (splitRuvTxtLines in RuvTxtText.h says how).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +32,7 @@
 
 #include "platform/core/Error.h"
 #include "exchange/RuvTxtImporterProtocol.h"
+#include "exchange/RuvTxtLineStream.h"
 
 namespace tessivane {
 
@@ -39,9 +40,9 @@ class Operation;
 
 class RuvTxtImporter final : public RuvTxtImporterProtocol {
 public:
-  // Larger documents are refused (error 164). The document is read whole, and its lines are kept as
-  // views of 16 bytes each: a document of nothing but line ends takes 16 times its size.
-  static constexpr std::size_t defaultMaximumDocumentBytes = std::size_t{256} << 20;
+  // A document with a longer line, a line of more cells or more objects is refused (error 164).
+  static constexpr RuvTxtLineStream::Limits defaultLineLimits{};
+  static constexpr std::size_t defaultMaximumObjects = std::size_t{32} << 20;
 
   // Without a document the read fails as not readable; without a context it reads into the process
   // delegate's main context.
@@ -49,11 +50,12 @@ public:
 
   // The operation that runs the import; kept, not consulted.
   void setImportOperation(std::weak_ptr<Operation> operation) { importOperation_ = std::move(operation); }
-  void setMaximumDocumentBytes(std::size_t bytes) { maximumDocumentBytes_ = bytes; }
+  void setLineLimits(RuvTxtLineStream::Limits limits) { lineLimits_ = limits; }
+  void setMaximumObjects(std::size_t count) { maximumObjects_ = count; }
 
   // Reads the whole document. Errors: RuvTxtImporterError (the file not readable, the context not
   // saved before the read, a reader's refusal with its line and column), or error 164 of the system's
-  // domain, unwrapped, when the file cannot be read as UTF-8 text within the size bound.
+  // domain, unwrapped, when the file cannot be read as UTF-8 text within the bounds.
   [[nodiscard]] Expected<void> readDocument();
 
   // The importer's own reader, the first of the chain: makes the root object from the current line.
@@ -68,7 +70,7 @@ public:
   Stack<ManagedObject*>& containerStack() override { return containerStack_; }
   const std::optional<RuvTxtObjectReader>& nextReader() const override { return nextReader_; }
   void setNextReader(std::optional<RuvTxtObjectReader> reader) override { nextReader_ = reader; }
-  std::span<const std::string_view> lines() const override { return lines_; }
+  std::optional<std::string_view> line(std::int64_t index) const override;
   std::int64_t lineIndex() const override { return lineIndex_; }
   void setLineIndex(std::int64_t index) override { lineIndex_ = index; }
   const std::optional<RuvTxtCells>& lineComponents() const override { return lineComponents_; }
@@ -81,20 +83,26 @@ public:
 
 private:
   [[nodiscard]] Expected<void> saveContextBeforeReading();
-  [[nodiscard]] Expected<void> loadText();
+  [[nodiscard]] Expected<void> openDocument();
   [[nodiscard]] Expected<void> runReaderChain();
+  // The error that ended the line stream early, as the file's read error.
+  std::optional<Error> streamError() const;
   // The error of a reader with the line the cursor stands on, when it stands on one.
   Error locatedReaderError(const Error& error) const;
 
   std::optional<std::filesystem::path> documentURL_;
   ManagedObjectContext* context_;
   std::weak_ptr<Operation> importOperation_;
-  std::size_t maximumDocumentBytes_ = defaultMaximumDocumentBytes;
-  std::string text_;
+  RuvTxtLineStream::Limits lineLimits_ = defaultLineLimits;
+  std::size_t maximumObjects_ = defaultMaximumObjects;
+  // The lines read and still kept: from windowStart_ on, none more than two before the cursor.
+  mutable std::optional<RuvTxtLineStream> stream_;
+  mutable std::deque<std::string> window_;
+  mutable std::int64_t windowStart_ = 0;
+  std::string header_;
   std::vector<std::string_view> headerComponents_;
   Stack<ManagedObject*> containerStack_;
   std::optional<RuvTxtObjectReader> nextReader_;
-  std::vector<std::string_view> lines_;
   std::int64_t lineIndex_ = 0;
   std::optional<RuvTxtCells> lineComponents_;
   ManagedObject* rootObject_ = nullptr;

@@ -2,8 +2,9 @@
 // read into, the header, the lines, the cursor (the current line's index and cells), the container
 // stack and the reader of the current line.
 //
-// The lines and cells are views into the document's text, which the importer keeps for the whole
-// read. RuvTxtImporter is the implementation; tests may make their own.
+// The lines and cells are views into the document's text. The importer may read the lines as the
+// cursor moves and let go of them behind it: a line stays valid while the cursor is at most two
+// lines past it. RuvTxtImporter is the implementation; tests may make their own.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +51,10 @@ public:
   // The reader of the current line; none ends the read.
   virtual const std::optional<RuvTxtObjectReader>& nextReader() const = 0;
   virtual void setNextReader(std::optional<RuvTxtObjectReader> reader) = 0;
-  // Every line of the document, the header first.
-  virtual std::span<const std::string_view> lines() const = 0;
-  // The current line's index in lines(); may lie outside them (readers check).
+  // The line of the document at index (the header is line 0); none past the last line, before the
+  // first and for lines let go of (more than two before the cursor).
+  virtual std::optional<std::string_view> line(std::int64_t index) const = 0;
+  // The current line's index; may lie outside the lines (readers check).
   virtual std::int64_t lineIndex() const = 0;
   virtual void setLineIndex(std::int64_t index) = 0;
   // The current line's cells when a reader has split it already.

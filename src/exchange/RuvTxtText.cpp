@@ -16,6 +16,8 @@ std::vector<std::string_view> splitRuvTxtAt(std::string_view text, char separato
 }  // namespace
 
 std::vector<std::string_view> splitRuvTxtLines(std::string_view text) {
+  const std::size_t firstEnd = text.find_first_of("\r\n");
+  if (firstEnd != std::string_view::npos && text[firstEnd] == '\n') return splitRuvTxtAt(text, '\n');
   std::vector<std::string_view> lines = splitRuvTxtAt(text, '\r');
   for (std::size_t i = 1; i < lines.size(); ++i)
     if (lines[i].starts_with('\n')) lines[i].remove_prefix(1);

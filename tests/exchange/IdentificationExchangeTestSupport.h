@@ -66,7 +66,10 @@ public:
   Stack<ManagedObject*>& containerStack() override { return stack_; }
   const std::optional<RuvTxtObjectReader>& nextReader() const override { return next_; }
   void setNextReader(std::optional<RuvTxtObjectReader> reader) override { next_ = reader; }
-  std::span<const std::string_view> lines() const override { return lines_; }
+  std::optional<std::string_view> line(std::int64_t index) const override {
+    if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) return std::nullopt;
+    return lines_[static_cast<std::size_t>(index)];
+  }
   std::int64_t lineIndex() const override { return index_; }
   void setLineIndex(std::int64_t index) override { index_ = index; }
   const std::optional<RuvTxtCells>& lineComponents() const override { return cells_; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <any>
+#include <filesystem>
 
 #include "ExchangeTestModel.h"
 #include "IdentificationExchangeTestSupport.h"
@@ -166,6 +167,38 @@ TEST_F(MolecularReferenceGroupExchangeTest, BothFormatsBringTheGroupBackWithItsT
     }
     ASSERT_TRUE(copy->managedObjectContext()->deleteObject(copy).has_value());
   }
+}
+
+// A document larger than a whole document was once allowed to be (256 MB) reads back: its lines are
+// bounded, not its size.
+TEST_F(MolecularReferenceGroupExchangeTest, ARuvTxtDocumentOfMoreThan256MBReadsBack) {
+  constexpr std::size_t nameBytes = std::size_t{45} << 20;
+  constexpr int referenceCount = 6;
+  auto* group = insert<MolecularReferenceGroup>("MolecularReferenceGroup");
+  group->setName("Long names");
+  for (int i = 0; i < referenceCount; ++i) {
+    MolecularReference* reference = addReference(*group, std::string(nameBytes, static_cast<char>('a' + i)), i);
+    reference->setResidueBasedUpon(std::nullopt);
+  }
+  ASSERT_TRUE(context().save().has_value());
+  ASSERT_TRUE(writeRuvTxtDocument(*group, path("large.ruvTxt")).has_value());
+  EXPECT_GT(std::filesystem::file_size(path("large.ruvTxt")), std::uintmax_t{256} << 20);
+
+  Expected<ManagedObject*> read = readRuvTxt(path("large.ruvTxt"));
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  auto* copy = dynamic_cast<MolecularReferenceGroup*>(*read);
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::string> names;
+  for (const MolecularReference* reference : copy->molecularReferences()) {
+    const std::string name = reference->name().value_or("");
+    names.push_back(fmt::format("{} x {}", name.empty() ? '-' : name.front(), name.size()));
+    EXPECT_EQ(std::ranges::count(name, name.front()), static_cast<std::ptrdiff_t>(name.size()));
+  }
+  std::ranges::sort(names);
+  std::vector<std::string> expected;
+  for (int i = 0; i < referenceCount; ++i)
+    expected.push_back(fmt::format("{} x {}", static_cast<char>('a' + i), nameBytes));
+  EXPECT_EQ(names, expected);
 }
 
 TEST_F(MolecularReferenceGroupExchangeTest, RuvTxtColourCellsThatAreNoFourNumbersLeaveTheColourAsItIs) {

@@ -1,6 +1,7 @@
 // Reading ruvTxt documents of the exchange test model (RuvTxtTestDocuments.h): the reader chain and the
 // container stack, the errors of malformed documents with their exact texts and places, the name
 // lookup of a join, and the document as a file (UTF-8, line ends, size bound).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,15 +234,21 @@ TEST_F(RuvTxtReaderTest, TheNameLookupLinksNamedObjects) {
   EXPECT_TRUE(std::get<ObjectList>(get(*importer_->rootObject(), "parts")).empty());
 }
 
-// A document with CR LF line ends reads like one with CR alone.
-TEST_F(RuvTxtReaderTest, DropsTheLineFeedAfterACarriageReturn) {
-  std::string document = ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS", "Part\tSpecimen\tparts\t\t\tP", "\t\t\t"});
-  std::string crlf;
-  for (char c : document) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
-  ASSERT_TRUE(read(crlf).has_value());
-  EXPECT_EQ(text(*importer_->rootObject(), "label"), "S");
-  EXPECT_EQ(namesOf(get(*importer_->rootObject(), "parts")), (std::vector<std::string>{"P"}));
+// A document reads alike whether its lines end with CR, CR LF or LF.
+TEST_F(RuvTxtReaderTest, ReadsLinesEndedByCarriageReturnsLineFeedsOrBoth) {
+  const std::string document =
+      ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS", "Part\tSpecimen\tparts\t\t\tP", "\t\t\t"});
+  for (std::string_view lineEnd : {"\r", "\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd == "\r" ? "CR" : lineEnd == "\n" ? "LF" : "CR LF");
+    std::string ended;
+    for (char c : document) ended += c == '\r' ? std::string(lineEnd) : std::string(1, c);
+    ASSERT_TRUE(read(ended).has_value());
+    ASSERT_NE(importer_->rootObject(), nullptr);
+    EXPECT_EQ(text(*importer_->rootObject(), "label"), "S");
+    EXPECT_EQ(namesOf(get(*importer_->rootObject(), "parts")), (std::vector<std::string>{"P"}));
+  }
   EXPECT_EQ(splitRuvTxtLines("a\r\n\nb"), (std::vector<std::string_view>{"a", "\nb"}));
+  EXPECT_EQ(splitRuvTxtLines("a\nb\rc\n"), (std::vector<std::string_view>{"a", "b\rc", ""}));
 }
 
 TEST_F(RuvTxtReaderTest, DecodesUtf8AndRefusesWhatIsNot) {
@@ -259,19 +266,52 @@ TEST_F(RuvTxtReaderTest, DecodesUtf8AndRefusesWhatIsNot) {
   EXPECT_EQ(all("Specimen").size(), 1u);  // the one read before
 }
 
-TEST_F(RuvTxtReaderTest, RefusesADocumentBeyondTheSizeBound) {
-  const std::string document = ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS", "\t\t\t"});
-  importer_ = std::make_unique<RuvTxtImporter>(writeDocument(document, "Big.txt"), &context());
-  importer_->setMaximumDocumentBytes(document.size() - 1);
+// What hostile input could make grow is bounded: a line's bytes, its cells, the objects read. The
+// lines before the one refused are read, for the caller to discard.
+TEST_F(RuvTxtReaderTest, RefusesALineOrADocumentBeyondItsBounds) {
+  const std::string_view specimenLine = "Specimen\t\t\tSpecimen S";
+  const std::string document =
+      ruvTxtDocumentOf({ruvTxtTestHeader, specimenLine, "Part\tSpecimen\tparts\t\t\tP", "\t\t\t"});
+  struct Case {
+    const char* name;
+    RuvTxtLineStream::Limits limits;
+    std::size_t maximumObjects;
+    std::string_view reason;  // empty: the document reads
+  };
+  const std::size_t longest = ruvTxtTestHeader.size();
+  const std::size_t headerCells = static_cast<std::size_t>(std::ranges::count(ruvTxtTestHeader, '\t')) + 1;
+  const Case cases[] = {
+      {"a line one byte too long", {.maximumLineBytes = longest - 1}, 10, "line 1 is longer than"},
+      {"lines that just fit", {.maximumLineBytes = longest, .maximumCells = headerCells}, 10, ""},
+      {"a line of too many cells", {.maximumCells = headerCells - 1}, 10, "line 1 has more than"},
+      {"more objects than allowed", {}, 1, "more than 1 objects"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    importer_ = std::make_unique<RuvTxtImporter>(writeDocument(document, "Big.txt"), &context());
+    importer_->setLineLimits(test.limits);
+    importer_->setMaximumObjects(test.maximumObjects);
+    Expected<void> result = importer_->readDocument();
+    if (test.reason.empty()) {
+      EXPECT_TRUE(result.has_value()) << result.error().description();
+      continue;
+    }
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().is("Tessivane_Error", 164));
+    EXPECT_TRUE(result.error().message().starts_with("Error when reading the rutTxt-file \"Big.txt\"\rReason: "))
+        << result.error().message();
+    EXPECT_THAT(result.error().message(), ::testing::HasSubstr(test.reason));
+  }
+  // A long line further on ends the read there.
+  importer_ = std::make_unique<RuvTxtImporter>(
+      writeDocument(ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS",
+                                      "Part\tSpecimen\tparts\t\t\t" + std::string(200, 'P'), "\t\t\t"}),
+                    "Long.txt"),
+      &context());
+  importer_->setLineLimits({.maximumLineBytes = 100});
   Expected<void> result = importer_->readDocument();
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().is("Tessivane_Error", 164));
-  EXPECT_TRUE(result.error().message().starts_with("Error when reading the rutTxt-file \"Big.txt\"\rReason: "));
-  EXPECT_TRUE(all("Specimen").empty());
-
-  importer_ = std::make_unique<RuvTxtImporter>(writeDocument(document, "Fits.txt"), &context());
-  importer_->setMaximumDocumentBytes(document.size());
-  EXPECT_TRUE(importer_->readDocument().has_value());
+  EXPECT_THAT(result.error().message(), ::testing::HasSubstr("line 3 is longer than 100 bytes"));
 }
 
 TEST_F(RuvTxtReaderTest, AMissingDocumentOrAFolderIsNotReadable) {
@@ -303,7 +343,10 @@ public:
   Stack<ManagedObject*>& containerStack() override { return stack_; }
   const std::optional<RuvTxtObjectReader>& nextReader() const override { return next_; }
   void setNextReader(std::optional<RuvTxtObjectReader> reader) override { next_ = reader; }
-  std::span<const std::string_view> lines() const override { return lines_; }
+  std::optional<std::string_view> line(std::int64_t index) const override {
+    if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) return std::nullopt;
+    return lines_[static_cast<std::size_t>(index)];
+  }
   std::int64_t lineIndex() const override { return index_; }
   void setLineIndex(std::int64_t index) override { index_ = index; }
   const std::optional<RuvTxtCells>& lineComponents() const override { return cells_; }

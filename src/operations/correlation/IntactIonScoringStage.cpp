@@ -146,8 +146,8 @@ void IntactIonScoringStage::storePrecursorLists(PrecursorListGroup& group, const
     PrecursorList& list = **inserted;
     list.setPrecursorListGroup(&group);
     list.setRetentionTime(found.correlationTimePoint.timePoint);
-    // Flagged before the list takes them, so that no candidate is changed in place once archived.
-    // The flag itself is no part of the archive: it holds for these objects only.
+    // Flagged before the list takes them, so that no candidate is changed in place once archived;
+    // the archive keeps the flag for every later reader of the saved lists.
     for (const std::shared_ptr<CorrelatedPrecursor>& candidate : found.correlatedPrecursors)
       candidate->setRequiresIntensitiesUpdate(true);
     list.setCorrelatedPrecursors(found.correlatedPrecursors);

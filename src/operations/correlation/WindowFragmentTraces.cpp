@@ -178,7 +178,9 @@ void WindowFragmentTraces::extractTraces(PrecursorSelection& window, WindowTrace
   for (std::size_t index = 0; index < spectra.ids.size(); ++index) {
     std::span<const double> sums = shared->sumsOf(index);
     if (!shared->summed[index]) {
-      left = leftSums(window, spectra, index, *shared);
+      std::optional<std::vector<double>> read = leftSums(window, spectra, index, *shared);
+      if (!read) continue;  // deleted since the fetch: no point, as for a spectrum deleted before it
+      left = std::move(*read);
       sums = left;
     }
     for (std::size_t fragment = 0; fragment < count; ++fragment) {
@@ -236,9 +238,10 @@ WindowFragmentTraces::WindowSpectra WindowFragmentTraces::windowSpectra(Precurso
 }
 
 // The sums of a spectrum left to its own reading: from the bytes read when there are some, as a
-// read of the spectrum alone would be. A spectrum gone from the store since the fetch sums nothing.
-std::vector<double> WindowFragmentTraces::leftSums(PrecursorSelection& window, const WindowSpectra& spectra,
-                                                   std::size_t index, const SharedSums& shared) const {
+// read of the spectrum alone would be. None for a spectrum gone from the store since the fetch.
+std::optional<std::vector<double>> WindowFragmentTraces::leftSums(PrecursorSelection& window,
+                                                                  const WindowSpectra& spectra, std::size_t index,
+                                                                  const SharedSums& shared) const {
   const FragmentSpectrum* spectrum = nullptr;
   if (!spectra.loaded.empty()) {
     spectrum = spectra.loaded[index];
@@ -246,7 +249,7 @@ std::vector<double> WindowFragmentTraces::leftSums(PrecursorSelection& window, c
                  window.managedObjectContext()->existingObjectWithID(spectra.ids[index])) {
     spectrum = dynamic_cast<const FragmentSpectrum*>(*object);
   }
-  if (spectrum == nullptr) return std::vector<double>(shared.bounds.size(), 0.0);
+  if (spectrum == nullptr || spectrum->isDeleted()) return std::nullopt;
   const std::optional<Data>& bytes = shared.leftBytes[index];
   return bytes ? ySumsOfStoredPointsInBytes(*spectrum, *bytes, shared.bounds)
                : ySumsOfStoredPointsBetween(*spectrum, shared.bounds);

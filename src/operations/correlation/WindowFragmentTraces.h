@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -69,8 +70,8 @@ private:
   std::shared_ptr<WindowTraces> tracesOf(const ManagedObjectID& windowID);
   void extractTraces(PrecursorSelection& window, WindowTraces& traces) const;
   WindowSpectra windowSpectra(PrecursorSelection& window) const;
-  std::vector<double> leftSums(PrecursorSelection& window, const WindowSpectra& spectra, std::size_t index,
-                               const SharedSums& shared) const;
+  std::optional<std::vector<double>> leftSums(PrecursorSelection& window, const WindowSpectra& spectra,
+                                              std::size_t index, const SharedSums& shared) const;
   // Sums blocks of the spectra of an extraction under way until none is left.
   void sumBlocks(SharedSums& shared) const;
   void sumSpectrum(SharedSums& shared, std::size_t index) const;

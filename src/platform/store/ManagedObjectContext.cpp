@@ -600,6 +600,8 @@ Expected<std::vector<ObjectReference>> ManagedObjectContext::memberReferencesAbo
 }
 
 void ManagedObjectContext::noteUpdated(ManagedObject& object) {
+  if (writingChanges_ && (object.isInserted_ || object.isUpdated_))
+    changesMadeWhileWriting_.changedListed.push_back(&object);
   if (object.isInserted_ || object.isUpdated_) return;
   object.isUpdated_ = true;
   listPending(updated_, object);
@@ -610,6 +612,11 @@ void ManagedObjectContext::noteJoinChange(const RelationshipDescription& relatio
   const RelationshipDescription& ownerSide = StoreSchema::joinOwnerSide(relationship);
   JoinKey key = &ownerSide == &relationship ? JoinKey{&ownerSide, owner.primaryKey_, member.primaryKey_}
                                             : JoinKey{&ownerSide, member.primaryKey_, owner.primaryKey_};
+  if (writingChanges_) changesMadeWhileWriting_.joins.emplace_back(key, linked);
+  recordJoinChange(key, linked);
+}
+
+void ManagedObjectContext::recordJoinChange(const JoinKey& key, bool linked) {
   auto [change, isNew] = joinChanges_.try_emplace(key, linked);
   if (!isNew && change->second != linked) joinChanges_.erase(change);  // linked, then unlinked again
 }
@@ -800,10 +807,12 @@ Expected<void> ManagedObjectContext::save() {
   writingChanges_ = false;
   if (!saved) {
     mergedRows_.clear();
+    changesMadeWhileWriting_ = {};
     saveAgain_ = SaveAgain::no;
     endSaving();
     return saved;
   }
+  ChangesMadeWhileWriting madeMeanwhile = setAsideChangesMadeWhileWriting();
   ObjectList written = inserted_;
   written.insert(written.end(), updated_.begin(), updated_.end());
   if (!deleted_.empty()) {
@@ -814,9 +823,51 @@ Expected<void> ManagedObjectContext::save() {
   didSave();
   takeMergedValues();
   for (ManagedObject* object : written) object->didSave();
+  keepChangesMadeWhileWriting(std::move(madeMeanwhile));
   postDidSave(changes);
   endSaving();
   return saveAgainIfAsked();
+}
+
+// Objects listed meanwhile leave the lists. Which properties of an object changed again while
+// listed were the save's and which came later is not told apart (nor are an inserted object's
+// changes tracked): the next save writes all of its row.
+ManagedObjectContext::ChangesMadeWhileWriting ManagedObjectContext::setAsideChangesMadeWhileWriting() {
+  ChangesMadeWhileWriting made = std::exchange(changesMadeWhileWriting_, {});
+  std::unordered_set<const ManagedObject*> listedMeanwhile;
+  const std::pair<ObjectList*, const ObjectList*> lists[] = {
+      {&inserted_, &made.inserted}, {&updated_, &made.updated}, {&deleted_, &made.deleted}};
+  for (const auto& [list, meanwhile] : lists) {
+    if (meanwhile->empty()) continue;
+    const std::unordered_set<const ManagedObject*> leaving(meanwhile->begin(), meanwhile->end());
+    unlistPending(*list, [&](const ManagedObject* object) { return leaving.contains(object); });
+    listedMeanwhile.insert(leaving.begin(), leaving.end());
+  }
+  std::unordered_set<const ManagedObject*> seen;
+  std::erase_if(made.changedListed, [&](const ManagedObject* object) {
+    return listedMeanwhile.contains(object) || !seen.insert(object).second;
+  });
+  return made;
+}
+
+void ManagedObjectContext::keepChangesMadeWhileWriting(ChangesMadeWhileWriting made) {
+  for (ManagedObject* object : made.changedListed) {
+    if (object->isDiscarded_ || object->isDeleted_) continue;
+    const std::size_t attributeCount = object->entity().attributes().size();
+    for (const AttributeDescription* attribute : object->entity().attributes())
+      if (!attribute->isTransient()) object->changedProperties_.set(attribute->index());
+    for (const RelationshipDescription* relationship : object->entity().relationships())
+      if (!relationship->isToMany()) object->changedProperties_.set(attributeCount + relationship->index());
+    object->keepCommittedValues();
+    if (!object->isUpdated_) {
+      object->isUpdated_ = true;
+      listPending(updated_, *object);
+    }
+  }
+  for (ManagedObject* object : made.inserted) listPending(inserted_, *object);
+  for (ManagedObject* object : made.updated) listPending(updated_, *object);
+  for (ManagedObject* object : made.deleted) listPending(deleted_, *object);
+  for (const auto& [key, linked] : made.joins) recordJoinChange(key, linked);
 }
 
 Expected<void> ManagedObjectContext::saveThroughToStore() {
@@ -1025,6 +1076,7 @@ void ManagedObjectContext::postDidSave(const ObjectIDChanges& changes) {
 // ---- child contexts
 
 Expected<void> ManagedObjectContext::pushToParent() {
+  changesMadeWhileWriting_ = {};  // in the changes now
   ObjectChanges changes = changesForParent();
   Expected<void> applied = unexpected(Error::internal("the parent context did not answer"));
   Expected<void> asked = parent_->performAndWait([&] { applied = parent_->applyChildChanges(std::move(changes)); });
@@ -1163,6 +1215,10 @@ bool ManagedObjectContext::ancestorsHoldPendingOf(const EntityDescription& root)
 }
 
 void ManagedObjectContext::listPending(ObjectList& list, ManagedObject& object) {
+  if (writingChanges_) {
+    ChangesMadeWhileWriting& made = changesMadeWhileWriting_;
+    (&list == &inserted_ ? made.inserted : &list == &updated_ ? made.updated : made.deleted).push_back(&object);
+  }
   list.push_back(&object);
   pendingObjects_.add(object.entity().rootEntity(), object.primaryKey_);
 }

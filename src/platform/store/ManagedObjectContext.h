@@ -208,6 +208,7 @@ public:
   // that the writing save's wait serves) cannot write at once: it answers success and the save
   // under way saves again once it has ended, for what arrived meanwhile (through to the store when
   // either asked that). A failure of that second save goes to the caller of the save under way.
+  // A change such a block makes itself stays unsaved for the next save.
   [[nodiscard]] Expected<void> save();
   // Saves as save() does, except that a child of the root context writes its changes to the store
   // itself, on the root's queue, when it deletes nothing and the root holds none of its changed
@@ -334,6 +335,17 @@ private:
   // members' rows and in join rows, so its own row (and version) stays as it is.
   static bool keepsStoredRow(const ManagedObject& object);
   [[nodiscard]] Expected<void> pushToParent();
+  // The changes that blocks served by the wait of a writing save made after the save took its
+  // changes: not written by it, they leave its lists before it marks them saved and join them again
+  // afterwards, for the next save.
+  struct ChangesMadeWhileWriting {
+    ObjectList inserted, updated, deleted;  // listed meanwhile
+    ObjectList changedListed;               // changed again while listed already
+    std::vector<std::pair<JoinKey, bool>> joins;
+  };
+  ChangesMadeWhileWriting setAsideChangesMadeWhileWriting();
+  void keepChangesMadeWhileWriting(ChangesMadeWhileWriting changes);
+  void recordJoinChange(const JoinKey& key, bool linked);
   // A save begun from a block that the wait of a writing save serves is left to that save.
   enum class SaveAgain { no, toParent, throughToStore };
   [[nodiscard]] Expected<void> askToSaveAgain(bool throughToStore);
@@ -461,6 +473,7 @@ private:
   // of the save under way. It asks that save to save again once it has ended.
   bool writingChanges_ = false;
   SaveAgain saveAgain_ = SaveAgain::no;  // asked by a save begun while writingChanges_
+  ChangesMadeWhileWriting changesMadeWhileWriting_;
   bool savesThroughToStore_ = false;      // the save in progress came from saveThroughToStore
   bool wroteStoreThroughParent_ = false;  // and wrote the store on the root's queue
   std::vector<ObjectChanges> childChangesDuringSave_;

@@ -224,6 +224,10 @@ void ManagedObjectContext::refreshUnderMergePolicy(ManagedObject& object) {
     object.turnIntoFault();
     return;
   }
+  // What is merged are the values the object would save now (one it keeps encoded lazily included).
+  if (changed)
+    for (const AttributeDescription* attribute : object.entity().attributes())
+      object.willAccessValueForKey(attribute->name());
   Expected<ObjectState> state = parent_ != nullptr ? stateFromParent(object.entity(), object.primaryKey_)
                                                    : storedState(object.entity(), object.primaryKey_);
   if (!state) {

@@ -20,8 +20,12 @@ std::size_t RegisteredObjects::slotOf(const Key& key) const {
 // The keys the run would cover, from its end to key, lie above every key of the table.
 bool RegisteredObjects::Run::canAppend(std::int64_t key) const {
   if (entries.empty()) return !highestTableKey || key > *highestTableKey;
-  const std::int64_t end = firstKey + static_cast<std::int64_t>(entries.size());
-  return key >= end && key - end <= maxGap && (!highestTableKey || end > *highestTableKey);
+  // Compared as distances from firstKey, which the key type may not hold near its limits.
+  if (key < firstKey) return false;
+  const std::uint64_t end = entries.size();
+  const std::uint64_t offset = offsetOf(key);
+  const bool endAboveTable = !highestTableKey || *highestTableKey < firstKey || offsetOf(*highestTableKey) < end;
+  return offset >= end && offset - end <= static_cast<std::uint64_t>(maxGap) && endAboveTable;
 }
 
 RegisteredObjects::Run* RegisteredObjects::runOf(const EntityDescription* root) {
@@ -48,7 +52,7 @@ RegisteredObjects::Run& RegisteredObjects::runOrNew(const EntityDescription* roo
 
 RegisteredObjects::Entry& RegisteredObjects::append(Run& run, const Key& key) {
   if (run.entries.empty()) run.firstKey = key.primaryKey;
-  run.entries.resize(static_cast<std::size_t>(key.primaryKey - run.firstKey) + 1);
+  run.entries.resize(static_cast<std::size_t>(run.offsetOf(key.primaryKey)) + 1);
   Entry& entry = run.entries.back();
   entry.key = key;
   ++size_;
@@ -69,7 +73,7 @@ std::span<const RegisteredObjects::Entry> RegisteredObjects::segment(std::size_t
 
 ManagedObject* RegisteredObjects::find(const Key& key) const {
   if (const Run* run = runOf(key.root); run != nullptr && run->holds(key.primaryKey)) {
-    const Entry& entry = run->entries[static_cast<std::size_t>(key.primaryKey - run->firstKey)];
+    const Entry& entry = run->entries[static_cast<std::size_t>(run->offsetOf(key.primaryKey))];
     return entry.key.root != nullptr ? entry.object.get() : nullptr;
   }
   if (tableCount_ == 0) return nullptr;
@@ -83,7 +87,7 @@ ManagedObject* RegisteredObjects::find(const Key& key) const {
 std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplace(const Key& key) {
   Run& run = runOrNew(key.root);
   if (run.holds(key.primaryKey)) {
-    Entry& entry = run.entries[static_cast<std::size_t>(key.primaryKey - run.firstKey)];
+    Entry& entry = run.entries[static_cast<std::size_t>(run.offsetOf(key.primaryKey))];
     if (entry.key.root != nullptr) return {&entry, false};
     entry.key = key;
     ++size_;
@@ -111,7 +115,7 @@ std::pair<RegisteredObjects::Entry*, bool> RegisteredObjects::tryEmplaceInTable(
 
 std::unique_ptr<ManagedObject> RegisteredObjects::take(const Key& key, const ManagedObject* object) {
   if (Run* run = runOf(key.root); run != nullptr && run->holds(key.primaryKey)) {
-    Entry& entry = run->entries[static_cast<std::size_t>(key.primaryKey - run->firstKey)];
+    Entry& entry = run->entries[static_cast<std::size_t>(run->offsetOf(key.primaryKey))];
     if (entry.key.root == nullptr || entry.object.get() != object) return nullptr;
     std::unique_ptr<ManagedObject> taken = std::move(entry.object);
     entry = Entry{};

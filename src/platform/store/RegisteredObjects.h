@@ -130,8 +130,10 @@ private:
     // only past it.
     std::optional<std::int64_t> highestTableKey;
 
-    bool holds(std::int64_t key) const {
-      return key >= firstKey && static_cast<std::uint64_t>(key - firstKey) < entries.size();
+    bool holds(std::int64_t key) const { return key >= firstKey && offsetOf(key) < entries.size(); }
+    // key's distance from firstKey (key >= firstKey), which may exceed the range of the key type.
+    std::uint64_t offsetOf(std::int64_t key) const {
+      return static_cast<std::uint64_t>(key) - static_cast<std::uint64_t>(firstKey);
     }
     // key can join the run at its end, leaving at most maxGap keys between unregistered and none
     // that the table may hold.

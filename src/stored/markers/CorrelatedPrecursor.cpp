@@ -43,6 +43,9 @@ constexpr std::string_view candidatePrecursorIntensityKey = "precursorIntensity"
 constexpr std::string_view candidateSelectionURIKey = "selectionPrecursorURI";
 constexpr std::string_view candidateListURIKey = "precursorListURI";
 constexpr std::string_view candidateFragmentIDsKey = "correlatedFragmentIDs";
+// Written only while the intensities are still to be measured, so that every reader of the saved
+// candidate measures them (an archive without it needs no update).
+constexpr std::string_view candidateAwaitsIntensitiesKey = "requiresIntensitiesUpdate";
 
 struct InstalledIntensityMeasure {
   std::mutex mutex;
@@ -337,6 +340,7 @@ void CorrelatedPrecursor::encodeWithCoder(KeyedArchiver& archiver) const {
   fragmentIDs.elements.reserve(correlatedFragmentIDs_.size());
   for (const Uuid& id : correlatedFragmentIDs_) fragmentIDs.elements.emplace_back(id.string());
   archiver.encodeValue(candidateFragmentIDsKey, ArchiveValue(std::move(fragmentIDs)));
+  if (requiresIntensitiesUpdate_) archiver.encodeBool(candidateAwaitsIntensitiesKey, true);
 }
 
 Expected<std::shared_ptr<Archivable>> CorrelatedPrecursor::decodeWithCoder(KeyedUnarchiver& unarchiver) {
@@ -357,6 +361,8 @@ Expected<std::shared_ptr<Archivable>> CorrelatedPrecursor::decodeWithCoder(Keyed
   if (unarchiver.containsValueForKey(candidateFragmentIDsKey))
     if (Expected<ArchiveValue> ids = unarchiver.decodeValue(candidateFragmentIDsKey, {}))
       candidate->correlatedFragmentIDs_ = uuidsOfArchivedSet(*ids);
+  if (unarchiver.containsValueForKey(candidateAwaitsIntensitiesKey))
+    candidate->requiresIntensitiesUpdate_ = unarchiver.decodeBool(candidateAwaitsIntensitiesKey).value_or(false);
   return std::static_pointer_cast<Archivable>(candidate);
 }
 

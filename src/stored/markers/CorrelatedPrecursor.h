@@ -80,6 +80,8 @@ public:
   void setPrecursorListID(std::optional<ManagedObjectID> id) { precursorListID_ = std::move(id); }
   const std::set<Uuid>& correlatedFragmentIDs() const { return correlatedFragmentIDs_; }
   void setCorrelatedFragmentIDs(std::set<Uuid> ids) { correlatedFragmentIDs_ = std::move(ids); }
+  // Whether both intensities are still to be measured. Kept in the archive while set, so that the
+  // readers of a saved candidate measure them.
   bool requiresIntensitiesUpdate() const { return requiresIntensitiesUpdate_; }
   void setRequiresIntensitiesUpdate(bool required) { requiresIntensitiesUpdate_ = required; }
 

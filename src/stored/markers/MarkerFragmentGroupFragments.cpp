@@ -263,8 +263,12 @@ void MarkerFragmentGroup::willAccessValueForKey(std::string_view key) {
   if (key == Keys::markerFragments) archiveIfStale();
 }
 
+// A refresh that merges keeps the object loaded: its set stays unless the merge replaced the
+// archive (which the observer of outside changes hears), so that the fragments it handed out keep
+// reporting their changes.
 void MarkerFragmentGroup::didTurnIntoFault() {
   StoredObject::didTurnIntoFault();
+  if (!isFault()) return;
   dropCache();
   archiveIsStale_ = false;
 }

@@ -36,6 +36,8 @@
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "exchange/EntityExchangeFamily.h"
+#include "exchange/RuvTxtEntityReaders.h"
 
 namespace tessivane {
 namespace {
@@ -115,6 +117,9 @@ void ApplicationControl::init() {
   // registered here. Archives name our own type tags only, so no class names need mapping.
   registerStoredArchiveTypes();
   registerChemistryArchiveTypes();
+  // The readers and writers of the exchange documents (ruvXML, ruvTxt) of every entity.
+  registerEntityExchangeFamily();
+  registerRuvTxtEntityReaders();
   // The quantifications the link actions start report to progress windows.
   LinkActionLaunch::setProgressDisplayFactory([&shell = shell_] { return shell.makeProgressManager(); });
   // The operations that make their progress window themselves (makeProgressWindowManagerOnMainThread).

@@ -147,6 +147,17 @@ TEST_F(IntactIonScoringStageTest, StoredCandidatesBelongToTheirListAndAwaitTheir
     EXPECT_EQ(candidate->managedObjectContext(), &context());
   }
   save();
+
+  // Every later reader of the saved lists measures the intensities.
+  ManagedObjectContext reader;
+  reader.setPersistentStoreCoordinator(delegate_.persistentDataContainer()->persistentStoreCoordinator());
+  Expected<ManagedObject*> stored = reader.existingObjectWithID(list->objectID());
+  ASSERT_TRUE(stored.has_value()) << stored.error().description();
+  const CorrelatedPrecursorArray read =
+      dynamic_cast<PrecursorList&>(**stored).correlatedPrecursors().value_or(CorrelatedPrecursorArray{});
+  ASSERT_EQ(read.size(), 2u);
+  for (const std::shared_ptr<CorrelatedPrecursor>& candidate : read)
+    EXPECT_TRUE(candidate->requiresIntensitiesUpdate());
 }
 
 TEST_F(IntactIonScoringStageTest, NoCandidateAtAllDeletesTheGroupAndStillSaves) {

@@ -4,6 +4,12 @@
 // or cannot be decoded.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -165,6 +171,70 @@ TEST_F(WindowFragmentTracesTest, SpectraWithAModelOfTheirOwnAndIndexedWindowsAre
       taken[f].push_back(indexed.takeTrace(window, fragments_[f].fragmentID, fragments_[f].mzWindow, timeSpan_));
     });
   expectTracesAlone(taken, alone);
+}
+
+// A spectrum deleted between the fetch of the window's spectra and the read of its points gives no
+// point, as one deleted before the fetch. Named pipes in place of two spectra's files hold the read:
+// the first shows that the fetch is done, the second holds the reading while the first spectrum goes.
+TEST_F(WindowFragmentTracesTest, ASpectrumDeletedAfterTheFetchIsSkipped) {
+  const std::filesystem::path deletedFile = fileOf(0, 2);
+  const std::filesystem::path holdingFile = fileOf(0, 5);
+  const ManagedObjectID deletedID = run_.fragmentSpectra[0][2]->objectID();
+  for (const std::filesystem::path& file : {deletedFile, holdingFile}) {
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
+  }
+  // Lets a reader that waits on the pipe go on (it then finds no regular file); false without one.
+  const auto releaseReaderOf = [](const std::filesystem::path& pipe) {
+    const int descriptor = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    ::close(descriptor);
+    return true;
+  };
+  std::atomic<bool> released = false;
+  std::atomic<bool> finished = false;
+  std::thread releaser([&] {
+    while (!finished) {
+      if (released) {
+        releaseReaderOf(deletedFile);
+        releaseReaderOf(holdingFile);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+
+  WindowFragmentTraces traces(fragments_, timeSpan_);
+  FragmentCharacteristics::ExtractedTrace taken;
+  std::atomic<bool> read = false;
+  std::thread reader([&] {
+    eachPair(0, [&](PrecursorSelection& window, std::size_t f) {
+      if (window.objectID() == windowIDs_[0])
+        taken = traces.takeTrace(window, fragments_[f].fragmentID, fragments_[f].mzWindow, timeSpan_);
+    });
+    read = true;
+  });
+  const std::chrono::seconds limit{60};
+  const auto readerWaitsOnTheFirstPipe = [&] { return releaseReaderOf(deletedFile); };
+  EXPECT_TRUE(MainQueue::shared().runUntil(readerWaitsOnTheFirstPipe, limit, std::chrono::milliseconds(1)));
+  std::unique_ptr<ManagedObjectContext> deleting = newStoreOperationContext(context());
+  ASSERT_NE(deleting, nullptr);
+  Expected<void> deleted = deleting->performAndWait([&] {
+    Expected<ManagedObject*> spectrum = deleting->existingObjectWithID(deletedID);
+    ASSERT_TRUE(spectrum.has_value());
+    ASSERT_TRUE(deleting->deleteObject(*spectrum).has_value());
+    ASSERT_TRUE(deleting->save().has_value());
+  });
+  EXPECT_TRUE(deleted.has_value());
+  released = true;
+  EXPECT_TRUE(MainQueue::shared().runUntil([&] { return read.load(); }, limit));
+  reader.join();
+
+  const auto alone = tracesAlone();
+  finished = true;
+  releaser.join();
+  EXPECT_EQ(taken.points, alone[0][0].points);
+  EXPECT_EQ(taken.maxIndex, alone[0][0].maxIndex);
+  EXPECT_EQ(taken.maxSpectrumID, alone[0][0].maxSpectrumID);
 }
 
 }  // namespace

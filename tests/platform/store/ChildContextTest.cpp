@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/observe/NotificationCenter.h"
@@ -547,6 +548,62 @@ TEST_F(ChildContextTest, ASaveQueuedWhileTheContextWritesThroughWritesNoRowTwice
   });
   EXPECT_THAT(failures, ::testing::IsEmpty());
   EXPECT_EQ(storedRows("Sample"), rounds * samplesPerRound);
+}
+
+// A block that the wait of a child's save serves changes the child after the save took its
+// changes: those changes are not written by that save, so they stay for the next one.
+TEST_F(ChildContextTest, AChangeMadeByABlockThatTheSavesWaitServesIsWrittenByTheNextSave) {
+  std::optional<ManagedObjectID> id;
+  on(root_, [&] {
+    Sample* sample = root_.insertNewObject<Sample>("Sample").value();
+    sample->setLabel("stored");
+    ASSERT_TRUE(root_.save().has_value());
+    id = sample->objectID();
+  });
+  Sample* sample = nullptr;
+  on(child_, [&] {
+    sample = object<Sample>(child_, id);
+    ASSERT_NE(sample, nullptr);
+    sample->setLabel("saved");
+  });
+  // The root stays busy until the block has run, so the child's save waits for it meanwhile.
+  std::atomic<bool> changedInTheWait = false;
+  std::atomic<bool> saveEnded = false;
+  bool ranInTheWait = false;
+  root_.perform([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!changedInTheWait && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  child_.perform([&] {
+    EXPECT_TRUE(child_.save().has_value());
+    saveEnded = true;
+  });
+  child_.perform([&] {
+    sample->setLabel("changed in the wait");
+    child_.insertNewObject<Sample>("Sample").value()->setLabel("inserted in the wait");
+    ranInTheWait = !saveEnded;
+    changedInTheWait = true;
+  });
+  // Given to the child only now, the next save cannot be served by the first one's wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!saveEnded && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  on(child_, [&] {
+    EXPECT_TRUE(ranInTheWait);
+    EXPECT_TRUE(child_.hasChanges());
+    ASSERT_TRUE(child_.save().has_value());
+  });
+  on(root_, [&] { ASSERT_TRUE(root_.save().has_value()); });
+
+  ManagedObjectContext reader(ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+  on(reader, [&] {
+    Sample* stored = object<Sample>(reader, id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->label(), "changed in the wait");
+  });
+  EXPECT_EQ(storedRows("Sample"), 2);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "platform/store/ManagedObject.h"
 
@@ -88,6 +90,34 @@ TEST(RegisteredObjects, KeepsItsEntriesWhenTheRunsAreMadeLargerAhead) {
   EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) ASSERT_FALSE(registered.tryEmplace(keyOf(i)).second) << i;
   EXPECT_EQ(registered.size(), static_cast<std::size_t>(count));
+}
+
+// Keys at both ends of their range, in several orders: a run that starts at one end is asked about
+// keys at the other, whose distance from it no signed key holds.
+TEST(RegisteredObjects, KeysAtTheLimitsOfTheirRange) {
+  constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+  const std::vector<std::vector<std::int64_t>> orders{
+      {lowest, highest},
+      {highest, lowest},
+      {lowest, lowest + 1, highest - 1, highest, -1, 0, 1},
+      {highest - 40, highest - 5, highest, lowest, lowest + 31},
+      {-1, highest, lowest, 0},
+  };
+  for (const std::vector<std::int64_t>& order : orders) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    RegisteredObjects registered;
+    auto key = [](std::int64_t primaryKey) { return RegisteredObjects::Key{rootAt(0), primaryKey}; };
+    for (std::int64_t k : order) ASSERT_TRUE(registered.tryEmplace(key(k)).second) << k;
+    for (std::int64_t k : order) {
+      auto [entry, isNew] = registered.tryEmplace(key(k));
+      EXPECT_FALSE(isNew) << k;
+      EXPECT_EQ(entry->key, key(k));
+    }
+    EXPECT_EQ(registered.size(), order.size());
+    for (std::int64_t k : order) EXPECT_EQ(registered.take(key(k), nullptr), nullptr);
+    EXPECT_EQ(registered.find(key(highest)), nullptr);
+  }
 }
 
 }  // namespace

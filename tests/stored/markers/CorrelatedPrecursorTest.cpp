@@ -82,7 +82,15 @@ TEST_F(CorrelatedPrecursorTest, TheArchiveKeepsEveryValue) {
   EXPECT_EQ(back.precursorSelectionID(), selection->objectID());
   EXPECT_EQ(back.precursorListID(), list->objectID());
   EXPECT_EQ(back.correlatedFragmentIDs(), original->correlatedFragmentIDs());
-  EXPECT_FALSE(back.requiresIntensitiesUpdate()) << "unarchiving never asks for an update";
+  EXPECT_TRUE(back.requiresIntensitiesUpdate()) << "the intensities were never measured";
+
+  // Measured (even to nothing), a candidate needs no update after its archive either.
+  auto measured = candidate(612.5, 0.25);
+  measured->setRequiresIntensitiesUpdate(false);
+  Expected<std::shared_ptr<CorrelatedPrecursor>> readMeasured = archivedAndRead(*measured);
+  ASSERT_TRUE(readMeasured.has_value());
+  EXPECT_EQ((*readMeasured)->precursorIntensity(), 0);
+  EXPECT_FALSE((*readMeasured)->requiresIntensitiesUpdate());
 
   auto listless = candidate(400, 1, false);
   KeyedArchiver archiver;
@@ -123,6 +131,7 @@ TEST_F(CorrelatedPrecursorTest, AnArchiveNeedsOnlyItsID) {
   EXPECT_EQ(existingPrecursorSelection(context(), (*damaged)->precursorSelectionID()), nullptr);
   EXPECT_FALSE((*damaged)->precursorListID().has_value());
   EXPECT_TRUE((*damaged)->correlatedFragmentIDs().empty());
+  EXPECT_FALSE((*damaged)->requiresIntensitiesUpdate()) << "an archive without the flag needs no update";
 }
 
 TEST_F(CorrelatedPrecursorTest, TheJSONFormTravelsBothWays) {

@@ -196,6 +196,41 @@ TEST_F(MarkerFragmentGroupTest, IonVolumeGroupLookupMergesDuplicatesAndCreatesNo
   EXPECT_FALSE(group->ionVolumeGroupCreatingFor(*runOfChild).has_value()) << "no group across contexts";
 }
 
+// A change to a fragment is archived only when the context saves: a merge of another context's
+// save of the group before that keeps it, and the fragments handed out keep reporting changes.
+TEST_F(MarkerFragmentGroupTest, AFragmentChangeSurvivesAMergeBeforeTheSave) {
+  context().setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+  MarkerFragmentGroup* group = newFragmentGroup();
+  MarkerFragmentSet fragments = addFragments(group, {100.0, 200.0});
+  save();
+  fragments[0]->setMzValue(150.0);
+
+  {
+    ManagedObjectContext other(ManagedObjectContext::ConcurrencyType::privateQueue);
+    other.setPersistentStoreCoordinator(delegate_.persistentDataContainer()->persistentStoreCoordinator());
+    const ManagedObjectID id = group->objectID();
+    Expected<void> renamed = other.performAndWait([&] {
+      auto* theirs = dynamic_cast<MarkerFragmentGroup*>(other.existingObjectWithID(id).value_or(nullptr));
+      ASSERT_NE(theirs, nullptr);
+      theirs->setName("Renamed elsewhere");
+      ASSERT_TRUE(other.save().has_value());
+    });
+    ASSERT_TRUE(renamed.has_value());
+  }
+  context().mergeChanges(ObjectIDChanges{.updated = {group->objectID()}});
+  EXPECT_EQ(group->name(), "Renamed elsewhere");
+  EXPECT_EQ(group->markerFragmentWith(fragments[0]->id()), fragments[0]) << "the set in memory stays";
+  fragments[1]->setMzValue(250.0);
+  save();
+
+  auto* fetched = fetchedAgain<MarkerFragmentGroup>(group->objectID());
+  ASSERT_NE(fetched, nullptr);
+  std::vector<double> stored = fetched->markerFragmentsMZValues();
+  std::ranges::sort(stored);
+  EXPECT_EQ(stored, (std::vector<double>{150.0, 250.0}));
+  EXPECT_EQ(fetched->name(), "Renamed elsewhere");
+}
+
 // The copy owns new fragment objects: edits through it never reach the source.
 TEST_F(MarkerFragmentGroupTest, CopyHoldsFragmentsOfItsOwn) {
   MarkerFragmentGroup* group = newFragmentGroup();

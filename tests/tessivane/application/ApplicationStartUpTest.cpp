@@ -27,11 +27,13 @@
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/store/StoreFile.h"
+#include "stored/IonGroup.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/application/RecordingShell.h"
+#include "exchange/RuvTxtImporter.h"
 
 namespace tessivane {
 namespace {
@@ -321,6 +323,31 @@ TEST_F(ApplicationStartUpTest, ShowStoreFolderOpensTheDataLibraryFolder) {
   startUp();
   control->showStoreFolder();
   EXPECT_THAT(shell.openedFolders, ElementsAre(libraryFolder()));
+}
+
+// The exchange readers are there from start-up on: an ion group's ruvTxt document is read into the
+// store.
+TEST_F(ApplicationStartUpTest, TheStartedApplicationReadsAnIonGroupDocument) {
+  startUp();
+  ASSERT_TRUE(shell.exitCodes.empty());
+  const fs::path document = home.path() / "group.ruvTxt";
+  writeText(document,
+            "Object\tContainer\tContainer-Object Relationship\tionGroupName\tnumberOfIons\tobjectStoreMember\t"
+            "chargeState\telutionTime\telutionTimeMeasured\tmzMeasured\tmzValue\r"
+            "IonGroup\t\t\tLiver\t1\tfalse\r"
+            "ChromatographicIon\tIonGroup\tions\t\t\t\t2\t12.5\t0\t0\t500.25\r"
+            "\t\t\t\r");
+  ManagedObjectContext& context = control->managedObjectContext();
+  RuvTxtImporter importer(document, &context);
+  Expected<void> read = importer.readDocument();
+  ASSERT_TRUE(read.has_value()) << read.error().description();
+  Expected<ObjectList> groups = context.executeFetchRequest({.entityName = "IonGroup", .includesSubentities = false});
+  ASSERT_TRUE(groups.has_value()) << groups.error().description();
+  ASSERT_EQ(groups->size(), 1u);
+  const auto* group = dynamic_cast<const IonGroup*>(groups->front());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->ionGroupName(), "Liver");
+  EXPECT_EQ(group->ionSet().size(), 1u);
 }
 
 }  // namespace
