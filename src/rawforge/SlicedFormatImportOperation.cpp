@@ -11,6 +11,7 @@
 #include "foundations/FetchSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/io/MappedFile.h"
@@ -19,6 +20,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/AsciiSearch.h"
+#include "platform/xml/XMLDocumentEnd.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ContextQueueWork.h"
 #include "rawforge/RawforgeErrors.h"
@@ -98,11 +100,17 @@ void SlicedFormatImportOperation::main() {
     return;
   }
   file_ = std::make_unique<MappedFile>(std::move(*mapped));
+  // A file cut short holds whole spectra up to the cut and would import as a shorter run.
+  if (Expected<void> whole = XMLDocumentEnd::checkFile(fileURL()); !whole) {
+    addImportError(RawforgeErrors::error(whole.error(), RawforgeErrors::fileNotImported));
+    return;
+  }
   if (serviceContext() == nullptr || ProcessAlias::delegate() == nullptr ||
       ProcessAlias::delegate()->dataLibrary() == nullptr) {
     addImportError(RawforgeErrors::error(RawforgeErrors::noStore));
     return;
   }
+  if (!markRunAsImporting()) return;
   contexts_ = std::make_unique<Contexts>(*serviceContext());
   outputOperationQueue_ = std::make_unique<OperationQueue>();
   (void)outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters);
@@ -116,7 +124,28 @@ void SlicedFormatImportOperation::main() {
     addImportError(formatError(15, format_.messages.notImported));
     cancel();
   }
+  if (!isCancelled()) {
+    if (Expected<void> completed = importMark_->complete(); !completed) {
+      addImportError(RawforgeErrors::error(completed.error(), RawforgeErrors::fileNotImported));
+      cancel();
+    }
+  }
   if (isCancelled()) abort();
+}
+
+// The run's folder carries the mark of a running import until the run is complete: an import that
+// ends without completing (killed, crashed) leaves a run that the next start removes, never one that
+// passes for whole.
+bool SlicedFormatImportOperation::markRunAsImporting() {
+  Expected<std::filesystem::path> folder =
+      ProcessAlias::delegate()->dataLibrary()->URLForRelativePath(relativeDataFolderPath());
+  Expected<RunImportMark> mark = folder ? RunImportMark::place(*folder) : unexpected(folder.error());
+  if (!mark) {
+    addImportError(RawforgeErrors::error(mark.error(), RawforgeErrors::fileNotImported));
+    return false;
+  }
+  importMark_ = std::move(*mark);
+  return true;
 }
 
 // ---- the m/z axis models

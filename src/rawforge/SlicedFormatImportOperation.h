@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/RunImportMark.h"
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/SpectrumSampleExtractor.h"
@@ -137,6 +138,7 @@ private:
   struct Slice;
   class Contexts;
 
+  bool markRunAsImporting();
   bool modelXAxisFromLocation();
   SamplingResult sampleSpectra();
   SamplingResult spectrumExtractionForXAxisModelling(std::uint64_t location, std::uint64_t length,
@@ -157,6 +159,7 @@ private:
   std::unique_ptr<Contexts> contexts_;
   std::unique_ptr<OperationQueue> outputOperationQueue_;
   std::string spectrumFolder_;
+  std::optional<RunImportMark> importMark_;
 };
 
 }  // namespace tessivane
