@@ -14,6 +14,7 @@
 #include "rawforge/RawforgeErrors.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 namespace {
@@ -53,6 +54,9 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
   mz.reserve(text.size() / 13);
   intensity.reserve(text.size() / 13);
   MzIntensityText::readPairs(text, dataStart, mz, intensity);
+  if (Expected<void> checked = SpectrumValueChecks::checkPoints(mz, intensity); !checked)
+    return unexpected(RawforgeErrors::error(checked.error().withContext(import.fileURL.string()),
+                                            RawforgeErrors::spectrumNotImported));
 
   auto model = std::make_shared<SpectrumModel>(import.spectrumModel.value_or(SpectrumModel()));
   const std::vector<double> xData[] = {mz};
