@@ -35,7 +35,8 @@ Expected<RunImportMark> RunImportMark::place(const fs::path& folder) {
   const fs::path file = folder / std::string(fileName);
   const fs::path temporary = folder / fmt::format("{}.{}", fileName, ::getpid());
   const int descriptor = openMarkFile(temporary, O_RDWR | O_CREAT | O_TRUNC);
-  if (descriptor < 0) return unexpected(Error::ioFromErrno(fmt::format("{}: the import cannot be marked", folder.string())));
+  if (descriptor < 0)
+    return unexpected(Error::ioFromErrno(fmt::format("{}: the import cannot be marked", folder.string())));
   RunImportMark mark(temporary, descriptor);
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     Error failure = Error::ioFromErrno(fmt::format("{}: the import mark cannot be locked", folder.string()));

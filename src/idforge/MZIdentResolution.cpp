@@ -90,8 +90,8 @@ std::optional<Error> firstUnresolvedEvidence(const std::vector<MZIdentRelationsh
         peptides.begin(), peptides.end(), MZIdentKeyedPeptide{.key = relationship.sourceEntityID},
         MZIdentResolution::peptideSorter);
     if (!peptideHeld)
-      return Error::malformedInput(fmt::format("a peptide evidence names the peptide \"{}\", which the file does not hold",
-                                               relationship.sourceEntityID));
+      return Error::malformedInput(fmt::format(
+          "a peptide evidence names the peptide \"{}\", which the file does not hold", relationship.sourceEntityID));
     if (MZIdentResolution::proteinFinder(relationship.targetEntityID, proteins) == nullptr)
       return Error::malformedInput(fmt::format(
           "a peptide evidence names the sequence \"{}\", which the file does not hold", relationship.targetEntityID));

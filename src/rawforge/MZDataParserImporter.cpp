@@ -104,7 +104,8 @@ void MZDataParserImporter::endData(XMLParser& parser) {
     MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
     return arrays_.endData();
   }();
-  if (!decoded) return parser.abortParsing(decoded.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
+  if (!decoded)
+    return parser.abortParsing(decoded.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
   std::optional<std::vector<double>> values = std::move(*decoded);
   if (!values) return;
   if (values->empty()) {
@@ -127,7 +128,8 @@ Expected<void> MZDataParserImporter::storeSpectrum(std::vector<double> yValues) 
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
   if (open_.retentionTime) {
-    if (Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier); !set) return set;
+    Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier);
+    if (!set) return set;
   }
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment) {

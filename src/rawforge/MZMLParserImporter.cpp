@@ -177,7 +177,8 @@ Expected<void> MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragme
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
   if (open_.retentionTime) {
-    if (Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier); !set) return set;
+    Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier);
+    if (!set) return set;
   }
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment && open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);

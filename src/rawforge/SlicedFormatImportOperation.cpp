@@ -100,8 +100,10 @@ void SlicedFormatImportOperation::main() {
     return;
   }
   file_ = std::make_unique<MappedFile>(std::move(*mapped));
-  // A file cut short holds whole spectra up to the cut and would import as a shorter run.
-  if (Expected<void> whole = XMLDocumentEnd::checkFile(fileURL()); !whole) {
+  // A file cut short holds whole spectra up to the cut and would import as a shorter run. The
+  // format's root may close a file that opens with another, as its indexed wrapper may.
+  const std::string indexedRoot = fmt::format("indexed{}", format_.rootElement);
+  if (Expected<void> whole = XMLDocumentEnd::checkFile(fileURL(), {format_.rootElement, indexedRoot}); !whole) {
     addImportError(RawforgeErrors::error(whole.error(), RawforgeErrors::fileNotImported));
     return;
   }

@@ -106,7 +106,8 @@ protected:
   // The spectrum starts at time (minutes; a fragment spectrum's "time" too), and the spectrum stored
   // before it ends there when it started earlier (compared in single precision). A time that is
   // not finite or negative is an error naming the spectrum by identifier.
-  [[nodiscard]] Expected<void> setStartTime(Spectrum& spectrum, double time, bool isFragment, std::string_view identifier);
+  [[nodiscard]] Expected<void> setStartTime(Spectrum& spectrum, double time, bool isFragment,
+                                            std::string_view identifier);
   // Stores the points of the spectrum in a new data points file of the slice. Errors, naming the
   // spectrum by identifier: arrays of unequal length, m/z values not finite or negative,
   // intensities not finite.

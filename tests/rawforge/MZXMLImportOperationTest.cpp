@@ -309,14 +309,14 @@ std::vector<IndependentScan> scansOfFile(std::string_view text) {
   return scans;
 }
 
-enum class MzXMLSampleOutcome { imported, nullSpectra, tooFewMS1Spectra };
+enum class MzXMLSampleOutcome { imported, nullSpectra, tooFewMS1Spectra, negativeTimeRefused };
 
 TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzxml");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
   const std::map<std::string, MzXMLSampleOutcome> outcomes = {
       {"FileConverter_26_output.mzXML", MzXMLSampleOutcome::imported},
-      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::imported},  // times "PT-1S": -1 s
+      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::negativeTimeRefused},  // times "PT-1S": -1 s
       {"MzXMLFile_1.mzXML", MzXMLSampleOutcome::imported},
       {"MzXMLFile_1_compressed.mzXML", MzXMLSampleOutcome::imported},  // zlib
       {"MzXMLFile_2_minimal.mzXML", MzXMLSampleOutcome::tooFewMS1Spectra},
@@ -340,6 +340,12 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
     std::shared_ptr<MZXMLImportOperation> operation =
         import(file, {.windowBytes = 20000, .blockBytes = 4000, .numberOfSlices = 3});
     const std::vector<Error> errors = importErrors(*operation);
+    if (outcome->second == MzXMLSampleOutcome::negativeTimeRefused) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_THAT(errors.front().description(), ::testing::HasSubstr("not a finite number of at least 0"));
+      expectNothingStored();
+      continue;
+    }
     if (outcome->second == MzXMLSampleOutcome::tooFewMS1Spectra) {
       ASSERT_FALSE(errors.empty());
       EXPECT_EQ(errors.back().code(), mzXMLNotImportedCode);

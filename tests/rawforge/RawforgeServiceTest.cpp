@@ -196,7 +196,8 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
   for (int i = 0; i < numberOfSpectra; ++i) spectra.push_back(testing::ms1(0.01 * (i + 1)));
   const std::filesystem::path file = folder.path() / "Long run.mzML";
   std::ofstream(file, std::ios::binary) << testing::mzMLTestRun(spectra);
-  const std::filesystem::path runFolders = delegate_.dataLibrary()->URLForMassSpectrometryDataFolder() / "Chromatograms";
+  const std::filesystem::path runFolders =
+      delegate_.dataLibrary()->URLForMassSpectrometryDataFolder() / "Chromatograms";
   auto runFolderList = [&] {
     std::vector<std::filesystem::path> found;
     if (std::filesystem::exists(runFolders))
@@ -259,7 +260,8 @@ TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImport
   ManagedObjectContext& context = delegate_.managedObjectContext();
   (void)context.performAndWait([&] {
     context.reset();
-    FetchRequest runs{.entityName = std::string(Chromatogram::entityName), .resultType = FetchRequest::ResultType::count};
+    FetchRequest runs{.entityName = std::string(Chromatogram::entityName),
+                      .resultType = FetchRequest::ResultType::count};
     EXPECT_EQ(context.countForFetchRequest(runs).value_or(0), 1u);
     FetchRequest spectraLeft{.entityName = "Spectrum", .includesSubentities = false,
                              .resultType = FetchRequest::ResultType::count};

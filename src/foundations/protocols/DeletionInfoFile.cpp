@@ -48,7 +48,8 @@ Data DeletionInfoFile::encode() const {
 }
 
 Expected<DeletionInfoFile> DeletionInfoFile::decode(std::span<const std::uint8_t> bytes) {
-  Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(bytes, {}, ArchiveRegistry::shared(), infoFileLimits);
+  Expected<ArchiveValue> root =
+      KeyedUnarchiver::unarchivedValue(bytes, {}, ArchiveRegistry::shared(), infoFileLimits);
   if (!root) return unexpected(malformedInfoFile(root.error().message()));
   const ArchiveValue::Dictionary* entries = root->dictionaryValue();
   if (entries == nullptr || entries->size() != 2) return unexpected(malformedInfoFile("its root is not a dictionary of two entries"));

@@ -47,7 +47,8 @@ public:
 
   // Room for the next call; an empty span when the bound is reached.
   std::span<std::uint8_t> room() {
-    if (used_ == pieces_.back().size() && total() < bound_) add(std::min(std::max(total(), firstOutputGuess), bound_ - total()));
+    if (used_ == pieces_.back().size() && total() < bound_)
+      add(std::min(std::max(total(), firstOutputGuess), bound_ - total()));
     return std::span<std::uint8_t>(pieces_.back()).subspan(used_);
   }
   void used(std::size_t bytes) { used_ += bytes; }

@@ -75,18 +75,21 @@ bool XMLDocumentEnd::endsWithEndTag(std::string_view tail, std::string_view root
   return end >= open.size() && tail.substr(end - open.size(), open.size()) == open;
 }
 
-Expected<void> XMLDocumentEnd::checkFile(const std::filesystem::path& path) {
+Expected<void> XMLDocumentEnd::checkFile(const std::filesystem::path& path,
+                                         std::initializer_list<std::string_view> alsoAccepted) {
   std::ifstream stream(path, std::ios::binary);
   std::error_code sizeError;
   const std::uint64_t size = std::filesystem::file_size(path, sizeError);
   if (!stream || sizeError) return unexpected(Error::io(fmt::format("{}: cannot be read", path.string())));
   const std::string head = readAt(stream, 0, static_cast<std::size_t>(std::min<std::uint64_t>(size, headBytes)));
+  // A file that opens no element has no end to check; what it is, its readers decide.
   const std::optional<std::string> root = rootElementName(head);
-  if (!root)
-    return unexpected(Error::malformedInput(fmt::format("{}: holds no XML element at its start", path.string())));
+  if (!root) return {};
   const std::uint64_t tailStart = size > tailBytes ? size - tailBytes : 0;
   const std::string tail = readAt(stream, tailStart, static_cast<std::size_t>(size - tailStart));
   if (endsWithEndTag(tail, *root)) return {};
+  for (std::string_view accepted : alsoAccepted)
+    if (endsWithEndTag(tail, accepted)) return {};
   return unexpected(Error::malformedInput(
       fmt::format("{}: the file ends at byte {} without the end tag </{}> of its document: it is cut short",
                   path.string(), size, *root)));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,11 @@ public:
   static bool endsWithEndTag(std::string_view tail, std::string_view root);
 
   // An error naming the file and the byte where it ends, unless the file at path ends with the end
-  // tag of its root; also an error when it cannot be read or opens no element.
-  [[nodiscard]] static Expected<void> checkFile(const std::filesystem::path& path);
+  // tag of its root or of one of alsoAccepted (a format's wrapper, whose end a writer may leave
+  // after another root); also an error when it cannot be read. A file that opens no element (an
+  // empty one) passes: it has no end to check.
+  [[nodiscard]] static Expected<void> checkFile(const std::filesystem::path& path,
+                                                std::initializer_list<std::string_view> alsoAccepted = {});
 };
 
 }  // namespace tessivane

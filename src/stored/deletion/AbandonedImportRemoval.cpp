@@ -25,10 +25,11 @@ using RunsByFolder = std::map<fs::path, std::vector<ManagedObjectID>>;
 
 // Every run by the location of its data folder.
 Expected<RunsByFolder> runsByFolder(ManagedObjectContext& context, const DataLibrary& library) {
-  FetchRequest request{.entityName = std::string(Chromatogram::entityName),
-                       .resultType = FetchRequest::ResultType::dictionary,
-                       .propertiesToFetch = {PropertyToFetch::property(std::string(Chromatogram::Keys::dataFolderRelativePath)),
-                                             PropertyToFetch::evaluatedObjectID("run")}};
+  FetchRequest request{
+      .entityName = std::string(Chromatogram::entityName),
+      .resultType = FetchRequest::ResultType::dictionary,
+      .propertiesToFetch = {PropertyToFetch::property(std::string(Chromatogram::Keys::dataFolderRelativePath)),
+                            PropertyToFetch::evaluatedObjectID("run")}};
   Expected<std::vector<FetchedDictionary>> rows = unexpected(Error::internal("not run"));
   if (Expected<void> ran = context.performAndWait([&] { rows = context.executeFetchRequestForDictionaries(request); });
       !ran)

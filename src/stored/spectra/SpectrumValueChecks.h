@@ -18,7 +18,8 @@ public:
   [[nodiscard]] static Expected<void> checkNonNegative(double value, std::string_view what);
   // The points of a spectrum: m/z values finite and not negative, intensities finite, as many of
   // each.
-  [[nodiscard]] static Expected<void> checkPoints(std::span<const double> mzValues, std::span<const double> intensities);
+  [[nodiscard]] static Expected<void> checkPoints(std::span<const double> mzValues,
+                                                  std::span<const double> intensities);
 };
 
 }  // namespace tessivane

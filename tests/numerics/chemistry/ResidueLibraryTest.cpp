@@ -178,7 +178,8 @@ TEST_F(ResidueLibraryTest, UnreadableEntriesRefuseTheLibrary) {
        {{"Standard Amino Acids", archive},
         {"Modified Amino Acids", Data{}},
         {"Termini", Value::Dictionary{{"C-Terminus", archive}}}}},
-      {"a list that is no data", {{"Standard Amino Acids", 7}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}}},
+      {"a list that is no data",
+       {{"Standard Amino Acids", 7}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}}},
       {"an archive with a version of invalid text",
        {{"Standard Amino Acids", invalidVersion}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}}},
   };
