@@ -96,7 +96,10 @@ void XMLImportOperation::importFile(const std::filesystem::path& url) {
     (void)fileContext->performAndWait([&] { fileContext->rollback(); });
     return;
   }
-  if (importer.importedObjectName()) importedObjectNames_.push_back(*importer.importedObjectName());
+  // Every object made counts; one of a kind without a display name by the name of its kind.
+  if (std::optional<std::string> name = importer.importedObjectName() ? importer.importedObjectName()
+                                                                      : importer.importedEntityName())
+    importedObjectNames_.push_back(std::move(*name));
 }
 
 bool XMLImportOperation::saveContext(ManagedObjectContext& context) {

@@ -187,12 +187,14 @@ bool XMLImporter::reserveForDocument(std::uint64_t bytesRead, std::uint64_t docu
 }
 
 Expected<void> XMLImporter::endDocument() {
+  if (Expected<void> whole = checkRootObjectIsWhole(); !whole) return whole;
   if (Expected<void> saved = saveContextChain(); !saved) {
     logError("exchange", "Error: Store could not be saved after xml-import.");
     if (dropsFailure()) return {};
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   }
   if (rootObject_ == nullptr) return {};
+  importedEntityName_ = rootObject_->entity().name();
   const RuvXMLEntityReading* reading = readingOf(rootObject_->entity());
   if (reading != nullptr && reading->displayName) {
     std::string name = reading->displayName(*rootObject_);
@@ -201,6 +203,21 @@ Expected<void> XMLImporter::endDocument() {
   enqueueDataLibraryChangedWhenIdle({rootObject_->objectID()});
   if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
   return {};
+}
+
+// A bare run row, without name, data folder or spectra, has nothing any display or reader could
+// show: it is refused rather than stored as a run.
+Expected<void> XMLImporter::checkRootObjectIsWhole() const {
+  const auto* run = dynamic_cast<const Chromatogram*>(rootObject_);
+  if (run == nullptr) return {};
+  auto holds = [](const std::optional<std::string>& text) { return text && !text->empty(); };
+  if (holds(run->dataFolderRelativePath()) || holds(run->chromatogramName()) || !run->spectrum().empty() ||
+      !run->fragmentSpectrum().empty())
+    return {};
+  return unexpected(makeXMLImporterError(
+      XMLImporterError::parserError,
+      Error::malformedInput(fmt::format("{}: the chromatogram has neither a name, a data folder nor spectra",
+                                        documentURL_ ? documentURL_->string() : std::string("the document")))));
 }
 
 // The context first (on its queue, where the parse runs), then each ancestor on its own queue.

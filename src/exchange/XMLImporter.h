@@ -184,6 +184,9 @@ public:
   // The display name of the root object, set when the document has ended and the object shows a
   // name that is not empty.
   const std::optional<std::string>& importedObjectName() const { return importedObjectName_; }
+  // The entity of the root object, set when the document has ended; what names an object of a kind
+  // without a display name.
+  const std::optional<std::string>& importedEntityName() const { return importedEntityName_; }
 
   // XMLParserHandler: the root element and the elements directly below it.
   void startElement(XMLParser& parser, std::string_view name, const XMLAttributes& attributes) override;
@@ -202,6 +205,9 @@ private:
   // than half of it is to come, has the context prepare the memory of its objects ahead.
   bool reserveForDocument(std::uint64_t bytesRead, std::uint64_t documentBytes);
   [[nodiscard]] Expected<void> endDocument();
+  // An error for a root object that is no whole object of its kind: a run without name, data
+  // folder and spectra.
+  [[nodiscard]] Expected<void> checkRootObjectIsWhole() const;
   [[nodiscard]] Expected<void> saveContextChain();
   // The steps before a parse, on the context's queue: true to go on, false to stop without error.
   [[nodiscard]] Expected<bool> prepareParseOnContextQueue();
@@ -220,6 +226,7 @@ private:
   std::vector<std::unique_ptr<RuvXMLEntityReader>> spareReaders_;  // generic, done with their objects
   bool ignoreNextError_ = false;
   std::optional<std::string> importedObjectName_;
+  std::optional<std::string> importedEntityName_;
   ManagedObject* rootObject_ = nullptr;
   bool readCharacters_ = false;
   std::string valueString_;

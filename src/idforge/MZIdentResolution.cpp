@@ -1,7 +1,11 @@
 // MZIdentResolution - references of an mzIdentML file resolved.
 #include "idforge/MZIdentResolution.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchResult.h"
@@ -54,6 +58,47 @@ void applyItem(const SpectrumIdentificationsItem& item, PeptideID& peptide) {
   if (item.measuredMZ) peptide.setMzMeasured(*item.measuredMZ);
 }
 
+Error unresolvedItemReference(const SpectrumIdentificationsItem& item) {
+  return Error::malformedInput(fmt::format(
+      "the spectrum identification items name peptides that the file does not hold, the first \"{}\"",
+      item.peptideReference));
+}
+
+// Ids name one element each: a second element of the same id would never be reached.
+Expected<void> checkUniqueKeys(const std::vector<MZIdentKeyedPeptide>& peptides,
+                               const std::vector<MZIdentKeyedProtein>& proteins) {
+  auto repeated = [](const auto& sorted) {
+    auto same = std::adjacent_find(sorted.begin(), sorted.end(),
+                                   [](const auto& a, const auto& b) { return !a.key.empty() && a.key == b.key; });
+    return same == sorted.end() ? std::optional<std::string>() : same->key;
+  };
+  if (std::optional<std::string> key = repeated(peptides))
+    return unexpected(Error::malformedInput(fmt::format("the id \"{}\" is given to more than one Peptide", *key)));
+  if (std::optional<std::string> key = repeated(proteins))
+    return unexpected(Error::malformedInput(fmt::format("the id \"{}\" is given to more than one DBSequence", *key)));
+  return {};
+}
+
+// The first accepted evidence, in the file's order, that names a peptide or a sequence the file
+// does not hold, said as an error; none when every evidence resolves.
+std::optional<Error> firstUnresolvedEvidence(const std::vector<MZIdentRelationship>& relationships,
+                                             const std::vector<MZIdentKeyedPeptide>& peptides,
+                                             const std::vector<MZIdentKeyedProtein>& proteins) {
+  for (const MZIdentRelationship& relationship : relationships) {
+    if (relationship.sourceEntityID.empty() || relationship.targetEntityID.empty()) continue;
+    const bool peptideHeld = std::binary_search(
+        peptides.begin(), peptides.end(), MZIdentKeyedPeptide{.key = relationship.sourceEntityID},
+        MZIdentResolution::peptideSorter);
+    if (!peptideHeld)
+      return Error::malformedInput(fmt::format(
+          "a peptide evidence names the peptide \"{}\", which the file does not hold", relationship.sourceEntityID));
+    if (MZIdentResolution::proteinFinder(relationship.targetEntityID, proteins) == nullptr)
+      return Error::malformedInput(fmt::format(
+          "a peptide evidence names the sequence \"{}\", which the file does not hold", relationship.targetEntityID));
+  }
+  return std::nullopt;
+}
+
 void setProteinCounts(ProteinID& protein) {
   std::vector<PeptideID*> peptides = protein.peptideID();
   protein.setNumberOfMatches(static_cast<std::int32_t>(peptides.size()));
@@ -98,14 +143,16 @@ ProteinID* MZIdentResolution::proteinFinder(std::string_view key, const std::vec
 }
 
 Expected<void> MZIdentResolution::linkPeptidesToProteins(MZIdentReadState& state) {
-  if (state.relationships.empty() || state.peptides.empty() || state.proteins.empty()) return {};
+  if (state.relationships.empty()) return {};
   std::vector<MZIdentRelationship> relationships = std::move(state.relationships);
   state.relationships.clear();
-  std::stable_sort(relationships.begin(), relationships.end(), relationshipSourceSorter);
   std::vector<MZIdentKeyedPeptide> peptides = state.peptides;
   std::stable_sort(peptides.begin(), peptides.end(), peptideSorter);
   std::vector<MZIdentKeyedProtein> proteins = state.proteins;
   std::stable_sort(proteins.begin(), proteins.end(), proteinSorter);
+  if (Expected<void> unique = checkUniqueKeys(peptides, proteins); !unique) return unique;
+  const std::optional<Error> unresolved = firstUnresolvedEvidence(relationships, peptides, proteins);
+  std::stable_sort(relationships.begin(), relationships.end(), relationshipSourceSorter);
 
   auto current = peptides.begin();
   for (const MZIdentRelationship& relationship : relationships) {
@@ -120,6 +167,9 @@ Expected<void> MZIdentResolution::linkPeptidesToProteins(MZIdentReadState& state
   std::vector<PeptideID*> unlinked;
   for (const MZIdentKeyedPeptide& entry : peptides)
     if (entry.peptide->mutableProteinID().size() == 0) unlinked.push_back(entry.peptide);
+  // An evidence that leads nowhere is passed over, unless no peptide is left linked: then the
+  // references are broken and the result would be empty.
+  if (unresolved && unlinked.size() == peptides.size()) return unexpected(*unresolved);
   if (unlinked.empty()) return {};
   Expected<void> deleted = deleteAndProcess(*unlinked.front()->managedObjectContext(), unlinked);
   forgetDeleted(state);
@@ -137,14 +187,21 @@ Expected<void> MZIdentResolution::applySpectrumIdentifications(DatabaseSearchRes
 
   std::vector<PeptideID*> withoutFragments;
   auto item = items.begin();
+  bool anyApplied = false;
   for (const MZIdentKeyedPeptide& entry : peptides) {
     if (!entry.key.empty()) {
       while (std::next(item) != items.end() && (*item)->peptideReference < entry.key) ++item;
-      if ((*item)->peptideReference == entry.key) applyItem(**item, *entry.peptide);
+      if ((*item)->peptideReference == entry.key) {
+        applyItem(**item, *entry.peptide);
+        anyApplied = true;
+      }
     }
     std::optional<Data> ionData = entry.peptide->ionData();
     if (!ionData || ionData->empty()) withoutFragments.push_back(entry.peptide);
   }
+  // An item may name a peptide that went for want of an accepted evidence (a decoy); when no item
+  // names any peptide there is, the references are broken and the result would be empty.
+  if (!anyApplied) return unexpected(unresolvedItemReference(*items.front()));
   items.clear();
   if (!withoutFragments.empty()) {
     Expected<void> deleted = deleteAndProcess(*context, withoutFragments);

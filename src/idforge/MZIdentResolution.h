@@ -10,7 +10,10 @@
 // can exceed 1).
 //
 // References are matched by walking lists sorted by id side by side and proteins found by binary
-// search, so n references cost n log n comparisons. References that lead nowhere are dropped.
+// search, so n references cost n log n comparisons. References that lead nowhere are passed over
+// while others resolve; an error names the first of them where they would leave the result empty
+// (no peptide linked to a protein, no item naming a peptide there is; an item may name a peptide
+// that went for want of an accepted evidence), and an id given to two elements is an error.
 // Used on the queue of the result's context.
 #pragma once
 
@@ -36,7 +39,7 @@ public:
   static ProteinID* proteinFinder(std::string_view key, const std::vector<MZIdentKeyedProtein>& proteins);
 
   // At the end of the sequence collection; the relationships are used up. Nothing happens without
-  // relationships, peptides or proteins.
+  // relationships.
   [[nodiscard]] static Expected<void> linkPeptidesToProteins(MZIdentReadState& state);
   // At the end of the spectrum identification lists; the items are used up. Nothing happens without
   // items.

@@ -24,6 +24,7 @@
 #include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/xml/XMLDocumentEnd.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/PeptideID.h"
 
@@ -115,6 +116,8 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
   std::uint64_t endOfHits = file.bytePositionOfEndOfHits.value_or(startOfHits);
   if (startOfHits > endOfHits || endOfHits > fileSize)
     return passedOver(Error::malformedInput("the hits lie outside the file; it has changed since it was analysed"));
+  // A file cut short holds whole queries up to the cut and would import as a smaller result.
+  if (Expected<void> whole = XMLDocumentEnd::checkFile(*file.fileURL); !whole) return passedOver(whole.error());
 
   ManagedObjectContext& context = contexts_->import;
   std::optional<ManagedObjectID> resultID;

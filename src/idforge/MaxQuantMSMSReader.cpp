@@ -50,9 +50,12 @@ public:
         masses_(table.column("Masses", Match::exact)),
         intensities_(table.column("Intensities", Match::exact)) {}
 
-  // Reads the rows into the peptides; the peptides reached are entered in matched.
-  void read(const MaxQuantPeptidesByQuery& peptides, std::unordered_set<PeptideID*>& matched) {
+  // Reads the rows into the peptides; the peptides reached are entered in matched. Answers the
+  // number of rows read.
+  std::size_t read(const MaxQuantPeptidesByQuery& peptides, std::unordered_set<PeptideID*>& matched) {
+    std::size_t rows = 0;
     while (table_.nextRow()) {
+      ++rows;
       const std::string* scanNumber = table_.field(scanNumber_);
       const std::string* sequence = table_.field(sequence_);
       if (scanNumber == nullptr || scanNumber->empty() || sequence == nullptr) continue;
@@ -65,6 +68,7 @@ public:
         break;
       }
     }
+    return rows;
   }
 
 private:
@@ -169,9 +173,15 @@ bool MaxQuantMSMSReader::importMSMSFile(ManagedObjectContext& context, const std
     }
   }
   std::unordered_set<PeptideID*> matched;
-  MaxQuantMSMSRows(*table, modificationCodes).read(peptides, matched);
+  const std::size_t rows = MaxQuantMSMSRows(*table, modificationCodes).read(peptides, matched);
   if (std::optional<Error> failure = table->failure()) {
     errors.push_back(*failure);
+    return false;
+  }
+  // Without rows every peptide would go as unmatched, leaving search results without identifications.
+  if (rows == 0) {
+    const Error reason = Error::malformedInput("it holds its header line but no rows");
+    errors.push_back(MaxQuantErrors::tableNotRead(file->string(), &reason));
     return false;
   }
   cleanUpUnmatched(context, peptides, matched, withoutQuery, results, errors);

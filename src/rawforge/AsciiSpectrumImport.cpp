@@ -15,6 +15,7 @@
 #include "rawforge/RawforgeErrors.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 namespace {
@@ -83,6 +84,10 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
 
   const std::vector<double>& mz = peaks.mz;
   const std::vector<double>& intensity = peaks.intensity;
+  if (Expected<void> checked = SpectrumValueChecks::checkPoints(mz, intensity); !checked)
+    return unexpected(RawforgeErrors::error(checked.error().withContext(import.fileURL.string()),
+                                            RawforgeErrors::spectrumNotImported));
+
   auto model = std::make_shared<SpectrumModel>(import.spectrumModel.value_or(SpectrumModel()));
   const std::vector<double> xData[] = {mz};
   const std::vector<double> yData[] = {intensity};

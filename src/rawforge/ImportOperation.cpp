@@ -19,6 +19,7 @@
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/FormatImportOperations.h"
 #include "rawforge/RawforgeErrors.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 
 namespace tessivane {
 namespace {
@@ -83,6 +84,7 @@ void ImportOperation::main() {
   if (importFiles_.empty() || !window_.open()) return;
   window_.send({{Progress::message, startMessage}, {Progress::info, ""}, {Progress::cancel, true}});
   contexts_ = std::make_unique<Contexts>(store->coordinator);
+  removeAbandonedImports(*store);
   reportUnknownTypes();
   importTextSpectra(*store);
   saveSequence();
@@ -102,6 +104,16 @@ void ImportOperation::cancel() {
   window_.cancel();
   for (const std::shared_ptr<FormatImportOperation>& operation : running) operation->cancel();
   Operation::cancel();
+}
+
+// What imports that never completed left behind goes before anything new is imported; folders that
+// no run names may belong to another program's import in progress and stay.
+void ImportOperation::removeAbandonedImports(const ServiceStore::Open& store) {
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context.setPersistentStoreCoordinator(store.coordinator);
+  AbandonedImportRemoval::Outcome removed = AbandonedImportRemoval::removeLeftovers(
+      context, *store.dataLibrary, AbandonedImportRemoval::UnnamedFolders::keep);
+  for (const Error& error : removed.errors) logWarning(RawforgeErrors::logCategory, error.description());
 }
 
 void ImportOperation::reportPassedOver(const MassDataImportRequest& request, const Error& reason) {

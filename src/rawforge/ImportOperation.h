@@ -61,6 +61,7 @@ protected:
 private:
   class Contexts;
 
+  void removeAbandonedImports(const ServiceStore::Open& store);
   void reportPassedOver(const MassDataImportRequest& request, const Error& reason);
   void reportUnknownTypes();
   void importTextSpectra(const ServiceStore::Open& store);

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/AsciiSearch.h"
@@ -74,9 +75,11 @@ void MZDataParserImporter::takeParameter(const XMLAttributes& attributes) {
     return;
   }
   const std::optional<double> number = MzDataArrayReading::number(*value);
-  if (!number) return;
-  if (parameter == "TimeInMinutes") open_.retentionTime = *number;
-  else if (parameter == "TimeInSeconds") open_.retentionTime = *number / 60.0;
+  // A time that is no number is kept as NaN, so that the spectrum is refused rather than put at 0.
+  const double time = number.value_or(std::numeric_limits<double>::quiet_NaN());
+  if (parameter == "TimeInMinutes") open_.retentionTime = time;
+  else if (parameter == "TimeInSeconds") open_.retentionTime = time / 60.0;
+  else if (!number) return;
   else if (parameter == "MassToChargeRatio") open_.precursorMZ = *number;
   else if (parameter == "CollisionEnergy") open_.collisionEnergy = *number;
 }
@@ -100,10 +103,13 @@ void MZDataParserImporter::endElement(XMLParser& parser, std::string_view name) 
 }
 
 void MZDataParserImporter::endData(XMLParser& parser) {
-  std::optional<std::vector<double>> values = [&] {
+  Expected<std::optional<std::vector<double>>> decoded = [&] {
     MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
     return arrays_.endData();
   }();
+  if (!decoded)
+    return parser.abortParsing(decoded.error().withContext(fmt::format("spectrum \"{}\"", open_.identifier)));
+  std::optional<std::vector<double>> values = std::move(*decoded);
   if (!values) return;
   if (values->empty()) {
     open_.xValues.reset();
@@ -124,7 +130,10 @@ Expected<void> MZDataParserImporter::storeSpectrum(std::vector<double> yValues) 
   Spectrum& spectrum = **inserted;
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
-  if (open_.retentionTime) setStartTime(spectrum, *open_.retentionTime, isFragment);
+  if (open_.retentionTime) {
+    Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier);
+    if (!set) return set;
+  }
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment) {
     if (open_.precursorMZ) {

@@ -31,7 +31,8 @@ void MZDataParserSpectrumExtractor::characters(XMLParser& /*parser*/, std::strin
 
 void MZDataParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view name) {
   if (name == "data") {
-    std::optional<std::vector<double>> values = arrays_.endData();
+    // An array that cannot be decoded is no sample; the import of its spectrum names it.
+    std::optional<std::vector<double>> values = arrays_.endData().value_or(std::nullopt);
     if (!values) return;
     if (values->empty()) {
       xValues_.reset();

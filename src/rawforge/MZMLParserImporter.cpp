@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
@@ -49,6 +50,7 @@ void MZMLParserImporter::startElement(XMLParser& /*parser*/, std::string_view na
     // Only for messages: the spectrum's identifier, else its place in the window.
     open_.identifier = std::string(attributes.find("id").value_or(""));
     if (open_.identifier.empty()) open_.identifier = fmt::format("number {} of the window", spectraInDocument_ + 1);
+    arrays_.beginSpectrum(attributes);
     return;
   }
   if (!spectrumOpen_) return;
@@ -94,7 +96,9 @@ void MZMLParserImporter::takeParameter(std::string_view name, const XMLAttribute
   } else if (!value) {
     return;  // the numeric parameters below count only with a value
   } else if (name == "scan start time") {
-    const double time = leadingDouble(*value);
+    // A value that is no number is kept as NaN, so that the spectrum is refused rather than put at 0.
+    const std::optional<ScannedDouble> scanned = scanDouble(*value);
+    const double time = scanned ? scanned->value : std::numeric_limits<double>::quiet_NaN();
     open_.retentionTime = attributes.find("unitName") == "second" ? time / 60.0 : time;
   } else if (name == "scan window lower limit") {
     open_.startMZ = leadingDouble(*value);
@@ -143,7 +147,7 @@ Expected<void> MZMLParserImporter::storeSpectrum() {
     if (!run) return unexpected(run.error());
     if (Expected<void> selections = storePrecursors(**run, **stored); !selections) return selections;
   }
-  applyValues(**stored, isFragment);
+  if (Expected<void> applied = applyValues(**stored, isFragment); !applied) return applied;
   std::vector<double> xValues = open_.xValues.value_or(std::vector<double>());
   std::vector<double> yValues = open_.yValues.value_or(std::vector<double>());
   if (Expected<void> points = storePoints(**stored, std::move(xValues), std::move(yValues), open_.identifier); !points)
@@ -171,13 +175,17 @@ Expected<void> MZMLParserImporter::storePrecursors(Chromatogram& chromatogram, S
   return {};
 }
 
-void MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
+Expected<void> MZMLParserImporter::applyValues(Spectrum& spectrum, bool isFragment) {
   if (open_.centroided) spectrum.setCentroided(*open_.centroided);
   if (open_.startMZ) spectrum.setStartX(*open_.startMZ);
   if (open_.endMZ) spectrum.setEndX(*open_.endMZ);
-  if (open_.retentionTime) setStartTime(spectrum, *open_.retentionTime, isFragment);
+  if (open_.retentionTime) {
+    Expected<void> set = setStartTime(spectrum, *open_.retentionTime, isFragment, open_.identifier);
+    if (!set) return set;
+  }
   if (open_.polarity) spectrum.setPolarity(*open_.polarity);
   if (isFragment && open_.collisionEnergy) static_cast<FragmentSpectrum&>(spectrum).setCollisionEnergy(*open_.collisionEnergy);
+  return {};
 }
 
 }  // namespace tessivane

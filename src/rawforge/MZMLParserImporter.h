@@ -58,7 +58,7 @@ private:
   void takeParameter(std::string_view name, const XMLAttributes& attributes);
   void takeArray(XMLParser& parser);
   [[nodiscard]] Expected<void> storeSpectrum();
-  void applyValues(Spectrum& spectrum, bool isFragment);
+  [[nodiscard]] Expected<void> applyValues(Spectrum& spectrum, bool isFragment);
   [[nodiscard]] Expected<void> storePrecursors(Chromatogram& chromatogram, Spectrum& fragment);
 
   MzMLArrayReading arrays_;

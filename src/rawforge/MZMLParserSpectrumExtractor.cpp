@@ -16,6 +16,7 @@ void MZMLParserSpectrumExtractor::startElement(XMLParser& /*parser*/, std::strin
     // Nothing of the spectrum before is carried into this one.
     newSpectrum_ = newFragmentSpectrum_ = false;
     xValues_.reset();
+    arrays_.beginSpectrum(attributes);
     return;
   }
   if (name != "cvParam") return;
@@ -33,9 +34,9 @@ void MZMLParserSpectrumExtractor::characters(XMLParser& /*parser*/, std::string_
 
 void MZMLParserSpectrumExtractor::endElement(XMLParser& parser, std::string_view name) {
   if (name == "binary") {
+    // An array that cannot be decoded is no sample; the import of its spectrum names it.
     Expected<std::optional<MzMLArrayReading::Array>> array = arrays_.endBinary();
-    if (!array) return parser.abortParsing(array.error());
-    if (!*array) return;
+    if (!array || !*array) return;
     if ((*array)->values.empty()) {
       xValues_.reset();
       return;

@@ -12,6 +12,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 namespace {
@@ -84,6 +85,8 @@ void MZXMLParserImporter::startScan(XMLParser& parser, const XMLAttributes& attr
   scan.isFragment = level == 2;
   Expected<Spectrum*> inserted = insertSpectrum(scan.isFragment);
   if (!inserted) return parser.abortParsing(inserted.error());
+  if (Expected<void> checked = SpectrumValueChecks::checkNonNegative(time, "start time"); !checked)
+    return parser.abortParsing(checked.error().withContext(scan.identifier));
   Spectrum& spectrum = **inserted;
   spectrum.setStartX2(time);
   spectrum.setEndX2(time);

@@ -6,6 +6,7 @@
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/MzXMLValues.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 
@@ -33,7 +34,8 @@ void MZXMLParserSpectrumExtractor::endElement(XMLParser& parser, std::string_vie
     readCharacters_ = false;
     Expected<MzXMLValues::Points> points = MzXMLValues::decodePeaks(valueString_, encoding_);
     valueString_ = std::string();
-    if (!points || points->xValues.empty()) return;
+    if (!points || points->xValues.empty() || !SpectrumValueChecks::checkPoints(points->xValues, points->yValues))
+      return;
     SpectrumSample sample;
     sample.ySum = static_cast<float>(std::accumulate(points->yValues.begin(), points->yValues.end(), 0.0));
     sample.xValues = std::move(points->xValues);

@@ -25,18 +25,19 @@ void MzDataArrayReading::characters(std::string_view text) {
   if (collecting_) text_.append(text);
 }
 
-std::optional<std::vector<double>> MzDataArrayReading::endData() {
+Expected<std::optional<std::vector<double>>> MzDataArrayReading::endData() {
   if (!collecting_) return std::nullopt;
   collecting_ = false;
   std::string text = std::move(text_);
   text_ = std::string();
-  // Without compression nothing can fail but the base64, which gives no values.
-  std::vector<double> values = MzMLDataArray::decode(text, encoding_).value_or(std::vector<double>());
+  Expected<std::vector<double>> decoded = MzMLDataArray::decode(text, encoding_);
+  if (!decoded) return unexpected(decoded.error());
+  std::vector<double> values = std::move(*decoded);
   if (static_cast<std::int64_t>(values.size()) != declaredLength_)
     logWarning(RawforgeErrors::logCategory,
                "Warning ! mzData inconsistency. The number of found spectrum points does not correspond to the expected "
                "number of point.");
-  return values;
+  return std::optional<std::vector<double>>(std::move(values));
 }
 
 std::optional<double> MzDataArrayReading::number(std::string_view text) {

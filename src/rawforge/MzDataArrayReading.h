@@ -33,7 +33,7 @@ public:
   bool isCollecting() const { return collecting_; }
   // Ends a data element: its values (empty when the text held none), or none when no text was
   // being collected. The text collected is let go either way.
-  [[nodiscard]] std::optional<std::vector<double>> endData();
+  [[nodiscard]] Expected<std::optional<std::vector<double>>> endData();
 
   // A number of an mzData file: read in the C locale, a decimal comma accepted when the text has
   // no point; none when the text is no number.

@@ -1,6 +1,9 @@
 // MzMLArrayReading - follows and decodes the binary data arrays of an mzML spectrum.
 #include "rawforge/MzMLArrayReading.h"
 
+#include <algorithm>
+
+#include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
 
 namespace tessivane {
@@ -14,6 +17,17 @@ bool mzMLParameterTruth(std::optional<std::string_view> value) {
   if (at == value->size()) return false;
   const char c = (*value)[at];
   return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+void MzMLArrayReading::beginSpectrum(const XMLAttributes& attributes) {
+  constexpr std::size_t valueBytes = sizeof(double);
+  constexpr std::size_t leastBound = 4096;
+  maximumInflatedBytes_ = MzMLDataArray::defaultMaximumInflatedBytes;
+  std::optional<std::string_view> declared = attributes.find("defaultArrayLength");
+  if (!declared) return;
+  Expected<std::int64_t> length = parseInteger(*declared);
+  if (!length || *length < 0 || static_cast<std::uint64_t>(*length) >= maximumInflatedBytes_ / valueBytes) return;
+  maximumInflatedBytes_ = std::max(static_cast<std::size_t>(*length) * valueBytes, leastBound);
 }
 
 void MzMLArrayReading::beginDataArray() {

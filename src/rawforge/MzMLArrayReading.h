@@ -23,6 +23,10 @@ class MzMLArrayReading {
 public:
   enum class ArrayKind { unknown, mz, intensity };
 
+  // A spectrum begins: its arrays may inflate to no more than its declared number of values
+  // ("defaultArrayLength") takes in 64 bits, or a few kilobytes for a short one; without a
+  // declaration, to the default bound.
+  void beginSpectrum(const XMLAttributes& attributes);
   // A binaryDataArray begins: its kind and compression are not known yet.
   void beginDataArray();
   // Takes a cvParam that concerns the arrays; false for any other.
@@ -41,6 +45,7 @@ public:
   [[nodiscard]] Expected<std::optional<Array>> endBinary();
 
   void setMaximumInflatedBytes(std::size_t bytes) { maximumInflatedBytes_ = bytes; }
+  std::size_t maximumInflatedBytes() const { return maximumInflatedBytes_; }
 
 private:
   MzMLArrayEncoding encoding_;

@@ -55,13 +55,23 @@ Expected<std::vector<double>> MzMLDataArray::decode(std::string_view base64Text,
     return unexpected(Error::unsupported(
         fmt::format("the data array is compressed with \"{}\", which cannot be read", encoding.compressionName)));
   Expected<Data> bytes = decodeBase64(base64Text, Base64Decoding::ignoreUnknownCharacters);
-  if (!bytes) return std::vector<double>();
+  if (!bytes) return unexpected(bytes.error().withContext("the data array's base64 text cannot be decoded"));
   if (encoding.compression == MzMLArrayEncoding::Compression::zlib && !bytes->empty()) {
     Expected<Data> inflated = inflateZlib(*bytes, maximumInflatedBytes);
     if (!inflated) return unexpected(inflated.error().withContext("the zlib-compressed data array cannot be inflated"));
-    return valuesOfBytes(*inflated, encoding.is64Bit, encoding.bigEndian);
+    return valuesOfWholeBytes(*inflated, encoding);
   }
-  return valuesOfBytes(*bytes, encoding.is64Bit, encoding.bigEndian);
+  return valuesOfWholeBytes(*bytes, encoding);
+}
+
+// Bytes that do not fill a last value mean an array cut or damaged: its values cannot be trusted.
+Expected<std::vector<double>> MzMLDataArray::valuesOfWholeBytes(std::span<const std::uint8_t> bytes,
+                                                                const MzMLArrayEncoding& encoding) {
+  const std::size_t width = encoding.is64Bit ? sizeof(double) : sizeof(float);
+  if (bytes.size() % width != 0)
+    return unexpected(Error::malformedInput(fmt::format(
+        "the data array's {} bytes do not make whole values of {} bytes each", bytes.size(), width)));
+  return valuesOfBytes(bytes, encoding.is64Bit, encoding.bigEndian);
 }
 
 }  // namespace tessivane

@@ -39,16 +39,19 @@ public:
   // ends in "compression") into encoding; false for a parameter that names no compression.
   static bool takeCompressionParameter(std::string_view parameterName, MzMLArrayEncoding& encoding);
 
-  // The values of the array. Characters outside the base64 alphabet are skipped; text that does not
-  // decode as base64 gives no values, as does an array of fewer bytes than one value; a remainder
-  // of fewer bytes than one value is ignored. Errors: an unsupported compression, a corrupt zlib
-  // stream, a stream that inflates beyond maximumInflatedBytes.
+  // The values of the array. Characters outside the base64 alphabet are skipped. Errors: text that
+  // does not decode as base64, bytes that do not make whole values, an unsupported compression, a
+  // corrupt zlib stream, a stream that inflates beyond maximumInflatedBytes.
   [[nodiscard]] static Expected<std::vector<double>> decode(
       std::string_view base64Text, const MzMLArrayEncoding& encoding,
       std::size_t maximumInflatedBytes = defaultMaximumInflatedBytes);
 
   // The values of little-endian (or big-endian) bytes (a remainder ignored).
   static std::vector<double> valuesOfBytes(std::span<const std::uint8_t> bytes, bool is64Bit, bool bigEndian = false);
+
+private:
+  [[nodiscard]] static Expected<std::vector<double>> valuesOfWholeBytes(std::span<const std::uint8_t> bytes,
+                                                                        const MzMLArrayEncoding& encoding);
 };
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // MzXMLValues - the peaks, pairs and retention times of mzXML scans.
 #include "rawforge/MzXMLValues.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
@@ -103,7 +105,10 @@ std::optional<double> MzXMLValues::durationSeconds(std::string_view text) {
 double MzXMLValues::retentionTimeSeconds(std::string_view text) {
   if (text.size() < 4) return 0;
   if (std::optional<double> seconds = durationSeconds(text)) return static_cast<float>(*seconds);
-  const double leading = static_cast<float>(leadingDouble(text.substr(2, text.size() - 3)));
+  // No number at all ("PTNaNS") is NaN, which the import refuses, rather than a time of 0.
+  const std::optional<ScannedDouble> scanned = scanDouble(text.substr(2, text.size() - 3));
+  if (!scanned) return std::numeric_limits<double>::quiet_NaN();
+  const double leading = static_cast<float>(scanned->value);
   logWarning(RawforgeErrors::logCategory,
              fmt::format("Warning. The retention time \"{}\" is no valid duration; it is read as {} seconds.", text,
                          leading));

@@ -40,8 +40,8 @@ public:
 
   // The seconds of a "retentionTime" text: an xs:duration ("PT1M30S" is 90 s, days and hours
   // counted too); a text that is no valid duration is read by the leading number between "PT" and
-  // its last character ("PT-1S" is -1 s), with a line in the log; a text of fewer than four
-  // characters is 0.
+  // its last character ("PT-1S" is -1 s), with a line in the log, and is NaN when no number
+  // starts there; a text of fewer than four characters is 0.
   static double retentionTimeSeconds(std::string_view text);
   // The duration in seconds, or none when text is no valid xs:duration.
   static std::optional<double> durationSeconds(std::string_view text);

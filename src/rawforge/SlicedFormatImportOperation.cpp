@@ -12,6 +12,7 @@
 #include "foundations/FetchSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/io/MappedFile.h"
@@ -21,6 +22,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/AsciiSearch.h"
 #include "platform/xml/XMLEncodings.h"
+#include "platform/xml/XMLDocumentEnd.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ContextQueueWork.h"
 #include "rawforge/ImportSpectrumModel.h"
@@ -117,6 +119,14 @@ void SlicedFormatImportOperation::main() {
     addImportError(RawforgeErrors::error(*refusal, RawforgeErrors::fileNotImported));
     return;
   }
+  // A file cut short holds whole spectra up to the cut and would import as a shorter run. The
+  // format's root may close a file that opens with another, as its indexed wrapper may.
+  const std::string indexedRoot = fmt::format("indexed{}", format_.rootElement);
+  if (Expected<void> whole = XMLDocumentEnd::checkFile(fileURL(), {format_.rootElement, indexedRoot}); !whole) {
+    addImportError(RawforgeErrors::error(whole.error(), RawforgeErrors::fileNotImported));
+    return;
+  }
+  if (!markRunAsImporting()) return;
   contexts_ = std::make_unique<Contexts>(*serviceContext());
   outputOperationQueue_ = std::make_unique<OperationQueue>();
   (void)outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters);
@@ -134,6 +144,12 @@ void SlicedFormatImportOperation::main() {
     }
     addImportError(formatError(15, format_.messages.notImported));
     cancel();
+  }
+  if (!isCancelled()) {
+    if (Expected<void> completed = importMark_->complete(); !completed) {
+      addImportError(RawforgeErrors::error(completed.error(), RawforgeErrors::fileNotImported));
+      cancel();
+    }
   }
   if (isCancelled()) return abort();
   if (std::optional<Error> leftOut = spectraLeftOutReason())
@@ -186,6 +202,21 @@ std::optional<Error> SlicedFormatImportOperation::spectraLeftOutReason() const {
   std::optional<std::string> text = spectraLeftOutText();
   if (!text) return std::nullopt;
   return Error::malformedInput(fmt::format("{}: {}", fileURL().string(), *text));
+}
+
+// The run's folder carries the mark of a running import until the run is complete: an import that
+// ends without completing (killed, crashed) leaves a run that the next start removes, never one that
+// passes for whole.
+bool SlicedFormatImportOperation::markRunAsImporting() {
+  Expected<std::filesystem::path> folder =
+      ProcessAlias::delegate()->dataLibrary()->URLForRelativePath(relativeDataFolderPath());
+  Expected<RunImportMark> mark = folder ? RunImportMark::place(*folder) : unexpected(folder.error());
+  if (!mark) {
+    addImportError(RawforgeErrors::error(mark.error(), RawforgeErrors::fileNotImported));
+    return false;
+  }
+  importMark_ = std::move(*mark);
+  return true;
 }
 
 // ---- the m/z axis models

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/RunImportMark.h"
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/SpectrumSampleExtractor.h"
@@ -144,6 +145,7 @@ private:
   struct Slice;
   class Contexts;
 
+  bool markRunAsImporting();
   bool modelXAxisFromLocation();
   SamplingResult sampleSpectra();
   SamplingResult spectrumExtractionForXAxisModelling(std::uint64_t location, std::uint64_t length,
@@ -176,6 +178,7 @@ private:
   std::atomic<std::int64_t> spectraWithoutPoints_{0};
   std::atomic<std::int64_t> spectraAboveLevelTwo_{0};
   std::atomic<std::int64_t> spectraWithoutLevel_{0};
+  std::optional<RunImportMark> importMark_;
 };
 
 }  // namespace tessivane

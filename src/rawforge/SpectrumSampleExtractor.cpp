@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/xml/XMLParser.h"
 #include "rawforge/RawforgeErrors.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 
@@ -23,17 +24,10 @@ void SpectrumSampleExtractor::closeFilledKinds(XMLParser& parser) {
 
 void SpectrumSampleExtractor::addSample(std::optional<std::vector<double>> xValues, std::vector<double> yValues,
                                         bool isFragment) {
+  // Damaged points are no sample; the import of the spectrum refuses them, naming it.
+  if (xValues && !SpectrumValueChecks::checkPoints(*xValues, yValues)) return;
   SpectrumSample sample;
   sample.ySum = std::accumulate(yValues.begin(), yValues.end(), 0.0);
-  if (xValues && xValues->size() != yValues.size()) {
-    logWarning(RawforgeErrors::logCategory,
-               fmt::format("Warning. Encounting a spectrum with unequal x- and y- values when extracting spectra. "
-                           "Number of y-values: {}, number of x-values: {}",
-                           yValues.size(), xValues->size()));
-    const std::size_t shorter = std::min(xValues->size(), yValues.size());
-    xValues->resize(shorter);
-    yValues.resize(shorter);
-  }
   sample.xValues = std::move(xValues);
   sample.yValues = std::move(yValues);
   (isFragment ? extractedFragmentSpectra_ : extractedSpectra_).push_back(std::move(sample));

@@ -17,6 +17,7 @@
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataFileBatch.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 
 namespace tessivane {
 namespace {
@@ -106,12 +107,16 @@ Expected<Spectrum*> SpectrumWindowImporter::insertSpectrum(bool isFragment) {
   return &spectrum;
 }
 
-void SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double time, bool isFragment) {
+Expected<void> SpectrumWindowImporter::setStartTime(Spectrum& spectrum, double time, bool isFragment,
+                                                    std::string_view identifier) {
+  if (Expected<void> checked = SpectrumValueChecks::checkNonNegative(time, "start time"); !checked)
+    return unexpected(checked.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
   spectrum.setStartX2(time);
   if (isFragment) static_cast<FragmentSpectrum&>(spectrum).setTime(time);
   // Every spectrum ends where the next one in the file starts, when that one starts later.
   if (lastSpectrum != nullptr && static_cast<float>(time) > lastSpectrum->startX2().value_or(0))
     lastSpectrum->setEndX2(time);
+  return {};
 }
 
 std::string SpectrumWindowImporter::nextFreeFileName() {
@@ -125,21 +130,15 @@ std::string SpectrumWindowImporter::nextFreeFileName() {
 
 Expected<void> SpectrumWindowImporter::storePoints(Spectrum& spectrum, std::vector<double> xValues,
                                                    std::vector<double> yValues, std::string_view identifier) {
+  if (Expected<void> checked = SpectrumValueChecks::checkPoints(xValues, yValues); !checked)
+    return unexpected(checked.error().withContext(fmt::format("spectrum \"{}\"", identifier)));
   std::string name = nextFreeFileName();
-  const bool holdsPoints = std::any_of(
-      yValues.begin(), yValues.begin() + static_cast<std::ptrdiff_t>(std::min(xValues.size(), yValues.size())),
-      [](double y) { return y != 0.0; });
+  // The values were checked above: the arrays have one length.
+  const bool holdsPoints = std::any_of(yValues.begin(), yValues.end(), [](double y) { return y != 0.0; });
   if (holdsPoints)
     ++spectraWithPoints_;
   else
     ++spectraWithoutPoints_;
-  if (xValues.size() != yValues.size()) {
-    logWarning(RawforgeErrors::logCategory,
-               "Warning. Encounting a spectrum with unequal x- and y- values when importing spectra.");
-    const std::size_t shorter = std::min(xValues.size(), yValues.size());
-    xValues.resize(shorter);
-    yValues.resize(shorter);
-  }
   Expected<Data> bytes = [&] {
     MeasuredPart decoding(*this, ImportPhaseTimes::Phase::decoding);
     return encodeImportedPointsWithXValuesYValuesForRelativeFilePath(spectrum, xValues, yValues,

@@ -116,10 +116,13 @@ protected:
   // kind from the settings.
   [[nodiscard]] Expected<Spectrum*> insertSpectrum(bool isFragment);
   // The spectrum starts at time (minutes; a fragment spectrum's "time" too), and the spectrum stored
-  // before it ends there when it started earlier (compared in single precision).
-  void setStartTime(Spectrum& spectrum, double time, bool isFragment);
-  // Stores the points of the spectrum (the arrays cut to the shorter one, with a warning) in a new
-  // data points file of the slice; identifier names the spectrum in errors.
+  // before it ends there when it started earlier (compared in single precision). A time that is
+  // not finite or negative is an error naming the spectrum by identifier.
+  [[nodiscard]] Expected<void> setStartTime(Spectrum& spectrum, double time, bool isFragment,
+                                            std::string_view identifier);
+  // Stores the points of the spectrum in a new data points file of the slice. Errors, naming the
+  // spectrum by identifier: arrays of unequal length, m/z values not finite or negative,
+  // intensities not finite.
   [[nodiscard]] Expected<void> storePoints(Spectrum& spectrum, std::vector<double> xValues,
                                            std::vector<double> yValues, std::string_view identifier);
   // Counts a stored or read spectrum of a kind; reports when a multiple of spectraPerReport is

@@ -106,6 +106,22 @@ TEST_F(XMLImportOperationTest, MissingFileAmongThreeIsReportedByNameAndTheOthers
   EXPECT_EQ(announced, 2u) << "coalesced or not, no import's ID is lost";
 }
 
+// A root of a kind without a display name counts among what was imported, by the name of its kind;
+// a run without name, data folder and spectra is no run and is refused with nothing of its file kept.
+TEST_F(XMLImportOperationTest, EveryObjectMadeCountsAndABareRunIsRefused) {
+  std::shared_ptr<XMLImportOperation> operation =
+      run({file("group.ruvXML", testing::ruvXMLDocument("<ProteinGroup></ProteinGroup>")),
+           file("Bare.ruvXML", testing::ruvXMLDocument("<Chromatogram></Chromatogram>"))});
+  EXPECT_THAT(operation->importedObjectNames(), ElementsAre("ProteinGroup"));
+  ASSERT_THAT(operation->errors(), SizeIs(1));
+  EXPECT_EQ(operation->errors().front().code(), 154);
+  EXPECT_THAT(operation->errors().front().message(), HasSubstr("neither a name, a data folder nor spectra"));
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  context.reset();
+  EXPECT_EQ(context.countForFetchRequest({.entityName = "Chromatogram"}).value_or(99), 0u);
+  EXPECT_EQ(context.countForFetchRequest({.entityName = "ProteinGroup"}).value_or(99), 1u);
+}
+
 // A file whose parse fails is dropped whole; the files before and after it are not touched.
 TEST_F(XMLImportOperationTest, FileThatIsNotProperlyReadIsDroppedWhole) {
   std::string truncated = testing::ruvXMLDocument(searchResultElement("B") + searchResultElement("B2"));

@@ -412,6 +412,52 @@ TEST_F(MZIdentReaderTest, WithoutEvidencesOrItemsNothingIsDeleted) {
   EXPECT_EQ(result_->proteinID().size(), 1u);
 }
 
+// References that lead nowhere, where they leave the result empty, and ids given twice are errors
+// naming the first such reference. An item naming a peptide that went for want of an accepted
+// evidence (a decoy's) is no broken reference, nor is one evidence astray among others that resolve.
+TEST_F(MZIdentReaderTest, BrokenReferencesAreErrorsNamingTheFirst) {
+  const std::string sequences =
+      "<DBSequence id=\"DB1\" accession=\"P1\"/>"
+      "<Peptide id=\"p\"><PeptideSequence>AAA</PeptideSequence></Peptide>"
+      "<Peptide id=\"d\"><PeptideSequence>CCC</PeptideSequence></Peptide>";
+  const std::string evidences = "<PeptideEvidence peptide_ref=\"p\" dBSequence_ref=\"DB1\"/>"
+                                "<PeptideEvidence peptide_ref=\"d\" dBSequence_ref=\"DB1\" isDecoy=\"true\"/>";
+  const struct {
+    const char* what;
+    std::string document;
+    const char* said;
+  } cases[] = {
+      {"evidences of peptides not held",
+       document(sequences + "<PeptideEvidence peptide_ref=\"ghost\" dBSequence_ref=\"DB1\"/>"
+                            "<PeptideEvidence peptide_ref=\"ghost2\" dBSequence_ref=\"DB1\"/>",
+                rankOne("p")),
+       "peptide \"ghost\""},
+      {"evidences of sequences not held",
+       document(sequences + "<PeptideEvidence peptide_ref=\"p\" dBSequence_ref=\"DB9\"/>", rankOne("p")),
+       "sequence \"DB9\""},
+      {"two peptides of one id",
+       document(sequences + "<Peptide id=\"p\"><PeptideSequence>EEE</PeptideSequence></Peptide>" + evidences,
+                rankOne("p")),
+       "\"p\" is given to more than one Peptide"},
+      {"two sequences of one id", document(sequences + "<DBSequence id=\"DB1\"/>" + evidences, rankOne("p")),
+       "\"DB1\" is given to more than one DBSequence"},
+      {"items that name no peptide held", document(sequences + evidences, rankOne("q1") + rankOne("q2")),
+       "the first \"q1\""},
+  };
+  for (const auto& c : cases) {
+    result_ = newResult();
+    Expected<void> read = this->read(c.document);
+    ASSERT_FALSE(read.has_value()) << c.what;
+    EXPECT_THAT(read.error().description(), ::testing::HasSubstr(c.said)) << c.what;
+  }
+
+  result_ = newResult();
+  const std::string astray = "<PeptideEvidence peptide_ref=\"p\" dBSequence_ref=\"DB9\"/>";
+  ASSERT_TRUE(read(document(sequences + evidences + astray, rankOne("d") + rankOne("p"))).has_value());
+  ASSERT_EQ(result_->peptideID().size(), 1u);
+  EXPECT_EQ(result_->peptideID().front()->sequence(), "AAA");
+}
+
 TEST_F(MZIdentReaderTest, BadDocumentsEndTheParseWithTheirPosition) {
   std::string whole = mzIdentFileText(testing::testDataPath("mzid/mascot_like_1_1.mzid"));
   Expected<void> truncated = read(whole.substr(0, whole.size() / 2));

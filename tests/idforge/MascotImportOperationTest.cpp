@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "foundations/DataLibrary.h"
@@ -228,6 +231,28 @@ TEST_F(MascotImportOperationTest, FailedAndCancelledFilesLeaveNothingBehind) {
   auto none = run({analysed(testing::testDataPath("mascot/IDFileConverter_1_input1.mascotXML"))});
   ASSERT_EQ(none->errors().size(), 1u);
   EXPECT_EQ(none->errors().front().code(), IdforgeErrors::nothingToImport);
+}
+
+// A file cut short after one of its queries holds whole queries up to the cut; it is refused,
+// naming the file and where it ends, and nothing of it is stored.
+TEST_F(MascotImportOperationTest, AFileCutAfterAQueryIsRefused) {
+  std::ifstream in(testing::testDataPath("mascot/MascotXMLFile_test_1.mascotXML"), std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t firstQueryEnd = whole.find("</query>") + std::string_view("</query>").size();
+  for (std::size_t bytes : {firstQueryEnd, whole.rfind("</queries>"), whole.rfind('>')}) {
+    SCOPED_TRACE(bytes);
+    const std::filesystem::path file = folder_.path() / fmt::format("cut-{}.mascotXML", bytes);
+    std::ofstream(file, std::ios::binary) << whole.substr(0, bytes);
+    auto operation = run({analysed(file)});
+    ASSERT_EQ(operation->errors().size(), 1u);
+    EXPECT_EQ(operation->errors().front().code(), IdforgeErrors::fileNotImported);
+    EXPECT_THAT(operation->errors().front().description(),
+                ::testing::AllOf(::testing::HasSubstr(file.string()),
+                                 ::testing::HasSubstr(fmt::format("ends at byte {} ", bytes))));
+    EXPECT_TRUE(operation->importedDatabaseSearchResultIDs().empty());
+    EXPECT_EQ(storedCount("DatabaseSearchResult"), 0u);
+    EXPECT_EQ(storedCount("PeptideID"), 0u);
+  }
 }
 
 }  // namespace

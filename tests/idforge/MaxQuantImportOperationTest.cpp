@@ -332,6 +332,23 @@ TEST_F(MaxQuantImportOperationTest, AFailedFolderLeavesNothingAndTheNextIsImport
   EXPECT_EQ(storedCount("ProteinID"), 2u);
 }
 
+// An msms.txt of its header line only would leave every peptide unmatched and the folder's search
+// results empty: the folder fails, naming the table, and nothing of it stays.
+TEST_F(MaxQuantImportOperationTest, AHeaderOnlyMSMSTableFailsTheFolder) {
+  std::filesystem::path folder = twoRawFilesFolder("header only");
+  const std::string header(twoRawFilesMSMS, std::string_view(twoRawFilesMSMS).find('\n') + 1);
+  std::ofstream(folder / "msms.txt", std::ios::trunc) << header;
+  auto operation = run({analysed(folder)});
+  std::vector<Error> errors = operation->errors();
+  EXPECT_THAT(codesOf(errors), ElementsAre(MaxQuantErrors::tableNotReadCode, MaxQuantErrors::folderFailedCode));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors[0].description(), ::testing::AllOf(HasSubstr("msms.txt"), HasSubstr("no rows")));
+  EXPECT_TRUE(operation->importedDatabaseSearchResultIDs().empty());
+  EXPECT_EQ(storedCount("DatabaseSearchResult"), 0u);
+  EXPECT_EQ(storedCount("PeptideID"), 0u);
+  EXPECT_EQ(storedCount("ProteinID"), 0u);
+}
+
 TEST_F(MaxQuantImportOperationTest, PeptidesWithoutRazorProteinsFailTheFolder) {
   std::filesystem::path folder = twoRawFilesFolder();
   Value::Dictionary dictionary = analysed(folder);

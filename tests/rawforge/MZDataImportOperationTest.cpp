@@ -239,6 +239,8 @@ TEST_F(MZDataImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
       {"MascotAdapter_1_input.mzData", 2}, {"MzDataFile_1.mzData", 0}, {"MzDataFile_3_minimal.mzData", 0},
       {"SimpleExtender_test2.mzData", 0},
   };
+  // A file whose arrays hold bytes short of a whole value is refused, naming the spectrum.
+  const std::map<std::string, std::string> refused = {{"MzDataFile_3_minimal.mzData", "do not make whole values"}};
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
@@ -257,6 +259,12 @@ TEST_F(MZDataImportOperationTest, EachSampleFileEndsAsItsSpectraMakeItEnd) {
     // says so, and the run is imported.
     std::vector<Error> errors = importErrors(*operation);
     std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
+    if (const auto reason = refused.find(file.filename().string()); reason != refused.end()) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_THAT(firstDescription(errors), ::testing::HasSubstr(reason->second));
+      expectNothingStored();
+      continue;
+    }
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
     const std::size_t fragments = static_cast<std::size_t>(

@@ -10,12 +10,15 @@
 #include <tuple>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "foundations/protocols/ImportManager.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/Base64.h"
 #include "platform/io/Zlib.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -417,6 +420,52 @@ TEST_F(MZMLImportOperationTest, OtherCompressionsAreRefusedNamingTheSpectrum) {
   EXPECT_THAT(operation->errors().front().description(), HasSubstr("MS-Numpress linear prediction compression"));
   EXPECT_FALSE(operation->importedChroID().has_value());
   EXPECT_EQ(count(Spectrum::entityName), 0u);
+}
+
+// Arrays that cannot be decoded, do not match or inflate beyond what the spectrum declares, and
+// times or m/z values that are not finite or negative, would store a spectrum of substitute points
+// or a run at time 0: each refuses the file, naming the spectrum, and nothing of it is stored.
+TEST_F(MZMLImportOperationTest, DamagedArraysAndValuesAreRefusedNamingTheSpectrum) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  // The second spectrum's binary text replaced, or the spectrum changed before it is written.
+  const struct {
+    const char* what;
+    std::optional<std::string> binary;
+    std::function<void(MzMLTestSpectrum&)> change;
+    const char* said;
+  } cases[] = {
+      {"base64 that does not decode", "Q===", {}, "base64"},
+      {"bytes that do not make whole values", encodeBase64(Data(12, 0x40)), {}, "12 bytes do not make whole values"},
+      {"more m/z values than intensities", {}, [](MzMLTestSpectrum& s) { s.mz.push_back(900.0); },
+       "67 m/z values but 66 intensities"},
+      {"a NaN time", {}, [&](MzMLTestSpectrum& s) { s.time = nan; }, "start time is nan"},
+      {"a time of \"inf\", no number", {}, [&](MzMLTestSpectrum& s) { s.time = infinity; }, "start time is nan"},
+      {"a negative time", {}, [](MzMLTestSpectrum& s) { s.time = -1.0; }, "start time is -1"},
+      {"a negative m/z", {}, [](MzMLTestSpectrum& s) { s.mz[3] = -5.0; }, "m/z value -5 of point 4"},
+      {"an infinite m/z", {}, [&](MzMLTestSpectrum& s) { s.mz[0] = infinity; }, "m/z value inf of point 1"},
+      {"a NaN intensity", {}, [&](MzMLTestSpectrum& s) { s.intensity[2] = nan; }, "intensity nan of point 3"},
+      {"a zlib stream far beyond the 66 values declared", encodeBase64(*deflateZlib(Data(std::size_t{1} << 20, 0))),
+       [](MzMLTestSpectrum& s) { s.zlib = true; }, "inflates to more than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::SpectrumStoreFixture::TearDown();
+    SetUp();
+    std::vector<MzMLTestSpectrum> spectra{ms1(1.0), ms1(2.0), ms1(3.0)};
+    if (c.change) c.change(spectra[1]);
+    std::string text = testing::mzMLTestRun(spectra);
+    if (c.binary) {
+      const std::size_t start = text.find("<binary>", text.find("id=\"scan=2\"")) + 8;
+      text.replace(start, text.find("</binary>", start) - start, *c.binary);
+    }
+    std::shared_ptr<MZMLImportOperation> operation = import(writeFile("damaged.mzML", text));
+    EXPECT_FALSE(operation->importedChroID().has_value());
+    ASSERT_FALSE(operation->errors().empty());
+    EXPECT_THAT(operation->errors().front().description(),
+                ::testing::AllOf(HasSubstr("spectrum \"scan=2\""), HasSubstr(c.said)));
+    expectNothingStored();
+  }
 }
 
 TEST_F(MZMLImportOperationTest, APathThatIsNoRegularFileIsAnError) {

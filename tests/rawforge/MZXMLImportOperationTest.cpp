@@ -319,14 +319,14 @@ std::vector<IndependentScan> scansOfFile(std::string_view text) {
   return scans;
 }
 
-enum class MzXMLSampleOutcome { imported, nullSpectra };
+enum class MzXMLSampleOutcome { imported, nullSpectra, negativeTimeRefused };
 
 TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
   const std::filesystem::path folder = testing::fixturePath("mzxml");
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared sample files here";
   const std::map<std::string, MzXMLSampleOutcome> outcomes = {
       {"FileConverter_26_output.mzXML", MzXMLSampleOutcome::imported},
-      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::imported},  // times "PT-1S": -1 s
+      {"InspectOutfile_test_1.mzXML", MzXMLSampleOutcome::negativeTimeRefused},  // times "PT-1S": -1 s
       {"MzXMLFile_1.mzXML", MzXMLSampleOutcome::imported},
       {"MzXMLFile_1_compressed.mzXML", MzXMLSampleOutcome::imported},  // zlib
       {"MzXMLFile_2_minimal.mzXML", MzXMLSampleOutcome::imported},     // one MS1 scan
@@ -353,6 +353,12 @@ TEST_F(MZXMLImportOperationTest, EachSampleFileEndsAsItsScansMakeItEnd) {
     // says so, and the run is imported.
     std::vector<Error> errors = importErrors(*operation);
     std::erase_if(errors, [](const Error& error) { return error.code() == testing::firstMapNotMadeCode; });
+    if (outcome->second == MzXMLSampleOutcome::negativeTimeRefused) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_THAT(errors.front().description(), ::testing::HasSubstr("not a finite number of at least 0"));
+      expectNothingStored();
+      continue;
+    }
     ASSERT_TRUE(errors.empty()) << firstDescription(errors);
     ASSERT_TRUE(operation->importedChroID().has_value());
     const std::size_t fragments = static_cast<std::size_t>(

@@ -1,5 +1,6 @@
 // The binary data arrays of mzML spectra: 32- and 64-bit little-endian values, base64 with line
-// breaks, zlib streams inflated within a bound, and other compressions refused by name.
+// breaks, undecodable text and part values refused, zlib streams inflated within a bound, and other
+// compressions refused by name.
 #include "rawforge/MzMLDataArray.h"
 
 #include <gmock/gmock.h>
@@ -31,17 +32,37 @@ TEST(MzMLDataArrayTest, DecodesBothPrecisions) {
               ElementsAre(400.123456789, 0.0));
 }
 
-TEST(MzMLDataArrayTest, OddLengthsBreaksAndBadTextGiveWhatTheyHold) {
+TEST(MzMLDataArrayTest, LineBreaksAreSkippedAndAnEmptyArrayHasNoValues) {
   MzMLArrayEncoding single;
+  EXPECT_THAT(*MzMLDataArray::decode(encodeBase64(bytesOf<float>({3.0f, 4.0f}), Base64Lines::crlfEvery76) + "\n  ",
+                                     single),
+              ElementsAre(3.0, 4.0));
+  EXPECT_TRUE(MzMLDataArray::decode("", single)->empty());
+}
+
+// Text that is not base64, or bytes that do not make whole values, would store a spectrum of
+// substitute or shifted points: each is an error that says so.
+TEST(MzMLDataArrayTest, UndecodableTextAndPartValuesAreErrors) {
   Data ten = bytesOf<float>({3.0f, 4.0f});
   ten.push_back(0x41);
   ten.push_back(0x42);
-  EXPECT_THAT(*MzMLDataArray::decode(encodeBase64(ten), single), ElementsAre(3.0, 4.0)) << "the last two bytes ignored";
-  EXPECT_THAT(*MzMLDataArray::decode(encodeBase64(ten, Base64Lines::crlfEvery76) + "\n  ", single),
-              ElementsAre(3.0, 4.0));
-  EXPECT_TRUE(MzMLDataArray::decode("", single)->empty());
-  EXPECT_TRUE(MzMLDataArray::decode("QUI=", single)->empty()) << "two bytes are no value";
-  EXPECT_TRUE(MzMLDataArray::decode("Q===", single)->empty()) << "text that is not base64 gives no bytes";
+  const struct {
+    const char* what;
+    std::string text;
+    MzMLArrayEncoding encoding;
+    const char* said;
+  } cases[] = {
+      {"two bytes past whole values", encodeBase64(ten), {}, "10 bytes do not make whole values of 4 bytes"},
+      {"two bytes: no value", "QUI=", {}, "2 bytes do not make whole values"},
+      {"twelve bytes of 64-bit values", encodeBase64(bytesOf<float>({1.0f, 2.0f, 3.0f})), {.is64Bit = true},
+       "12 bytes do not make whole values of 8 bytes"},
+      {"not base64", "Q===", {}, "base64"},
+  };
+  for (const auto& c : cases) {
+    Expected<std::vector<double>> decoded = MzMLDataArray::decode(c.text, c.encoding);
+    ASSERT_FALSE(decoded.has_value()) << c.what;
+    EXPECT_THAT(decoded.error().description(), HasSubstr(c.said)) << c.what;
+  }
 }
 
 TEST(MzMLDataArrayTest, ZlibArraysAreInflatedWithinABound) {

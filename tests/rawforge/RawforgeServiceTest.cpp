@@ -4,13 +4,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
 
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ProgressDictionaryReceiver.h"
 #include "foundations/protocols/RawforgeManagerProtocol.h"
 #include "foundations/protocols/RawforgeProtocol.h"
@@ -21,7 +28,9 @@
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "rawforge/MzMLTestRun.h"
 #include "rawforge/RawforgeErrors.h"
+#include "platform/store/FetchRequest.h"
 #include "stored/Chromatogram.h"
 #include "stored/TessivaneModel.h"
 #include "support/TemporaryFolder.h"
@@ -175,6 +184,90 @@ TEST_F(RawforgeServiceTest, StoreOutsideTheLibraryIsRefused) {
       callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(Value::Array{reference(dta)})});
   ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
   EXPECT_EQ((*analysis)[0].arrayValue()->size(), 1u);
+}
+
+// A service killed in the middle of an import (a crash, an out-of-memory kill) leaves a run marked
+// as still being imported; the next import first removes it with its spectra and folder, so that
+// in the end only whole runs stay, whatever point the kill came at.
+TEST_F(RawforgeServiceTest, AnImportKilledAnywhereLeavesNothingOnceTheNextImportStarts) {
+  testing::TemporaryFolder folder("killed-import");
+  constexpr int numberOfSpectra = 1500;
+  std::vector<testing::MzMLTestSpectrum> spectra;
+  for (int i = 0; i < numberOfSpectra; ++i) spectra.push_back(testing::ms1(0.01 * (i + 1)));
+  const std::filesystem::path file = folder.path() / "Long run.mzML";
+  std::ofstream(file, std::ios::binary) << testing::mzMLTestRun(spectra);
+  const std::filesystem::path runFolders =
+      delegate_.dataLibrary()->URLForMassSpectrometryDataFolder() / "Chromatograms";
+  auto runFolderList = [&] {
+    std::vector<std::filesystem::path> found;
+    if (std::filesystem::exists(runFolders))
+      for (const auto& entry : std::filesystem::directory_iterator(runFolders)) found.push_back(entry.path());
+    return found;
+  };
+
+  using Updates = std::vector<ProgressUpdate>;
+  auto bytesRead = [](const Updates& updates) {
+    double read = 0;
+    for (const ProgressUpdate& update : updates)
+      if (update.kind == ProgressUpdate::Kind::incrementIndicator) read += update.number;
+    return read;
+  };
+  auto seen = [](const Updates& updates, ProgressUpdate::Kind kind, std::string_view text) {
+    return std::any_of(updates.begin(), updates.end(),
+                       [&](const ProgressUpdate& update) { return update.kind == kind && update.text == text; });
+  };
+  struct KillPoint {
+    const char* what;
+    std::function<bool(const Updates&)> reached;
+  };
+  const KillPoint points[] = {
+      {"as the run is made",
+       [&](const Updates& updates) {
+         return seen(updates, ProgressUpdate::Kind::messageText, "Importing \"Long run\"");
+       }},
+      {"once a slice of spectra is stored", [&](const Updates& updates) { return bytesRead(updates) > 0; }},
+      {"while the run is completed",
+       [&](const Updates& updates) { return seen(updates, ProgressUpdate::Kind::infoText, "Serializing spectra"); }},
+  };
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(point.what);
+    testing::ServiceTestApplication application;
+    ASSERT_TRUE(application
+                    .launch("rawforge", TESSIVANE_RAWFORGE_DIR, RawforgeProtocol::interface(),
+                            RawforgeManagerProtocol::interface(), storeReference(), {})
+                    .has_value());
+    Expected<Value::Array> analysis =
+        application.callAndWait(RawforgeProtocol::analyzeFilesForImport, {Value(Value::Array{reference(file)})});
+    ASSERT_TRUE(analysis.has_value()) << analysis.error().message();
+    auto completed = std::make_shared<std::atomic<bool>>(false);
+    application.connection().call(RawforgeProtocol::importMassDataFiles,
+                                  {Value(Value::Array{(*analysis)[0].arrayValue()->front()})},
+                                  [completed](Expected<Value::Array> reply) { *completed = reply.has_value(); });
+    const auto deadline = std::chrono::steady_clock::now() + testing::servicePatience;
+    while (!point.reached(application.window().updates()) && !*completed && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(*completed) << "the import ended before the point";
+    ASSERT_EQ(::kill(*application.connection().processIdentifier(), SIGKILL), 0);
+    ASSERT_TRUE(application.connection().waitForProcessExit(testing::servicePatience).has_value());
+
+    const std::vector<std::filesystem::path> left = runFolderList();
+    ASSERT_EQ(left.size(), 1u) << "the next import removed what the one before left";
+    EXPECT_EQ(RunImportMark::stateOf(left.front()), RunImportMark::State::abandoned);
+  }
+
+  importsAsAChromatogram(file, numberOfSpectra);
+  EXPECT_EQ(runFolderList().size(), 1u);
+  ManagedObjectContext& context = delegate_.managedObjectContext();
+  (void)context.performAndWait([&] {
+    context.reset();
+    FetchRequest runs{.entityName = std::string(Chromatogram::entityName),
+                      .resultType = FetchRequest::ResultType::count};
+    EXPECT_EQ(context.countForFetchRequest(runs).value_or(0), 1u);
+    FetchRequest spectraLeft{.entityName = "Spectrum", .includesSubentities = false,
+                             .resultType = FetchRequest::ResultType::count};
+    EXPECT_EQ(context.countForFetchRequest(spectraLeft).value_or(0), static_cast<std::size_t>(numberOfSpectra));
+  });
+  EXPECT_EQ(RunImportMark::stateOf(runFolderList().front()), RunImportMark::State::none);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // One generated run written as mzML, mzXML and mzData: the three imports store the same spectra,
-// up to the precision in which each format writes its times and precursor m/z values.
+// up to the precision in which each format writes its times and precursor m/z values, and refuse
+// the same run cut short.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "rawforge/FormatImportTestFixture.h"
 #include "rawforge/MZDataImportOperation.h"
@@ -25,7 +30,38 @@ protected:
     EXPECT_TRUE(operation->importedChroID().has_value()) << extension;
     return storedSpectra();
   }
+
+  template <typename ImportOperation>
+  void expectCutTwinsRefused(std::string_view extension, std::string_view spectrumEnd) {
+    std::ifstream in(testing::testDataPath(fmt::format("massdata/generated-twin.{}", extension)), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t firstSpectrumEnd = whole.find(spectrumEnd) + spectrumEnd.size();
+    const std::size_t lastSpectrumEnd = whole.rfind(spectrumEnd) + spectrumEnd.size();
+    for (std::size_t bytes : {firstSpectrumEnd, firstSpectrumEnd + 1, whole.size() / 2, lastSpectrumEnd,
+                              whole.find_last_not_of(" \r\n")}) {
+      SCOPED_TRACE(fmt::format("{} cut after {} of {} bytes", extension, bytes, whole.size()));
+      testing::SpectrumStoreFixture::TearDown();
+      SetUp();
+      const std::filesystem::path file = writeFile(fmt::format("cut-{}.{}", bytes, extension), whole.substr(0, bytes));
+      std::shared_ptr<ImportOperation> operation = importWith<ImportOperation>(file);
+      EXPECT_FALSE(operation->importedChroID().has_value());
+      EXPECT_THAT(firstDescription(operation->errors()),
+                  ::testing::AllOf(::testing::HasSubstr(file.string()),
+                                   ::testing::HasSubstr(fmt::format("ends at byte {} ", bytes)),
+                                   ::testing::HasSubstr("cut short")));
+      EXPECT_EQ(count(Chromatogram::entityName), 0u);
+      EXPECT_EQ(count(Spectrum::entityName), 0u);
+    }
+  }
 };
+
+// A file cut short anywhere after its first spectrum holds whole spectra up to the cut; it is
+// refused, naming the file and where it ends, and nothing of it is stored.
+TEST_F(XMLFormatTwinsTest, AFileCutShortAnywhereIsRefused) {
+  expectCutTwinsRefused<MZMLImportOperation>("mzML", "</spectrum>");
+  expectCutTwinsRefused<MZXMLImportOperation>("mzXML", "</scan>");
+  expectCutTwinsRefused<MZDataImportOperation>("mzData", "</spectrum>");
+}
 
 TEST_F(XMLFormatTwinsTest, MzXMLAndMzDataStoreWhatTheMzMLTwinStores) {
   const std::vector<StoredSpectrum> mzML = importTwin<MZMLImportOperation>("mzML");

@@ -14,6 +14,12 @@ Error malformedInfoFile(std::string_view reason) {
   return Error::malformedInput(fmt::format("The deletion info file is not one the deletion program wrote: {}", reason));
 }
 
+// An info file lists the objects one deletion pass marked, a few URIs each: small by nature.
+constexpr DecodeLimits infoFileLimits{.maxBytes = std::size_t{16} << 20,
+                                      .maxDepth = 8,
+                                      .maxElements = std::size_t{1} << 20,
+                                      .maxDecodedBytes = std::size_t{128} << 20};
+
 const Data* dataEntry(const ArchiveValue::Dictionary& root, std::string_view key) {
   auto entry = root.find(key);
   return entry == root.end() ? nullptr : entry->second.dataValue();
@@ -42,7 +48,8 @@ Data DeletionInfoFile::encode() const {
 }
 
 Expected<DeletionInfoFile> DeletionInfoFile::decode(std::span<const std::uint8_t> bytes) {
-  Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(bytes, {});
+  Expected<ArchiveValue> root =
+      KeyedUnarchiver::unarchivedValue(bytes, {}, ArchiveRegistry::shared(), infoFileLimits);
   if (!root) return unexpected(malformedInfoFile(root.error().message()));
   const ArchiveValue::Dictionary* entries = root->dictionaryValue();
   if (entries == nullptr || entries->size() != 2) return unexpected(malformedInfoFile("its root is not a dictionary of two entries"));
@@ -51,7 +58,8 @@ Expected<DeletionInfoFile> DeletionInfoFile::decode(std::span<const std::uint8_t
     return unexpected(malformedInfoFile(fmt::format("\"{}\" is not one byte 0 or 1", chromatogramDeletedKey)));
   const Data* uriData = dataEntry(*entries, uriDataKey);
   if (uriData == nullptr) return unexpected(malformedInfoFile(fmt::format("\"{}\" is missing", uriDataKey)));
-  Expected<ArchiveValue> list = KeyedUnarchiver::unarchivedValue(*uriData, {});
+  Expected<ArchiveValue> list =
+      KeyedUnarchiver::unarchivedValue(*uriData, {}, ArchiveRegistry::shared(), infoFileLimits);
   if (!list) return unexpected(malformedInfoFile(fmt::format("\"{}\": {}", uriDataKey, list.error().message())));
   const ArchiveValue::Array* array = list->arrayValue();
   if (array == nullptr) return unexpected(malformedInfoFile(fmt::format("\"{}\" holds no array", uriDataKey)));

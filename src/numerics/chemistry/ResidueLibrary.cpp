@@ -76,7 +76,8 @@ void ResidueLibrary::openLibraryFileURLWithUserNotification(const std::filesyste
                                                              const UserNotification& notification) {
   Expected<Data> bytes = file::readBytes(url);
   std::optional<Value::Dictionary> contents = bytes ? file::decodeContents(*bytes) : std::nullopt;
-  if (!contents || !testInputData(&*contents)) {
+  // A library with a list that cannot be read would be installed as one without those residues.
+  if (!contents || !testInputData(&*contents) || !file::entriesAreReadable(*contents)) {
     tellUser(notification, notALibraryMessage);
     openDefaultLibrary(notification);
     return;

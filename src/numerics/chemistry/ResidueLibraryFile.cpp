@@ -59,7 +59,27 @@ std::vector<std::shared_ptr<T>> listFromEntry(const Value* entry) {
   return {};
 }
 
+// True for an absent or empty entry and for one that holds a readable list.
+template <typename T>
+bool isReadableEntry(const Value* entry) {
+  if (entry == nullptr) return true;
+  const Data* bytes = entry->dataValue();
+  return bytes != nullptr && (bytes->empty() || decodeList<T>(*bytes).has_value());
+}
+
 }  // namespace
+
+bool entriesAreReadable(const Value::Dictionary& contents) {
+  auto entry = [&](std::string_view key) -> const Value* {
+    auto found = contents.find(key);
+    return found != contents.end() ? &found->second : nullptr;
+  };
+  const Value* termini = entry(terminiKey);
+  return isReadableEntry<Residue>(entry(standardAminoAcidsKey)) &&
+         isReadableEntry<ModifiedResidue>(entry(modifiedAminoAcidsKey)) &&
+         isReadableEntry<ModifiedResidue>(termini != nullptr ? termini->find(nTerminusKey) : nullptr) &&
+         isReadableEntry<ModifiedResidue>(termini != nullptr ? termini->find(cTerminusKey) : nullptr);
+}
 
 Expected<Data> readBytes(const std::filesystem::path& file) {
   std::error_code error;

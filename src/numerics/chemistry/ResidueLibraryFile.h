@@ -38,6 +38,9 @@ Data encodeContents(const Value::Dictionary& contents);
 Data archivedResidues(const Residues& residues);
 Data archivedResidues(const ModifiedResidues& residues);
 
+// True when every residue list of the contents can be read (absent and empty lists can).
+bool entriesAreReadable(const Value::Dictionary& contents);
+
 // The list an entry holds: empty for an absent entry, empty data or data that is not an archive
 // of such residues (an unreadable entry is logged).
 Residues unarchivedResidues(const Value* entry);

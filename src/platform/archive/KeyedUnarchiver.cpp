@@ -303,8 +303,12 @@ KeyedUnarchiver::KeyedUnarchiver(KeyedUnarchiver&&) noexcept = default;
 KeyedUnarchiver& KeyedUnarchiver::operator=(KeyedUnarchiver&&) noexcept = default;
 
 DecodeLimits KeyedUnarchiver::defaultLimits() {
-  // Our archives are small (models, label sets, pane layouts); bulk data lives in files.
-  return DecodeLimits{.maxBytes = std::size_t{256} << 20, .maxDepth = 128, .maxElements = std::size_t{1} << 24};
+  // Our archives are small (models, label sets, pane layouts); bulk data lives in files. One byte
+  // of an archive may stand for a whole decoded value, so the memory is bounded too.
+  return DecodeLimits{.maxBytes = std::size_t{256} << 20,
+                      .maxDepth = 128,
+                      .maxElements = std::size_t{1} << 24,
+                      .maxDecodedBytes = std::size_t{512} << 20};
 }
 
 Expected<KeyedUnarchiver> KeyedUnarchiver::create(std::span<const std::uint8_t> bytes,

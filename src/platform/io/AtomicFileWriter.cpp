@@ -120,7 +120,10 @@ private:
   Expected<void> keepPermissionsOf(const std::filesystem::path& original) {
     struct stat status {};
     if (::stat(original.c_str(), &status) != 0) return {};  // a new file keeps the umask's mode
-    if (::fchmod(descriptor_, status.st_mode & 07777) != 0) return unexpected(systemError(destination_, "chmod", errno));
+    // The replacement is a new file of ours: it keeps who may read and write it, never the set-user
+    // or set-group ID bit of what it replaces.
+    const mode_t kept = status.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (::fchmod(descriptor_, kept) != 0) return unexpected(systemError(destination_, "chmod", errno));
     return {};
   }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <fmt/core.h>
 #include <zlib.h>
@@ -36,11 +37,47 @@ Error corruptStream(const z_stream& stream, std::size_t offset) {
   return Error::malformedInput(fmt::format("corrupt zlib stream at input offset {}: {}", offset, reason));
 }
 
-// The next size of the output buffer, or 0 when it already has the bound.
-std::size_t grownSize(std::size_t current, std::size_t bound) {
-  if (current >= bound) return 0;
-  return current > bound / 2 ? bound : std::max(current * 2, firstOutputGuess);
-}
+// The output grows in pieces that are never copied while the stream inflates: a stream refused at
+// the bound has taken no more than the bound (a buffer doubled by copying would take half as much
+// again). Each new piece is as large as all before it, so there are few; one piece is the result
+// as it stands, several are joined once at the end.
+class OutputPieces {
+public:
+  OutputPieces(std::size_t firstBytes, std::size_t bound) : bound_(bound) { add(std::min(firstBytes, bound)); }
+
+  // Room for the next call; an empty span when the bound is reached.
+  std::span<std::uint8_t> room() {
+    if (used_ == pieces_.back().size() && total() < bound_)
+      add(std::min(std::max(total(), firstOutputGuess), bound_ - total()));
+    return std::span<std::uint8_t>(pieces_.back()).subspan(used_);
+  }
+  void used(std::size_t bytes) { used_ += bytes; }
+  std::size_t total() const { return filled_ + used_; }
+
+  Data joined() && {
+    pieces_.back().resize(used_);
+    if (pieces_.size() == 1) return std::move(pieces_.front());
+    Data whole;
+    whole.reserve(total());
+    for (Data& piece : pieces_) {
+      whole.insert(whole.end(), piece.begin(), piece.end());
+      Data().swap(piece);
+    }
+    return whole;
+  }
+
+private:
+  void add(std::size_t bytes) {
+    if (!pieces_.empty()) filled_ += used_;
+    pieces_.emplace_back(bytes);
+    used_ = 0;
+  }
+
+  std::size_t bound_;
+  std::vector<Data> pieces_;
+  std::size_t filled_ = 0;  // the bytes of every piece but the last
+  std::size_t used_ = 0;    // the bytes of the last piece
+};
 
 }  // namespace
 
@@ -48,29 +85,26 @@ Expected<Data> inflateZlib(std::span<const std::uint8_t> compressed, std::size_t
   InflateStream inflater;
   if (!inflater.ready()) return unexpected(Error::internal("cannot start zlib inflation"));
   z_stream& stream = inflater.stream();
-  Data output(std::min(maxOutputBytes, std::max(compressed.size() * 4, firstOutputGuess)));
+  OutputPieces output(std::max(compressed.size() * 4, firstOutputGuess), maxOutputBytes);
   std::size_t inputUsed = 0;
-  std::size_t outputUsed = 0;
   std::uint8_t noRoom = 0;  // zlib refuses a null output pointer even when there is no room
   for (;;) {
+    const std::span<std::uint8_t> room = output.room();
     std::size_t inputChunk = std::min(compressed.size() - inputUsed, maxChunk);
-    std::size_t outputChunk = std::min(output.size() - outputUsed, maxChunk);
+    std::size_t outputChunk = std::min(room.size(), maxChunk);
     stream.next_in = const_cast<Bytef*>(compressed.data() + inputUsed);
     stream.avail_in = static_cast<uInt>(inputChunk);
-    stream.next_out = outputChunk > 0 ? output.data() + outputUsed : &noRoom;
+    stream.next_out = outputChunk > 0 ? room.data() : &noRoom;
     stream.avail_out = static_cast<uInt>(outputChunk);
     int status = ::inflate(&stream, Z_NO_FLUSH);
     inputUsed += inputChunk - stream.avail_in;
-    outputUsed += outputChunk - stream.avail_out;
+    output.used(outputChunk - stream.avail_out);
     if (status == Z_STREAM_END) break;
     if (status != Z_OK && status != Z_BUF_ERROR) return unexpected(corruptStream(stream, inputUsed));
-    if (outputUsed == output.size()) {
-      std::size_t next = grownSize(output.size(), maxOutputBytes);
+    if (stream.avail_out == 0) {
       // At the bound, one call without room lets zlib finish a stream that fits exactly.
-      if (next == 0 && outputChunk == 0) {
+      if (outputChunk == 0)
         return unexpected(Error::limitExceeded(fmt::format("zlib data inflates to more than {} bytes", maxOutputBytes)));
-      }
-      if (next != 0) output.resize(next);
     } else if (inputUsed == compressed.size()) {
       return unexpected(Error::malformedInput(fmt::format("zlib stream is truncated after {} bytes", compressed.size())));
     }
@@ -78,8 +112,7 @@ Expected<Data> inflateZlib(std::span<const std::uint8_t> compressed, std::size_t
   if (inputUsed != compressed.size()) {
     return unexpected(Error::malformedInput(fmt::format("data continues after the end of the zlib stream at offset {}", inputUsed)));
   }
-  output.resize(outputUsed);
-  return output;
+  return std::move(output).joined();
 }
 
 Expected<Data> deflateZlib(std::span<const std::uint8_t> bytes, int level) {

@@ -27,8 +27,10 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/StoredArchiveTypes.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "stored/quantification/LinkActionLaunch.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
@@ -59,6 +61,16 @@ std::optional<std::filesystem::path> userResidueLibraryFile(const UserDefaults& 
   Expected<std::filesystem::path> file = reference->resolve();
   if (!file) return std::nullopt;
   return *file;
+}
+
+// Before this application starts any import, what earlier imports left when they were killed goes:
+// runs still marked as importing by no live import, and run folders that no run names.
+void removeAbandonedImports(ApplicationDataContainer& container, const DataLibrary& library) {
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context.setPersistentStoreCoordinator(container.persistentStoreCoordinator());
+  AbandonedImportRemoval::Outcome removed =
+      AbandonedImportRemoval::removeLeftovers(context, library, AbandonedImportRemoval::UnnamedFolders::remove);
+  for (const Error& error : removed.errors) logWarning(controlLogCategory, error.description());
 }
 
 }  // namespace
@@ -246,6 +258,7 @@ void ApplicationControl::queueStoreBlock() {
       terminate(exitCodeFailed);  // once the fatal alert has been answered
       return;
     }
+    removeAbandonedImports(*container, *library);
     onMain([](ApplicationControl& control) { control.launch(); });
   };
   storeOperation_ = std::make_shared<BlockOperation>(std::move(block));

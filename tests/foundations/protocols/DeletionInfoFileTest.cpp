@@ -35,6 +35,15 @@ TEST(DeletionInfoFile, EncodesTheTwoEntriesTheApplicationReads) {
                                      {"uriData", uriArchive({Url{"tessivane-store://A/Chromatogram/p7"}})}}));
 }
 
+// An array of count one-byte items: small as bytes, large once decoded; an info file is small by
+// nature, and is decoded within bounds of its own.
+Data manyZeros(std::size_t count) {
+  Data zeros{0x9A, static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
+             static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+  zeros.resize(zeros.size() + count, 0x00);
+  return zeros;
+}
+
 TEST(DeletionInfoFile, RefusesEveryOtherShape) {
   const Data goodURIs = uriArchive({Url{"tessivane-store://A/Chromatogram/p7"}});
   struct Case {
@@ -56,6 +65,9 @@ TEST(DeletionInfoFile, RefusesEveryOtherShape) {
       {"a string among the URIs",
        archived({{"chromatogramDeleted", Data{1}}, {"uriData", uriArchive({Url{"tessivane-store://A/X/p1"}, "text"})}}),
        "holds a string"},
+      {"URI data of 4 MiB holding millions of items",
+       archived({{"chromatogramDeleted", Data{1}}, {"uriData", manyZeros(std::size_t{4} << 20)}}),
+       "holds more than 1048576 elements"},
   };
   for (const Case& c : cases) {
     Expected<DeletionInfoFile> decoded = DeletionInfoFile::decode(c.bytes);

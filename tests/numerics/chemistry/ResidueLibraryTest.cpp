@@ -138,7 +138,7 @@ TEST_F(ResidueLibraryTest, FileThatIsNoLibraryOpensTheDefaultLibrary) {
   }
 }
 
-TEST_F(ResidueLibraryTest, UnreadableEntriesGiveEmptyListsAndMissingBasesUnbasedResidues) {
+TEST_F(ResidueLibraryTest, MissingBasesGiveUnbasedResidues) {
   auto methionine = residueWithCode("M", 131.0405f);
   auto oxidation = std::make_shared<ModifiedResidue>();
   oxidation->setCode("Mox");
@@ -148,28 +148,53 @@ TEST_F(ResidueLibraryTest, UnreadableEntriesGiveEmptyListsAndMissingBasesUnbased
       "odd.aaLibrary",
       {{"Standard Amino Acids", file::archivedResidues(Residues{residueWithCode("G", 57.02146f)})},
        {"Modified Amino Acids", file::archivedResidues(ModifiedResidues{oxidation})},
-       {"Termini", Value::Dictionary{{"N-Terminus", Data{1, 2, 3}},
-                                     {"C-Terminus", file::archivedResidues(Residues{methionine})}}}});
+       {"Termini", Value::Dictionary{{"N-Terminus", Data{}}}}});
   library.openLibraryFileURLWithUserNotification(path, notification);
   EXPECT_TRUE(messages.empty());
   EXPECT_THAT(codesOf(library.residues()), ElementsAre("G"));
   ASSERT_EQ(library.modifiedResidues().size(), 1u);
   EXPECT_EQ(library.modifiedResidues()[0]->basedUpon(), nullptr);
   EXPECT_EQ(library.modifiedResidues()[0]->monoisotopicMass(), 0.0);
-  EXPECT_TRUE(library.nTerminalResidues().empty()) << "bytes that are no archive";
-  EXPECT_TRUE(library.cTerminalResidues().empty()) << "a plain residue where groups belong";
+  EXPECT_TRUE(library.nTerminalResidues().empty()) << "an empty list";
+  EXPECT_TRUE(library.cTerminalResidues().empty()) << "no list";
 }
 
-// A 66-byte library file whose list of residues is a 12-byte archive with a version of text that
-// is no UTF-8: wording the error once ended the program.
-TEST_F(ResidueLibraryTest, ArchiveWithAVersionOfInvalidTextGivesAnEmptyList) {
-  const Data archive{0xA1, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x61, 0xFF};
-  const std::filesystem::path path = writeLibraryFile(
-      "bad.aaLibrary",
-      {{"Standard Amino Acids", archive}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}});
-  ASSERT_EQ(std::filesystem::file_size(path), 66u);
-  library.openLibraryFileURLWithUserNotification(path, notification);
-  EXPECT_TRUE(library.residues().empty());
+// A library with a list that cannot be read would be installed as one without those residues: it
+// is refused with the notification, and the default library opens. One case is a 66-byte library
+// file whose list of residues is a 12-byte archive with a version of text that is no UTF-8:
+// wording the error once ended the program.
+TEST_F(ResidueLibraryTest, UnreadableEntriesRefuseTheLibrary) {
+  const Data archive = file::archivedResidues(ResidueLibrary::standardAminoAcids());
+  const Data invalidVersion{0xA1, 0x68, '$', 'v', 'e', 'r', 's', 'i', 'o', 'n', 0x61, 0xFF};
+  const struct {
+    const char* what;
+    Value::Dictionary contents;
+  } cases[] = {
+      {"bytes that are no archive",
+       {{"Standard Amino Acids", archive},
+        {"Modified Amino Acids", Data{}},
+        {"Termini", Value::Dictionary{{"N-Terminus", Data{1, 2, 3}}}}}},
+      {"a plain residue where groups belong",
+       {{"Standard Amino Acids", archive},
+        {"Modified Amino Acids", Data{}},
+        {"Termini", Value::Dictionary{{"C-Terminus", archive}}}}},
+      {"a list that is no data",
+       {{"Standard Amino Acids", 7}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}}},
+      {"an archive with a version of invalid text",
+       {{"Standard Amino Acids", invalidVersion}, {"Modified Amino Acids", Data{}}, {"Termini", Value::Dictionary{}}}},
+  };
+  for (const auto& c : cases) {
+    ResidueLibrary fresh(folder.path() / "data", defaults, alerts);
+    messages.clear();
+    const std::filesystem::path path = writeLibraryFile("unreadable.aaLibrary", c.contents);
+    if (std::string_view(c.what) == "an archive with a version of invalid text") {
+      ASSERT_EQ(std::filesystem::file_size(path), 66u);
+    }
+    fresh.openLibraryFileURLWithUserNotification(path, notification);
+    EXPECT_THAT(messages, ElementsAre(std::string(ResidueLibrary::notALibraryMessage))) << c.what;
+    EXPECT_EQ(fresh.residues().size(), 20u) << c.what;
+    EXPECT_EQ(fresh.libraryFileURL(), defaultLibraryFile()) << c.what;
+  }
 }
 
 TEST_F(ResidueLibraryTest, FileInTheFolderIsUsedWhereItLies) {

@@ -46,6 +46,18 @@ TEST(HostileArchive, TenMillionNestedArraysAreRefusedBeforeParsing) {
   EXPECT_THAT(decoded.error().message(), HasSubstr("nested deeper than"));
 }
 
+// Each byte of an archive may stand for a whole decoded value: a 16 MiB archive of one-byte items
+// would take gigabytes, and is refused before it is parsed.
+TEST(HostileArchive, ASmallArchiveThatWouldDecodeLargeIsRefused) {
+  constexpr std::size_t count = (std::size_t{1} << 24) - 16;
+  Data zeros{0x9A, static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
+             static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+  zeros.resize(zeros.size() + count, 0x00);
+  Expected<ArchiveValue> refused = decodeRoot(zeros);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error().message(), HasSubstr("would decode to more than"));
+}
+
 TEST(HostileArchive, EveryTruncationOfAValidArchiveIsAnError) {
   std::shared_ptr<Sample> parent = makeSample("parent", 1, 2);
   parent->child = makeSample("child", 3, 4);

@@ -66,11 +66,14 @@ TEST_F(AtomicFile, KeepsPermissionsOfReplacedFile) {
   testing::TemporaryFolder folder;
   std::filesystem::path file = folder.path() / "report.txt";
   ASSERT_TRUE(writeFileAtomically(file, std::string_view("a")).has_value());
-  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-  ASSERT_TRUE(writeFileAtomically(file, std::string_view("b")).has_value());
-  struct stat status {};
-  ASSERT_EQ(::stat(file.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  // The set-user and set-group ID bits are not carried over to the new contents; the permissions are.
+  for (const auto& [before, after] : {std::pair{0640u, 0640u}, std::pair{06755u, 0755u}}) {
+    ASSERT_EQ(::chmod(file.c_str(), before), 0);
+    ASSERT_TRUE(writeFileAtomically(file, std::string_view("b")).has_value());
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, after) << std::oct << before;
+  }
 }
 
 TEST_F(AtomicFile, UnwritableDestinationsAreErrorsNamingThePath) {

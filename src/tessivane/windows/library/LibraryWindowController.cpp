@@ -8,6 +8,10 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QTreeWidget>
 
+#include "foundations/DataLibrary.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/RunImportMark.h"
 #include "platform/core/Log.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
@@ -19,6 +23,8 @@ namespace tessivane {
 namespace {
 
 constexpr QRect initialFrame(120, 90, 760, 520);
+constexpr std::string_view runEntityName = "Chromatogram";
+constexpr std::string_view runFolderKey = "dataFolderRelativePath";
 
 QString nameOf(const FetchedDictionary& row, std::string_view key, std::string_view unnamedTitle) {
   const FetchedValue* value = row.value(key);
@@ -26,6 +32,18 @@ QString nameOf(const FetchedDictionary& row, std::string_view key, std::string_v
   const std::string* name = property != nullptr ? std::get_if<std::string>(property) : nullptr;
   if (name == nullptr || name->empty()) return QString::fromUtf8(unnamedTitle.data(), static_cast<qsizetype>(unnamedTitle.size()));
   return QString::fromStdString(*name);
+}
+
+// A run whose data folder still carries an import mark is being imported, or was left by an import
+// that never completed: it is no run to show.
+bool isRunBeingImported(const FetchedDictionary& row) {
+  const FetchedValue* value = row.value(runFolderKey);
+  const PropertyValue* property = value != nullptr ? std::get_if<PropertyValue>(value) : nullptr;
+  const std::string* folder = property != nullptr ? std::get_if<std::string>(property) : nullptr;
+  DataLibrary* library = ProcessAlias::delegate() != nullptr ? ProcessAlias::delegate()->dataLibrary() : nullptr;
+  if (folder == nullptr || library == nullptr) return false;
+  Expected<std::filesystem::path> url = library->URLForRelativePath(*folder);
+  return url && RunImportMark::stateOf(*url) != RunImportMark::State::none;
 }
 
 }  // namespace
@@ -81,7 +99,7 @@ void LibraryWindowController::scheduleReload(const std::weak_ptr<Liveness>& live
 
 void LibraryWindowController::reloadTableOfContent() {
   reloadScheduled_ = false;
-  fillNode(*chromatograms_, "Chromatogram", "chromatogramName", "Chromatogram");
+  fillNode(*chromatograms_, runEntityName, "chromatogramName", "Chromatogram");
   fillNode(*collections_, "DataCollection", "name", "Data Collection");
   for (QTreeWidgetItem* node : {chromatograms_, collections_}) node->setExpanded(true);
 }
@@ -94,6 +112,8 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
                        .sortDescriptors = {SortDescriptor{.key = std::string(nameKey)}},
                        .resultType = FetchRequest::ResultType::dictionary,
                        .propertiesToFetch = {PropertyToFetch::property(std::string(nameKey))}};
+  const bool runs = entity == runEntityName;
+  if (runs) request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
   Expected<std::vector<FetchedDictionary>> rows = context_.executeFetchRequestForDictionaries(request);
   if (!rows) {
     logError("LibraryWindowController", fmt::format("The {} objects cannot be listed: {}", entity,
@@ -101,6 +121,7 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
     return;
   }
   for (const FetchedDictionary& row : *rows) {
+    if (runs && isRunBeingImported(row)) continue;
     auto* item = new QTreeWidgetItem(&node);
     item->setText(0, nameOf(row, nameKey, unnamedTitle));
   }
