@@ -20,6 +20,8 @@
 #include "stored/identifications/PeptideMassConstants.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "operations/AlignmentTraceTable.h"
 
@@ -165,8 +167,10 @@ std::vector<PeptideID*> extractReferencePeptideIDs(Chromatogram& reference) {
 
 Expected<std::vector<ChromatographicDataPoint>> extractReferencePoints(Chromatogram& reference) {
   std::vector<Spectrum*> spectra;
-  for (Spectrum* spectrum = firstSpectrum(reference); spectrum != nullptr; spectrum = spectrum->nextSpectrum())
-    spectra.push_back(spectrum);
+  walkSerialLinks({.from = firstSpectrum(reference), .limit = spectrumIndex(reference)->size()}, [&](Spectrum& spectrum) {
+    spectra.push_back(&spectrum);
+    return true;
+  });
   if (spectra.size() < 2)
     return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), tooFewSpectraErrorCode,
                                                             "The chromatogram contains to few spectra"));

@@ -10,6 +10,8 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 
 namespace tessivane {
 
@@ -22,14 +24,15 @@ Expected<AlignmentTraceTable> AlignmentTraceTable::read(Chromatogram& run,
   ManagedObjectContext* context = run.managedObjectContext();
   if (context == nullptr) return table;
   const std::uint64_t readErrors = context->readErrorCount();
-  for (Spectrum* spectrum = firstSpectrum(run); spectrum != nullptr;) {
-    table.startTimes_.push_back(spectrum->startX2().value_or(0.0));
-    for (std::size_t list = 0; list < rangeLists.size(); ++list)
-      if (table.values_[list]) table.values_[list]->push_back(spectrumRangeValue(*spectrum, *rangeLists[list]).value);
-    Spectrum* next = spectrum->nextSpectrum();
-    if (!spectrum->hasChanges()) (void)context->refreshObject(spectrum);  // drops the decoded points
-    spectrum = next;
-  }
+  // Each spectrum is released after its visit, which drops its decoded points.
+  walkSerialLinks({.from = firstSpectrum(run), .limit = spectrumIndex(run)->size(), .releasesSpectra = true},
+                  [&](Spectrum& spectrum) {
+                    table.startTimes_.push_back(spectrum.startX2().value_or(0.0));
+                    for (std::size_t list = 0; list < rangeLists.size(); ++list)
+                      if (table.values_[list])
+                        table.values_[list]->push_back(spectrumRangeValue(spectrum, *rangeLists[list]).value);
+                    return true;
+                  });
   if (std::optional<Error> error = context->readErrorSince(readErrors))
     return unexpected(error->withContext(fmt::format("the traces of \"{}\"", run.chromatogramName().value_or(""))));
   return table;

@@ -20,6 +20,8 @@
 #include "stored/extraction/ExistingObject.h"
 #include "stored/quantification/ChromatogramPrecursorLookup.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "operations/OperationContext.h"
 
@@ -154,10 +156,10 @@ std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Ch
     last = last->formerSpectrum();
   }
   std::vector<ManagedObjectID> ids;
-  for (Spectrum* spectrum = first; spectrum != nullptr; spectrum = spectrum->nextSpectrum()) {
-    ids.push_back(spectrum->objectID());
-    if (spectrum == last) break;
-  }
+  walkSerialLinks({.from = first, .through = last, .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
+    ids.push_back(spectrum.objectID());
+    return true;
+  });
   return ids;
 }
 

@@ -23,6 +23,8 @@
 #include "stored/extraction/ExistingObject.h"
 #include "stored/extraction/RunSpectraReader.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "operations/MapDataBlock.h"
 #include "operations/MapDataComposition.h"
@@ -69,14 +71,15 @@ MapRowSpectra rowSpectra(Chromatogram& run, Spectrum* firstOfRun, double t0, dou
   return {first, last};
 }
 
-// The spectra from first along nextSpectrum up to last, or only the middle one of several.
-std::vector<Spectrum*> keptRowSpectra(Spectrum* first, Spectrum* last) {
+// The spectra from first along nextSpectrum up to last, or only the middle one of several; the walk
+// visits at most walkLimit spectra (the run's).
+std::vector<Spectrum*> keptRowSpectra(Spectrum* first, Spectrum* last, std::size_t walkLimit) {
   std::vector<Spectrum*> spectra{first};
   if (last != first && startOf(last) >= startOf(first)) {
-    for (Spectrum* next = first->nextSpectrum(); next != nullptr; next = next->nextSpectrum()) {
-      spectra.push_back(next);
-      if (next == last) break;
-    }
+    walkSerialLinks({.from = first->nextSpectrum(), .through = last, .limit = walkLimit}, [&](Spectrum& next) {
+      spectra.push_back(&next);
+      return true;
+    });
   }
   if (spectra.size() > 1) spectra = {spectra[spectra.size() / 2]};
   return spectra;
@@ -290,9 +293,11 @@ void MapDataFillOperation::adjustRequestSizes(Chromatogram& run, std::vector<Map
     if (uncertainty > 0 && static_cast<double>(size.width) * uncertainty > range.width)
       size.width = static_cast<std::uint64_t>(std::floor(range.width / uncertainty));
     std::uint64_t spectra = 0;
-    for (; spectrum != nullptr && spectra < size.height && startOf(spectrum) < range.y + range.height;
-         spectrum = spectrum->nextSpectrum())
+    walkSerialLinks({.from = spectrum, .limit = spectrumIndex(run)->size()}, [&](Spectrum& next) {
+      if (spectra >= size.height || startOf(&next) >= range.y + range.height) return false;
       ++spectra;
+      return true;
+    });
     size.height = std::min(size.height, spectra);
   }
 }
@@ -371,6 +376,7 @@ void MapDataFillOperation::fillRows(ManagedObjectContext& context, Chromatogram&
   std::vector<std::uint64_t> repeatedRows;
   const Spectrum* lastSingle = nullptr;
   std::uint64_t rowsDone = 0;
+  const std::size_t walkLimit = spectrumIndex(run)->size();
   for (std::uint64_t row = 0; row < work.numberOfY; ++row) {
     const double y0 = bounds.y + static_cast<double>(row) * rowHeight;
     const double t0 = eigenTime(y0);
@@ -381,7 +387,7 @@ void MapDataFillOperation::fillRows(ManagedObjectContext& context, Chromatogram&
       if (single && spectra.first == lastSingle) {
         repeatedRows.push_back(row);  // copied once the rows before it are filled
       } else if (spectra.first != nullptr) {
-        Spectrum* kept = keptRowSpectra(spectra.first, spectra.last).front();
+        Spectrum* kept = keptRowSpectra(spectra.first, spectra.last, walkLimit).front();
         if (model && spectra.first->spectrumModel() == model && kept->spectrumModel() == model &&
             kept->caches().dataArray.empty() && !kept->hasChanges()) {
           toRead.rows.push_back(row);

@@ -26,6 +26,8 @@
 #include "stored/extraction/SummedSpectrum.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
 #include "operations/OperationContext.h"
 
@@ -163,10 +165,10 @@ std::vector<ManagedObjectID> SpectrumAddingOperation::spectrumIDs(ManagedObjectC
   if (last->startX2().value_or(0.0) > t1 && last != first) last = last->formerSpectrum();
   if (first->formerSpectrum() == last) return {};
   std::vector<ManagedObjectID> ids;
-  for (Spectrum* spectrum = first; spectrum != nullptr; spectrum = spectrum->nextSpectrum()) {
-    ids.push_back(spectrum->objectID());
-    if (spectrum == last) break;
-  }
+  walkSerialLinks({.from = first, .through = last, .limit = spectrumIndex(run)->size()}, [&](Spectrum& spectrum) {
+    ids.push_back(spectrum.objectID());
+    return true;
+  });
   return ids;
 }
 

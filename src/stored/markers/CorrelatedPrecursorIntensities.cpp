@@ -20,6 +20,8 @@
 #include "stored/markers/ExistingObjectLookups.h"
 #include "stored/markers/MarkerFragment.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SerialLinkWalk.h"
+#include "stored/runs/SpectrumTimeIndex.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 
 namespace tessivane {
@@ -100,9 +102,12 @@ double precursorIntensityOverElution(Chromatogram& chromatogram, double mz, doub
   const double width = peakModel != nullptr ? peakModel->peakWidthEstimationAtTime(t) : 0.0;
   const double end = t + 0.7 * width;
   double sum = 0;
-  for (Spectrum* spectrum = spectrumAtTimePoint(chromatogram, t - 0.3 * width);
-       spectrum != nullptr && startTimeOrNever(spectrum) < end; spectrum = spectrum->nextSpectrum())
-    sum += ySumOfStoredPointsBetweenXAndX(*spectrum, window.location, window.end());
+  walkSerialLinks({.from = spectrumAtTimePoint(chromatogram, t - 0.3 * width), .limit = spectrumIndex(chromatogram)->size()},
+                  [&](Spectrum& spectrum) {
+                    if (startTimeOrNever(&spectrum) >= end) return false;
+                    sum += ySumOfStoredPointsBetweenXAndX(spectrum, window.location, window.end());
+                    return true;
+                  });
   return sum;
 }
 

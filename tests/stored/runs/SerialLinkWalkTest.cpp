@@ -14,6 +14,8 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "tessivane/operations/AlignmentFingerprint.h"
+#include "tessivane/operations/AlignmentTraceTable.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
@@ -68,6 +70,12 @@ TEST_F(SerialLinkWalkTest, EveryLinkWalkingQueryAnswersOnACycleAndNotesIt) {
       {"the spectrum peaks", [&] { analyzeSpectrumPeaks(*run); }},
       {"the base peak data", [&] { EXPECT_EQ(basePeakChromatogramData(*run).size(), 12u); }},
       {"a trace's flat placeholder", [&] { EXPECT_FALSE(trace->nullSpectrumDataPoints().empty()); }},
+      {"the traces of an alignment",
+       [&] {
+         EXPECT_FALSE(AlignmentTraceTable::read(*run, {MzRangeList{range}}).has_value())
+             << "traces along damaged links are no answer";
+       }},
+      {"the points of an alignment's reference", [&] { (void)extractReferencePoints(*run); }},
   };
   for (const Query& query : queries) {
     const std::uint64_t before = context().readErrorCount();
