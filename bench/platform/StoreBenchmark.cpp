@@ -1,8 +1,9 @@
 // The object-graph store against plain prepared-statement SQLite on the same table: inserting and
 // saving 100,000 objects of a 15-attribute entity (the first, cold run in the process apart from the
 // warm ones, as an import meets it), the bulk path for imports, fetching 100,000 objects with their
-// values, firing 100,000 faults, and how soon the main thread resumes after waiting for a block of a
-// private context. Each figure carries the machine's load ("load1").
+// values, firing 100,000 faults, how soon the main thread resumes after waiting for a block of a
+// private context, and what a worker pays to wait for a private context's block and to make and
+// use short-lived private contexts. Each figure carries the machine's load ("load1").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Fatal.h"
@@ -405,6 +407,50 @@ void BM_PrivateContextWaitLatency(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrivateContextWaitLatency)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Runs body on a thread of its own, which serves no queue: a worker of an operation queue.
+template <typename Body>
+void onWorkerThread(Body&& body) {
+  std::thread worker(std::forward<Body>(body));
+  worker.join();
+}
+
+// A worker waits for an empty block of an idle private context, as the slices of the operations
+// ask their own contexts.
+void BM_WorkerPrivateContextWait(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
+  onWorkerThread([&] {
+    ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+    int runs = 0;
+    for (auto _ : state)
+      if (!context.performAndWait([&] { ++runs; })) fatalError("the private context did not run the block");
+    benchmark::DoNotOptimize(runs);
+  });
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorkerPrivateContextWait)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A worker makes a private child context of a private parent, asks the child for a block that asks
+// the parent in turn, and lets both go: the pattern of the chunked reads and of the slices' contexts,
+// made by the hundred in one stage.
+void BM_WorkerShortLivedContexts(benchmark::State& state) {
+  state.counters["load1"] = bench::machineLoad();
+  onWorkerThread([&] {
+    ManagedObjectContext parent(ManagedObjectContext::ConcurrencyType::privateQueue);
+    int runs = 0;
+    for (auto _ : state) {
+      ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::privateQueue);
+      child.setParentContext(&parent);
+      if (!child.performAndWait([&] {
+            if (!parent.performAndWait([&] { ++runs; })) fatalError("the parent did not run the block");
+          }))
+        fatalError("the child did not run the block");
+    }
+    benchmark::DoNotOptimize(runs);
+  });
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorkerShortLivedContexts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tessivane

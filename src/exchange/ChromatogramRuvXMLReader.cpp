@@ -2,7 +2,6 @@
 // its spectrum elements to the range-parallel import.
 #include "exchange/ChromatogramRuvXMLReader.h"
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,8 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/xml/XMLParser.h"
@@ -26,6 +27,8 @@
 
 namespace tessivane {
 namespace {
+
+constexpr std::string_view logCategory = "exchange";
 
 constexpr std::string_view runReaderDataFolderElement = "dataFolderRelativePath";
 constexpr std::string_view runReaderNameElement = "chromatogramName";
@@ -46,8 +49,8 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr || !folder || folder->empty()) return;
   if (Expected<void> removed = removeChromatogramDataFolder(*library, *folder); !removed)
-    std::cout << "Error when removing the data folder of a chromatogram that was not imported " << removed.error().description()
-              << std::endl;
+    logError(logCategory, "Error when removing the data folder of a chromatogram that was not imported " +
+                              removed.error().description());
 }
 
 // The ranges committed the run's spectra, and with them the run's row, straight to the store: the
@@ -57,20 +60,21 @@ void takeStoredRun(const ManagedObjectID& run, ManagedObjectContext& context) {
   std::vector<ManagedObjectContext*> chain;
   for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) chain.insert(chain.begin(), level);
   if (Expected<void> merged = ManagedObjectContext::mergeChangesFromRemoteContextSave({.updated = {run}}, chain); !merged)
-    std::cout << "Error when updating an imported chromatogram from the store " << merged.error().description() << std::endl;
+    logError(logCategory, "Error when updating an imported chromatogram from the store " + merged.error().description());
 }
 
 }  // namespace
 
-bool makeRunDataFolder(Chromatogram& chromatogram) {
+Expected<void> makeRunDataFolder(Chromatogram& chromatogram) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return false;
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
   const std::string baseName =
       safeSpectrumDataBaseName(chromatogram.chromatogramName().value_or(std::string()), DataLibrary::defaultChromatogramBaseName);
   Expected<std::string> folder = library->createDataFolderForChromatogramWithBaseName(baseName);
   chromatogram.setDataFolderRelativePath(folder ? std::optional<std::string>(*folder) : std::nullopt);
-  return folder.has_value();
+  if (!folder) return unexpected(folder.error());
+  return {};
 }
 
 void ChromatogramRuvXMLReader::releaseRunBeforeWindowSave(Chromatogram& chromatogram) {
@@ -121,11 +125,13 @@ void ChromatogramRuvXMLReader::endElement(XMLParser& parser, std::string_view na
   }
   RuvXMLEntityReader::endElement(parser, name);
   if (name != runReaderNameElement || importer().readsSpectrumRange()) return;
-  (void)makeRunDataFolder(*run);
+  // Without a folder the run is not imported: importSpectra tries once more and says so.
+  if (Expected<void> made = makeRunDataFolder(*run); !made)
+    logError(logCategory, "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
   ManagedObjectContext& context = *run->managedObjectContext();
   context.setImporting(true);
   if (Expected<void> saved = context.save(); !saved)
-    std::cout << "Error when importing a chromatogram. The store could not be saved " << saved.error().description() << std::endl;
+    logError(logCategory, "Error when importing a chromatogram. The store could not be saved " + saved.error().description());
 }
 
 void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
@@ -136,8 +142,7 @@ void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
     if (run->parallelFragmentation().value_or(false))
       ChromatogramImportOperation::chainSpectra(*run, FragmentSpectrum::entityName, "precursorChromatogram", nullptr);
     if (Expected<void> saved = context.save(); !saved)
-      std::cout << "Error after importing a chromatogram. The store could not be saved. " << saved.error().description()
-                << std::endl;
+      logError(logCategory, "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
     context.setImporting(false);
   }
   RuvXMLEntityReader::endOwnElement(parser);
@@ -147,7 +152,14 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   Chromatogram& run = *chromatogram();
   ManagedObjectContext& context = *run.managedObjectContext();
   // A run element without a name has no folder yet: one folder, recorded, for all its spectra.
-  if (run.dataFolderRelativePath().value_or(std::string()).empty()) (void)makeRunDataFolder(run);
+  if (run.dataFolderRelativePath().value_or(std::string()).empty())
+    if (Expected<void> made = makeRunDataFolder(run); !made) {
+      logError(logCategory, "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
+      ignoreResult(context.deleteObject(&run), "the run's own context deletes it; a refusing rule fails the next save");
+      presentAlert("Error when trying to import a chromatogram.", "The chromatogram's data folder could not be made.",
+                   ReportStyle::critical);
+      return;
+    }
   // The ranges store their spectra straight into the store, where the run must be by then.
   if (Expected<void> saved = saveContextChain(context); !saved) {
     const std::optional<std::string> folder = run.dataFolderRelativePath();
@@ -177,11 +189,11 @@ bool ChromatogramRuvXMLReader::finishSpectraImport(const ChromatogramImportOpera
   // Nothing half-imported stays: the spectra the ranges committed leave the store, then the folder
   // (once they are gone), then the run.
   if (const BatchDeletionResult cleared = chromatogram.willBeDeleted(nullptr); !cleared.succeeded())
-    std::cout << "Error when removing the spectra of a chromatogram that was not imported " << cleared.error->description()
-              << std::endl;
+    logError(logCategory, "Error when removing the spectra of a chromatogram that was not imported " +
+                              cleared.error->description());
   (void)context.deleteObject(&chromatogram);
   if (Expected<void> saved = context.save(); !saved)
-    std::cout << "Error after importing a chromatogram. The store could not be saved. " << saved.error().description() << std::endl;
+    logError(logCategory, "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
   if (std::optional<Report> alert = alertForWithActivityMessage(errors, "importing a chromatogram")) processReportSink().report(*alert);
   if (operation.isCancelled()) presentAlert("The chromatogram import was cancelled.", std::nullopt, ReportStyle::informational);
   return false;

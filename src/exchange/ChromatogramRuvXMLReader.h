@@ -57,7 +57,7 @@ private:
 };
 
 // Gives the run a new data folder named after it ("Chromatogram" without a name), recorded on it.
-// False when the library cannot make one.
-bool makeRunDataFolder(Chromatogram& chromatogram);
+// The library's error when it cannot make one (or when no library is open).
+[[nodiscard]] Expected<void> makeRunDataFolder(Chromatogram& chromatogram);
 
 }  // namespace tessivane

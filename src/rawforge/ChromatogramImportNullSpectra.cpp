@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "rawforge/ChromatogramImportCompletion.h"
@@ -53,8 +54,8 @@ void ChromatogramImportCompletion::addNullSpectraToChromatogram(Chromatogram* ch
   if (chromatogram == nullptr) return;
   // What the null spectra are saved with comes after the run's own changes; save failures show in
   // the save phase that follows.
-  (void)operationContext_.save();
-  (void)saveOnContextQueue(serviceContext_);
+  ignoreResult(operationContext_.save(), "a failure shows in the save phase that follows");
+  ignoreResult(saveOnContextQueue(serviceContext_), "a failure shows in the save phase that follows");
 
   NullSpectrumPoints points;
   for (const XYPoint& point : nullSpectrumDataPoints(*chromatogram)) {
@@ -98,7 +99,9 @@ void ChromatogramImportCompletion::addNullSpectraToChromatogram(Chromatogram* ch
   if (!second) {
     // Nothing names a file that is not there: the null spectra go, and the run, without MS1
     // spectra, is not imported.
-    for (Spectrum* spectrum : made) (void)operationContext_.deleteObject(spectrum);
+    for (Spectrum* spectrum : made)
+      ignoreResult(operationContext_.deleteObject(spectrum), "inserted just now, so only a refusing delete rule fails the "
+                                                             "next save, where it is reported");
     record(RawforgeErrors::error(second.error().withContext("The null spectra of the run could not be stored"),
                                  RawforgeErrors::fileNotImported));
     return;
@@ -106,8 +109,11 @@ void ChromatogramImportCompletion::addNullSpectraToChromatogram(Chromatogram* ch
   chromatogram->setDuration(time + nullSpectrumLength);
   chromatogram->setDeltaTimeMin(time);
   chromatogram->setNumberOfSpectra(static_cast<std::int64_t>(chromatogram->spectrum().size()));
-  (void)operationContext_.save();
-  (void)saveOnContextQueue(serviceContext_);
+  Expected<void> saved = operationContext_.save();
+  if (saved) saved = saveOnContextQueue(serviceContext_);
+  if (!saved)
+    record(RawforgeErrors::error(saved.error().withContext("The null spectra of the run could not be saved"),
+                                 RawforgeErrors::fileNotImported));
 }
 
 }  // namespace tessivane

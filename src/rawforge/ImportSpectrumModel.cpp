@@ -1,6 +1,8 @@
 // ImportSpectrumModel - the spectrum model an import stores its points with.
 #include "rawforge/ImportSpectrumModel.h"
 
+#include "platform/core/ResultIntent.h"
+
 namespace tessivane {
 namespace {
 
@@ -11,8 +13,8 @@ constexpr double standardGridStep = 0.01;
 void ImportSpectrumModel::keepGridOfPeakDescription(SpectrumModel& model) {
   if (!model.peakDescription().hasEntries() || !model.xAxisModelCoefficients().empty()) return;
   model.setXAxisModelCoefficients({0.0, standardGridStep});
-  (void)model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
-  (void)model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
+  mustSucceed(model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear));
+  mustSucceed(model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear));
 }
 
 Expected<void> ImportSpectrumModel::determineAxis(SpectrumModel& model, std::span<const std::vector<double>> xData,

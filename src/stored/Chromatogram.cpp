@@ -15,6 +15,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -336,12 +337,12 @@ std::optional<bool> Chromatogram::spectrumPolarity() const {
 std::string Chromatogram::name() const { return chromatogramName().value_or(std::string(defaultName)); }
 
 std::optional<Date> Chromatogram::date() const {
-  if (isFault()) (void)time();
+  if (isFault()) ignoreResult(time(), "fires the fault; a fault that cannot be fired is noted as the context's read error");
   return date_;
 }
 
 void Chromatogram::setDate(std::optional<Date> value) {
-  if (isFault()) (void)time();
+  if (isFault()) ignoreResult(time(), "fires the fault; a fault that cannot be fired is noted as the context's read error");
   date_ = value;
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundations/PropertyDescriptor.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "stored/Chromatogram.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PrecursorSelection.h"
@@ -110,8 +111,8 @@ std::shared_ptr<const SpectrumModel> ChromatogramSpectrum::timeGridModelOfRun() 
   Spectrum* first = firstSpectrum(*run);
   const double x0 = std::max(0.0, (first != nullptr ? first->startX2().value_or(0.0) : 0.0) - gridLeadTime);
   auto model = std::make_shared<SpectrumModel>();
-  (void)model->setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
-  (void)model->setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
+  mustSucceed(model->setXForIndexSelector(xAxisFunctionNames::xForIndexLinear));
+  mustSucceed(model->setIndexForXSelector(xAxisFunctionNames::indexForXLinear));
   // A run whose time step is not known yet gets the step its analysis falls back to: a grid step
   // of 0 would put every point of the trace at one time.
   const double step = run->deltaTimeMin().value_or(0.0);

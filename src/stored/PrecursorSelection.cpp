@@ -10,6 +10,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/FetchRequest.h"
@@ -354,7 +355,7 @@ void PrecursorSelection::singleFragmentSpectrumFromTimeToTimeWithDisplayBlockAnd
       });
   MainQueue& mainQueue = MainQueue::shared();
   if (!mainQueue.addOperation(display)) return;
-  if (completion && completion->addDependency(display)) (void)mainQueue.addOperation(completion);
+  if (completion && completion->addDependency(display)) ignoreResult(mainQueue.addOperation(completion), "the main queue refuses operations only while the process ends");
 }
 
 std::shared_ptr<Operation>

@@ -94,7 +94,8 @@ std::vector<double> MarkerCharacterizationOperation::markerAndFragmentCorrelatio
                    "The correlation times could not be saved while the slices work: " + saved.error().description());
   });
   if (isCancelled()) return {};
-  (void)managedObjectContext_->performAndWait([&] { (void)managedObjectContext_->save(); });
+  if (Expected<void> saved = managedObjectContext_->performAndWait([&] { return managedObjectContext_->save(); }); !saved)
+    addError(saved.error().withContext("The correlation times of the last markers could not be saved"));
   saveMainContext("Error while saving the application store after marker determination");
   return schedule->markerTimes();
 }

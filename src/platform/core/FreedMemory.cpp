@@ -7,13 +7,15 @@
 #include <malloc.h>
 #endif
 
+#include "platform/core/ResultIntent.h"
+
 namespace tessivane {
 
 void returnFreedMemoryToSystem() {
 #ifdef __GLIBC__
   static std::atomic_flag trimming;
   if (trimming.test_and_set(std::memory_order_acquire)) return;
-  (void)malloc_trim(0);
+  ignoreResult(malloc_trim(0), "only a hint to give freed memory back");
   trimming.clear(std::memory_order_release);
 #endif
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/core/ResultIntent.h"
+
 namespace tessivane {
 namespace {
 
@@ -40,7 +42,7 @@ void* mapHugePageAligned(std::size_t size, MappedPages pages) {
   if (end > aligned + size) ::munmap(aligned + size, static_cast<std::size_t>(end - (aligned + size)));
 #ifdef MADV_HUGEPAGE
   if (pages == MappedPages::huge)
-    (void)::madvise(aligned, size, MADV_HUGEPAGE);  // a hint: without it the pages are small
+    ignoreResult(::madvise(aligned, size, MADV_HUGEPAGE), "a hint: without it the pages are small");
 #endif
   return aligned;
 }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileSync.h"
 
 namespace tessivane {
@@ -30,7 +31,7 @@ SerialFileWriter::SerialFileWriter(int descriptor, std::filesystem::path path, s
 }
 
 SerialFileWriter::~SerialFileWriter() {
-  (void)close();
+  ignoreResult(close(), "a destructor cannot report; callers who need the outcome call close() themselves");
 }
 
 bool SerialFileWriter::write(std::string bytes) {

@@ -1,4 +1,5 @@
 // NotificationQueue - posts notifications to a center later, with or without coalescing.
+#include "platform/core/ResultIntent.h"
 #include "platform/observe/NotificationQueue.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void NotificationQueue::enqueue(Notification notification, PostingStyle style, C
 
 void NotificationQueue::dequeueNotificationsMatching(const Notification& notification, Coalescing coalescing) {
   std::lock_guard lock(state_->mutex);
-  (void)state_->removeCoalescing(notification, coalescing);
+  ignoreResult(state_->removeCoalescing(notification, coalescing), "whether any notification matched does not matter to the caller");
 }
 
 }  // namespace tessivane

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/ops/WorkerThreads.h"
@@ -16,7 +17,7 @@ OperationQueue::OperationQueue(std::chrono::milliseconds idleThreadLifetime)
 
 OperationQueue::~OperationQueue() {
   // The workers must outlive every operation, whose last step reports back to this queue.
-  (void)waitUntilAllOperationsAreFinished();
+  ignoreResult(waitUntilAllOperationsAreFinished(), "a wait without a deadline ends when every operation has");
   workers_.reset();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/ops/WorkCancellation.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -152,7 +153,7 @@ Expected<void> ContextQueue::performAndWait(Block block) {
     block();
   });
   // Runs the main queue meanwhile on the main thread, the caller's own queue in a private block.
-  (void)done.wait(std::nullopt);
+  ignoreResult(done.wait(std::nullopt), "a wait without a time limit ends only when the block is done");
   return {};
 }
 

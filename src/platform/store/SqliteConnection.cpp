@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/WorkCancellation.h"
 
 namespace tessivane {
@@ -37,7 +38,7 @@ std::filesystem::path pathToOpen(const std::filesystem::path& path) {
 // those counts. The setting only takes before SQLite initialises, which its first open does.
 void stopCountingMemoryOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  std::call_once(once, [] { ignoreResult(sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), "memory statistics off is a speed-up; SQLite works the same without it"); });
 }
 
 }  // namespace

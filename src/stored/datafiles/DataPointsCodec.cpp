@@ -14,6 +14,7 @@
 #include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "numerics/spectrum/XAxisIndexSequence.h"
+#include "platform/core/ResultIntent.h"
 #include "stored/datafiles/DataPointsThreshold.h"
 
 namespace tessivane {
@@ -345,10 +346,10 @@ DataPointsCheckpoints DataPointsCodec::checkpoints(std::span<const std::uint8_t>
   checkpoints.reserve(largestPointCount(bytes.size()) / DataPointsCheckpoints::spacing);
   std::size_t point = 0;
   // Damage ends the walk: the checkpoints before it stand, as a walk from the start passes them.
-  (void)decodeRecords(bytes, threshold, [&](std::uint64_t index, double, std::size_t recordOffset) {
+  ignoreResult(decodeRecords(bytes, threshold, [&](std::uint64_t index, double, std::size_t recordOffset) {
     if (point++ % DataPointsCheckpoints::spacing == 0 && point > 1) checkpoints.push_back({index, recordOffset});
     return true;
-  });
+  }), "damage ends the walk: the checkpoints before it stand");
   return DataPointsCheckpoints(threshold, std::move(checkpoints));
 }
 

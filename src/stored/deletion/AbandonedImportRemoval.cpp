@@ -16,6 +16,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ Expected<RunsByFolder> runsByFolder(ManagedObjectContext& context, const DataLib
 std::int64_t deleteRuns(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids,
                         std::vector<Error>& errors) {
   std::int64_t deleted = 0;
-  (void)context.performAndWait([&] {
+  Expected<void> ran = context.performAndWait([&] {
     for (const ManagedObjectID& id : ids) {
       auto* run = dynamic_cast<Chromatogram*>(context.existingObjectWithID(id).value_or(nullptr));
       if (run == nullptr) continue;
@@ -60,7 +61,10 @@ std::int64_t deleteRuns(ManagedObjectContext& context, const std::vector<Managed
         errors.push_back(*dependants.error);
         continue;
       }
-      (void)context.deleteObject(run);
+      if (Expected<void> marked = context.deleteObject(run); !marked) {
+        errors.push_back(marked.error());
+        continue;
+      }
       ++deleted;
     }
     if (Expected<void> saved = context.save(); !saved) {
@@ -69,6 +73,10 @@ std::int64_t deleteRuns(ManagedObjectContext& context, const std::vector<Managed
     }
     context.reset();
   });
+  if (!ran) {
+    errors.push_back(ran.error());
+    return 0;
+  }
   return deleted;
 }
 

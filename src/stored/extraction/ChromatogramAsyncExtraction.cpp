@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundations/ErrorSupport.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -90,10 +91,10 @@ void sumAtOnce(Chromatogram& run, double t1, double t2, bool fragment, SpectrumD
     auto display = std::make_shared<BlockOperation>([sum = std::move(**summed), block = std::move(displayBlock)] {
       block(sum.name, sum.mzValues, sum.intensities);
     });
-    if (completion) (void)completion->addDependency(display);
-    (void)mainQueue.addOperation(display);
+    if (completion) ignoreResult(completion->addDependency(display), "an operation not yet added cannot have finished, so the dependency holds");
+    ignoreResult(mainQueue.addOperation(display), "the main queue refuses operations only while the process ends");
   }
-  if (completion) (void)mainQueue.addOperation(completion);
+  if (completion) ignoreResult(mainQueue.addOperation(completion), "the main queue refuses operations only while the process ends");
 }
 
 }  // namespace

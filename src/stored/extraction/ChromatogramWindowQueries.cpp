@@ -18,6 +18,7 @@
 #include "foundations/ProcessWorkers.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -112,7 +113,7 @@ Expected<Spectrum*> insertDerivedSpectrum(Chromatogram& run, const std::string& 
   spectrum.setChromatogramDerived(&run);
   spectrum.setCentroided(centroided);
   if (Expected<void> written = write(spectrum, *path); !written) {
-    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) (void)context.processPendingChanges();
+    if (Expected<void> deleted = context.deleteObject(&spectrum); deleted) ignoreResult(context.processPendingChanges(), "the write's failure is answered; a refused delete rule fails the next save");
     return unexpected(written.error());
   }
   return &spectrum;
@@ -202,7 +203,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
     files.push_back(StoredSpectrumFile::of(spectrum));
     positions.push_back(position);
     // Releases what the walk loaded; a spectrum with unsaved changes keeps it.
-    if (!spectrum.hasChanges()) (void)context.refreshObject(window[position]);
+    if (!spectrum.hasChanges()) ignoreResult(context.refreshObject(window[position]), "releasing the points is only a memory saving");
   }
   if (!files.empty()) {
     if (files.size() >= spectraForRememberedCells) grid->rememberCellsOfGridIndexes();
@@ -250,7 +251,7 @@ Spectrum* newSpectrumFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, do
   (*made)->setPolarity(first->polarity());
   (*made)->setStartX2(first->startX2());
   (*made)->setEndX2(first->endX2());
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return *made;
 }
 
@@ -267,7 +268,7 @@ Expected<Spectrum*> newSpectrumWithStartTimeAndEndTimeUsingDataIsCentroided(Chro
   if (!made) return made;
   (*made)->setStartX2(t1);
   (*made)->setEndX2(t2);
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return *made;
 }
 

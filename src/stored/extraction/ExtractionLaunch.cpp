@@ -6,6 +6,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Fatal.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -24,7 +25,7 @@ bool launchExtractionOnDefaultQueue(const std::shared_ptr<Operation>& work, std:
         if (startedByScript) delegate->scriptOperationCounter().end();
       });
   if (!step->addDependency(work)) fatalError("an extraction step cannot wait for its work");
-  if (completion && completion->addDependency(step)) (void)MainQueue::shared().addOperation(completion);
+  if (completion && completion->addDependency(step)) ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
   delegate->disableSuddenAndAutomaticTermination(generatingChromatogramReason);
   if (startedByScript) delegate->scriptOperationCounter().begin();
   OperationQueue& queue = delegate->defaultOperationQueue();

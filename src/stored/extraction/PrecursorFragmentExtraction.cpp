@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundations/FetchSupport.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
@@ -69,7 +70,7 @@ ObjectList objectsWithIDs(ManagedObjectContext& context, std::span<const Managed
 
 // Turns a spectrum used back into a fault, unless that would drop unsaved changes.
 void turnIntoFault(ManagedObjectContext& context, ManagedObject* spectrum) {
-  if (spectrum != nullptr && !spectrum->hasChanges()) (void)context.refreshObject(spectrum);
+  if (spectrum != nullptr && !spectrum->hasChanges()) ignoreResult(context.refreshObject(spectrum), "releasing the points is only a memory saving");
 }
 
 }  // namespace
@@ -93,8 +94,8 @@ std::optional<ChromatographicDataPoints> PrecursorFragmentExtraction::extract(do
     const std::size_t stretch = std::min(chunk.size(), ahead.size() - aheadFrom);
     // Only brings those fragment spectra into memory; the values look them up by time, and a spectrum
     // this fetch missed is read (or its failure noted) there.
-    (void)fetchObjectsForEntityName(context, objectsWithIDs(context, std::span(ahead).subspan(aheadFrom, stretch)),
-                                    FragmentSpectrum::entityName, {}, std::nullopt);
+    ignoreResult(fetchObjectsForEntityName(context, objectsWithIDs(context, std::span(ahead).subspan(aheadFrom, stretch)),
+                                    FragmentSpectrum::entityName, {}, std::nullopt), "a spectrum this fetch missed is read, or its failure noted, where its value is looked up");
     aheadFrom += stretch;
     Expected<ObjectList> chunkSpectra = fetchObjectsForEntityName(
         context, objectsWithIDs(context, chunk), Spectrum::entityName, {},

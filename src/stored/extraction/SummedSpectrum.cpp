@@ -11,6 +11,7 @@
 #include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/extraction/SummingLimits.h"
@@ -51,7 +52,7 @@ Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<Spectrum
   std::vector<double> sums(gridEnd + 1, 0.0);
   for (SpectrumSingle* spectrum : spectra) {
     addDataToSpectra(*spectrum, sums);
-    (void)context.refreshObject(spectrum);  // releases its points
+    ignoreResult(context.refreshObject(spectrum), "releasing the points is only a memory saving");
   }
   SummedSpectrum summed;
   const bool onModelGrid = !model->xAxisModelCoefficients().empty();

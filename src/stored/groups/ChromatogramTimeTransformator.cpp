@@ -7,6 +7,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "numerics/Splines.h"
+#include "platform/core/ResultIntent.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -69,7 +70,7 @@ ChromatogramTimeTransformator::ChromatogramTimeTransformator(ChromatogramGroup* 
                                                              Chromatogram* baseChromatogram,
                                                              Chromatogram* eigenChromatogram)
     : chromatogramGroup_(chromatogramGroup), baseChromatogram_(baseChromatogram), eigenChromatogram_(eigenChromatogram) {
-  (void)enableTransformator();  // an unusable alignment leaves times unchanged, which is what callers expect
+  ignoreResult(enableTransformator(), "an unusable alignment leaves times unchanged, which is what callers expect");
 }
 
 std::unique_ptr<ChromatogramTimeTransformator> ChromatogramTimeTransformator::copy() const {

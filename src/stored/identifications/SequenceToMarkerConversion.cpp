@@ -3,6 +3,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
@@ -30,10 +31,10 @@ void SequenceToMarkerConversion::setDatabaseSearchID(std::optional<ManagedObject
   if (delegate == nullptr || !databaseSearchID_) return;
   ManagedObjectContext& main = delegate->managedObjectContext();
   std::optional<std::string> name;
-  (void)main.performAndWait([&] {
+  ignoreResult(main.performAndWait([&] {
     if (auto* result = existingObject<DatabaseSearchResult>(main, databaseSearchID_))
       name = result->databaseSearchResultName();
-  });
+  }), "without a main thread the result's name stays unknown");
   if (!name) return;
   setDatabaseSearchName(name);
   setMarkerGroupName(name);
@@ -46,12 +47,12 @@ void SequenceToMarkerConversion::setDatabaseSearchGroupID(std::optional<ManagedO
   ManagedObjectContext& main = delegate->managedObjectContext();
   std::optional<std::string> name;
   bool found = false;
-  (void)main.performAndWait([&] {
+  ignoreResult(main.performAndWait([&] {
     if (auto* join = existingObject<DatabaseSearchJoin>(main, databaseSearchGroupID_)) {
       name = join->name();
       found = true;
     }
-  });
+  }), "without a main thread nothing is shown");
   if (!found) return;
   setDatabaseSearchName(name);
   setMarkerGroupName(name);

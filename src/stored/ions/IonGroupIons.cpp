@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonGroup.h"
@@ -28,7 +29,7 @@ void IonGroup::dropIonCache() const {
 // Assignment cannot fail for a group in its context; an ion that could not be assigned would stay
 // in the set without the group.
 void IonGroup::stampIons(const ChromatographicIonSet& ions) {
-  for (const std::shared_ptr<ChromatographicIon>& ion : ions) (void)ion->assignTo(this);
+  for (const std::shared_ptr<ChromatographicIon>& ion : ions) ignoreResult(ion->assignTo(this), "an ion that could not be assigned stays in the set without the group");
 }
 
 const ChromatographicIonSet& IonGroup::ionSet() const {
@@ -95,7 +96,7 @@ void IonGroup::addIons(const ChromatographicIonSet& ions) {
   for (const std::shared_ptr<ChromatographicIon>& ion : united) members.insert(ion.get());
   for (const std::shared_ptr<ChromatographicIon>& ion : ions) {
     if (!ion) continue;
-    (void)ion->assignTo(this);
+    ignoreResult(ion->assignTo(this), "an ion that could not be assigned stays in the set without the group");
     if (members.insert(ion.get()).second) united.push_back(ion);
   }
   storeIonSet(std::move(united));
@@ -106,7 +107,7 @@ void IonGroup::removeIons(const ChromatographicIonSet& ions) {
   ChromatographicIonSet rest = ionSet();
   std::erase_if(rest, [&](const auto& ion) { return std::ranges::find(ions, ion) != ions.end(); });
   for (const std::shared_ptr<ChromatographicIon>& ion : ions)
-    if (ion) (void)ion->assignTo(nullptr);
+    if (ion) ignoreResult(ion->assignTo(nullptr), "an ion that could not be released keeps its group, which only labels it");
   storeIonSet(std::move(rest));
 }
 
@@ -115,7 +116,7 @@ void IonGroup::removeIonWith(const std::optional<Uuid>& id) {
   ChromatographicIonSet rest = ionSet();
   std::erase_if(rest, [&](const std::shared_ptr<ChromatographicIon>& ion) {
     if (ion->id() != *id) return false;
-    (void)ion->assignTo(nullptr);
+    ignoreResult(ion->assignTo(nullptr), "an ion that could not be released keeps its group, which only labels it");
     return true;
   });
   storeIonSet(std::move(rest));

@@ -19,6 +19,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -138,7 +139,7 @@ bool isChangeTheMeasureCouldRead(const ManagedObjectContext& context) {
 bool holdsUnsavedChanges(ManagedObjectContext& context) {
   for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) {
     bool unsaved = true;
-    (void)level->performAndWait([&] { unsaved = level->hasChanges() && isChangeTheMeasureCouldRead(*level); });
+    ignoreResult(level->performAndWait([&] { unsaved = level->hasChanges() && isChangeTheMeasureCouldRead(*level); }), "a context that cannot be reached counts as holding unsaved changes");
     if (unsaved) return true;
   }
   return false;

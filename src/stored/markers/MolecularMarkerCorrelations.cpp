@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
@@ -24,7 +25,7 @@ void MolecularMarker::setCorrelationSpectrumForChromatogram(ChromatogramSpectrum
                                                             const Chromatogram* chromatogram) {
   RelationshipSet spectra = mutableCorrelationChromSpectra();
   for (ChromatogramSpectrum* member : correlationChromSpectra())
-    if (member->chromatogram() == chromatogram) (void)spectra.erase(member);
+    if (member->chromatogram() == chromatogram) ignoreResult(spectra.erase(member), "a member not in the set leaves nothing to remove");
   if (spectrum != nullptr)
     if (Expected<void> added = spectra.insert(spectrum); !added)
       logError("MolecularMarker", fmt::format("A correlation spectrum of {} could not be kept: {}",

@@ -8,6 +8,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
@@ -97,7 +98,7 @@ struct PrecursorDeterminationOutcome {
     if (!FragmentPrecursorCorrelation::errorsOnly(all).empty()) {
       if (std::optional<Report> alert = alertForWithActivityMessage(all, std::string(precursorDeterminationActivity))) {
         sink.report(*alert);
-        (void)showResultGroup();
+        ignoreResult(showResultGroup(), "the alert is shown already; the group shows only when its run is still open");
         return;
       }
     }

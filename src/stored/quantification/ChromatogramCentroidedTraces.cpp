@@ -13,6 +13,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -149,7 +150,7 @@ Expected<std::vector<XYPoint>> chromatogramDataPointsForCentroidedXNearXAtX2With
                              summedIntensityWithin(**centroids, interval.location, interval.end())});
   }
   // A delete rule that refuses fails the next save as well, where it is reported.
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return points;
 }
 
@@ -194,11 +195,11 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
     // Nothing half-made stays behind: the trace goes with the failed file.
     logError(Chromatogram::logCategory,
              fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
-    (void)run.managedObjectContext()->deleteObject(trace);
-    (void)run.managedObjectContext()->processPendingChanges();
+    ignoreResult(run.managedObjectContext()->deleteObject(trace), "the trace was inserted in this context; the failed file is reported already");
+    ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
     return nullChromatogram(run);
   }
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return trace;
 }
 

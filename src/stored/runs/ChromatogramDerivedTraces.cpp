@@ -7,6 +7,7 @@
 
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
@@ -110,7 +111,7 @@ ChromatogramSpectrum* traceOfSpectra(Chromatogram& run, Spectrum* first, std::si
     const SplitPoints values = split(points);
     logFailedWrite(trace->importPointsWithXValuesYValuesToRelativeFilePath(values.x, values.y, *path));
   }
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return trace;
 }
 
@@ -126,7 +127,7 @@ ChromatogramSpectrum* basePeakChromatogram(Chromatogram& run) {
     Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(basePeakChromatogramData(run), *path);
     if (!written) logFailedWrite(unexpected(written.error()));
   }
-  (void)run.managedObjectContext()->processPendingChanges();
+  ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");
   return trace;
 }
 

@@ -7,6 +7,7 @@
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -40,12 +41,12 @@ Expected<std::shared_ptr<Operation>> rebuildChromatogramModelsInContext(ManagedO
   if (!ran) return unexpected(ran.error());
   if (!fetched) return unexpected(fetched.error());
   auto rebuild = [&context, chromatograms = std::move(chromatograms)] {
-    (void)context.performAndWait([&] {  // only fails when cancelled with its caller
+    ignoreResult(context.performAndWait([&] {
       for (const ManagedObjectID& id : chromatograms) {
         Expected<ManagedObject*> object = context.existingObjectWithID(id);
         if (auto* chromatogram = object ? dynamic_cast<Chromatogram*>(*object) : nullptr) characterizeAgain(*chromatogram);
       }
-    });
+    }), "a private context's block always runs");
   };
   return std::shared_ptr<Operation>(std::make_shared<BlockOperation>(std::move(rebuild)));
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Spectrum.h"
 
@@ -20,13 +21,13 @@ void loadAhead(ManagedObjectContext& context, std::span<const ManagedObjectID> i
   objects.reserve(ids.size());
   for (const ManagedObjectID& id : ids)
     if (ManagedObject* object = context.objectWithID(id)) objects.push_back(object);
-  (void)context.loadFaults(objects);
+  ignoreResult(context.loadFaults(objects), "a spectrum that could not be loaded ahead is met, and its failure noted, by its visit");
 }
 
 void release(Spectrum& spectrum) {
   if (spectrum.hasChanges()) return;
   // The spectrum belongs to the context asked, the only case refreshing refuses.
-  (void)spectrum.managedObjectContext()->refreshObject(&spectrum);
+  ignoreResult(spectrum.managedObjectContext()->refreshObject(&spectrum), "the spectrum belongs to the context asked, the only case refreshing refuses");
 }
 
 void noteDamagedLinks(const SerialLinkWalk& walk, const Spectrum& beyond) {

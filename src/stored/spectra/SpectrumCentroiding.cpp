@@ -12,6 +12,7 @@
 #include "numerics/Sorting.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace tessivane {
@@ -260,7 +261,7 @@ Expected<std::vector<XYPoint>> SpectrumCentroiding::centroidedDataPointsByPeakfi
   workObjects.fittedPeaks.clear();
 
   const PeakFittingPass pass{conditions, workObjects, *fitting};
-  if (!fitPeaksOfPass(points, pass, true)) (void)fitPeaksOfPass(points, pass, false);
+  if (!fitPeaksOfPass(points, pass, true)) ignoreResult(fitPeaksOfPass(points, pass, false), "the second pass is the last resort; its peaks, if any, are collected below");
   collectBackgroundCorrectedCentroids(threshold, workObjects);
   sortAndRescaleToTotal(workObjects.centroids, total);
   return workObjects.centroids;  // a copy of its own length

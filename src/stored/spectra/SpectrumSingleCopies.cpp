@@ -14,6 +14,7 @@
 #include "numerics/chemistry/NullSpectrum.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataLibraryChanged.h"
 #include "stored/SpectrumSingle.h"
@@ -62,14 +63,14 @@ Expected<SpectrumSingle*> partialSpectrumFromXToX(SpectrumSingle& source, double
   spectrum.setIsPermanent(false);
   for (const std::string_view key : {"startX2", "endX2"})
     if (Expected<void> copied = copyPrimitiveIfPresent(spectrum, source, key); !copied) {
-      (void)context.deleteObject(&spectrum);  // inserted just now: deleting it cannot fail
+      mustSucceed(context.deleteObject(&spectrum));  // inserted just now: deleting it cannot fail
       return unexpected(copied.error());
     }
   spectrum.setPolarity(source.polarity());
   spectrum.setCentroided(source.centroided());
   const std::vector<DataPoint> points = dataPointsBetweenXAndX(source, a, b);
   if (Expected<void> written = spectrum.importDataPointsToRelativeFilePath(points, path); !written) {
-    (void)context.deleteObject(&spectrum);  // inserted just now: deleting it cannot fail
+    mustSucceed(context.deleteObject(&spectrum));  // inserted just now: deleting it cannot fail
     return unexpected(written.error());
   }
   if (Expected<void> processed = context.processPendingChanges(); !processed) return unexpected(processed.error());

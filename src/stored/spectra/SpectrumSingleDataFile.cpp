@@ -14,6 +14,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FreeNameSuffixes.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -229,7 +230,7 @@ Expected<void> replaceDataPointsWithXValuesAndYValuesWithNewDataFileName(Spectru
 // ---- readers
 
 void readData(const SpectrumSingle& spectrum) {
-  (void)spectrum.dataArray();  // for its effect: the points are decoded and kept
+  ignoreResult(spectrum.dataArray(), "for its effect: the points are decoded and kept; a failure is noted where they are read");
 }
 
 std::uint64_t numberOfPoints(const SpectrumSingle& spectrum) {

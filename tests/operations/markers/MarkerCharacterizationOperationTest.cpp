@@ -242,6 +242,27 @@ TEST_F(MarkerCharacterizationOperationTest, ARunWithoutSpectraOrSelectionsCaches
   EXPECT_EQ(cachesInStore(), 0u);
 }
 
+// The last save of the correlation takes the times of the last markers to the store: when it fails,
+// the operation says so.
+TEST_F(MarkerCharacterizationOperationTest, AFailedLastSaveOfTheCorrelationIsAnErrorOfTheOperation) {
+  Chromatogram* parallel = tinyRun();
+  MolecularMarkerGroup* group = markerGroup();
+  const std::vector<ManagedObjectID> ids = idsOf(markersOf(group));
+  auto operation = characterization(group, {parallel}, nullptr);
+  runStage(operation, [&] {
+    ManagedObjectContext& own = *operation->managedObjectContext();
+    // A group of another context cannot be set: every save of the operation's context fails.
+    ASSERT_TRUE(own.performAndWait([&] {
+      dynamic_cast<MolecularMarker&>(*own.objectWithID(ids.front())).setMolecularMarkerGroup(group);
+    }).has_value());
+    operation->markerAndFragmentCorrelationForMarkerIDs(ids, parallel->objectID());
+  });
+  const std::vector<Error> errors = operation->errors();
+  EXPECT_TRUE(std::ranges::any_of(errors, [](const Error& error) {
+    return error.description().find("correlation times of the last markers could not be saved") != std::string::npos;
+  })) << errors.size() << " errors";
+}
+
 TEST_F(MarkerCharacterizationOperationTest, ACancelDuringTheFragmentStageRemovesTheCachesOnceItReturns) {
   Chromatogram* parallel = tinyRun();
   MolecularMarkerGroup* group = markerGroup();

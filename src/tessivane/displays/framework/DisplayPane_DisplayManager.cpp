@@ -7,6 +7,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
 #include "platform/core/UndoManager.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/store/EntityDescription.h"
@@ -206,7 +207,11 @@ void DisplayPane_DisplayManager::setDataCollection(DataCollection* collection) {
   if (collection != nullptr)
     if (ManagedObject* represented = representedObject_.storedObject.get()) {
       const RelationshipDescription* toOne = represented->entity().relationship("dataCollection");
-      if (toOne != nullptr && !toOne->isToMany()) (void)represented->setValueForKey(toOne->name(), PropertyValue(static_cast<ManagedObject*>(collection)));
+      if (toOne != nullptr && !toOne->isToMany())
+        if (Expected<void> set = represented->setValueForKey(toOne->name(), PropertyValue(static_cast<ManagedObject*>(collection)));
+            !set)
+          logError("displays", "The display's data collection could not be recorded on the object it shows: " +
+                                   set.error().description());
     }
   dataCollection_ = ManagedObjectHandle(collection);
 }
