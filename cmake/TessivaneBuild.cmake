@@ -31,7 +31,7 @@ if(TESSIVANE_SANITIZE)
   add_compile_options(${tessivane_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(${tessivane_sanitizers})
   target_compile_options(tessivane_warnings INTERFACE -Werror)
-  # Every test is a process of its own. The sanitizers give each executable some tens of megabytes
+  # Every test suite is a process of its own. The sanitizers give each executable some tens of megabytes
   # of writable data (check sites, global descriptors) full of pointers; in a position-independent
   # executable or a shared library the loader relocates all of it at every start, page by page,
   # which cost about a second per test. A fixed-address executable linked from static modules
