@@ -31,7 +31,7 @@ if(TESSIVANE_SANITIZE)
   add_compile_options(${tessivane_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(${tessivane_sanitizers})
   target_compile_options(tessivane_warnings INTERFACE -Werror)
-  # Every test is a process of its own. The sanitizers give each executable some tens of megabytes
+  # Every test suite is a process of its own. The sanitizers give each executable some tens of megabytes
   # of writable data (check sites, global descriptors) full of pointers; in a position-independent
   # executable or a shared library the loader relocates all of it at every start, page by page,
   # which cost about a second per test. A fixed-address executable linked from static modules
@@ -62,26 +62,35 @@ function(tessivane_module name)
   target_link_libraries(tessivane_${name} PUBLIC ${arg_DEPENDS} PRIVATE tessivane_warnings)
 endfunction()
 
-# tessivane_tests(SOURCES <files...> [DEPENDS <targets...>])
+# tessivane_tests(SOURCES <files...> [DEPENDS <targets...>] [OWN_PROCESS <suites...>])
 # The GoogleTest executable of one test folder, named after the folder: tests/stored/runs gives
-# stored_runs_tests. It uses our own test main; each test runs as its own CTest entry, labelled
-# with the executable's name (ctest -L stored_runs_tests runs the folder's tests).
+# stored_runs_tests. It uses our own test main. Each suite runs as one CTest entry, `<Suite>.*`,
+# in one process; a suite named in OWN_PROCESS, or whose name ends in DeathTest, runs each test in
+# a process of its own (`<Suite>.<Test>`), and `ctest -C each` makes every test an entry of its
+# own (cmake/TessivaneTestEntries.cmake). Every entry is labelled with the executable's name
+# (ctest -L stored_runs_tests runs the folder's tests).
 function(tessivane_tests)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;OWN_PROCESS" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}_tests")
   add_executable(${name} ${arg_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${arg_DEPENDS} tessivane_test_main tessivane_warnings)
-  # Listing the tests of a sanitizer build takes more than the default 5 s on a loaded machine.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES
-      LABELS ${name}
-      # One variable per property: the discovery script drops what follows a list separator.
-      ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-      ENVIRONMENT_MODIFICATION "TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  # The entries are made when CTest starts, from the executable's own list of its tests; listing
+  # the tests of a sanitizer build takes more than a few seconds on a loaded machine.
+  set(entries "${CMAKE_CURRENT_BINARY_DIR}/${name}-entries")
+  file(GENERATE OUTPUT "${entries}.cmake" CONTENT "\
+set(executable [==[$<TARGET_FILE:${name}>]==])
+set(entries_file [==[${entries}]==])
+set(working_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(own_process_suites [==[${arg_OWN_PROCESS}]==])
+set(discovery_timeout 120)
+set(labels [==[${name}]==])
+set(environment [==[TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data]==])
+set(environment_modification [==[TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TessivaneTestEntries.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${entries}.cmake")
   set(tessivane_tests_target ${name} PARENT_SCOPE)
 endfunction()
 
@@ -110,4 +119,22 @@ function(tessivane_benchmark name)
   if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+endfunction()
+
+# tessivane_stress_test(<executable> <Suite.Test> COPIES <n> REPEAT <n>)
+# Runs one test of a test executable REPEAT times over in each of COPIES processes at once, to
+# catch what shows only under contention: a hang, a race. Labelled "stress" and outside the
+# ordinary runs, like the benchmarks: `ctest -C stress -L stress` runs them.
+function(tessivane_stress_test executable test)
+  cmake_parse_arguments(arg "" "COPIES;REPEAT" "" ${ARGN})
+  set(name "stress.${test}")
+  add_test(NAME ${name} CONFIGURATIONS stress
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/run-copies.sh" ${arg_COPIES}
+                   $<TARGET_FILE:${executable}> --gtest_filter=${test} --gtest_repeat=${arg_REPEAT})
+  set_tests_properties(${name} PROPERTIES
+    LABELS stress
+    PROCESSORS ${arg_COPIES}
+    TIMEOUT 3600
+    ENVIRONMENT "TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    ENVIRONMENT_MODIFICATION "TESSIVANE_FIXTURES=set:${PROJECT_SOURCE_DIR}/../shared/fixtures")
 endfunction()

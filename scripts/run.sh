@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release tree and starts the application.
+# Installs what is missing, builds the programs of the release tree (not the tests or benchmarks)
+# and starts the application.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 tessivane_install_packages
 build_dir="$tessivane_root/build/release"
-tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Release
+tessivane_build "$build_dir" --target programs -DCMAKE_BUILD_TYPE=Release
 exec "$build_dir/bin/tessivane" "$@"

@@ -29,12 +29,23 @@ tessivane_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds one tree: tessivane_build <build-dir> <cmake options...>
+# Configures and builds one tree: tessivane_build <build-dir> [--target <target>] <cmake options...>
+# A tree configured before with the same options is not configured again (its build re-runs CMake
+# when a CMakeLists.txt changes), so that a build with nothing to do ends at once.
 tessivane_build() {
   local build_dir=$1
   shift
-  cmake -S "$tessivane_root" -B "$build_dir" -G Ninja "$@"
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  local targets=()
+  if [ "${1:-}" = "--target" ]; then
+    targets=(--target "$2")
+    shift 2
+  fi
+  local options_file="$build_dir/tessivane-configure-options"
+  if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$options_file" 2>/dev/null)" != "$*" ]; then
+    cmake -S "$tessivane_root" -B "$build_dir" -G Ninja "$@"
+    printf '%s' "$*" > "$options_file"
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 tessivane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

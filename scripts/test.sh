@@ -23,4 +23,5 @@ fi
 build_dir="$tessivane_root/build/debug-asan"
 tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+# An entry runs a whole suite: the bound is the suite's.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 "$@"

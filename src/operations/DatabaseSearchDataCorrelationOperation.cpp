@@ -379,9 +379,11 @@ bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectConte
   std::vector<ManagedObjectID> savedIDs;
   bool pushed = false;
   (void)operationContext.performAndWait([&] {
-    // Other slices may push batches while the save waits for the main context: saved as well
-    // before the reset.
-    while (operationContext.hasChanges()) {
+    // Other slices may push batches while the save waits for the main context, and their own calls
+    // of this function run inside that wait, where a save only asks the save under way to go
+    // again: saved as well, for a bounded number of rounds. What is still unsaved then belongs to
+    // a save under way or to the next one, and is not reset away.
+    for (int round = 0; round < maximumSaveRoundsPerBatch && operationContext.hasChanges(); ++round) {
       for (const ObjectList* objects : {&operationContext.insertedObjects(), &operationContext.updatedObjects()})
         for (const ManagedObject* object : *objects) savedIDs.push_back(object->objectID());
       if (Expected<void> saved = operationContext.save(); !saved) {
@@ -390,7 +392,7 @@ bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectConte
         return cancel();
       }
     }
-    operationContext.reset();
+    if (!operationContext.hasChanges()) operationContext.reset();
     pushed = true;
   });
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();

@@ -43,6 +43,7 @@ public:
   static constexpr std::int64_t correlationErrorCode = 67;
   static constexpr std::size_t minimumSliceSize = 10;
   static constexpr std::size_t batchSize = 300;
+  static constexpr int maximumSaveRoundsPerBatch = 3;
   static constexpr std::int64_t retentionTimePeakWidths = 6;
   static constexpr std::string_view correlationErrorText =
       "Error while correlating identified peptides with fragment spectra.";
@@ -109,7 +110,9 @@ private:
                  CorrelatedPeptideQuantification& quantification, SliceResult& result);
   // Saves the batches the operation's context holds on through the main context to the store and
   // resets it, so that neither context gathers the whole pass; the ion volumes still wait for the
-  // pass's end. An error and a cancel when a save fails; true when the batches were stored.
+  // pass's end. Batches that keep arriving during the saves are left after a few rounds for the
+  // save under way, the next batch's or the pass's. An error and a cancel when a save fails; true
+  // when the batches were stored.
   bool saveBatchToStore(ManagedObjectContext& operationContext);
   // Links one identification and quantifies it; its volume goes to volumes.
   void linkIdentification(PeptideID& identification, Chromatogram& chromatogram, const Work& work,

@@ -1,6 +1,9 @@
 // TestProcessDelegate - a process delegate for tests.
 #include "support/foundations/TestProcessDelegate.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <gtest/gtest.h>
 
 #include "foundations/ProcessAlias.h"
@@ -17,7 +20,16 @@ TestProcessDelegate::~TestProcessDelegate() {
 
 void TestProcessDelegate::openStore(std::shared_ptr<const ManagedObjectModel> model,
                                     std::chrono::milliseconds lockWait) {
-  std::filesystem::remove_all(ApplicationDataContainer::storeDirectory());  // a store of another model
+  // A store of another model, or the store of the suite's previous test, whose last connection may
+  // still be closing on another thread and removing its companion files meanwhile: a file that is
+  // gone before the removal reaches it is gone as wanted.
+  const std::filesystem::path directory = ApplicationDataContainer::storeDirectory();
+  std::error_code error;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::filesystem::remove_all(directory, error);
+    if (error != std::errc::no_such_file_or_directory) break;
+  }
+  ASSERT_FALSE(error) << "The store folder " << directory << " could not be removed: " << error.message();
   openStoreStack(std::move(model), lockWait);
 }
 

@@ -1,0 +1,91 @@
+# Run by CTest, not by CMake: makes the CTest entries of one GoogleTest executable from its list of
+# tests. Each suite runs as one entry, `<Suite>.*`, a single process for all its tests, unless it
+# needs a process per test (its name ends in DeathTest, or the executable's folder names it); with
+# `ctest -C each` every test is an entry of its own, named `<Suite>.<Test>`.
+#
+# The caller sets: executable, entries_file (the prefix of the scripts cached beside it),
+# working_directory, own_process_suites (a list), discovery_timeout, labels, environment,
+# environment_modification.
+cmake_policy(VERSION 3.25)
+
+# One entry: the name, then the gtest filter it runs.
+function(tessivane_test_entry_script name filter skip_expression out)
+  set(script "add_test([==[${name}]==] [==[${executable}]==] [==[--gtest_filter=${filter}]==])\n")
+  string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES"
+                       " WORKING_DIRECTORY [==[${working_directory}]==]"
+                       " SKIP_REGULAR_EXPRESSION [==[${skip_expression}]==]"
+                       " LABELS [==[${labels}]==]"
+                       " ENVIRONMENT [==[${environment}]==]"
+                       " ENVIRONMENT_MODIFICATION [==[${environment_modification}]==])\n")
+  set(${out} "${script}" PARENT_SCOPE)
+endfunction()
+
+# Writes <entries_file>-suites.cmake and <entries_file>-each.cmake from the executable's listing.
+function(tessivane_write_test_entries listing)
+  # gtest prints a suite as "Suite." (a typed one with "  # TypeParam = ..."), then each of its
+  # tests indented, a parameterised one with "  # GetParam() = ...".
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suites_script "")
+  set(each_script "")
+  set(suite "")
+  set(suite_tests "")
+  # gtest's marks of a skipped test, and of a run whose every test was skipped.
+  set(skipped_test "\\[  SKIPPED \\]")
+  set(all_skipped "\\[  PASSED  \\] 0 tests\\.")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
+      list(APPEND suites "${CMAKE_MATCH_1}")
+      set(suite "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  ([^ ]+)" AND NOT suite STREQUAL "")
+      set(test "${suite}.${CMAKE_MATCH_1}")
+      tessivane_test_entry_script("${test}" "${test}" "${skipped_test}" entry)
+      string(APPEND each_script "${entry}")
+      list(APPEND tests_of_${suite} "${test}")
+    endif()
+  endforeach()
+  if(suites)
+    list(REMOVE_DUPLICATES suites)
+  endif()
+  foreach(suite IN LISTS suites)
+    if(suite MATCHES "DeathTest$" OR suite IN_LIST own_process_suites)
+      foreach(test IN LISTS tests_of_${suite})
+        tessivane_test_entry_script("${test}" "${test}" "${skipped_test}" entry)
+        string(APPEND suites_script "${entry}")
+      endforeach()
+    else()
+      tessivane_test_entry_script("${suite}.*" "${suite}.*" "${all_skipped}" entry)
+      string(APPEND suites_script "${entry}")
+    endif()
+  endforeach()
+  file(WRITE "${entries_file}-suites.cmake" "${suites_script}")
+  file(WRITE "${entries_file}-each.cmake" "${each_script}")
+endfunction()
+
+if(NOT EXISTS "${executable}")
+  # Not built (yet): an entry that fails and says so, as CTest's own discovery does.
+  get_filename_component(program "${executable}" NAME)
+  add_test("${program}_NOT_BUILT" "${program}_NOT_BUILT")
+  return()
+endif()
+
+if(NOT EXISTS "${entries_file}-suites.cmake" OR "${executable}" IS_NEWER_THAN "${entries_file}-suites.cmake"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${entries_file}-suites.cmake")
+  execute_process(
+    COMMAND "${executable}" --gtest_list_tests
+    WORKING_DIRECTORY "${working_directory}"
+    TIMEOUT ${discovery_timeout}
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${executable} failed (${result}):\n${listing}${errors}")
+  endif()
+  tessivane_write_test_entries("${listing}")
+endif()
+
+if(CTEST_CONFIGURATION_TYPE STREQUAL "each")
+  include("${entries_file}-each.cmake")
+else()
+  include("${entries_file}-suites.cmake")
+endif()
