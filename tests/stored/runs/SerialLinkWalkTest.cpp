@@ -14,8 +14,8 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
-#include "tessivane/operations/AlignmentFingerprint.h"
-#include "tessivane/operations/AlignmentTraceTable.h"
+#include "operations/AlignmentFingerprint.h"
+#include "operations/AlignmentTraceTable.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 
 namespace tessivane {
