@@ -116,8 +116,10 @@ ColumnDescriptor MassDataImportController::popUpColumn(std::string identifier, Q
       .title = std::move(title),
       .toolTip = [this, toolTip] { return toolTipText(toolTip); },
       .value = [this, key, firstChoice](std::size_t row) {
-        std::string text = rowText(fileTableController().objectAtArrangedIndex(row), key);
-        return text.empty() ? firstChoice : QString::fromStdString(text);
+        const std::string text = rowText(fileTableController().objectAtArrangedIndex(row), key);
+        if (text.empty()) return firstChoice;
+        // The type the analysis could not tell is a protocol value spelled otherwise.
+        return QString::fromStdString(std::string(Keys::displayedTypeOfData(text)));
       },
       .setValue = [this, key](std::size_t row, const QString& value) {
         Rows& rows = fileTableController();

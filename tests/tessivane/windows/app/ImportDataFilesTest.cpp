@@ -242,6 +242,7 @@ TEST_F(TESSIVANE_IMPORT_DATA_FILES_SUITE, ACentroidedRunImportsWithTheShippedDes
   EXPECT_EQ(result.messageText, "Mass data files successfully imported.") << result.informativeText;
   EXPECT_TRUE(control->xpcConnections().isEmpty());
   EXPECT_TRUE(otherAlerts.empty());
+  expectCentroidsStored(testing::testDataPath("massdata/generated-12min.mzML"));
 }
 
 }  // namespace

@@ -655,6 +655,13 @@ TEST_F(MassDataImportWindow, PopUpCellsChooseAgainAndAddFileAppends) {
   const QModelIndex type = model->index(0, model->columnIndex("fileType"));
   EXPECT_EQ(type.data(PopUpChoicesRole).toStringList(),
             (QStringList{"mzML", "mzXML", "mzData", "m/z-intensity pairs"}));
+  EXPECT_EQ(type.data(Qt::DisplayRole).toString(), QStringLiteral("m/z-intensity pairs"));
+  // A type the analysis could not tell reads as the user spells it, not as the protocol does.
+  Value::Dictionary untyped = window->fileTableController().objectAtArrangedIndex(0);
+  untyped[std::string(Keys::typeOfData)] = std::string(Keys::unrecognized);
+  window->fileTableController().replaceObjectAtArrangedObjectIndex(std::move(untyped), 0);
+  EXPECT_EQ(model->index(0, model->columnIndex("fileType")).data(Qt::DisplayRole).toString(),
+            QStringLiteral("unrecognized"));
 
   panels->answerNextOpenPanel({textFile("b.txt"), textFile("c.txt")});
   window->addFile();
