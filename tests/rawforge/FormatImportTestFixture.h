@@ -119,13 +119,15 @@ protected:
     return spectra;
   }
 
-  // The errors of an import but the characterisation's, which the small runs of the tests fail (it
-  // is recorded and the import goes on), and the count of the spectra left out, which the runs of
-  // MS3 spectra hold on purpose: the tests of those look at errors() and errorsOfCode().
+  // The errors of an import but the characterisation's and the first map's, which the small runs of
+  // the tests fail (each is recorded and the import goes on), and the count of the spectra left
+  // out, which the runs of MS3 spectra hold on purpose: the tests of those look at errors() and
+  // errorsOfCode().
   static std::vector<Error> importErrors(const Operation& operation) {
     std::vector<Error> errors = operation.errors();
     std::erase_if(errors, [](const Error& error) {
-      return error.code() == separationNotCharacterizedCode || error.code() == spectraLeftOutCode;
+      return error.code() == separationNotCharacterizedCode || error.code() == firstMapNotMadeCode ||
+             error.code() == spectraLeftOutCode;
     });
     return errors;
   }

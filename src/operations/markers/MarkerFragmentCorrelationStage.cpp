@@ -94,8 +94,10 @@ std::vector<double> MarkerCharacterizationOperation::markerAndFragmentCorrelatio
                    "The correlation times could not be saved while the slices work: " + saved.error().description());
   });
   if (isCancelled()) return {};
-  if (Expected<void> saved = managedObjectContext_->performAndWait([&] { return managedObjectContext_->save(); }); !saved)
-    addError(saved.error().withContext("The correlation times of the last markers could not be saved"));
+  Expected<void> saved;
+  if (Expected<void> ran = managedObjectContext_->performAndWait([&] { saved = managedObjectContext_->save(); }); !ran)
+    saved = unexpected(ran.error());
+  if (!saved) addError(saved.error().withContext("The correlation times of the last markers could not be saved"));
   saveMainContext("Error while saving the application store after marker determination");
   return schedule->markerTimes();
 }

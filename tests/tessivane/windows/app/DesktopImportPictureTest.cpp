@@ -92,6 +92,22 @@ bool activate(const QString& window) {
   return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).has_value();
 }
 
+// Activates a visible window titled pattern other than known, once one holds still: a window of
+// that title that closes meanwhile (the progress window bears the application's name as alerts do)
+// is passed over. The window activated, or nothing.
+QString activateAnotherWindow(const QString& pattern, const QString& known) {
+  QString activated;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (const QString& window : windowsNamed(pattern)) {
+          if (window != known && activate(window)) activated = window;
+        }
+        return !activated.isEmpty();
+      },
+      stepLimitMs);
+  return activated;
+}
+
 bool keys(const QStringList& names) {
   return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + names)
       .has_value();
@@ -114,8 +130,13 @@ bool hasChildNamed(qint64 parent, const std::string& name) {
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
     const std::string process = entry.path().filename().string();
     if (process.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      std::ifstream stat(entry.path() / "stat");
+      text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;  // the process ended while it was read
+    }
     const std::size_t open = text.find('('), close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size()) continue;
     if (text.substr(open + 1, close - open - 1) != name) continue;
@@ -226,11 +247,10 @@ TEST_F(DesktopImportPicture, ACentroidedRunIsImportedWithTheShippedDescriptionFi
   ASSERT_TRUE(clickAt(importWindow, importButton));
   ASSERT_TRUE(waitUntilGone(QStringLiteral("^Import$"))) << "the import window stayed";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !hasChildNamed(application.processId(), "rawforge"); }, stepLimitMs));
-  const QString result = waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer);
-  ASSERT_FALSE(result.isEmpty()) << "no alert after the import";
+  ASSERT_FALSE(waitForAnotherWindow(QStringLiteral("^Tessivane$"), viewer).isEmpty()) << "no alert after the import";
   QTest::qWait(1000);
+  ASSERT_FALSE(activateAnotherWindow(QStringLiteral("^Tessivane$"), viewer).isEmpty()) << "no alert after the import";
   keepDesktopPicture("desktop-import-result-alert");
-  ASSERT_TRUE(activate(result));
   ASSERT_TRUE(keys({QStringLiteral("Return")}));
   ASSERT_TRUE(waitUntilGone(QStringLiteral("^Tessivane$"), 2));
   QTest::qWait(1000);
