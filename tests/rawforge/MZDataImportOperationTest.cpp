@@ -139,7 +139,7 @@ TEST_F(MZDataImportOperationTest, CompletesRunsOfEveryShape) {
   one.replace(one.find("value=\"1.5\""), 11, "value=\"1,5\"");
   operation = import(writeFile("one.mzData", one));
   const std::vector<Error> mapErrors = errorsOfCode(*operation, testing::firstMapNotMadeCode);
-  ASSERT_EQ(importErrors(*operation).size(), mapErrors.size()) << firstDescription(importErrors(*operation));
+  ASSERT_TRUE(importErrors(*operation).empty()) << firstDescription(importErrors(*operation));
   ASSERT_EQ(mapErrors.size(), 1u) << "one spectrum makes no map, and the reply says so";
   ASSERT_TRUE(operation->importedChroID().has_value());
   std::vector<StoredSpectrum> stored = storedSpectra();
