@@ -23,7 +23,7 @@ std::vector<std::filesystem::path> fixtureFiles(std::string_view folder, std::st
 }
 
 SearchResultImportFile analysedSearchResultFile(const std::filesystem::path& path) {
-  Value reference = FileReference::toFile(path)->toValue();
+  Value reference = FileReference::toFile(path).value().toValue();
   std::optional<Value::Dictionary> dictionary = SearchResultFileAnalysis::analyzeSearchResultFile(path, reference, {});
   return SearchResultImportFile::fromDictionary(dictionary.value_or(Value::Dictionary{}));
 }

@@ -171,7 +171,7 @@ TEST(MassDataFileAnalysis, AnalysisDictionaryHasEveryKey) {
   testing::TemporaryFolder folder("analysis");
   std::filesystem::path file = folder.path() / "run 7.txt";
   std::ofstream(file) << "100 2\n";
-  Value reference = FileReference::toFile(file)->toValue();
+  Value reference = FileReference::toFile(file).value().toValue();
   std::optional<Value::Dictionary> dictionary = RawforgeObject::analysisDictionary(reference, {});
   ASSERT_TRUE(dictionary.has_value());
   EXPECT_EQ(*dictionary, (Value::Dictionary{{"fileURLData", reference},
@@ -188,7 +188,7 @@ TEST(MassDataFileAnalysis, OnlyRegularFilesStillChosenAreAnalysed) {
   testing::TemporaryFolder folder("analysis");
   std::filesystem::path file = folder.path() / "spectrum.txt";
   std::ofstream(file) << "100 2\n";
-  Value stale = FileReference::toFile(file)->toValue();
+  Value stale = FileReference::toFile(file).value().toValue();
   std::ofstream(folder.path() / "new.txt") << "100 2\n";
   std::filesystem::rename(folder.path() / "new.txt", file);
   std::filesystem::create_directory(folder.path() / "folder.mzML");
@@ -198,7 +198,7 @@ TEST(MassDataFileAnalysis, OnlyRegularFilesStillChosenAreAnalysed) {
   };
   const Case cases[] = {
       {"a file replaced since", stale},
-      {"a folder", FileReference::toFile(folder.path() / "folder.mzML")->toValue()},
+      {"a folder", FileReference::toFile(folder.path() / "folder.mzML").value().toValue()},
       {"a bare path", Value("/etc/passwd")},
       {"a reference made up", Value(Value::Dictionary{{"path", "/etc/passwd"}, {"device", 1}, {"inode", 2}})},
   };

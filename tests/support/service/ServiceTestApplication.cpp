@@ -86,7 +86,7 @@ void ServiceTestApplication::record(std::string event) {
 }
 
 Value ServiceTestApplication::reference(const std::filesystem::path& path) {
-  return FileReference::toFile(path)->toValue();
+  return FileReference::toFile(path).value().toValue();
 }
 
 }  // namespace tessivane::testing
