@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundations/ErrorSupport.h"
 #include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -364,8 +365,12 @@ PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCom
   Chromatogram* run = chromatogram();
   if (run == nullptr) return nullptr;
   const double earlier = std::min(t1, t2);
-  std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
-  if (!adding) return nullptr;
+  Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+  if (!made) {
+    presentErrorWithMessage(made.error(), "The fragment spectra could not be summed.");
+    return nullptr;
+  }
+  std::shared_ptr<SpectrumAdding> adding = std::move(*made);
   adding->setIsFragmentSpectrum(true);
   adding->setPrecursorID(objectID());
   adding->setChromatogramID(run->objectID());

@@ -408,7 +408,7 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, MissingOrForeignSearchObjects
 TEST_F(DatabaseSearchDataCorrelationOperationTest, RegisteredForTheLinkActions) {
   registerRunOperations();
   EXPECT_NE(std::dynamic_pointer_cast<DatabaseSearchDataCorrelationOperation>(
-                RunOperationRegistry::databaseSearchDataCorrelation()),
+                RunOperationRegistry::databaseSearchDataCorrelation().value_or(nullptr)),
             nullptr);
 }
 

@@ -111,10 +111,12 @@ Expected<void> ChromatogramPeakModel::characterizeChromatographicSeparationForIm
   auto progress = [forwardProgress = std::move(forwardProgress)](const Value& update) {
     if (forwardProgress) forwardProgress(update);
   };
-  const std::shared_ptr<Operation> characterization =
+  Expected<std::shared_ptr<Operation>> started =
       chromatogram->characterizeChromatographicSeparationWithProgressUpdaterAndReply(
           progress, [slot](const CharacterizationResult& result) { slot->store(result); });
-  if (!characterization) return fail(Error::internal("The characterization could not be started."), name);
+  if (!started) return fail(started.error(), name);
+  const std::shared_ptr<Operation> characterization = std::move(*started);
+  if (!characterization) return fail(Error::internal("The characterization could not be queued."), name);
 
   const WaitOutcome outcome = waitForCharacterization(*characterization, importOperation, wait);
   std::optional<CharacterizationResult> reply = slot->take();

@@ -57,9 +57,10 @@ public:
   virtual void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) = 0;
 
   // Starts the characterisation of the chromatographic separation as an operation on the
-  // application's default queue and answers that operation at once. The reply is called once from
-  // the operation, before it finishes, unless the operation is cancelled first.
-  virtual std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+  // application's default queue and answers that operation at once (null when the queue refused
+  // it), or the error why no characterisation can be made here. The reply is called once from the
+  // operation, before it finishes, unless the operation is cancelled first.
+  virtual Expected<std::shared_ptr<Operation>> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progressUpdater, CharacterizationReply reply) = 0;
 
   // The spectrum recorded at or next to the retention time; null when the chromatogram has none.

@@ -44,8 +44,12 @@ struct ReconstructionRequest {
 std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& run, ReconstructionRequest request,
                                                                 ChromatogramDisplayBlock displayBlock,
                                                                 const std::shared_ptr<Operation>& completion) {
-  std::shared_ptr<ChromatogramReconstruction> operation = RunOperationRegistry::newChromatogramReconstruction();
-  if (!operation) return nullptr;
+  Expected<std::shared_ptr<ChromatogramReconstruction>> made = RunOperationRegistry::newChromatogramReconstruction();
+  if (!made) {
+    presentErrorWithMessage(made.error(), "The chromatogram could not be extracted.");
+    return nullptr;
+  }
+  std::shared_ptr<ChromatogramReconstruction> operation = std::move(*made);
   operation->setChromatogramID(run.objectID());
   operation->setIsFragmentChromatogram(request.fragment);
   if (request.selection != nullptr) operation->setPrecursorID(request.selection->objectID());
@@ -65,8 +69,12 @@ std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, doubl
                                              SpectrumDisplayBlock displayBlock,
                                              const std::shared_ptr<Operation>& completion) {
   const double earlier = std::min(t1, t2);
-  std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
-  if (!adding) return nullptr;
+  Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+  if (!made) {
+    presentErrorWithMessage(made.error(), "The spectra could not be summed.");
+    return nullptr;
+  }
+  std::shared_ptr<SpectrumAdding> adding = std::move(*made);
   adding->setChromatogramID(run.objectID());
   adding->setIsFragmentSpectrum(fragment);
   adding->setTimeRange(Interval{earlier, std::max(t1, t2) - earlier});

@@ -45,10 +45,11 @@ std::optional<Report> ionQuantificationOutcome(const IonQuantification& operatio
 
 // A new quantification of group's ions with its progress display; an error when none can be made.
 Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, std::int64_t errorCode) {
-  std::shared_ptr<IonQuantification> operation = RunOperationRegistry::ionQuantification();
-  if (!operation)
-    return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), errorCode,
+  Expected<std::shared_ptr<IonQuantification>> made = RunOperationRegistry::ionQuantification();
+  if (!made)
+    return unexpected(customErrorWithDomainCodeErrorMessage(made.error(), std::string(tessivaneErrorDomain), errorCode,
                                                             "The ions cannot be quantified in this program."));
+  std::shared_ptr<IonQuantification> operation = std::move(*made);
   operation->setIonGroupID(group.objectID());
   operation->setProgressManager(LinkActionLaunch::progressDisplay("Quantifying Ions"));
   return operation;

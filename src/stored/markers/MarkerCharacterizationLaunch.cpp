@@ -176,12 +176,13 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
     reportPreparationSaveFailure(saved.error());
     return nullptr;
   }
-  std::shared_ptr<MarkerCharacterization> operation = RunOperationRegistry::markerCharacterization();
-  if (!operation) {
-    presentAlert("No Marker Characterisation initiated.", "Molecular markers cannot be characterised in this program.",
-                 ReportStyle::warning, markerLaunchSink());
+  Expected<std::shared_ptr<MarkerCharacterization>> made = RunOperationRegistry::markerCharacterization();
+  if (!made) {
+    presentAlert("No Marker Characterisation initiated.", made.error().message(), ReportStyle::warning,
+                 markerLaunchSink());
     return nullptr;
   }
+  std::shared_ptr<MarkerCharacterization> operation = std::move(*made);
   operation->setChromatogramIDs(qualifying);
   operation->setMarkerGroupID(objectID());
   operation->setProgressManager(LinkActionLaunch::progressDisplay("Characterizing Molecular Markers"));

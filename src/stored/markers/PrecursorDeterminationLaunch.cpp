@@ -136,14 +136,14 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
   }
   const std::int64_t maximum =
       numberOfReportedPrecursors > 0 ? numberOfReportedPrecursors : defaultNumberOfReportedPrecursors;
-  std::shared_ptr<FragmentPrecursorCorrelation> operation =
+  Expected<std::shared_ptr<FragmentPrecursorCorrelation>> made =
       RunOperationRegistry::fragmentPrecursorCorrelation(fragmentGroup->objectID(), {objectID()}, maximum);
-  if (!operation) {
-    presentAlert("The fragment characterisation could not be started. ",
-                 "Precursors cannot be determined in this program.", ReportStyle::warning,
+  if (!made) {
+    presentAlert("The fragment characterisation could not be started. ", made.error().message(), ReportStyle::warning,
                  precursorDeterminationSink());
     return;
   }
+  std::shared_ptr<FragmentPrecursorCorrelation> operation = std::move(*made);
   PrecursorDeterminationOutcome outcome{operation, managedObjectContext(),
                                         collection != nullptr ? std::optional(collection->objectID()) : std::nullopt};
   LinkActionLaunch launch("Precursor determination", "Precursor determination completed.");

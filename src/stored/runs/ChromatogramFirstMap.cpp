@@ -71,16 +71,17 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
           "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range");
       return;
     }
-    std::shared_ptr<MapDataFilling> fill = RunOperationRegistry::mapDataFill(
+    Expected<std::shared_ptr<MapDataFilling>> made = RunOperationRegistry::mapDataFill(
         {.chromatogramID = runID,
          .mapDatas = {MapDataPiece{.xyRange = *range, .mapSize = mapSize, .mapData = std::nullopt, .yStart = 0.0f}},
          .dataRangeOfInterest = *range,
          .mapSizeOfInterest = mapSize,
          .importManager = importManager});
-    if (!fill) {
-      notMade = Error::internal("chromatogram maps cannot be filled here");
+    if (!made) {
+      notMade = made.error();
       return;
     }
+    std::shared_ptr<MapDataFilling> fill = std::move(*made);
     Expected<void> filled = delegate->defaultOperationQueue().addOperation(fill);
     if (filled) filled = fill->waitUntilFinished();
     if (!filled) {

@@ -1,7 +1,10 @@
 // RunOperationRegistry - the run operations of the operations layer, as stored code starts them.
 #include "stored/runs/RunOperationRegistry.h"
 
+#include <fmt/format.h>
+
 #include <mutex>
+#include <string_view>
 
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
@@ -34,152 +37,136 @@ RegisteredRunOperations& registered() {
   return operations;
 }
 
+// The maker in member, copied under the lock so that it runs outside it.
+template <typename Maker>
+Maker registeredMaker(Maker RegisteredRunOperations::*member) {
+  std::lock_guard lock(registered().mutex);
+  return registered().*member;
+}
+
+template <typename Maker>
+void registerMaker(Maker RegisteredRunOperations::*member, Maker maker) {
+  std::lock_guard lock(registered().mutex);
+  registered().*member = std::move(maker);
+}
+
+Error missingRegistration(std::string_view operation, std::string_view registerFunction) {
+  return Error::notFound(
+      fmt::format("No {} is registered in this program: RunOperationRegistry::{} was not called "
+                  "at its start.",
+                  operation, registerFunction));
+}
+
 }  // namespace
 
 void RunOperationRegistry::registerSeparationCharacterizer(SeparationCharacterizer characterizer) {
-  std::lock_guard lock(registered().mutex);
-  registered().characterizer = std::move(characterizer);
+  registerMaker(&RegisteredRunOperations::characterizer, std::move(characterizer));
 }
 
 void RunOperationRegistry::registerMapDataFiller(MapDataFiller filler) {
-  std::lock_guard lock(registered().mutex);
-  registered().filler = std::move(filler);
+  registerMaker(&RegisteredRunOperations::filler, std::move(filler));
 }
 
 void RunOperationRegistry::registerChromatogramReconstructor(ChromatogramReconstructor reconstructor) {
-  std::lock_guard lock(registered().mutex);
-  registered().reconstructor = std::move(reconstructor);
-}
-
-std::shared_ptr<ChromatogramReconstruction> RunOperationRegistry::newChromatogramReconstruction() {
-  ChromatogramReconstructor reconstructor;
-  {
-    std::lock_guard lock(registered().mutex);
-    reconstructor = registered().reconstructor;
-  }
-  return reconstructor ? reconstructor() : nullptr;
+  registerMaker(&RegisteredRunOperations::reconstructor, std::move(reconstructor));
 }
 
 void RunOperationRegistry::registerSpectrumAdder(SpectrumAdder adder) {
-  std::lock_guard lock(registered().mutex);
-  registered().adder = std::move(adder);
-}
-
-std::shared_ptr<SpectrumAdding> RunOperationRegistry::newSpectrumAdding() {
-  SpectrumAdder adder;
-  {
-    std::lock_guard lock(registered().mutex);
-    adder = registered().adder;
-  }
-  return adder ? adder() : nullptr;
+  registerMaker(&RegisteredRunOperations::adder, std::move(adder));
 }
 
 void RunOperationRegistry::registerIonQuantifier(IonQuantifier quantifier) {
-  std::lock_guard lock(registered().mutex);
-  registered().ionQuantifier = std::move(quantifier);
-}
-
-std::shared_ptr<Operation> RunOperationRegistry::characterizeSeparation(
-    Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
-    SeparationReplyThread replyThread) {
-  SeparationCharacterizer characterizer;
-  {
-    std::lock_guard lock(registered().mutex);
-    characterizer = registered().characterizer;
-  }
-  if (!characterizer) return nullptr;
-  return characterizer(chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
-}
-
-std::shared_ptr<MapDataFilling> RunOperationRegistry::mapDataFill(MapDataFillJob job) {
-  MapDataFiller filler;
-  {
-    std::lock_guard lock(registered().mutex);
-    filler = registered().filler;
-  }
-  if (!filler) return nullptr;
-  return filler(std::move(job));
-}
-
-std::shared_ptr<IonQuantification> RunOperationRegistry::ionQuantification() {
-  IonQuantifier quantifier;
-  {
-    std::lock_guard lock(registered().mutex);
-    quantifier = registered().ionQuantifier;
-  }
-  return quantifier ? quantifier() : nullptr;
+  registerMaker(&RegisteredRunOperations::ionQuantifier, std::move(quantifier));
 }
 
 void RunOperationRegistry::registerMarkerCharacterizer(MarkerCharacterizer characterizer) {
-  std::lock_guard lock(registered().mutex);
-  registered().markerCharacterizer = std::move(characterizer);
-}
-
-std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> RunOperationRegistry::markerCharacterization() {
-  MarkerCharacterizer characterizer;
-  {
-    std::lock_guard lock(registered().mutex);
-    characterizer = registered().markerCharacterizer;
-  }
-  return characterizer ? characterizer() : nullptr;
+  registerMaker(&RegisteredRunOperations::markerCharacterizer, std::move(characterizer));
 }
 
 void RunOperationRegistry::registerSearchDataCorrelator(SearchDataCorrelator correlator) {
-  std::lock_guard lock(registered().mutex);
-  registered().searchDataCorrelator = std::move(correlator);
-}
-
-std::shared_ptr<DatabaseSearchDataCorrelation> RunOperationRegistry::databaseSearchDataCorrelation() {
-  SearchDataCorrelator correlator;
-  {
-    std::lock_guard lock(registered().mutex);
-    correlator = registered().searchDataCorrelator;
-  }
-  return correlator ? correlator() : nullptr;
+  registerMaker(&RegisteredRunOperations::searchDataCorrelator, std::move(correlator));
 }
 
 void RunOperationRegistry::registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator) {
-  std::lock_guard lock(registered().mutex);
-  registered().fragmentPrecursorCorrelator = std::move(correlator);
-}
-
-std::shared_ptr<FragmentPrecursorCorrelation> RunOperationRegistry::fragmentPrecursorCorrelation(
-    const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-    std::int64_t maxNumOfPrecursors) {
-  FragmentPrecursorCorrelator correlator;
-  {
-    std::lock_guard lock(registered().mutex);
-    correlator = registered().fragmentPrecursorCorrelator;
-  }
-  return correlator ? correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors) : nullptr;
+  registerMaker(&RegisteredRunOperations::fragmentPrecursorCorrelator, std::move(correlator));
 }
 
 void RunOperationRegistry::registerPeptideQuantifier(PeptideQuantifier quantifier) {
-  std::lock_guard lock(registered().mutex);
-  registered().peptideQuantifier = std::move(quantifier);
-}
-
-std::shared_ptr<PeptideQuantification> RunOperationRegistry::peptideQuantification() {
-  PeptideQuantifier quantifier;
-  {
-    std::lock_guard lock(registered().mutex);
-    quantifier = registered().peptideQuantifier;
-  }
-  return quantifier ? quantifier() : nullptr;
+  registerMaker(&RegisteredRunOperations::peptideQuantifier, std::move(quantifier));
 }
 
 void RunOperationRegistry::registerSequenceToMarkerConverter(SequenceToMarkerConverter converter) {
-  std::lock_guard lock(registered().mutex);
-  registered().sequenceToMarkerConverter = std::move(converter);
+  registerMaker(&RegisteredRunOperations::sequenceToMarkerConverter, std::move(converter));
 }
 
-std::shared_ptr<SequenceToMarkerConversion> RunOperationRegistry::sequenceToMarkerConversion() {
-  SequenceToMarkerConverter converter;
-  {
-    std::lock_guard lock(registered().mutex);
-    converter = registered().sequenceToMarkerConverter;
-  }
-  return converter ? converter() : nullptr;
+Expected<std::shared_ptr<Operation>> RunOperationRegistry::characterizeSeparation(
+    Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
+    SeparationReplyThread replyThread) {
+  const SeparationCharacterizer characterizer = registeredMaker(&RegisteredRunOperations::characterizer);
+  if (!characterizer)
+    return unexpected(
+        missingRegistration("characterisation of the chromatographic separation", "registerSeparationCharacterizer"));
+  return characterizer(chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+}
+
+Expected<std::shared_ptr<MapDataFilling>> RunOperationRegistry::mapDataFill(MapDataFillJob job) {
+  const MapDataFiller filler = registeredMaker(&RegisteredRunOperations::filler);
+  if (!filler) return unexpected(missingRegistration("filling of chromatogram maps", "registerMapDataFiller"));
+  return filler(std::move(job));
+}
+
+Expected<std::shared_ptr<FragmentPrecursorCorrelation>> RunOperationRegistry::fragmentPrecursorCorrelation(
+    const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+    std::int64_t maxNumOfPrecursors) {
+  const FragmentPrecursorCorrelator correlator = registeredMaker(&RegisteredRunOperations::fragmentPrecursorCorrelator);
+  if (!correlator)
+    return unexpected(
+        missingRegistration("correlation of fragments with precursors", "registerFragmentPrecursorCorrelator"));
+  return correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
+}
+
+Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction() {
+  const ChromatogramReconstructor maker = registeredMaker(&RegisteredRunOperations::reconstructor);
+  if (!maker)
+    return unexpected(missingRegistration("chromatogram reconstruction", "registerChromatogramReconstructor"));
+  return maker();
+}
+
+Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding() {
+  const SpectrumAdder maker = registeredMaker(&RegisteredRunOperations::adder);
+  if (!maker) return unexpected(missingRegistration("summing of spectra", "registerSpectrumAdder"));
+  return maker();
+}
+
+Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification() {
+  const IonQuantifier maker = registeredMaker(&RegisteredRunOperations::ionQuantifier);
+  if (!maker) return unexpected(missingRegistration("ion quantification", "registerIonQuantifier"));
+  return maker();
+}
+
+Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization() {
+  const MarkerCharacterizer maker = registeredMaker(&RegisteredRunOperations::markerCharacterizer);
+  if (!maker) return unexpected(missingRegistration("marker characterisation", "registerMarkerCharacterizer"));
+  return maker();
+}
+
+Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation() {
+  const SearchDataCorrelator maker = registeredMaker(&RegisteredRunOperations::searchDataCorrelator);
+  if (!maker) return unexpected(missingRegistration("correlation of search data", "registerSearchDataCorrelator"));
+  return maker();
+}
+
+Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification() {
+  const PeptideQuantifier maker = registeredMaker(&RegisteredRunOperations::peptideQuantifier);
+  if (!maker) return unexpected(missingRegistration("peptide quantification", "registerPeptideQuantifier"));
+  return maker();
+}
+
+Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() {
+  const SequenceToMarkerConverter maker = registeredMaker(&RegisteredRunOperations::sequenceToMarkerConverter);
+  if (!maker)
+    return unexpected(missingRegistration("conversion of peptides into markers", "registerSequenceToMarkerConverter"));
+  return maker();
 }
 
 }  // namespace tessivane

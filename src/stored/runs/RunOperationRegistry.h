@@ -3,9 +3,9 @@
 // intensity maps, the reconstruction of chromatograms, the summing of spectra, the quantification
 // of an ion group's ions, the correlation of search data, the quantification of a protein
 // container's peptides, the characterisation of a marker group's markers, the correlation of a
-// marker fragment group with precursors and the conversion of identified peptides into markers. Each program registers them at start
-// (registerRunOperations), tests where they need them; until then the stored code answers as if
-// they could not be started.
+// marker fragment group with precursors and the conversion of identified peptides into markers. Each program registers
+// them at start (registerRunOperations), tests where they need them; until then each lookup answers an Error that names
+// the missing registration.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
@@ -17,6 +17,7 @@
 #include <set>
 
 #include "numerics/peaks/PeakModelChromatogram.h"
+#include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/runs/MapDataFilling.h"
 #include "stored/runs/SeparationCharacterization.h"
@@ -79,21 +80,23 @@ public:
   static void registerPeptideQuantifier(PeptideQuantifier quantifier);
   static void registerSequenceToMarkerConverter(SequenceToMarkerConverter converter);
 
-  // Null when nothing is registered.
-  static std::shared_ptr<Operation> characterizeSeparation(Chromatogram& chromatogram,
-                                                           PeakModelChromatogram::ProgressUpdater progressUpdater,
-                                                           SeparationReply reply, SeparationReplyThread replyThread);
-  static std::shared_ptr<MapDataFilling> mapDataFill(MapDataFillJob job);
-  static std::shared_ptr<ChromatogramReconstruction> newChromatogramReconstruction();
-  static std::shared_ptr<SpectrumAdding> newSpectrumAdding();
-  static std::shared_ptr<IonQuantification> ionQuantification();
-  static std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> markerCharacterization();
-  static std::shared_ptr<DatabaseSearchDataCorrelation> databaseSearchDataCorrelation();
-  static std::shared_ptr<FragmentPrecursorCorrelation> fragmentPrecursorCorrelation(
+  // Each lookup answers the new operation (characterizeSeparation: queued) or, when its maker was
+  // never registered, an Error that names the maker and its register function. characterizeSeparation
+  // answers a null operation when the registered maker could not queue it.
+  static Expected<std::shared_ptr<Operation>> characterizeSeparation(
+      Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
+      SeparationReplyThread replyThread);
+  static Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job);
+  static Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction();
+  static Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding();
+  static Expected<std::shared_ptr<IonQuantification>> ionQuantification();
+  static Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization();
+  static Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation();
+  static Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
       std::int64_t maxNumOfPrecursors);
-  static std::shared_ptr<PeptideQuantification> peptideQuantification();
-  static std::shared_ptr<SequenceToMarkerConversion> sequenceToMarkerConversion();
+  static Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification();
+  static Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion();
 };
 
 }  // namespace tessivane

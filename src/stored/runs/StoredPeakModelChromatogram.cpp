@@ -1,8 +1,6 @@
 // StoredPeakModelChromatogram - a stored chromatogram as its chromatographic peak model reads it.
 #include "stored/runs/StoredPeakModelChromatogram.h"
 
-#include <fmt/format.h>
-
 #include "numerics/peaks/PeakModelSpectrum.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -56,7 +54,8 @@ void StoredPeakModelChromatogram::saveChangedSpectrumModel(std::shared_ptr<const
   chromatogram_.setSpectrumModel(std::move(model));
 }
 
-std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+Expected<std::shared_ptr<Operation>>
+StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUpdaterAndReply(
     ProgressUpdater progressUpdater, CharacterizationReply reply) {
   // The waiting side blocks until the operation has finished, so the reply comes on the
   // operation's own thread, before it finishes.
@@ -65,12 +64,8 @@ std::shared_ptr<Operation> StoredPeakModelChromatogram::characterizeChromatograp
     if (!*result) return reply(std::optional<ChromatographicPeakWidthTable>());
     reply(std::optional<ChromatographicPeakWidthTable>((*result)->table));
   };
-  std::shared_ptr<Operation> operation = RunOperationRegistry::characterizeSeparation(
-      chromatogram_, std::move(progressUpdater), std::move(tableReply), SeparationReplyThread::operationThread);
-  if (!operation)
-    logError("chromatogram", fmt::format("The chromatographic separation of \"{}\" cannot be characterised here",
-                                         chromatogram_.name()));
-  return operation;
+  return RunOperationRegistry::characterizeSeparation(chromatogram_, std::move(progressUpdater), std::move(tableReply),
+                                                      SeparationReplyThread::operationThread);
 }
 
 std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double time) const {

@@ -21,7 +21,7 @@ public:
   std::optional<double> deltaTimeMin() const override;
   std::shared_ptr<const SpectrumModel> spectrumModel() const override;
   void saveChangedSpectrumModel(std::shared_ptr<const SpectrumModel> model) override;
-  std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+  Expected<std::shared_ptr<Operation>> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progressUpdater, CharacterizationReply reply) override;
   std::shared_ptr<PeakModelSpectrum> spectrumAtTimePoint(double time) const override;
   Interval timeSpan() const override;

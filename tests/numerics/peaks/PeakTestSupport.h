@@ -43,9 +43,10 @@ public:
     model = std::make_shared<SpectrumModel>(*changed);
     ++saveCount;
   }
-  std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+  Expected<std::shared_ptr<Operation>> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
       ProgressUpdater progress, CharacterizationReply reply) override {
-    return characterize ? characterize(std::move(progress), std::move(reply)) : nullptr;
+    if (!characterize) return unexpected(Error::notFound("no characterisation in this test"));
+    return characterize(std::move(progress), std::move(reply));
   }
   std::shared_ptr<PeakModelSpectrum> spectrumAtTimePoint(double) const override { return spectrum; }
   Interval timeSpan() const override { return Interval{0.0, duration}; }

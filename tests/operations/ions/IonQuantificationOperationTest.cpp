@@ -238,7 +238,9 @@ TEST_F(IonQuantificationOperationTest, NothingHappensWithoutIonGroupOrChromatogr
 
 TEST(IonQuantificationRegistrationTest, TheStoredLayerMakesThisOperation) {
   registerRunOperations();
-  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(RunOperationRegistry::ionQuantification()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(
+                RunOperationRegistry::ionQuantification().value_or(nullptr)),
+            nullptr);
   RunOperationRegistry::registerIonQuantifier(nullptr);
 }
 

@@ -552,7 +552,8 @@ TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothing
 
 TEST(SequenceToMarkerOperationRulesTest, RegistrationSettingsPrecursorChargeAndBlanking) {
   registerRunOperations();
-  const std::shared_ptr<SequenceToMarkerConversion> registered = RunOperationRegistry::sequenceToMarkerConversion();
+  const std::shared_ptr<SequenceToMarkerConversion> registered =
+      RunOperationRegistry::sequenceToMarkerConversion().value_or(nullptr);
   EXPECT_NE(dynamic_cast<SequenceToMarkerOperation*>(registered.get()), nullptr);
 
   const SequenceToMarkerOperation operation;

@@ -491,7 +491,7 @@ TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesO
 
 TEST(PeptideQuantificationRegistrationTest, TheStoredLayerMakesTheOperation) {
   registerRunOperations();
-  std::shared_ptr<PeptideQuantification> operation = RunOperationRegistry::peptideQuantification();
+  std::shared_ptr<PeptideQuantification> operation = RunOperationRegistry::peptideQuantification().value_or(nullptr);
   ASSERT_NE(operation, nullptr);
   EXPECT_NE(dynamic_cast<PeptideQuantificationOperation*>(operation.get()), nullptr);
   EXPECT_NE(operation->progressManager(), nullptr) << "it comes with a progress manager of its own";

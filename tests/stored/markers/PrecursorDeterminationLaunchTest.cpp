@@ -1,6 +1,7 @@
 // The start of a chromatogram's precursor determination: the number of precursors passed on, a
 // group without identity refused before anything is queued, and what the completion tells the user
 // (cancel, errors, warnings, the result) and opens, with the termination counter balanced.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,6 +128,19 @@ TEST_F(PrecursorDeterminationLaunchTest, AGroupWithoutIdentityIsRefusedBeforeAny
   EXPECT_EQ(reports[0].messageText, "The fragment characterisation could not be started. ");
   EXPECT_EQ(reports[0].informativeText,
             "The fragment group could not be saved to the store. Try to save or restart the application.");
+  EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
+}
+
+TEST_F(PrecursorDeterminationLaunchTest, AProgramWithoutTheCorrelationSaysWhichRegistrationIsMissing) {
+  RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
+  run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
+  EXPECT_EQ(made, nullptr);
+  const std::vector<Report> reports = delegate_.recordingSink().reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].style, ReportStyle::warning);
+  EXPECT_EQ(reports[0].messageText, "The fragment characterisation could not be started. ");
+  EXPECT_THAT(reports[0].informativeText,
+              ::testing::HasSubstr("RunOperationRegistry::registerFragmentPrecursorCorrelator"));
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }
 
