@@ -31,9 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -50,8 +51,8 @@ public:
   // does not hold its whole text (tens of megabytes) in every slice at once.
   static constexpr std::size_t batchBytesPerWrite = 8 * 1024 * 1024;
   static constexpr std::int64_t spectraPerProgressReport = 200;
-  static constexpr std::int64_t fileNotWrittenErrorCode = 150;
-  static constexpr std::int64_t spectraNotRetrievedErrorCode = 151;
+  static constexpr std::int64_t fileNotWrittenErrorCode = ExchangeErrorCodes::code("ruvXMLFileNotWritten");
+  static constexpr std::int64_t spectraNotRetrievedErrorCode = ExchangeErrorCodes::code("ruvXMLSpectraNotRetrieved");
 
   // The progress window is made here, on the main thread (ProgressWindowOnMainThread.h).
   ChromatogramExportOperation(ManagedObjectID chromatogramID, std::shared_ptr<RuvXMLExportStream> streamToDisk);

@@ -44,13 +44,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ops/Operation.h"
-#include "platform/ops/OperationQueue.h"
-#include "platform/store/ManagedObjectID.h"
 #include "exchange/AcquiredSpectrumFileBatch.h"
+#include "exchange/ErrorCodes.h"
 #include "exchange/ImportedSpectrumCounter.h"
 #include "exchange/XMLImporter.h"
 #include "operations/SubOperationGroup.h"
+#include "platform/ops/Operation.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -60,12 +61,15 @@ class ProgressManager;
 
 class ChromatogramImportOperation final : public Operation, public ImportedSpectrumCounter {
 public:
-  static constexpr std::int64_t notAFileErrorCode = 152;
-  static constexpr std::int64_t fileNotOpenedErrorCode = 153;
-  static constexpr std::int64_t importFileNotOpenedErrorCode = 154;
-  static constexpr std::int64_t fileNotReadCompletelyErrorCode = 155;
-  static constexpr std::int64_t chromatogramNotFoundErrorCode = 156;
-  static constexpr std::int64_t parsingErrorCode = 157;
+  static constexpr std::int64_t notAFileErrorCode = ExchangeErrorCodes::code("chromatogramImportNotAFile");
+  static constexpr std::int64_t fileNotOpenedErrorCode = ExchangeErrorCodes::code("chromatogramImportFileNotOpened");
+  static constexpr std::int64_t importFileNotOpenedErrorCode =
+      ExchangeErrorCodes::code("chromatogramImportFileNotOpenedForImport");
+  static constexpr std::int64_t fileNotReadCompletelyErrorCode =
+      ExchangeErrorCodes::code("chromatogramImportFileNotReadCompletely");
+  static constexpr std::int64_t chromatogramNotFoundErrorCode =
+      ExchangeErrorCodes::code("chromatogramImportChromatogramNotFound");
+  static constexpr std::int64_t parsingErrorCode = ExchangeErrorCodes::code("chromatogramImportParsingFailed");
   static constexpr std::int64_t infoTextInterval = 100;
   static constexpr std::int64_t chainingStep = 50;
   static constexpr int concurrentFileWrites = 8;

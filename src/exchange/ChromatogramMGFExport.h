@@ -32,6 +32,7 @@
 #include <optional>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
 #include "foundations/protocols/ProgressUpdater.h"
 #include "platform/core/Error.h"
 
@@ -40,11 +41,11 @@ namespace tessivane {
 class Chromatogram;
 
 struct MGFExportErrors {
-  static constexpr std::int64_t noFileLocationCode = 22;
-  static constexpr std::int64_t fileNotCreatedCode = 23;
-  static constexpr std::int64_t fileNotWrittenCode = 24;
-  static constexpr std::int64_t exportFailedCode = 98;
-  static constexpr std::int64_t centroidingFailedCode = 104;
+  static constexpr std::int64_t noFileLocationCode = ExchangeErrorCodes::code("mgfNoFileLocation");
+  static constexpr std::int64_t fileNotCreatedCode = ExchangeErrorCodes::code("mgfFileNotCreated");
+  static constexpr std::int64_t fileNotWrittenCode = ExchangeErrorCodes::code("mgfFileNotWritten");
+  static constexpr std::int64_t exportFailedCode = ExchangeErrorCodes::code("mgfExportFailed");
+  static constexpr std::int64_t centroidingFailedCode = ExchangeErrorCodes::code("spectrumNotCentroided");
 };
 
 // What an export that was started came to.

@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+#include "exchange/ErrorCodes.h"
 #include "foundations/protocols/ProgressUpdater.h"
 #include "platform/core/Error.h"
 
@@ -47,8 +48,8 @@ struct MzMLExportOptions {
 };
 
 struct MzMLExportErrors {
-  static constexpr std::int64_t fileNotRemovedCode = 26;
-  static constexpr std::int64_t fileNotWrittenCode = 27;
+  static constexpr std::int64_t fileNotRemovedCode = ExchangeErrorCodes::code("mzMLFileNotRemoved");
+  static constexpr std::int64_t fileNotWrittenCode = ExchangeErrorCodes::code("mzMLFileNotWritten");
 };
 
 // With an empty file path nothing happens and the completion is not called. onlyUnassignedFragmentSpectra

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
 #include "platform/core/Error.h"
 #include "platform/xml/XMLElement.h"
 
@@ -44,9 +45,9 @@ class RuvXMLExportStream;
 inline constexpr std::string_view chromatogramRuvXMLTail = "    </Chromatogram>\n</ruvXML>";
 
 struct ChromatogramRuvXMLErrors {
-  static constexpr std::int64_t fileNotCreatedCode = 149;
-  static constexpr std::int64_t fileNotWrittenCode = 150;
-  static constexpr std::int64_t fileNotFormedCode = 151;
+  static constexpr std::int64_t fileNotCreatedCode = ExchangeErrorCodes::code("ruvXMLFileNotCreated");
+  static constexpr std::int64_t fileNotWrittenCode = ExchangeErrorCodes::code("ruvXMLFileNotWritten");
+  static constexpr std::int64_t fileNotFormedCode = ExchangeErrorCodes::code("ruvXMLFileNotFormed");
 };
 
 // What an export came to, once its completion has run.

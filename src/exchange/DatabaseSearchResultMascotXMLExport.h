@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 
+#include "exchange/ErrorCodes.h"
 #include "foundations/protocols/ProgressUpdater.h"
 #include "platform/core/Error.h"
 #include "platform/xml/XMLElement.h"
@@ -40,8 +41,8 @@ using MascotXMLExportCompletion =
     std::function<void(bool success, std::optional<Error> error, std::int64_t hits, std::int64_t peptides)>;
 
 struct MascotXMLExportErrors {
-  static constexpr std::int64_t fileNotRemovedCode = 28;
-  static constexpr std::int64_t fileNotCreatedCode = 29;
+  static constexpr std::int64_t fileNotRemovedCode = ExchangeErrorCodes::code("mascotXMLFileNotRemoved");
+  static constexpr std::int64_t fileNotCreatedCode = ExchangeErrorCodes::code("mascotXMLFileNotCreated");
 };
 
 struct MascotXMLExportOptions {

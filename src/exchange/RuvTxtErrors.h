@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "exchange/ErrorCodes.h"
 #include "platform/core/Error.h"
 
 namespace tessivane::ruvtxt {
 
-inline constexpr std::int64_t environmentNotSetUpCode = 154;
-inline constexpr std::int64_t pastLastLineCode = 155;
-inline constexpr std::int64_t notReadableEntityCode = 157;
-inline constexpr std::int64_t unknownEntityCode = 158;
-inline constexpr std::int64_t unknownAttributeCode = 159;
-inline constexpr std::int64_t malformedCode = 160;
-inline constexpr std::int64_t fileNotReadCode = 164;
+inline constexpr std::int64_t environmentNotSetUpCode = ExchangeErrorCodes::code("ruvTxtEnvironmentNotSetUp");
+inline constexpr std::int64_t pastLastLineCode = ExchangeErrorCodes::code("ruvTxtPastLastLine");
+inline constexpr std::int64_t notReadableEntityCode = ExchangeErrorCodes::code("ruvTxtNotReadableEntity");
+inline constexpr std::int64_t unknownEntityCode = ExchangeErrorCodes::code("ruvTxtUnknownEntity");
+inline constexpr std::int64_t unknownAttributeCode = ExchangeErrorCodes::code("ruvTxtUnknownAttribute");
+inline constexpr std::int64_t malformedCode = ExchangeErrorCodes::code("ruvTxtMalformed");
+inline constexpr std::int64_t fileNotReadCode = ExchangeErrorCodes::code("ruvTxtFileNotRead");
 
 // In messages, an object whose entity has no name.
 inline constexpr std::string_view unnamedObjectName = "Object Name";

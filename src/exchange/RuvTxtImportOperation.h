@@ -34,9 +34,10 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
+#include "exchange/RuvTxtLineStream.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
-#include "exchange/RuvTxtLineStream.h"
 
 namespace tessivane {
 
@@ -45,11 +46,11 @@ class ProgressManager;
 
 class RuvTxtImportOperation final : public Operation {
 public:
-  static constexpr std::int64_t storeNotSavedCode = 152;
-  static constexpr std::int64_t fileNotReadableCode = 153;
-  static constexpr std::int64_t notProperlyReadCode = 154;
-  static constexpr std::int64_t otherFailureCode = 155;
-  static constexpr std::int64_t candidatesNotLinkedCode = 156;
+  static constexpr std::int64_t storeNotSavedCode = ExchangeErrorCodes::code("importStoreNotSaved");
+  static constexpr std::int64_t fileNotReadableCode = ExchangeErrorCodes::code("importFileNotReadable");
+  static constexpr std::int64_t notProperlyReadCode = ExchangeErrorCodes::code("importDocumentNotRead");
+  static constexpr std::int64_t otherFailureCode = ExchangeErrorCodes::code("importFailed");
+  static constexpr std::int64_t candidatesNotLinkedCode = ExchangeErrorCodes::code("ruvTxtCandidatesNotLinked");
 
   // progressManager may be null. Makes the operation's context under the process delegate's main
   // context; without a delegate there is none, and the import reads nothing and reports 152.

@@ -32,8 +32,9 @@
 #include <string_view>
 #include <vector>
 
-#include "numerics/spectrum/SpectrumModel.h"
+#include "exchange/ErrorCodes.h"
 #include "exchange/RuvTxtEntityReader.h"
+#include "numerics/spectrum/SpectrumModel.h"
 
 namespace tessivane {
 
@@ -44,7 +45,7 @@ public:
   static constexpr std::string_view dataRowName = "dataArray";
   static constexpr std::string_view mzColumnName = "m/z";
   static constexpr std::string_view intensityColumnName = "intensity";
-  static constexpr std::int64_t pointsNotStoredCode = 162;
+  static constexpr std::int64_t pointsNotStoredCode = ExchangeErrorCodes::code("ruvTxtPointsNotStored");
 
   struct Kind {
     std::string baseNamePrefix;

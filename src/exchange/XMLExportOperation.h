@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 
@@ -29,7 +30,7 @@ class ProgressManager;
 
 class XMLExportOperation final : public Operation {
 public:
-  static constexpr std::int64_t exportFailedErrorCode = 155;
+  static constexpr std::int64_t exportFailedErrorCode = ExchangeErrorCodes::code("xmlExportFailed");
 
   // progressManager may be null.
   XMLExportOperation(std::vector<ManagedObjectID> exportObjectIDs, std::filesystem::path exportFolder,

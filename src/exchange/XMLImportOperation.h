@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/ErrorCodes.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane {
@@ -31,10 +32,10 @@ class ProgressManager;
 
 class XMLImportOperation final : public Operation {
 public:
-  static constexpr std::int64_t storeNotSavedErrorCode = 152;
-  static constexpr std::int64_t fileNotReadableErrorCode = 153;
-  static constexpr std::int64_t documentNotReadErrorCode = 154;
-  static constexpr std::int64_t importFailedErrorCode = 155;
+  static constexpr std::int64_t storeNotSavedErrorCode = ExchangeErrorCodes::code("importStoreNotSaved");
+  static constexpr std::int64_t fileNotReadableErrorCode = ExchangeErrorCodes::code("importFileNotReadable");
+  static constexpr std::int64_t documentNotReadErrorCode = ExchangeErrorCodes::code("importDocumentNotRead");
+  static constexpr std::int64_t importFailedErrorCode = ExchangeErrorCodes::code("importFailed");
 
   // progressManager may be null.
   XMLImportOperation(std::vector<std::filesystem::path> importFileURLs, std::shared_ptr<ProgressManager> progressManager);

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ErrorCodes.h"
 #include "platform/core/ReportSink.h"
 #include "platform/ops/Operation.h"
 
@@ -50,18 +51,19 @@ struct StoreMigrationStep;
 
 class StoreMigrationOperation final : public Operation {
 public:
-  static constexpr std::int64_t storeNotReachedCode = 123;
-  static constexpr std::int64_t noDestinationModelCode = 124;
-  static constexpr std::int64_t metadataUnreadableCode = 125;
-  static constexpr std::int64_t noSourceModelCode = 126;
-  static constexpr std::int64_t noMigrationPathCode = 127;
-  static constexpr std::int64_t migrationFailedCode = 128;
-  static constexpr std::int64_t migratedStoreUnopenableCode = 129;
-  static constexpr std::int64_t oldStoreNotMovedCode = 130;
-  static constexpr std::int64_t newStoreNotInstalledCode = 131;
-  static constexpr std::int64_t chromatogramsNotFetchedCode = 176;
-  static constexpr std::int64_t chromatogramModelsNotSavedCode = 177;
-  static constexpr std::int64_t newStoreNotLoadedCode = 178;
+  static constexpr std::int64_t storeNotReachedCode = FoundationsErrorCodes::code("storeNotReached");
+  static constexpr std::int64_t noDestinationModelCode = FoundationsErrorCodes::code("noDestinationModel");
+  static constexpr std::int64_t metadataUnreadableCode = FoundationsErrorCodes::code("metadataUnreadable");
+  static constexpr std::int64_t noSourceModelCode = FoundationsErrorCodes::code("noSourceModel");
+  static constexpr std::int64_t noMigrationPathCode = FoundationsErrorCodes::code("noMigrationPath");
+  static constexpr std::int64_t migrationFailedCode = FoundationsErrorCodes::code("migrationFailed");
+  static constexpr std::int64_t migratedStoreUnopenableCode = FoundationsErrorCodes::code("migratedStoreUnopenable");
+  static constexpr std::int64_t oldStoreNotMovedCode = FoundationsErrorCodes::code("oldStoreNotMoved");
+  static constexpr std::int64_t newStoreNotInstalledCode = FoundationsErrorCodes::code("newStoreNotInstalled");
+  static constexpr std::int64_t chromatogramsNotFetchedCode = FoundationsErrorCodes::code("chromatogramsNotFetched");
+  static constexpr std::int64_t chromatogramModelsNotSavedCode =
+      FoundationsErrorCodes::code("chromatogramModelsNotSaved");
+  static constexpr std::int64_t newStoreNotLoadedCode = FoundationsErrorCodes::code("newStoreNotLoaded");
 
   static constexpr std::string_view newStoreSuffix = "-new";
   // Beyond this many taken "-new" names something else is wrong.

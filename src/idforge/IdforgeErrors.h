@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "idforge/ErrorCodes.h"
 #include "platform/core/Error.h"
 
 namespace tessivane {
@@ -19,20 +20,20 @@ public:
 
   // "Tessivane_Error": the analysis of MaxQuant folders, with their own messages.
   enum AnalysisCode : std::int64_t {
-    requiredFilesMissing = 35,
-    fileNotReadable = 37,
-    columnsMissing = 38,
-    columnNotReadable = 39,
-    columnNotFound = 40,
+    requiredFilesMissing = IdforgeErrorCodes::code("maxQuantRequiredFilesMissing"),
+    fileNotReadable = IdforgeErrorCodes::code("maxQuantFileNotReadable"),
+    columnsMissing = IdforgeErrorCodes::code("maxQuantColumnsMissing"),
+    columnNotReadable = IdforgeErrorCodes::code("maxQuantColumnNotReadable"),
+    columnNotFound = IdforgeErrorCodes::code("maxQuantColumnNotFound"),
   };
   static Error analysisError(AnalysisCode code, std::string message);
   static Error analysisError(const Error& underlying, AnalysisCode code, std::string message);
 
   // "XPC_rawforge_Error": the imports of Mascot and MaxQuant results.
   enum ImportCode : std::int64_t {
-    noStore = 17,
-    secondPassNotSaved = 19,
-    firstPassNotSaved = 20,
+    noStore = IdforgeErrorCodes::code("searchResultNoStore"),
+    secondPassNotSaved = IdforgeErrorCodes::code("secondPassNotSaved"),
+    firstPassNotSaved = IdforgeErrorCodes::code("firstPassNotSaved"),
   };
   static std::string_view message(ImportCode code);
   static Error importError(ImportCode code);
@@ -40,12 +41,12 @@ public:
 
   // "XPC_idforge_Error": the mzIdentML import; the messages name the file.
   enum MZIdentCode : std::int64_t {
-    mzIdentNotWritten = 167,      // the new search result could not be made in the store
-    mzIdentNotReadable = 168,     // the file could not be opened
-    mzIdentNotSaved = 169,        // saving after the file failed
-    mzIdentNotSavedAtEnd = 170,   // saving at the end of the document failed
-    mzIdentNotWellFormed = 174,   // a parse error or a truncated file; nothing of the file stays
-    mzIdentNotReadWhole = 175,    // a version the import does not read, or identifications not read whole
+    mzIdentNotWritten = IdforgeErrorCodes::code("mzIdentNotWritten"),
+    mzIdentNotReadable = IdforgeErrorCodes::code("mzIdentNotReadable"),
+    mzIdentNotSaved = IdforgeErrorCodes::code("mzIdentNotSaved"),
+    mzIdentNotSavedAtEnd = IdforgeErrorCodes::code("mzIdentNotSavedAtEnd"),
+    mzIdentNotWellFormed = IdforgeErrorCodes::code("mzIdentNotWellFormed"),
+    mzIdentNotReadWhole = IdforgeErrorCodes::code("mzIdentNotReadWhole"),
   };
   static std::string message(MZIdentCode code, std::string_view fileName);
   static Error mzIdentError(MZIdentCode code, std::string_view fileName);
@@ -56,9 +57,9 @@ public:
 
   // "XPC_idforge_Error": the dispatch of an import request.
   enum DispatchCode : std::int64_t {
-    nothingToImport = 171,  // the request holds no file that can be imported
-    noImporter = 172,       // files of a type of data the service cannot import (the reason names it)
-    fileNotImported = 173,  // a file of the request was passed over (the reason names the file)
+    nothingToImport = IdforgeErrorCodes::code("nothingToImport"),
+    noImporter = IdforgeErrorCodes::code("requestNoImporter"),
+    fileNotImported = IdforgeErrorCodes::code("requestFileNotImported"),
   };
   static std::string_view message(DispatchCode code);
   static Error dispatchError(DispatchCode code);

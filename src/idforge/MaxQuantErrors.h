@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "idforge/ErrorCodes.h"
 #include "platform/core/Error.h"
 
 namespace tessivane {
@@ -13,17 +14,17 @@ namespace tessivane {
 class MaxQuantErrors {
 public:
   enum Code : std::int64_t {
-    noFileOrNoObjectsCode = 21,
-    noHeadersOrNoResultsCode = 22,
-    storeNotSavedCode = 24,
-    folderFailedCode = 25,
-    noProteinGroupsFileCode = 26,
-    tableNotReadCode = 43,
-    peptideCleanUpNotSavedCode = 44,
-    unassignedPeptidesNotDeletedCode = 45,
-    partnerlessIdentificationsNotDeletedCode = 46,
-    proteinCleanUpNotSavedCode = 47,
-    cancelledAfterResultsCode = 48,
+    noFileOrNoObjectsCode = IdforgeErrorCodes::code("maxQuantNoFileOrNoObjects"),
+    noHeadersOrNoResultsCode = IdforgeErrorCodes::code("maxQuantNoHeadersOrNoResults"),
+    storeNotSavedCode = IdforgeErrorCodes::code("maxQuantStoreNotSaved"),
+    folderFailedCode = IdforgeErrorCodes::code("maxQuantFolderFailed"),
+    noProteinGroupsFileCode = IdforgeErrorCodes::code("maxQuantNoProteinGroupsFile"),
+    tableNotReadCode = IdforgeErrorCodes::code("maxQuantTableNotRead"),
+    peptideCleanUpNotSavedCode = IdforgeErrorCodes::code("maxQuantPeptideCleanUpNotSaved"),
+    unassignedPeptidesNotDeletedCode = IdforgeErrorCodes::code("maxQuantUnassignedPeptidesNotDeleted"),
+    partnerlessIdentificationsNotDeletedCode = IdforgeErrorCodes::code("maxQuantPartnerlessIdentificationsNotDeleted"),
+    proteinCleanUpNotSavedCode = IdforgeErrorCodes::code("maxQuantProteinCleanUpNotSaved"),
+    cancelledAfterResultsCode = IdforgeErrorCodes::code("maxQuantCancelledAfterResults"),
   };
 
   // 21: the reading of a table.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "foundations/ErrorDomains.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/Interpolation.h"
 #include "numerics/NumericalError.h"
 #include "numerics/Search.h"
@@ -15,7 +16,8 @@ namespace tessivane {
 namespace {
 
 Error insufficientPointsError() {
-  return Error(std::string(tessivaneErrorDomain), 88, "Error in spline interpolation. The data does not contain sufficient points.");
+  return Error(std::string(tessivaneErrorDomain), NumericsErrorCodes::code("splineTooFewPoints"),
+               "Error in spline interpolation. The data does not contain sufficient points.");
 }
 
 // The interval [lo, lo + 1] of xa that holds x (or the first or last one), found by bisection.

@@ -15,6 +15,7 @@
 
 #include "foundations/Interval.h"
 #include "numerics/XYValues.h"
+#include "operations/ErrorCodes.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/ChromatographicDataPoint.h"
@@ -44,8 +45,8 @@ inline constexpr double alignmentBasePeakThreshold = 0.5;
 inline constexpr double alignmentFallbackMzBelow = 0.05;
 inline constexpr double alignmentFallbackMzWidth = 0.1;
 
-inline constexpr std::int64_t tooFewSpectraErrorCode = 55;
-inline constexpr std::int64_t elutionStartErrorCode = 54;
+inline constexpr std::int64_t tooFewSpectraErrorCode = OperationsErrorCodes::code("alignmentTooFewSpectra");
+inline constexpr std::int64_t elutionStartErrorCode = OperationsErrorCodes::code("elutionStartNotDetermined");
 
 // The trace half-width at position (from 0) in the fingerprint or in a search.
 double alignmentTraceHalfWidthAt(std::size_t position);

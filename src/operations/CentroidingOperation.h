@@ -22,11 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "operations/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
+#include "operations/WorkSlicing.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectID.h"
-#include "operations/SubOperationGroup.h"
-#include "operations/WorkSlicing.h"
 
 namespace tessivane {
 
@@ -49,10 +50,11 @@ public:
   static constexpr std::chrono::milliseconds pollPeriod{2000};
   static constexpr std::chrono::milliseconds phaseDeadline{3'600'000};
 
-  static constexpr std::int64_t centroidingErrorCode = 104;
-  static constexpr std::int64_t precursorTargetErrorCode = 107;
-  static constexpr std::int64_t precursorFetchErrorCode = 108;
-  static constexpr std::int64_t precursorPermanentIDsErrorCode = 110;
+  static constexpr std::int64_t centroidingErrorCode = OperationsErrorCodes::code("spectrumNotCentroided");
+  static constexpr std::int64_t precursorTargetErrorCode = OperationsErrorCodes::code("precursorTransferTarget");
+  static constexpr std::int64_t precursorFetchErrorCode = OperationsErrorCodes::code("precursorTransferFetch");
+  static constexpr std::int64_t precursorPermanentIDsErrorCode =
+      OperationsErrorCodes::code("precursorTransferPermanentIDs");
 
   // One slice's share of a phase.
   struct Work {

@@ -15,12 +15,13 @@
 #include <optional>
 #include <vector>
 
+#include "operations/AlignmentFingerprint.h"
+#include "operations/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/core/Value.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/ChromatographicDataPoint.h"
-#include "operations/AlignmentFingerprint.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -32,7 +33,7 @@ class ProgressManager;
 
 class ChromatogramAlignmentOperation final : public Operation {
 public:
-  static constexpr std::int64_t saveErrorCode = 55;
+  static constexpr std::int64_t saveErrorCode = OperationsErrorCodes::code("alignmentNotSaved");
 
   // A worker's share: the chromatograms of its slice and what they are aligned to.
   struct Work {

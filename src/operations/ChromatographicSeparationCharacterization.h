@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "operations/ErrorCodes.h"
 #include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
@@ -12,8 +13,9 @@ namespace tessivane {
 class Chromatogram;
 class Operation;
 
-inline constexpr std::int64_t chromatogramNotFoundForSeparationCode = 41;
-inline constexpr std::int64_t noSeparationPeaksCode = 42;
+inline constexpr std::int64_t chromatogramNotFoundForSeparationCode =
+    OperationsErrorCodes::code("separationChromatogramNotFound");
+inline constexpr std::int64_t noSeparationPeaksCode = OperationsErrorCodes::code("noSeparationPeaks");
 
 // Queues the characterisation of the chromatogram (used on its context's queue; only its object ID
 // is taken) on the process delegate's default queue and answers the operation; null without a

@@ -23,11 +23,12 @@
 #include <string_view>
 #include <vector>
 
+#include "operations/ErrorCodes.h"
+#include "operations/FragmentSpectrumCandidates.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
-#include "operations/FragmentSpectrumCandidates.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -40,7 +41,7 @@ class PeptideID;
 
 class DatabaseSearchDataCorrelationOperation final : public DatabaseSearchDataCorrelation {
 public:
-  static constexpr std::int64_t correlationErrorCode = 67;
+  static constexpr std::int64_t correlationErrorCode = OperationsErrorCodes::code("searchDataNotCorrelated");
   static constexpr std::size_t minimumSliceSize = 10;
   static constexpr std::size_t batchSize = 300;
   static constexpr int maximumSaveRoundsPerBatch = 3;

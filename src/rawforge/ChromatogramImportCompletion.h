@@ -30,6 +30,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
+#include "rawforge/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -68,13 +69,14 @@ struct ChromatogramImportSteps {
 
 class ChromatogramImportCompletion {
 public:
-  static constexpr std::int64_t notSavedAfterSlicesCode = 11;
-  static constexpr std::int64_t notSavedAfterSerializingCode = 12;
-  static constexpr std::int64_t notSavedAfterCharacterizationCode = 13;
-  static constexpr std::int64_t separationNotCharacterizedCode = 27;
-  static constexpr std::int64_t consolidationNotSavedCode = 28;
-  static constexpr std::int64_t duplicatesNotDeletedCode = 29;
-  static constexpr std::int64_t firstMapNotMadeCode = 30;
+  static constexpr std::int64_t notSavedAfterSlicesCode = RawforgeErrorCodes::code("notSavedAfterSlices");
+  static constexpr std::int64_t notSavedAfterSerializingCode = RawforgeErrorCodes::code("notSavedAfterSerializing");
+  static constexpr std::int64_t notSavedAfterCharacterizationCode =
+      RawforgeErrorCodes::code("notSavedAfterCharacterization");
+  static constexpr std::int64_t separationNotCharacterizedCode = RawforgeErrorCodes::code("separationNotCharacterized");
+  static constexpr std::int64_t consolidationNotSavedCode = RawforgeErrorCodes::code("consolidationNotSaved");
+  static constexpr std::int64_t duplicatesNotDeletedCode = RawforgeErrorCodes::code("duplicatesNotDeleted");
+  static constexpr std::int64_t firstMapNotMadeCode = RawforgeErrorCodes::code("firstMapNotMade");
   // The data points file that the null spectra of a run share, in its spectrum folder, and how
   // long each null spectrum lasts (minutes).
   static constexpr std::string_view nullSpectrumFileName = "nullSpectrum";

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "rawforge/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -16,17 +17,17 @@ public:
   static constexpr std::string_view logCategory = "rawforge";
 
   enum Code : std::int64_t {
-    noStore = 2,          // no store to import into (with the reason when one is known)
-    fileNotImported = 3,  // a file of the request was passed over (the reason names the file)
-    saveFailed = 4,       // a save between the files of an import failed
-    noImporter = 5,       // the files of a type of data have no import operation
-    spectrumNotRead = 6,
-    spectrumNotAnalyzed = 7,
-    spectrumNotImported = 8,
-    spectrumNotSaved = 9,
-    spectrumModelFileNotRead = 16,  // the models are then determined from the data
-    spectraLeftOut = 31,            // a run was imported without some of its spectra (the reason says which)
-    textSpectrumRemark = 32,        // a text spectrum was imported, with a remark on what it did with its lines
+    noStore = RawforgeErrorCodes::code("noStore"),
+    fileNotImported = RawforgeErrorCodes::code("fileNotImported"),
+    saveFailed = RawforgeErrorCodes::code("saveFailed"),
+    noImporter = RawforgeErrorCodes::code("noImporter"),
+    spectrumNotRead = RawforgeErrorCodes::code("spectrumNotRead"),
+    spectrumNotAnalyzed = RawforgeErrorCodes::code("spectrumNotAnalyzed"),
+    spectrumNotImported = RawforgeErrorCodes::code("spectrumNotImported"),
+    spectrumNotSaved = RawforgeErrorCodes::code("spectrumNotSaved"),
+    spectrumModelFileNotRead = RawforgeErrorCodes::code("spectrumModelFileNotRead"),
+    spectraLeftOut = RawforgeErrorCodes::code("spectraLeftOut"),
+    textSpectrumRemark = RawforgeErrorCodes::code("textSpectrumRemark"),
   };
 
   static std::string_view message(Code code);

@@ -18,7 +18,6 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
-
 #include "platform/store/SetterRules.h"
 #include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
@@ -26,6 +25,7 @@
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/ErrorCodes.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
 #include "stored/MolecularMarkerGroup.h"
@@ -40,14 +40,14 @@
 #include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "stored/runs/ProcessValueFormatters.h"
-#include "stored/runs/StoredChromatogramContext.h"
 #include "stored/runs/SpectrumTimeIndex.h"
+#include "stored/runs/StoredChromatogramContext.h"
 #include "stored/runs/StoredValueValidation.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t folderRemovalErrorCode = 106;
+constexpr std::int64_t folderRemovalErrorCode = StoredErrorCodes::code("chromatogramFolderNotRemoved");
 
 }  // namespace
 

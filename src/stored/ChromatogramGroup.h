@@ -13,6 +13,7 @@
 #include "platform/core/Error.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/ArchivedBytes.h"
+#include "stored/ErrorCodes.h"
 #include "stored/StoredObject.h"
 #include "stored/groups/ChromatogramRunData.h"
 
@@ -114,8 +115,8 @@ public:
       const std::vector<Chromatogram*>& chromatograms,
       const ChromatogramRunData& runData = storedChromatogramRunData());
 
-  static constexpr std::int64_t chromatogramNotMemberErrorCode = 18;
-  static constexpr std::int64_t noChromatogramErrorCode = 19;
+  static constexpr std::int64_t chromatogramNotMemberErrorCode = StoredErrorCodes::code("chromatogramNotMember");
+  static constexpr std::int64_t noChromatogramErrorCode = StoredErrorCodes::code("noChromatogramInGroup");
 
   // Texts.
   std::string kindOfObject() const { return "Chromatogram Group"; }

@@ -36,6 +36,7 @@
 #include "platform/core/Value.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/RelationshipSet.h"
+#include "stored/ErrorCodes.h"
 #include "stored/SpectrumCaches.h"
 #include "stored/StoredObject.h"
 
@@ -78,7 +79,7 @@ public:
   // The purpose that asks centroided spectra for their modelled profile.
   static constexpr std::string_view drawingPurpose = "drawing";
   // The error code of a writer called without a relative path.
-  static constexpr std::int64_t missingDataPathErrorCode = 25;
+  static constexpr std::int64_t missingDataPathErrorCode = StoredErrorCodes::code("missingDataPath");
 
   // Runs on the save queue once a queued file write has finished, with its outcome.
   using WriteCompletion = std::function<void(const Expected<void>& written)>;

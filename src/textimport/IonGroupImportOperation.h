@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "textimport/ErrorCodes.h"
 #include "textimport/TextImportOperation.h"
 
 namespace tessivane {
@@ -30,8 +31,8 @@ class IonGroup;
 
 class IonGroupImportOperation : public TextImportOperation {
 public:
-  static constexpr std::int64_t fileNotSavedCode = 58;
-  static constexpr std::int64_t libraryNotSavedCode = 63;
+  static constexpr std::int64_t fileNotSavedCode = TextImportErrorCodes::code("ionGroupFileNotSaved");
+  static constexpr std::int64_t libraryNotSavedCode = TextImportErrorCodes::code("ionGroupLibraryNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The ion group files can not be imported.";
 
   IonGroupImportOperation();

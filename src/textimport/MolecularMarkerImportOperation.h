@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+#include "textimport/ErrorCodes.h"
 #include "textimport/TextImportOperation.h"
 
 namespace tessivane {
@@ -31,8 +32,8 @@ class MolecularMarkerGroup;
 
 class MolecularMarkerImportOperation : public TextImportOperation {
 public:
-  static constexpr std::int64_t firstLineNotFoundCode = 56;
-  static constexpr std::int64_t notSavedCode = 57;
+  static constexpr std::int64_t firstLineNotFoundCode = TextImportErrorCodes::code("markerFirstLineNotFound");
+  static constexpr std::int64_t notSavedCode = TextImportErrorCodes::code("markersNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The molecular marker files can not be imported.";
 
   MolecularMarkerImportOperation();

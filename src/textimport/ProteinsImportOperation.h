@@ -24,6 +24,7 @@
 #include <set>
 #include <vector>
 
+#include "textimport/ErrorCodes.h"
 #include "textimport/TextImportOperation.h"
 
 namespace tessivane {
@@ -32,9 +33,9 @@ class ProteinGroup;
 
 class ProteinsImportOperation : public TextImportOperation {
 public:
-  static constexpr std::int64_t firstLineNotFoundCode = 60;
-  static constexpr std::int64_t fileNotSavedCode = 61;
-  static constexpr std::int64_t libraryNotSavedCode = 62;
+  static constexpr std::int64_t firstLineNotFoundCode = TextImportErrorCodes::code("proteinFirstLineNotFound");
+  static constexpr std::int64_t fileNotSavedCode = TextImportErrorCodes::code("proteinFileNotSaved");
+  static constexpr std::int64_t libraryNotSavedCode = TextImportErrorCodes::code("proteinLibraryNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The protein files can not be imported.";
 
   ProteinsImportOperation();

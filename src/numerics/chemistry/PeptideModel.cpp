@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/ErrorCodes.h"
 #include "numerics/Search.h"
 #include "numerics/Splines.h"
 #include "numerics/chemistry/NullSpectrum.h"
@@ -14,13 +15,13 @@ namespace tessivane {
 namespace {
 
 Error insufficientInformationError() {
-  return Error("Tessivane_Error", 91,
+  return Error("Tessivane_Error", NumericsErrorCodes::code("chargeStateNotDetermined"),
                "Error in spectral modelling. Peptide isotope modelling was attempted without sufficient information "
                "about the peptides m/z value or charge state.");
 }
 
 Error noDistributionError() {
-  return Error("Tessivane_Error", 90,
+  return Error("Tessivane_Error", NumericsErrorCodes::code("isotopeDistributionNotModelled"),
                "Error in spectral modelling. The isotopic distribution of a peptide could not be modelled.");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/ErrorCodes.h"
 #include "numerics/Minimization.h"
 #include "numerics/chemistry/IsotopeFitFunctions.h"
 #include "numerics/chemistry/PeptideModel.h"
@@ -18,11 +19,12 @@ constexpr double scoreOfNoPointsAtCharge1 = 3.0625411197467597e38;
 constexpr double largestProfileGrid = 1e6;  // grid points over a cluster or lags over a peak
 
 Error centroidedChargeStateError() {
-  return Error("Tessivane_Error", 91, "Failure to determine the charge state of a centroided peak.");
+  return Error("Tessivane_Error", NumericsErrorCodes::code("chargeStateNotDetermined"),
+               "Failure to determine the charge state of a centroided peak.");
 }
 
 Error profileIndexError(std::size_t index, std::size_t count) {
-  return Error("Tessivane_Error", 91,
+  return Error("Tessivane_Error", NumericsErrorCodes::code("chargeStateNotDetermined"),
                "Failure to determine the charge state of a peak: its index " + std::to_string(index) +
                    " lies beyond the " + std::to_string(count) + " points of the spectrum.");
 }

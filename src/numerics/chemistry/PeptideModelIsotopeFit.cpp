@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "numerics/ErrorCodes.h"
 #include "numerics/Splines.h"
 #include "numerics/chemistry/IsotopeFitFunctions.h"
 #include "numerics/chemistry/PeptideModel.h"
@@ -18,10 +19,13 @@ enum Coefficient : std::size_t { intensityCoefficient = 0, backgroundCoefficient
 constexpr std::string_view centerShiftMessage = "Center shifting did not converge.";
 
 Error noPatternError() {
-  return Error("Tessivane_Error", 90, "Error in spectral modelling.The isotopic distribution of a peptide could not be modelled.");
+  return Error("Tessivane_Error", NumericsErrorCodes::code("isotopeDistributionNotModelled"),
+               "Error in spectral modelling.The isotopic distribution of a peptide could not be modelled.");
 }
 
-Error centerShiftError() { return Error("Tessivane_Error", 92, std::string(centerShiftMessage)); }
+Error centerShiftError() {
+  return Error("Tessivane_Error", NumericsErrorCodes::code("fitNotMade"), std::string(centerShiftMessage));
+}
 
 bool isCenterShiftError(const Error& error) { return error.message() == centerShiftMessage; }
 

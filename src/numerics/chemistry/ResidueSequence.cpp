@@ -6,12 +6,13 @@
 #include <fmt/core.h>
 
 #include "foundations/CharacterStrings.h"
+#include "numerics/ErrorCodes.h"
 
 namespace tessivane {
 namespace {
 
 Error undefinedSymbolError() {
-  return Error("Tessivane_Error", 78,
+  return Error("Tessivane_Error", NumericsErrorCodes::code("residueSequence"),
                "Error when converting an amino acid sequence string into a series of residues. An undefined amino "
                "acid symbol was encountered.");
 }

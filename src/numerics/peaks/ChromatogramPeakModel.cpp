@@ -6,6 +6,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/Splines.h"
 #include "numerics/peaks/ChromatogramContext.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -203,7 +204,7 @@ Expected<MarquardtFit> ChromatogramPeakModel::allocateWorkObjectsForFittingFunct
     std::int64_t numberOfCoefficients) {
   if (numberOfCoefficients < 1)
     return unexpected(customErrorWithDomainCodeErrorMessage(
-        std::string(tessivaneErrorDomain), 92,
+        std::string(tessivaneErrorDomain), NumericsErrorCodes::code("fitNotMade"),
         "Error in allocating objects for fitting functions. The number of function coefficients must be greater "
         "than 0."));
   return MarquardtFit::allocate(numberOfCoefficients);

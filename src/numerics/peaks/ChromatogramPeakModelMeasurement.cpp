@@ -4,6 +4,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/Search.h"
 #include "numerics/Smoothing.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -98,7 +99,8 @@ ChromatogramPeakModel::modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObj
   Expected<ChromPeakModelParameters> modelled =
       executePeakShapModellingWithXValuesYValuesFixedPeakMaxWorkObjects(xValues, yValues, fixedPeakMax, workObjects);
   if (modelled) return *modelled;
-  const Error error = customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain), 103,
+  const Error error = customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain),
+                                                            NumericsErrorCodes::code("peakShapeNotModelled"),
                                                             "Modelling peak shape failed.");
   logError("peaks", error.message());
   return std::nullopt;

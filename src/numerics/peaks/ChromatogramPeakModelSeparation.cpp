@@ -6,6 +6,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/peaks/ElutionStartEstimate.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -14,7 +15,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t characterizationErrorCode = 27;
+constexpr std::int64_t characterizationErrorCode = NumericsErrorCodes::code("separationNotCharacterized");
 
 using CharacterizationResult = Expected<std::optional<ChromatographicPeakWidthTable>>;
 

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/Binning.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/FloatLimits.h"
 #include "numerics/Interpolation.h"
 #include "numerics/Search.h"
@@ -17,7 +18,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t modellingErrorCode = 92;
+constexpr std::int64_t modellingErrorCode = NumericsErrorCodes::code("fitNotMade");
 constexpr double fittedTauThreshold = 1e-6;
 
 Error tooFewPointsToModelError() {

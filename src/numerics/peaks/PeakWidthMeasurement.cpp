@@ -9,6 +9,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/NumberTexts.h"
+#include "numerics/ErrorCodes.h"
 #include "numerics/Interpolation.h"
 #include "numerics/Search.h"
 #include "numerics/peaks/ChromatogramNoiseFilter.h"
@@ -16,7 +17,7 @@
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t peakWidthErrorCode = 171;
+constexpr std::int64_t peakWidthErrorCode = NumericsErrorCodes::code("peakWidthNotDetermined");
 constexpr std::size_t minimumPointCount = 10;
 constexpr std::size_t apexWindowLength = 6;
 

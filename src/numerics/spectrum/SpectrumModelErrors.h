@@ -5,18 +5,19 @@
 #include <string_view>
 
 #include "foundations/ErrorDomains.h"
+#include "numerics/ErrorCodes.h"
 #include "platform/core/Error.h"
 
 namespace tessivane {
 
 enum class SpectrumModelErrorCode : std::int64_t {
-  noSpectraToCalibrate = 68,
-  calibrationPointNotPositive = 69,
-  calibrationPoints = 70,
-  fitAllocation = 92,
-  centerShifting = 93,
-  standardModel = 95,
-  noPeakDescription = 180,
+  noSpectraToCalibrate = NumericsErrorCodes::code("noSpectraToCalibrate"),
+  calibrationPointNotPositive = NumericsErrorCodes::code("calibrationPointNotPositive"),
+  calibrationPoints = NumericsErrorCodes::code("calibrationPoints"),
+  fitAllocation = NumericsErrorCodes::code("fitNotMade"),
+  centerShifting = NumericsErrorCodes::code("centerShiftNotConverged"),
+  standardModel = NumericsErrorCodes::code("standardModel"),
+  noPeakDescription = NumericsErrorCodes::code("noPeakDescription"),
 };
 
 // An error of the domain "Tessivane_Error" made by the system's error function.

@@ -18,18 +18,19 @@
 
 #include "foundations/Interval.h"
 #include "numerics/Interpolation.h"
-#include "platform/core/Error.h"
-#include "platform/store/ManagedObjectID.h"
+#include "operations/ErrorCodes.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
 #include "operations/correlation/RandomIndexPicker.h"
 #include "operations/correlation/SamplingSteps.h"
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
 class ChromatogramAxisDetermination {
 public:
-  static constexpr std::int64_t missingInputCode = 563;
-  static constexpr std::int64_t noSpacingCode = 564;
+  static constexpr std::int64_t missingInputCode = OperationsErrorCodes::code("axisInputMissing");
+  static constexpr std::int64_t noSpacingCode = OperationsErrorCodes::code("axisNoSpacing");
   static constexpr std::string_view noFragmentsText =
       "Error when extracting the fragment chromatograms. No fragments could be found.";
   static constexpr std::string_view noChromatogramText =

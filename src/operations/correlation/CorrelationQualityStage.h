@@ -30,9 +30,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/ManagedObjectID.h"
+#include "operations/ErrorCodes.h"
 #include "operations/correlation/CorrelationTimePoint.h"
 #include "operations/correlation/CorrelationTimePointCandidate.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -40,10 +41,10 @@ class FraChroCorrelationOperation;
 
 class CorrelationQualityStage {
 public:
-  static constexpr std::int64_t missingObjectsCode = 164;
+  static constexpr std::int64_t missingObjectsCode = OperationsErrorCodes::code("correlationObjectsMissing");
   static constexpr std::string_view missingObjectsText =
       "Error when retrieving the chromatogram or the marker fragment group";
-  static constexpr std::int64_t sliceFailureCode = 165;
+  static constexpr std::int64_t sliceFailureCode = OperationsErrorCodes::code("correlationSliceFailed");
   static constexpr std::string_view noSpectrumModelText = "No spectrum model could be found.";
   static constexpr std::string_view missingFragmentGroupText = "Fragment group could not be found.";
   static constexpr std::size_t shortestSlice = 4;

@@ -31,9 +31,10 @@
 #include <thread>
 #include <vector>
 
+#include "operations/ErrorCodes.h"
+#include "operations/correlation/CorrelationStages.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/markers/FragmentPrecursorCorrelation.h"
-#include "operations/correlation/CorrelationStages.h"
 
 namespace tessivane {
 
@@ -42,10 +43,11 @@ class OperationQueue;
 
 class FraChroCorrelationOperation final : public FragmentPrecursorCorrelation {
 public:
-  static constexpr std::int64_t missingFragmentGroupCode = 154;
-  static constexpr std::int64_t cleanUpSaveCode = 158;
-  static constexpr std::int64_t fragmentChromatogramsSaveCode = 560;
-  static constexpr std::int64_t precursorListsSaveCode = 562;
+  static constexpr std::int64_t missingFragmentGroupCode = OperationsErrorCodes::code("fragmentGroupNotFound");
+  static constexpr std::int64_t cleanUpSaveCode = OperationsErrorCodes::code("correlationCleanUpNotSaved");
+  static constexpr std::int64_t fragmentChromatogramsSaveCode =
+      OperationsErrorCodes::code("fragmentChromatogramsNotSaved");
+  static constexpr std::int64_t precursorListsSaveCode = OperationsErrorCodes::code("precursorListsNotSaved");
   static constexpr std::string_view missingFragmentGroupText =
       "Error when characterising fragments. The fragment group could not be found in the saved store.";
   static constexpr std::string_view cleanUpSaveText =

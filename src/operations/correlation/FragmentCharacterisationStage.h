@@ -41,8 +41,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/ManagedObjectID.h"
+#include "operations/ErrorCodes.h"
 #include "operations/correlation/FragmentCharacteristics.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -50,7 +51,7 @@ class FraChroCorrelationOperation;
 
 class FragmentCharacterisationStage {
 public:
-  static constexpr std::int64_t missingSpectrumModelCode = 156;
+  static constexpr std::int64_t missingSpectrumModelCode = OperationsErrorCodes::code("missingSpectrumModel");
   static constexpr std::string_view noFragmentSpectrumModelText =
       "Error when extracting the fragment chromatograms. No fragment spectrum model could be found. It is assumed "
       "that the mass accuracy of fragment masses corresponds to the accuracy of intact ions.";

@@ -28,9 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/Interval.h"
+#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/XYPoint.h"
+#include "operations/ErrorCodes.h"
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/Error.h"
 #include "platform/core/Uuid.h"
@@ -47,7 +48,7 @@ class SpectrumModel;
 struct FragmentCharacteristics {
   static constexpr std::size_t bytesPerPoint = 2 * sizeof(double);
   // The code, in "Tessivane_Error", of a stored form that the store cannot resolve.
-  static constexpr std::int64_t storeResolutionErrorCode = 170;
+  static constexpr std::int64_t storeResolutionErrorCode = OperationsErrorCodes::code("storedFormNotResolved");
   static constexpr std::string_view noCoordinatorMessage =
       "Error when trying to retrieve the store coordinator of the application.";
   static constexpr std::string_view unknownFragmentGroupMessage =
@@ -58,7 +59,7 @@ struct FragmentCharacteristics {
   static constexpr DecodeLimits storedFormLimits{.maxBytes = std::size_t{1} << 28, .maxDepth = 8};
 
   // The code, in "Tessivane_Error", of a characterisation that cannot reach its stored objects.
-  static constexpr std::int64_t characterisationErrorCode = 154;
+  static constexpr std::int64_t characterisationErrorCode = OperationsErrorCodes::code("fragmentNotCharacterised");
   static constexpr std::string_view noStoreAccessMessage =
       "Error when characterising fragments. The store of the application could not be accessed.";
   static constexpr std::string_view missingFragmentGroupMessage =

@@ -28,17 +28,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store/ManagedObjectID.h"
+#include "operations/ErrorCodes.h"
 #include "operations/correlation/CoincidencePeakModel.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
 #include "operations/correlation/FragmentCharacteristics.h"
 #include "operations/correlation/FragmentWindowCorrelation.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
 class FragmentChromatogramCorrelationStage {
 public:
-  static constexpr std::int64_t windowsFetchCode = 155;
+  static constexpr std::int64_t windowsFetchCode = OperationsErrorCodes::code("fragmentationWindowsNotFetched");
   static constexpr std::string_view windowsFetchText =
       "Error when retrieving the fragmentation windows for the chromatogram. Reason: ";
   static constexpr std::size_t shortestSlice = 4;

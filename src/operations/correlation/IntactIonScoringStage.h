@@ -27,12 +27,13 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
-#include "platform/store/ManagedObjectID.h"
-#include "stored/runs/NoiseLevel.h"
+#include "operations/ErrorCodes.h"
 #include "operations/correlation/CorrelatedPrecursorList.h"
 #include "operations/correlation/CorrelationTimePoint.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
 #include "operations/correlation/PrecursorSearchWorker.h"
+#include "platform/store/ManagedObjectID.h"
+#include "stored/runs/NoiseLevel.h"
 
 namespace tessivane {
 
@@ -41,10 +42,10 @@ class PrecursorListGroup;
 
 class IntactIonScoringStage {
 public:
-  static constexpr std::int64_t missingObjectsCode = 164;
+  static constexpr std::int64_t missingObjectsCode = OperationsErrorCodes::code("correlationObjectsMissing");
   static constexpr std::string_view missingObjectsText =
       "Error when determining precursors. Required objects like the chromatogram could not be found or created.";
-  static constexpr std::int64_t storeSaveCode = 561;
+  static constexpr std::int64_t storeSaveCode = OperationsErrorCodes::code("scoringNotSaved");
   static constexpr std::string_view storeSaveText =
       "Error when saving the store during precursor determination. Reason: ";
   static constexpr std::string_view noPrecursorsLine = "No correlated precursors found";

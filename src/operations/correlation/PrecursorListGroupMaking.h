@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "operations/ErrorCodes.h"
 #include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
@@ -18,7 +19,7 @@ class FraChroCorrelationOperation;
 class ManagedObjectContext;
 class MarkerFragmentGroup;
 
-inline constexpr std::int64_t precursorListGroupSaveCode = 163;
+inline constexpr std::int64_t precursorListGroupSaveCode = OperationsErrorCodes::code("precursorListGroupNotSaved");
 inline constexpr std::string_view precursorListGroupSaveText =
     "Error when determining the precursors of fragments. The precursor list could not be saved to the store. "
     "Reason: ";

@@ -12,11 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "operations/ErrorCodes.h"
+#include "operations/correlation/PrecursorCandidateSearch.h"
+#include "operations/correlation/TransientSummedSpectrum.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/markers/CorrelatedPrecursor.h"
-#include "operations/correlation/PrecursorCandidateSearch.h"
-#include "operations/correlation/TransientSummedSpectrum.h"
 
 namespace tessivane {
 
@@ -25,7 +26,7 @@ class Spectrum;
 struct CorrelationTimePoint;
 
 // The code, in "Tessivane_Error", of a candidate search that failed.
-inline constexpr std::int64_t precursorSearchErrorCode = 160;
+inline constexpr std::int64_t precursorSearchErrorCode = OperationsErrorCodes::code("precursorSearchFailed");
 inline constexpr std::string_view precursorSearchErrorMessage =
     "Error when determining potential precursor ions. Reason: ";
 // The error 160 of a candidate search that failed for reason: the message above, then reason's.

@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "foundations/SliceWorkerShares.h"
+#include "operations/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/core/Uuid.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/ions/IonQuantification.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -38,7 +39,7 @@ struct MarquardtFit;
 
 class IonQuantificationOperation final : public IonQuantification {
 public:
-  static constexpr std::int64_t saveErrorCode = 135;
+  static constexpr std::int64_t saveErrorCode = OperationsErrorCodes::code("ionQuantificationNotSaved");
   static constexpr std::size_t minimumIonsPerSlice = 50;
   static constexpr std::size_t ionsPerBatch = 100;
   static constexpr std::int64_t refinementPeakWidths = 4;

@@ -37,12 +37,13 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
-#include "platform/store/ManagedObjectID.h"
-#include "stored/groups/IonVolume.h"
-#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
+#include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/markers/AcceptedMarkerPeak.h"
 #include "operations/markers/KeptSpectrumIndexes.h"
+#include "platform/store/ManagedObjectID.h"
+#include "stored/groups/IonVolume.h"
+#include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
 namespace tessivane {
 
@@ -67,9 +68,10 @@ struct TraceSpectraByPosition;
 
 class MarkerCharacterizationOperation final : public MarkerMultipleSelectionChromatogramOperation {
 public:
-  static constexpr std::int64_t markerFetchErrorCode = 71;
-  static constexpr std::int64_t cleanUpErrorCode = 72;
-  static constexpr std::int64_t stageFetchErrorCode = 105;
+  static constexpr std::int64_t markerFetchErrorCode = OperationsErrorCodes::code("markersNotFound");
+  static constexpr std::int64_t cleanUpErrorCode = OperationsErrorCodes::code("markerCleanUpNotSaved");
+  static constexpr std::int64_t stageFetchErrorCode =
+      OperationsErrorCodes::code("characterizationStageObjectsNotFound");
   static constexpr std::size_t minimumMarkersPerMarkerSlice = 50;
   static constexpr std::size_t markersBetweenSliceSaves = 10;
   static constexpr std::size_t markerInfoPeriod = 5;
@@ -79,11 +81,12 @@ public:
   static constexpr std::size_t markersPerFragmentRead = 50;
   static constexpr std::size_t markersOfFirstFragmentWrite = 10;  // a slice's first batch, handed on at once
   static constexpr std::size_t minimumMarkersPerFragmentCount = 1000;  // few: the count runs beside the slices
-  static constexpr std::int64_t correlationSaveErrorCode = 59;
+  static constexpr std::int64_t correlationSaveErrorCode = OperationsErrorCodes::code("markerCorrelationNotSaved");
   static constexpr std::size_t minimumMarkersPerCorrelationSlice = 50;
   static constexpr std::size_t markersBetweenCorrelationSaves = 25;
   static constexpr std::size_t markersBetweenCorrelationWrites = 100;  // a multiple of markersBetweenCorrelationSaves
-  static constexpr std::int64_t quantificationSaveErrorCode = 87;
+  static constexpr std::int64_t quantificationSaveErrorCode =
+      OperationsErrorCodes::code("markerQuantificationNotSaved");
   static constexpr std::size_t minimumMarkersPerQuantificationSlice = 100;
   static constexpr std::size_t markersPerQuantificationBatch = 20;
   static constexpr std::size_t markersBetweenQuantificationWrites = 100;

@@ -37,10 +37,11 @@
 #include <vector>
 
 #include "numerics/XYPoint.h"
-#include "platform/store/ManagedObjectID.h"
-#include "stored/identifications/SequenceToMarkerConversion.h"
+#include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/markers/MarkerFragmentConfirmation.h"
+#include "platform/store/ManagedObjectID.h"
+#include "stored/identifications/SequenceToMarkerConversion.h"
 
 namespace tessivane {
 
@@ -55,12 +56,13 @@ class SpectrumModel;
 
 class SequenceToMarkerOperation final : public SequenceToMarkerConversion {
 public:
-  static constexpr std::int64_t noFragmentSpectrumModelErrorCode = 79;
-  static constexpr std::int64_t unknownResidueErrorCode = 80;
-  static constexpr std::int64_t finalSaveErrorCode = 81;
-  static constexpr std::int64_t batchSaveErrorCode = 82;
-  static constexpr std::int64_t proteinFetchErrorCode = 83;
-  static constexpr std::int64_t centroidingErrorCode = 104;
+  static constexpr std::int64_t noFragmentSpectrumModelErrorCode =
+      OperationsErrorCodes::code("noFragmentSpectrumModel");
+  static constexpr std::int64_t unknownResidueErrorCode = OperationsErrorCodes::code("unknownResidue");
+  static constexpr std::int64_t finalSaveErrorCode = OperationsErrorCodes::code("markerConversionNotSaved");
+  static constexpr std::int64_t batchSaveErrorCode = OperationsErrorCodes::code("markerConversionBatchNotSaved");
+  static constexpr std::int64_t proteinFetchErrorCode = OperationsErrorCodes::code("proteinsNotFetched");
+  static constexpr std::int64_t centroidingErrorCode = OperationsErrorCodes::code("spectrumNotCentroided");
   static constexpr std::string_view noFragmentSpectrumModelErrorText =
       "Error while generating a Molecular Marker Group from identified peptides. No fragment spectra for the "
       "identified peptides could be found.";

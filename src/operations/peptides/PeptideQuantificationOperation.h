@@ -25,11 +25,12 @@
 #include <vector>
 
 #include "foundations/SliceWorkerShares.h"
+#include "operations/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/groups/IonVolume.h"
 #include "stored/identifications/PeptideQuantification.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -39,8 +40,8 @@ class ManagedObjectContext;
 
 class PeptideQuantificationOperation : public PeptideQuantification {
 public:
-  static constexpr std::int64_t batchSaveErrorCode = 136;
-  static constexpr std::int64_t resultSaveErrorCode = 138;
+  static constexpr std::int64_t batchSaveErrorCode = OperationsErrorCodes::code("peptideQuantificationBatchNotSaved");
+  static constexpr std::int64_t resultSaveErrorCode = OperationsErrorCodes::code("peptideQuantificationNotSaved");
   static constexpr std::size_t minimumSliceSize = 50;
   static constexpr std::size_t batchSize = 300;
   static constexpr std::string_view batchSaveErrorText =

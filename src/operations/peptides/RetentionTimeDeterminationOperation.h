@@ -23,10 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#include "operations/ErrorCodes.h"
+#include "operations/SubOperationGroup.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/quantification/ChromatogramRetentionTimes.h"
-#include "operations/SubOperationGroup.h"
 
 namespace tessivane {
 
@@ -35,10 +36,11 @@ class ProgressManager;
 
 class RetentionTimeDeterminationOperation final : public Operation {
 public:
-  static constexpr std::int64_t chromatogramNotFoundErrorCode = 63;
-  static constexpr std::int64_t noChromatogramErrorCode = 64;
-  static constexpr std::int64_t savingFailedErrorCode = 64;
-  static constexpr std::int64_t notPeptidesErrorCode = 65;
+  static constexpr std::int64_t chromatogramNotFoundErrorCode =
+      OperationsErrorCodes::code("retentionTimeChromatogramNotFound");
+  static constexpr std::int64_t noChromatogramErrorCode = OperationsErrorCodes::code("retentionTimeNoChromatogram");
+  static constexpr std::int64_t savingFailedErrorCode = OperationsErrorCodes::code("retentionTimesNotSaved");
+  static constexpr std::int64_t notPeptidesErrorCode = OperationsErrorCodes::code("retentionTimeNotPeptides");
   static constexpr std::size_t minimumPeptidesPerSlice = 2;
   // A slice reads the whole run once for this many of its peptides.
   static constexpr std::size_t peptidesPerRunRead = 32;

@@ -17,8 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/Error.h"
+#include "operations/ErrorCodes.h"
 #include "operations/precursors/SelectedPrecursor.h"
+#include "platform/core/Error.h"
 
 namespace tessivane {
 
@@ -30,7 +31,7 @@ class ProgressManager;
 
 class PrecursorSelectionObject final : public std::enable_shared_from_this<PrecursorSelectionObject> {
 public:
-  static constexpr std::int64_t simulationErrorCode = 101;
+  static constexpr std::int64_t simulationErrorCode = OperationsErrorCodes::code("precursorSelectionNotSimulated");
   static constexpr const char* progressMessage = "Simulating Dynamic Precursor Selection";
   static constexpr const char* openPanelMessage = "Choose a LC run for Precursor Selection Simulation.";
   static constexpr const char* storeFileType = "tessivane";

@@ -8,10 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/core/Error.h"
-#include "platform/store/ManagedObjectID.h"
+#include "operations/ErrorCodes.h"
 #include "operations/precursors/PrecursorSelectionSettings.h"
 #include "operations/precursors/SelectedPrecursor.h"
+#include "platform/core/Error.h"
+#include "platform/store/ManagedObjectID.h"
 
 namespace tessivane {
 
@@ -19,7 +20,7 @@ class ManagedObjectContext;
 class ProgressManager;
 
 struct RunPrecursorSelection {
-  static constexpr std::int64_t noSpectrumModelErrorCode = 101;
+  static constexpr std::int64_t noSpectrumModelErrorCode = OperationsErrorCodes::code("noSpectrumModelToSimulate");
 
   std::vector<SelectedPrecursor> selectedPrecursors;
   std::size_t spectraInvestigated = 0;

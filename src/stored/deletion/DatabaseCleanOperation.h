@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/ops/Operation.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -27,8 +28,8 @@ class ProgressManager;
 
 class DatabaseCleanOperation final : public Operation {
 public:
-  static constexpr std::int64_t storeNotAccessibleErrorCode = 152;
-  static constexpr std::int64_t entityNotDeletedErrorCode = 153;
+  static constexpr std::int64_t storeNotAccessibleErrorCode = StoredErrorCodes::code("storeNotAccessible");
+  static constexpr std::int64_t entityNotDeletedErrorCode = StoredErrorCodes::code("entityNotDeleted");
 
   // progressManager may be null.
   explicit DatabaseCleanOperation(std::shared_ptr<ProgressManager> progressManager);

@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/ErrorCodes.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/PrecursorFragmentExtraction.h"
@@ -57,7 +58,7 @@ std::vector<Spectrum*> spectrumWindow(double t1, double t2, const SpectrumTimeIn
 // The peak and isotope thresholds of a peptide's extracted isotope peaks.
 constexpr double peptidePeakThreshold = 0.5;
 constexpr double peptideIsotopeThreshold = 0.5;
-constexpr std::int64_t peptideChromatogramErrorCode = 102;
+constexpr std::int64_t peptideChromatogramErrorCode = StoredErrorCodes::code("peptideChromatogramNotGenerated");
 
 std::uint64_t samplingStep(std::uint64_t steps) {
   return steps == 0 ? 1 : steps;

@@ -17,6 +17,7 @@
 #include "foundations/Interval.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/ErrorCodes.h"
 #include "stored/extraction/ChromatographicDataPoints.h"
 #include "stored/extraction/ExtractionDisplayBlocks.h"
 
@@ -24,11 +25,11 @@ namespace tessivane {
 
 class ChromatogramReconstruction : public Operation {
 public:
-  static constexpr std::int64_t objectNotFoundCode = 118;
-  static constexpr std::int64_t noParallelFragmentationCode = 119;
-  static constexpr std::int64_t unknownPrecursorSelectionCode = 120;
-  static constexpr std::int64_t ambiguousPrecursorSelectionCode = 121;
-  static constexpr std::int64_t combinedErrorCode = 122;
+  static constexpr std::int64_t objectNotFoundCode = StoredErrorCodes::code("reconstructionObjectNotFound");
+  static constexpr std::int64_t noParallelFragmentationCode = StoredErrorCodes::code("noParallelFragmentation");
+  static constexpr std::int64_t unknownPrecursorSelectionCode = StoredErrorCodes::code("unknownPrecursorSelection");
+  static constexpr std::int64_t ambiguousPrecursorSelectionCode = StoredErrorCodes::code("ambiguousPrecursorSelection");
+  static constexpr std::int64_t combinedErrorCode = StoredErrorCodes::code("reconstructionFailed");
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }

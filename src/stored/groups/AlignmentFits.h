@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "stored/ErrorCodes.h"
 #include "stored/groups/ChromatogramAxisTransformation.h"
 
 namespace tessivane {
@@ -16,7 +17,7 @@ struct AnchorSeries {
   std::vector<double> alignedTimes;
 };
 
-inline constexpr std::int64_t tooFewAnchorPointsErrorCode = 2;
+inline constexpr std::int64_t tooFewAnchorPointsErrorCode = StoredErrorCodes::code("tooFewAnchorPoints");
 Error tooFewAnchorPointsError();
 
 // Norm-to-eigen segments over windows ending on the grid first norm time + 20, + 40, ...; each

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "stored/ErrorCodes.h"
 #include "stored/groups/ChromatogramAxisTransformation.h"
 
 namespace tessivane {
@@ -36,7 +37,7 @@ struct TimeTransformatorFailure {
 
 class ChromatogramTimeTransformator {
 public:
-  static constexpr std::int64_t notEnabledErrorCode = 1;
+  static constexpr std::int64_t notEnabledErrorCode = StoredErrorCodes::code("timeTransformationNotEnabled");
 
   // Keeps the three objects and enables the transformator, ignoring whether that succeeds.
   ChromatogramTimeTransformator(ChromatogramGroup* chromatogramGroup, Chromatogram* baseChromatogram,

@@ -12,6 +12,7 @@
 #include "numerics/Sorting.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
+#include "stored/ErrorCodes.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/PeptideID.h"
 #include "stored/identifications/FragmentIonData.h"
@@ -22,7 +23,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view fragmentMatchingLogCategory = "PeptideFragmentSpectrumMatching";
-constexpr std::int64_t fragmentCentroidingErrorCode = 104;
+constexpr std::int64_t fragmentCentroidingErrorCode = StoredErrorCodes::code("spectrumNotCentroided");
 // The relative height at which the score matcher takes a model peak's extension.
 constexpr double scoreMatchingPeakThreshold = 0.2;
 // The counting matcher compares at most this many of the most intense fragment ions.

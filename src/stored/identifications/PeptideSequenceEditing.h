@@ -11,6 +11,7 @@
 
 #include "numerics/chemistry/Residue.h"
 #include "platform/core/Error.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -18,8 +19,8 @@ class ResidueLibrarySnapshot;
 
 enum class PeptideTerminus { n, c };
 
-inline constexpr std::int64_t undefinedResiduesErrorCode = 84;
-inline constexpr std::int64_t noReplacementResidueErrorCode = 85;
+inline constexpr std::int64_t undefinedResiduesErrorCode = StoredErrorCodes::code("undefinedResidues");
+inline constexpr std::int64_t noReplacementResidueErrorCode = StoredErrorCodes::code("noReplacementResidue");
 
 // A code as sequences write it: alone when it has one character, else in parentheses.
 std::string writtenResidueCode(std::string_view code);

@@ -24,6 +24,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -43,7 +44,7 @@ public:
   static constexpr std::string_view containerEntityName = "IonGroup";
   static constexpr std::string_view relationshipName = "ions";
   // The error code of an assignment to a group that is no longer part of a context.
-  static constexpr std::int64_t groupNotEmbeddedErrorCode = 165;
+  static constexpr std::int64_t groupNotEmbeddedErrorCode = StoredErrorCodes::code("ionGroupNotEmbedded");
   // Pasteboards and the types ions travel under: their archive, and one line of text.
   static constexpr std::string_view generalPasteboardName = "general";
   static constexpr std::string_view dragPasteboardName = "drag";

@@ -10,6 +10,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
+#include "stored/ErrorCodes.h"
 #include "stored/IonGroup.h"
 #include "stored/ions/IonQuantification.h"
 #include "stored/quantification/LinkActionLaunch.h"
@@ -18,9 +19,9 @@
 namespace tessivane {
 namespace {
 
-constexpr std::int64_t chromatogramLinkSaveErrorCode = 144;
-constexpr std::int64_t groupLinkSaveErrorCode = 145;
-constexpr std::int64_t resultSaveErrorCode = 94;
+constexpr std::int64_t chromatogramLinkSaveErrorCode = StoredErrorCodes::code("ionLinkNotSaved");
+constexpr std::int64_t groupLinkSaveErrorCode = StoredErrorCodes::code("ionGroupLinkNotSaved");
+constexpr std::int64_t resultSaveErrorCode = StoredErrorCodes::code("ionQuantificationResultNotSaved");
 
 Error ionLinkError(const Error& underlying, std::int64_t code, std::string message) {
   return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::move(message));

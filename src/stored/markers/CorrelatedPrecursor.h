@@ -30,6 +30,7 @@
 #include "platform/core/Uuid.h"
 #include "platform/core/Value.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -43,7 +44,7 @@ class CorrelatedPrecursor : public Archivable {
 public:
   static constexpr std::string_view typeName = "CorrelatedPrecursor";
   // The error code of a JSON form whose URIs name nothing of the store.
-  static constexpr std::int64_t jsonStoreErrorCode = 170;
+  static constexpr std::int64_t jsonStoreErrorCode = StoredErrorCodes::code("storedFormNotResolved");
 
   // The intensities measured for a candidate of list in chromatogram (the chromatogram of the
   // list's group), called on the queue of the objects' context. A member left empty keeps the

@@ -16,6 +16,7 @@
 
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -25,8 +26,8 @@ class FragmentPrecursorCorrelation : public Operation {
 public:
   // A fragment without spectrum model, a chromatogram without correlation: the run goes on and
   // what it stored still counts, so these errors only warn.
-  static constexpr std::int64_t missingSpectrumModelCode = 156;
-  static constexpr std::int64_t noCorrelationCode = 165;
+  static constexpr std::int64_t missingSpectrumModelCode = StoredErrorCodes::code("missingSpectrumModel");
+  static constexpr std::int64_t noCorrelationCode = StoredErrorCodes::code("noFragmentCorrelation");
 
   // Whether error only warns (one of the codes above, in the system's domain).
   static bool isWarning(const Error& error);

@@ -15,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/ErrorCodes.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/markers/ChromatographicTimeWidthEntry.h"
 #include "stored/markers/ExistingObjectLookups.h"
@@ -62,7 +63,7 @@ namespace {
 
 using MarkerCharacterization = MarkerMultipleSelectionChromatogramOperation;
 
-constexpr std::int64_t characterizationSaveErrorCode = 86;
+constexpr std::int64_t characterizationSaveErrorCode = StoredErrorCodes::code("markerCharacterizationNotSaved");
 constexpr std::string_view timeWidthToolTip =
     "Enter the size of the time window sourrounding the marker retention time\nwhich will be searched for the actual "
     "marker retention time. 0 means full chromatographic width.";

@@ -18,6 +18,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/ErrorCodes.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
@@ -36,7 +37,7 @@ constexpr double smallestMzWindow = 6.0;
 constexpr double mzWindowInPeakWidths = 12.0;
 constexpr double correctionSpanInTimeSteps = 5.1;
 constexpr double correctionReachInPeakWidths = 1.5;
-constexpr std::int64_t traceErrorCode = 103;
+constexpr std::int64_t traceErrorCode = StoredErrorCodes::code("chromatogramNotGenerated");
 
 Error invalidTraceRequest(std::string message) {
   return customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), traceErrorCode, std::move(message));

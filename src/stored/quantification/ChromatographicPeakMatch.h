@@ -15,6 +15,7 @@
 #include "foundations/Interval.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/Error.h"
+#include "stored/ErrorCodes.h"
 
 namespace tessivane {
 
@@ -29,7 +30,8 @@ struct ChromatographicPeakMatch {
 using ChromatographicPeakMatchAnswer = std::optional<Expected<ChromatographicPeakMatch>>;
 
 // The error of a fragment spectrum whose run does not fragment in parallel.
-inline constexpr std::int64_t missingParallelFragmentationErrorCode = 181;
+inline constexpr std::int64_t missingParallelFragmentationErrorCode =
+    StoredErrorCodes::code("missingParallelFragmentation");
 Error missingParallelFragmentationError();
 
 // What differs between the kinds of spectra: the m/z window of a peak, and the trace of such a

@@ -24,6 +24,7 @@
 #include "operations/precursors/PrecursorSelectionFakes.h"
 #include "operations/precursors/PrecursorSelectionObject.h"
 #include "operations/precursors/PrecursorSelectionResultsFile.h"
+#include "operations/precursors/RunPrecursorSelection.h"
 
 namespace tessivane {
 namespace {
@@ -162,6 +163,8 @@ TEST_F(PrecursorSelectionObjectTest, ARunWithoutSpectrumModelEndsWithACode101Err
   makeOtherStore({4}, false);
   auto object = startOn({storeFile_});
   ASSERT_EQ(object->errors().size(), 1u);
+  EXPECT_TRUE(object->errors()[0].is(tessivaneErrorDomain, RunPrecursorSelection::noSpectrumModelErrorCode))
+      << "the run's own failure keeps a code of its own, apart from the summary's";
   const std::vector<Report> shown = reports();
   ASSERT_EQ(shown.size(), 1u);
   ASSERT_TRUE(shown[0].error.has_value());

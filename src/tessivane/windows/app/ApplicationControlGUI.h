@@ -16,6 +16,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
 #include "tessivane/application/ApplicationShell.h"
+#include "tessivane/application/ErrorCodes.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 
 class QObject;
@@ -49,7 +50,7 @@ public:
   using RestorationCompletion = std::function<void(QWidget* window, std::optional<Error> error)>;
 
   // The error of a window the restoration cannot make.
-  static constexpr std::int64_t restorationErrorCode = 21;
+  static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
 
   // Alert sheets on the viewer (application-modal without it), the desktop's opener, and the

@@ -1,0 +1,28 @@
+// ErrorCodes - the codes of the errors of the application: one row per failure with its domain,
+// code, name and meaning. The classes take their code constants from here by name. Rows marked
+// severalFailures share their code with another failure of the domain: the application and the
+// services already tell those failures apart by their messages.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundations/ErrorCodeTable.h"
+#include "foundations/ErrorDomains.h"
+
+namespace tessivane {
+
+struct ApplicationErrorCodes {
+  static constexpr ErrorCodeRow rows[] = {
+      {tessivaneErrorDomain, 21, "windowNotRestored", "a window the restoration of the application cannot make"},
+  };
+
+  // The code of the row named name; a name no row has does not compile.
+  static consteval std::int64_t code(std::string_view name) { return errorCodeNamed(rows, name); }
+};
+
+static_assert(errorCodeNamesAreUnique(ApplicationErrorCodes::rows) &&
+                  errorCodesAreConsistent(ApplicationErrorCodes::rows),
+              "a code of a domain stands for one failure unless its rows are marked severalFailures");
+
+}  // namespace tessivane
