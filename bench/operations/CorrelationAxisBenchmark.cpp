@@ -7,12 +7,12 @@
 // chromatograms sampled in parallel on the default queue with t threads allowed. Goal for 8
 // threads: under 1 s.
 //
-// BM_FragmentCharacterisation: single characterisations on the calling thread, each a (fragment,
+// BM_FragmentCharacterization: single characterisations on the calling thread, each a (fragment,
 // window) pair taken in turn, with the time of each step apart: extraction of the fragment
 // chromatogram from the window's fragment spectra, resampling onto the axis, noise filter, noise
 // level. Reports characterisations per second and each step's share of the time.
 //
-// BM_FragmentCharacterisationStage/threads:t: stage 1 of one correlation on the whole run, every
+// BM_FragmentCharacterizationStage/threads:t: stage 1 of one correlation on the whole run, every
 // marker fragment in every window, with t threads allowed; reports the pairs stored and the bytes
 // of JSON cached on the fragments. Goal: 5x faster with 8 threads than with 1.
 //
@@ -61,7 +61,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/correlation/ChromatogramAxisDetermination.h"
 #include "operations/correlation/CorrelationQualityStage.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentCharacteristics.h"
 #include "operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "operations/correlation/FragmentPeaksAtTimePoint.h"
@@ -131,12 +131,12 @@ void BM_CorrelationAxis(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrelationAxis)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FragmentCharacterisationStage(benchmark::State& state) {
+void BM_FragmentCharacterizationStage(benchmark::State& state) {
   const AxisBenchInput& input = axisBenchInput();
   BenchProcessDelegate& delegate = axisBenchDelegate();
   delegate.setMaximumNumberOfThreads(state.range(0));
   const double load = bench::machineLoad();
-  const FragmentCharacterisationStage stage;
+  const FragmentCharacterizationStage stage;
   double pairs = 0, bytes = 0;
   for (auto _ : state) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID,
@@ -169,7 +169,7 @@ void BM_FragmentCharacterisationStage(benchmark::State& state) {
   state.counters["load"] = load;
   delegate.setMaximumNumberOfThreads(0);
 }
-BENCHMARK(BM_FragmentCharacterisationStage)
+BENCHMARK(BM_FragmentCharacterizationStage)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(8)
@@ -177,7 +177,7 @@ BENCHMARK(BM_FragmentCharacterisationStage)
     ->UseRealTime()
     ->Iterations(1);
 
-void BM_FragmentCharacterisation(benchmark::State& state) {
+void BM_FragmentCharacterization(benchmark::State& state) {
   const AxisBenchInput& input = axisBenchInput();
   ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
   ObjectContextEnvironment::setThreadContext(&context);
@@ -241,7 +241,7 @@ void BM_FragmentCharacterisation(benchmark::State& state) {
   }
   ObjectContextEnvironment::setThreadContext(nullptr);
 }
-BENCHMARK(BM_FragmentCharacterisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_FragmentCharacterization)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 // The 50-fragment group of stage 2, characterised once by stage 1 on the whole run.
 struct CorrelationBenchInput {
@@ -267,7 +267,7 @@ const CorrelationBenchInput& correlationBenchInput() {
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.windowIDs.size()));
     delegate.setMaximumNumberOfThreads(8);
     auto work = std::make_shared<BlockOperation>(
-        [&] { FragmentCharacterisationStage().characteriseFragments(*operation, made.groupID, run.runID); });
+        [&] { FragmentCharacterizationStage().characteriseFragments(*operation, made.groupID, run.runID); });
     if (!delegate.defaultOperationQueue().addOperation(work)) failBenchSetup("stage 1 did not start");
     if (!MainQueue::shared().runUntil([&] { return work->isFinished(); }, std::chrono::minutes(30)))
       failBenchSetup("stage 1 did not end");
@@ -332,7 +332,7 @@ std::vector<std::vector<FragmentCharacteristics>> readCorrelationRecords(Correla
       const FragmentChromatogramsData data = fragment->consolidatedChromatogramsData();
       auto read = AxisBenchClock::now();
       for (std::size_t w = first; w < end; ++w) {
-        const auto stored = data.find(FragmentCharacterisationStage::characteristicsKey(
+        const auto stored = data.find(FragmentCharacterizationStage::characteristicsKey(
             run.runID.uriRepresentation(), run.windowIDs[w].uriRepresentation()));
         if (stored == data.end()) continue;
         if (clocks != nullptr) clocks->bytes += stored->second.size();

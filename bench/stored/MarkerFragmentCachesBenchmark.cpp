@@ -30,7 +30,7 @@ FragmentChromatogramsData characterisationOutput(int repetition) {
   return data;
 }
 
-void BM_MergeCachesAfterRepeatedCharacterisations(benchmark::State& state) {
+void BM_MergeCachesAfterRepeatedCharacterizations(benchmark::State& state) {
   const int repetitions = static_cast<int>(state.range(0));
   ManagedObjectContext& context = bench::installBenchProcessDelegate("marker-fragment-caches").managedObjectContext();
   Expected<MarkerFragmentGroup*> group = context.insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
@@ -64,7 +64,7 @@ void BM_MergeCachesAfterRepeatedCharacterisations(benchmark::State& state) {
   if (!context.save()) bench::failBenchSetup("the group could not be removed");
   context.reset();
 }
-BENCHMARK(BM_MergeCachesAfterRepeatedCharacterisations)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeCachesAfterRepeatedCharacterizations)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

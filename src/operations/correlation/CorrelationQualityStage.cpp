@@ -27,7 +27,7 @@
 #include "operations/correlation/CorrelationSortOrder.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
 #include "operations/correlation/FragmentChromatogramCorrelationStage.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentPeaksAtTimePoint.h"
 #include "operations/correlation/StoredWindowRecords.h"
 
@@ -51,7 +51,7 @@ void addQualityStageError(FraChroCorrelationOperation& operation, std::int64_t c
 }
 
 std::string qualityRecordKey(const QualityCheckRun& run, const ManagedObjectID& windowID) {
-  return FragmentCharacterisationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
+  return FragmentCharacterizationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
 }
 
 // The characteristics of the windows of one slice: read from the store once for all its windows,

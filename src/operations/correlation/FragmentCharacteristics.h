@@ -15,7 +15,7 @@
 // Reading turns the URIs back into object IDs through the process's store coordinator; it does not
 // look whether the objects still exist.
 //
-// The characterisation (characterise, noiseFilteredChromatogram) is in FragmentCharacterisation.cpp.
+// The characterisation (characterise, noiseFilteredChromatogram) is in FragmentCharacterization.cpp.
 #pragma once
 
 #include <cstddef>

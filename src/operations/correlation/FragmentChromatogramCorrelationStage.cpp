@@ -27,7 +27,7 @@
 #include "stored/PrecursorSelection.h"
 #include "stored/markers/ExistingObjectLookups.h"
 #include "operations/correlation/CorrelationSliceTask.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentPeakCoincidence.h"
 #include "operations/correlation/StoredWindowRecords.h"
 
@@ -146,7 +146,7 @@ std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run
 }
 
 std::string windowRecordKey(const WindowCorrelationRun& run, const ManagedObjectID& windowID) {
-  return FragmentCharacterisationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
+  return FragmentCharacterizationStage::characteristicsKey(run.chromatogramURI, windowID.uriRepresentation());
 }
 
 WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const std::vector<ManagedObjectID>& sliceIDs) {

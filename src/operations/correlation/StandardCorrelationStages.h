@@ -1,6 +1,6 @@
 // StandardCorrelationStages - the correlation's steps while not all are built: the time axis is
 // determined (ChromatogramAxisDetermination) and stage 1 characterises the fragments
-// (FragmentCharacterisationStage), stage 2 correlates the fragment chromatograms per window
+// (FragmentCharacterizationStage), stage 2 correlates the fragment chromatograms per window
 // (FragmentChromatogramCorrelationStage), the candidates are selected from them
 // (selectTimePointCandidates) and stage 3 checks them (CorrelationQualityStage); stage 4 stores
 // nothing. A run over them therefore ends every chromatogram with "no correlation" or without
@@ -12,7 +12,7 @@
 #include "operations/correlation/ChromatogramAxisDetermination.h"
 #include "operations/correlation/CorrelationQualityStage.h"
 #include "operations/correlation/CorrelationStages.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "operations/correlation/IntactIonScoringStage.h"
 
@@ -41,7 +41,7 @@ public:
 
 private:
   ChromatogramAxisDetermination axis_;
-  FragmentCharacterisationStage characterisation_;
+  FragmentCharacterizationStage characterisation_;
   FragmentChromatogramCorrelationStage correlation_;
   CorrelationQualityStage quality_;
   IntactIonScoringStage scoring_;

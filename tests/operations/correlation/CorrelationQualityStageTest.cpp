@@ -22,7 +22,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "operations/correlation/CoincidencePeakModel.h"
 #include "operations/correlation/CorrelationQualityStage.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "operations/correlation/FragmentPeaksAtTimePoint.h"
 #include "operations/correlation/StoredWindowRecords.h"
@@ -157,7 +157,7 @@ protected:
     made.operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(made.built.windows.size()));
     std::vector<FragmentWindowCorrelation> correlations;
     onDefaultQueue([&] {
-      FragmentCharacterisationStage().characteriseFragments(*made.operation, groupID, runID);
+      FragmentCharacterizationStage().characteriseFragments(*made.operation, groupID, runID);
       correlations = FragmentChromatogramCorrelationStage().correlateFragmentChromatograms(*made.operation, groupID, runID);
     });
     made.candidates = selectTimePointCandidates(correlations);
@@ -172,7 +172,7 @@ protected:
     const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*run.chromatographicPeakModel());
     std::vector<CorrelationTimePoint> found;
     for (const CorrelationTimePointCandidate& candidate : made.candidates) {
-      const std::string key = FragmentCharacterisationStage::characteristicsKey(
+      const std::string key = FragmentCharacterizationStage::characteristicsKey(
           run.objectID().uriRepresentation(), candidate.precursorID.uriRepresentation());
       const StoredWindowRecords records = readStoredWindowRecords(*made.group, std::vector{key});
       const std::vector<FragmentCharacteristics> characteristics = decodedWindowRecords(records.at(key));
@@ -311,7 +311,7 @@ TEST_F(CorrelationQualityStageTest, CandidatesWithoutRecordsOrWithUnreadableOnes
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
   MarkerFragmentGroup* group = *testing::makeParallelFragmentationMarkers(context(), spec, {0}, 0);
-  const std::string key = FragmentCharacterisationStage::characteristicsKey(
+  const std::string key = FragmentCharacterizationStage::characteristicsKey(
       built->run->objectID().uriRepresentation(), built->windows[1]->objectID().uriRepresentation());
   for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList()) {
     ASSERT_TRUE(fragment->addChromatogramsData({{key, Data{'{', '}'}}}).has_value());

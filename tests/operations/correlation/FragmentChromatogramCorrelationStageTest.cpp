@@ -21,7 +21,7 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentChromatogramCorrelationStage.h"
 #include "operations/correlation/ScriptedPeakModel.h"
 #include "operations/correlation/TimePointCandidateSelection.h"
@@ -135,7 +135,7 @@ protected:
     const ManagedObjectID groupID = group.objectID();
     const ManagedObjectID runID = run.objectID();
     if (characteriseFirst)
-      onDefaultQueue([&] { FragmentCharacterisationStage().characteriseFragments(*result.operation, groupID, runID); });
+      onDefaultQueue([&] { FragmentCharacterizationStage().characteriseFragments(*result.operation, groupID, runID); });
     onDefaultQueue([&] {
       result.correlations = CorrelationStage().correlateFragmentChromatograms(*result.operation, groupID, runID);
       result.contextLeftOnThread = threadKeepsContext();
@@ -171,7 +171,7 @@ protected:
         }
         json = *record.encodedJSON();
       }
-      const std::string key = FragmentCharacterisationStage::characteristicsKey(run.objectID().uriRepresentation(),
+      const std::string key = FragmentCharacterizationStage::characteristicsKey(run.objectID().uriRepresentation(),
                                                                                 window.objectID().uriRepresentation());
       ASSERT_TRUE(fragment->addChromatogramsData({{key, Data(json.begin(), json.end())}}).has_value());
     }

@@ -1,5 +1,5 @@
-// FragmentCharacterisationStage - stage 1 of the correlation: fragments x windows characterised.
-#include "operations/correlation/FragmentCharacterisationStage.h"
+// FragmentCharacterizationStage - stage 1 of the correlation: fragments x windows characterised.
+#include "operations/correlation/FragmentCharacterizationStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,7 @@ private:
 // The stage's results, the characteristics by fragment with the operations that archive them: added
 // to by the batches, taken once they are done. Guarded, since a batch that began before a
 // cancellation may still be adding while the stage stores.
-class CharacterisationResults {
+class CharacterizationResults {
 public:
   void add(const Uuid& fragmentID, std::size_t pairs, std::shared_ptr<FragmentArchive> archive,
            std::shared_ptr<Operation> archiving) {
@@ -207,7 +207,7 @@ private:
 };
 
 // What every level of one stage run needs to know.
-struct CharacterisationRun {
+struct CharacterizationRun {
   FraChroCorrelationOperation& operation;
   ManagedObjectID fragmentGroupID;
   ManagedObjectID chromatogramID;
@@ -226,25 +226,25 @@ struct CharacterisationRun {
 };
 
 // Hands the run's saved models to its object in context, a fault after a reset.
-void holdRunModels(const CharacterisationRun& run, ManagedObjectContext& context) {
+void holdRunModels(const CharacterizationRun& run, ManagedObjectContext& context) {
   if (!run.models) return;
   if (auto* chromatogram = dynamic_cast<Chromatogram*>(context.objectWithID(run.chromatogramID)))
     chromatogram->holdSavedModels(run.models->spectra, run.models->fragmentSpectra);
 }
 
 // Queues operation on the default queue; false when there is none or it does not take it.
-bool queueCharacterisationWork(const std::shared_ptr<Operation>& operation) {
+bool queueCharacterizationWork(const std::shared_ptr<Operation>& operation) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   return delegate != nullptr && delegate->defaultOperationQueue().addOperation(operation).has_value();
 }
 
-void waitForCharacterisationWork(const std::shared_ptr<Operation>& operation) {
+void waitForCharacterizationWork(const std::shared_ptr<Operation>& operation) {
   if (operation && !operation->isFinished()) (void)operation->waitUntilFinished();
 }
 
 // A fragment or chunk operation: queued on the default queue, or done on the calling thread when
 // the queue does not take it. Its result is kept behind a pointer, so that it is taken, not copied.
-template <typename Result> struct CharacterisationTask {
+template <typename Result> struct CharacterizationTask {
   std::shared_ptr<BlockResultOperation<std::shared_ptr<Result>>> queued;
   Result doneHere;
 
@@ -254,33 +254,33 @@ template <typename Result> struct CharacterisationTask {
   // Waits for the queued work; its result (an empty one when it was cancelled before it started).
   Result take() {
     if (!queued) return std::move(doneHere);
-    waitForCharacterisationWork(queued);
+    waitForCharacterizationWork(queued);
     const std::optional<std::shared_ptr<Result>> kept = queued->result();
     return kept && *kept ? std::move(**kept) : Result{};
   }
 };
 
-template <typename Work> auto startCharacterisationTask(Work work) -> CharacterisationTask<std::invoke_result_t<Work>> {
+template <typename Work> auto startCharacterizationTask(Work work) -> CharacterizationTask<std::invoke_result_t<Work>> {
   using Result = std::invoke_result_t<Work>;
   auto operation = std::make_shared<BlockResultOperation<std::shared_ptr<Result>>>(
       [work]() -> std::optional<std::shared_ptr<Result>> { return std::make_shared<Result>(work()); });
-  if (queueCharacterisationWork(operation)) return {std::move(operation), {}};
+  if (queueCharacterizationWork(operation)) return {std::move(operation), {}};
   return {nullptr, work()};
 }
 
 // The last of a level's tasks is done on the thread that queued the others, which would only wait
 // for them meanwhile: one operation fewer to hand to a worker and wake up at every level.
-template <typename Work> auto doCharacterisationTaskHere(Work work) -> CharacterisationTask<std::invoke_result_t<Work>> {
+template <typename Work> auto doCharacterizationTaskHere(Work work) -> CharacterizationTask<std::invoke_result_t<Work>> {
   return {nullptr, work()};
 }
 
 std::string calculatedInfoText(std::size_t count) {
-  return std::to_string(count) + std::string(FragmentCharacterisationStage::calculatedInfoSuffix);
+  return std::to_string(count) + std::string(FragmentCharacterizationStage::calculatedInfoSuffix);
 }
 
 // Runs on the chunk context's queue; characteristics' environment already knows that context.
-std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseFragmentInWindow(
-    const CharacterisationRun& run, ManagedObjectContext& context, FragmentCharacteristics characteristics,
+std::optional<FragmentCharacterizationStage::KeyedCharacteristics> characteriseFragmentInWindow(
+    const CharacterizationRun& run, ManagedObjectContext& context, FragmentCharacteristics characteristics,
     const std::string& chromatogramURI, const FraChroCorrelationOperation::ChromatogramAxisParameters& axis) {
   const ManagedObjectID windowID = characteristics.precursorID;
   if (existingPrecursorSelection(context, windowID) == nullptr) return std::nullopt;
@@ -302,15 +302,15 @@ std::optional<FragmentCharacterisationStage::KeyedCharacteristics> characteriseF
     return std::nullopt;
   }
   if (characteristics.numberOfPoints() < 2) return std::nullopt;
-  return FragmentCharacterisationStage::KeyedCharacteristics{
+  return FragmentCharacterizationStage::KeyedCharacteristics{
       std::move(characteristics),
-      FragmentCharacterisationStage::characteristicsKey(chromatogramURI, windowID.uriRepresentation())};
+      FragmentCharacterizationStage::characteristicsKey(chromatogramURI, windowID.uriRepresentation())};
 }
 
 // The pair's JSON under its key, encoded on the chunk's thread so that the store only files it. A
 // value that cannot be encoded (a noise level that is not finite) is left out.
 std::optional<std::pair<std::string, Data>> encodedCharacteristics(
-    const FragmentCharacterisationStage::KeyedCharacteristics& pair) {
+    const FragmentCharacterizationStage::KeyedCharacteristics& pair) {
   Expected<std::string> json = pair.fragmentCharacteristics.encodedJSON();
   if (!json) return std::nullopt;
   return std::pair<std::string, Data>(pair.key, Data(json->begin(), json->end()));
@@ -318,7 +318,7 @@ std::optional<std::pair<std::string, Data>> encodedCharacteristics(
 
 // The pairs the batch hands this chunk of the fragment at position, in turn, until it has none left.
 // Answers whether it handled any.
-bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windows, std::size_t position,
+bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windows, std::size_t position,
                              const std::string& chromatogramURI) {
   FraChroCorrelationOperation& operation = run.operation;
   ProgressManager& progress = *operation.progressManager();
@@ -357,7 +357,7 @@ bool characteriseWindowChunk(const CharacterisationRun& run, BatchWindows& windo
 
 // The window IDs of the run and the model messages, read in the fragment's context; none when the
 // group, the run or its windows cannot be had.
-std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const CharacterisationRun& run,
+std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const CharacterizationRun& run,
                                                                        ManagedObjectContext& context) {
   std::optional<std::vector<ManagedObjectID>> windowIDs;
   (void)context.performAndWait([&] {
@@ -368,10 +368,10 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
     if (ids.empty()) return;
     windowIDs = std::move(ids);
     if (chromatogram->fragmentSpectrumModel()) return;
-    const std::string_view text = chromatogram->spectrumModel() ? FragmentCharacterisationStage::noFragmentSpectrumModelText
-                                                                : FragmentCharacterisationStage::noSpectrumModelText;
+    const std::string_view text = chromatogram->spectrumModel() ? FragmentCharacterizationStage::noFragmentSpectrumModelText
+                                                                : FragmentCharacterizationStage::noSpectrumModelText;
     run.operation.addError(customErrorWithDomainCodeErrorMessage(
-        std::string(tessivaneErrorDomain), FragmentCharacterisationStage::missingSpectrumModelCode, std::string(text)));
+        std::string(tessivaneErrorDomain), FragmentCharacterizationStage::missingSpectrumModelCode, std::string(text)));
   });
   return windowIDs;
 }
@@ -379,7 +379,7 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
 // position: the fragment's place in its batch. The fragments of a batch begin at windows spread
 // over the run's, so that they read different windows at first (the traces of all fragments there
 // at once) rather than wait for the same one.
-FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, BatchWindows& windows,
+FragmentChromatogramsData characteriseFragment(const CharacterizationRun& run, BatchWindows& windows,
                                                const Uuid& fragmentID, std::size_t position) {
   FraChroCorrelationOperation& operation = run.operation;
   std::optional<std::vector<ManagedObjectID>> windowIDs;
@@ -392,16 +392,16 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, B
   const std::string chromatogramURI = run.chromatogramID.uriRepresentation();
 
   const std::size_t count = windowIDs->size();
-  const std::size_t length = FragmentCharacterisationStage::chunkLength(count, run.batchSize);
+  const std::size_t length = FragmentCharacterizationStage::chunkLength(count, run.batchSize);
   windows.open(position, fragmentID, std::move(*windowIDs), position * count / run.batchSize);
-  std::vector<CharacterisationTask<bool>> chunks;
+  std::vector<CharacterizationTask<bool>> chunks;
   for (std::size_t begin = 0; begin < count; begin += length) {
     const auto chunk = [&run, &windows, position, &chromatogramURI] {
       return characteriseWindowChunk(run, windows, position, chromatogramURI);
     };
     // The last chunk is not begun once cancelled, as a queued one would be cancelled before it began.
-    if (begin + length < count) chunks.push_back(startCharacterisationTask(chunk));
-    else if (!operation.isCancelled()) chunks.push_back(doCharacterisationTaskHere(chunk));
+    if (begin + length < count) chunks.push_back(startCharacterizationTask(chunk));
+    else if (!operation.isCancelled()) chunks.push_back(doCharacterizationTaskHere(chunk));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
       break;
@@ -413,27 +413,27 @@ FragmentChromatogramsData characteriseFragment(const CharacterisationRun& run, B
 
 // The fragment's pairs handed to the results, their archiving queued apart from the batches.
 void addCharacterisedFragment(const Uuid& fragmentID, FragmentChromatogramsData pairs,
-                              CharacterisationResults& results) {
+                              CharacterizationResults& results) {
   const std::size_t count = pairs.size();
   auto archive = std::make_shared<FragmentArchive>(std::move(pairs));
   std::shared_ptr<Operation> archiving;
   if (count > 0) {
     archiving = std::make_shared<BlockOperation>([archive] { archive->make(); });
-    if (!queueCharacterisationWork(archiving)) archiving = nullptr;
+    if (!queueCharacterizationWork(archiving)) archiving = nullptr;
   }
   results.add(fragmentID, count, std::move(archive), std::move(archiving));
 }
 
-void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector<Uuid>& fragmentIDs,
-                               CharacterisationResults& results) {
+void characteriseFragmentBatch(const CharacterizationRun& run, const std::vector<Uuid>& fragmentIDs,
+                               CharacterizationResults& results) {
   BatchWindows windows(fragmentIDs.size());
-  std::vector<CharacterisationTask<FragmentChromatogramsData>> fragments;
+  std::vector<CharacterizationTask<FragmentChromatogramsData>> fragments;
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position) {
     const auto fragment = [&run, &windows, fragmentID = fragmentIDs[position], position] {
       return characteriseFragment(run, windows, fragmentID, position);
     };
-    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterisationTask(fragment)
-                                                          : doCharacterisationTaskHere(fragment));
+    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterizationTask(fragment)
+                                                          : doCharacterizationTaskHere(fragment));
   }
   std::vector<FragmentChromatogramsData> found;
   for (auto& fragment : fragments) found.push_back(fragment.take());
@@ -444,9 +444,9 @@ void characteriseFragmentBatch(const CharacterisationRun& run, const std::vector
 
 // Queues the batches, each after the one before; returns them all. On a cancellation seen while
 // queuing, the batches queued so far are cancelled and no more are queued.
-std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const CharacterisationRun& run,
+std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const CharacterizationRun& run,
                                                              const std::vector<Uuid>& fragmentIDs,
-                                                             CharacterisationResults& results) {
+                                                             CharacterizationResults& results) {
   std::vector<std::shared_ptr<Operation>> batches;
   const std::size_t count = fragmentIDs.size();
   for (std::size_t begin = 0; begin < count; begin += run.batchSize) {
@@ -459,8 +459,8 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterisat
     };
     auto batch = std::make_shared<BlockOperation>(work);
     if (!batches.empty()) (void)batch->addDependency(batches.back());
-    if (!queueCharacterisationWork(batch)) {
-      if (!batches.empty()) waitForCharacterisationWork(batches.back());
+    if (!queueCharacterizationWork(batch)) {
+      if (!batches.empty()) waitForCharacterizationWork(batches.back());
       work();
       continue;
     }
@@ -484,7 +484,7 @@ Data archiveOfFragment(const FragmentArchives& archives, const Uuid& fragmentID)
 }
 
 // Hands the fragments, in list order, their caches in context; answers the caches.
-std::vector<ManagedObjectID> addFragmentCaches(const CharacterisationRun& run, ManagedObjectContext& context,
+std::vector<ManagedObjectID> addFragmentCaches(const CharacterizationRun& run, ManagedObjectContext& context,
                                                std::span<const Uuid> fragmentIDs, const FragmentArchives& archives) {
   std::vector<ManagedObjectID> added;
   performAndWaitUncancelled(context, [&] {
@@ -506,7 +506,7 @@ std::vector<ManagedObjectID> addFragmentCaches(const CharacterisationRun& run, M
 // value it hands on, and the copies of tens of megabytes are then made side by side rather than
 // one after the other. The caches are added one context after the other, so that they are made in
 // list order as through one context. Answers the caches; the first failed save is the stage's.
-std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterisationRun& run, ManagedObjectContext& parent,
+std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const CharacterizationRun& run, ManagedObjectContext& parent,
                                                           std::size_t parts, const std::vector<Uuid>& fragmentIDs,
                                                           const FragmentArchives& archives) {
   std::vector<ManagedObjectID> added;
@@ -544,7 +544,7 @@ std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const Characterisation
 // operation's own. The caches go straight into the operation's own context, which hands them on
 // (through the stage's context their bytes would be copied once more on the way), or with several
 // threads into contexts beside it (saveFragmentCachesSideBySide).
-void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectContext& context,
+void storeFragmentCharacteristics(const CharacterizationRun& run, ManagedObjectContext& context,
                                   const std::vector<Uuid>& fragmentIDs, const FragmentArchives& archives) {
   FraChroCorrelationOperation& operation = run.operation;
   ManagedObjectContext& own = *operation.mainObjectContext();
@@ -559,19 +559,19 @@ void storeFragmentCharacteristics(const CharacterisationRun& run, ManagedObjectC
 }
 
 // The stage's view of the group and run: none when the group or its fragment set is missing.
-struct CharacterisationStart {
+struct CharacterizationStart {
   std::vector<Uuid> fragmentIDs;
   std::optional<std::string> chromatogramName;
   std::size_t numberOfWindows = 1;
   // The fragments' m/z windows under the run's model, and the run's time span, for the traces.
   std::vector<WindowFragmentTraces::FragmentMzWindow> mzWindows;
   Interval timeSpan;
-  std::optional<CharacterisationRun::SavedModels> models;
+  std::optional<CharacterizationRun::SavedModels> models;
 };
 
-std::optional<CharacterisationStart> fetchFragmentsOfGroup(const CharacterisationRun& run,
+std::optional<CharacterizationStart> fetchFragmentsOfGroup(const CharacterizationRun& run,
                                                            ManagedObjectContext& context) {
-  std::optional<CharacterisationStart> start;
+  std::optional<CharacterizationStart> start;
   (void)context.performAndWait([&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
     if (group == nullptr) return;
@@ -584,7 +584,7 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
       start->numberOfWindows = chromatogram->precursorSelections().size();
       start->timeSpan = chromatogram->timeSpan();
       start->models =
-          CharacterisationRun::SavedModels{chromatogram->spectrumModel(), chromatogram->fragmentSpectrumModel()};
+          CharacterizationRun::SavedModels{chromatogram->spectrumModel(), chromatogram->fragmentSpectrumModel()};
       const std::shared_ptr<const SpectrumModel>& model =
           start->models->fragmentSpectra ? start->models->fragmentSpectra : start->models->spectra;
       for (const std::shared_ptr<MarkerFragment>& fragment : *fragments)
@@ -597,24 +597,24 @@ std::optional<CharacterisationStart> fetchFragmentsOfGroup(const Characterisatio
 
 }  // namespace
 
-std::size_t FragmentCharacterisationStage::batchSize(std::int64_t threads, std::int64_t numberOfWindows) {
+std::size_t FragmentCharacterizationStage::batchSize(std::int64_t threads, std::int64_t numberOfWindows) {
   const std::int64_t positive = std::max<std::int64_t>(1, threads);
   if (numberOfWindows < 3) return static_cast<std::size_t>(positive);
   return static_cast<std::size_t>(std::max(1.0, std::ceil(std::sqrt(static_cast<double>(positive)))));
 }
 
-std::size_t FragmentCharacterisationStage::chunkLength(std::size_t numberOfWindows, std::size_t batchSize) {
+std::size_t FragmentCharacterizationStage::chunkLength(std::size_t numberOfWindows, std::size_t batchSize) {
   const std::size_t parts = std::max<std::size_t>(1, batchSize);
   return std::max<std::size_t>(1, (numberOfWindows + parts - 1) / parts);
 }
 
-std::string FragmentCharacterisationStage::characterisingMessage(std::size_t numberOfFragments,
+std::string FragmentCharacterizationStage::characterisingMessage(std::size_t numberOfFragments,
                                                                  const std::optional<std::string>& name) {
   return "Characterising " + std::to_string(numberOfFragments) + " fragments in chromatogram\n\"" +
          name.value_or("") + "\"";
 }
 
-std::string FragmentCharacterisationStage::characteristicsKey(std::string_view chromatogramURI,
+std::string FragmentCharacterizationStage::characteristicsKey(std::string_view chromatogramURI,
                                                               std::string_view windowURI) {
   std::string key(chromatogramURI);
   key += keySeparator;
@@ -622,7 +622,7 @@ std::string FragmentCharacterisationStage::characteristicsKey(std::string_view c
   return key;
 }
 
-void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOperation& operation,
+void FragmentCharacterizationStage::characteriseFragments(FraChroCorrelationOperation& operation,
                                                           const ManagedObjectID& fragmentGroupID,
                                                           const ManagedObjectID& chromatogramID) const {
   if (operation.mainObjectContext() == nullptr) return;
@@ -630,9 +630,9 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   const std::int64_t threads = std::max<std::int64_t>(1, delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
-  CharacterisationRun run{operation, fragmentGroupID, chromatogramID, static_cast<std::size_t>(threads),
+  CharacterizationRun run{operation, fragmentGroupID, chromatogramID, static_cast<std::size_t>(threads),
                           batchSize(threads, operation.numberOfPrecursorSelections())};
-  const std::optional<CharacterisationStart> start = fetchFragmentsOfGroup(run, context);
+  const std::optional<CharacterizationStart> start = fetchFragmentsOfGroup(run, context);
   if (!start) return;
 
   ProgressManager& progress = *operation.progressManager();
@@ -643,11 +643,11 @@ void FragmentCharacterisationStage::characteriseFragments(FraChroCorrelationOper
   WindowFragmentTraces traces(start->mzWindows, start->timeSpan);
   run.traces = &traces;
   run.models = start->models;
-  CharacterisationResults results;
+  CharacterizationResults results;
   // All batches are waited for, also after a cancellation: a cancelled one ends at once, a running
   // one after the window each of its chunks is in, and none outlives the objects it works with.
   for (const std::shared_ptr<Operation>& batch : queueFragmentBatches(run, start->fragmentIDs, results))
-    waitForCharacterisationWork(batch);
+    waitForCharacterizationWork(batch);
   storeFragmentCharacteristics(run, context, start->fragmentIDs, results.take());
 }
 

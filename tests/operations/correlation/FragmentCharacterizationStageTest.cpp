@@ -24,7 +24,7 @@
 #include "stored/MarkerFragmentGroup.h"
 #include "operations/correlation/CorrelationStageTest.h"
 #include "support/stored/ParallelFragmentationRun.h"
-#include "operations/correlation/FragmentCharacterisationStage.h"
+#include "operations/correlation/FragmentCharacterizationStage.h"
 #include "operations/correlation/FragmentCharacteristics.h"
 #include "operations/correlation/StandardCorrelationStages.h"
 
@@ -32,9 +32,9 @@ namespace tessivane {
 namespace {
 
 using namespace std::chrono_literals;
-using Stage = FragmentCharacterisationStage;
+using Stage = FragmentCharacterizationStage;
 
-TEST(FragmentCharacterisationSplit, BatchSizeAndChunkLengthFollowThreadsAndWindows) {
+TEST(FragmentCharacterizationSplit, BatchSizeAndChunkLengthFollowThreadsAndWindows) {
   struct Case {
     std::int64_t threads;
     std::int64_t windows;
@@ -55,13 +55,13 @@ TEST(FragmentCharacterisationSplit, BatchSizeAndChunkLengthFollowThreadsAndWindo
   }
 }
 
-TEST(FragmentCharacterisationSplit, MessageAndKey) {
+TEST(FragmentCharacterizationSplit, MessageAndKey) {
   EXPECT_EQ(Stage::characterisingMessage(5, std::string("run A")), "Characterising 5 fragments in chromatogram\n\"run A\"");
   EXPECT_EQ(Stage::characterisingMessage(0, std::nullopt), "Characterising 0 fragments in chromatogram\n\"\"");
   EXPECT_EQ(Stage::characteristicsKey("c://1", "w://2"), "c://1&&&&w://2");
 }
 
-class FragmentCharacterisationStageTest : public testing::CorrelationStageTest {
+class FragmentCharacterizationStageTest : public testing::CorrelationStageTest {
 protected:
   struct StageRun {
     std::shared_ptr<FraChroCorrelationOperation> operation;
@@ -95,7 +95,7 @@ protected:
   }
 };
 
-TEST_F(FragmentCharacterisationStageTest, EveryFragmentGetsOneCacheKeyedByRunAndWindow) {
+TEST_F(FragmentCharacterizationStageTest, EveryFragmentGetsOneCacheKeyedByRunAndWindow) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -150,7 +150,7 @@ TEST_F(FragmentCharacterisationStageTest, EveryFragmentGetsOneCacheKeyedByRunAnd
 // keys, the same JSON. With 8 threads, with 4 (two chunks sharing a fragment's three windows) and
 // with 1, for the fragments of two precursors, two decoys,
 // an m/z shared with an interferer, a repeated m/z and an m/z that is not finite.
-TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPairOnItsOwnGives) {
+TEST_F(FragmentCharacterizationStageTest, TheCachesHoldWhatCharacterisingEachPairOnItsOwnGives) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -211,7 +211,7 @@ TEST_F(FragmentCharacterisationStageTest, TheCachesHoldWhatCharacterisingEachPai
   }
 }
 
-TEST_F(FragmentCharacterisationStageTest, ARunWithoutWindowsGivesEveryFragmentAnEmptyCache) {
+TEST_F(FragmentCharacterizationStageTest, ARunWithoutWindowsGivesEveryFragmentAnEmptyCache) {
   MarkerFragmentGroup* group = groupOf({500.0, 600.0});
   Chromatogram* run = newRun();
   run->setDuration(10.0);
@@ -227,7 +227,7 @@ TEST_F(FragmentCharacterisationStageTest, ARunWithoutWindowsGivesEveryFragmentAn
   }
 }
 
-TEST_F(FragmentCharacterisationStageTest, AGroupWithoutFragmentsShowsZeroAndStoresNothing) {
+TEST_F(FragmentCharacterizationStageTest, AGroupWithoutFragmentsShowsZeroAndStoresNothing) {
   MarkerFragmentGroup* group = groupOf({});
   group->setMarkerFragments(MarkerFragmentSet{});
   Chromatogram* run = newRun();
@@ -241,7 +241,7 @@ TEST_F(FragmentCharacterisationStageTest, AGroupWithoutFragmentsShowsZeroAndStor
   EXPECT_EQ(state.maximumIndicatorValue, 0.0);
 }
 
-TEST_F(FragmentCharacterisationStageTest, ARunWithoutModelsIsReportedOncePerFragment) {
+TEST_F(FragmentCharacterizationStageTest, ARunWithoutModelsIsReportedOncePerFragment) {
   testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   spec.spectrumModels = false;
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
@@ -263,7 +263,7 @@ TEST_F(FragmentCharacterisationStageTest, ARunWithoutModelsIsReportedOncePerFrag
   EXPECT_EQ(incrementsOfProgress(), 3 * fragments);
 }
 
-TEST_F(FragmentCharacterisationStageTest, ARunWithTheIntactIonModelOnlyIsReportedOncePerFragment) {
+TEST_F(FragmentCharacterizationStageTest, ARunWithTheIntactIonModelOnlyIsReportedOncePerFragment) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -282,7 +282,7 @@ TEST_F(FragmentCharacterisationStageTest, ARunWithTheIntactIonModelOnlyIsReporte
   EXPECT_EQ(reported, fragments);
 }
 
-TEST_F(FragmentCharacterisationStageTest, FragmentsWithoutAUsableMzGiveNoPairs) {
+TEST_F(FragmentCharacterizationStageTest, FragmentsWithoutAUsableMzGiveNoPairs) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -297,7 +297,7 @@ TEST_F(FragmentCharacterisationStageTest, FragmentsWithoutAUsableMzGiveNoPairs) 
   }
 }
 
-TEST_F(FragmentCharacterisationStageTest, ACancelledRunCharacterisesNothingButStillGivesEveryFragmentItsCache) {
+TEST_F(FragmentCharacterizationStageTest, ACancelledRunCharacterisesNothingButStillGivesEveryFragmentItsCache) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();
@@ -313,7 +313,7 @@ TEST_F(FragmentCharacterisationStageTest, ACancelledRunCharacterisesNothingButSt
     EXPECT_TRUE(fragment->consolidatedChromatogramsData().empty());
 }
 
-TEST_F(FragmentCharacterisationStageTest, TheOperationRemovesTheCachesOfItsStageAtTheEnd) {
+TEST_F(FragmentCharacterizationStageTest, TheOperationRemovesTheCachesOfItsStageAtTheEnd) {
   const testing::ParallelFragmentationRunSpec spec = testing::ParallelFragmentationRunSpec::tiny();
   Expected<testing::ParallelFragmentationRun> built = testing::buildParallelFragmentationRun(context(), library(), spec);
   ASSERT_TRUE(built.has_value()) << built.error().description();

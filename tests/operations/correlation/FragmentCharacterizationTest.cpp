@@ -103,7 +103,7 @@ TEST(FragmentNoiseFilter, ThresholdsAndEdgeCases) {
   EXPECT_TRUE(FragmentCharacteristics::noiseFilteredChromatogram(Data{}).empty());
 }
 
-class FragmentCharacterisationTest : public testing::RunStoreTest {
+class FragmentCharacterizationTest : public testing::RunStoreTest {
 protected:
   void SetUp() override {
     RunStoreTest::SetUp();
@@ -151,7 +151,7 @@ protected:
   double deltaX = 0.02;
 };
 
-TEST_F(FragmentCharacterisationTest, AFragmentBecomesAFilteredChromatogramOnTheAxis) {
+TEST_F(FragmentCharacterizationTest, AFragmentBecomesAFilteredChromatogramOnTheAxis) {
   ASSERT_GT(duration, 1.5);
   const testing::ElutingPrecursor& first = spec.precursors[0];
   FragmentCharacteristics record = characteristicsOf(fragmentAt(first.fragments[2].mz), 0);
@@ -186,7 +186,7 @@ TEST_F(FragmentCharacterisationTest, AFragmentBecomesAFilteredChromatogramOnTheA
   EXPECT_EQ(other.numberOfPoints(), expectedPoints);
 }
 
-TEST_F(FragmentCharacterisationTest, NoSignalLeavesTheValueEmpty) {
+TEST_F(FragmentCharacterizationTest, NoSignalLeavesTheValueEmpty) {
   // No fragment spectrum has a point within 0.025 of m/z 100.
   FragmentCharacteristics record = characteristicsOf(offGrid->id(), 0);
   EXPECT_TRUE(characterise(record).has_value());
@@ -196,7 +196,7 @@ TEST_F(FragmentCharacterisationTest, NoSignalLeavesTheValueEmpty) {
   expectUncharacterised(record);
 }
 
-TEST_F(FragmentCharacterisationTest, TheModelsPeakExtensionIsTheMzWindow) {
+TEST_F(FragmentCharacterizationTest, TheModelsPeakExtensionIsTheMzWindow) {
   const std::shared_ptr<const SpectrumModel> model = built.run->fragmentSpectrumModel();
   ASSERT_TRUE(model);
   const std::optional<Interval> extension = model->peakExtensionWithCentroidAtX(500.0);
@@ -236,7 +236,7 @@ TEST_F(FragmentCharacterisationTest, TheModelsPeakExtensionIsTheMzWindow) {
   EXPECT_EQ(withoutModel.fragmentSpectrumIDWithMaxIntensity, fixedOnly ? inFixedOnly : inBoth);
 }
 
-TEST_F(FragmentCharacterisationTest, UnreachableObjectsAreErrorsThatLeaveTheValueUnchanged) {
+TEST_F(FragmentCharacterizationTest, UnreachableObjectsAreErrorsThatLeaveTheValueUnchanged) {
   const Uuid fragment = fragmentAt(spec.precursors[0].fragments[0].mz);
   const ManagedObjectID windowID = built.windows[0]->objectID();
   struct Case {
@@ -270,7 +270,7 @@ TEST_F(FragmentCharacterisationTest, UnreachableObjectsAreErrorsThatLeaveTheValu
 }
 
 // A hand-made window: fragment spectra at 1, 2 and 3 minutes of a 4-minute run.
-class HandMadeWindowCharacterisationTest : public testing::RunStoreTest {
+class HandMadeWindowCharacterizationTest : public testing::RunStoreTest {
 protected:
   void SetUp() override {
     RunStoreTest::SetUp();
@@ -299,7 +299,7 @@ protected:
   std::shared_ptr<MarkerFragment> fragment;
 };
 
-TEST_F(HandMadeWindowCharacterisationTest, WithoutModelTheWindowIsFixedAndTheFirstOfEqualMaximaIsNoted) {
+TEST_F(HandMadeWindowCharacterizationTest, WithoutModelTheWindowIsFixedAndTheFirstOfEqualMaximaIsNoted) {
   // 499.97 lies outside 500 +- 0.025; 500.02 inside.
   spectrumAt(1.0, {{499.97, 1000.0}, {510.0, 1.0}});
   FragmentSpectrum* first = spectrumAt(2.0, {{490.0, 1.0}, {500.02, 50.0}});
@@ -316,7 +316,7 @@ TEST_F(HandMadeWindowCharacterisationTest, WithoutModelTheWindowIsFixedAndTheFir
   ASSERT_TRUE(record.fragChromNoiseLevel.has_value());
 }
 
-TEST_F(HandMadeWindowCharacterisationTest, AStepThatMakesNoGridKeepsNoPoints) {
+TEST_F(HandMadeWindowCharacterizationTest, AStepThatMakesNoGridKeepsNoPoints) {
   spectrumAt(1.0, {{500.0, 10.0}});
   spectrumAt(2.0, {{500.0, 20.0}});
   save();

@@ -1,4 +1,4 @@
-// FragmentCharacterisationStage - stage 1 of the correlation for one chromatogram: every marker
+// FragmentCharacterizationStage - stage 1 of the correlation for one chromatogram: every marker
 // fragment of the group characterised (FragmentCharacteristics::characterise) in every
 // fragmentation window of the chromatogram. The results are left on the marker fragments, one more
 // chromatogram data cache per fragment, mapping "<chromatogram URI>&&&&<window URI>" to the
@@ -49,7 +49,7 @@ namespace tessivane {
 
 class FraChroCorrelationOperation;
 
-class FragmentCharacterisationStage {
+class FragmentCharacterizationStage {
 public:
   static constexpr std::int64_t missingSpectrumModelCode = OperationsErrorCodes::code("missingSpectrumModel");
   static constexpr std::string_view noFragmentSpectrumModelText =
