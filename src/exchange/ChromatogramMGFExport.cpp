@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/LogCategory.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr std::string_view mgfExportBeganReason = "Export of fragment spectra.";
 constexpr std::string_view mgfExportFinishedReason = "Export of fragment spectra finished";
-constexpr std::string_view mgfLogCategory = "ChromatogramMGFExport";
 constexpr std::int32_t mgfDesiredNumberOfPoints = 5000;
 
 // What a slice, or the whole export, counted.
@@ -153,7 +153,7 @@ void appendMGFSpectrum(FragmentSpectrum& spectrum, std::size_t position, MGFSlic
     if (!made) {
       Error error = mgfExportError(made.error(), MGFExportErrors::centroidingFailedCode,
                                    "Error when centroiding a fragment spectrum.");
-      logError(mgfLogCategory, error.description());
+      logError(exchangeLogCategory, error.description());
       work.counts.errors.push_back(std::move(error));
       return;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/LogCategory.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
@@ -28,8 +29,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view logCategory = "exchange";
-
 constexpr std::string_view runReaderDataFolderElement = "dataFolderRelativePath";
 constexpr std::string_view runReaderNameElement = "chromatogramName";
 
@@ -49,8 +48,8 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr || !folder || folder->empty()) return;
   if (Expected<void> removed = removeChromatogramDataFolder(*library, *folder); !removed)
-    logError(logCategory, "Error when removing the data folder of a chromatogram that was not imported " +
-                              removed.error().description());
+    logError(exchangeLogCategory, "Error when removing the data folder of a chromatogram that was not imported " +
+                                      removed.error().description());
 }
 
 // The ranges committed the run's spectra, and with them the run's row, straight to the store: the
@@ -60,7 +59,8 @@ void takeStoredRun(const ManagedObjectID& run, ManagedObjectContext& context) {
   std::vector<ManagedObjectContext*> chain;
   for (ManagedObjectContext* level = &context; level != nullptr; level = level->parentContext()) chain.insert(chain.begin(), level);
   if (Expected<void> merged = ManagedObjectContext::mergeChangesFromRemoteContextSave({.updated = {run}}, chain); !merged)
-    logError(logCategory, "Error when updating an imported chromatogram from the store " + merged.error().description());
+    logError(exchangeLogCategory,
+             "Error when updating an imported chromatogram from the store " + merged.error().description());
 }
 
 }  // namespace
@@ -127,11 +127,13 @@ void ChromatogramRuvXMLReader::endElement(XMLParser& parser, std::string_view na
   if (name != runReaderNameElement || importer().readsSpectrumRange()) return;
   // Without a folder the run is not imported: importSpectra tries once more and says so.
   if (Expected<void> made = makeRunDataFolder(*run); !made)
-    logError(logCategory, "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
+    logError(exchangeLogCategory,
+             "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
   ManagedObjectContext& context = *run->managedObjectContext();
   context.setImporting(true);
   if (Expected<void> saved = context.save(); !saved)
-    logError(logCategory, "Error when importing a chromatogram. The store could not be saved " + saved.error().description());
+    logError(exchangeLogCategory,
+             "Error when importing a chromatogram. The store could not be saved " + saved.error().description());
 }
 
 void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
@@ -142,7 +144,8 @@ void ChromatogramRuvXMLReader::endOwnElement(XMLParser& parser) {
     if (run->parallelFragmentation().value_or(false))
       ChromatogramImportOperation::chainSpectra(*run, FragmentSpectrum::entityName, "precursorChromatogram", nullptr);
     if (Expected<void> saved = context.save(); !saved)
-      logError(logCategory, "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
+      logError(exchangeLogCategory,
+               "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
     context.setImporting(false);
   }
   RuvXMLEntityReader::endOwnElement(parser);
@@ -154,7 +157,8 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   // A run element without a name has no folder yet: one folder, recorded, for all its spectra.
   if (run.dataFolderRelativePath().value_or(std::string()).empty())
     if (Expected<void> made = makeRunDataFolder(run); !made) {
-      logError(logCategory, "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
+      logError(exchangeLogCategory,
+               "Error when importing a chromatogram. Its data folder could not be made " + made.error().description());
       ignoreResult(context.deleteObject(&run), "the run's own context deletes it; a refusing rule fails the next save");
       presentAlert("Error when trying to import a chromatogram.", "The chromatogram's data folder could not be made.",
                    ReportStyle::critical);
@@ -189,11 +193,12 @@ bool ChromatogramRuvXMLReader::finishSpectraImport(const ChromatogramImportOpera
   // Nothing half-imported stays: the spectra the ranges committed leave the store, then the folder
   // (once they are gone), then the run.
   if (const BatchDeletionResult cleared = chromatogram.willBeDeleted(nullptr); !cleared.succeeded())
-    logError(logCategory, "Error when removing the spectra of a chromatogram that was not imported " +
-                              cleared.error->description());
+    logError(exchangeLogCategory,
+             "Error when removing the spectra of a chromatogram that was not imported " + cleared.error->description());
   (void)context.deleteObject(&chromatogram);
   if (Expected<void> saved = context.save(); !saved)
-    logError(logCategory, "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
+    logError(exchangeLogCategory,
+             "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());
   if (std::optional<Report> alert = alertForWithActivityMessage(errors, "importing a chromatogram")) processReportSink().report(*alert);
   if (operation.isCancelled()) presentAlert("The chromatogram import was cancelled.", std::nullopt, ReportStyle::informational);
   return false;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -48,8 +49,9 @@ void restoreArchivedCandidatesOfList(ManagedObject& object, std::string_view bas
   if (!value) return;
   Expected<CorrelatedPrecursorArray> candidates = restoredCandidates(*value, list->managedObjectContext());
   if (!candidates) {
-    logWarning("exchange", fmt::format("The precursor candidates of an imported precursor list cannot be read: {}",
-                                       candidates.error().message()));
+    logWarning(exchangeLogCategory,
+               fmt::format("The precursor candidates of an imported precursor list cannot be read: {}",
+                           candidates.error().message()));
     list->setCorrelatedPrecursors(std::nullopt);
     return;
   }

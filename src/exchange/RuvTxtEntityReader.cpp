@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
 #include "platform/store/FetchRequest.h"
@@ -20,8 +21,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view ruvTxtLogCategory = "ruvTxt";
 
 // Columns count from 1 in the places the errors name.
 std::unexpected<Error> failAtCell(Error error, std::optional<std::size_t> cellIndex = std::nullopt) {
@@ -195,8 +194,8 @@ Expected<void> RuvTxtEntityReader::linkByNames(ManagedObject& object, const RuvT
     Expected<ObjectList> found = context.executeFetchRequest(request);
     if (!found || found->empty()) continue;
     if (found->size() > 1)
-      logWarning(ruvTxtLogCategory, fmt::format("{} objects of {} are named {}; the first is linked.", found->size(),
-                                                lookup.entityName, quotedPeerText(name)));
+      logWarning(exchangeLogCategory, fmt::format("{} objects of {} are named {}; the first is linked.", found->size(),
+                                                  lookup.entityName, quotedPeerText(name)));
     std::expected<void, ContainerLinkFailure> linked = linkToContainer(object, lookup.relationship, *found->front());
     if (!linked && linked.error().kind == ContainerLinkFailure::Kind::notLinked)
       return unexpected(RuvTxtImporterError::readerError(*linked.error().error, std::nullopt, *column + 1));

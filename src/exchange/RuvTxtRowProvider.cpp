@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObject.h"
 #include "exchange/ExchangeRegistry.h"
@@ -30,8 +31,9 @@ void appendRuvTxtObjectLine(ManagedObject& object, const ExchangeEntity* entry, 
   RuvTxtAttributeRows rows = ruvTxtAttributeRows(object);
   if (entry != nullptr && entry->extraRuvTxtCells) entry->extraRuvTxtCells(object, rows);
   if (rows.replacedCharacters > 0) {
-    logWarning("exchange", fmt::format("{}: {} tabs or carriage returns in its texts are written to ruvTxt as blanks",
-                                       object.objectID().uriRepresentation(), rows.replacedCharacters));
+    logWarning(exchangeLogCategory,
+               fmt::format("{}: {} tabs or carriage returns in its texts are written to ruvTxt as blanks",
+                           object.objectID().uriRepresentation(), rows.replacedCharacters));
   }
   blocks.appendLine(rows.entityName, containment.container, containment.relationship, rows.entityName, rows.headerRow,
                     std::move(rows.valueRow));
@@ -42,9 +44,10 @@ void appendRuvTxtMembers(ManagedObject& object, std::string_view relationship, R
   const ObjectList* list = members ? std::get_if<ObjectList>(&*members) : nullptr;
   if (list == nullptr) {
     // A registration that names no to-many relationship of the entity, or members that cannot be read.
-    logWarning("exchange", fmt::format("{}: the relationship \"{}\" is not written: {}", object.objectID().uriRepresentation(),
-                                       relationship,
-                                       members ? std::string("it is no to-many relationship") : members.error().message()));
+    logWarning(
+        exchangeLogCategory,
+        fmt::format("{}: the relationship \"{}\" is not written: {}", object.objectID().uriRepresentation(),
+                    relationship, members ? std::string("it is no to-many relationship") : members.error().message()));
     return;
   }
   if (list->empty()) return;

@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/io/AtomicFileWriter.h"
 #include "platform/store/ManagedObject.h"
@@ -20,8 +21,9 @@ Expected<void> writeRuvXMLDocument(ManagedObject& object, const RuvXMLOutput::Si
   writeAsXML(object, output);
   writer.endElement();
   if (std::uint64_t dropped = output.droppedCharacterCount(); dropped > 0) {
-    logWarning("exchange", fmt::format("{}: {} characters that XML does not allow were left out of its ruvXML document",
-                                       object.objectID().uriRepresentation(), dropped));
+    logWarning(exchangeLogCategory,
+               fmt::format("{}: {} characters that XML does not allow were left out of its ruvXML document",
+                           object.objectID().uriRepresentation(), dropped));
   }
   return output.finish();
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/core.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObject.h"
 #include "exchange/ExchangeRegistry.h"
@@ -38,9 +39,10 @@ void writeRuvXMLContainer(ManagedObject& object, const RuvXMLContainer& containe
   const ObjectList* list = members ? std::get_if<ObjectList>(&*members) : nullptr;
   if (list == nullptr) {
     // A registration that names no to-many relationship of the entity, or members that cannot be read.
-    logWarning("exchange", fmt::format("{}: the relationship \"{}\" is not written: {}", object.objectID().uriRepresentation(),
-                                       container.relationship,
-                                       members ? std::string("it is no to-many relationship") : members.error().message()));
+    logWarning(exchangeLogCategory,
+               fmt::format("{}: the relationship \"{}\" is not written: {}", object.objectID().uriRepresentation(),
+                           container.relationship,
+                           members ? std::string("it is no to-many relationship") : members.error().message()));
     return;
   }
   if (list->empty()) return;

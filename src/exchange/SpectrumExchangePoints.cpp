@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/LogCategory.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -45,7 +46,8 @@ void removeNewSpectrumFolder(DataLibrary& library, const std::string& folder) {
   if (!location) return;
   std::error_code error;
   std::filesystem::remove_all(*location, error);
-  if (error) logWarning("exchange", fmt::format("The folder {} could not be removed: {}", folder, error.message()));
+  if (error)
+    logWarning(exchangeLogCategory, fmt::format("The folder {} could not be removed: {}", folder, error.message()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "stored/SpectrumSingle.h"
 #include "exchange/SpectrumDataBaseName.h"
@@ -19,8 +20,8 @@ constexpr std::string_view spectrumPointsImportFailure = "Error when importing p
 }  // namespace
 
 void SpectrumRuvXMLReader::logPointsImportFailure(const Error& reason) {
-  logWarning("exchange", spectrumPointsImportFailure);
-  logInfo("exchange", fmt::format("The points were not stored: {}", reason.message()));
+  logWarning(exchangeLogCategory, spectrumPointsImportFailure);
+  logInfo(exchangeLogCategory, fmt::format("The points were not stored: {}", reason.message()));
 }
 
 XYValues SpectrumRuvXMLReader::takeDocumentPointValues(SpectrumSingle& spectrum) {

@@ -1,5 +1,6 @@
 // XMLImporter - reads one ruvXML document into a store context by one streamed parse.
 #include "exchange/XMLImporter.h"
+#include "exchange/LogCategory.h"
 #include "platform/io/FileDescriptor.h"
 
 #include <fcntl.h>
@@ -189,7 +190,7 @@ bool XMLImporter::reserveForDocument(std::uint64_t bytesRead, std::uint64_t docu
 Expected<void> XMLImporter::endDocument() {
   if (Expected<void> whole = checkRootObjectIsWhole(); !whole) return whole;
   if (Expected<void> saved = saveContextChain(); !saved) {
-    logError("exchange", "Error: Store could not be saved after xml-import.");
+    logError(exchangeLogCategory, "Error: Store could not be saved after xml-import.");
     if (dropsFailure()) return {};
     return unexpected(makeXMLImporterError(XMLImporterError::managedObjectContextCannotSave, saved.error()));
   }

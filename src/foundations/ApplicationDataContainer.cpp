@@ -6,14 +6,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "foundations/LogCategory.h"
 #include "foundations/ProcessReportSink.h"
 #include "platform/core/ApplicationPaths.h"
 #include "platform/core/Log.h"
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view logCategory = "store";
 
 Error folderCreationError(const std::filesystem::path& folder, const std::error_code& cause) {
   return Error::io(fmt::format(
@@ -50,7 +49,8 @@ Expected<void> moveDirectoryAside(const std::filesystem::path& url) {
         Error::io(fmt::format("{}: a folder stands where the store file belongs and cannot be moved "
                               "aside to {}: {}",
                               url.string(), aside.string(), error.message())));
-  logWarning(logCategory, fmt::format("A folder stood where the store file belongs; moved it to {}", aside.string()));
+  logWarning(foundationsLogCategory,
+             fmt::format("A folder stood where the store file belongs; moved it to {}", aside.string()));
   return {};
 }
 
@@ -122,7 +122,7 @@ Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationDataContainer::
   description.readOnly = true;
   Expected<PersistentStore*> store = coordinator->addPersistentStore(description);
   if (!store) {
-    logError(logCategory,
+    logError(foundationsLogCategory,
              fmt::format("An error occurred when adding a read only store. Reason: {}", store.error().message()));
     return unexpected(store.error().withContext("An error occurred when adding a read only store"));
   }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/LogCategory.h"
 #include "platform/core/Log.h"
 
 #include "platform/store/AttributeDescription.h"
@@ -104,8 +105,9 @@ Expected<ObjectDictionary> objectAsDictionary(ManagedObject& object) {
   // IDs are permanent from the insert on, so the dictionary is complete even when this save fails.
   if (object.hasChanges())
     if (Expected<void> saved = object.managedObjectContext()->save(); !saved)
-      logWarning("AttributesCopyDelete", fmt::format("{} was not saved before its dictionary form was made: {}",
-                                                     object.objectID().uriRepresentation(), saved.error().description()));
+      logWarning(foundationsLogCategory,
+                 fmt::format("{} was not saved before its dictionary form was made: {}",
+                             object.objectID().uriRepresentation(), saved.error().description()));
   ObjectDictionary dictionary;
   dictionary.entityName = object.entity().name();
   Expected<void> filled = fillAttributes(object, dictionary);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundations/BatchDeletionObserver.h"
+#include "foundations/LogCategory.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
@@ -23,16 +24,17 @@ namespace {
 // The words "Primary object: chromatogram" stand in the line whatever the entity is: the line
 // has read so since the first callers, which deleted chromatograms.
 void logCountFailure(std::string_view entityName, const Error& error) {
-  logError(deletionLogCategory,
+  logError(foundationsLogCategory,
            fmt::format("An error occurred when counting objects in course of a batch delete.\nPrimary object: "
                        "chromatogram - entities: {}\nError:{}",
                        entityName, error.message()));
 }
 
 void logSliceFailure(std::string_view entityName, const Error& error) {
-  logError(deletionLogCategory, fmt::format("An error occurred when deleting a slice of objects in course of a batch "
-                                    "delete.\nEntities: {}\nError:{}",
-                                    entityName, error.message()));
+  logError(foundationsLogCategory,
+           fmt::format("An error occurred when deleting a slice of objects in course of a batch "
+                       "delete.\nEntities: {}\nError:{}",
+                       entityName, error.message()));
 }
 
 // Deletes one slice in the call's own private context; answers the IDs the store deleted.

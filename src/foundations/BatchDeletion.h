@@ -24,8 +24,6 @@ class ManagedObjectID;
 struct FetchRequest;
 
 inline constexpr std::size_t batchDeletionSliceSize = 1000;
-// The log category of the diagnostic lines of batch deletion, cascades and the store clean-up.
-inline constexpr std::string_view deletionLogCategory = "deletion";
 
 // Deletes what request (entity name and predicate set by the caller) matches when the call begins:
 // the count fixes the number of slices, and each slice deletes the first matching objects still in

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundations/LogCategory.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/RecordPacking.h"
@@ -22,7 +23,6 @@ constexpr std::string_view mapSizeKey = "mapSize";
 constexpr std::string_view xyRangeKey = "xyRange";
 constexpr std::size_t mapSizeBytes = 8;
 constexpr std::size_t xyRangeBytes = 16;
-constexpr std::string_view mapDataLogCategory = "store";
 
 // Three entries of bytes, whatever the size of the map.
 constexpr DecodeLimits archiveLimits{.maxBytes = std::size_t{256} << 20, .maxDepth = 2, .maxElements = 32};
@@ -32,12 +32,13 @@ std::optional<Data> entryBytes(const KeyedUnarchiver& unarchiver, std::string_vi
   if (!unarchiver.containsValueForKey(key)) return std::nullopt;
   Expected<Data> bytes = unarchiver.decodeData(key);
   if (!bytes) {
-    logWarning(mapDataLogCategory, fmt::format("Stored map data: {}", bytes.error().message()));
+    logWarning(foundationsLogCategory, fmt::format("Stored map data: {}", bytes.error().message()));
     return std::nullopt;
   }
   if (expectedSize != 0 && bytes->size() != expectedSize) {
     if (!bytes->empty())
-      logWarning(mapDataLogCategory, fmt::format("Stored map data: \"{}\" holds {} bytes, not {}", key, bytes->size(), expectedSize));
+      logWarning(foundationsLogCategory,
+                 fmt::format("Stored map data: \"{}\" holds {} bytes, not {}", key, bytes->size(), expectedSize));
     return std::nullopt;
   }
   return std::move(*bytes);
@@ -131,7 +132,7 @@ std::optional<ChromatogramMapDataDictionary> ChromatogramMapDataTransformer::dic
   ChromatogramMapDataDictionary dictionary;
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes, ArchiveRegistry::shared(), archiveLimits);
   if (!unarchiver) {
-    logWarning(mapDataLogCategory, fmt::format("Stored map data cannot be read: {}", unarchiver.error().message()));
+    logWarning(foundationsLogCategory, fmt::format("Stored map data cannot be read: {}", unarchiver.error().message()));
     return dictionary;
   }
   if (std::optional<Data> cells = entryBytes(*unarchiver, mapDataKey, 0))

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "foundations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/ThreadDictionary.h"
 
@@ -15,7 +16,7 @@ ManagedObjectContext* ObjectContextEnvironment::managedObjectContext() {
     return *threadContext;
   }
   if (ManagedObjectContext* remembered = managedObjectContext_.load()) return remembered;
-  logWarning("store", "Returning nil from ObjectContextEnvironment - managedObjectContext");
+  logWarning(foundationsLogCategory, "Returning nil from ObjectContextEnvironment - managedObjectContext");
   return nullptr;
 }
 

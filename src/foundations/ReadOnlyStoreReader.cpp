@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "foundations/ApplicationDataContainer.h"
+#include "foundations/LogCategory.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
@@ -40,7 +41,7 @@ ReadOnlyStoreReader::~ReadOnlyStoreReader() {
   if (Expected<void> givenBack =
           container->deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(std::move(coordinator_));
       !givenBack)
-    logWarning("ReadOnlyStoreReader",
+    logWarning(foundationsLogCategory,
                fmt::format("A read-only store coordinator could not be given back: {}", givenBack.error().message()));
 }
 

@@ -10,6 +10,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/IncompatibleDataRemoval.h"
+#include "foundations/LogCategory.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view migrationLogCategory = "StoreMigrationOperation";
 constexpr std::string_view regeneratingSourceVersion = "4.0";
 constexpr std::string_view regeneratingDestinationVersion = "5.0";
 
@@ -215,7 +215,7 @@ bool StoreMigrationOperation::migrate() {
   if (Expected<void> migrated = runSteps(*steps); !migrated) {
     removeOwnStore(destinationStoreURL_);  // the copy of a failed migration is discarded
     if (std::optional<Error> kept = clearOutIncorrectValidationErrors(migrated.error())) {
-      logError(migrationLogCategory, fmt::format("Migration Errors: {}", kept->description()));
+      logError(foundationsLogCategory, fmt::format("Migration Errors: {}", kept->description()));
       recordError(migrationFailedCode, migrationFailedMessage, *kept);
     }
   }
@@ -297,14 +297,14 @@ void StoreMigrationOperation::cleanupFiles() {
   }
   if (destinationStoreExists_) removeOwnStore(destinationStoreURL_);
   if (Expected<void> prepared = ApplicationDataContainer::prepareStoreFile(sourceStoreURL_); !prepared)
-    logError(migrationLogCategory, prepared.error().description());
+    logError(foundationsLogCategory, prepared.error().description());
   const fs::path dataFolder = storeFolder / DataLibrary::massSpectrometryDataFolderName;
   if (migrationPathExists(dataFolder)) {
     std::error_code error;
     fs::rename(dataFolder, *folder / DataLibrary::massSpectrometryDataFolderName, error);
     if (error)  // never deleted: it stays beside the new store
-      logError(migrationLogCategory, fmt::format("{}: cannot be moved into {}: {}", dataFolder.string(), folder->string(),
-                                                 error.message()));
+      logError(foundationsLogCategory,
+               fmt::format("{}: cannot be moved into {}: {}", dataFolder.string(), folder->string(), error.message()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include "foundations/IncompatibleDataRemoval.h"
+#include "foundations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -12,8 +13,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view storeTestLogCategory = "ApplicationControl";
 
 void showStoreTestAlert(ReportSink& sink, ReportStyle style, std::string message, std::string informative) {
   Report report;
@@ -36,13 +35,13 @@ StoreTest::StoreTest(std::filesystem::path store, std::filesystem::path massSpec
 
 StoreTest::Outcome StoreTest::testStore() {
   if (model_ == nullptr) {
-    logError(storeTestLogCategory, "ApplicationControl:testStore No model to generate a store from");
+    logError(foundationsLogCategory, "ApplicationControl:testStore No model to generate a store from");
     return Outcome::loadStore;
   }
   if (Outcome outcome = testForStoreVersion3_1(); outcome != Outcome::loadStore) return outcome;
   Expected<StoreMetadata> metadata = StoreFile::readMetadata(store_);
   if (!metadata) {
-    logInfo(storeTestLogCategory, "Store meta data could not be read. Trying to open the store nevertheless.");
+    logInfo(foundationsLogCategory, "Store meta data could not be read. Trying to open the store nevertheless.");
     return Outcome::loadStore;
   }
   if (StoreFile::isCompatible(*model_, *metadata)) return Outcome::loadStore;
@@ -57,7 +56,7 @@ StoreTest::Outcome StoreTest::testForStoreVersion3_1() {
   Expected<std::filesystem::path> folder = IncompatibleDataRemoval::moveAside(store_, massSpectrometryDataFolder_);
   if (host_.showStoreFolder) host_.showStoreFolder();
   if (!folder) {
-    logError(storeTestLogCategory, folder.error().description());
+    logError(foundationsLogCategory, folder.error().description());
     showStoreTestAlert(*host_.reports, ReportStyle::warning, "Error when trying to remove incompatible data",
                        "You have to remove the \"TessivaneStore\" files and the \"MassSpectrometry Data\" folder manually.");
     return Outcome::failed;
@@ -86,11 +85,11 @@ void StoreTest::migrate() {
   }
   OperationQueue& queue = host_.queue != nullptr ? *host_.queue : OperationQueue::defaultQueue();
   if (Expected<void> added = queue.addOperation(migration); !added) {
-    logError(storeTestLogCategory, added.error().description());
+    logError(foundationsLogCategory, added.error().description());
     return;
   }
   if (Expected<void> waited = migration->waitUntilFinished(); !waited)
-    logError(storeTestLogCategory, waited.error().description());
+    logError(foundationsLogCategory, waited.error().description());
   // What the migration's completion tells, once it has ended (before the store is loaded).
   std::vector<Error> errors = migration->errors();
   if (!migration->isCancelled() && errors.empty()) return;

@@ -9,6 +9,7 @@
 
 #include "foundations/ApplicationDataContainer.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
@@ -26,7 +27,7 @@ std::filesystem::path makeScratchFolder() {
 }
 
 void logLibraryMessage(const std::string& message) {
-  if (!message.empty()) logWarning(IdforgeErrors::logCategory, message);
+  if (!message.empty()) logWarning(idforgeLogCategory, message);
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ ResidueLibrary* IdforgeDelegate::residueLibrary() {
 void IdforgeDelegate::openResidueLibrary(const UserDefaults& applicationDefaults) {
   Expected<std::filesystem::path> libraryFolder = ApplicationDataContainer::defaultDirectoryURL();
   if (!libraryFolder) {
-    logError(IdforgeErrors::logCategory, libraryFolder.error().description());
+    logError(idforgeLogCategory, libraryFolder.error().description());
     return;
   }
   auto library = std::make_unique<ResidueLibrary>(*libraryFolder, *libraryDefaults_, reportSink());

@@ -15,9 +15,6 @@ namespace tessivane {
 
 class IdforgeErrors {
 public:
-  // The category of the service's log lines.
-  static constexpr std::string_view logCategory = "idforge";
-
   // "Tessivane_Error": the analysis of MaxQuant folders, with their own messages.
   enum AnalysisCode : std::int64_t {
     requiredFilesMissing = IdforgeErrorCodes::code("maxQuantRequiredFilesMissing"),

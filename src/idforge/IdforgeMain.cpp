@@ -10,6 +10,7 @@
 #include "idforge/IdforgeDelegate.h"
 #include "idforge/IdforgeErrors.h"
 #include "idforge/IdforgeObject.h"
+#include "idforge/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "service/ServiceProcess.h"
@@ -22,14 +23,14 @@ int main() {
   (void)tessivaneModel();
   IdforgeDelegate delegate;
   delegate.setMaximumNumberOfThreads(
-      ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_IDFORGE_THREADS", IdforgeErrors::logCategory));
+      ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_IDFORGE_THREADS", idforgeLogCategory));
   ProcessAlias::setDelegate(&delegate);
   int status = 0;
   {
-    ServiceProcess process(delegate, IdforgeManagerProtocol::interface(), IdforgeErrors::logCategory);
+    ServiceProcess process(delegate, IdforgeManagerProtocol::interface(), idforgeLogCategory);
     IdforgeObject::Settings settings;
-    if (std::optional<std::int64_t> wait = ServiceProcess::positiveIntegerFromEnvironment(
-            "TESSIVANE_IDFORGE_STORE_WAIT_MS", IdforgeErrors::logCategory))
+    if (std::optional<std::int64_t> wait =
+            ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_IDFORGE_STORE_WAIT_MS", idforgeLogCategory))
       settings.storeWait = std::chrono::milliseconds(*wait);
     std::shared_ptr<IdforgeObject> object = IdforgeObject::make(delegate, process.store(), settings);
     if (Expected<std::shared_ptr<ImportManager>> manager = process.accept(object->exportedObject()); manager) {
@@ -37,7 +38,7 @@ int main() {
       process.resume([&delegate](UserDefaults& defaults) { delegate.openResidueLibrary(defaults); });
       process.run();
     } else {
-      logError(IdforgeErrors::logCategory, manager.error().description());
+      logError(idforgeLogCategory, manager.error().description());
       status = 1;
     }
   }

@@ -10,6 +10,7 @@
 #include "foundations/protocols/IdforgeProtocol.h"
 #include "foundations/protocols/SearchResultFileDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/MZIdentImportOperation.h"
 #include "idforge/MascotImportOperation.h"
 #include "idforge/MaxQuantFolderAnalysis.h"
@@ -199,7 +200,7 @@ void IdforgeObject::runImport(std::vector<std::shared_ptr<SearchResultImportOper
       for (Error& error : operation->errors()) errors.push_back(std::move(error));
       cancelled = cancelled || operation->isCancelled();
     }
-    for (const Error& error : errors) logInfo(IdforgeErrors::logCategory, error.description());
+    for (const Error& error : errors) logInfo(idforgeLogCategory, error.description());
     if (std::shared_ptr<IdforgeObject> self = weakSelf.lock()) {
       std::lock_guard lock(self->mutex_);
       self->importOperations_.clear();

@@ -9,6 +9,7 @@
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/SearchResultImportContexts.h"
 #include "idforge/SearchResultImportStart.h"
 #include "idforge/MZIdentSearchResultReader.h"
@@ -153,9 +154,8 @@ void MZIdentImportOperation::removeResult(const ManagedObjectID& resultID) {
         dependants.succeeded() ? service.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
                                : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
     if (!deleted)
-      logError(IdforgeErrors::logCategory,
-               fmt::format("{}: a search result not imported stays in the store: {}", resultID.uriRepresentation(),
-                           deleted.error().description()));
+      logError(idforgeLogCategory, fmt::format("{}: a search result not imported stays in the store: {}",
+                                               resultID.uriRepresentation(), deleted.error().description()));
     service.reset();
   });
 }

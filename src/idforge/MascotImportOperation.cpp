@@ -12,6 +12,7 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/FileWindows.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/SearchResultImportContexts.h"
 #include "idforge/SearchResultImportStart.h"
 #include "idforge/MascotSearchResultReader.h"
@@ -162,8 +163,7 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
          Predicate::keyPath(PeptideID::Keys::ionData, PredicateOperator::equalTo, nullptr)});
     Expected<std::size_t> count = context.countForFetchRequest(withoutIons);
     if (count && *count > 0)
-      logInfo(IdforgeErrors::logCategory,
-              fmt::format("{} peptides without associated fragment data scanned in.", *count));
+      logInfo(idforgeLogCategory, fmt::format("{} peptides without associated fragment data scanned in.", *count));
     context.reset();
   });
   (void)contexts_->service.performAndWait([&] { contexts_->service.reset(); });

@@ -8,6 +8,7 @@
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/MascotPeptideReader.h"
 #include "idforge/MascotProteinReader.h"
 #include "idforge/MascotTextValues.h"
@@ -73,8 +74,8 @@ Expected<void> MascotSearchResultReader::parse(const std::function<Expected<void
   text_.clear();
   Expected<void> parsed = feed(parser.parser());
   if (!parsed && !parsed.error().is(Error::Code::cancelled)) {
-    logWarning(IdforgeErrors::logCategory, fmt::format("XML parse error occurred: {}: {}", where,
-                                                       parsed.error().description()));
+    logWarning(idforgeLogCategory,
+               fmt::format("XML parse error occurred: {}: {}", where, parsed.error().description()));
   }
   parser_ = nullptr;
   return parsed;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -20,8 +21,8 @@ void removeSavedSearchResult(ManagedObjectContext& context, const ManagedObjectI
       dependants.succeeded() ? context.executeBatchDeleteRequest(BatchDeleteRequest{{resultID}})
                              : Expected<std::vector<ManagedObjectID>>(unexpected(*dependants.error));
   if (!deleted)
-    logError(IdforgeErrors::logCategory, fmt::format("{}: a search result not imported stays in the store: {}",
-                                                     resultID.uriRepresentation(), deleted.error().description()));
+    logError(idforgeLogCategory, fmt::format("{}: a search result not imported stays in the store: {}",
+                                             resultID.uriRepresentation(), deleted.error().description()));
 }
 
 }  // namespace tessivane

@@ -2,6 +2,7 @@
 #include "idforge/SpectrumIdentificationsItem.h"
 
 #include "idforge/IdforgeErrors.h"
+#include "idforge/LogCategory.h"
 #include "idforge/MZIdentMeasures.h"
 #include "idforge/MZIdentValues.h"
 #include "platform/core/Log.h"
@@ -60,7 +61,7 @@ void SpectrumIdentificationsItem::addIntensities(const std::vector<double>& inte
     for (std::size_t index = 0; index < open; ++index) fragmentPeaks[first + index].intensity = intensities[index];
     return;
   }
-  logWarning(IdforgeErrors::logCategory, mismatchedPeakCounts);
+  logWarning(idforgeLogCategory, mismatchedPeakCounts);
   fragmentPeaks.resize(fragmentPeaks.size() - open);
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundations/DataPoint.h"
 #include "foundations/ProcessReportSink.h"
+#include "numerics/LogCategory.h"
 #include "platform/core/ApplicationPaths.h"
 #include "platform/core/Log.h"
 #include "platform/io/AtomicFile.h"
@@ -16,7 +17,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view textDumpLogCategory = "numerics";
 constexpr int numberedNames = 9999;
 
 // The folder, made when missing; something else at its path is removed first.
@@ -75,7 +75,7 @@ std::optional<std::filesystem::path> saveDataWithX(std::span<const double> x, st
                                                    std::string_view fileName, std::string_view partialDirectoryPath) {
   Expected<std::filesystem::path> folder = prepareFolder(partialDirectoryPath);
   if (!folder) {
-    logError(textDumpLogCategory, fmt::format("Could not save file to disk. Reason: {}", folder.error().description()));
+    logError(numericsLogCategory, fmt::format("Could not save file to disk. Reason: {}", folder.error().description()));
     return std::nullopt;
   }
   const std::optional<std::filesystem::path> path = freeFileName(*folder, fileName);
@@ -85,10 +85,11 @@ std::optional<std::filesystem::path> saveDataWithX(std::span<const double> x, st
   }
   const std::size_t count = std::min(x.size(), y.size());
   if (Expected<void> written = writeFileAtomically(*path, std::string_view(linesOf(x, y, count))); !written) {
-    logError(textDumpLogCategory, fmt::format("Could not save file to disk. Reason: {}", written.error().description()));
+    logError(numericsLogCategory,
+             fmt::format("Could not save file to disk. Reason: {}", written.error().description()));
     return std::nullopt;
   }
-  logInfo(textDumpLogCategory, fmt::format("File with {} number of points saved to {}", count, path->string()));
+  logInfo(numericsLogCategory, fmt::format("File with {} number of points saved to {}", count, path->string()));
   return path;
 }
 

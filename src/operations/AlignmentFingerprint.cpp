@@ -9,6 +9,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -80,8 +81,8 @@ std::optional<AlignmentTraceTable> fingerprintTraceTable(Chromatogram& reference
                                                          const std::vector<std::optional<MzRangeList>>& ranges) {
   Expected<AlignmentTraceTable> table = AlignmentTraceTable::read(reference, ranges);
   if (table) return std::move(*table);
-  logError("ChromatogramAlignmentOperation", fmt::format("The reference chromatogram could not be read. Reason: {}",
-                                                        table.error().description()));
+  logError(operationsLogCategory,
+           fmt::format("The reference chromatogram could not be read. Reason: {}", table.error().description()));
   return std::nullopt;
 }
 

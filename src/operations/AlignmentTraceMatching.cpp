@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "numerics/Correlation.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -92,7 +93,7 @@ std::optional<std::vector<AlignmentAnchor>> alignChromatogramToReference(
   }
   Expected<AlignmentTraceTable> table = AlignmentTraceTable::read(chromatogram, ranges);
   if (!table) {
-    logError("ChromatogramAlignmentOperation",
+    logError(operationsLogCategory,
              fmt::format("A chromatogram to align could not be read. Reason: {}", table.error().description()));
     if (progress) progress(static_cast<double>(std::ranges::count_if(matched, [](const auto& e) { return e.has_value(); })));
     return anchors;

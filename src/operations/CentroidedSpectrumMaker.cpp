@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "foundations/AttributesCopyDelete.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -25,8 +26,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view makerLogCategory = "CentroidingOperation";
 
 // Whether a regular file is at path, so that a copy of it can be queued.
 Expected<void> regularFileAt(const std::filesystem::path& path) {
@@ -125,8 +124,8 @@ void CentroidedSpectrumMaker::attachPrecursorSelections(Chromatogram& copy, Frag
   if (sourceSelections.empty()) return;
   Expected<ManagedObject*> copied = attributesCopy(*sourceSelections.front());
   if (!copied) {
-    logError(makerLogCategory, fmt::format("A precursor selection could not be copied. Reason: {}",
-                                           copied.error().description()));
+    logError(operationsLogCategory,
+             fmt::format("A precursor selection could not be copied. Reason: {}", copied.error().description()));
     return;
   }
   auto* selection = static_cast<PrecursorSelection*>(*copied);
@@ -140,7 +139,8 @@ std::vector<ManagedObjectID> CentroidedSpectrumMaker::mappedSelectionIDs(Fragmen
     const auto found = mappedPrecursors_ != nullptr ? mappedPrecursors_->find(precursorSelectionKey(*selection))
                                                      : std::map<std::string, ManagedObjectID>::const_iterator{};
     if (mappedPrecursors_ == nullptr || found == mappedPrecursors_->end()) {
-      logError(makerLogCategory, fmt::format("Mapped precursor not found for mz: {:.2f}", selection->mz().value_or(0.0)));
+      logError(operationsLogCategory,
+               fmt::format("Mapped precursor not found for mz: {:.2f}", selection->mz().value_or(0.0)));
       continue;
     }
     ids.push_back(found->second);
@@ -176,7 +176,7 @@ Expected<void> CentroidedSpectrumMaker::gatherCopyOfCentroidedSpectrum(Chromatog
     name = nextFreeFileName();
     readable = row.setValueForKey(SpectrumSingle::Keys::dataFileRelativePath, relativeSpectrumFolderPath_ + "/" + *name);
   } else {
-    logError(makerLogCategory,
+    logError(operationsLogCategory,
              fmt::format("Failure to store a spectrum during copy. Reason: {}", readable.error().description()));
     readable = row.setValueForKey(SpectrumSingle::Keys::dataFileRelativePath, std::monostate{});
   }
@@ -228,8 +228,9 @@ Expected<std::size_t> CentroidedSpectrumMaker::insertGatheredCopies(ManagedObjec
   if (!inserted && !selectionIDs.empty()) {
     // The selections were made for these spectra alone.
     if (Expected<std::vector<ManagedObjectID>> removed = storeContext.executeBatchDeleteRequest({selectionIDs}); !removed)
-      logError(makerLogCategory, fmt::format("The precursor selections of copies that could not be stored stay. Reason: {}",
-                                             removed.error().description()));
+      logError(operationsLogCategory,
+               fmt::format("The precursor selections of copies that could not be stored stay. Reason: {}",
+                           removed.error().description()));
   }
   return inserted;
 }

@@ -15,6 +15,7 @@
 #include "foundations/FetchSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -36,8 +37,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view centroidingLogCategory = "CentroidingOperation";
-
 Error centroidingError(std::int64_t code, std::string message, const Error* reason = nullptr) {
   if (reason != nullptr)
     return customErrorWithDomainCodeErrorMessage(*reason, std::string(tessivaneErrorDomain), code, std::move(message));
@@ -45,11 +44,11 @@ Error centroidingError(std::int64_t code, std::string message, const Error* reas
 }
 
 void logSaveFailure(const Error& error) {
-  logError(centroidingLogCategory, fmt::format("Error during centroiding of spectra. Reason: {}", error.description()));
+  logError(operationsLogCategory, fmt::format("Error during centroiding of spectra. Reason: {}", error.description()));
 }
 
 void logStoreFailure(const Error& error) {
-  logError(centroidingLogCategory,
+  logError(operationsLogCategory,
            fmt::format("A centroided spectrum could not be stored. Reason: {}", error.description()));
 }
 
@@ -489,7 +488,7 @@ void CentroidingOperation::centroidSlice(const Work& work, bool fragments) {
       } while (next % spectraPerBatch != 0 && next < work.spectrumIDs.size() && !isCancelled());
       if (made == 0 && !fragments) return;
       if (Expected<void> saved = context->save(); !saved)
-        logError(centroidingLogCategory,
+        logError(operationsLogCategory,
                  fmt::format("Error when saving during spectrum centroiding. Reason: {}", saved.error().description()));
       context->reset();
       advanceInfoLine(fragments);
@@ -517,7 +516,7 @@ bool CentroidingOperation::centroidOneSpectrum(Chromatogram& copy, const Managed
         centroidingErrorCode,
         fragments ? "Error when centroiding a fragment spectrum." : "Error when centroiding a spectrum.",
         &centroids.error());
-    logError(centroidingLogCategory, error.description());
+    logError(operationsLogCategory, error.description());
     return false;
   }
   if (!*centroids || (*centroids)->empty()) return false;
@@ -544,7 +543,7 @@ void CentroidingOperation::insertGatheredCopies(CentroidedSpectrumMaker& maker) 
            !ran)
     inserted = unexpected(ran.error());
   if (!inserted)
-    logError(centroidingLogCategory,
+    logError(operationsLogCategory,
              fmt::format("Error when saving during spectrum centroiding. Reason: {}", inserted.error().description()));
 }
 

@@ -7,6 +7,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -24,8 +25,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view alignmentLogCategory = "ChromatogramAlignmentOperation";
 
 std::size_t peptideIdentificationCount(const Chromatogram& chromatogram) {
   DatabaseSearchResult* result = chromatogram.databaseSearchResult();
@@ -226,13 +225,13 @@ void ChromatogramAlignmentOperation::alignOneChromatogram(ManagedObjectContext& 
   if (Expected<void> calculated = alignment->calculateAxistransformation(); !calculated) {
     addError(calculated.error());
     (void)context.deleteObject(alignment);  // an inserted object: deleting it cannot fail here
-    logError(alignmentLogCategory, "Error when calculating alignment transformations");
+    logError(operationsLogCategory, "Error when calculating alignment transformations");
     return;
   }
   if (Expected<void> saved = context.save(); !saved) {
     addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain), saveErrorCode,
                                                    "Error when trying to save the store after chromatogram alignment."));
-    logError(alignmentLogCategory, "Error when saving");
+    logError(operationsLogCategory, "Error when saving");
   }
 }
 

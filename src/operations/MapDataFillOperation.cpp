@@ -11,6 +11,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -185,7 +186,7 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
                                     : unexpected(files.error());
   if (read) return true;
   if (read.error().is(Error::Code::cancelled)) return false;
-  logError("MapDataFillOperation",
+  logError(operationsLogCategory,
            fmt::format("The map's spectra are read one by one. Reason: {}", read.error().description()));
   for (std::size_t i = 0; i < toRead.rows.size(); ++i) {
     if (filled[i] != 0) continue;

@@ -8,6 +8,7 @@
 
 #include "numerics/FloatLimits.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
@@ -34,7 +35,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view spectrumAddingLogCategory = "SpectrumAddingOperation";
 // Batches look for a cancel after each group of this many spectra.
 constexpr std::size_t spectraPerAddingGroup = 10;
 
@@ -110,14 +110,14 @@ void SpectrumAddingOperation::main() {
 std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::collect(ManagedObjectContext& context,
                                                                                    Interval range) {
   if (isFragmentSpectrum_ && precursorID_ && existingObject<PrecursorSelection>(context, precursorID_) == nullptr) {
-    logInfo(spectrumAddingLogCategory,
+    logInfo(operationsLogCategory,
             "Spectrum reconstruction canceled because the precursor for a fragment spectrum could not be found.");
     cancel();
     return std::nullopt;
   }
   auto* run = existingObject<Chromatogram>(context, chromatogramID_);
   if (run == nullptr) {
-    logInfo(spectrumAddingLogCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
+    logInfo(operationsLogCategory, "Spectrum reconstruction canceled because the chromatogram could not be found.");
     cancel();
     return std::nullopt;
   }
@@ -198,7 +198,7 @@ std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(Managed
     Error error =
         Error::timedOut(fmt::format("{} of {} batches of spectra were not added in time; the sum is not shown.",
                                     late.size(), batchOperations.size()));
-    logError(spectrumAddingLogCategory, error.description());
+    logError(operationsLogCategory, error.description());
     addError(std::move(error));
     return std::nullopt;
   }
@@ -208,7 +208,7 @@ std::optional<std::vector<double>> SpectrumAddingOperation::sumOfBatches(Managed
     if (!result) return std::nullopt;
     if (!*result) {
       Error error = result->error().withContext("The spectra to add could not be read");
-      logError(spectrumAddingLogCategory, error.description());
+      logError(operationsLogCategory, error.description());
       addError(std::move(error));
       return std::nullopt;
     }

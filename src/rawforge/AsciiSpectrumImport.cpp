@@ -11,6 +11,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "rawforge/ImportSpectrumModel.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/MzIntensityText.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/SpectrumSingle.h"
@@ -103,8 +104,8 @@ Outcome storeSpectrum(ManagedObjectContext& context, const AsciiSpectrumImport& 
     auto characterized = std::make_shared<SpectrumModel>(*model);
     const SpectrumAccess* spectra[] = {&spectrum.spectrumAccess()};
     if (Expected<void> outcome = characterized->characterizePeakShapeOfSpectra(spectra); !outcome)
-      logInfo(RawforgeErrors::logCategory, fmt::format("The peak shape of {} was not characterised: {}", import.fileURL.string(),
-                                       outcome.error().message()));
+      logInfo(rawforgeLogCategory, fmt::format("The peak shape of {} was not characterised: {}",
+                                               import.fileURL.string(), outcome.error().message()));
     else
       spectrum.setMySpectrumModel(std::move(characterized));
   }

@@ -14,6 +14,7 @@
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/ContextQueueWork.h"
 #include "rawforge/FormatImportOperation.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
@@ -43,10 +44,9 @@ bool sameIsolationWindow(const PrecursorSelection& a, const PrecursorSelection& 
 void ChromatogramImportCompletion::consolidatePrecursorsForChromatogram() {
   send({{std::string(ProgressDictionary::info), "Consolidating precursors"}});
   if (Expected<void> saved = saveOnContextQueue(operationContext_); !saved)
-    logError(RawforgeErrors::logCategory,
-             fmt::format("Error when saving the object context: {}", saved.error().description()));
+    logError(rawforgeLogCategory, fmt::format("Error when saving the object context: {}", saved.error().description()));
   if (Expected<void> saved = saveOnContextQueue(serviceContext_); !saved)
-    logError(RawforgeErrors::logCategory,
+    logError(rawforgeLogCategory,
              fmt::format("Error when saving the main object context: {}", saved.error().description()));
 
   // The duplicates, collected by ID as the walk meets them: exactly these are deleted, never a

@@ -18,6 +18,7 @@
 #include "rawforge/AsciiSpectrumImport.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
 
@@ -113,7 +114,7 @@ void ImportOperation::removeAbandonedImports(const ServiceStore::Open& store) {
   context.setPersistentStoreCoordinator(store.coordinator);
   AbandonedImportRemoval::Outcome removed = AbandonedImportRemoval::removeLeftovers(
       context, *store.dataLibrary, AbandonedImportRemoval::UnnamedFolders::keep);
-  for (const Error& error : removed.errors) logWarning(RawforgeErrors::logCategory, error.description());
+  for (const Error& error : removed.errors) logWarning(rawforgeLogCategory, error.description());
 }
 
 void ImportOperation::reportPassedOver(const MassDataImportRequest& request, const Error& reason) {
@@ -277,8 +278,9 @@ void ImportOperation::removeFolder(const ServiceStore::Open& store, const std::s
   if (!folder) return;
   std::error_code error;
   std::filesystem::remove_all(*folder, error);
-  if (error) logWarning(RawforgeErrors::logCategory, fmt::format("{}: the data folder of a file not imported stays: {}",
-                                                 folder->string(), error.message()));
+  if (error)
+    logWarning(rawforgeLogCategory,
+               fmt::format("{}: the data folder of a file not imported stays: {}", folder->string(), error.message()));
 }
 
 }  // namespace tessivane

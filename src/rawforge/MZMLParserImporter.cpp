@@ -15,6 +15,7 @@
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
@@ -134,8 +135,7 @@ void MZMLParserImporter::takeArray(XMLParser& parser) {
 Expected<void> MZMLParserImporter::storeSpectrum() {
   const bool isFragment = open_.msLevel == 2;
   if (open_.msLevel == 1 && !open_.precursors.empty())
-    logError(RawforgeErrors::logCategory,
-             "Error. Trying to add a precursor to a spectrum and not to a fragment spectrum.");
+    logError(rawforgeLogCategory, "Error. Trying to add a precursor to a spectrum and not to a fragment spectrum.");
   if (open_.msLevel != 1 && !isFragment) {
     countLeftOutSpectrum(open_.msLevel);
     return {};

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 
 namespace tessivane {
@@ -34,9 +35,10 @@ Expected<std::optional<std::vector<double>>> MzDataArrayReading::endData() {
   if (!decoded) return unexpected(decoded.error());
   std::vector<double> values = std::move(*decoded);
   if (static_cast<std::int64_t>(values.size()) != declaredLength_)
-    logWarning(RawforgeErrors::logCategory,
-               "Warning ! mzData inconsistency. The number of found spectrum points does not correspond to the expected "
-               "number of point.");
+    logWarning(
+        rawforgeLogCategory,
+        "Warning ! mzData inconsistency. The number of found spectrum points does not correspond to the expected "
+        "number of point.");
   return std::optional<std::vector<double>>(std::move(values));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 
 namespace tessivane {
@@ -109,9 +110,9 @@ double MzXMLValues::retentionTimeSeconds(std::string_view text) {
   const std::optional<ScannedDouble> scanned = scanDouble(text.substr(2, text.size() - 3));
   if (!scanned) return std::numeric_limits<double>::quiet_NaN();
   const double leading = static_cast<float>(scanned->value);
-  logWarning(RawforgeErrors::logCategory,
-             fmt::format("Warning. The retention time \"{}\" is no valid duration; it is read as {} seconds.", text,
-                         leading));
+  logWarning(
+      rawforgeLogCategory,
+      fmt::format("Warning. The retention time \"{}\" is no valid duration; it is read as {} seconds.", text, leading));
   return leading;
 }
 

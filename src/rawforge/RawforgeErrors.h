@@ -13,9 +13,6 @@ namespace tessivane {
 
 class RawforgeErrors {
 public:
-  // The category of the service's log lines.
-  static constexpr std::string_view logCategory = "rawforge";
-
   enum Code : std::int64_t {
     noStore = RawforgeErrorCodes::code("noStore"),
     fileNotImported = RawforgeErrorCodes::code("fileNotImported"),

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/MZDataImportOperation.h"
 #include "rawforge/MZMLImportOperation.h"
 #include "rawforge/MZXMLImportOperation.h"
@@ -30,7 +31,7 @@ int main() {
   registerRunOperations();
   ServiceDelegate delegate;
   delegate.setMaximumNumberOfThreads(
-      ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", RawforgeErrors::logCategory));
+      ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", rawforgeLogCategory));
   ProcessAlias::setDelegate(&delegate);
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
                                                      [] { return std::make_shared<MZMLImportOperation>(); });
@@ -40,11 +41,11 @@ int main() {
                                                      [] { return std::make_shared<MZDataImportOperation>(); });
   RawforgeObject::Settings settings;
   if (std::optional<std::int64_t> wait =
-          ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_STORE_WAIT_MS", RawforgeErrors::logCategory))
+          ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_STORE_WAIT_MS", rawforgeLogCategory))
     settings.storeWait = std::chrono::milliseconds(*wait);
   int status = 0;
   {
-    ServiceProcess process(delegate, RawforgeManagerProtocol::interface(), RawforgeErrors::logCategory);
+    ServiceProcess process(delegate, RawforgeManagerProtocol::interface(), rawforgeLogCategory);
     std::shared_ptr<RawforgeObject> object =
         RawforgeObject::make(delegate, process.store(), FormatImportOperations::shared(), settings);
     if (Expected<std::shared_ptr<ImportManager>> manager = process.accept(object->exportedObject()); manager) {
@@ -52,7 +53,7 @@ int main() {
       process.resume();
       process.run();
     } else {
-      logError(RawforgeErrors::logCategory, manager.error().description());
+      logError(rawforgeLogCategory, manager.error().description());
       status = 1;
     }
   }

@@ -10,6 +10,7 @@
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ExportedObject.h"
 #include "platform/ops/OperationQueue.h"
+#include "rawforge/LogCategory.h"
 #include "service/ChosenFile.h"
 #include "rawforge/FormatImportOperations.h"
 #include "rawforge/ImportOperation.h"
@@ -110,7 +111,7 @@ void RawforgeObject::replyWhenFinished(ImportOperation& operation, const ReplyBl
       if (self->importOperation_.lock().get() == finished) self->importOperation_.reset();
     }
     std::vector<Error> errors = finished->errors();
-    for (const Error& error : errors) logInfo(RawforgeErrors::logCategory, error.description());
+    for (const Error& error : errors) logInfo(rawforgeLogCategory, error.description());
     reply({Value(ServiceReplies::objectURIValues(finished->importedSpectrumIDs())),
            Value(ServiceReplies::objectURIValues(finished->importedChromatogramIDs())),
            Value(ServiceReplies::errorValues(errors)), Value(finished->isCancelled())});

@@ -26,6 +26,7 @@
 #include "platform/xml/XMLParser.h"
 #include "rawforge/ContextQueueWork.h"
 #include "rawforge/ImportSpectrumModel.h"
+#include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 #include "rawforge/SpectrumWindowImporter.h"
 #include "stored/Chromatogram.h"
@@ -261,7 +262,7 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::sampleS
   Expected<void> waited = sampling->waitUntilFinished(limit);
   const bool late = !waited && waited.error().is(Error::Code::timedOut);
   if (late) {
-    logInfo(RawforgeErrors::logCategory,
+    logInfo(rawforgeLogCategory,
             fmt::format("{}: the sampling of spectra took too long; the mass values are analyzed without samples",
                         fileURL().string()));
     sampling->cancel();

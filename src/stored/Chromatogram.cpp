@@ -28,6 +28,7 @@
 #include "stored/ErrorCodes.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/NormIonGroup.h"
@@ -145,7 +146,7 @@ void Chromatogram::didSave() {
       fmt::format("The data of the chromatogram \"{}\" could not be removed from the data library. Please remove "
                   "the folder \"{}\" manually.",
                   name(), *folder));
-  logError(Chromatogram::logCategory, error.message());
+  logError(storedLogCategory, error.message());
   if (delegate != nullptr) presentErrorWithMessage(error, std::nullopt, delegate->reportSink());
 }
 
@@ -183,7 +184,7 @@ void Chromatogram::removeDataFolderOnDeletion() {
       fmt::format("Error when deleting chromatographic data of chromatogram: \"{}\". \rUse the command \"File -> Show "
                   "in Finder\" to remove the data manually.",
                   chromatogramName().value_or("unnamed")));
-  logError(Chromatogram::logCategory, error.message());
+  logError(storedLogCategory, error.message());
   presentErrorWithMessage(error, std::nullopt);
 }
 
@@ -196,7 +197,7 @@ void Chromatogram::logCascadeFailure(const RelationshipDescription& relationship
     if (inverse == SpectrumSingle::Keys::chromatogramNative) entities = "Spectrum";
     if (inverse == SpectrumSingle::Keys::precursorChromatogram) entities = "FragmentSpectrum";
   }
-  logError(Chromatogram::logCategory,
+  logError(storedLogCategory,
            fmt::format("An error occurred when cleaning out relationships in course of a batch delete.\nPrimary "
                        "object: chromatogram - entities: {}\nError:{}",
                        entities, error.message()));
@@ -217,7 +218,7 @@ std::span<const std::string_view> Chromatogram::keysAffectingValueForKey(std::st
 
 Expected<void> Chromatogram::validateValue(std::string_view key, const PropertyValue& value) const {
   Expected<void> valid = validateStoredValue(*this, key, value);
-  if (!valid) logError(Chromatogram::logCategory, fmt::format("Validation error in chromatogram, {}", valid.error().message()));
+  if (!valid) logError(storedLogCategory, fmt::format("Validation error in chromatogram, {}", valid.error().message()));
   return valid;
 }
 
@@ -230,8 +231,8 @@ std::shared_ptr<const SpectrumModel> Chromatogram::heldModel(HeldModel& held, st
   if (!data || data->empty()) return held.model;
   Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*data);
   if (!decoded) {
-    logError(Chromatogram::logCategory, fmt::format("{}: the archived spectrum model in \"{}\" cannot be read: {}",
-                                      objectID().uriRepresentation(), dataKey, decoded.error().message()));
+    logError(storedLogCategory, fmt::format("{}: the archived spectrum model in \"{}\" cannot be read: {}",
+                                            objectID().uriRepresentation(), dataKey, decoded.error().message()));
     return held.model;
   }
   held.model = std::make_shared<SpectrumModel>(std::move(*decoded));
@@ -297,12 +298,12 @@ std::optional<std::filesystem::path> Chromatogram::dataFolderURL() const {
   const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? const_cast<ProcessDelegateProtocol*>(delegate)->dataLibrary() : nullptr;
   if (library == nullptr) {
-    logError(Chromatogram::logCategory, "The data folder of a chromatogram cannot be found without a data library");
+    logError(storedLogCategory, "The data folder of a chromatogram cannot be found without a data library");
     return std::nullopt;
   }
   Expected<std::filesystem::path> url = library->URLForRelativePath(*relativePath);
   if (!url) {
-    logError(Chromatogram::logCategory, fmt::format("{}: {}", objectID().uriRepresentation(), url.error().message()));
+    logError(storedLogCategory, fmt::format("{}: {}", objectID().uriRepresentation(), url.error().message()));
     return std::nullopt;
   }
   dataFolderURL_ = std::move(*url);
@@ -381,7 +382,7 @@ void Chromatogram::setMolecularReferenceGroup(MolecularReferenceGroup* value) {
   if (value != nullptr)
     for (ChromatogramNormalization* normalization : chromatogramNormalizations())
       if (Expected<void> deleted = managedObjectContext()->deleteObject(normalization); !deleted)
-        logError("Chromatogram", fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
+        logError(storedLogCategory, fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
   setToOneValue(Keys::molecularReferenceGroup, value);
 }
 
@@ -389,14 +390,14 @@ void Chromatogram::setChromatogramNormalizations(const std::vector<ChromatogramN
   if (!normalizations.empty()) setMolecularReferenceGroup(nullptr);
   ObjectList members(normalizations.begin(), normalizations.end());
   if (Expected<void> set = setModeledValueForKey(Keys::chromatogramNormalizations, std::move(members)); !set)
-    logError("Chromatogram", fmt::format("The normalizations could not be set: {}", set.error().message()));
+    logError(storedLogCategory, fmt::format("The normalizations could not be set: {}", set.error().message()));
 }
 
 void Chromatogram::addChromatogramNormalizationsObject(ChromatogramNormalization* normalization) {
   if (normalization == nullptr) return;
   setMolecularReferenceGroup(nullptr);
   if (Expected<void> added = mutableChromatogramNormalizations().insert(normalization); !added)
-    logError("Chromatogram", fmt::format("A normalization could not be added: {}", added.error().message()));
+    logError(storedLogCategory, fmt::format("A normalization could not be added: {}", added.error().message()));
 }
 
 // ---- typed accessors

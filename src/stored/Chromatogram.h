@@ -113,7 +113,6 @@ public:
   ~Chromatogram() override;
 
   static constexpr std::string_view entityName = "Chromatogram";
-  static constexpr std::string_view logCategory = "Chromatogram";
   static constexpr std::string_view defaultName = "Chromatogram";
   static constexpr std::string_view infoHeading = "Chromatogram Info";
 

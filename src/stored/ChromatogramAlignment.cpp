@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
+#include "stored/LogCategory.h"
 
 namespace tessivane {
 
@@ -75,9 +76,8 @@ std::optional<ChromatogramAxisTransformation> ChromatogramAlignment::axisTransfo
   if (!archive) return std::nullopt;
   Expected<ChromatogramAxisTransformation> transformation = ChromatogramAxisTransformation::fromArchive(*archive);
   if (!transformation) {
-    logError("ChromatogramAlignment",
-             fmt::format("The axis transformation of {} cannot be read: {}", objectID().uriRepresentation(),
-                         transformation.error().message()));
+    logError(storedLogCategory, fmt::format("The axis transformation of {} cannot be read: {}",
+                                            objectID().uriRepresentation(), transformation.error().message()));
     return std::nullopt;
   }
   return std::move(*transformation);

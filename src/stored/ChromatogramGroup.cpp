@@ -19,6 +19,7 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/NormIonGroup.h"
 #include "stored/ProteinGroup.h"
 
@@ -141,7 +142,7 @@ void ChromatogramGroup::addChromatograms(const std::vector<Chromatogram*>& chrom
   for (Chromatogram* chromatogram : chromatograms) {
     if (chromatogram == nullptr) continue;
     if (Expected<void> added = members.insert(chromatogram); !added)
-      logError("ChromatogramGroup", fmt::format("A chromatogram could not join the group: {}", added.error().message()));
+      logError(storedLogCategory, fmt::format("A chromatogram could not join the group: {}", added.error().message()));
   }
 }
 
@@ -153,7 +154,7 @@ void ChromatogramGroup::removeAlignmentsOfChromatograms(const std::vector<Chroma
   RelationshipSet groupAlignments = mutableChromatogramAlignments();
   for (ChromatogramAlignment* alignment : alignments)
     if (Expected<void> removed = groupAlignments.erase(alignment); !removed)
-      logError("ChromatogramGroup", removed.error().message());
+      logError(storedLogCategory, removed.error().message());
 }
 
 void ChromatogramGroup::removeChromatogramsObject(Chromatogram* chromatogram) {
@@ -167,7 +168,7 @@ void ChromatogramGroup::removeChromatograms(const std::vector<Chromatogram*>& ch
   for (Chromatogram* chromatogram : chromatograms) {
     if (chromatogram == nullptr) continue;
     if (Expected<void> removed = members.erase(chromatogram); !removed)
-      logError("ChromatogramGroup", removed.error().message());
+      logError(storedLogCategory, removed.error().message());
   }
 }
 
@@ -216,7 +217,7 @@ ChromatogramAlignment* ChromatogramGroup::insertAlignment(Chromatogram* referenc
   Expected<ChromatogramAlignment*> alignment =
       managedObjectContext()->insertNewObject<ChromatogramAlignment>("ChromatogramAlignment");
   if (!alignment) {
-    logError("ChromatogramGroup", fmt::format("An alignment could not be created: {}", alignment.error().message()));
+    logError(storedLogCategory, fmt::format("An alignment could not be created: {}", alignment.error().message()));
     return nullptr;
   }
   (*alignment)->setChromatogramGroup(this);
@@ -247,7 +248,7 @@ Expected<void> ChromatogramGroup::createReferenceAlignmentWithChromatogram(Chrom
       if (GroupDisplayServices* services = GroupDisplayServices::installed(); services != nullptr && collection != nullptr)
         services->removeAllViewsForDataObject(*collection, *alignment);
       if (Expected<void> deleted = managedObjectContext()->deleteObject(alignment); !deleted)
-        logError("ChromatogramGroup", deleted.error().message());
+        logError(storedLogCategory, deleted.error().message());
     }
   }
 
@@ -277,7 +278,7 @@ Chromatogram* ChromatogramGroup::findReferenceChromatogram(const ChromatogramRun
   }
   if (winner == nullptr) return nullptr;
   if (Expected<void> created = createReferenceAlignmentWithChromatogram(winner, runData); !created)
-    logError("ChromatogramGroup",
+    logError(storedLogCategory,
              fmt::format("Failure to create a reference chromatogram during chromatogram alignment. Reason: {}",
                          created.error().message()));
   return winner;

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SetterRules.h"
+#include "stored/LogCategory.h"
 #include "stored/MolecularReferenceGroup.h"
 #include "stored/groups/GroupDisplayServices.h"
 #include "stored/groups/SplineTableArchive.h"
@@ -60,8 +61,8 @@ std::optional<SplineData> ChromatogramNormalization::normalizationFunction() con
   if (!archive) return std::nullopt;
   Expected<SplineData> table = splineTableFromArchive(*archive);
   if (!table) {
-    logError("ChromatogramNormalization", fmt::format("The normalization function of {} cannot be read: {}",
-                                                      objectID().uriRepresentation(), table.error().message()));
+    logError(storedLogCategory, fmt::format("The normalization function of {} cannot be read: {}",
+                                            objectID().uriRepresentation(), table.error().message()));
     return std::nullopt;
   }
   return std::move(*table);
@@ -86,7 +87,7 @@ Expected<void> ChromatogramNormalization::generateNormalizationFunctionParameter
   Expected<SplineData> table = checkDataForSplineInterpolationFloatX(x, y);
   if (!table) return unexpected(table.error());
   if (table->secondDerivative.empty()) {
-    logError("ChromatogramNormalization",
+    logError(storedLogCategory,
              "Failure in generating the normalization function parameters for a chromatogram. A derived "
              "parameter-set could not be calculated.");
     setNormalizationFunction(std::nullopt);

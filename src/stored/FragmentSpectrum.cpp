@@ -7,6 +7,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/MolecularMarker.h"
 #include "stored/PeptideID.h"
 #include "stored/PrecursorSelection.h"
@@ -57,7 +58,7 @@ std::shared_ptr<const SpectrumModel> FragmentSpectrum::describingSpectrumModel()
 
 std::shared_ptr<const SpectrumModel> FragmentSpectrum::spectrumModel() const {
   if (std::shared_ptr<const SpectrumModel> model = describingSpectrumModel()) return model;
-  logError("spectrum", "Fatal error. A fragment spectrum requires a spectrum model describing it.");
+  logError(storedLogCategory, "Fatal error. A fragment spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }
 
@@ -119,7 +120,8 @@ void FragmentSpectrum::addPeptideIDsObject(PeptideID* peptideID) {
   if (peptideID == nullptr) return;
   RelationshipSet identifications = mutablePeptideIDs();
   if (identifications.contains(peptideID)) return;
-  if (Expected<void> added = identifications.insert(peptideID); !added) logError("spectrum", added.error().message());
+  if (Expected<void> added = identifications.insert(peptideID); !added)
+    logError(storedLogCategory, added.error().message());
 }
 
 void FragmentSpectrum::removePeptideIDsObject(PeptideID* peptideID) {
@@ -127,7 +129,7 @@ void FragmentSpectrum::removePeptideIDsObject(PeptideID* peptideID) {
   RelationshipSet identifications = mutablePeptideIDs();
   if (!identifications.contains(peptideID)) return;
   if (Expected<void> removed = identifications.erase(peptideID); !removed)
-    logError("spectrum", removed.error().message());
+    logError(storedLogCategory, removed.error().message());
 }
 
 std::optional<double> FragmentSpectrum::collisionEnergy() const {

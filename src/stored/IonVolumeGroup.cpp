@@ -13,6 +13,7 @@
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/ProteinGroup.h"
@@ -103,8 +104,8 @@ const IonVolumeSet& IonVolumeGroup::ionVolumeSet() const {
   IonVolume::DecodingScope scope(managedObjectContext()->persistentStoreCoordinator());
   Expected<IonVolumeSet> volumes = IonVolume::unarchivedSet(archive->bytes);
   if (!volumes) {
-    logError("IonVolumeGroup", fmt::format("The ion volumes of {} cannot be read: {}", objectID().uriRepresentation(),
-                                           volumes.error().message()));
+    logError(storedLogCategory, fmt::format("The ion volumes of {} cannot be read: {}", objectID().uriRepresentation(),
+                                            volumes.error().message()));
     return *cache_;
   }
   stamp(*volumes);

@@ -9,6 +9,7 @@
 #include "stored/ArchivedBytes.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MarkerSet.h"
@@ -69,7 +70,7 @@ std::optional<MarkerCorrelationTimes> MolecularMarker::correlationBasedTimeInChr
   if (!stored || stored->bytes.empty()) return std::nullopt;
   Expected<MarkerCorrelationTimes> times = unarchivedMarkerCorrelationTimes(stored->bytes);
   if (!times) {
-    logError("MolecularMarker", fmt::format("The correlation times of {} cannot be read: {}",
+    logError(storedLogCategory, fmt::format("The correlation times of {} cannot be read: {}",
                                             objectID().uriRepresentation(), times.error().message()));
     return std::nullopt;
   }
@@ -103,7 +104,7 @@ void MolecularMarker::setMarkerFragmentGroup(MarkerFragmentGroup* value) {
   if (value != nullptr) value->setName(fragmentGroupNameOfMarker(name()));
   if (previous != nullptr && !previous->isDeleted())
     if (Expected<void> deleted = managedObjectContext()->deleteObject(previous); !deleted)
-      logError("MolecularMarker", fmt::format("The former fragment group of {} could not be deleted: {}",
+      logError(storedLogCategory, fmt::format("The former fragment group of {} could not be deleted: {}",
                                               objectID().uriRepresentation(), deleted.error().message()));
 }
 std::vector<ChromatogramSpectrum*> MolecularMarker::correlationChromSpectra() const {

@@ -17,6 +17,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramNormalization.h"
 #include "stored/DataCollection.h"
+#include "stored/LogCategory.h"
 #include "stored/MolecularReference.h"
 
 namespace tessivane {
@@ -34,8 +35,8 @@ std::shared_ptr<Residue> residueTypeOf(const MolecularReference& reference) {
   Expected<std::shared_ptr<Residue>> residue = KeyedUnarchiver::unarchivedObject<Residue>(
       archived->bytes, {Residue::typeName, ModifiedResidue::typeName}, ArchiveRegistry::shared(), residueLimits);
   if (residue) return *residue;
-  logWarning("store", fmt::format("The residue of the molecular reference {} cannot be read: {}",
-                                  reference.objectID().uriRepresentation(), residue.error().message()));
+  logWarning(storedLogCategory, fmt::format("The residue of the molecular reference {} cannot be read: {}",
+                                            reference.objectID().uriRepresentation(), residue.error().message()));
   return nullptr;
 }
 
@@ -88,8 +89,7 @@ void MolecularReferenceGroup::deleteNormalizationsOf(Chromatogram& chromatogram)
   for (ChromatogramNormalization* normalization : chromatogram.chromatogramNormalizations())
     if (normalization->isDeleted()) continue;
     else if (Expected<void> deleted = managedObjectContext()->deleteObject(normalization); !deleted)
-      logError("MolecularReferenceGroup",
-               fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
+      logError(storedLogCategory, fmt::format("A normalization could not be deleted: {}", deleted.error().message()));
 }
 
 void MolecularReferenceGroup::setChromatograms(const std::vector<Chromatogram*>& chromatograms) {
@@ -99,14 +99,14 @@ void MolecularReferenceGroup::setChromatograms(const std::vector<Chromatogram*>&
   for (Chromatogram* chromatogram : chromatograms)
     if (chromatogram != nullptr) members.push_back(chromatogram);
   if (Expected<void> set = setModeledValueForKey(Keys::chromatograms, std::move(members)); !set)
-    logError("MolecularReferenceGroup", fmt::format("The chromatograms could not be linked: {}", set.error().message()));
+    logError(storedLogCategory, fmt::format("The chromatograms could not be linked: {}", set.error().message()));
 }
 
 void MolecularReferenceGroup::addChromatogramsObject(Chromatogram* chromatogram) {
   if (chromatogram == nullptr) return;
   deleteNormalizationsOf(*chromatogram);
   if (Expected<void> added = mutableChromatograms().insert(chromatogram); !added)
-    logError("MolecularReferenceGroup", fmt::format("A chromatogram could not be linked: {}", added.error().message()));
+    logError(storedLogCategory, fmt::format("A chromatogram could not be linked: {}", added.error().message()));
 }
 
 double MolecularReferenceGroup::deltaMassForPeptideSequence(std::string_view sequence) const {

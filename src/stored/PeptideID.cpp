@@ -8,6 +8,7 @@
 
 #include "stored/DatabaseSearchResult.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/Peptide.h"
 #include "stored/ProteinID.h"
 #include "stored/identifications/FragmentIonData.h"
@@ -112,7 +113,7 @@ void PeptideID::swapBytesOfIonData() {
 
 Expected<void> PeptideID::validateValue(std::string_view key, const PropertyValue& value) const {
   Expected<void> valid = validateStoredValue(*this, key, value);
-  if (!valid) logError("PeptideID", fmt::format("Validation error in PeptideID, {}", valid.error().message()));
+  if (!valid) logError(storedLogCategory, fmt::format("Validation error in PeptideID, {}", valid.error().message()));
   return valid;
 }
 

@@ -10,6 +10,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/Protein.h"
 #include "stored/identifications/StoredCopies.h"
 
@@ -174,7 +175,8 @@ BatchDeletionResult ProteinGroup::batchDeleteCascadingRelationshipObjects(Progre
                         .predicate = Predicate::keyPath("protein.proteinGroup", PredicateOperator::equalTo, this),
                         .resultType = FetchRequest::ResultType::managedObjectID};
   BatchDeletionResult deletedPeptides = batchDeleteWithFetch(*context, peptides);
-  if (deletedPeptides.error) logError(deletionLogCategory, "An error occurred when batch deleting peptides of a protein group");
+  if (deletedPeptides.error)
+    logError(storedLogCategory, "An error occurred when batch deleting peptides of a protein group");
   BatchDeletionResult result = StoredObject::batchDeleteCascadingRelationshipObjects(progress);
   if (!result.error) result.error = std::move(deletedPeptides.error);
   return result;

@@ -8,6 +8,7 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/LogCategory.h"
 #include "stored/PeptideID.h"
 #include "stored/identifications/StoredCopies.h"
 #include "stored/runs/StoredValueValidation.h"
@@ -24,7 +25,7 @@ std::int64_t ProteinID::numberOfPeptides() const { return static_cast<std::int64
 
 Expected<void> ProteinID::validateValue(std::string_view key, const PropertyValue& value) const {
   Expected<void> valid = validateStoredValue(*this, key, value);
-  if (!valid) logError("ProteinID", fmt::format("Validation error in ProteinID, {}", valid.error().message()));
+  if (!valid) logError(storedLogCategory, fmt::format("Validation error in ProteinID, {}", valid.error().message()));
   return valid;
 }
 
@@ -51,8 +52,10 @@ void ProteinID::prepareForDeletion() {
   for (PeptideID* peptide : peptideID()) {
     if (peptide->isDeleted() || peptide->proteinID().size() > 1) continue;
     if (Expected<void> deleted = context->deleteObject(peptide); !deleted)
-      logError("ProteinID", fmt::format("A peptide identification of a deleted protein identification could not be "
-                                        "deleted: {}", deleted.error().description()));
+      logError(storedLogCategory,
+               fmt::format("A peptide identification of a deleted protein identification could not be "
+                           "deleted: {}",
+                           deleted.error().description()));
   }
 }
 

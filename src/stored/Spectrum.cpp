@@ -12,6 +12,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/runs/ChromatogramPeakShapeSample.h"
 #include "stored/runs/StoredValueValidation.h"
@@ -23,10 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view spectrumLogCategory = "spectrum";
-
 void logCopyFailure(const Error& error) {
-  logError(spectrumLogCategory, fmt::format("Failure to store a spectrum during copy. Reason: {}", error.message()));
+  logError(storedLogCategory, fmt::format("Failure to store a spectrum during copy. Reason: {}", error.message()));
 }
 
 // Copies the bytes of one data points file to another; both locations are fixed by the caller.

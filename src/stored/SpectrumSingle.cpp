@@ -12,6 +12,7 @@
 #include "platform/store/SetterRules.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/LogCategory.h"
 #include "stored/SpectrumView.h"
 #include "stored/spectra/SpectrumDataFileRemoval.h"
 #include "stored/spectra/SpectrumSingleAccess.h"
@@ -155,8 +156,8 @@ std::shared_ptr<const SpectrumModel> SpectrumSingle::mySpectrumModel() const {
   if (!archived || archived->empty()) return nullptr;
   Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*archived);
   if (!decoded) {
-    logWarning("spectrum", fmt::format("{}: the spectrum model cannot be read: {}", objectID().uriRepresentation(),
-                                       decoded.error().message()));
+    logWarning(storedLogCategory, fmt::format("{}: the spectrum model cannot be read: {}",
+                                              objectID().uriRepresentation(), decoded.error().message()));
     return nullptr;
   }
   mySpectrumModel_ = std::make_shared<SpectrumModel>(std::move(*decoded));
@@ -176,7 +177,7 @@ std::shared_ptr<const SpectrumModel> SpectrumSingle::describingSpectrumModel() c
 
 std::shared_ptr<const SpectrumModel> SpectrumSingle::spectrumModel() const {
   if (std::shared_ptr<const SpectrumModel> model = describingSpectrumModel()) return model;
-  logError("spectrum", "Fatal error. A spectrum requires a spectrum model describing it.");
+  logError(storedLogCategory, "Fatal error. A spectrum requires a spectrum model describing it.");
   return std::make_shared<SpectrumModel>();
 }
 
@@ -238,7 +239,7 @@ std::optional<std::filesystem::path> SpectrumSingle::dataFileURL() const {
   if (library == nullptr) return std::nullopt;
   Expected<std::filesystem::path> location = library->URLForRelativePath(*relative);
   if (!location) {
-    logWarning("spectrum", fmt::format("{}: {}", objectID().uriRepresentation(), location.error().message()));
+    logWarning(storedLogCategory, fmt::format("{}: {}", objectID().uriRepresentation(), location.error().message()));
     return std::nullopt;
   }
   cached = *location;

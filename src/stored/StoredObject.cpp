@@ -10,6 +10,7 @@
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/deletion/DataFileBatchDeletion.h"
 
 namespace tessivane {
@@ -62,9 +63,9 @@ BatchDeletionResult StoredObject::batchDeleteDestinations(const RelationshipDesc
 }
 
 void StoredObject::logCascadeFailure(const RelationshipDescription& relationship, const Error& error) const {
-  logError(deletionLogCategory, fmt::format("An error occurred when cleaning out relationships in course of a batch "
-                                   "delete.\nPrimary object: {} - entities: {}\nError:{}",
-                                   entity().name(), relationship.destinationEntity().name(), error.message()));
+  logError(storedLogCategory, fmt::format("An error occurred when cleaning out relationships in course of a batch "
+                                          "delete.\nPrimary object: {} - entities: {}\nError:{}",
+                                          entity().name(), relationship.destinationEntity().name(), error.message()));
 }
 
 }  // namespace tessivane

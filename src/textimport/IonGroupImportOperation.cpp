@@ -12,12 +12,12 @@
 #include "stored/IonGroup.h"
 #include "stored/ions/ChromatographicIon.h"
 #include "textimport/IonProfileAnalysis.h"
+#include "textimport/LogCategory.h"
 #include "textimport/TextTableText.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::string_view ionLogCategory = "textimport";
 constexpr std::string_view ionsNotSavedMessage = "Failure to save the store after import of chromatographic ions.";
 constexpr std::string_view ionLibraryNotSavedMessage = "Error after import of chromatographic ions.";
 
@@ -88,7 +88,7 @@ bool IonGroupImportOperation::importFileIntoGroup(const TextFileDescription& des
 }
 
 Error IonGroupImportOperation::fileStepSaveError(const Error& reason) const {
-  logError(ionLogCategory, std::string(ionLibraryNotSavedMessage) + " Reason: " + reason.description());
+  logError(textImportLogCategory, std::string(ionLibraryNotSavedMessage) + " Reason: " + reason.description());
   return textImportError(libraryNotSavedCode, std::string(ionLibraryNotSavedMessage), &reason);
 }
 
@@ -125,7 +125,7 @@ bool IonGroupImportOperation::importChromatographicIonsIntoIonGroup(const TextFi
   group->addIons(ions);
   group->setNumberOfIons(static_cast<std::int64_t>(group->ionSet().size()));
   if (Expected<void> saved = saveWorkingContext(context); !saved) {
-    logError(ionLogCategory, std::string(ionsNotSavedMessage) + " Reason: " + saved.error().description());
+    logError(textImportLogCategory, std::string(ionsNotSavedMessage) + " Reason: " + saved.error().description());
     addError(textImportError(fileNotSavedCode, std::string(ionsNotSavedMessage), &saved.error()));
     return false;
   }

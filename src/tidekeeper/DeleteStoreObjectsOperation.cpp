@@ -13,6 +13,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/StoredObject.h"
 #include "tidekeeper/DeletionInfoFolder.h"
+#include "tidekeeper/LogCategory.h"
 #include "tidekeeper/RemoteDeletionNotice.h"
 #include "tidekeeper/TidekeeperContainer.h"
 #include "tidekeeper/TidekeeperLog.h"
@@ -160,8 +161,8 @@ void DeleteStoreObjectsOperation::reportDeletions(const std::vector<ManagedObjec
   }
   Expected<std::filesystem::path> socketFolder = applicationContainer_.notificationFolder();
   if (!socketFolder) {
-    logWarning(TidekeeperLog::category, fmt::format("The application could not be told of the deletions: {}",
-                                                    socketFolder.error().description()));
+    logWarning(tidekeeperLogCategory, fmt::format("The application could not be told of the deletions: {}",
+                                                  socketFolder.error().description()));
     return;
   }
   RemoteDeletionNotice(*socketFolder).postIfInfoFilesWait(folder);

@@ -11,6 +11,7 @@
 #include "foundations/protocols/DeletionInfoFile.h"
 #include "platform/io/AtomicFileWriter.h"
 #include "platform/core/Log.h"
+#include "tidekeeper/LogCategory.h"
 #include "tidekeeper/TidekeeperErrors.h"
 #include "tidekeeper/TidekeeperLog.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 // The error the application is shown; the cause goes to the log.
 Error infoFileNotWritten(const fs::path& folder, std::string_view cause) {
-  logError(TidekeeperLog::category, fmt::format("No deletion info file was written into {}: {}", folder.string(), cause));
+  logError(tidekeeperLogCategory, fmt::format("No deletion info file was written into {}: {}", folder.string(), cause));
   return customErrorWithDomainCodeErrorMessage(std::string(TidekeeperErrors::domain),
                                                TidekeeperErrors::infoFileNotWrittenCode,
                                                std::string(TidekeeperErrors::infoFileNotWrittenMessage));

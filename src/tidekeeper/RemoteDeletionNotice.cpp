@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/ipc/DistributedNotificationCenter.h"
 #include "tidekeeper/DeletionInfoFolder.h"
+#include "tidekeeper/LogCategory.h"
 #include "tidekeeper/TidekeeperLog.h"
 
 namespace tessivane {
@@ -18,7 +19,7 @@ bool RemoteDeletionNotice::postIfInfoFilesWait(const DeletionInfoFolder& folder)
                                                .object = std::string(DeletionInfoFile::notificationObject),
                                                .userInfo = {}});
   if (!reached) {
-    logWarning(TidekeeperLog::category,
+    logWarning(tidekeeperLogCategory,
                fmt::format("The application could not be told of the deletions: {}", reached.error().description()));
     return false;
   }

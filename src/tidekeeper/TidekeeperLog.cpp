@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "tidekeeper/LogCategory.h"
 
 namespace tessivane {
 namespace {
@@ -21,7 +22,7 @@ TidekeeperLog::Recorder& installedRecorder() {
 }  // namespace
 
 void TidekeeperLog::write(std::string_view message) {
-  logInfo(category, message);
+  logInfo(tidekeeperLogCategory, message);
   std::lock_guard lock(recorderMutex());
   if (installedRecorder()) installedRecorder()(message);
 }

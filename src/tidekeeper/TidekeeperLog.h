@@ -12,8 +12,6 @@ namespace tessivane {
 
 class TidekeeperLog {
 public:
-  static constexpr std::string_view category = "tidekeeper";
-
   static constexpr std::string_view startingApplication = "Starting tidekeeper application";
   static constexpr std::string_view endingApplication = "Ending tidekeeper application";
   static constexpr std::string_view startingPass = "Starting delete operation";

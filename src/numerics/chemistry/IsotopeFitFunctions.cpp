@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "numerics/LogCategory.h"
 #include "numerics/NumericalError.h"
 #include "numerics/Splines.h"
 #include "platform/core/Log.h"
@@ -25,10 +26,11 @@ double valueOr0(const Expected<double>& value) { return value ? *value : 0.0; }
 void isotopeShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na,
                                PeakModel peakModel) {
   if (na != 3) {
-    logError("PeptideModel", nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
-                                                 "parameters to fit, the peak intensity, the background and the shift "
-                                                 "of the x-axis first isotope.")
-                                 .message());
+    logError(numericsLogCategory,
+             nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
+                                "parameters to fit, the peak intensity, the background and the shift "
+                                "of the x-axis first isotope.")
+                 .message());
   }
   if (na < 3 || peakModel.eigenPeakCount < 1) return;
   const auto count = static_cast<std::size_t>(peakModel.eigenPeakCount);

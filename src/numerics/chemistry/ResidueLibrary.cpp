@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "numerics/LogCategory.h"
 #include "numerics/chemistry/ResidueLibraryFile.h"
 #include "numerics/chemistry/ResidueSequence.h"
 #include "platform/core/Fatal.h"
@@ -25,8 +26,6 @@ struct ResidueLibrary::Watch {
 };
 
 namespace {
-
-constexpr std::string_view libraryLogCategory = "ResidueLibrary";
 
 void tellUser(const ResidueLibrary::UserNotification& notification, std::string_view message) {
   if (notification) notification(std::string(message));
@@ -119,14 +118,14 @@ void ResidueLibrary::installLibraryFile(std::span<const std::uint8_t> bytes, con
   const std::filesystem::path destination = *folder / fileName;
   if (source == nullptr || !isSameFile(destination, *source)) {
     if (Expected<void> written = writeFileAtomically(destination, bytes); !written) {
-      logError(libraryLogCategory, written.error().description());
+      logError(numericsLogCategory, written.error().description());
       tellUser(notification, copyFailureMessage);
       return;
     }
   }
   if (Expected<FileReference> reference = FileReference::toFile(destination)) {
     if (Expected<void> stored = defaults_.setObject(userDefaultsKey, reference->toValue()); !stored)
-      logWarning(libraryLogCategory, stored.error().description());
+      logWarning(numericsLogCategory, stored.error().description());
   }
   setLibraryFileURL(destination);
   setHasChanges(false);
@@ -171,7 +170,7 @@ std::optional<std::filesystem::path> ResidueLibrary::residueLibraryFolder() cons
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder)) {
     const std::string reason = error ? error.message() : "a file of that name is in the way";
-    logError(libraryLogCategory,
+    logError(numericsLogCategory,
              fmt::format("Failure to create the default location for residue libraries. Reason: {}", reason));
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "numerics/LogCategory.h"
 #include "numerics/chemistry/ChemistryArchiveTypes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -13,8 +14,6 @@
 
 namespace tessivane::residue_library_file {
 namespace {
-
-constexpr std::string_view libraryFileLogCategory = "ResidueLibrary";
 
 DecodeLimits fileLimits() { return DecodeLimits{.maxBytes = maxFileBytes, .maxDepth = 8, .maxElements = 64}; }
 
@@ -49,13 +48,14 @@ std::vector<std::shared_ptr<T>> listFromEntry(const Value* entry) {
   if (entry == nullptr) return {};
   const Data* bytes = entry->dataValue();
   if (bytes == nullptr) {
-    logWarning(libraryFileLogCategory, "a residue list entry of the library file is not data; it is read as empty");
+    logWarning(numericsLogCategory, "a residue list entry of the library file is not data; it is read as empty");
     return {};
   }
   if (bytes->empty()) return {};
   Expected<std::vector<std::shared_ptr<T>>> residues = decodeList<T>(*bytes);
   if (residues) return std::move(*residues);
-  logWarning(libraryFileLogCategory, fmt::format("unreadable residue list, read as empty: {}", residues.error().description()));
+  logWarning(numericsLogCategory,
+             fmt::format("unreadable residue list, read as empty: {}", residues.error().description()));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/ErrorCodes.h"
+#include "numerics/LogCategory.h"
 #include "numerics/Splines.h"
 #include "numerics/peaks/ChromatogramContext.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -193,7 +194,7 @@ double ChromatogramPeakModel::peakWidthEstimationAtTime(double time) const {
   if (hasPeakWidthEntries(*table)) {
     width = splineInterpolationWithFloatXValues(table->xValues, table->yValues, table->secondDerivative, time);
   } else {
-    logInfo("peaks", "Chromatogram's peak model has no parameters");
+    logInfo(numericsLogCategory, "Chromatogram's peak model has no parameters");
     if (const std::shared_ptr<PeakModelChromatogram> chromatogram = this->chromatogram())
       width = measureChromatographicPeakWidthInAt(*chromatogram, time).value_or(0.0);
   }

@@ -5,6 +5,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/ErrorCodes.h"
+#include "numerics/LogCategory.h"
 #include "numerics/Search.h"
 #include "numerics/Smoothing.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
@@ -102,7 +103,7 @@ ChromatogramPeakModel::modelPeakShapeForXValuesAndYValuesWithFixedPeakMaxWorkObj
   const Error error = customErrorWithDomainCodeErrorMessage(modelled.error(), std::string(tessivaneErrorDomain),
                                                             NumericsErrorCodes::code("peakShapeNotModelled"),
                                                             "Modelling peak shape failed.");
-  logError("peaks", error.message());
+  logError(numericsLogCategory, error.message());
   return std::nullopt;
 }
 

@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "numerics/Avx2Clones.h"
+#include "numerics/LogCategory.h"
 #include "numerics/NumericalError.h"
 #include "platform/core/Log.h"
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view modelPeakLogCategory = "numerics";
 
 // The spline segment k of the grid holding u and the weights A (of node k) and B (of node k + 1).
 struct SplineSegment {
@@ -33,7 +32,7 @@ bool findSegment(const EigenPeakSamples& eigenPeak, double u, SplineSegment& seg
 
 bool isUsableWidth(double width) {
   if (width > 0.0) return true;
-  logError(modelPeakLogCategory,
+  logError(numericsLogCategory,
            nrErrorWithMessage("Error in calculating the model peak intensity value. The peak width of the peak must "
                               "be larger than zero.")
                .message());
@@ -122,10 +121,11 @@ EigenPeakSamples eigenPeakOf(const PeakModel& peakModel) {
 
 void peakShapeModelFunction(double x, const double* a, double* y, double* dyda, std::int64_t na, PeakModel peakModel) {
   if (na != 3)
-    logError(modelPeakLogCategory, nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
-                                             "parameters to fit, the peak intensity, the background and the shift "
-                                             "of the x-axis maximum. ")
-                              .message());
+    logError(numericsLogCategory,
+             nrErrorWithMessage("Error in calculating the peak shape fit. There are precisely three "
+                                "parameters to fit, the peak intensity, the background and the shift "
+                                "of the x-axis maximum. ")
+                 .message());
   if (na < 3) return;
   // Value and slope share one spline segment: this runs for every point of every fit step.
   const EigenPeakSamples eigenPeak = eigenPeakOf(peakModel);

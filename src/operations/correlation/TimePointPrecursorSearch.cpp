@@ -8,6 +8,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ObjectContextEnvironment.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -40,7 +41,7 @@ std::optional<TransientSummedSpectrum> spectrumSummedWithNeighbours(Chromatogram
       TransientSummedSpectrum::fromRun(run, *former->startX2(), *next->startX2(), *apexSpectrum.startX(),
                                        *apexSpectrum.endX(), apexSpectrum.centroided().value_or(false));
   if (!summed) {
-    logError(Chromatogram::logCategory,
+    logError(operationsLogCategory,
              "The spectra around a correlation time point could not be summed; the spectrum at its apex is "
              "searched alone. Reason: " +
                  summed.error().description());

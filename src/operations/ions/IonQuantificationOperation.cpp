@@ -16,6 +16,7 @@
 #include "foundations/ProcessWorkers.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -39,7 +40,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view ionQuantificationLogCategory = "IonQuantificationOperation";
 constexpr std::int64_t ionQuantificationInfoPeriod = 10;
 // The stretch of a run the slices read at once, in peak widths: an ion reads up to
 // transferPeakWidths either side of its time (the quantity's extraction less), and the slices,
@@ -336,7 +336,7 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
       const CheckedKeptFiles checkedOncePerBatch;
       quantifyBatch(*context, work, index, count, &*workObjects, type, result, counter);
       if (Expected<void> saved = context->save(); !saved)
-        logError(ionQuantificationLogCategory,
+        logError(operationsLogCategory,
                  fmt::format("Could not save file while quantifying ions. Reason: {}", saved.error().description()));
       context->reset();
     });

@@ -13,6 +13,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/FetchSupport.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -35,8 +36,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view fragmentStageLogCategory = "MarkerCharacterizationOperation";
 
 // The markers of one precursor selection, in ascending marker m/z.
 struct MarkersOfPrecursor {
@@ -64,7 +63,7 @@ Error fragmentStageFetchError(const Error& underlying, std::string message) {
 void saveFragmentStageContext(ManagedObjectContext& context, std::string_view failure) {
   (void)context.performAndWait([&] {
     if (Expected<void> saved = context.save(); !saved)
-      logError(fragmentStageLogCategory, fmt::format("{}. Reason: {}", failure, saved.error().description()));
+      logError(operationsLogCategory, fmt::format("{}. Reason: {}", failure, saved.error().description()));
   });
 }
 
@@ -255,7 +254,7 @@ void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const 
   ReadOnlyStoreReader reader;
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
-  SliceCacheWrites caches(*work.objectContext, std::string(fragmentStageLogCategory));
+  SliceCacheWrites caches(*work.objectContext, std::string(operationsLogCategory));
   std::shared_ptr<const SpectrumTimeIndex> selectionSpectra = work.selectionSpectra;
   // The slice's first batch is short and handed on at once: the store's one writer, which the
   // caches of all slices queue for, then begins early in the stage rather than once every slice has
@@ -342,7 +341,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
           cacheFragmentTrace(*markers[m].group, markers[m].fragmentIDs[i], chromatogramKey, read[m][i].points);
     }
     if (Expected<void> saved = sliceContext.save(); !saved)
-      logError(fragmentStageLogCategory,
+      logError(operationsLogCategory,
                fmt::format("Error when saving the object context after fragment chromatogram gemeration. Reason: {}",
                            saved.error().description()));
     sliceContext.reset();
@@ -359,7 +358,7 @@ void MarkerCharacterizationOperation::cacheFragmentTrace(MarkerFragmentGroup& gr
   if (Expected<ManagedObjectID> added = fragment->addChromatogramsData({{chromatogramKey, std::move(bytes)}}); added)
     cachedBytesWritten_ += size;
   else
-    logError(fragmentStageLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());
+    logError(operationsLogCategory, "A fragment chromatogram could not be cached: " + added.error().message());
 }
 
 }  // namespace tessivane

@@ -11,6 +11,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "operations/LogCategory.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -26,8 +27,6 @@
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view markerRunLogCategory = "MarkerCharacterizationOperation";
 
 Error markerRunError(const Error& underlying, std::int64_t code, std::string message) {
   return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code, std::move(message));
@@ -167,7 +166,7 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
     if (addingErrors)
       addError(saved.error());
     else
-      logError(markerRunLogCategory,
+      logError(operationsLogCategory,
                "The operation's store context could not be saved: " + saved.error().description());
   });
 }
@@ -181,7 +180,7 @@ void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_
     Expected<void> saved = mainContext.save();
     if (!saved) {
       if (failureLog)
-        logError(markerRunLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
+        logError(operationsLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
       else
         addError(wrapError ? wrapError(saved.error()) : saved.error());
       return;

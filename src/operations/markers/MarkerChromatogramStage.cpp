@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -30,11 +31,9 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view markerStageLogCategory = "MarkerCharacterizationOperation";
-
 void saveMarkerSliceContext(ManagedObjectContext& context) {
   if (Expected<void> saved = context.save(); !saved)
-    logError(markerStageLogCategory,
+    logError(operationsLogCategory,
              fmt::format("Error when saving the store after marker chromatogram generation. Reason: {}",
                          saved.error().description()));
 }
@@ -183,7 +182,7 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
 // every markersBetweenMarkerCacheWrites markers and once the slice has ended.
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work) {
   if (work.objectContext == nullptr || work.markerIDs.empty()) return;
-  SliceCacheWrites caches(*work.objectContext, std::string(markerStageLogCategory));
+  SliceCacheWrites caches(*work.objectContext, std::string(operationsLogCategory));
   characterizeMarkersInChromatogram(work, caches);
   caches.finish();
 }
@@ -253,7 +252,7 @@ bool MarkerCharacterizationOperation::cacheMarkerTrace(MolecularMarker& marker, 
   MolecularMarker::ChromatogramsData data = marker.chromatogramsData().value_or(MolecularMarker::ChromatogramsData{});
   data.insert_or_assign(chromatogramKey, ArchiveValue(pointDataBytes(points)));
   if (Expected<void> stored = marker.setChromatogramsData(std::move(data)); !stored) {
-    logError(markerStageLogCategory, "A marker chromatogram could not be cached: " + stored.error().message());
+    logError(operationsLogCategory, "A marker chromatogram could not be cached: " + stored.error().message());
     return false;
   }
   cachedBytesWritten_ += static_cast<std::int64_t>(points.size() * sizeof(XYPoint));

@@ -10,6 +10,7 @@
 #include "foundations/ErrorSupport.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -33,7 +34,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view correlationStageLogCategory = "MarkerCharacterizationOperation";
 // The MS1 peak of a confirmed marker lies this share of the m/z peak width from the marker's m/z.
 constexpr double markerConfirmationWidthShare = 0.25;
 
@@ -90,7 +90,7 @@ std::vector<double> MarkerCharacterizationOperation::markerAndFragmentCorrelatio
     while (schedule->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
-          logError(correlationStageLogCategory,
+          logError(operationsLogCategory,
                    "The correlation times could not be saved while the slices work: " + saved.error().description());
   });
   if (isCancelled()) return {};
@@ -121,7 +121,7 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
   auto saveBatch = [&] {
     if (unsaved == 0) return;
     if (Expected<void> saved = slice->save(); !saved) {
-      logError(correlationStageLogCategory,
+      logError(operationsLogCategory,
                fmt::format("Error when trying to save the object context: {}", saved.error().description()));
       return;
     }

@@ -15,6 +15,7 @@
 #include "foundations/SliceWorkerShares.h"
 #include "numerics/XYPoint.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -257,7 +258,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
     while (writes->awaitWrite(started))
       if (!isCancelled())
         if (Expected<void> saved = saveContextChain(*managedObjectContext_); !saved)
-          logError("MarkerCharacterizationOperation",
+          logError(operationsLogCategory,
                    "The fragments' volumes could not be saved while the slices work: " + saved.error().description());
   });
   const IonVolumeSet markerVolumes = batches->volumesInListOrder();
@@ -424,7 +425,7 @@ void MarkerCharacterizationOperation::quantifyFragmentsOfMarkersInChromatogram(s
     if (group == nullptr) continue;
     Expected<IonVolumeGroup*> volumes = group->ionVolumeGroupCreatingFor(chromatogram);
     if (!volumes) {
-      logError("MarkerCharacterizationOperation",
+      logError(operationsLogCategory,
                "The fragments' quantities have no place in the store: " + volumes.error().message());
       continue;
     }

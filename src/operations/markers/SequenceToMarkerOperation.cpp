@@ -16,6 +16,7 @@
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "numerics/chemistry/ResidueLibrarySnapshot.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/core/Uuid.h"
 #include "platform/ops/BlockOperation.h"
@@ -53,7 +54,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view sequenceToMarkerLogCategory = "SequenceToMarkerOperation";
 // The precursor charge is never taken above this, so that a precursor m/z just above 1 cannot make
 // the confirmation test an unbounded number of charges.
 constexpr double maximumDerivedPrecursorCharge = 100.0;
@@ -86,8 +86,8 @@ std::shared_ptr<const SpectrumModel> fragmentModelOfRow(const FetchedDictionary&
   if (bytes == nullptr || bytes->empty()) return nullptr;
   Expected<SpectrumModel> decoded = SpectrumModel::modelWithArchivedData(*bytes);
   if (!decoded) {
-    logError(sequenceToMarkerLogCategory, fmt::format("{}: the archived fragment spectrum model cannot be read: {}",
-                                                      run.uriRepresentation(), decoded.error().message()));
+    logError(operationsLogCategory, fmt::format("{}: the archived fragment spectrum model cannot be read: {}",
+                                                run.uriRepresentation(), decoded.error().message()));
     return nullptr;
   }
   return std::make_shared<const SpectrumModel>(std::move(*decoded));
@@ -107,7 +107,7 @@ std::shared_ptr<const SpectrumModel> firstFragmentModelOfRuns(ManagedObjectConte
                                PropertyToFetch::property(std::string(Chromatogram::Keys::fragmentSpectrumModelData))};
   Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(request);
   if (!rows) {
-    logError(sequenceToMarkerLogCategory,
+    logError(operationsLogCategory,
              fmt::format("The fragment spectrum models of the runs cannot be read: {}", rows.error().message()));
     return nullptr;
   }
@@ -397,7 +397,7 @@ void SequenceToMarkerOperation::startHandOn(ManagedObjectContext& context, std::
 void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
   // The main context holds none of the new objects: they go to the store without it registering them.
   if (Expected<void> done = context.saveThroughToStore(); !done)
-    return logError(sequenceToMarkerLogCategory,
+    return logError(operationsLogCategory,
                     fmt::format("The markers made so far could not be handed on: {}", done.error().description()));
   // What went on is no longer needed here: the context keeps faults only, so that it does not grow
   // with the markers of the whole run.
@@ -409,7 +409,7 @@ void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
   main.perform([&main] {
     if (!main.hasChanges()) return;
     if (Expected<void> done = main.save(); !done)
-      logError(sequenceToMarkerLogCategory,
+      logError(operationsLogCategory,
                fmt::format("The markers made so far could not be stored: {}", done.error().description()));
   });
 }
@@ -605,7 +605,7 @@ bool SequenceToMarkerOperation::convertPeptide(ManagedObjectContext& context, Pe
       centroidedDataPointsFromXToX(*spectrum, spectrum->startX().value_or(0.0), spectrum->endX().value_or(0.0),
                                    tools.centroidingConditions, tools.centroidingWorkObjects);
   if (!centroids) {
-    logError(sequenceToMarkerLogCategory,
+    logError(operationsLogCategory,
              sequenceToMarkerError(centroids.error(), centroidingErrorCode, centroidingErrorText).message());
     return false;
   }

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "operations/OperationContext.h"
@@ -33,7 +34,8 @@ void SliceCacheWrites::startNewCaches() {
 void SliceCacheWrites::reserveConsecutiveKeys(std::string_view entityName, std::int64_t count) {
   if (count < 1) return;
   if (Expected<void> reserved = slice_->reserveConsecutiveKeys(entityName, count); !reserved)
-    logError(logCategory_, "Keys for a slice's caches could not be reserved together: " + reserved.error().description());
+    logError(operationsLogCategory,
+             "Keys for a slice's caches could not be reserved together: " + reserved.error().description());
 }
 
 void SliceCacheWrites::handOn() {
@@ -47,7 +49,7 @@ void SliceCacheWrites::finish() {
   for (std::unique_ptr<ManagedObjectContext>& caches : failed_) {
     bool written = false;
     (void)caches->performAndWait([&] { written = write(*caches); });
-    if (!written) logError(logCategory_, "The chromatograms of a slice are lost: their writes failed twice.");
+    if (!written) logError(operationsLogCategory, "The chromatograms of a slice are lost: their writes failed twice.");
   }
   failed_.clear();
 }
@@ -73,7 +75,7 @@ void SliceCacheWrites::awaitOldestWrite() {
 bool SliceCacheWrites::write(ManagedObjectContext& caches) const {
   if (!caches.hasChanges()) return true;
   if (Expected<void> saved = caches.saveThroughToStore(); !saved) {
-    logError(logCategory_, "The chromatograms of a slice could not be saved: " + saved.error().description());
+    logError(operationsLogCategory, "The chromatograms of a slice could not be saved: " + saved.error().description());
     return false;
   }
   caches.reset();

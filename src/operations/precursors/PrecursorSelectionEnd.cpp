@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "foundations/ProcessReportSink.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
 #include "operations/precursors/PrecursorSelectionResultsFile.h"
@@ -14,7 +15,7 @@ Expected<void> savePrecursorSelectionResults(const std::filesystem::path& file,
                                              std::span<const SelectedPrecursor> precursors) {
   Expected<void> written = PrecursorSelectionResultsFile::write(file, precursors);
   if (!written)
-    logError("precursorSelection",
+    logError(operationsLogCategory,
              fmt::format("Could not save the selected precursors. Reason: {}", written.error().description()));
   return written;
 }

@@ -8,6 +8,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -127,7 +128,7 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
   if (delegate == nullptr) return nullptr;
   Expected<std::shared_ptr<PersistentStoreCoordinator>> store = openStoreReadOnly(chosen.front());
   if (!store) {
-    logError(precursorSelectionLog,
+    logError(operationsLogCategory,
              fmt::format("Failed to open the selected store. Reason: {}", store.error().description()));
     presentErrorWithMessage(store.error(), "Failed to open the selected store.");
     return nullptr;
@@ -174,7 +175,7 @@ void PrecursorSelectionObject::threadedSimulatePrecursorSelectionUsingStore(
   }
   // The store file is let go with the run.
   if (Expected<void> closed = store->removePersistentStore(); !closed)
-    logError(precursorSelectionLog, closed.error().description());
+    logError(operationsLogCategory, closed.error().description());
 }
 
 void PrecursorSelectionObject::simulateOnStore(ManagedObjectContext& context, const std::filesystem::path& storeFile) {

@@ -10,6 +10,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
+#include "stored/LogCategory.h"
 #include "stored/datafiles/CheckedKeptFiles.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/datafiles/StoredPointsCache.h"
@@ -163,8 +164,8 @@ Expected<std::optional<Data>> RunSpectrumFiles::readFromDisk(std::string_view re
   const std::shared_ptr<const OpenFolder> folder = folderOf(split->folder);
   switch (folder->state()) {
     case OpenFolder::State::refused:
-      logWarning("spectrum", fmt::format("The data points file \"{}\" is not read: {}", std::string(relativePath),
-                                         folder->refusal()));
+      logWarning(storedLogCategory, fmt::format("The data points file \"{}\" is not read: {}",
+                                                std::string(relativePath), folder->refusal()));
       return std::optional<Data>();
     case OpenFolder::State::unavailable: return readConfinedAlone(relativePath);
     case OpenFolder::State::open: break;
@@ -181,8 +182,8 @@ Expected<std::optional<Data>> RunSpectrumFiles::readFromDisk(std::string_view re
 Expected<std::optional<Data>> RunSpectrumFiles::readConfinedAlone(std::string_view relativePath) const {
   Expected<fs::path> location = library_.URLForRelativePath(relativePath);
   if (!location) {
-    logWarning("spectrum", fmt::format("The data points file \"{}\" is not read: {}", std::string(relativePath),
-                                       location.error().message()));
+    logWarning(storedLogCategory, fmt::format("The data points file \"{}\" is not read: {}", std::string(relativePath),
+                                              location.error().message()));
     return std::optional<Data>();
   }
   return noPointsWhenAbsent(DataPointsFile::read(*location));

@@ -17,6 +17,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "platform/core/ResultIntent.h"
+#include "stored/LogCategory.h"
 
 namespace tessivane {
 namespace fs = std::filesystem;
@@ -123,8 +124,8 @@ AbandonedImportRemoval::Outcome AbandonedImportRemoval::removeLeftovers(ManagedO
   if (error)
     outcome.errors.push_back(Error::io(fmt::format("{}: cannot be listed: {}", runFolders.string(), error.message())));
   if (outcome.removedRuns > 0 || outcome.removedFolders > 0)
-    logInfo(deletionLogCategory, fmt::format("{} runs and {} data folders of imports that never completed removed",
-                                     outcome.removedRuns, outcome.removedFolders));
+    logInfo(storedLogCategory, fmt::format("{} runs and {} data folders of imports that never completed removed",
+                                           outcome.removedRuns, outcome.removedFolders));
   return outcome;
 }
 

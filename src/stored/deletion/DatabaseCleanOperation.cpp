@@ -15,6 +15,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/LogCategory.h"
 #include "stored/deletion/DataFileBatchDeletion.h"
 #include "stored/deletion/DatabaseCleanRules.h"
 
@@ -75,8 +76,9 @@ void DatabaseCleanOperation::deleteOrphans(const EntityDescription& entity, cons
   const std::size_t count = deleted.deletedObjectIDs.size();
   if (count > 0) {
     numberOfDeletedObjects_ += static_cast<std::int64_t>(count);
-    logInfo(deletionLogCategory, fmt::format("{} entities of \"{}\" batch-deleted while checking the integrity of the store.",
-                                    count, entity.name()));
+    logInfo(storedLogCategory,
+            fmt::format("{} entities of \"{}\" batch-deleted while checking the integrity of the store.", count,
+                        entity.name()));
   }
   if (deleted.error)
     addError(customErrorWithDomainCodeErrorMessage(

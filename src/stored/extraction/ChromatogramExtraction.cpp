@@ -17,6 +17,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ErrorCodes.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/PrecursorFragmentExtraction.h"
 #include "stored/extraction/RangeListExtraction.h"
@@ -89,7 +90,7 @@ std::optional<MzRangeList> peptideRanges(Chromatogram& run, double mass, std::in
     const Error error = customErrorWithDomainCodeErrorMessage(ranges.error(), std::string(tessivaneErrorDomain),
                                                               peptideChromatogramErrorCode,
                                                               "Error when generating a peptide chromatogram.");
-    logError("Chromatogram", error.description());
+    logError(storedLogCategory, error.description());
     return std::nullopt;
   }
   return std::move(*ranges);

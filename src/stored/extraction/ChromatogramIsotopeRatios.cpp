@@ -14,6 +14,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -74,7 +75,7 @@ std::vector<double> isotopeRatiosWithFirstIsotopeAtWithChargeStateAtTime(Chromat
   Expected<std::vector<XYPoint>> summed = spectrumDataFromTimeFromTimeToTimeBetweenXAndX(
       run, window.location, window.location + window.length, mz - 2 * halfWidth, lastIsotope + 2 * halfWidth);
   if (!summed)
-    logError("Chromatogram",
+    logError(storedLogCategory,
              fmt::format("No isotope pattern is measured at m/z {}. Reason: {}", mz, summed.error().description()));
   const std::span<const XYPoint> points = summed ? std::span<const XYPoint>(*summed) : std::span<const XYPoint>();
 

@@ -23,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatographicDataPoint.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/extraction/CellSumsInWindowOrder.h"
@@ -231,8 +232,7 @@ Expected<std::vector<XYPoint>> spectrumDataFromTimeFromTimeToTimeBetweenXAndX(Ch
 Spectrum* newSpectrumFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, double t2, double x1, double x2) {
   Expected<SummedSpectrumData> summed = dataPointsFromTimeFromTimeToTimeBetweenXAndX(run, t1, t2, x1, x2);
   if (!summed) {
-    logError(Chromatogram::logCategory,
-             fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
+    logError(storedLogCategory, fmt::format("No summed spectrum is made. Reason: {}", summed.error().description()));
     return nullSpectrum(run);
   }
   if (summed->xValues.empty()) return nullSpectrum(run);
@@ -244,7 +244,7 @@ Spectrum* newSpectrumFromTimeToTimeBetweenXAndX(Chromatogram& run, double t1, do
         return spectrum.importPointsWithXValuesYValuesToRelativeFilePath(summed->xValues, summed->yValues, path);
       });
   if (!made) {
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("Failure to store a summed spectrum. Reason: {}", made.error().description()));
     return nullSpectrum(run);
   }

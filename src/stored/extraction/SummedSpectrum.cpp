@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/extraction/SummingLimits.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
@@ -68,7 +69,7 @@ Expected<std::optional<SummedSpectrum>> sumSpectraOnModelGrid(std::span<Spectrum
 }
 
 void reportSummingFailure(const Error& error) {
-  logError("SummedSpectrum", error.description());
+  logError(storedLogCategory, error.description());
   presentErrorWithMessage(error, "The spectrum could not be summed.");
 }
 

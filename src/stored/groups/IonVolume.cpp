@@ -21,6 +21,7 @@
 #include "stored/DatabaseSearchResult.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/NormIonGroup.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 
@@ -102,7 +103,7 @@ IonVolumeGroup* IonVolume::ionVolumeGroup() const {
     if (found) group = dynamic_cast<IonVolumeGroup*>(*object);
   });
   if (!ran || !found) {
-    logWarning("IonVolume", "Internal error. The ion volume group of an ion volume could not be retrieved.");
+    logWarning(storedLogCategory, "Internal error. The ion volume group of an ion volume could not be retrieved.");
     return nullptr;
   }
   return group;

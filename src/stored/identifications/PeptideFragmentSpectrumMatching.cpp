@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "stored/ErrorCodes.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/PeptideID.h"
 #include "stored/identifications/FragmentIonData.h"
 #include "stored/spectra/SpectrumCentroiding.h"
@@ -22,7 +23,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view fragmentMatchingLogCategory = "PeptideFragmentSpectrumMatching";
 constexpr std::int64_t fragmentCentroidingErrorCode = StoredErrorCodes::code("spectrumNotCentroided");
 // The relative height at which the score matcher takes a model peak's extension.
 constexpr double scoreMatchingPeakThreshold = 0.2;
@@ -46,7 +46,7 @@ std::optional<std::vector<XYPoint>> centroidsForFragmentMatching(const FragmentS
     const Error error = customErrorWithDomainCodeErrorMessage(centroids.error(), std::string(tessivaneErrorDomain),
                                                               fragmentCentroidingErrorCode,
                                                               "Error when centroiding a fragment spectrum.");
-    logError(fragmentMatchingLogCategory, error.description());
+    logError(storedLogCategory, error.description());
     return std::nullopt;
   }
   return std::move(*centroids);

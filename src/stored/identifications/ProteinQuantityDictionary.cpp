@@ -11,6 +11,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/LogCategory.h"
 
 namespace tessivane {
 namespace {
@@ -44,7 +45,7 @@ ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& 
   Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(archive->bytes, AllowedTypes{});
   const ArchiveValue::Dictionary* dictionary = root ? root->dictionaryValue() : nullptr;
   if (dictionary == nullptr) {
-    logWarning("ProteinQuantities",
+    logWarning(storedLogCategory,
                fmt::format("The quantities of {} cannot be read: {}", owner.objectID().uriRepresentation(),
                            root ? std::string("not a dictionary") : root.error().message()));
     return quantities;
@@ -54,8 +55,8 @@ ProteinQuantityMap decodedProteinQuantities(const std::optional<ArchivedBytes>& 
     if (number)
       quantities.emplace(key, *number);
     else
-      logWarning("ProteinQuantities", fmt::format("The quantity \"{}\" of {} is no number; ignored", key,
-                                                  owner.objectID().uriRepresentation()));
+      logWarning(storedLogCategory, fmt::format("The quantity \"{}\" of {} is no number; ignored", key,
+                                                owner.objectID().uriRepresentation()));
   }
   return quantities;
 }

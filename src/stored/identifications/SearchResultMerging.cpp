@@ -16,13 +16,13 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DatabaseSearchResult.h"
+#include "stored/LogCategory.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::string_view mergeLogCategory = "SearchResultMerging";
 constexpr std::string_view mergeFailureText = "Error while merging database search results.";
 
 using MatchValue = std::optional<std::string>;
@@ -142,7 +142,7 @@ Expected<void> saveAfterSource(ManagedObjectContext& context) {
   Expected<void> saved = context.save();
   if (saved) return {};
   const std::string message = "The store could not be saved. Reason: " + saved.error().description();
-  logError(mergeLogCategory, fmt::format("{}\n\t{}", mergeFailureText, message));
+  logError(storedLogCategory, fmt::format("{}\n\t{}", mergeFailureText, message));
   return unexpected(customErrorWithDomainCodeErrorMessage(saved.error(), saved.error().domain(), saved.error().code(),
                                                           "The store could not be saved."));
 }

@@ -3,6 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 
 namespace tessivane {
 
@@ -10,7 +11,7 @@ void discardUnsavedCopies(std::span<ManagedObject* const> copies) {
   for (ManagedObject* copy : copies) {
     if (copy == nullptr || copy->isDeleted()) continue;
     if (Expected<void> deleted = copy->managedObjectContext()->deleteObject(copy); !deleted)
-      logError("objectStoreCopy", "An incomplete copy could not be removed: " + deleted.error().description());
+      logError(storedLogCategory, "An incomplete copy could not be removed: " + deleted.error().description());
   }
 }
 

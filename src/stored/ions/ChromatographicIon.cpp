@@ -18,6 +18,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/Peptide.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 #include "stored/groups/IonVolume.h"
@@ -79,7 +80,7 @@ IonGroup* ChromatographicIon::ionGroupIn(ManagedObjectContext& context) const {
   if (!ionGroupID_) return nullptr;
   Expected<ManagedObject*> object = context.existingObjectWithID(*ionGroupID_);
   if (!object) {
-    logWarning("ChromatographicIon",
+    logWarning(storedLogCategory,
                fmt::format("ChromatographicIon's ion group could not be retrieved. Reason: {}\n Ion group objectID: "
                            "{}, is temporary: false",
                            object.error().description(), ionGroupID_->uriRepresentation()));

@@ -10,6 +10,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/IonGroup.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 #include "stored/ions/ChromatographicIonArchive.h"
 
@@ -43,8 +44,8 @@ const ChromatographicIonSet& IonGroup::ionSet() const {
       *ionCache_ = std::move(*read);
       const_cast<IonGroup*>(this)->stampIons(*ionCache_);
     } else {
-      logError("IonGroup", fmt::format("The ions of {} cannot be read: {}", objectID().uriRepresentation(),
-                                       read.error().message()));
+      logError(storedLogCategory, fmt::format("The ions of {} cannot be read: {}", objectID().uriRepresentation(),
+                                              read.error().message()));
     }
   }
   watchForOutsideIonChanges();
@@ -141,8 +142,8 @@ void IonGroup::removeIonQuantitiesForChromatogram(Chromatogram* chromatogram) {
   IonVolumeGroup* group = ionVolumeGroupForChromatogram(chromatogram);
   if (group == nullptr) return;
   if (Expected<void> deleted = managedObjectContext()->deleteObject(group); !deleted)
-    logError("IonGroup", fmt::format("The ion quantities of {} could not be deleted: {}",
-                                     objectID().uriRepresentation(), deleted.error().message()));
+    logError(storedLogCategory, fmt::format("The ion quantities of {} could not be deleted: {}",
+                                            objectID().uriRepresentation(), deleted.error().message()));
 }
 
 // Lifecycle

@@ -24,6 +24,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
@@ -317,8 +318,9 @@ void CorrelatedPrecursor::measureInScratchContext(std::span<CorrelatedPrecursor*
     }
     scratch.reset();
   });
-  if (!ran) logWarning("CorrelatedPrecursor", "The intensities of precursor candidates could not be measured: " +
-                                                  ran.error().message());
+  if (!ran)
+    logWarning(storedLogCategory,
+               "The intensities of precursor candidates could not be measured: " + ran.error().message());
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (measured[i].precursorIntensity) batch[i]->precursorIntensity_ = *measured[i].precursorIntensity;
     if (measured[i].fragmentsIntensity) batch[i]->fragmentsIntensity_ = *measured[i].fragmentsIntensity;

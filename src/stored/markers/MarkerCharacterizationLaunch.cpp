@@ -16,6 +16,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/ErrorCodes.h"
+#include "stored/LogCategory.h"
 #include "stored/MolecularMarkerGroup.h"
 #include "stored/markers/ChromatographicTimeWidthEntry.h"
 #include "stored/markers/ExistingObjectLookups.h"
@@ -74,7 +75,7 @@ ReportSink& markerLaunchSink() {
 }
 
 void reportPreparationSaveFailure(const Error& error) {
-  logError("MolecularMarkerGroup", "The store could not be saved before a marker characterisation: " + error.message());
+  logError(storedLogCategory, "The store could not be saved before a marker characterisation: " + error.message());
   presentAlert("Error when preparing the detection of Molecular Markers.",
                "The store could not be saved. Quit Tessivane and try again.", ReportStyle::warning, markerLaunchSink());
 }
@@ -122,7 +123,7 @@ void launchMarkerCharacterization(const MarkerCharacterizationPlan& plan) {
   ManagedObjectContext& context = *plan.context;
   auto* group = existingObjectOfClass<MolecularMarkerGroup>(context, plan.groupID);
   if (group == nullptr) {
-    logWarning("MolecularMarkerGroup", "The marker group to characterise is gone; nothing is started.");
+    logWarning(storedLogCategory, "The marker group to characterise is gone; nothing is started.");
     return;
   }
   if (const std::shared_ptr<ProgressManager>& progress = plan.operation->progressManager())
@@ -133,14 +134,14 @@ void launchMarkerCharacterization(const MarkerCharacterizationPlan& plan) {
            group->correlationSpectraForChromatogram(existingChromatogram(context, id)).value_or(std::vector<ChromatogramSpectrum*>())) {
         spectrum->setMolecularMarker(nullptr);
         if (Expected<void> deleted = context.deleteObject(spectrum); !deleted)
-          logError("MolecularMarkerGroup", "A correlation spectrum could not be deleted: " + deleted.error().message());
+          logError(storedLogCategory, "A correlation spectrum could not be deleted: " + deleted.error().message());
       }
   const std::vector<Chromatogram*> members = group->chromatograms();
   for (const ManagedObjectID& id : plan.operation->chromatogramIDs())
     if (Chromatogram* chromatogram = existingChromatogram(context, id);
         chromatogram != nullptr && std::ranges::find(members, chromatogram) == members.end())
       if (Expected<void> added = group->mutableChromatograms().insert(chromatogram); !added)
-        logError("MolecularMarkerGroup", "A chromatogram could not be added to a marker group: " + added.error().message());
+        logError(storedLogCategory, "A chromatogram could not be added to a marker group: " + added.error().message());
   if (Expected<void> saved = context.save(); !saved) {
     reportPreparationSaveFailure(saved.error());
     return;
@@ -148,7 +149,7 @@ void launchMarkerCharacterization(const MarkerCharacterizationPlan& plan) {
   const bool launched = plan.launch.launch(plan.operation, [operation = plan.operation, &context, id = plan.groupID] {
     return markerCharacterizationOutcome(*operation, context, id);
   });
-  if (!launched) logError("MolecularMarkerGroup", "The characterisation of molecular markers could not be started.");
+  if (!launched) logError(storedLogCategory, "The characterisation of molecular markers could not be started.");
 }
 
 }  // namespace
@@ -204,7 +205,7 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
     launchMarkerCharacterization(plan);
   });
   if (!asked) {
-    logError("MolecularMarkerGroup", "No time width entry is available; the marker characterisation is not started.");
+    logError(storedLogCategory, "No time width entry is available; the marker characterisation is not started.");
     return nullptr;
   }
   return operation;

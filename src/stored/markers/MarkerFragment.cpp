@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 
@@ -100,7 +101,8 @@ MarkerFragmentGroup* MarkerFragment::markerFragmentGroup() const {
   if (!groupID_ || context == nullptr) return nullptr;
   Expected<ManagedObject*> object = context->existingObjectWithID(*groupID_);
   if (!object) {
-    logWarning("MarkerFragment", "Internal error. The marker fragment group of a marker fragment could not be retrieved.");
+    logWarning(storedLogCategory,
+               "Internal error. The marker fragment group of a marker fragment could not be retrieved.");
     return nullptr;
   }
   return dynamic_cast<MarkerFragmentGroup*>(*object);

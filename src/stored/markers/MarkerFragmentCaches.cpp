@@ -3,6 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/markers/CachedDataArchive.h"
@@ -17,16 +18,16 @@ std::optional<FragmentChromatogramsData> readFragmentCache(const ManagedCachedDa
   if (!content || content->empty()) return std::nullopt;
   Expected<ArchiveValue::Dictionary> dictionary = unarchivedCachedDictionary(*content);
   if (!dictionary) {
-    logWarning("MarkerFragment", fmt::format("The cached chromatogram data {} cannot be read: {}",
-                                             cache.objectID().uriRepresentation(), dictionary.error().message()));
+    logWarning(storedLogCategory, fmt::format("The cached chromatogram data {} cannot be read: {}",
+                                              cache.objectID().uriRepresentation(), dictionary.error().message()));
     return std::nullopt;
   }
   FragmentChromatogramsData data;
   for (auto& [key, value] : *dictionary) {
     const Data* bytes = value.dataValue();
     if (bytes == nullptr) {
-      logWarning("MarkerFragment", fmt::format("The cached chromatogram data {} holds a value that is not bytes.",
-                                               cache.objectID().uriRepresentation()));
+      logWarning(storedLogCategory, fmt::format("The cached chromatogram data {} holds a value that is not bytes.",
+                                                cache.objectID().uriRepresentation()));
       return std::nullopt;
     }
     data.emplace(key, *bytes);
@@ -36,8 +37,8 @@ std::optional<FragmentChromatogramsData> readFragmentCache(const ManagedCachedDa
 
 void deleteFragmentCache(ManagedObjectContext& context, ManagedCachedData& cache) {
   if (Expected<void> deleted = context.deleteObject(&cache); !deleted)
-    logError("MarkerFragment", fmt::format("The cached chromatogram data {} could not be deleted: {}",
-                                           cache.objectID().uriRepresentation(), deleted.error().message()));
+    logError(storedLogCategory, fmt::format("The cached chromatogram data {} could not be deleted: {}",
+                                            cache.objectID().uriRepresentation(), deleted.error().message()));
 }
 
 }  // namespace

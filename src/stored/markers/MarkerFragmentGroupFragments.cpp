@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 #include "stored/markers/MarkerFragmentArchive.h"
@@ -89,8 +90,8 @@ const MarkerFragmentSet& MarkerFragmentGroup::fragmentList() const {
         stamp(*read);
         cache_ = std::move(*read);
       } else {
-        logError("MarkerFragmentGroup", fmt::format("The marker fragments of {} cannot be read: {}",
-                                                    objectID().uriRepresentation(), read.error().message()));
+        logError(storedLogCategory, fmt::format("The marker fragments of {} cannot be read: {}",
+                                                objectID().uriRepresentation(), read.error().message()));
       }
     }
     watchForOutsideChanges();

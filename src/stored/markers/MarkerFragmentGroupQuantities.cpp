@@ -5,6 +5,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 
 namespace tessivane {
@@ -28,8 +29,8 @@ IonVolumeGroup* MarkerFragmentGroup::ionVolumeGroupFor(const Chromatogram* chrom
     first->addIonVolumes(moved);
     if (ManagedObjectContext* context = group->managedObjectContext())
       if (Expected<void> deleted = context->deleteObject(group); !deleted)
-        logError("MarkerFragmentGroup", fmt::format("A duplicate ion volume group of {} could not be deleted: {}",
-                                                    objectID().uriRepresentation(), deleted.error().message()));
+        logError(storedLogCategory, fmt::format("A duplicate ion volume group of {} could not be deleted: {}",
+                                                objectID().uriRepresentation(), deleted.error().message()));
   }
   return first;
 }

@@ -8,6 +8,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MolecularMarker.h"
 #include "stored/markers/CachedDataArchive.h"
@@ -28,7 +29,7 @@ void MolecularMarker::setCorrelationSpectrumForChromatogram(ChromatogramSpectrum
     if (member->chromatogram() == chromatogram) ignoreResult(spectra.erase(member), "a member not in the set leaves nothing to remove");
   if (spectrum != nullptr)
     if (Expected<void> added = spectra.insert(spectrum); !added)
-      logError("MolecularMarker", fmt::format("A correlation spectrum of {} could not be kept: {}",
+      logError(storedLogCategory, fmt::format("A correlation spectrum of {} could not be kept: {}",
                                               objectID().uriRepresentation(), added.error().message()));
 }
 
@@ -75,7 +76,7 @@ const std::optional<MolecularMarker::ChromatogramsData>& MolecularMarker::chroma
   if (!content || content->empty()) return chromatogramsData_;
   Expected<ArchiveValue::Dictionary> read = unarchivedCachedDictionary(*content);
   if (!read) {
-    logWarning("MolecularMarker",
+    logWarning(storedLogCategory,
                fmt::format("Error when unarchiving cached chromatographic data from a molecular marker. Reason: {}",
                            read.error().message()));
     chromatogramsData_.reset();

@@ -10,6 +10,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/IonVolumeGroup.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/MarkerSet.h"
 #include "stored/MolecularMarker.h"
@@ -85,8 +86,8 @@ void MolecularMarkerGroup::removeQuantitiesForChromatogram(const Chromatogram* c
   IonVolumeGroup* group = ionVolumeGroupForChromatogram(chromatogram);
   if (group == nullptr) return;
   if (Expected<void> deleted = group->managedObjectContext()->deleteObject(group); !deleted)
-    logError("MolecularMarkerGroup", fmt::format("The marker quantities of {} could not be deleted: {}",
-                                                 objectID().uriRepresentation(), deleted.error().message()));
+    logError(storedLogCategory, fmt::format("The marker quantities of {} could not be deleted: {}",
+                                            objectID().uriRepresentation(), deleted.error().message()));
 }
 
 // Copies

@@ -12,6 +12,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/LogCategory.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/markers/CorrelationResultDisplay.h"
@@ -80,10 +81,10 @@ struct PrecursorDeterminationOutcome {
     DataCollection* collection = existingObjectOfClass<DataCollection>(*context, collectionID);
     if (group == nullptr || collection == nullptr) return nullptr;
     if (Expected<void> added = group->mutableDataCollections().insert(collection); !added)
-      logError("Chromatogram", "A precursor list group could not be added to its data collection: " +
-                                   added.error().message());
+      logError(storedLogCategory,
+               "A precursor list group could not be added to its data collection: " + added.error().message());
     if (!CorrelationResultDisplay::open(*group, *collection))
-      logWarning("Chromatogram", "No viewer opens precursor list groups in this program.");
+      logWarning(storedLogCategory, "No viewer opens precursor list groups in this program.");
     return group;
   }
 
@@ -124,8 +125,8 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
   if (fragmentGroup == nullptr) return;
   if (ManagedObjectContext* context = managedObjectContext())
     if (Expected<void> saved = context->save(); !saved)
-      logWarning("Chromatogram", "The store could not be saved before a precursor determination: " +
-                                     saved.error().message());
+      logWarning(storedLogCategory,
+                 "The store could not be saved before a precursor determination: " + saved.error().message());
   // Object IDs are permanent from insertion on: only a group that belongs to no context, or is
   // deleted, has no identity in the store.
   if (fragmentGroup->managedObjectContext() == nullptr || fragmentGroup->isDeleted()) {
@@ -151,7 +152,7 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
     outcome.report(precursorDeterminationSink());
     return std::optional<Report>();
   });
-  if (!launched) logError("Chromatogram", "The precursor determination could not be started.");
+  if (!launched) logError(storedLogCategory, "The precursor determination could not be started.");
 }
 
 }  // namespace tessivane

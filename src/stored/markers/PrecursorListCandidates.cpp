@@ -15,6 +15,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/PrecursorList.h"
 #include "stored/groups/ArchivedObjectURIs.h"
 #include "stored/identifications/StoredCopies.h"
@@ -95,8 +96,8 @@ std::optional<CorrelatedPrecursorArray> PrecursorList::correlatedPrecursors() co
         stamp(*read);
         cache_ = std::move(*read);
       } else {
-        logError("PrecursorList", fmt::format("The precursor candidates of {} cannot be read: {}",
-                                              objectID().uriRepresentation(), read.error().message()));
+        logError(storedLogCategory, fmt::format("The precursor candidates of {} cannot be read: {}",
+                                                objectID().uriRepresentation(), read.error().message()));
       }
     }
     watchForOutsideChanges();

@@ -19,6 +19,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/ErrorCodes.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/extraction/ChromatogramExtraction.h"
 #include "stored/extraction/ChromatogramWindowQueries.h"
@@ -73,7 +74,7 @@ public:
     ManagedObjectContext* context = spectrum_->managedObjectContext();
     if (context == nullptr) return;
     if (Expected<void> deleted = context->deleteObject(spectrum_); !deleted)
-      logError(Chromatogram::logCategory,
+      logError(storedLogCategory,
                fmt::format("A temporary spectrum could not be deleted. Reason: {}", deleted.error().description()));
   }
   Spectrum* get() const { return spectrum_; }
@@ -165,7 +166,7 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
   if (!points) {
     const Error error = customErrorWithDomainCodeErrorMessage(points.error(), std::string(tessivaneErrorDomain),
                                                               traceErrorCode, "Error when generating a chromatogram.");
-    logError(Chromatogram::logCategory, error.description());
+    logError(storedLogCategory, error.description());
     return nullChromatogram(run);
   }
   if (points->empty()) return nullChromatogram(run);
@@ -173,14 +174,13 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
   Expected<std::string> path =
       derivedSpectrumRelativePath(run, fmt::format("massChromatogram-{}", std::lround(centroidMZ * 100.0)));
   if (!path) {
-    logError(Chromatogram::logCategory,
-             fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
+    logError(storedLogCategory, fmt::format("No file for a mass chromatogram. Reason: {}", path.error().description()));
     return nullChromatogram(run);
   }
   Expected<ChromatogramSpectrum*> inserted =
       run.managedObjectContext()->insertNewObject<ChromatogramSpectrum>("ChromatogramSpectrum");
   if (!inserted) {
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("A mass chromatogram could not be made. Reason: {}", inserted.error().description()));
     return nullChromatogram(run);
   }
@@ -194,7 +194,7 @@ ChromatogramSpectrum* newChromatogramForCentroidedXNearXAtX2WithX2Width(Chromato
   Expected<bool> written = trace->importDataPointsDataToRelativeFilePath(*points, *path);
   if (!written) {
     // Nothing half-made stays behind: the trace goes with the failed file.
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("Failure to store a mass chromatogram. Reason: {}", written.error().description()));
     ignoreResult(run.managedObjectContext()->deleteObject(trace), "the trace was inserted in this context; the failed file is reported already");
     ignoreResult(run.managedObjectContext()->processPendingChanges(), "a delete rule that refuses fails the next save, where it is reported");

@@ -15,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/quantification/FragmentCoveringPrecursors.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -224,7 +225,8 @@ std::vector<PrecursorSelection*> precursorsWithMZUpperOffsetLowerOffset(Chromato
   request.predicate = Predicate::andPredicate(std::move(conditions));
   Expected<ObjectList> objects = run.managedObjectContext()->executeFetchRequest(request);
   if (!objects) {
-    logError("Chromatogram", fmt::format("Precursor selections could not be fetched: {}", objects.error().message()));
+    logError(storedLogCategory,
+             fmt::format("Precursor selections could not be fetched: {}", objects.error().message()));
     return {};
   }
   std::vector<PrecursorSelection*> selections;

@@ -12,6 +12,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsPreparation.h"
@@ -52,14 +53,14 @@ SplitPoints split(const std::vector<XYPoint>& points) {
 std::optional<std::string> derivedFilePath(Chromatogram& run, std::string_view name) {
   Expected<std::string> path = derivedSpectrumRelativePath(run, name);
   if (path) return *path;
-  logError(Chromatogram::logCategory,
+  logError(storedLogCategory,
            fmt::format("No folder for the derived data of a chromatogram. Reason: {}", path.error().description()));
   return std::nullopt;
 }
 
 void logFailedWrite(const Expected<void>& written) {
   if (!written)
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("Failure to store a derived spectrum. Reason: {}", written.error().description()));
 }
 
@@ -67,7 +68,7 @@ template <typename T>
 T* insertDerived(Chromatogram& run, std::string_view entity) {
   Expected<T*> inserted = run.managedObjectContext()->insertNewObject<T>(entity);
   if (!inserted) {
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("A derived spectrum could not be made. Reason: {}", inserted.error().description()));
     return nullptr;
   }
@@ -178,7 +179,7 @@ FragmentSpectrum* nullFragmentSpectrumForPrecursors(Chromatogram& run,
   spectrum->setPolarity(true);
   for (PrecursorSelection* precursor : precursors)
     if (Expected<void> linked = spectrum->mutablePrecursorSelections().insert(precursor); !linked)
-      logError(Chromatogram::logCategory, linked.error().description());
+      logError(storedLogCategory, linked.error().description());
   writePlaceholder(run, *spectrum, points, "nullFragmentSpectrum");
   return spectrum;
 }

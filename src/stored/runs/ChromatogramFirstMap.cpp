@@ -13,6 +13,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/RunOperationRegistry.h"
@@ -62,7 +63,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
     if (run == nullptr || firstSpectrum(*run) == nullptr) {
-      logInfo(Chromatogram::logCategory, "No spectra found for generating the chromatogram map.");
+      logInfo(storedLogCategory, "No spectra found for generating the chromatogram map.");
       return;
     }
     const std::optional<MapRect> range = firstMapRange(*run);
@@ -88,7 +89,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
       notMade = filled.error();
       return;
     }
-    for (const Error& error : fill->errors()) logError(Chromatogram::logCategory, error.description());
+    for (const Error& error : fill->errors()) logError(storedLogCategory, error.description());
     if (!fill->filledMapData()) {
       notMade = fill->errors().empty()
                     ? Error::notFound(
@@ -117,7 +118,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
 std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& run, ProgressManager* importManager,
                                                                   MapSize mapSize) {
   if (Expected<void> saved = run.managedObjectContext()->save(); !saved)
-    logError(Chromatogram::logCategory,
+    logError(storedLogCategory,
              fmt::format("Failure in saving changes to the store before generating a chromatographic map. Reason: {}",
                          saved.error().description()));
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
@@ -129,11 +130,11 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
         Expected<void> filled = fillFirstMap(runID, importManager, mapSize);
         if (filled) return;
         Error error = filled.error();
-        logError(Chromatogram::logCategory, error.description());
+        logError(storedLogCategory, error.description());
         if (std::shared_ptr<BlockOperation> running = weakOperation.lock()) running->addError(std::move(error));
       });
   if (!added) {
-    logError(Chromatogram::logCategory, added.error().description());
+    logError(storedLogCategory, added.error().description());
     return nullptr;
   }
   // Also when the operation is cancelled before it runs.

@@ -11,18 +11,17 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view rebuildLogCategory = "ChromatogramModelRebuild";
 
 void characterizeAgain(Chromatogram& chromatogram) {
   std::shared_ptr<ChromatogramPeakModel> peakModel = chromatogram.chromatographicPeakModel();
   if (!peakModel) return;
   if (Expected<void> done = peakModel->characterizeChromatographicSeparationForImportOperation(nullptr); !done)
-    logWarning(rebuildLogCategory, fmt::format("The peak model of chromatogram \"{}\" was kept: {}", chromatogram.name(),
-                                               done.error().description()));
+    logWarning(storedLogCategory, fmt::format("The peak model of chromatogram \"{}\" was kept: {}", chromatogram.name(),
+                                              done.error().description()));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
+#include "stored/LogCategory.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataPointsCodec.h"
@@ -107,7 +108,7 @@ std::shared_ptr<const SpectrumModel> characterized(const std::shared_ptr<const S
                                                    const std::vector<const SpectrumAccess*>& sample) {
   auto copy = std::make_shared<SpectrumModel>(*model);
   if (Expected<void> outcome = copy->characterizePeakShapeOfSpectra(sample); !outcome) {
-    logError("Chromatogram",
+    logError(storedLogCategory,
              fmt::format("The peak shape could not be characterised. Reason: {}", outcome.error().description()));
     return model;
   }

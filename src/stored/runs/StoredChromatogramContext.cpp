@@ -6,6 +6,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/runs/StoredPeakModelChromatogram.h"
 
 namespace tessivane {
@@ -23,7 +24,7 @@ std::shared_ptr<PeakModelChromatogram> StoredChromatogramContext::existingChroma
     if (auto* chromatogram = dynamic_cast<Chromatogram*>(*object); chromatogram != nullptr && !chromatogram->isDeleted())
       found = std::make_shared<StoredPeakModelChromatogram>(*chromatogram);
   });
-  if (!looked) logError("chromatogram", looked.error().message());
+  if (!looked) logError(storedLogCategory, looked.error().message());
   return found;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
+#include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramSerialSpectra.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
@@ -97,7 +98,7 @@ std::vector<SpectrumTimeAndIntensitySum> StoredPeakModelChromatogram::nativeSpec
   Expected<std::vector<FetchedDictionary>> rows =
       chromatogram_.managedObjectContext()->executeFetchRequestForDictionaries(request);
   if (!rows) {
-    logError("chromatogram", rows.error().message());
+    logError(storedLogCategory, rows.error().message());
     return {};
   }
   std::vector<SpectrumTimeAndIntensitySum> sums;

@@ -9,6 +9,7 @@
 
 #include "foundations/DataLibrary.h"
 #include "platform/core/Log.h"
+#include "stored/LogCategory.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
@@ -43,23 +44,23 @@ void removeFolderWhenEmpty(const fs::path& folder) {
 void removeSpectrumDataFile(const DataLibrary& library, std::string_view relativePath, bool keepFolder) {
   Expected<fs::path> file = library.URLForRelativePath(relativePath);
   if (!file) {
-    logWarning("spectrum", fmt::format("Not removing a spectrum's data file: {}", file.error().message()));
+    logWarning(storedLogCategory, fmt::format("Not removing a spectrum's data file: {}", file.error().message()));
     return;
   }
   const fs::path dataFolder = library.URLForMassSpectrometryDataFolder();
   if (!liesBelow(*file, dataFolder)) {
-    logWarning("spectrum", fmt::format("Not removing \"{}\": a spectrum's data file lies in \"{}\"", file->string(),
-                                       dataFolder.string()));
+    logWarning(storedLogCategory, fmt::format("Not removing \"{}\": a spectrum's data file lies in \"{}\"",
+                                              file->string(), dataFolder.string()));
     return;
   }
   std::error_code error;
   const fs::file_status status = fs::symlink_status(*file, error);
   if (fs::is_regular_file(status) || fs::is_symlink(status)) {
     if (!fs::remove(*file, error) && error)
-      logWarning("spectrum", fmt::format("Cannot remove \"{}\": {}", file->string(), error.message()));
+      logWarning(storedLogCategory, fmt::format("Cannot remove \"{}\": {}", file->string(), error.message()));
     StoredPointsCache::filesChanged();
   } else if (fs::exists(status)) {
-    logWarning("spectrum", fmt::format("Not removing \"{}\": it is not a file", file->string()));
+    logWarning(storedLogCategory, fmt::format("Not removing \"{}\": it is not a file", file->string()));
     return;
   }
   if (keepFolder) return;

@@ -17,6 +17,7 @@
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataLibraryChanged.h"
+#include "stored/LogCategory.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsFile.h"
 #include "stored/spectra/SpectrumSingleDataFile.h"
@@ -90,7 +91,8 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
   Expected<std::string> path = associatedSpectrumRelativeDataPath(*this);
   copy->setDataFileRelativePath(path ? std::optional<std::string>(*path) : std::nullopt);
   if (!path)
-    logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
+    logError(storedLogCategory,
+             fmt::format("Failure to store a spectrum during copy. Reason: {}", path.error().message()));
   if (entity().name() != entityName || !path) return copy;
 
   std::optional<fs::path> source = dataFileURL();
@@ -104,7 +106,8 @@ Expected<SpectrumSingle*> SpectrumSingle::objectStoreCopy() {
   if (written)
     copy->noteUnsavedDataFile(*path);
   else
-    logError("spectrum", fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
+    logError(storedLogCategory,
+             fmt::format("Failure to store a spectrum during copy. Reason: {}", written.error().message()));
   postDataLibraryChanged({copy->objectID()}, PostingStyle::asSoonAsPossible);
   return copy;
 }

@@ -19,6 +19,7 @@
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/LogCategory.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/datafiles/DataPointsCodec.h"
 #include "stored/datafiles/DataPointsFile.h"
@@ -73,7 +74,7 @@ XYValues valuesOf(std::span<const XYPoint> points) {
 Expected<void> writeDataPointsFile(const fs::path& file, const Data& bytes) {
   Expected<void> written = DataPointsFile::write(file, bytes);
   if (!written)
-    logError("spectrum",
+    logError(storedLogCategory,
              fmt::format("Failure to store a spectrum during import. Reason: {}", written.error().message()));
   return written;
 }

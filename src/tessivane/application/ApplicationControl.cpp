@@ -36,6 +36,7 @@
 #include "tessivane/application/AlertReportSink.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/application/LogCategory.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "exchange/EntityExchangeFamily.h"
@@ -44,7 +45,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view controlLogCategory = "ApplicationControl";
 constexpr std::string_view storeOpeningFailure =
     "Fatal error when starting the application. The store could not be opened.";
 
@@ -54,8 +54,8 @@ std::optional<std::filesystem::path> userResidueLibraryFile(const UserDefaults& 
   if (!stored) return std::nullopt;
   Expected<FileReference> reference = FileReference::fromValue(*stored);
   if (!reference) {
-    logWarning(controlLogCategory, fmt::format("The user default \"{}\" names no file: {}", ResidueLibrary::userDefaultsKey,
-                                        reference.error().description()));
+    logWarning(applicationLogCategory, fmt::format("The user default \"{}\" names no file: {}",
+                                                   ResidueLibrary::userDefaultsKey, reference.error().description()));
     return std::nullopt;
   }
   Expected<std::filesystem::path> file = reference->resolve();
@@ -70,7 +70,7 @@ void removeAbandonedImports(ApplicationDataContainer& container, const DataLibra
   context.setPersistentStoreCoordinator(container.persistentStoreCoordinator());
   AbandonedImportRemoval::Outcome removed =
       AbandonedImportRemoval::removeLeftovers(context, library, AbandonedImportRemoval::UnnamedFolders::remove);
-  for (const Error& error : removed.errors) logWarning(controlLogCategory, error.description());
+  for (const Error& error : removed.errors) logWarning(applicationLogCategory, error.description());
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ bool ApplicationControl::lockStoreFolder() {
   const std::filesystem::path file = *folder / applicationLockFileName;
   Expected<ProcessLockFile::Outcome> outcome = ProcessLockFile::acquire(file);
   if (!outcome) {
-    logError(controlLogCategory, outcome.error().description());
+    logError(applicationLogCategory, outcome.error().description());
     reportSink().report(Report{ReportStyle::critical, "The store could not be locked for this copy of Tessivane.",
                                fmt::format("{}. The store is not opened.", outcome.error().message()),
                                outcome.error()});
@@ -158,7 +158,7 @@ bool ApplicationControl::lockStoreFolder() {
   if (const auto* held = std::get_if<ProcessLockFile::HeldElsewhere>(&*outcome)) {
     const std::string holder = held->processID ? fmt::format("Tessivane (process {})", *held->processID)
                                                : std::string("Another copy of Tessivane");
-    logError(controlLogCategory, fmt::format("{} holds the lock \"{}\"", holder, file.string()));
+    logError(applicationLogCategory, fmt::format("{} holds the lock \"{}\"", holder, file.string()));
     reportSink().report(Report{
         ReportStyle::critical, "The store is in use by another running copy of Tessivane.",
         fmt::format("{} has the store in \"{}\" open. Two copies writing one store can lose each other's changes, "
@@ -177,7 +177,7 @@ Expected<void> ApplicationControl::makeStoreStack() {
     return unexpected(directory.error());
   Expected<StoreStack> stack = tessivane::makeStoreStack(model_);
   if (!stack) {
-    logError(controlLogCategory, stack.error().description());
+    logError(applicationLogCategory, stack.error().description());
     presentErrorWithMessage(stack.error(), std::string(storeOpeningFailure), reportSink());
     return unexpected(stack.error());
   }
@@ -188,7 +188,8 @@ Expected<void> ApplicationControl::makeStoreStack() {
 
 void ApplicationControl::registerDefaults() {
   if (Expected<void> loaded = defaults_.load(); !loaded) {
-    logWarning(controlLogCategory, fmt::format("{}; the user's settings start afresh", loaded.error().description()));
+    logWarning(applicationLogCategory,
+               fmt::format("{}; the user's settings start afresh", loaded.error().description()));
   }
   defaults_.registerDefaults(RegisteredDefaults::dictionary());
 }
@@ -198,16 +199,18 @@ void ApplicationControl::registerDefaults() {
 void ApplicationControl::observeRemoteDeletions() {
   Expected<std::filesystem::path> folder = DistributedNotificationCenter::defaultSocketFolder();
   if (!folder) {
-    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", folder.error().description()));
+    logWarning(applicationLogCategory,
+               fmt::format("Remote deletions will not be heard of: {}", folder.error().description()));
     return;
   }
   distributedCenter_ = std::make_unique<DistributedNotificationCenter>(*folder);
   Expected<std::uint64_t> observer = distributedCenter_->addObserver(
       std::string(remoteObjectsDeleteNotification), std::string(tidekeeperName), [](const DistributedNotification&) {
-        logInfo(controlLogCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
+        logInfo(applicationLogCategory, "remoteObjectsDelete received; merging remote deletions is not built yet");
       });
   if (!observer) {
-    logWarning(controlLogCategory, fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
+    logWarning(applicationLogCategory,
+               fmt::format("Remote deletions will not be heard of: {}", observer.error().description()));
   }
 }
 
@@ -294,7 +297,7 @@ void ApplicationControl::openResidueLibrary() {
 // by dependency, never by a wait on the main thread.
 void ApplicationControl::queueTidekeeperLaunch() {
   auto launchOperation = std::make_shared<BlockOperation>([] {
-    logInfo(controlLogCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
+    logInfo(applicationLogCategory, "Tidekeeper is not part of this build yet: no deletions are carried out at start");
   });
   if (storeOperation_) {
     if (Expected<void> chained = launchOperation->addDependency(storeOperation_); !chained)
@@ -355,13 +358,15 @@ void ApplicationControl::checkForDataCollections() {
   ManagedObjectContext& context = managedObjectContext();
   Expected<std::size_t> collections = context.countForFetchRequest(FetchRequest{.entityName = "DataCollection"});
   if (!collections) {
-    logError(controlLogCategory, fmt::format("The data collections cannot be counted: {}", collections.error().description()));
+    logError(applicationLogCategory,
+             fmt::format("The data collections cannot be counted: {}", collections.error().description()));
     return;
   }
   if (*collections > 0) return;
   Expected<ManagedObject*> collection = context.insertNewObjectForEntityForName("DataCollection");
   if (!collection) {
-    logError(controlLogCategory, fmt::format("No data collection can be made: {}", collection.error().description()));
+    logError(applicationLogCategory,
+             fmt::format("No data collection can be made: {}", collection.error().description()));
     return;
   }
   if (Expected<void> saved = context.save(); !saved) {

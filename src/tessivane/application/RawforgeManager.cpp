@@ -12,11 +12,10 @@
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/TessivaneModel.h"
+#include "tessivane/application/LogCategory.h"
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view importManagerLogCategory = "ImportManager";
 
 }  // namespace
 
@@ -77,7 +76,7 @@ Value::Array RawforgeManager::sendObjectModelAndStoreURL() const {
     if (Expected<FileReference> reference = FileReference::toFile(storeFile)) {
       store = reference->toValue();
     } else {
-      logError(importManagerLogCategory,
+      logError(applicationLogCategory,
                "The store cannot be handed to the import service: " + reference.error().description());
     }
   }
@@ -105,7 +104,7 @@ void RawforgeManager::cancelImportOperation() {
   }
   if (!connection) return;
   if (Expected<void> sent = connection->send(RawforgeProtocol::cancelImportOperation); !sent)
-    logInfo(importManagerLogCategory, "The cancellation did not reach the import service: " + sent.error().description());
+    logInfo(applicationLogCategory, "The cancellation did not reach the import service: " + sent.error().description());
 }
 
 }  // namespace tessivane

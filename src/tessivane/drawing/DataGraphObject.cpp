@@ -14,6 +14,7 @@
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/drawing/LogCategory.h"
 #include "tessivane/drawing/rules/DataSeriesPoints.h"
 
 namespace tessivane {
@@ -99,7 +100,8 @@ void DataGraphObject::setDataPoints(Points points) {
       yValues_ = std::move(sorted->yValues);
       points = std::make_shared<const std::vector<XYPoint>>(std::move(sorted->points));
     } else {
-      logWarning("drawing", fmt::format("The points of a data series could not be sorted: {}", sorted.error().description()));
+      logWarning(drawingLogCategory,
+                 fmt::format("The points of a data series could not be sorted: {}", sorted.error().description()));
     }
   }
   changeValueForKey("dataPoints", [&] { dataPoints_ = std::move(points); });

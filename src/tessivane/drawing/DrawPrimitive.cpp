@@ -18,6 +18,7 @@
 #include "tessivane/drawing/DensePathStroking.h"
 #include "tessivane/drawing/DrawingArchive.h"
 #include "tessivane/drawing/DrawingGeometry.h"
+#include "tessivane/drawing/LogCategory.h"
 #include "tessivane/drawing/TextRunLayout.h"
 #include "tessivane/drawing/rules/BoxBlur.h"
 #include "tessivane/ui/NamedColors.h"
@@ -455,7 +456,7 @@ Expected<void> DrawPrimitive::decodePrimitiveKeys(KeyedUnarchiver& unarchiver) {
   classOfGraphic_ = static_cast<GraphicClass>(*kind);
   if (classOfGraphic_ != graphicClassOf(graphic_)) {
     if (classOfGraphic_ == GraphicClass::illegal)
-      logWarning("drawing", "Class of illegal object:unknown (read from an archive)");
+      logWarning(drawingLogCategory, "Class of illegal object:unknown (read from an archive)");
     graphic_ = Graphic{};
     if (classOfGraphic_ != GraphicClass::none && classOfGraphic_ != GraphicClass::illegal)
       return fail(Error::malformedInput(fmt::format("{}.\"graphic\": the graphic does not match its kind {}",

@@ -11,11 +11,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/ValueCodec.h"
 #include "platform/io/AtomicFile.h"
+#include "tessivane/ui/LogCategory.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::string_view windowStateLogCategory = "WindowStateStore";
 constexpr std::string_view windowsKey = "windows";
 constexpr std::string_view identifierKey = "identifier";
 constexpr std::string_view frameKey = "frame";
@@ -74,7 +74,7 @@ WindowStateStore::WindowStateStore(std::filesystem::path file, std::chrono::mill
   timer_.setSingleShot(true);
   timer_.setInterval(writeDelay);
   QObject::connect(&timer_, &QTimer::timeout, [this] {
-    if (Expected<void> written = writeNow(); !written) logError(windowStateLogCategory, written.error().description());
+    if (Expected<void> written = writeNow(); !written) logError(uiLogCategory, written.error().description());
   });
 }
 
@@ -86,8 +86,8 @@ std::vector<RestorableWindow> WindowStateStore::read() const {
   Expected<Data> bytes = readFile(file_);
   Expected<std::vector<RestorableWindow>> windows = bytes ? decode(*bytes) : unexpected(bytes.error());
   if (!windows) {
-    logWarning(windowStateLogCategory, fmt::format("{}; the windows start afresh ({})", windows.error().description(),
-                                        file_.string()));
+    logWarning(uiLogCategory,
+               fmt::format("{}; the windows start afresh ({})", windows.error().description(), file_.string()));
     return {};
   }
   return *windows;

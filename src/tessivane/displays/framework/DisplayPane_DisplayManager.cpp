@@ -13,6 +13,7 @@
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/DataCollection.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPaneDelegateProtocol.h"
 #include "tessivane/displays/framework/Link.h"
@@ -210,8 +211,8 @@ void DisplayPane_DisplayManager::setDataCollection(DataCollection* collection) {
       if (toOne != nullptr && !toOne->isToMany())
         if (Expected<void> set = represented->setValueForKey(toOne->name(), PropertyValue(static_cast<ManagedObject*>(collection)));
             !set)
-          logError("displays", "The display's data collection could not be recorded on the object it shows: " +
-                                   set.error().description());
+          logError(displaysLogCategory, "The display's data collection could not be recorded on the object it shows: " +
+                                            set.error().description());
     }
   dataCollection_ = ManagedObjectHandle(collection);
 }

@@ -3,6 +3,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
 namespace tessivane {
@@ -45,7 +46,7 @@ Data PaneKindRegistry::encode(const DisplayPane_DisplayManager& manager) const {
 namespace {
 
 std::shared_ptr<DisplayPane_DisplayManager> notRestoredManager(const std::string& why) {
-  logWarning("displays", "A display could not be restored: " + why);
+  logWarning(displaysLogCategory, "A display could not be restored: " + why);
   auto manager = makeManager<DisplayPane_DisplayManager>();
   manager->setCouldNotBeRestored(true);
   return manager;

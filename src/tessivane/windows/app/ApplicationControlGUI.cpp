@@ -33,6 +33,7 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
+#include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
@@ -41,7 +42,6 @@
 namespace tessivane {
 namespace {
 
-constexpr std::string_view guiLogCategory = "ApplicationControl";
 constexpr QSize accessorySize(300, 30);
 
 Alert::Style alertStyle(ReportStyle style) {
@@ -221,9 +221,9 @@ void ApplicationControlGUI::showTessivaneViewer() {
 
 void ApplicationControlGUI::quit() {
   Expected<void> saved = control_ != nullptr ? control_->saveMainContext() : Expected<void>();
-  if (!saved) logError(guiLogCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
+  if (!saved) logError(windowsLogCategory, fmt::format("Failure in saving at quit: {}", saved.error().description()));
   if (Expected<void> written = windowState_->writeNow(); !written)
-    logError(guiLogCategory, written.error().description());
+    logError(windowsLogCategory, written.error().description());
   services_.exit(saved ? 0 : 1);
 }
 
@@ -279,7 +279,7 @@ void ApplicationControlGUI::restoreWindows() {
     restoreWindowWithIdentifier(saved.identifier, saved.state, [frame = saved.frame](QWidget* window,
                                                                                      std::optional<Error> error) {
       if (error) {
-        logWarning(guiLogCategory, error->description());
+        logWarning(windowsLogCategory, error->description());
         return;
       }
       if (liesOnAScreen(frame)) window->setGeometry(frame);

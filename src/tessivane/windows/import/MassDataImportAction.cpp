@@ -10,13 +10,12 @@
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
+#include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/MassDataImportController.h"
 
 namespace tessivane {
 namespace {
-
-constexpr std::string_view importActionLogCategory = "ImportDataFiles";
 
 AlertRequest interruptionAlert() {
   return AlertRequest{.style = ReportStyle::warning,
@@ -59,7 +58,7 @@ void MassDataImportAction::importDataFiles() {
                                             .remoteInterface = RawforgeProtocol::interface()});
   if (!connected) {
     endSheet();
-    logError(importActionLogCategory, "The MS data import service could not be started: " + connected.error().description());
+    logError(windowsLogCategory, "The MS data import service could not be started: " + connected.error().description());
     panels.presentAlert(interruptionAlert(), nullptr, {});
     return;
   }
@@ -86,7 +85,7 @@ void MassDataImportAction::importDataFiles() {
         endSheet();
         if (!reply) {
           // A service that ended is reported by the interruption alert; the sheet is gone either way.
-          logInfo(importActionLogCategory, "No analysis: " + reply.error().description());
+          logInfo(windowsLogCategory, "No analysis: " + reply.error().description());
           host.connections->remove(connection.get());
           connection->invalidate();
           return;

@@ -20,6 +20,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/DataLibraryChanged.h"
+#include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/rules/ImportResultText.h"
 #include "tessivane/windows/import/rules/SpectrumDescriptionCheck.h"
@@ -29,7 +30,6 @@ namespace {
 
 using Keys = MassDataFileDictionary;
 
-constexpr std::string_view massDataWindowLogCategory = "MassDataImportController";
 constexpr int massDataPreviewFontPixelSize = 11;
 constexpr std::uint64_t centroidMarkLength = 10;
 
@@ -204,7 +204,7 @@ std::vector<DataImportController::ByteRange> MassDataImportController::highlight
 }
 
 void MassDataImportController::willLoadPortion(const PreviewPortion& portion, std::uint64_t fileSize) {
-  logInfo(massDataWindowLogCategory,
+  logInfo(windowsLogCategory,
           fmt::format("Loading data range: {:g} - {:g} of length:{:g}", static_cast<double>(portion.start),
                       static_cast<double>(portion.end), static_cast<double>(fileSize)));
 }
@@ -238,7 +238,7 @@ void MassDataImportController::addFile() {
 void MassDataImportController::analysisReplied(const Expected<Value::Array>& reply) {
   if (!reply) {
     // The service's end is told by the connection's interruption alert.
-    logInfo(massDataWindowLogCategory, "No analysis of the added files: " + reply.error().description());
+    logInfo(windowsLogCategory, "No analysis of the added files: " + reply.error().description());
     return;
   }
   std::vector<Value::Dictionary> analysed;
@@ -286,7 +286,7 @@ void MassDataImportController::selectSpectrumDescriptionFile(std::size_t row) {
   const std::filesystem::path file = chosen.front();
   const std::string name = file.stem().string();
   Expected<SpectrumModelFileContents> contents = SpectrumModelFile::read(file);
-  if (!contents) logInfo(massDataWindowLogCategory, "No spectrum models read: " + contents.error().description());
+  if (!contents) logInfo(windowsLogCategory, "No spectrum models read: " + contents.error().description());
   std::optional<SpectrumDescriptionCheck::Warning> warning = SpectrumDescriptionCheck::warningForModels(
       contents && hasPeakShape(contents->spectrumModel), contents && hasPeakShape(contents->fragmentSpectrumModel));
   if (!warning) {
@@ -380,7 +380,7 @@ void MassDataImportController::importReplied(const Expected<Value::Array>& reply
     delegate->enableSuddenAndAutomaticTermination(importReason, importFinishedReason);
   if (!reply) {
     // A service that ended is reported by the connection's interruption alert.
-    logWarning(massDataWindowLogCategory, "The import did not reply: " + reply.error().description());
+    logWarning(windowsLogCategory, "The import did not reply: " + reply.error().description());
     return;
   }
   const Value::Array* spectra = reply->at(0).arrayValue();

@@ -18,6 +18,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/LogCategory.h"
 
 namespace tessivane {
 namespace {
@@ -116,8 +117,8 @@ void LibraryWindowController::fillNode(QTreeWidgetItem& node, std::string_view e
   if (runs) request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(runFolderKey)));
   Expected<std::vector<FetchedDictionary>> rows = context_.executeFetchRequestForDictionaries(request);
   if (!rows) {
-    logError("LibraryWindowController", fmt::format("The {} objects cannot be listed: {}", entity,
-                                                    rows.error().description()));
+    logError(windowsLogCategory,
+             fmt::format("The {} objects cannot be listed: {}", entity, rows.error().description()));
     return;
   }
   for (const FetchedDictionary& row : *rows) {

@@ -1,0 +1,10 @@
+// LogCategory - the category of the log lines written by the code of this folder.
+#pragma once
+
+#include <string_view>
+
+namespace tessivane {
+
+inline constexpr std::string_view textImportLogCategory = "textimport";
+
+}  // namespace tessivane
