@@ -281,8 +281,9 @@ BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
 // on the run's grid, shown on the main queue); arg: threads.
 void BM_SpectrumAdding(benchmark::State& state) {
   timeRunOperation(state, [](BenchRun& bench) {
-    std::shared_ptr<SpectrumAdding> adding = RunOperationRegistry::newSpectrumAdding();
-    if (!adding) bench::failBenchSetup("spectra cannot be added here");
+    Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+    if (!made) bench::failBenchSetup(made.error().message());
+    std::shared_ptr<SpectrumAdding> adding = std::move(*made);
     std::size_t shownPoints = 0;
     bool shown = false;
     adding->setChromatogramID(bench.run->objectID());
