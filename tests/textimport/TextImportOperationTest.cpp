@@ -115,7 +115,8 @@ TEST_F(TextImportTest, AFileWhoseSaveFailsLeavesNoGroupAndAddsNoCounts) {
        "Error when saving the library file when importing proteins.", proteins->numberOfImportedProteins() + proteins->numberOfPeptides()},
       {"markers", markers, 57, "Error when saving the library file when importing molecular marker.", 57,
        "Error when saving the library file when importing molecular marker.", markers->numberOfImportedMarkerIons() + markers->numberOfFragmentIons()},
-      {"ions", ions, 58, "Failure to save the store after import of chromatographic ions.", 63,
+      {"ions", ions, 58, "Failure to save the store after import of chromatographic ions.",
+       IonGroupImportOperation::libraryNotSavedCode,
        "Error after import of chromatographic ions.", static_cast<std::int64_t>(ions->numberOfImportedIons())},
   };
   for (const Outcome& o : outcomes) {
