@@ -24,6 +24,18 @@ if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
+# How much debug information the objects carry: "full" for a debugger, "lines" (line tables and
+# function names only) for runs that read only backtraces, such as CI's sanitizer run. The
+# sanitizers' own reports need no more than lines; the smaller objects compile, assemble and link
+# faster.
+set(TESSIVANE_DEBUG_INFO full CACHE STRING "Debug information in Debug builds: full or lines")
+set_property(CACHE TESSIVANE_DEBUG_INFO PROPERTY STRINGS full lines)
+if(TESSIVANE_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+elseif(NOT TESSIVANE_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "TESSIVANE_DEBUG_INFO is full or lines, not ${TESSIVANE_DEBUG_INFO}")
+endif()
+
 set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
   # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
