@@ -120,11 +120,16 @@ endfunction()
 # Measured by hand from build/release. Its sources compile in the object library <name>_code.
 # The sanitizer trees compile every benchmark (warnings are errors there) but link them only when
 # asked (`ninja bench`): linked, they would double the size of such a tree and add minutes to it.
+# There the benchmark's own sources compile without instrumentation or debug information, which
+# checks them for about 60 % of the cost; linked, they call the instrumented modules.
 function(tessivane_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
   set(libraries ${arg_DEPENDS} tessivane_bench_support benchmark::benchmark_main)
   add_library(${name}_code OBJECT ${arg_SOURCES})
   target_link_libraries(${name}_code PRIVATE ${libraries} tessivane_warnings)
+  if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
+    target_compile_options(${name}_code PRIVATE -fno-sanitize=all -g0)
+  endif()
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${name}_code ${libraries})
   add_dependencies(bench ${name})
