@@ -57,7 +57,11 @@ elseif(TESSIVANE_THREAD_SANITIZE)
 endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in
-# every file; compiling each target's files in batches does that once per batch.
+# every file; compiling each target's files in batches does that once per batch. Under the
+# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, so
+# batches are on by default, as in CI. A tree for an edit loop on a few files can turn them off
+# (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in about a seventh of its
+# batch's time, at twice the cost of a clean build or of a change to a widely included header.
 option(TESSIVANE_UNITY_BUILD "Compile the files of each target in batches" ON)
 if(TESSIVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
