@@ -145,23 +145,29 @@ protected:
 // m/z within half a step of the standard grid and its intensity, point for point against the file.
 // (FileConverter_8_output.mzData is left out: its made-up spectra start at m/z 0, below the grid.)
 TEST_F(RealFileImportTest, CentroidedFilesKeepEveryCentroidWithTheModelOfADescriptionFile) {
+  // A description file of earlier versions holds the standard peak description without the grid.
+  SpectrumModel gridless;
+  gridless.setPeakDescription(SpectrumModel::standardSpectrumModel().peakDescription());
   const struct {
     const char* file;
     Format format;
+    bool gridlessDescription = false;
   } files[] = {
       {"massdata/example.mzML", Format::mzML},          {"massdata/dta_example.mzML", Format::mzML},
       {"massdata/one_scan.mzML", Format::mzML},         {"massdata/MzXMLFile_3_64bit.mzXML", Format::mzXML},
       {"massdata/test.mzXML", Format::mzXML},           {"xml/MzXMLFile_1.mzXML", Format::mzXML},
-      {"massdata/MzDataFile_1.mzData", Format::mzData},
+      {"massdata/MzDataFile_1.mzData", Format::mzData}, {"massdata/test.mzXML", Format::mzXML, true},
   };
-  for (const auto& [name, format] : files) {
-    SCOPED_TRACE(name);
+  for (const auto& [name, format, gridlessDescription] : files) {
+    SCOPED_TRACE(fmt::format("{}{}", name, gridlessDescription ? " (description without grid)" : ""));
     testing::SpectrumStoreFixture::TearDown();
     SetUp();
     const std::filesystem::path file = testing::testDataPath(name);
     // The model goes through its archive, as it does from a description file.
     const SpectrumModel standard =
-        SpectrumModel::modelWithArchivedData(SpectrumModel::standardSpectrumModel().archivedData()).value();
+        SpectrumModel::modelWithArchivedData(
+            (gridlessDescription ? gridless : SpectrumModel::standardSpectrumModel()).archivedData())
+            .value();
     auto operation = importFile(file, format, [&](SlicedFormatImportOperation& op) {
       op.setIsMSCentroided(true);
       op.setIsMSMSCentroided(true);
