@@ -163,8 +163,7 @@ public:
   static std::optional<XSpacingStructure> extractXValueStructure(std::span<const std::vector<XYPoint>> spectra);
 
   // --- archive --------------------------------------------------------------------------------
-  // Writes the "SM..." keys (and the peak-width table and calibration) at the archiver's level; the
-  // grid in effect is written as coefficients also when the model has no coefficient data.
+  // Writes the "SM..." keys (and the peak-width table and calibration) at the archiver's level.
   void encodeWithCoder(KeyedArchiver& archiver) const;
   [[nodiscard]] static Expected<SpectrumModel> initWithCoder(KeyedUnarchiver& unarchiver);
   // An archive holding only this model's keys, and the model read back from one.

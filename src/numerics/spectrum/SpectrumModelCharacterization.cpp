@@ -153,8 +153,8 @@ std::vector<std::size_t> segmentsToSearch(const SpectrumAccess& spectrum, const 
   bool ascending = true;
   for (const XYPoint& point : spectrum.dataArrayBetweenXAndX(segments.start, segments.end)) {
     if (!(point.x >= segments.start && point.x <= segments.end)) continue;
-    const auto index = static_cast<std::size_t>(std::min(std::floor((point.x - segments.start) / segments.width),
-                                                         static_cast<double>(segments.count - 1)));
+    const auto index = static_cast<std::size_t>(
+        std::min(std::floor((point.x - segments.start) / segments.width), static_cast<double>(segments.count - 1)));
     if (!indexes.empty() && index == indexes.back()) continue;
     ascending = ascending && (indexes.empty() || index > indexes.back());
     indexes.push_back(index);

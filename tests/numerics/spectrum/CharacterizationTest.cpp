@@ -124,7 +124,8 @@ TEST(CharacterizationTest, PointsFarApartGiveTheShapeOfThePointsCloseTogether) {
   for (std::size_t i = 0; i < expected.yEigenPeak.size(); ++i)
     EXPECT_NEAR(found.yEigenPeak[i], expected.yEigenPeak[i], 1e-6) << i;
   ASSERT_TRUE(found.peakWidthCalculatorID && expected.peakWidthCalculatorID);
-  EXPECT_EQ(found.peakWidthCalculatorID->peakWidthCalculationID, expected.peakWidthCalculatorID->peakWidthCalculationID);
+  EXPECT_EQ(found.peakWidthCalculatorID->peakWidthCalculationID,
+            expected.peakWidthCalculatorID->peakWidthCalculationID);
   EXPECT_NEAR(model->peakWidthAtX(shift), together.model->peakWidthAtX(450.0), 1e-6);
 }
 

@@ -94,7 +94,8 @@ TEST(SpectrumModelArchiveTest, TheGridInEffectIsTheGridReadBack) {
       EXPECT_EQ(read->indexForX(x), model.indexForX(x)) << x;
       EXPECT_DOUBLE_EQ(read->xUncertaintyAtX(x), model.xUncertaintyAtX(x)) << x;
     }
-    for (const std::int64_t index : {0, 1, 40'000, 123'456}) EXPECT_DOUBLE_EQ(read->xForIndex(index), model.xForIndex(index));
+    for (const std::int64_t index : {0, 1, 40'000, 123'456})
+      EXPECT_DOUBLE_EQ(read->xForIndex(index), model.xForIndex(index));
     EXPECT_GT(read->xUncertaintyAtX(400.0), 0.0);
     EXPECT_EQ(read->peakDescription(), model.peakDescription());
   }
