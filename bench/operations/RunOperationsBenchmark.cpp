@@ -47,7 +47,7 @@ constexpr double cycleTime = 0.01;  // minutes between MS1 spectra: a run of 50 
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-run-operations-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -89,7 +89,7 @@ void BM_CharacterizeSeparation(benchmark::State& state) {
     state.ResumeTiming();
     auto answered = std::make_shared<std::optional<std::size_t>>();
     std::shared_ptr<Operation> operation = characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-        run, {},
+        delegate().services(), run, {},
         [answered](const Expected<std::optional<SeparationCharacterization>>& result) {
           *answered = result && *result ? (*result)->table.xValues.size() : 0;
         },
@@ -144,7 +144,7 @@ void BM_ReconstructedChromatogram(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<ChromatogramReconstructionOperation>();
+    auto operation = std::make_shared<ChromatogramReconstructionOperation>(installed.services());
     operation->setChromatogramID(run.objectID());
     operation->setXRanges({{{400.65, 0.1}, 1.0}});
     operation->setTimeRangeValue(Interval{0.0, runSpectra * cycleTime + 1.0});
@@ -186,7 +186,7 @@ void BM_SummedSpectrum(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<SpectrumAddingOperation>();
+    auto operation = std::make_shared<SpectrumAddingOperation>(installed.services());
     operation->setChromatogramID(run.objectID());
     operation->setTimeRange(Interval{firstTime, 999 * cycleTime});
     auto shown = std::make_shared<std::size_t>(0);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectID.h"
@@ -64,7 +65,7 @@ public:
     ManagedObjectContext* mainObjectContext = nullptr;  // the operation's own context
   };
 
-  CentroidingOperation();
+  explicit CentroidingOperation(ProcessServices services);
   ~CentroidingOperation() override;
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
@@ -132,6 +133,7 @@ private:
   void insertGatheredCopies(CentroidedSpectrumMaker& maker);
   void advanceInfoLine(bool fragments);
 
+  ProcessServices services_;
   std::optional<ManagedObjectID> chromatogramID_;
   ProgressManager* progressManager_ = nullptr;
   SubOperationGroup subOperations_;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Value.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -43,7 +44,7 @@ public:
     std::optional<ManagedObjectID> chromatogramGroupID;
   };
 
-  ChromatogramAlignmentOperation() = default;
+  explicit ChromatogramAlignmentOperation(ProcessServices services);
 
   void setChromatogramGroupID(std::optional<ManagedObjectID> id) { chromatogramGroupID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramGroupID() const { return chromatogramGroupID_; }
@@ -105,6 +106,7 @@ private:
       std::make_shared<const std::vector<AlignmentReferenceDataSet>>();
   std::atomic<bool> alignmentSuccess_{false};
   std::atomic<std::size_t> numberOfWorkers_{0};
+  ProcessServices services_;
   SubOperationGroup workers_{SubOperationTiming{std::chrono::milliseconds(1000), std::nullopt, {}}};
 };
 

@@ -26,12 +26,12 @@ int main() {
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   (void)tessivaneModel();
-  // The characterisation of the separation and the map data fill that completing an import runs.
-  registerRunOperations();
   ServiceDelegate delegate;
   delegate.setMaximumNumberOfThreads(
       ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", RawforgeErrors::logCategory));
   ProcessAlias::setDelegate(&delegate);
+  // The characterisation of the separation and the map data fill that completing an import runs.
+  registerRunOperations(delegate.services());
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
                                                      [] { return std::make_shared<MZMLImportOperation>(); });
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzXML),

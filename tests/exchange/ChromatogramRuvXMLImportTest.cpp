@@ -443,7 +443,8 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   const std::filesystem::path file = exportedRun(*run, "files.ruvXML");
   const ManagedObjectID runID = run->objectID();
   testing::DataLibraryChangedRecorder announced;
-  auto operation = std::make_shared<XMLImportOperation>(std::vector<std::filesystem::path>{file}, nullptr);
+  auto operation =
+      std::make_shared<XMLImportOperation>(delegate.services(), std::vector<std::filesystem::path>{file}, nullptr);
   testing::runOperation(operation);
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   context().reset();

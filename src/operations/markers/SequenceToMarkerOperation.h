@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "platform/store/ManagedObjectID.h"
 #include "stored/identifications/SequenceToMarkerConversion.h"
@@ -106,7 +107,7 @@ public:
   };
 
   // Type 1, no threshold, no errors.
-  SequenceToMarkerOperation() = default;
+  explicit SequenceToMarkerOperation(ProcessServices services);
 
   // Set by the run: the model of the fragment spectra of the search's runs.
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel() const;
@@ -187,6 +188,7 @@ private:
   // Which of the operation's contexts are being handed on.
   std::array<bool, 2> handingOn_{};
   MemberCounts savedMembers_;
+  ProcessServices services_;
   SubOperationGroup slices_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
 
