@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundations/DataLibrary.h"
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "foundations/protocols/ProgressDictionary.h"
@@ -147,15 +148,28 @@ void ImportOperation::importTextSpectrum(const MassDataImportRequest& request, c
   Expected<std::string> folder =
       store.dataLibrary->createDataFolderForSpectrumWithBaseName(request.safeFileName(spectrumFolderFallback));
   if (!folder) return reportPassedOver(request, folder.error());
+  // Until the spectrum is saved its folder carries the mark of a running import, so that a kill
+  // leaves nothing that the next start keeps.
+  Expected<std::filesystem::path> location = store.dataLibrary->URLForRelativePath(*folder);
+  Expected<RunImportMark> mark = location ? RunImportMark::place(*location) : unexpected(location.error());
+  if (!mark) {
+    reportPassedOver(request, mark.error());
+    return removeFolder(store, *folder);
+  }
   AsciiSpectrumImport import;
   import.fileURL = *request.fileURL;
   import.spectrumName = request.fileName;
-  import.dataFileRelativePath = *folder + "/" + request.safeFileName(spectrumFolderFallback);
+  // The data file never takes the mark's name.
+  const std::string fileName = request.safeFileName(spectrumFolderFallback);
+  import.dataFileRelativePath =
+      *folder + "/" + (fileName == RunImportMark::fileName ? std::string(spectrumFolderFallback) : fileName);
   import.isCentroided = request.isMSCentroided;
   if (std::optional<SpectrumModelFileContents> models = spectrumModels(request))
     import.spectrumModel = std::move(models->spectrumModel);
   Expected<AsciiSpectrumImport::Imported> imported = import.run(store.coordinator);
   if (imported) {
+    // A mark that stays makes the next start remove the spectrum: it is not reported as imported.
+    if (Expected<void> completed = mark->complete(); !completed) return reportPassedOver(request, completed.error());
     importedSpectrumIDs_.push_back(imported->id);
     for (const Error& remark : imported->remarks) addError(remark);
     return;

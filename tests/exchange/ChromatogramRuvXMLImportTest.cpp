@@ -3,6 +3,7 @@
 // and the second store then holds what the first held (spectra, fragment spectra, selections,
 // points, links in time), whatever the number of threads. Also how files are cut into ranges, the
 // progress texts, and files that are cut short, hold no spectra, are cancelled or cannot be read.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 
 #include "SpectrumExchangeTestSupport.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "foundations/RunImportMark.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -283,6 +286,31 @@ TEST_F(ChromatogramRuvXMLImportTest, RunsComeBackWholeWithOneThreadOrEight) {
       EXPECT_TRUE(renamed.has_value()) << (renamed ? "" : renamed.error().description());
     }
   }
+}
+
+// While the spectra go into the store the run's folder carries the mark of a running import, so
+// that a kill leaves a run the next start removes; the run imported whole carries none.
+TEST_F(ChromatogramRuvXMLImportTest, TheRunsFolderIsMarkedUntilItsSpectraAreIn) {
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
+  ASSERT_NE(run, nullptr);
+  const std::filesystem::path file = exportedRun(*run, "marked.ruvXML");
+  const std::filesystem::path runFolders = library().URLForMassSpectrometryDataFolder() / "Chromatograms";
+  std::mutex mutex;
+  std::vector<RunImportMark::State> atSaves;
+  Subscription watching = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(runFolders, error)) {
+          std::lock_guard lock(mutex);
+          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+        }
+      });
+  Chromatogram* read = importRunFile(file, 2);
+  watching.cancel();
+  ASSERT_NE(read, nullptr);
+  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
+  EXPECT_EQ(RunImportMark::stateOf(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value()),
+            RunImportMark::State::none);
 }
 
 TEST_F(ChromatogramRuvXMLImportTest, ProgressNamesTheFileAndCountsEvery100thSpectrum) {
