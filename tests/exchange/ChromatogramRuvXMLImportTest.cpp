@@ -361,6 +361,30 @@ TEST_F(ChromatogramRuvXMLImportTest, AFileCutShortIsNotImportedAndSaysSo) {
   }
 }
 
+// A spectrum of the run whose time or m/z is not finite or is negative refuses the whole file with
+// a message naming it: nothing of the run stays.
+TEST_F(ChromatogramRuvXMLImportTest, ASpectrumWithANegativeTimeOrMZRefusesTheRun) {
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
+  ASSERT_NE(run, nullptr);
+  const std::string whole = fileText(exportedRun(*run, "whole.ruvXML"));
+  const std::size_t folders = runFolderCount();
+  for (const std::string attribute : {"startX2", "startX"}) {
+    SCOPED_TRACE(attribute);
+    delegate.recordingSink().clear();
+    std::string text = whole;
+    const std::size_t value = text.find(" " + attribute + "=\"", text.find("<Spectrum ")) + attribute.size() + 3;
+    ASSERT_GT(value, attribute.size() + 3);
+    text.replace(value, text.find('"', value) - value, "-1e308");
+    EXPECT_EQ(importRunFile(documentOf(text, "negative.ruvXML"), 2), nullptr);
+    EXPECT_EQ(runFolderCount(), folders);
+    EXPECT_EQ(secondContext().countForFetchRequest({.entityName = std::string(Spectrum::entityName)}).value_or(1), 0u);
+    const std::vector<Report> told = reports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told.front().informativeText.find("is -1e+308, not a finite number of at least 0"), std::string::npos)
+        << told.front().informativeText;
+  }
+}
+
 TEST_F(ChromatogramRuvXMLImportTest, ARunWithoutSpectraOrWithoutANameComesBackWithItsFolder) {
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ruvXML>\n    <Chromatogram>\n";
   const std::string named = head + "        <chromatogramName>empty run</chromatogramName>\n"
