@@ -19,6 +19,7 @@
 #include "rawforge/AsciiSpectrumImport.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/ImportProgressGate.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
 
@@ -29,6 +30,8 @@ using Types = MassDataFileDictionary;
 using Progress = ProgressDictionary;
 
 constexpr std::string_view startMessage = "Importing Mass Data";
+constexpr std::string_view cancellingMessage = "Cancelling the import";
+constexpr std::string_view cancellingInfo = "Removing what was imported so far";
 constexpr std::string_view spectrumFolderFallback = "Spectrum";
 constexpr std::string_view chromatogramFolderFallback = "Chromatogram";
 
@@ -71,6 +74,7 @@ ImportOperation::ImportOperation(std::vector<MassDataImportRequest> importFiles,
       importManager_(std::move(importManager)),
       formats_(formats),
       queue_(queue),
+      progressGate_(std::make_shared<ImportProgressGate>(importManager_)),
       window_(importManager_) {}
 
 ImportOperation::~ImportOperation() = default;
@@ -102,7 +106,12 @@ void ImportOperation::cancel() {
     cancelRequested_ = true;
     running = subOperations_;
   }
-  window_.cancel();
+  // The window stays until what was imported is gone, and says so; the Cancel button works no more.
+  progressGate_->shut();
+  window_.cancelShowing({{Progress::message, cancellingMessage},
+                         {Progress::info, cancellingInfo},
+                         {Progress::maximumIndicatorValue, -1},
+                         {Progress::cancel, false}});
   for (const std::shared_ptr<FormatImportOperation>& operation : running) operation->cancel();
   Operation::cancel();
 }
@@ -244,7 +253,7 @@ bool ImportOperation::importFormatFile(const MassDataImportRequest& request, con
   }
   operation->setDataStore(store.coordinator);
   operation->setServiceContext(&contexts_->service);
-  operation->setImportManager(importManager_.get());
+  operation->setImportManager(progressGate_.get());
   window_.send({{Progress::setCounter1, 0}, {Progress::setCounter2, 0}});
   runFormatOperation(operation);
 

@@ -76,8 +76,12 @@ protected:
         addError(Error::malformedInput(fileURL().filename().string() + " could not be read at line 3"));
         return cancel();
       case FormatScript::Ending::waitForCancel: {
-        std::unique_lock lock(script_.mutex);
-        script_.changed.wait(lock, [this] { return isCancelled(); });
+        {
+          std::unique_lock lock(script_.mutex);
+          script_.changed.wait(lock, [this] { return isCancelled(); });
+        }
+        // Winding up, as a real import reports its last window.
+        if (importManager() != nullptr) importManager()->updateProgressManager({{"message", "Still importing"}});
         return;
       }
     }
@@ -223,6 +227,9 @@ TEST_F(ImportOperationTest, CancelReachesTheRunningFormatOperation) {
   EXPECT_THAT(script_.seenFiles, ElementsAre("a.mzML"));
   EXPECT_TRUE(operation->importedChromatogramIDs().empty());
   EXPECT_EQ(manager_->recorded().back(), "close");
+  // Until it ends the window says that the import is being cancelled, and nothing else.
+  EXPECT_THAT(manager_->recorded(),
+              ElementsAre("open", "message Importing Mass Data", "counters", "message Cancelling the import", "close"));
 }
 
 // Nothing is passed over in silence: every file that is not imported is an error of the reply.

@@ -19,6 +19,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/deletion/DataFolderTrash.h"
 #include "platform/core/ResultIntent.h"
 
 namespace tessivane {
@@ -196,6 +197,7 @@ AbandonedImportRemoval::Outcome AbandonedImportRemoval::removeLeftovers(ManagedO
                                                                         const DataLibrary& library,
                                                                         UnnamedFolders unnamed) {
   Outcome outcome;
+  DataFolderTrash::emptyLeftovers(library);
   removeRunLeftovers(context, library, unnamed, outcome);
   removeSpectrumLeftovers(context, library, outcome);
   if (outcome.removedRuns > 0 || outcome.removedSpectra > 0 || outcome.removedFolders > 0)

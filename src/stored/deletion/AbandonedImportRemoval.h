@@ -3,7 +3,8 @@
 // it and its folder; a text spectrum's folder with such a mark, with the spectrum if it was saved;
 // and, where nothing can be importing without a mark, run folders that no run names. Runs at the
 // start of the application and of each import, before anything is imported, and in the store
-// clean-up.
+// clean-up; each time it also starts to empty what the trash of data folders still holds
+// (DataFolderTrash).
 //
 // Call from any thread but the context's queue; context is a private context on the store.
 #pragma once
