@@ -111,9 +111,9 @@ std::filesystem::path bombRun(const std::filesystem::path& folder, const std::st
       "<mzML xmlns=\"http://psi.hupo.org/ms/mzml\" version=\"1.1.0\">\n<run id=\"bomb\">\n"
       "<spectrumList count=\"21\">\n";
   for (int i = 0; i < 21; ++i) {
-    const std::string arrays =
-        i == 10 ? binaryArray(bombBase64, "m/z array", true) + binaryArray(base64Of(intensity), "intensity array", false)
-                : ordinary;
+    const std::string arrays = i == 10 ? binaryArray(bombBase64, "m/z array", true) +
+                                             binaryArray(base64Of(intensity), "intensity array", false)
+                                       : ordinary;
     text += spectrumElement(i, 0.1 * (i + 1), i == 10 ? declared : static_cast<std::int64_t>(mz.size()), arrays);
   }
   text += "</spectrumList>\n</run>\n</mzML>\n";
@@ -128,8 +128,9 @@ void BM_MzMLZlibBomb(benchmark::State& state) {
   const std::int64_t declared = state.range(0);
   BenchProcessDelegate& delegate = store();
   const std::filesystem::path file = bombRun(bench::makeBenchFolder("tessivane-zlib-bomb"), bombBase64, declared);
-  const double bound = static_cast<double>(std::min<std::uint64_t>(
-      std::max<std::uint64_t>(static_cast<std::uint64_t>(declared) * 8, 4096), MzMLDataArray::defaultMaximumInflatedBytes));
+  const double bound = static_cast<double>(
+      std::min<std::uint64_t>(std::max<std::uint64_t>(static_cast<std::uint64_t>(declared) * 8, 4096),
+                              MzMLDataArray::defaultMaximumInflatedBytes));
   OperationQueue queue;
   ManagedObjectContext service(ManagedObjectContext::ConcurrencyType::privateQueue);
   service.setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
@@ -144,7 +145,8 @@ void BM_MzMLZlibBomb(benchmark::State& state) {
     const double anonymousBefore = bench::statusMegabytes("RssAnon").value_or(0);
     bench::PeakResidentProbe resident;
     bench::PeakStatusSampler anonymous("RssAnon");
-    if (!queue.addOperation(operation) || !operation->waitUntilFinished()) bench::failBenchSetup("the import did not run");
+    if (!queue.addOperation(operation) || !operation->waitUntilFinished())
+      bench::failBenchSetup("the import did not run");
     state.counters["RssAnon added MiB"] = anonymous.peakMegabytes() - anonymousBefore;
     state.counters["VmHWM added MiB"] = resident.peakAddedMegabytes();
     state.counters["bound MiB"] = bound / double(1 << 20);

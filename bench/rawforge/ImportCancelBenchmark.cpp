@@ -136,7 +136,8 @@ void BM_CancelledImport(benchmark::State& state) {
   serviceStore->settle(ServiceStore::Open{delegate.persistentStoreCoordinator(),
                                           std::shared_ptr<DataLibrary>(delegate.dataLibrary(), [](DataLibrary*) {})});
   FormatImportOperations formats;
-  formats.registerOperation(std::string(MassDataFileDictionary::mzML), [] { return std::make_shared<MZMLImportOperation>(); });
+  formats.registerOperation(std::string(MassDataFileDictionary::mzML),
+                            [] { return std::make_shared<MZMLImportOperation>(); });
   Expected<FileReference> reference = FileReference::toFile(file);
   if (!reference) bench::failBenchSetup(reference.error().description());
   const Value::Dictionary request{{"fileURLData", reference->toValue()},

@@ -72,7 +72,8 @@ bool AcquiredSpectrumRuvXMLReader::readsObject(const ManagedObject& object) {
   return entity == Spectrum::entityName || entity == FragmentSpectrum::entityName;
 }
 
-void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run, const XYValues& values) {
+void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run,
+                                                         const XYValues& values) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) {

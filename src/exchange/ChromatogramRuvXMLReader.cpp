@@ -59,8 +59,10 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
 Expected<RunImportMark> markRunAsImporting(const Chromatogram& run) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
-  if (library == nullptr) return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
-  Expected<std::filesystem::path> folder = library->URLForRelativePath(run.dataFolderRelativePath().value_or(std::string()));
+  if (library == nullptr)
+    return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
+  Expected<std::filesystem::path> folder =
+      library->URLForRelativePath(run.dataFolderRelativePath().value_or(std::string()));
   if (!folder) return unexpected(folder.error());
   return RunImportMark::place(*folder);
 }
@@ -180,7 +182,8 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
     (void)context.deleteObject(&run);
     removeImportedRunFolder(folder);
     presentAlert("Error when trying to import a chromatogram.",
-                 mark ? std::string("The store could not be saved.") : mark.error().description(), ReportStyle::critical);
+                 mark ? std::string("The store could not be saved.") : mark.error().description(),
+                 ReportStyle::critical);
     return;
   }
   auto operation = std::make_shared<ChromatogramImportOperation>(run, file);

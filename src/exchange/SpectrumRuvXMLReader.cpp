@@ -46,7 +46,8 @@ Expected<void> SpectrumRuvXMLReader::checkDocumentValues(const SpectrumSingle& s
     numbers.emplace_back(acquired->startX2(), "start time");
     numbers.emplace_back(acquired->endX2(), "end time");
   }
-  if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum)) numbers.emplace_back(fragment->time(), "time");
+  if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum))
+    numbers.emplace_back(fragment->time(), "time");
   Expected<void> checked;
   for (const auto& [number, what] : numbers)
     if (number && checked) checked = SpectrumValueChecks::checkNonNegative(*number, what);
@@ -70,7 +71,8 @@ void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum, const
 }
 
 void SpectrumRuvXMLReader::endOwnElement(XMLParser& parser) {
-  if (auto* spectrum = dynamic_cast<SpectrumSingle*>(&object()); spectrum != nullptr && spectrum->managedObjectContext() != nullptr) {
+  if (auto* spectrum = dynamic_cast<SpectrumSingle*>(&object());
+      spectrum != nullptr && spectrum->managedObjectContext() != nullptr) {
     const XYValues values = takeDocumentPointValues(*spectrum);
     if (Expected<void> checked = checkDocumentValues(*spectrum, values); !checked) parser.abortParsing(checked.error());
     else storeImportedSpectrum(*spectrum, values);

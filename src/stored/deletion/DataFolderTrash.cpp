@@ -35,10 +35,12 @@ void removeInBackground(fs::path folder) {
   auto removal = std::make_shared<BlockOperation>([folder] {
     std::error_code error;
     fs::remove_all(folder, error);
-    if (error) logWarning(deletionLogCategory, fmt::format("{}: could not be removed: {}", folder.string(), error.message()));
+    if (error)
+      logWarning(deletionLogCategory, fmt::format("{}: could not be removed: {}", folder.string(), error.message()));
   });
   if (Expected<void> added = removals().addOperation(removal); !added)
-    logWarning(deletionLogCategory, fmt::format("{}: its removal did not start: {}", folder.string(), added.error().description()));
+    logWarning(deletionLogCategory,
+               fmt::format("{}: its removal did not start: {}", folder.string(), added.error().description()));
 }
 
 Expected<fs::path> trashOf(const DataLibrary& library) {

@@ -31,7 +31,8 @@ bool isChromatogramFolderLocation(const DataLibrary& library, const fs::path& fo
 }
 
 // The folder at relativePath, confined as the header says; none when it is already gone.
-Expected<std::optional<fs::path>> existingChromatogramFolder(const DataLibrary& library, std::string_view relativePath) {
+Expected<std::optional<fs::path>> existingChromatogramFolder(const DataLibrary& library,
+                                                             std::string_view relativePath) {
   Expected<fs::path> location = library.URLForRelativePath(relativePath);
   if (!location) return unexpected(location.error());
   const fs::path folder = location->lexically_normal();

@@ -153,7 +153,8 @@ TEST(Operation, WorkCancellationFollowsTheOperationUnlessSuspended) {
     const WorkCancellation handedOn = WorkCancellation::ofCallingThread();
     std::thread([&trace, &handedOn, where] {
       WorkCancellation::Scope lent(handedOn);
-      trace.add(std::string(where) + (WorkCancellation::isCallingThreadCancelled() ? " lent cancelled" : " lent going on"));
+      trace.add(std::string(where) +
+                (WorkCancellation::isCallingThreadCancelled() ? " lent cancelled" : " lent going on"));
     }).join();
   };
   std::shared_ptr<BlockOperation> operation;
