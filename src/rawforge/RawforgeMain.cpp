@@ -1,6 +1,6 @@
 // rawforge - the MS data import service. The application starts it, one process per connection,
-// with the connection on descriptor 3; it ends when the connection has closed and its imports have
-// finished.
+// with the connection on descriptor 3; it ends when the connection has closed, its imports have
+// finished and the folders of cancelled ones are removed.
 //
 // Settings from the environment, for tests and for machines that want them:
 //   TESSIVANE_RAWFORGE_THREADS        the number of parallel slices of an import (default: processors)
@@ -19,6 +19,7 @@
 #include "service/ServiceDelegate.h"
 #include "service/ServiceProcess.h"
 #include "stored/TessivaneModel.h"
+#include "stored/deletion/DataFolderTrash.h"
 #include "operations/RunOperations.h"
 
 int main() {
@@ -56,6 +57,8 @@ int main() {
       status = 1;
     }
   }
+  // The folders of cancelled imports are still being removed in the background.
+  DataFolderTrash::waitUntilDone();
   ProcessAlias::setDelegate(nullptr);
   return status;
 }
