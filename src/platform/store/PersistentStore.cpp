@@ -254,15 +254,16 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
   return reservePrimaryKeys(entity, 1);
 }
 
-// A block too short for count keys is left with its remaining keys unused.
+// A block too short for count keys is left with its remaining keys unused. The key lock is let go
+// while a refill waits for the writer, so that trees whose blocks still hold keys go on meanwhile.
 Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescription& entity, std::int64_t count) {
   if (isReadOnly())
     return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
   if (count < 1 || count > static_cast<std::int64_t>(largestBulkInsert))
     return unexpected(Error::invalidArgument(fmt::format("{}: {} keys cannot be reserved together", path().string(), count)));
   const EntityDescription& root = entity.rootEntity();
-  std::lock_guard keyLock(keyMutex_);
-  KeyBlocks& blocks = keyBlocks_[&root];
+  std::unique_lock keyLock(keyMutex_);
+  KeyBlocks& blocks = keyBlocks_[&root];  // elements of the map stay where they are while it grows
   KeyBlock& block = blocks.current;
   const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
   if (block.end - block.next < count) {
@@ -270,10 +271,18 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescripti
     if (blocks.spare && blocks.spare->end - blocks.spare->next >= count) {
       block = *std::exchange(blocks.spare, std::nullopt);
     } else {
-      std::lock_guard writeLock(writeMutex_);
-      Expected<KeyBlock> reserved = reserveKeyBlock(root, std::max(nextSize, count));
+      keyLock.unlock();
+      Expected<KeyBlock> reserved = unexpected(Error::internal("no key block was reserved"));
+      {
+        std::lock_guard writeLock(writeMutex_);
+        reserved = reserveKeyBlock(root, std::max(nextSize, count));
+      }
+      keyLock.lock();
       if (!reserved) return unexpected(reserved.error());
-      block = *reserved;
+      // Another thread of the tree may have refilled the block meanwhile: this one then follows it,
+      // or, with a follower reserved already, is left unused.
+      if (block.end - block.next < count) block = *reserved;
+      else if (!blocks.spare) blocks.spare = *reserved;
     }
   } else if (!blocks.spareTried && block.size >= smallestBlockReservedEarly && block.end - block.next <= block.size / 2) {
     // Half the block is used: the next one is reserved now if no save holds the writer, so that the

@@ -126,14 +126,20 @@ TEST_F(ExtractedChromatogramTest, ClusterChromatogramFollowsTheElutionProfile) {
   }
 }
 
-// Each chunked read works in a private context of its own: a thousand of them start no thread each.
+// A run without a spectrum model of its own is read chunk by chunk in a private context of each
+// read's own: a thousand such reads start no thread each.
 TEST_F(ExtractedChromatogramTest, ChunkedReadsKeepTheThreadCountFlat) {
   const testing::SyntheticRun built = SyntheticRunStoreTest::savedRun(runSpec());
   ASSERT_NE(built.run, nullptr);
+  built.run->setSpectrumModel(nullptr);
   const std::vector<IsotopePeakExtension> cluster = clusterRanges();
   const RangeListExtraction chunked(*built.run, cluster, 1, 16);
   const std::uint64_t startedBefore = WorkerThreads::threadsStartedInProcess();
-  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(chunked.chunkedPath(0.0, 10.0).has_value()) << "extraction " << i;
+  for (int i = 0; i < 1000; ++i) {
+    Expected<ChromatographicDataPoints> points = chunked.chunkedPath(2.95, 3.3);
+    ASSERT_TRUE(points.has_value()) << "extraction " << i << ": " << points.error().message();
+    ASSERT_EQ(points->xValues.size(), 3u) << "extraction " << i;
+  }
   EXPECT_LT(WorkerThreads::threadsStartedInProcess() - startedBefore, 10u);
 }
 
