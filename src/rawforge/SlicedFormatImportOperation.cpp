@@ -15,6 +15,7 @@
 #include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
+#include "platform/core/Log.h"
 #include "platform/io/MappedFile.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
