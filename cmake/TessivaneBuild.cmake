@@ -24,6 +24,18 @@ if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
+# How much debug information the objects carry: "full" for a debugger, "lines" (line tables and
+# function names only) for runs that read only backtraces, such as CI's sanitizer run. The
+# sanitizers' own reports need no more than lines; the smaller objects compile, assemble and link
+# faster.
+set(TESSIVANE_DEBUG_INFO full CACHE STRING "Debug information in Debug builds: full or lines")
+set_property(CACHE TESSIVANE_DEBUG_INFO PROPERTY STRINGS full lines)
+if(TESSIVANE_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+elseif(NOT TESSIVANE_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "TESSIVANE_DEBUG_INFO is full or lines, not ${TESSIVANE_DEBUG_INFO}")
+endif()
+
 set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
   # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
@@ -45,7 +57,11 @@ elseif(TESSIVANE_THREAD_SANITIZE)
 endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in
-# every file; compiling each target's files in batches does that once per batch.
+# every file; compiling each target's files in batches does that once per batch. Under the
+# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, so
+# batches are on by default, as in CI. A tree for an edit loop on a few files can turn them off
+# (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in about a seventh of its
+# batch's time, at twice the cost of a clean build or of a change to a widely included header.
 option(TESSIVANE_UNITY_BUILD "Compile the files of each target in batches" ON)
 if(TESSIVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
@@ -108,11 +124,16 @@ endfunction()
 # Measured by hand from build/release. Its sources compile in the object library <name>_code.
 # The sanitizer trees compile every benchmark (warnings are errors there) but link them only when
 # asked (`ninja bench`): linked, they would double the size of such a tree and add minutes to it.
+# There the benchmark's own sources compile without instrumentation or debug information, which
+# checks them for about 60 % of the cost; linked, they call the instrumented modules.
 function(tessivane_benchmark name)
   cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS" ${ARGN})
   set(libraries ${arg_DEPENDS} tessivane_bench_support benchmark::benchmark_main)
   add_library(${name}_code OBJECT ${arg_SOURCES})
   target_link_libraries(${name}_code PRIVATE ${libraries} tessivane_warnings)
+  if(TESSIVANE_SANITIZE OR TESSIVANE_THREAD_SANITIZE)
+    target_compile_options(${name}_code PRIVATE -fno-sanitize=all -g0)
+  endif()
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${name}_code ${libraries})
   add_dependencies(bench ${name})

@@ -48,7 +48,7 @@ using RunImportClock = std::chrono::steady_clock;
 
 BenchProcessDelegate& runImportBenchDelegate() {
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-ruvxml-import-bench");
-  registerRunOperations();
+  registerRunOperations(delegate.services());
   registerEntityExchangeFamily();
   return delegate;
 }

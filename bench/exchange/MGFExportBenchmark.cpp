@@ -39,7 +39,7 @@ void BM_MGFExport(benchmark::State& state) {
     return;
   }
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-mgf-export-bench");
-  registerRunOperations();
+  registerRunOperations(delegate.services());
   const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const char* kept = std::getenv("TESSIVANE_BENCH_MGF_EXPORT");
   const std::filesystem::path output =

@@ -50,7 +50,7 @@ void BM_MzMLExport(benchmark::State& state) {
   }
   const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(*input);
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegateIn(store.folder);
-  registerRunOperations();
+  registerRunOperations(delegate.services());
   const char* kept = std::getenv("TESSIVANE_BENCH_MZML_EXPORT");
   const std::filesystem::path output =
       kept != nullptr ? std::filesystem::path(kept) : bench::makeBenchFolder("tessivane-mzml-export") / "export.mzML";

@@ -42,7 +42,7 @@ void BM_RuvXMLRunExport(benchmark::State& state) {
     return;
   }
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-ruvxml-export-bench");
-  registerRunOperations();
+  registerRunOperations(delegate.services());
   registerEntityExchangeFamily();
   const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const std::filesystem::path output = bench::makeBenchFolder("tessivane-ruvxml-export") / "export.ruvXML";

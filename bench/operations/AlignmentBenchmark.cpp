@@ -66,7 +66,7 @@ std::optional<std::filesystem::path> alignmentInput() {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-alignment-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -178,7 +178,7 @@ void BM_AlignGroup(benchmark::State& state) {
   std::size_t errors = 0;
   for (auto _ : state) {
     const bench::PeakResidentProbe probe;
-    auto operation = std::make_shared<ChromatogramAlignmentOperation>();
+    auto operation = std::make_shared<ChromatogramAlignmentOperation>(installed.services());
     operation->setChromatogramGroupID(group->objectID());
     if (!installed.defaultOperationQueue().addOperation(operation)) failBenchSetup("the alignment did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))

@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> centroidingInput() {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-centroiding-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -100,7 +100,7 @@ void BM_CentroidRun(benchmark::State& state) {
     const bench::PeakResidentProbe probe;
     baseAnon = bench::statusMegabytes("RssAnon").value_or(0.0);
     bench::PeakStatusSampler anon("RssAnon");
-    auto operation = std::make_shared<CentroidingOperation>();
+    auto operation = std::make_shared<CentroidingOperation>(installed.services());
     operation->setChromatogramID(source);
     if (!installed.defaultOperationQueue().addOperation(operation)) failBenchSetup("the centroiding did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(2)))

@@ -44,7 +44,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/Interpolation.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/ops/BlockOperation.h"
@@ -113,7 +112,7 @@ void BM_CorrelationAxis(benchmark::State& state) {
   const ChromatogramAxisDetermination determination;
   double deltaX = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID,
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
                                                                    std::set<ManagedObjectID>{input.runID}, 30);
     Expected<void> determined;
     auto work = std::make_shared<BlockOperation>(
@@ -139,7 +138,7 @@ void BM_FragmentCharacterizationStage(benchmark::State& state) {
   const FragmentCharacterizationStage stage;
   double pairs = 0, bytes = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID,
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
                                                                    std::set<ManagedObjectID>{input.runID}, 30);
     operation->setChromatogramAxisParameters({0.0, input.duration, 2.0 / 60.0});
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(input.windowIDs.size()));
@@ -180,7 +179,6 @@ BENCHMARK(BM_FragmentCharacterizationStage)
 void BM_FragmentCharacterization(benchmark::State& state) {
   const AxisBenchInput& input = axisBenchInput();
   ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
-  ObjectContextEnvironment::setThreadContext(&context);
   auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(input.runID));
   auto* group = dynamic_cast<MarkerFragmentGroup*>(*context.existingObjectWithID(input.groupID));
   if (run == nullptr || group == nullptr) failBenchSetup("the bench run is not there");
@@ -224,7 +222,7 @@ void BM_FragmentCharacterization(benchmark::State& state) {
     // And whole.
     start = step;
     FragmentCharacteristics record(input.groupID, fragmentID, window->objectID());
-    if (Expected<void> done = record.characterise(*run, model.get(), 0.0, input.duration, deltaX); !done)
+    if (Expected<void> done = record.characterise(&context, *run, model.get(), 0.0, input.duration, deltaX); !done)
       failBenchSetup(done.error().message());
     whole += AxisBenchClock::now() - start;
     if (record.numberOfPoints() >= 2) ++characterised;
@@ -239,7 +237,6 @@ void BM_FragmentCharacterization(benchmark::State& state) {
     state.counters["filter_%"] = 100 * filtering.count() / steps;
     state.counters["noiseLevel_%"] = 100 * noise.count() / steps;
   }
-  ObjectContextEnvironment::setThreadContext(nullptr);
 }
 BENCHMARK(BM_FragmentCharacterization)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
@@ -262,7 +259,8 @@ const CorrelationBenchInput& correlationBenchInput() {
     if (!group) failBenchSetup(group.error().message());
     if (Expected<void> saved = context.save(); !saved) failBenchSetup(saved.error().message());
     CorrelationBenchInput made{(*group)->objectID(), {0.0, run.duration, 2.0 / 60.0}};
-    auto operation = std::make_shared<FraChroCorrelationOperation>(made.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), made.groupID,
+                                                                   std::set<ManagedObjectID>{run.runID}, 30);
     operation->setChromatogramAxisParameters(made.axis);
     operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(run.windowIDs.size()));
     delegate.setMaximumNumberOfThreads(8);
@@ -287,7 +285,8 @@ void BM_FragmentChromatogramCorrelationStage(benchmark::State& state) {
   const FragmentChromatogramCorrelationStage stage;
   std::size_t correlated = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
+                                                                   std::set<ManagedObjectID>{run.runID}, 30);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<FragmentWindowCorrelation> found;
     auto work = std::make_shared<BlockOperation>(
@@ -404,7 +403,8 @@ const std::vector<CorrelationTimePointCandidate>& qualityBenchCandidates() {
     const CorrelationBenchInput& input = correlationBenchInput();
     BenchProcessDelegate& delegate = axisBenchDelegate();
     delegate.setMaximumNumberOfThreads(8);
-    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
+                                                                   std::set<ManagedObjectID>{run.runID}, 30);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<FragmentWindowCorrelation> found;
     auto work = std::make_shared<BlockOperation>([&] {
@@ -431,7 +431,8 @@ void BM_CorrelationQualityStage(benchmark::State& state) {
   const CorrelationQualityStage stage;
   std::size_t timePoints = 0;
   for (auto _ : state) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(input.groupID, std::set<ManagedObjectID>{run.runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
+                                                                   std::set<ManagedObjectID>{run.runID}, 30);
     operation->setChromatogramAxisParameters(input.axis);
     std::vector<CorrelationTimePoint> found;
     auto work = std::make_shared<BlockOperation>(
@@ -465,7 +466,6 @@ void BM_CorrelationQualityWorkBodies(benchmark::State& state) {
   std::map<ManagedObjectID, std::size_t> windowIndex;
   for (std::size_t w = 0; w < input.windowIDs.size(); ++w) windowIndex[input.windowIDs[w]] = w;
   ManagedObjectContext& context = axisBenchDelegate().managedObjectContext();
-  ObjectContextEnvironment::setThreadContext(&context);
   auto* run = dynamic_cast<Chromatogram*>(*context.existingObjectWithID(input.runID));
   if (run == nullptr) failBenchSetup("the bench run is not there");
   const std::shared_ptr<ChromatogramPeakModel> model = run->chromatographicPeakModel();
@@ -482,9 +482,10 @@ void BM_CorrelationQualityWorkBodies(benchmark::State& state) {
     for (const CorrelationTimePointCandidate& candidate : candidates) {
       const std::vector<FragmentCharacteristics>& records = windows.at(windowIndex.at(candidate.precursorID));
       const auto start = AxisBenchClock::now();
-      std::vector<ChromatographicFragmentPeak> peaks = fragmentPeaksAtTime(candidate.timePoint, records, *peakModel, axis);
+      std::vector<ChromatographicFragmentPeak> peaks =
+          fragmentPeaksAtTime(&context, candidate.timePoint, records, *peakModel, axis);
       const auto located = AxisBenchClock::now();
-      peaks = verifiedFragmentPeaks(std::move(peaks), *run, *spectrumModel);
+      peaks = verifiedFragmentPeaks(&context, std::move(peaks), *run, *spectrumModel);
       checking += AxisBenchClock::now() - located;
       locating += located - start;
       kept += peaks.size() >= 2 ? 1 : 0;
@@ -492,7 +493,6 @@ void BM_CorrelationQualityWorkBodies(benchmark::State& state) {
     // The spectra are read again in the next round, as a slice reads them after each reset.
     context.refreshAllObjects();
   }
-  ObjectContextEnvironment::setThreadContext(nullptr);
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["candidates"] = static_cast<double>(candidates.size());
   state.counters["kept"] = static_cast<double>(kept);

@@ -64,13 +64,15 @@ public:
 };
 
 struct FrameBenchSubjects {
+  const ProcessServices* services = nullptr;
   ManagedObjectID groupID;
   std::set<ManagedObjectID> chromatogramIDs;
 };
 
 const FrameBenchSubjects& frameBenchSubjects() {
   static const FrameBenchSubjects subjects = [] {
-    ManagedObjectContext& context = bench::installBenchProcessDelegate("tessivane-correlation-frame-bench").managedObjectContext();
+    bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-correlation-frame-bench");
+    ManagedObjectContext& context = delegate.managedObjectContext();
     Expected<MarkerFragmentGroup*> group = context.insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     if (!group) failBenchSetup("cannot make the fragment group");
     for (double mz : {150.0, 250.0, 350.0, 450.0, 550.0, 650.0})
@@ -83,7 +85,7 @@ const FrameBenchSubjects& frameBenchSubjects() {
       chromatograms.insert((*run)->objectID());
     }
     if (!context.save()) failBenchSetup("cannot save the subjects");
-    return FrameBenchSubjects{(*group)->objectID(), std::move(chromatograms)};
+    return FrameBenchSubjects{&delegate.services(), (*group)->objectID(), std::move(chromatograms)};
   }();
   return subjects;
 }
@@ -92,8 +94,8 @@ void BM_CorrelationFrameOverhead(benchmark::State& state) {
   const FrameBenchSubjects& subjects = frameBenchSubjects();
   auto stages = std::make_shared<HandOverCorrelationStages>();
   for (auto _ : state) {
-    auto operation =
-        std::make_shared<FraChroCorrelationOperation>(subjects.groupID, subjects.chromatogramIDs, 30, stages);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(*subjects.services, subjects.groupID,
+                                                                   subjects.chromatogramIDs, 30, stages);
     if (!OperationQueue::defaultQueue().addOperation(operation)) failBenchSetup("cannot queue the correlation");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)))
       failBenchSetup("the correlation did not finish");

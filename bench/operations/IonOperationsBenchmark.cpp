@@ -66,7 +66,7 @@ std::optional<std::filesystem::path> pathFromEnvironment(const char* name) {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-ion-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -211,7 +211,7 @@ void BM_QuantifyIons(benchmark::State& state) {
     const bench::PeakResidentProbe probe;
     const double processorBefore = bench::processorSeconds();
     const auto start = BenchClock::now();
-    auto operation = std::make_shared<IonQuantificationOperation>();
+    auto operation = std::make_shared<IonQuantificationOperation>(installed.services());
     operation->setIonGroupID(group->objectID());
     operation->setChromatogramID(runID);
     runToEnd(operation);
@@ -251,7 +251,7 @@ void BM_ChargeStates(benchmark::State& state) {
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
     const auto start = BenchClock::now();
-    auto operation = std::make_shared<ChargeStateDeterminationOperation>();
+    auto operation = std::make_shared<ChargeStateDeterminationOperation>(installed.services());
     operation->setIonGroupID(group->objectID());
     operation->setChromatogramID(input->runID);
     runToEnd(operation);

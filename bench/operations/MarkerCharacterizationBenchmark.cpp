@@ -113,7 +113,7 @@ void BM_MarkerCharacterization(benchmark::State& state) {
     clearMarkerBenchResults(delegate.managedObjectContext(), input.groupIDs.at(markers), input.runID);
     state.ResumeTiming();
     const bench::PeakResidentProbe probe;
-    operation = std::make_shared<MarkerCharacterizationOperation>();
+    operation = std::make_shared<MarkerCharacterizationOperation>(delegate.services());
     operation->setMarkerGroupID(input.groupIDs.at(markers));
     operation->setChromatogramIDs({input.runID});
     operation->setPrecursorTimeWidth(2.0);

@@ -72,7 +72,7 @@ std::optional<PeptideIonBenchInput> peptideIonBenchInput(const char* mzMLVariabl
 BenchProcessDelegate& peptideIonDelegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-peptide-ion-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -180,7 +180,7 @@ void BM_RetentionTimes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     removePeptideIonBenchResults();
-    auto operation = std::make_shared<RetentionTimeDeterminationOperation>();
+    auto operation = std::make_shared<RetentionTimeDeterminationOperation>(delegate.services());
     operation->setChromatogramID(run);
     operation->setPeptideIDs(newBenchIdentifications(run, truth, peptides));
     state.ResumeTiming();
@@ -251,7 +251,7 @@ void BM_IsotopeDistributions(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     removePeptideIonBenchResults();
-    auto operation = std::make_shared<IsotopeDistributionOperation>();
+    auto operation = std::make_shared<IsotopeDistributionOperation>(delegate.services());
     operation->setIonObjectIDs(newBenchIdentifications(runs.runs.front(), runs.truth, isotopeBenchIons));
     operation->setChromatogramIDs(runs.runs);
     state.ResumeTiming();

@@ -79,7 +79,7 @@ std::optional<PeptideBenchInput> peptideBenchInput() {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-peptide-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -234,7 +234,7 @@ void BM_QuantifyPeptides(benchmark::State& state) {
     removePeptideBenchResults();
     const auto [resultID, linked] = newLinkedSearchResult(runs);
     identifications = linked;
-    auto operation = std::make_shared<PeptideQuantificationOperation>();
+    auto operation = std::make_shared<PeptideQuantificationOperation>(installed.services());
     operation->setProteinContainerID(resultID);
     operation->setChromatogramGroupID(runs.group);
     state.ResumeTiming();

@@ -53,6 +53,7 @@ std::optional<std::filesystem::path> precursorBenchPath(const char* name) {
 }
 
 struct PrecursorBenchInput {
+  const ProcessServices* services = nullptr;
   ManagedObjectID runID;
   std::vector<bench::TruthScan> truth;
 };
@@ -65,9 +66,9 @@ const PrecursorBenchInput* precursorBenchInput(benchmark::State& state) {
                         "precursor-bench.sh)");
     return nullptr;
   }
-  static const PrecursorBenchInput input{
-      bench::importBenchRun(bench::installBenchProcessDelegate("tessivane-precursor-bench"), *run),
-      truth ? bench::readTruthScans(*truth) : std::vector<bench::TruthScan>{}};
+  static bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-precursor-bench");
+  static const PrecursorBenchInput input{&delegate.services(), bench::importBenchRun(delegate, *run),
+                                         truth ? bench::readTruthScans(*truth) : std::vector<bench::TruthScan>{}};
   return &input;
 }
 
@@ -145,7 +146,7 @@ void BM_PrecursorSelection(benchmark::State& state) {
   double processor = 0.0;
   double peakAdded = 0.0;
   for (auto _ : state) {
-    const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+    const std::unique_ptr<ManagedObjectContext> context = newOperationContext(input->services->mainContext());
     const double before = bench::statusMegabytes("RssAnon").value_or(0.0);
     bench::PeakStatusSampler sampler("RssAnon");
     const double processorBefore = processorSeconds();

@@ -4,7 +4,10 @@
 // threads), the reconstruction of an extracted chromatogram over the whole run (time to the first
 // displayed pass and to the complete trace; goal under 100 ms for the complete trace on 8 cores)
 // and a spectrum summed over 1,000 MS1 spectra (goal under 100 ms). Reports the time of one run
-// and, for the first two, the peak resident memory the case added.
+// and, for the first two, the peak resident memory the case added. A small run (20 spectra of 30
+// points) whose m/z values lie a million apart, and the same run on an ordinary grid, time the two
+// steps that end an import, the peak shape analysis and the first map: their cost should follow
+// the few points, not the m/z span.
 //
 // Each iteration starts from spectra that are faults, as after an import.
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/runs/ChromatogramFirstMap.h"
+#include "stored/runs/ChromatogramSerialSpectra.h"
 #include "support/BenchMemory.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/stored/SyntheticRun.h"
@@ -43,7 +47,7 @@ constexpr double cycleTime = 0.01;  // minutes between MS1 spectra: a run of 50 
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-run-operations-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -85,7 +89,7 @@ void BM_CharacterizeSeparation(benchmark::State& state) {
     state.ResumeTiming();
     auto answered = std::make_shared<std::optional<std::size_t>>();
     std::shared_ptr<Operation> operation = characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-        run, {},
+        delegate().services(), run, {},
         [answered](const Expected<std::optional<SeparationCharacterization>>& result) {
           *answered = result && *result ? (*result)->table.xValues.size() : 0;
         },
@@ -140,7 +144,7 @@ void BM_ReconstructedChromatogram(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<ChromatogramReconstructionOperation>();
+    auto operation = std::make_shared<ChromatogramReconstructionOperation>(installed.services());
     operation->setChromatogramID(run.objectID());
     operation->setXRanges({{{400.65, 0.1}, 1.0}});
     operation->setTimeRangeValue(Interval{0.0, runSpectra * cycleTime + 1.0});
@@ -182,7 +186,7 @@ void BM_SummedSpectrum(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
-    auto operation = std::make_shared<SpectrumAddingOperation>();
+    auto operation = std::make_shared<SpectrumAddingOperation>(installed.services());
     operation->setChromatogramID(run.objectID());
     operation->setTimeRange(Interval{firstTime, 999 * cycleTime});
     auto shown = std::make_shared<std::size_t>(0);
@@ -198,6 +202,69 @@ void BM_SummedSpectrum(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(points);
 }
 BENCHMARK(BM_SummedSpectrum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 20 spectra of 30 points each and an ion on every point: spaced a million m/z apart (from m/z 100
+// to 29,000,100), or, for comparison, 0.01 apart as on an ordinary grid.
+Chromatogram& smallRun(bool wide) {
+  const auto build = [](double spacing) {
+    testing::SyntheticRunSpec spec;
+    spec.startTimes = testing::evenStartTimes(20, 1.0, 0.1);
+    spec.grid = {100.0, spacing, 30};
+    for (std::size_t i = 0; i < spec.grid.points; ++i)
+      spec.ions.push_back(
+          {.mz = spec.grid.mzAt(i), .apexTime = 2.0, .timeSigma = 1.0, .height = 1000.0 + static_cast<double>(i)});
+    BenchProcessDelegate& installed = delegate();
+    Expected<testing::SyntheticRun> built =
+        testing::buildSyntheticRun(installed.managedObjectContext(), *installed.dataLibrary(), spec);
+    if (!built) failBenchSetup(built.error().message());
+    installed.managedObjectContext().refreshAllObjects();
+    return built->run;
+  };
+  static Chromatogram* wideRun = build(1e6);
+  static Chromatogram* ordinaryRun = build(0.01);
+  return wide ? *wideRun : *ordinaryRun;
+}
+
+void BM_SmallRunPeakShape(benchmark::State& state) {
+  Chromatogram& run = smallRun(state.range(0) != 0);
+  ManagedObjectContext& context = delegate().managedObjectContext();
+  for (auto _ : state) {
+    state.PauseTiming();
+    context.refreshAllObjects();
+    state.ResumeTiming();
+    analyzeSpectrumPeaks(run);
+  }
+}
+BENCHMARK(BM_SmallRunPeakShape)
+    ->ArgNames({"wide"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_SmallRunFirstMap(benchmark::State& state) {
+  Chromatogram& run = smallRun(state.range(0) != 0);
+  BenchProcessDelegate& installed = delegate();
+  ManagedObjectContext& context = installed.managedObjectContext();
+  for (auto _ : state) {
+    state.PauseTiming();
+    context.refreshAllObjects();
+    state.ResumeTiming();
+    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(run, nullptr, {1920, 540});
+    if (!operation) failBenchSetup("the first map could not be queued");
+    serveMainQueueUntil([&] { return operation->isFinished() && installed.terminationActivityCounter().isIdle(); });
+  }
+  context.refreshAllObjects();
+  if (!run.mapData()) failBenchSetup("no first map was stored");
+}
+BENCHMARK(BM_SmallRunFirstMap)
+    ->ArgNames({"wide"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tessivane

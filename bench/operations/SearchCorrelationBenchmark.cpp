@@ -72,7 +72,7 @@ std::optional<CorrelationInput> correlationInput() {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-correlation-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;
@@ -217,7 +217,7 @@ void BM_CorrelateSearch(benchmark::State& state) {
     removeSearchResults();
     std::map<ManagedObjectID, std::optional<ManagedObjectID>> expected;
     DatabaseSearchResult* result = newSearchResult(imported, expected);
-    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>();
+    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>(installed.services());
     operation->setChromatogramID(imported.run);
     operation->setDatabaseSearchResultID(result->objectID());
     state.ResumeTiming();

@@ -86,7 +86,7 @@ struct MarkerBenchResidues {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-sequence-marker-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     static MarkerBenchResidues residues(made.dataLibrary()->URLforLibraryFolder());
     made.setResidueLibrary(&residues.library);
     return made;
@@ -182,7 +182,7 @@ void BM_SequenceToMarker(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const ManagedObjectID groupID = newBenchMarkerGroup();
-    auto operation = std::make_shared<SequenceToMarkerOperation>();
+    auto operation = std::make_shared<SequenceToMarkerOperation>(installed.services());
     operation->setDatabaseSearchID(search.result);
     operation->setMarkerGroupID(groupID);
     state.ResumeTiming();

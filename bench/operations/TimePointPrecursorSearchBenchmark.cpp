@@ -19,7 +19,6 @@
 #include <optional>
 #include <thread>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -116,15 +115,14 @@ std::size_t searchSliceOfTimePoints(const SearchBenchSetup& setup, std::size_t f
       searchBenchDelegate().managedObjectContext().sharedPersistentStoreCoordinator());
   std::size_t found = 0;
   (void)context.performAndWait([&] {
-    ObjectContextEnvironment::setThreadContext(&context);
     for (std::size_t k = first; k < first + count; ++k) {
       CorrelationTimePoint timePoint = setup.timePoints[k];
-      Expected<CorrelatedPrecursorArray> precursors = searchPrecursors(
-          timePoint, *setup.runID, searchBenchMaxPrecursors, 0.0, setup.spec.runMinutes, setup.spec.cycleMinutes, 0.0);
+      Expected<CorrelatedPrecursorArray> precursors =
+          searchPrecursors(&context, timePoint, *setup.runID, searchBenchMaxPrecursors, 0.0, setup.spec.runMinutes,
+                           setup.spec.cycleMinutes, 0.0);
       if (!precursors) failBenchSetup(precursors.error().message());
       found += precursors->size();
     }
-    ObjectContextEnvironment::setThreadContext(nullptr);
   });
   return found;
 }
@@ -174,11 +172,11 @@ void timeSearchPhases(const SearchBenchSetup& setup, std::size_t k, ManagedObjec
   Chromatogram* run = existingChromatogram(context, setup.runID);
   if (run == nullptr) failBenchSetup("the run cannot be found");
   CorrelationTimePoint warmUp = setup.timePoints[k];
-  benchmark::DoNotOptimize(searchPrecursors(warmUp, *setup.runID, searchBenchMaxPrecursors, 0.0, setup.spec.runMinutes,
-                                            setup.spec.cycleMinutes, 0.0));
+  benchmark::DoNotOptimize(searchPrecursors(&context, warmUp, *setup.runID, searchBenchMaxPrecursors, 0.0,
+                                            setup.spec.runMinutes, setup.spec.cycleMinutes, 0.0));
   CorrelationTimePoint timePoint = setup.timePoints[k];
   const std::optional<FragmentPeakShapeCurve> curve =
-      fragmentPeakShapeCurve(timePoint, 0.0, setup.spec.runMinutes, setup.spec.cycleMinutes);
+      fragmentPeakShapeCurve(&context, timePoint, 0.0, setup.spec.runMinutes, setup.spec.cycleMinutes);
   Spectrum* apexSpectrum = curve ? spectrumAtTimePoint(*run, curve->apexTime) : nullptr;
   if (apexSpectrum == nullptr) failBenchSetup("no spectrum at a time point");
   std::optional<TransientSummedSpectrum> summed;
@@ -207,7 +205,7 @@ void timeSearchPhases(const SearchBenchSetup& setup, std::size_t k, ManagedObjec
   });
   seconds.whole += secondsOf([&] {
     CorrelationTimePoint searched = setup.timePoints[k];
-    benchmark::DoNotOptimize(searchPrecursors(searched, *setup.runID, searchBenchMaxPrecursors, 0.0,
+    benchmark::DoNotOptimize(searchPrecursors(&context, searched, *setup.runID, searchBenchMaxPrecursors, 0.0,
                                               setup.spec.runMinutes, setup.spec.cycleMinutes, 0.0));
   });
 }
@@ -215,11 +213,9 @@ void timeSearchPhases(const SearchBenchSetup& setup, std::size_t k, ManagedObjec
 void BM_TimePointPrecursorSearchShares(benchmark::State& state) {
   const SearchBenchSetup& setup = searchBenchSetup();
   ManagedObjectContext& context = searchBenchDelegate().managedObjectContext();
-  ObjectContextEnvironment::setThreadContext(&context);
   SearchPhaseSeconds seconds;
   for (auto _ : state)
     for (std::size_t k = 0; k < setup.timePoints.size(); ++k) timeSearchPhases(setup, k, context, seconds);
-  ObjectContextEnvironment::setThreadContext(nullptr);
   state.counters["summing_%"] = 100.0 * seconds.summing / seconds.whole;
   state.counters["centroiding_%"] = 100.0 * seconds.centroiding / seconds.whole;
   state.counters["traces_%"] = 100.0 * seconds.traces / seconds.whole;

@@ -231,8 +231,8 @@ void BM_WholeCorrelation(benchmark::State& state) {
   double peakAdded = 0;
   for (auto _ : state) {
     auto stages = std::make_shared<TimedCorrelationStages>();
-    auto operation = std::make_shared<FraChroCorrelationOperation>(
-        input.groupID, std::set<ManagedObjectID>{input.runID}, 30, stages);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate.services(), input.groupID,
+                                                                   std::set<ManagedObjectID>{input.runID}, 30, stages);
     const bench::PeakResidentProbe probe;
     if (!delegate.defaultOperationQueue().addOperation(operation)) failBenchSetup("the correlation did not start");
     if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(30)))

@@ -42,7 +42,7 @@ using Phase = ImportPhaseTimes::Phase;
 BenchProcessDelegate& store() {
   static BenchProcessDelegate& delegate = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-xml-import-bench");
-    registerRunOperations();
+    registerRunOperations(installed.services());
     return installed;
   }();
   return delegate;

@@ -71,7 +71,7 @@ struct BenchRun {
 BenchProcessDelegate& delegate() {
   static BenchProcessDelegate& installed = []() -> BenchProcessDelegate& {
     BenchProcessDelegate& made = bench::installBenchProcessDelegate("tessivane-whole-run-bench");
-    registerRunOperations();
+    registerRunOperations(made.services());
     return made;
   }();
   return installed;

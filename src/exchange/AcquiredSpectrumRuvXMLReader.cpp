@@ -11,6 +11,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/Operation.h"
+#include "platform/xml/XMLParser.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
@@ -71,8 +72,8 @@ bool AcquiredSpectrumRuvXMLReader::readsObject(const ManagedObject& object) {
   return entity == Spectrum::entityName || entity == FragmentSpectrum::entityName;
 }
 
-void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run) {
-  const XYValues values = SpectrumRuvXMLReader::takeDocumentPointValues(spectrum);
+void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run,
+                                                         const XYValues& values) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
   if (library == nullptr) {
@@ -92,8 +93,8 @@ void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chr
   }
 }
 
-void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch) {
-  const XYValues values = SpectrumRuvXMLReader::takeDocumentPointValues(spectrum);
+void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch,
+                                                                const XYValues& values) {
   if (values.xValues.empty()) {
     SpectrumRuvXMLReader::logPointsImportFailure(Error::invalidArgument("The spectrum has no data points to store"));
     return;
@@ -125,13 +126,16 @@ void AcquiredSpectrumRuvXMLReader::endOwnElement(XMLParser& parser) {
   if (spectrum != nullptr && spectrum->managedObjectContext() != nullptr) {
     auto* fragment = dynamic_cast<FragmentSpectrum*>(spectrum);
     Chromatogram* run = fragment != nullptr ? fragment->precursorChromatogram() : spectrum->chromatogramNative();
-    if (run == nullptr) {
-      SpectrumRuvXMLReader::storeImportedSpectrum(*spectrum);
+    const XYValues values = SpectrumRuvXMLReader::takeDocumentPointValues(*spectrum);
+    if (Expected<void> checked = SpectrumRuvXMLReader::checkDocumentValues(*spectrum, values); !checked) {
+      parser.abortParsing(checked.error());
+    } else if (run == nullptr) {
+      SpectrumRuvXMLReader::storeImportedSpectrum(*spectrum, values);
     } else if (AcquiredSpectrumFileBatch* batch = importer().acquiredSpectrumFiles()) {
-      storeAcquiredSpectrumInBatch(*spectrum, *batch);
+      storeAcquiredSpectrumInBatch(*spectrum, *batch, values);
       countSpectrum(fragment != nullptr);
     } else {
-      storeAcquiredSpectrum(*spectrum, *run);
+      storeAcquiredSpectrum(*spectrum, *run, values);
       countSpectrum(fragment != nullptr);
     }
   }

@@ -13,9 +13,13 @@
 // operation, when it is an ImportedSpectrumCounter, counts the spectrum.
 //
 // A spectrum without a run (a document of its own) is stored as SpectrumRuvXMLReader stores one.
+// A spectrum whose times, m/z range or points are not finite or negative stops the parse with an
+// error naming it (SpectrumRuvXMLReader::checkDocumentValues): a whole-run import then keeps
+// nothing of the run.
 #pragma once
 
 #include "exchange/RuvXMLEntityReader.h"
+#include "numerics/XYValues.h"
 
 namespace tessivane {
 
@@ -36,9 +40,10 @@ protected:
 
 private:
   // Stores the points of spectrum, a spectrum of run, in the run's acquired folder.
-  static void storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run);
+  static void storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run, const XYValues& values);
   // The same through the batch of the range being imported, which makes the file durable.
-  static void storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch);
+  static void storeAcquiredSpectrumInBatch(Spectrum& spectrum, AcquiredSpectrumFileBatch& batch,
+                                           const XYValues& values);
   void countSpectrum(bool fragment) const;
 };
 

@@ -11,6 +11,7 @@
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
+#include "foundations/RunImportMark.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
@@ -50,6 +51,19 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
   if (Expected<void> removed = removeChromatogramDataFolder(*library, *folder); !removed)
     logError(exchangeLogCategory, "Error when removing the data folder of a chromatogram that was not imported " +
                                       removed.error().description());
+}
+
+// The mark of a running import in the run's folder, held until the run is complete: a kill while
+// the spectra go into the store leaves a run that the next start removes.
+Expected<RunImportMark> markRunAsImporting(const Chromatogram& run) {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr)
+    return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
+  Expected<std::filesystem::path> folder =
+      library->URLForRelativePath(run.dataFolderRelativePath().value_or(std::string()));
+  if (!folder) return unexpected(folder.error());
+  return RunImportMark::place(*folder);
 }
 
 // The ranges committed the run's spectra, and with them the run's row, straight to the store: the
@@ -164,12 +178,16 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
                    ReportStyle::critical);
       return;
     }
+  Expected<RunImportMark> mark = markRunAsImporting(run);
   // The ranges store their spectra straight into the store, where the run must be by then.
-  if (Expected<void> saved = saveContextChain(context); !saved) {
+  Expected<void> saved = mark ? saveContextChain(context) : unexpected(mark.error());
+  if (!saved) {
     const std::optional<std::string> folder = run.dataFolderRelativePath();
     (void)context.deleteObject(&run);
     removeImportedRunFolder(folder);
-    presentAlert("Error when trying to import a chromatogram.", "The store could not be saved.", ReportStyle::critical);
+    presentAlert("Error when trying to import a chromatogram.",
+                 mark ? std::string("The store could not be saved.") : mark.error().description(),
+                 ReportStyle::critical);
     return;
   }
   auto operation = std::make_shared<ChromatogramImportOperation>(run, file);
@@ -178,6 +196,9 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
                                              : unexpected(Error::unsupported("No operation queue is available to this process"));
   if (added) added = operation->waitUntilFinished();
   if (!added) operation->addError(added.error());
+  // A mark that cannot go would have the next start remove the run: it is not kept now either.
+  if (!operation->isCancelled() && operation->errors().empty())
+    if (Expected<void> completed = mark->complete(); !completed) operation->addError(completed.error());
   takeStoredRun(run.objectID(), context);
   (void)finishSpectraImport(*operation, run);
   context.setImporting(false);

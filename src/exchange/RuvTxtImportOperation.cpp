@@ -6,8 +6,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -37,15 +35,14 @@ Error locatedReason(const Error& reason, std::string_view location) {
 
 }  // namespace
 
-RuvTxtImportOperation::RuvTxtImportOperation(std::vector<std::filesystem::path> importFileURLs,
+RuvTxtImportOperation::RuvTxtImportOperation(ProcessServices services,
+                                             std::vector<std::filesystem::path> importFileURLs,
                                              std::shared_ptr<ProgressManager> progressManager)
-    : importFileURLs_(std::move(importFileURLs)),
+    : services_(std::move(services)),
+      importFileURLs_(std::move(importFileURLs)),
+      mainObjectContext_(makeObjectContext(services_.mainContext())),
       progressManager_(std::move(progressManager)),
-      lineLimits_(RuvTxtImporter::defaultLineLimits) {
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) mainObjectContext_ = std::move(*context);
-  else contextError_ = context.error();
-}
+      lineLimits_(RuvTxtImporter::defaultLineLimits) {}
 
 RuvTxtImportOperation::~RuvTxtImportOperation() = default;
 
@@ -74,11 +71,8 @@ void RuvTxtImportOperation::main() {
     progressManager_->setInfoText("");
     progressManager_->showWindow();
   }
-  if (mainObjectContext_ == nullptr) {
-    addError(importErrorWithReason(*contextError_, storeNotSavedCode, std::string(storeNotSavedMessage)));
-  } else {
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-    OperationQueue& queue = delegate != nullptr ? delegate->defaultOperationQueue() : OperationQueue::defaultQueue();
+  {
+    OperationQueue& queue = services_.defaultQueue();
     auto self = std::static_pointer_cast<RuvTxtImportOperation>(shared_from_this());
     std::vector<std::shared_ptr<BlockOperation>> steps;
     for (const std::filesystem::path& url : importFileURLs_) {

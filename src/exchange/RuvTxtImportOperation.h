@@ -36,6 +36,7 @@
 
 #include "exchange/ErrorCodes.h"
 #include "exchange/RuvTxtLineStream.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 
@@ -52,9 +53,9 @@ public:
   static constexpr std::int64_t otherFailureCode = ExchangeErrorCodes::code("importFailed");
   static constexpr std::int64_t candidatesNotLinkedCode = ExchangeErrorCodes::code("ruvTxtCandidatesNotLinked");
 
-  // progressManager may be null. Makes the operation's context under the process delegate's main
-  // context; without a delegate there is none, and the import reads nothing and reports 152.
-  RuvTxtImportOperation(std::vector<std::filesystem::path> importFileURLs,
+  // progressManager may be null. Makes the operation's context under the services' main context;
+  // the files are read one after another on the services' default queue.
+  RuvTxtImportOperation(ProcessServices services, std::vector<std::filesystem::path> importFileURLs,
                         std::shared_ptr<ProgressManager> progressManager);
   ~RuvTxtImportOperation() override;
 
@@ -79,9 +80,9 @@ private:
   bool saveContext(ManagedObjectContext& context);
   void addReadError(const Error& error, const std::string& fileName);
 
+  ProcessServices services_;
   const std::vector<std::filesystem::path> importFileURLs_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
-  std::optional<Error> contextError_;                        // why it is null
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;
   std::shared_ptr<ProgressManager> progressManager_;
   RuvTxtLineStream::Limits lineLimits_;
   mutable std::mutex resultsMutex_;

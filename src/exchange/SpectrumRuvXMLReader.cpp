@@ -1,14 +1,20 @@
 // SpectrumRuvXMLReader - a spectrum's element and the points it carries.
 #include "exchange/SpectrumRuvXMLReader.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/xml/XMLParser.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
+#include "stored/spectra/SpectrumValueChecks.h"
 #include "exchange/SpectrumDataBaseName.h"
 #include "exchange/SpectrumExchangePoints.h"
 
@@ -34,8 +40,24 @@ XYValues SpectrumRuvXMLReader::takeDocumentPointValues(SpectrumSingle& spectrum)
   return values;
 }
 
-void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
-  const XYValues values = takeDocumentPointValues(spectrum);
+Expected<void> SpectrumRuvXMLReader::checkDocumentValues(const SpectrumSingle& spectrum, const XYValues& values) {
+  std::vector<std::pair<std::optional<double>, std::string_view>> numbers{{spectrum.startX(), "lowest m/z"},
+                                                                          {spectrum.endX(), "highest m/z"}};
+  if (const auto* acquired = dynamic_cast<const Spectrum*>(&spectrum)) {
+    numbers.emplace_back(acquired->startX2(), "start time");
+    numbers.emplace_back(acquired->endX2(), "end time");
+  }
+  if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum))
+    numbers.emplace_back(fragment->time(), "time");
+  Expected<void> checked;
+  for (const auto& [number, what] : numbers)
+    if (number && checked) checked = SpectrumValueChecks::checkNonNegative(*number, what);
+  if (checked) checked = SpectrumValueChecks::checkPoints(values.xValues, values.yValues);
+  if (checked) return {};
+  return unexpected(checked.error().withContext(fmt::format("spectrum \"{}\"", spectrum.descriptiveName())));
+}
+
+void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum, const XYValues& values) {
   const std::string name = spectrum.descriptiveName();
   const std::string baseName = safeSpectrumDataBaseName(name);
   Expected<NewSpectrumDataPath> path = makeNewSpectrumDataPath(spectrum, baseName);
@@ -50,8 +72,12 @@ void SpectrumRuvXMLReader::storeImportedSpectrum(SpectrumSingle& spectrum) {
 }
 
 void SpectrumRuvXMLReader::endOwnElement(XMLParser& parser) {
-  if (auto* spectrum = dynamic_cast<SpectrumSingle*>(&object()); spectrum != nullptr && spectrum->managedObjectContext() != nullptr)
-    storeImportedSpectrum(*spectrum);
+  if (auto* spectrum = dynamic_cast<SpectrumSingle*>(&object());
+      spectrum != nullptr && spectrum->managedObjectContext() != nullptr) {
+    const XYValues values = takeDocumentPointValues(*spectrum);
+    if (Expected<void> checked = checkDocumentValues(*spectrum, values); !checked) parser.abortParsing(checked.error());
+    else storeImportedSpectrum(*spectrum, values);
+  }
   RuvXMLEntityReader::endOwnElement(parser);
 }
 

@@ -6,8 +6,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "exchange/XMLImporter.h"
@@ -45,12 +43,12 @@ Error xmlImportErrorFor(const Error& failure, const std::string& fileName) {
 
 }  // namespace
 
-XMLImportOperation::XMLImportOperation(std::vector<std::filesystem::path> importFileURLs,
+XMLImportOperation::XMLImportOperation(ProcessServices services, std::vector<std::filesystem::path> importFileURLs,
                                        std::shared_ptr<ProgressManager> progressManager)
-    : importFileURLs_(std::move(importFileURLs)), progressManager_(std::move(progressManager)) {
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) mainObjectContext_ = std::move(*context);
-}
+    : services_(std::move(services)),
+      importFileURLs_(std::move(importFileURLs)),
+      mainObjectContext_(makeObjectContext(services_.mainContext())),
+      progressManager_(std::move(progressManager)) {}
 
 XMLImportOperation::~XMLImportOperation() = default;
 
@@ -60,12 +58,6 @@ void XMLImportOperation::cancel() {
 }
 
 void XMLImportOperation::main() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || mainObjectContext_ == nullptr) {
-    addError(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), storeNotSavedErrorCode,
-                                                   std::string(xmlImportStoreNotSavedMessage)));
-    return;
-  }
   if (progressManager_ != nullptr) {
     progressManager_->setCancellationHandler([operation = weak_from_this()] {
       if (std::shared_ptr<Operation> running = operation.lock()) running->cancel();
@@ -75,7 +67,7 @@ void XMLImportOperation::main() {
     progressManager_->showWindow();
   }
   for (const std::filesystem::path& url : importFileURLs_) importFile(url);
-  (void)saveContext(delegate->managedObjectContext());  // a failure is in errors()
+  (void)saveContext(services_.mainContext());  // a failure is in errors()
   if (progressManager_ != nullptr) progressManager_->closeWindow();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "exchange/ErrorCodes.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 
 namespace tessivane {
@@ -37,8 +38,9 @@ public:
   static constexpr std::int64_t documentNotReadErrorCode = ExchangeErrorCodes::code("importDocumentNotRead");
   static constexpr std::int64_t importFailedErrorCode = ExchangeErrorCodes::code("importFailed");
 
-  // progressManager may be null.
-  XMLImportOperation(std::vector<std::filesystem::path> importFileURLs, std::shared_ptr<ProgressManager> progressManager);
+  // progressManager may be null. Works in a context under the services' main context.
+  XMLImportOperation(ProcessServices services, std::vector<std::filesystem::path> importFileURLs,
+                     std::shared_ptr<ProgressManager> progressManager);
   ~XMLImportOperation() override;
 
   // Closes the progress window, then cancels.
@@ -57,8 +59,9 @@ private:
   // Saves context on its queue; a failure adds error 152 and is answered as false.
   bool saveContext(ManagedObjectContext& context);
 
+  ProcessServices services_;
   std::vector<std::filesystem::path> importFileURLs_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::vector<std::string> importedObjectNames_;
 };

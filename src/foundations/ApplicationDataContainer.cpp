@@ -118,6 +118,8 @@ Expected<std::unique_lock<std::timed_mutex>> ApplicationDataContainer::lockPool(
 
 Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationDataContainer::makeReadOnlyStoreCoordinator() const {
   auto coordinator = std::make_shared<PersistentStoreCoordinator>(persistentStoreCoordinator()->sharedModel());
+  // The objects read through it work with what the program lent the container's store.
+  coordinator->setLentServices(persistentStoreCoordinator()->lentServices());
   PersistentStoreDescription description = persistentStoreDescription();
   description.readOnly = true;
   Expected<PersistentStore*> store = coordinator->addPersistentStore(description);

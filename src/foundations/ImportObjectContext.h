@@ -10,9 +10,12 @@ namespace tessivane {
 
 class ManagedObjectContext;
 
-// A new private-queue context whose saves push into the process delegate's main context, merging
-// property by property with the in-memory object winning. An error when no process delegate is
-// installed. The main context must outlive it; use it inside its perform / performAndWait blocks.
+// A new private-queue context whose saves push into mainContext, merging property by property with
+// the in-memory object winning. mainContext must outlive it; use it inside its perform /
+// performAndWait blocks.
+std::unique_ptr<ManagedObjectContext> makeObjectContext(ManagedObjectContext& mainContext);
+// The same under the process delegate's main context; an error when no process delegate is
+// installed.
 [[nodiscard]] Expected<std::unique_ptr<ManagedObjectContext>> makeObjectContext();
 
 }  // namespace tessivane

@@ -43,6 +43,10 @@ std::filesystem::path ProcessDelegateProtocol::URLForStore() {
   return container ? container->URLForStore() : std::filesystem::path();
 }
 
+void ProcessDelegateProtocol::lendServicesToStoreOf(ApplicationDataContainer& container) {
+  services_.lendTo(*container.persistentStoreCoordinator());
+}
+
 OperationQueue& ProcessDelegateProtocol::defaultOperationQueue() {
   return OperationQueue::defaultQueue();
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundations/ProcessServices.h"
 #include "platform/progress/ActivityCounter.h"
 #include "platform/text/NumberFormatter.h"
 
@@ -33,7 +34,14 @@ public:
   static constexpr std::string_view xLabelDigitsKey = "NumberOfXLabelDigits";
   static constexpr std::string_view yLabelDigitsKey = "NumberOfYLabelDigits";
 
+  ProcessDelegateProtocol() : services_(*this) {}
   virtual ~ProcessDelegateProtocol() = default;
+  ProcessDelegateProtocol(const ProcessDelegateProtocol&) = delete;
+  ProcessDelegateProtocol& operator=(const ProcessDelegateProtocol&) = delete;
+
+  // What the program lends the code it runs: made with the delegate, handed by the program to the
+  // operations and exchange objects it makes, and lent to every store the delegate takes.
+  const ProcessServices& services() const { return services_; }
 
   // The container's coordinator, its store and the store file; empty without a container.
   virtual std::shared_ptr<PersistentStoreCoordinator> persistentStoreCoordinator();
@@ -89,7 +97,13 @@ public:
   virtual bool isExecutingScriptCommand() const { return executingScriptCommand_.load(); }
   void setExecutingScriptCommand(bool executing) { executingScriptCommand_.store(executing); }
 
+protected:
+  // Lends services() to the store of container (and to the read-only coordinators it makes); each
+  // delegate calls it when it takes a store.
+  void lendServicesToStoreOf(ApplicationDataContainer& container);
+
 private:
+  ProcessServices services_;
   ActivityCounter terminationActivities_;
   ActivityCounter scriptOperations_;
   std::atomic<bool> executingScriptCommand_{false};

@@ -13,10 +13,9 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/FetchSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -79,12 +78,6 @@ void loadSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID>
   (void)context.executeFetchRequest(request);
 }
 
-Expected<ManagedObjectContext*> mainContextOfProcess() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return unexpected(Error::internal("The centroiding of a chromatogram needs the program's store."));
-  return &delegate->managedObjectContext();
-}
-
 // The objects the context has inserted, which its next save hands on to its parent.
 std::vector<ManagedObjectID> insertedObjectIDs(const ManagedObjectContext& context) {
   std::vector<ManagedObjectID> ids;
@@ -95,10 +88,7 @@ std::vector<ManagedObjectID> insertedObjectIDs(const ManagedObjectContext& conte
 
 // Saves the main context; the new objects of the copy in it (released) then turn into faults, so
 // that the copy of a large run does not stay in memory there.
-Expected<void> saveMainContext(std::span<const ManagedObjectID> released = {}) {
-  Expected<ManagedObjectContext*> main = mainContextOfProcess();
-  if (!main) return unexpected(main.error());
-  ManagedObjectContext& context = **main;
+Expected<void> saveMainContext(ManagedObjectContext& context, std::span<const ManagedObjectID> released = {}) {
   Expected<void> saved;
   Expected<void> ran = context.performAndWait([&] {
     saved = context.save();
@@ -120,8 +110,10 @@ struct CentroidingOperation::Setup {
   bool parallelFragmentation = false;
 };
 
-CentroidingOperation::CentroidingOperation()
-    : subOperations_(SubOperationTiming{pollPeriod, phaseDeadline, {}}) {}
+CentroidingOperation::CentroidingOperation(ProcessServices services)
+    : services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, phaseDeadline, {}}) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
 
 CentroidingOperation::~CentroidingOperation() {
   if (dataFiles_) dataFiles_->cancelAndDrain();
@@ -164,9 +156,7 @@ void CentroidingOperation::cancel() {
 
 void CentroidingOperation::main() {
   if (isCancelled() || !chromatogramID_) return;
-  Expected<ManagedObjectContext*> mainContext = mainContextOfProcess();
-  if (!mainContext) return addError(mainContext.error());
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(**mainContext);
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   storeContext_ = newStoreOperationContext(*context);
   Setup setup;
   bool ready = false;
@@ -176,7 +166,7 @@ void CentroidingOperation::main() {
   // The first save: from here on the copy is in the store, and an abort deletes it there.
   Expected<void> firstSave;
   (void)context->performAndWait([&] { firstSave = context->save(); });
-  if (firstSave) firstSave = saveMainContext();
+  if (firstSave) firstSave = saveMainContext(services_.mainContext());
   if (!firstSave) {
     if (!isCancelled()) {
       cancel();
@@ -219,14 +209,13 @@ void CentroidingOperation::main() {
     progressManager_->setCancellationHandler(nullptr);
     progressManager_->closeWindow();
   }
-  if (Expected<void> saved = saveMainContext(); !saved) logSaveFailure(saved.error());
+  if (Expected<void> saved = saveMainContext(services_.mainContext()); !saved) logSaveFailure(saved.error());
 }
 
 bool CentroidingOperation::setUp(ManagedObjectContext& context, Setup& setup) {
   auto* source = existingObject<Chromatogram>(context, chromatogramID_);
   if (source == nullptr) return false;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  DataLibrary* library = services_.dataLibrary();
   if (library == nullptr) {
     addError(Error::internal("The centroiding of a chromatogram needs the data library."));
     return false;
@@ -317,8 +306,7 @@ bool CentroidingOperation::mapPrecursorsFromChromatogramToChromatogram(Chromatog
 
 bool CentroidingOperation::runPhase(ManagedObjectContext& context, const Setup& setup,
                                     const std::vector<ManagedObjectID>& ids, bool fragments) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const std::int64_t threads = delegate != nullptr ? delegate->maximumNumberOfThreads() : 1;
+  const std::int64_t threads = services_.threadCount();
   const std::vector<WorkSlice> slices =
       centroidingSlices(ids.size(), static_cast<std::size_t>(std::max<std::int64_t>(threads, 1)));
   std::vector<std::shared_ptr<Operation>> queued;
@@ -382,7 +370,7 @@ void CentroidingOperation::savePendingObjects(ManagedObjectContext& context) {
     else context.reset();
   });
   if (!pushed || !makeFilesDurable()) return;
-  if (Expected<void> main = saveMainContext(handedOn); !main) logSaveFailure(main.error());
+  if (Expected<void> main = saveMainContext(services_.mainContext(), handedOn); !main) logSaveFailure(main.error());
 }
 
 bool CentroidingOperation::makeFilesDurable() {
@@ -402,15 +390,15 @@ void CentroidingOperation::saveThroughMainContext(ManagedObjectContext& context,
   Expected<void> saved;
   (void)context.performAndWait([&] { saved = context.save(); });
   if (!saved) return logSaveFailure(saved.error());
-  Expected<ManagedObjectContext*> main = mainContextOfProcess();
-  if (!main) return logSaveFailure(main.error());
-  (void)(*main)->performAndWait([&] {
+  ManagedObjectContext& main = services_.mainContext();
+  ignoreResult(main.performAndWait([&] {
     if (onlyWhenMany) {
-      if (Expected<bool> many = conditionalSave(**main); !many) logSaveFailure(many.error());
-    } else if (Expected<void> all = (*main)->save(); !all) {
+      if (Expected<bool> many = conditionalSave(main); !many) logSaveFailure(many.error());
+    } else if (Expected<void> all = main.save(); !all) {
       logSaveFailure(all.error());
     }
-  });
+  }),
+               "the main context refuses a block only when no thread runs the main queue");
 }
 
 void CentroidingOperation::finishRun(ManagedObjectContext& context, const Setup& setup) {
@@ -432,18 +420,19 @@ void CentroidingOperation::finishRun(ManagedObjectContext& context, const Setup&
 }
 
 void CentroidingOperation::generateMapForChromatogram(const ManagedObjectID& id) {
-  Expected<ManagedObjectContext*> main = mainContextOfProcess();
-  if (!main) return;
+  ManagedObjectContext& main = services_.mainContext();
   if (progressManager_ != nullptr) progressManager_->setMessageText("Finalizing centroided chromatogram.");
   std::shared_ptr<BlockOperation> map;
-  (void)(*main)->performAndWait([&] {
-    auto* copy = existingObject<Chromatogram>(**main, id);
+  ignoreResult(main.performAndWait([&] {
+    auto* copy = existingObject<Chromatogram>(main, id);
     if (copy == nullptr) return;
     // The copies of centroided spectra went to the store past this context: its relationships to
     // the spectra are read anew.
-    if (!copy->hasChanges()) (void)(*main)->refreshObject(copy);
+    if (!copy->hasChanges())
+      ignoreResult(main.refreshObject(copy), "an object that cannot be refreshed is read as it is");
     map = generateFirstMapWithImportManager(*copy, nullptr);
-  });
+  }),
+               "the main context refuses a block only when no thread runs the main queue");
   if (!map) return;
   if (progressManager_ != nullptr) progressManager_->setMessageText("Generating a chromatogram map");
   (void)map->waitUntilFinished();
@@ -566,10 +555,9 @@ void CentroidingOperation::abort() {
     std::lock_guard lock(stateMutex_);
     id = std::exchange(centroidedChromatogramID_, std::nullopt);
   }
-  Expected<ManagedObjectContext*> main = mainContextOfProcess();
-  if (id && main) {
-    (void)(*main)->performAndWait([&] {
-      ManagedObjectContext& context = **main;
+  if (id) {
+    ManagedObjectContext& context = services_.mainContext();
+    ignoreResult(context.performAndWait([&] {
       // What the phases pushed into the main context goes to the store first, so that the batch
       // deletion below finds all of it.
       if (Expected<void> saved = context.save(); !saved) logSaveFailure(saved.error());
@@ -579,12 +567,12 @@ void CentroidingOperation::abort() {
       if (!deleted.succeeded()) addError(*deleted.error);
       (void)context.deleteObject(copy);
       if (Expected<void> saved = context.save(); !saved) addError(saved.error());
-    });
+    }),
+                 "the main context refuses a block only when no thread runs the main queue");
     return;
   }
   if (createdDataFolder_.empty()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  DataLibrary* library = services_.dataLibrary();
   if (library == nullptr) return;
   if (Expected<std::filesystem::path> folder = library->URLForRelativePath(createdDataFolder_)) {
     std::error_code ignored;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/WorkSlicing.h"
@@ -66,7 +67,7 @@ public:
     ManagedObjectContext* mainObjectContext = nullptr;  // the operation's own context
   };
 
-  CentroidingOperation();
+  explicit CentroidingOperation(ProcessServices services);
   ~CentroidingOperation() override;
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
@@ -134,6 +135,7 @@ private:
   void insertGatheredCopies(CentroidedSpectrumMaker& maker);
   void advanceInfoLine(bool fragments);
 
+  ProcessServices services_;
   std::optional<ManagedObjectID> chromatogramID_;
   ProgressManager* progressManager_ = nullptr;
   SubOperationGroup subOperations_;

@@ -5,8 +5,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -33,6 +31,11 @@ std::size_t peptideIdentificationCount(const Chromatogram& chromatogram) {
 
 }  // namespace
 
+ChromatogramAlignmentOperation::ChromatogramAlignmentOperation(ProcessServices services)
+    : services_(std::move(services)) {
+  workers_.setQueue(&services_.defaultQueue());
+}
+
 void ChromatogramAlignmentOperation::cancel() {
   closeProgressWindowAndCancelSubOperations(progressManager_, workers_);
   Operation::cancel();
@@ -44,9 +47,7 @@ void ChromatogramAlignmentOperation::advanceProgress(double steps) const {
 
 void ChromatogramAlignmentOperation::main() {
   if (isCancelled() || !chromatogramGroupID_) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return addError(Error::internal("The alignment of chromatograms needs the program's store."));
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
 
   std::vector<ManagedObjectID> toAlign;
   bool groupFound = false;
@@ -175,8 +176,7 @@ ChromatogramAlignmentOperation::chromatographicDataFromReferenceChromatogramForC
 
 void ChromatogramAlignmentOperation::runWorkers(ManagedObjectContext& context,
                                                 const std::vector<ManagedObjectID>& toAlign) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   std::vector<std::shared_ptr<Operation>> workers;
   for (const WorkSlice& slice : workSlices(toAlign.size(), 1, threads)) {
     Work work{referenceChromatogramID_,

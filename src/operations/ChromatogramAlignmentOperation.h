@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/AlignmentFingerprint.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
@@ -44,7 +45,7 @@ public:
     std::optional<ManagedObjectID> chromatogramGroupID;
   };
 
-  ChromatogramAlignmentOperation() = default;
+  explicit ChromatogramAlignmentOperation(ProcessServices services);
 
   void setChromatogramGroupID(std::optional<ManagedObjectID> id) { chromatogramGroupID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramGroupID() const { return chromatogramGroupID_; }
@@ -106,6 +107,7 @@ private:
       std::make_shared<const std::vector<AlignmentReferenceDataSet>>();
   std::atomic<bool> alignmentSuccess_{false};
   std::atomic<std::size_t> numberOfWorkers_{0};
+  ProcessServices services_;
   SubOperationGroup workers_{SubOperationTiming{std::chrono::milliseconds(1000), std::nullopt, {}}};
 };
 

@@ -8,8 +8,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -53,8 +51,10 @@ Expected<ObjectList> reconstructionSpectraWithIDs(ManagedObjectContext& context,
 
 }  // namespace
 
-ChromatogramReconstructionOperation::ChromatogramReconstructionOperation()
-    : subOperations_(SubOperationTiming{pollPeriod, passDeadline, {}}) {}
+ChromatogramReconstructionOperation::ChromatogramReconstructionOperation(ProcessServices services)
+    : services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, passDeadline, {}}) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
 
 ChromatogramReconstructionOperation::Plan ChromatogramReconstructionOperation::reconstructionPlan(
     std::size_t spectra, std::size_t maximumNumberOfThreads) {
@@ -84,8 +84,7 @@ void ChromatogramReconstructionOperation::failCheck(std::int64_t code, std::stri
 void ChromatogramReconstructionOperation::main() {
   if (isCancelled()) return;
   if (!chromatogramID_ || !displayBlock_ || xRanges_.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
-  if (!context) return addError(Error::internal("A chromatogram reconstruction needs the program's store."));
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   Spectra spectra;
   if (Expected<void> ran = context->performAndWait([&] { spectra = checkedSpectra(*context); }); !ran)
     return addError(ran.error());
@@ -165,8 +164,7 @@ std::vector<ManagedObjectID> ChromatogramReconstructionOperation::spectrumIDs(Ch
 
 void ChromatogramReconstructionOperation::reconstructInPasses(ManagedObjectContext& context,
                                                               const std::vector<ManagedObjectID>& ids) {
-  const std::int64_t threads = ProcessAlias::delegate()->maximumNumberOfThreads();
-  const Plan plan = reconstructionPlan(ids.size(), static_cast<std::size_t>(std::max<std::int64_t>(threads, 1)));
+  const Plan plan = reconstructionPlan(ids.size(), static_cast<std::size_t>(services_.threadCount()));
   const std::string name = chromatogramName(xRanges_);
   const bool multipleLocations = xRanges_.size() > 1;
   std::vector<XYPoint> points;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "operations/SubOperationGroup.h"
@@ -65,7 +66,7 @@ public:
   Expected<std::vector<XYPoint>> partialChromatogramGeneration(const Work& work);
   Expected<std::vector<XYPoint>> partialMultipleLocationChromatogramGeneration(const Work& work);
 
-  ChromatogramReconstructionOperation();
+  explicit ChromatogramReconstructionOperation(ProcessServices services);
 
   // Cancels the sub-operations, then the operation.
   void cancel() override;
@@ -89,6 +90,7 @@ private:
   void reconstructInPasses(ManagedObjectContext& context, const std::vector<ManagedObjectID>& ids);
   Expected<std::vector<XYPoint>> partialGeneration(const Work& work, bool multipleLocations);
 
+  ProcessServices services_;
   SubOperationGroup subOperations_;
 };
 

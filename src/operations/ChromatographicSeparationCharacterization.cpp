@@ -9,8 +9,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -132,19 +131,17 @@ void deliver(const RunOperationRegistry::SeparationReply& reply, SeparationResul
 }  // namespace
 
 std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-    Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
+    const ProcessServices& services, Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
     RunOperationRegistry::SeparationReply reply, SeparationReplyThread replyThread) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
   const ManagedObjectID chromatogramID = chromatogram.objectID();
   auto operation = std::make_shared<BlockOperation>();
   // The block runs while the queue holds the operation, so it may refer to it by address.
   const Operation* self = operation.get();
   (void)operation->addExecutionBlock([=, progress = std::move(progressUpdater), reply = std::move(reply)] {
     SeparationCharacterizationRun run(chromatogramID, progress, *self);
-    deliver(reply, run.run(delegate->managedObjectContext()), replyThread);
+    deliver(reply, run.run(services.mainContext()), replyThread);
   });
-  if (!delegate->defaultOperationQueue().addOperation(operation)) return nullptr;
+  if (!services.defaultQueue().addOperation(operation)) return nullptr;
   return operation;
 }
 

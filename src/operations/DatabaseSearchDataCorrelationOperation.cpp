@@ -7,8 +7,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/FreedMemory.h"
@@ -127,15 +125,17 @@ void DatabaseSearchDataCorrelationOperation::cancel() {
   Operation::cancel();
 }
 
+DatabaseSearchDataCorrelationOperation::DatabaseSearchDataCorrelationOperation(ProcessServices services)
+    : services_(std::move(services)) {
+  slices_.setQueue(&services_.defaultQueue());
+}
+
 std::vector<std::size_t> DatabaseSearchDataCorrelationOperation::sliceSizesOfLastPass() const {
   return lastSliceSizes_;
 }
 
 void DatabaseSearchDataCorrelationOperation::main() {
   if (isCancelled() || !chromatogramID() || !databaseSearchResultID()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr)
-    return addError(Error::internal("The correlation of search data with fragment spectra needs the program's store."));
   ProgressManager* progress = progressManager().get();
   if (progress != nullptr) {
     progress->setCancellationHandler([weak = weak_from_this()] {
@@ -144,7 +144,7 @@ void DatabaseSearchDataCorrelationOperation::main() {
     progress->setInfoText(std::string(searchingInfoText));
     progress->showWindow();
   }
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   mainObjectContext_ = context.get();
 
   runPass(selectForTimeAndMZ(), firstPassInfoText);
@@ -290,9 +290,7 @@ void DatabaseSearchDataCorrelationOperation::launchChromatogramLinkingThreads(
     });
   }
 
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto processors =
-      static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const auto processors = static_cast<std::size_t>(services_.threadCount());
   struct Slice {
     std::shared_ptr<Operation> operation;
     std::shared_ptr<SliceResult> result;
@@ -345,9 +343,8 @@ void DatabaseSearchDataCorrelationOperation::storeIonVolumes(const ManagedObject
     if (Expected<void> done = context.save(); !done) return storingError(done.error());
     saved = true;
   });
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (!saved || delegate == nullptr) return;
-  ManagedObjectContext& main = delegate->managedObjectContext();
+  if (!saved) return;
+  ManagedObjectContext& main = services_.mainContext();
   (void)main.performAndWait([&] {
     if (Expected<void> done = main.save(); !done) storingError(done.error());
   });
@@ -395,9 +392,8 @@ bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectConte
     if (!operationContext.hasChanges()) operationContext.reset();
     pushed = true;
   });
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (!pushed || delegate == nullptr) return pushed;
-  ManagedObjectContext& main = delegate->managedObjectContext();
+  if (!pushed) return pushed;
+  ManagedObjectContext& main = services_.mainContext();
   bool stored = false;
   (void)main.performAndWait([&] {
     if (Expected<void> saved = main.save(); !saved) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/ErrorCodes.h"
 #include "operations/FragmentSpectrumCandidates.h"
 #include "operations/SubOperationGroup.h"
@@ -82,6 +83,8 @@ public:
   // chromatogram, read in the identification's context; none without either argument.
   std::optional<double> determineRetentionTimeOfPeptideID(PeptideID* identification, std::optional<double> time) const;
 
+  explicit DatabaseSearchDataCorrelationOperation(ProcessServices services);
+
   // The slices the last pass that ran was cut into (sizes in order).
   std::vector<std::size_t> sliceSizesOfLastPass() const;
   // For tests: where the slices run (the process's default queue unless set).
@@ -124,6 +127,7 @@ private:
 
   std::atomic<std::int64_t> numberOfCorrelatedFragmentSpectra_{0};
   std::atomic<std::int64_t> indicatorValue_{0};
+  ProcessServices services_;
   ManagedObjectContext* mainObjectContext_ = nullptr;
   std::vector<std::size_t> lastSliceSizes_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(1000), std::nullopt, {}}};

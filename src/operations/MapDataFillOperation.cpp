@@ -9,8 +9,6 @@
 #include <span>
 #include <utility>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/ops/BlockOperation.h"
@@ -200,12 +198,18 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
 
 }  // namespace
 
-MapDataFillOperation::MapDataFillOperation(MapDataFillJob job)
-    : chromatogramID_(job.chromatogramID),
-      mapDatas_(std::move(job.mapDatas)),
-      dataRangeOfInterest_(job.dataRangeOfInterest),
-      mapSizeOfInterest_(job.mapSizeOfInterest),
-      importManager_(job.importManager) {}
+MapDataFillOperation::MapDataFillOperation(ProcessServices services) : services_(std::move(services)) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
+
+MapDataFillOperation::MapDataFillOperation(ProcessServices services, MapDataFillJob job)
+    : MapDataFillOperation(std::move(services)) {
+  chromatogramID_ = job.chromatogramID;
+  mapDatas_ = std::move(job.mapDatas);
+  dataRangeOfInterest_ = job.dataRangeOfInterest;
+  mapSizeOfInterest_ = job.mapSizeOfInterest;
+  importManager_ = job.importManager;
+}
 
 double MapDataFillOperation::yMaxFromXToXOfSpectra(double x1, double x2, const std::vector<Spectrum*>& spectra) {
   const double low = std::min(x1, x2);
@@ -231,10 +235,7 @@ void MapDataFillOperation::main() {
   if (!chromatogramID_ || mapDatas_.empty()) return;
   const MapSize targetSize = atLeastOneByOne(mapSizeOfInterest_);
   if (!fitsCellLimit(targetSize)) return addError(mapTooLargeError(targetSize));
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return addError(Error::internal("A chromatogram map needs the program's store."));
-
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   std::vector<MapDataPiece*> requests;
   std::vector<const MapDataPiece*> filled;
   for (MapDataPiece& piece : mapDatas_) {
@@ -309,8 +310,7 @@ std::vector<std::shared_ptr<Operation>> MapDataFillOperation::queueSubOperations
   std::vector<Work> works;
   if (requests.size() == 1) {
     const MapDataPiece& request = *requests.front();
-    const std::uint64_t threads =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(ProcessAlias::delegate()->maximumNumberOfThreads(), 1));
+    const auto threads = static_cast<std::uint64_t>(services_.threadCount());
     for (const MapDataSlice& slice : mapDataSlices(request.xyRange, request.mapSize, threads))
       works.push_back({&context, *chromatogramID_, slice.xyRange, slice.mapSize.width, slice.mapSize.height});
   } else {

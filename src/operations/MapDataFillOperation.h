@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "stored/groups/ChromatogramTimeTransformator.h"
 #include "stored/runs/MapDataFilling.h"
 #include "operations/SubOperationGroup.h"
@@ -39,8 +40,8 @@ public:
     std::uint64_t numberOfY = 1;
   };
 
-  MapDataFillOperation() = default;
-  explicit MapDataFillOperation(MapDataFillJob job);
+  explicit MapDataFillOperation(ProcessServices services);
+  MapDataFillOperation(ProcessServices services, MapDataFillJob job);
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = id; }
   void setMapDatas(std::vector<MapDataPiece> pieces) { mapDatas_ = std::move(pieces); }
@@ -80,6 +81,7 @@ private:
   void fillRows(ManagedObjectContext& context, Chromatogram& run, const Work& work, std::vector<float>& block);
   void reportRowsDone(std::uint64_t rows) const;
 
+  ProcessServices services_;
   std::optional<ManagedObjectID> chromatogramID_;
   std::vector<MapDataPiece> mapDatas_;
   MapRect dataRangeOfInterest_;

@@ -13,6 +13,8 @@
 
 namespace tessivane {
 
+MapSumCalculationOperation::MapSumCalculationOperation(ProcessServices services) : services_(std::move(services)) {}
+
 void MapSumCalculationOperation::setDataRect(const MapRect& rect) {
   std::lock_guard lock(dataRectMutex_);
   dataRect_ = rect;
@@ -28,7 +30,7 @@ void MapSumCalculationOperation::main() {
   const MapRect rect = dataRect();
   for (const double value : {rect.x, rect.y, rect.width, rect.height})
     if (!std::isfinite(value)) return;
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (!context) return;
   (void)context->performAndWait([&] {
     auto* map = existingObject<ChromatogramMap>(*context, chromatogramMapID_);

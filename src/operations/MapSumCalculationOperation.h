@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "foundations/MapGeometry.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 
@@ -19,7 +20,7 @@ namespace tessivane {
 
 class MapSumCalculationOperation final : public Operation {
 public:
-  MapSumCalculationOperation() = default;
+  explicit MapSumCalculationOperation(ProcessServices services);
 
   void setChromatogramMapID(std::optional<ManagedObjectID> id) { chromatogramMapID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramMapID() const { return chromatogramMapID_; }
@@ -36,6 +37,7 @@ private:
   mutable std::mutex dataRectMutex_;
   MapRect dataRect_{};
   std::atomic<double> intensitySum_{0.0};
+  ProcessServices services_;
 };
 
 }  // namespace tessivane

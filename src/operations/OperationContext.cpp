@@ -1,8 +1,6 @@
 // OperationContext - private contexts of the processing operations.
 #include "operations/OperationContext.h"
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/CompletionSignal.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -13,12 +11,6 @@ std::unique_ptr<ManagedObjectContext> newOperationContext(ManagedObjectContext& 
   context->setParentContext(&parent);
   context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   return context;
-}
-
-std::unique_ptr<ManagedObjectContext> newMainChildOperationContext() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
-  return newOperationContext(delegate->managedObjectContext());
 }
 
 std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObjectContext& context) {

@@ -15,8 +15,6 @@ class ManagedObjectContext;
 
 // A private-queue child of parent. Requires: parent outlives it.
 std::unique_ptr<ManagedObjectContext> newOperationContext(ManagedObjectContext& parent);
-// A private-queue child of the process delegate's main context; null without a process delegate.
-std::unique_ptr<ManagedObjectContext> newMainChildOperationContext();
 // A private-queue context straight on the store under context (no parent), for writes in bulk;
 // null when context reaches no store.
 std::unique_ptr<ManagedObjectContext> newStoreOperationContext(const ManagedObjectContext& context);

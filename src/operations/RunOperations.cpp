@@ -1,6 +1,7 @@
 // RunOperations - the run operations registered with the stored layer.
 #include "operations/RunOperations.h"
 
+#include "foundations/ProcessServices.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "operations/ChromatogramReconstructionOperation.h"
 #include "operations/ChromatographicSeparationCharacterization.h"
@@ -15,35 +16,43 @@
 
 namespace tessivane {
 
-void registerRunOperations() {
+void registerRunOperations(const ProcessServices& services) {
   RunOperationRegistry::registerSeparationCharacterizer(
-      &characterizeChromatographicSeparationWithProgressUpdaterAndReply);
-  RunOperationRegistry::registerMapDataFiller([](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
-    return std::make_shared<MapDataFillOperation>(std::move(job));
+      [services](Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
+                 RunOperationRegistry::SeparationReply reply, SeparationReplyThread replyThread) {
+        return characterizeChromatographicSeparationWithProgressUpdaterAndReply(
+            services, chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+      });
+  RunOperationRegistry::registerMapDataFiller([services](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
+    return std::make_shared<MapDataFillOperation>(services, std::move(job));
   });
-  RunOperationRegistry::registerChromatogramReconstructor([]() -> std::shared_ptr<ChromatogramReconstruction> {
-    return std::make_shared<ChromatogramReconstructionOperation>();
+  RunOperationRegistry::registerChromatogramReconstructor([services]() -> std::shared_ptr<ChromatogramReconstruction> {
+    return std::make_shared<ChromatogramReconstructionOperation>(services);
   });
   RunOperationRegistry::registerSpectrumAdder(
-      []() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(); });
-  RunOperationRegistry::registerSearchDataCorrelator([]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
-    return std::make_shared<DatabaseSearchDataCorrelationOperation>();
+      [services]() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(services); });
+  RunOperationRegistry::registerSearchDataCorrelator([services]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
+    return std::make_shared<DatabaseSearchDataCorrelationOperation>(services);
   });
-  RunOperationRegistry::registerIonQuantifier(
-      []() -> std::shared_ptr<IonQuantification> { return std::make_shared<IonQuantificationOperation>(); });
+  RunOperationRegistry::registerIonQuantifier([services]() -> std::shared_ptr<IonQuantification> {
+    return std::make_shared<IonQuantificationOperation>(services);
+  });
   RunOperationRegistry::registerFragmentPrecursorCorrelator(
-      [](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-         std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
-        return std::make_shared<FraChroCorrelationOperation>(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
+      [services](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+                 std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
+        return std::make_shared<FraChroCorrelationOperation>(services, fragmentGroupID, chromatogramIDs,
+                                                             maxNumOfPrecursors);
       });
-  RunOperationRegistry::registerPeptideQuantifier(
-      []() -> std::shared_ptr<PeptideQuantification> { return std::make_shared<PeptideQuantificationOperation>(); });
+  RunOperationRegistry::registerPeptideQuantifier([services]() -> std::shared_ptr<PeptideQuantification> {
+    return std::make_shared<PeptideQuantificationOperation>(services);
+  });
   RunOperationRegistry::registerMarkerCharacterizer(
-      []() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
-        return std::make_shared<MarkerCharacterizationOperation>();
+      [services]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+        return std::make_shared<MarkerCharacterizationOperation>(services);
       });
-  RunOperationRegistry::registerSequenceToMarkerConverter(
-      []() -> std::shared_ptr<SequenceToMarkerConversion> { return std::make_shared<SequenceToMarkerOperation>(); });
+  RunOperationRegistry::registerSequenceToMarkerConverter([services]() -> std::shared_ptr<SequenceToMarkerConversion> {
+    return std::make_shared<SequenceToMarkerOperation>(services);
+  });
 }
 
 }  // namespace tessivane

@@ -2,11 +2,14 @@
 // chromatographic separation, the filling of maps, the reconstruction of chromatograms, the
 // summing of spectra, the quantification of ions, the correlation of search data, the quantification
 // of peptides, the correlation of fragments with precursors, the conversion of identified peptides
-// into markers) with the stored layer. Every program calls it once at start.
+// into markers) with the stored layer, each made with the program's services. Every program calls
+// it once at start.
 #pragma once
 
 namespace tessivane {
 
-void registerRunOperations();
+class ProcessServices;
+
+void registerRunOperations(const ProcessServices& services);
 
 }  // namespace tessivane

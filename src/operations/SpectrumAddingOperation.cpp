@@ -66,8 +66,10 @@ std::vector<ManagedObjectID> addingIDsOf(const std::vector<SpectrumType*>& spect
 
 }  // namespace
 
-SpectrumAddingOperation::SpectrumAddingOperation()
-    : subOperations_(SubOperationTiming{pollPeriod, batchDeadline, {}}) {}
+SpectrumAddingOperation::SpectrumAddingOperation(ProcessServices services)
+    : services_(std::move(services)), subOperations_(SubOperationTiming{pollPeriod, batchDeadline, {}}) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
 
 std::string SpectrumAddingOperation::spectrumName(Interval timeRange) {
   return fmt::format("spectrum-{}",
@@ -88,8 +90,7 @@ void SpectrumAddingOperation::main() {
     return;
   }
   if (range.length < 0) range = Interval{range.location + range.length, -range.length};
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
-  if (!context) return addError(Error::internal("Adding spectra needs the program's store."));
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   std::optional<Collected> collected;
   if (Expected<void> ran = context->performAndWait([&] { collected = collect(*context, range); }); !ran)
     return addError(ran.error());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "operations/SubOperationGroup.h"
 #include "operations/WorkSlicing.h"
@@ -51,7 +52,7 @@ public:
   // indices; an error when a spectrum cannot be read. Stops early once cancelled.
   Expected<std::vector<double>> addSpectra(const Work& work);
 
-  SpectrumAddingOperation();
+  explicit SpectrumAddingOperation(ProcessServices services);
 
   // Cancels the batches, then the operation.
   void cancel() override;
@@ -76,6 +77,7 @@ private:
   std::optional<std::vector<double>> sumOfBatches(ManagedObjectContext& context, const Collected& collected);
   void displayOnMainQueue(std::vector<double> mzValues, std::vector<double> intensities, Interval range);
 
+  ProcessServices services_;
   SubOperationGroup subOperations_;
 };
 

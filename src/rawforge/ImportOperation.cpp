@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundations/DataLibrary.h"
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/MassDataFileDictionary.h"
 #include "foundations/protocols/ProgressDictionary.h"
@@ -18,6 +19,7 @@
 #include "rawforge/AsciiSpectrumImport.h"
 #include "rawforge/FormatImportOperation.h"
 #include "rawforge/FormatImportOperations.h"
+#include "rawforge/ImportProgressGate.h"
 #include "rawforge/LogCategory.h"
 #include "rawforge/RawforgeErrors.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
@@ -29,6 +31,8 @@ using Types = MassDataFileDictionary;
 using Progress = ProgressDictionary;
 
 constexpr std::string_view startMessage = "Importing Mass Data";
+constexpr std::string_view cancellingMessage = "Cancelling the import";
+constexpr std::string_view cancellingInfo = "Removing what was imported so far";
 constexpr std::string_view spectrumFolderFallback = "Spectrum";
 constexpr std::string_view chromatogramFolderFallback = "Chromatogram";
 
@@ -71,6 +75,7 @@ ImportOperation::ImportOperation(std::vector<MassDataImportRequest> importFiles,
       importManager_(std::move(importManager)),
       formats_(formats),
       queue_(queue),
+      progressGate_(std::make_shared<ImportProgressGate>(importManager_)),
       window_(importManager_) {}
 
 ImportOperation::~ImportOperation() = default;
@@ -102,7 +107,12 @@ void ImportOperation::cancel() {
     cancelRequested_ = true;
     running = subOperations_;
   }
-  window_.cancel();
+  // The window stays until what was imported is gone, and says so; the Cancel button works no more.
+  progressGate_->shut();
+  window_.cancelShowing({{Progress::message, cancellingMessage},
+                         {Progress::info, cancellingInfo},
+                         {Progress::maximumIndicatorValue, -1},
+                         {Progress::cancel, false}});
   for (const std::shared_ptr<FormatImportOperation>& operation : running) operation->cancel();
   Operation::cancel();
 }
@@ -148,15 +158,28 @@ void ImportOperation::importTextSpectrum(const MassDataImportRequest& request, c
   Expected<std::string> folder =
       store.dataLibrary->createDataFolderForSpectrumWithBaseName(request.safeFileName(spectrumFolderFallback));
   if (!folder) return reportPassedOver(request, folder.error());
+  // Until the spectrum is saved its folder carries the mark of a running import, so that a kill
+  // leaves nothing that the next start keeps.
+  Expected<std::filesystem::path> location = store.dataLibrary->URLForRelativePath(*folder);
+  Expected<RunImportMark> mark = location ? RunImportMark::place(*location) : unexpected(location.error());
+  if (!mark) {
+    reportPassedOver(request, mark.error());
+    return removeFolder(store, *folder);
+  }
   AsciiSpectrumImport import;
   import.fileURL = *request.fileURL;
   import.spectrumName = request.fileName;
-  import.dataFileRelativePath = *folder + "/" + request.safeFileName(spectrumFolderFallback);
+  // The data file never takes the mark's name.
+  const std::string fileName = request.safeFileName(spectrumFolderFallback);
+  import.dataFileRelativePath =
+      *folder + "/" + (fileName == RunImportMark::fileName ? std::string(spectrumFolderFallback) : fileName);
   import.isCentroided = request.isMSCentroided;
   if (std::optional<SpectrumModelFileContents> models = spectrumModels(request))
     import.spectrumModel = std::move(models->spectrumModel);
   Expected<AsciiSpectrumImport::Imported> imported = import.run(store.coordinator);
   if (imported) {
+    // A mark that stays makes the next start remove the spectrum: it is not reported as imported.
+    if (Expected<void> completed = mark->complete(); !completed) return reportPassedOver(request, completed.error());
     importedSpectrumIDs_.push_back(imported->id);
     for (const Error& remark : imported->remarks) addError(remark);
     return;
@@ -231,7 +254,7 @@ bool ImportOperation::importFormatFile(const MassDataImportRequest& request, con
   }
   operation->setDataStore(store.coordinator);
   operation->setServiceContext(&contexts_->service);
-  operation->setImportManager(importManager_.get());
+  operation->setImportManager(progressGate_.get());
   window_.send({{Progress::setCounter1, 0}, {Progress::setCounter2, 0}});
   runFormatOperation(operation);
 

@@ -10,7 +10,9 @@
 // The operation waits for the service's store to settle before it starts, works in contexts of its
 // own (so imports of different requests never share one) and reports progress to the import
 // manager, whose window it opens when it starts and closes when it ends. cancel() may come from
-// any thread at any time; the work stops at its next check. Read the results once it has finished.
+// any thread at any time; the work stops at its next check, and what the cancelled file left is
+// removed before the operation ends, while the window says so. Read the results once it has
+// finished.
 #pragma once
 
 #include <chrono>
@@ -30,6 +32,7 @@ namespace tessivane {
 class FormatImportOperation;
 class FormatImportOperations;
 class ImportManager;
+class ImportProgressGate;
 class ManagedObjectContext;
 class OperationQueue;
 struct SpectrumModelFileContents;
@@ -48,7 +51,8 @@ public:
   // How long the operation waits for the store to settle before it gives up with error 2.
   void setStoreWait(std::chrono::milliseconds wait) { storeWait_ = wait; }
 
-  // Closes the progress window, cancels the running format operation, then the import.
+  // Has the progress window say that the import is being cancelled until it ends, cancels the
+  // running format operation, then the import.
   void cancel() override;
 
   // In the order imported.
@@ -84,6 +88,7 @@ private:
   std::vector<ManagedObjectID> importedSpectrumIDs_;
   std::vector<ManagedObjectID> importedChromatogramIDs_;
 
+  std::shared_ptr<ImportProgressGate> progressGate_;  // the format operations' way to the window
   ImportProgressWindow window_;
   // The running format operations, which cancel() reaches from other threads.
   std::mutex mutex_;

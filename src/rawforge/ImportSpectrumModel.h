@@ -3,9 +3,9 @@
 // A model that describes the peaks of centroided spectra (a peak description, as a spectrum
 // description file holds) keeps its own m/z grid: the centroids are never used to fit one, since
 // they lie a peak apart and their spacing says nothing of the instrument's grid. A model with such
-// a description but without grid coefficients of its own (the standard model, whose grid is only
-// in effect in memory and is not archived with it) would place every point at grid index 0 once
-// it is stored and read back; it gets the standard grid, 0.01 from 0, as coefficients.
+// a description but without grid coefficients (description files of earlier versions, which did
+// not archive the standard model's grid) would place every point at grid index 0 once it is stored
+// and read back; it gets the standard grid, 0.01 from 0, as coefficients.
 #pragma once
 
 #include <span>

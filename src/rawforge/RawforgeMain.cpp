@@ -1,6 +1,6 @@
 // rawforge - the MS data import service. The application starts it, one process per connection,
-// with the connection on descriptor 3; it ends when the connection has closed and its imports have
-// finished.
+// with the connection on descriptor 3; it ends when the connection has closed, its imports have
+// finished and the folders of cancelled ones are removed.
 //
 // Settings from the environment, for tests and for machines that want them:
 //   TESSIVANE_RAWFORGE_THREADS        the number of parallel slices of an import (default: processors)
@@ -20,6 +20,7 @@
 #include "service/ServiceDelegate.h"
 #include "service/ServiceProcess.h"
 #include "stored/TessivaneModel.h"
+#include "stored/deletion/DataFolderTrash.h"
 #include "operations/RunOperations.h"
 
 int main() {
@@ -27,12 +28,12 @@ int main() {
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
   (void)tessivaneModel();
-  // The characterisation of the separation and the map data fill that completing an import runs.
-  registerRunOperations();
   ServiceDelegate delegate;
   delegate.setMaximumNumberOfThreads(
       ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", rawforgeLogCategory));
   ProcessAlias::setDelegate(&delegate);
+  // The characterisation of the separation and the map data fill that completing an import runs.
+  registerRunOperations(delegate.services());
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
                                                      [] { return std::make_shared<MZMLImportOperation>(); });
   FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzXML),
@@ -57,6 +58,8 @@ int main() {
       status = 1;
     }
   }
+  // The folders of cancelled imports are still being removed in the background.
+  DataFolderTrash::waitUntilDone();
   ProcessAlias::setDelegate(nullptr);
   return status;
 }

@@ -15,9 +15,11 @@
 #include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
+#include "platform/core/Log.h"
 #include "platform/io/MappedFile.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/ops/WorkCancellation.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/text/AsciiSearch.h"
@@ -32,6 +34,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 #include "stored/datafiles/DataFileBatch.h"
+#include "stored/runs/ChromatogramDataFolderRemoval.h"
 
 namespace tessivane {
 namespace {
@@ -620,12 +623,20 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
 
 // ---- giving up
 
-// Nothing of a given-up import stays: the data file writes stop, then the chromatogram goes with
-// everything that hangs on it (batch-deleted from the store) and its folder.
+// Nothing of a given-up import stays: the data file writes stop, then the chromatogram's folder
+// leaves the library and the chromatogram goes with everything that hangs on it (batch-deleted
+// from the store). The cancel that brought the operation here must not stop the store's reads of
+// this clean-up.
 void SlicedFormatImportOperation::abort() {
+  WorkCancellation::Suspension cleanUp;
   if (outputOperationQueue_) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
+  // Out of the library at once; its thousands of files go in the background.
+  if (Expected<void> discarded =
+          discardChromatogramDataFolder(*ProcessAlias::delegate()->dataLibrary(), relativeDataFolderPath());
+      !discarded)
+    addImportError(discarded.error());
   resetOnContextQueue(contexts_->main);
   (void)contexts_->main.performAndWait([&] {
     auto* chromatogram = dynamic_cast<Chromatogram*>(contexts_->main.existingObjectWithID(id).value_or(nullptr));

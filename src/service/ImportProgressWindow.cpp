@@ -30,10 +30,21 @@ void ImportProgressWindow::cancel() {
   close();
 }
 
+void ImportProgressWindow::cancelShowing(std::initializer_list<std::pair<std::string_view, Value>> values) {
+  std::lock_guard lock(mutex_);
+  const bool first = !cancelled_;
+  cancelled_ = true;
+  if (open_ && first) manager_->updateProgressManager(dictionaryOf(values));
+}
+
 void ImportProgressWindow::send(std::initializer_list<std::pair<std::string_view, Value>> values) {
+  manager_->updateProgressManager(dictionaryOf(values));
+}
+
+Value::Dictionary ImportProgressWindow::dictionaryOf(std::initializer_list<std::pair<std::string_view, Value>> values) {
   Value::Dictionary dictionary;
   for (const auto& [key, value] : values) dictionary.insert_or_assign(std::string(key), value);
-  manager_->updateProgressManager(std::move(dictionary));
+  return dictionary;
 }
 
 }  // namespace tessivane

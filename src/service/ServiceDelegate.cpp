@@ -28,6 +28,7 @@ ApplicationDataContainer* ServiceDelegate::persistentDataContainer() {
 
 void ServiceDelegate::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
   std::lock_guard lock(mutex_);
+  if (container) lendServicesToStoreOf(*container);
   container_ = std::move(container);
 }
 
@@ -57,6 +58,7 @@ void ServiceDelegate::setMaximumNumberOfThreads(std::optional<std::int64_t> coun
 void ServiceDelegate::adoptStore(std::shared_ptr<ApplicationDataContainer> container,
                                   std::shared_ptr<DataLibrary> library) {
   std::lock_guard lock(mutex_);
+  lendServicesToStoreOf(*container);
   context_->setPersistentStoreCoordinator(container->persistentStoreCoordinator());
   container_ = std::move(container);
   dataLibrary_ = std::move(library);

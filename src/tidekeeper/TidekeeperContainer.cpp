@@ -40,6 +40,7 @@ Expected<void> TidekeeperContainer::loadPersistentStore(std::string_view modelVe
   Expected<std::shared_ptr<DataLibrary>> library = DataLibrary::create();
   if (!library) return unexpected(storeNotAdded(library.error()));
   dataLibrary_ = std::move(*library);
+  lendServicesToStoreOf(*dataContainer_);
   context_->setPersistentStoreCoordinator(dataContainer_->persistentStoreCoordinator());
   return {};
 }
@@ -56,6 +57,7 @@ Expected<std::filesystem::path> TidekeeperContainer::notificationFolder() const 
 ManagedObjectContext& TidekeeperContainer::managedObjectContext() { return *context_; }
 
 void TidekeeperContainer::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
+  if (container) lendServicesToStoreOf(*container);
   dataContainer_ = std::move(container);
 }
 

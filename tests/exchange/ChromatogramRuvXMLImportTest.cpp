@@ -3,6 +3,7 @@
 // and the second store then holds what the first held (spectra, fragment spectra, selections,
 // points, links in time), whatever the number of threads. Also how files are cut into ranges, the
 // progress texts, and files that are cut short, hold no spectra, are cancelled or cannot be read.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 
 #include "SpectrumExchangeTestSupport.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "foundations/RunImportMark.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "rawforge/MZMLImportOperation.h"
@@ -285,6 +288,31 @@ TEST_F(ChromatogramRuvXMLImportTest, RunsComeBackWholeWithOneThreadOrEight) {
   }
 }
 
+// While the spectra go into the store the run's folder carries the mark of a running import, so
+// that a kill leaves a run the next start removes; the run imported whole carries none.
+TEST_F(ChromatogramRuvXMLImportTest, TheRunsFolderIsMarkedUntilItsSpectraAreIn) {
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
+  ASSERT_NE(run, nullptr);
+  const std::filesystem::path file = exportedRun(*run, "marked.ruvXML");
+  const std::filesystem::path runFolders = library().URLForMassSpectrometryDataFolder() / "Chromatograms";
+  std::mutex mutex;
+  std::vector<RunImportMark::State> atSaves;
+  Subscription watching = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(runFolders, error)) {
+          std::lock_guard lock(mutex);
+          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+        }
+      });
+  Chromatogram* read = importRunFile(file, 2);
+  watching.cancel();
+  ASSERT_NE(read, nullptr);
+  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
+  EXPECT_EQ(RunImportMark::stateOf(library().URLForRelativePath(read->dataFolderRelativePath().value_or("")).value()),
+            RunImportMark::State::none);
+}
+
 TEST_F(ChromatogramRuvXMLImportTest, ProgressNamesTheFileAndCountsEvery100thSpectrum) {
   Chromatogram* run = generatedRun();
   ASSERT_NE(run, nullptr);
@@ -329,6 +357,30 @@ TEST_F(ChromatogramRuvXMLImportTest, AFileCutShortIsNotImportedAndSaysSo) {
     const std::vector<Report> told = reports();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told.front().informativeText.find("The file could not be read completely."), std::string::npos)
+        << told.front().informativeText;
+  }
+}
+
+// A spectrum of the run whose time or m/z is not finite or is negative refuses the whole file with
+// a message naming it: nothing of the run stays.
+TEST_F(ChromatogramRuvXMLImportTest, ASpectrumWithANegativeTimeOrMZRefusesTheRun) {
+  Chromatogram* run = importedMzML(testing::fixturePath("mzml/tiny.pwiz.1.1.mzML"));
+  ASSERT_NE(run, nullptr);
+  const std::string whole = fileText(exportedRun(*run, "whole.ruvXML"));
+  const std::size_t folders = runFolderCount();
+  for (const std::string attribute : {"startX2", "startX"}) {
+    SCOPED_TRACE(attribute);
+    delegate.recordingSink().clear();
+    std::string text = whole;
+    const std::size_t value = text.find(" " + attribute + "=\"", text.find("<Spectrum ")) + attribute.size() + 3;
+    ASSERT_GT(value, attribute.size() + 3);
+    text.replace(value, text.find('"', value) - value, "-1e308");
+    EXPECT_EQ(importRunFile(documentOf(text, "negative.ruvXML"), 2), nullptr);
+    EXPECT_EQ(runFolderCount(), folders);
+    EXPECT_EQ(secondContext().countForFetchRequest({.entityName = std::string(Spectrum::entityName)}).value_or(1), 0u);
+    const std::vector<Report> told = reports();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told.front().informativeText.find("is -1e+308, not a finite number of at least 0"), std::string::npos)
         << told.front().informativeText;
   }
 }
@@ -443,7 +495,8 @@ TEST_F(ChromatogramRuvXMLImportTest, TheImportOfFilesTakesAWholeRunFileAndAnnoun
   const std::filesystem::path file = exportedRun(*run, "files.ruvXML");
   const ManagedObjectID runID = run->objectID();
   testing::DataLibraryChangedRecorder announced;
-  auto operation = std::make_shared<XMLImportOperation>(std::vector<std::filesystem::path>{file}, nullptr);
+  auto operation =
+      std::make_shared<XMLImportOperation>(delegate.services(), std::vector<std::filesystem::path>{file}, nullptr);
   testing::runOperation(operation);
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
   context().reset();

@@ -33,6 +33,7 @@ protected:
   void TearDown() override;
 
   ManagedObjectContext& context() { return delegate_.managedObjectContext(); }
+  const ProcessServices& services() const { return delegate_.services(); }
   ManagedObjectContext& secondContext() { return second_->viewContext(); }
   std::filesystem::path path(std::string_view name) const { return folder_.path() / name; }
   // Writes text to a file of the folder and answers its path.

@@ -363,7 +363,7 @@ TEST_F(PrecursorListGroupExchangeTest, TheImportReportsCandidatesItCouldNotLinkO
   for (std::size_t at = document.find(store); at != std::string::npos; at = document.find(store, at))
     document.replace(at, store.size(), "00000000-0000-0000-0000-000000000000");
   auto operation = std::make_shared<RuvTxtImportOperation>(
-      std::vector<std::filesystem::path>{writeDocument(document, "Other Library.ruvTxt")}, nullptr);
+      services(), std::vector<std::filesystem::path>{writeDocument(document, "Other Library.ruvTxt")}, nullptr);
   OperationQueue queue;
   ASSERT_TRUE(queue.addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)));

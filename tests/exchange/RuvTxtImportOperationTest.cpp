@@ -58,7 +58,7 @@ protected:
   }
 
   std::shared_ptr<RuvTxtImportOperation> makeOperation(std::vector<std::filesystem::path> files) {
-    return std::make_shared<RuvTxtImportOperation>(std::move(files), progress_);
+    return std::make_shared<RuvTxtImportOperation>(delegate_.services(), std::move(files), progress_);
   }
 
   // Runs the operation on its own queue while this (the main) thread serves the main queue, into

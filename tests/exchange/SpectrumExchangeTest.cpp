@@ -275,6 +275,43 @@ TEST_F(SpectrumExchangeTest, RuvXMLSpectrumWithoutUsablePointsIsNamedAndPermanen
   EXPECT_EQ(folders, 0u);
 }
 
+// A time or m/z that is not finite or is negative, or an intensity that is not finite, refuses the
+// document with a message that names the spectrum and the value; nothing of it is kept.
+TEST_F(SpectrumExchangeTest, RuvXMLSpectrumWithValuesNotFiniteOrNegativeIsRefused) {
+  const auto points = [](double mz, double intensity) {
+    const XYPoint stored[] = {{100.0, 1.0}, {mz, intensity}};
+    return "<dataArray>" + encodeBase64(encodedExchangePoints(stored)) + "</dataArray>";
+  };
+  const struct {
+    const char* entity;
+    std::string attributes;
+    std::string dataArray;
+    const char* refusal;
+  } cases[] = {
+      {"SpectrumSingle", R"(startX="100" endX="400")", points(-1e308, 5.0), "m/z value -1e+308 of point 2"},
+      {"SpectrumSingle", R"(startX="-1e308" endX="400")", points(400.0, 5.0), "lowest m/z is -1e+308"},
+      {"SpectrumSingle", R"(startX="100" endX="inf")", points(400.0, 5.0), "highest m/z is inf"},
+      {"SpectrumSingle", R"(startX="100" endX="400")", points(400.0, INFINITY), "intensity inf of point 2"},
+      {"Spectrum", R"(startX="100" endX="400" startX2="nan" endX2="1")", points(400.0, 5.0), "start time is nan"},
+      {"FragmentSpectrum", R"(startX="100" endX="400" startX2="1" endX2="-2")", points(400.0, 5.0),
+       "end time is -2"},
+  };
+  for (const auto& [entity, attributes, dataArray, refusal] : cases) {
+    SCOPED_TRACE(refusal);
+    const std::string document = std::string(R"(<?xml version="1.0" encoding="UTF-8"?><ruvXML><)") + entity + " " +
+                                 attributes + "><spectrumName>Broken</spectrumName>" + dataArray + "</" + entity +
+                                 "></ruvXML>";
+    Expected<void> read = readRuvXML(documentOf(document, "broken.ruvXML"));
+    ASSERT_FALSE(read.has_value());
+    EXPECT_NE(read.error().description().find("spectrum \"Broken\""), std::string::npos) << read.error().description();
+    EXPECT_NE(read.error().description().find(refusal), std::string::npos) << read.error().description();
+    EXPECT_TRUE(secondSpectra(entity).empty());
+  }
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(inLibrary("/MassSpectrometry Data/Spectra"), error) || error)
+      << "no folder is left for points that were refused";
+}
+
 TEST_F(SpectrumExchangeTest, RuvXMLSpectrumWithoutNameIsStoredUnderItsDescriptiveName) {
   SpectrumSingle& spectrum = storedSpectrum(SpectrumSingle::entityName, somePoints(), std::nullopt);
   const std::string descriptive = spectrum.descriptiveName();

@@ -48,7 +48,7 @@ protected:
   }
 
   std::shared_ptr<XMLImportOperation> run(std::vector<std::filesystem::path> files) {
-    auto operation = std::make_shared<XMLImportOperation>(std::move(files), progress_);
+    auto operation = std::make_shared<XMLImportOperation>(delegate_.services(), std::move(files), progress_);
     operation_ = operation;
     testing::runOperation(operation);
     return operation;

@@ -1,15 +1,22 @@
 // ProcessDelegateProtocol and ProcessAlias: what every program's delegate offers shared code.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/foundations/TestProcessDelegate.h"
+#include "support/store/TestModel.h"
 
 namespace tessivane {
 namespace {
@@ -35,6 +42,54 @@ TEST(ProcessDelegate, IsFoundThroughTheAliasWhileInstalled) {
     EXPECT_EQ(delegate.recordingSink().reports()[0].messageText, "to the delegate");
   }
   EXPECT_EQ(ProcessAlias::delegate(), nullptr);
+}
+
+TEST(ProcessDelegate, ATestDelegatePutsBackTheOneInstalledBefore) {
+  TestProcessDelegate outer;
+  { TestProcessDelegate inner; }
+  EXPECT_EQ(ProcessAlias::delegate(), &outer) << "a test's delegate leaves the process as it found it";
+}
+
+TEST(ProcessServices, AnswerWhatTheirDelegateOffers) {
+  TestProcessDelegate delegate;
+  delegate.openStore(testing::testModel());
+  const ProcessServices& services = delegate.services();
+  EXPECT_EQ(&services.delegate(), &delegate);
+  EXPECT_EQ(&services.mainContext(), &delegate.managedObjectContext());
+  EXPECT_EQ(services.dataLibrary(), delegate.dataLibrary());
+  EXPECT_EQ(&services.defaultQueue(), &delegate.defaultOperationQueue());
+  EXPECT_EQ(&services.reportSink(), &delegate.reportSink());
+  for (auto [set, answered] : {std::pair<std::int64_t, std::int64_t>{3, 3}, {1, 1}, {0, 1}, {-2, 1}}) {
+    delegate.setMaximumNumberOfThreads(set);
+    EXPECT_EQ(services.threadCount(), answered) << set;
+  }
+  ProcessServices copy = services;
+  EXPECT_EQ(&copy.candidateMeasureSlots(), &services.candidateMeasureSlots()) << "copies share the process's bounds";
+  TestProcessDelegate other;
+  EXPECT_NE(&other.services().candidateMeasureSlots(), &services.candidateMeasureSlots());
+}
+
+TEST(ProcessServices, AreLentToTheStoresTheirDelegateTakes) {
+  TestProcessDelegate delegate;
+  const auto lentBy = [](const std::optional<ProcessServices>& services) {
+    return services ? &services->delegate() : nullptr;
+  };
+  PersistentStoreCoordinator alone(testing::testModel());
+  EXPECT_EQ(lentBy(ProcessServices::of(alone)), nullptr) << "a store no program took";
+
+  delegate.openStore(testing::testModel());
+  EXPECT_EQ(lentBy(ProcessServices::of(delegate.managedObjectContext())), &delegate);
+  Expected<std::shared_ptr<PersistentStoreCoordinator>> readOnly =
+      delegate.persistentDataContainer()->activateReadOnlyStoreCoordinator();
+  ASSERT_TRUE(readOnly.has_value()) << readOnly.error().description();
+  EXPECT_EQ(lentBy(ProcessServices::of(**readOnly)), &delegate) << "the read-only coordinators of the store";
+  EXPECT_TRUE(delegate.persistentDataContainer()
+                  ->deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(*readOnly)
+                  .has_value());
+
+  ManagedObjectContext child(ManagedObjectContext::ConcurrencyType::privateQueue);
+  child.setParentContext(&delegate.managedObjectContext());
+  EXPECT_EQ(lentBy(ProcessServices::of(child)), &delegate) << "a child context reaches its parent's store";
 }
 
 TEST(ProcessDelegate, TerminationStaysDisabledUntilEveryActivityHasEnded) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/CentroidedSpectrumMaker.h"
 #include "operations/CentroidingOperation.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -88,7 +89,7 @@ class CentroidingOperationTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
     delegate_.setMaximumNumberOfThreads(2);
   }
 
@@ -117,7 +118,7 @@ protected:
   }
 
   std::shared_ptr<CentroidingOperation> centroidingOf(const Chromatogram* run) {
-    auto operation = std::make_shared<CentroidingOperation>();
+    auto operation = std::make_shared<CentroidingOperation>(delegate_.services());
     operation->setChromatogramID(run->objectID());
     operation->setProgressManager(&progress_);
     return operation;
@@ -144,6 +145,7 @@ protected:
   }
 
   CentroidingProgress progress_;
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 TEST(CentroidingOperationRules, SlicesNamesAndInfoLines) {
@@ -294,7 +296,7 @@ TEST_F(CentroidingOperationTest, ACancelAfterCopiesReachedTheStoreLeavesNothingO
   save();
   const std::filesystem::path folders = source.run->dataFolderURL()->parent_path();
   const std::set<std::string> before = fileNamesIn(folders);
-  auto operation = std::make_shared<CentroidingOperation>();
+  auto operation = std::make_shared<CentroidingOperation>(delegate_.services());
   operation->setChromatogramID(source.run->objectID());
   CancelAtStep progress(operation, 890);
   operation->setProgressManager(&progress);

@@ -111,7 +111,7 @@ protected:
   }
 
   std::shared_ptr<ChromatogramAlignmentOperation> alignmentOf(ChromatogramGroup* group, ProgressManager* progress) {
-    auto operation = std::make_shared<ChromatogramAlignmentOperation>();
+    auto operation = std::make_shared<ChromatogramAlignmentOperation>(delegate_.services());
     operation->setChromatogramGroupID(group->objectID());
     operation->setProgressManager(progress);
     return operation;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/StoreMigrationOperation.h"
@@ -19,7 +20,7 @@
 #include "stored/ModelDeclarations.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "support/stored/SyntheticRunStoreTest.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -59,7 +60,7 @@ class ChromatogramModelRebuildTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
 
   // Rewrites the delegate's store as a store of model40, and gives the delegate a container over
@@ -86,6 +87,7 @@ protected:
     EXPECT_TRUE(StoreFile::move(old, store));
     return container;
   }
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 TEST_F(ChromatogramModelRebuildTest, AMigrationFrom40To50CharacterisesEveryRunAgain) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,7 @@
 #include "stored/PrecursorSelection.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/ChromatogramReconstructionOperation.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "support/operations/ManualSubOperationClock.h"
 
 namespace tessivane {
@@ -41,7 +42,7 @@ class ChromatogramReconstructionOperationTest : public testing::SyntheticRunStor
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
   void TearDown() override {
     delegate_.setMaximumNumberOfThreads(std::nullopt);
@@ -61,7 +62,7 @@ protected:
 
   std::shared_ptr<ChromatogramReconstructionOperation> reconstructionOf(const Chromatogram* run, MzRangeList ranges,
                                                                         std::optional<Interval> timeRange) {
-    auto operation = std::make_shared<ChromatogramReconstructionOperation>();
+    auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
     operation->setChromatogramID(run->objectID());
     operation->setXRanges(std::move(ranges));
     operation->setTimeRangeValue(timeRange);
@@ -96,6 +97,7 @@ protected:
   testing::SyntheticRunSpec spec_;
   std::mutex displaysMutex_;
   std::vector<ReconstructionDisplay> displays_;
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 TEST_F(ChromatogramReconstructionOperationTest, SpectraAreSlicedAndInterleavedOverPasses) {
@@ -269,7 +271,7 @@ TEST_F(ChromatogramReconstructionOperationTest, ChecksOfTheInputsReportTheirMess
   const ManagedObjectID id = built.run->objectID();
   ASSERT_TRUE(context().deleteObject(built.run).has_value());
   save();
-  auto operation = std::make_shared<ChromatogramReconstructionOperation>();
+  auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
   operation->setChromatogramID(id);
   operation->setXRanges({{{400.0, 0.1}, 1.0}});
   operation->setDisplayBlock([](auto&&...) { ADD_FAILURE() << "nothing to show"; });
@@ -307,7 +309,7 @@ TEST_F(ChromatogramReconstructionOperationTest, AfterACancelTheDisplayBlockIsCal
   delegate_.setMaximumNumberOfThreads(1);
   const testing::SyntheticRun built = runOf(320);  // three passes
   ASSERT_NE(built.run, nullptr);
-  auto operation = std::make_shared<ChromatogramReconstructionOperation>();
+  auto operation = std::make_shared<ChromatogramReconstructionOperation>(delegate_.services());
   operation->setChromatogramID(built.run->objectID());
   operation->setXRanges({{{400.055, 0.1}, 1.0}});
   std::atomic<int> calls = 0;

@@ -37,7 +37,7 @@
 #include "operations/CorrelatedPeptideQuantification.h"
 #include "operations/DatabaseSearchDataCorrelationOperation.h"
 #include "operations/FragmentSpectrumCandidates.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -114,7 +114,7 @@ protected:
 
   std::shared_ptr<DatabaseSearchDataCorrelationOperation> correlation(const StoredObject* search,
                                                                       ProgressManager* progress = nullptr) {
-    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>();
+    auto operation = std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate_.services());
     operation->setChromatogramID(run_->objectID());
     if (search != nullptr) operation->setDatabaseSearchResultID(search->objectID());
     if (progress != nullptr) operation->setProgressManager(std::shared_ptr<ProgressManager>(progress, [](auto*) {}));
@@ -406,7 +406,7 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, MissingOrForeignSearchObjects
 }
 
 TEST_F(DatabaseSearchDataCorrelationOperationTest, RegisteredForTheLinkActions) {
-  registerRunOperations();
+  const testing::RegisteredRunOperations registered(delegate_.services());
   EXPECT_NE(std::dynamic_pointer_cast<DatabaseSearchDataCorrelationOperation>(
                 RunOperationRegistry::databaseSearchDataCorrelation().value_or(nullptr)),
             nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ops/BlockOperation.h"
@@ -25,7 +26,7 @@
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/MapDataBlock.h"
 #include "operations/MapDataFillOperation.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -36,7 +37,7 @@ class MapDataFillOperationTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
 
   // Queues the operation and serves the main queue (the parent of its contexts) until it ends.
@@ -46,13 +47,14 @@ protected:
   }
 
   std::shared_ptr<MapDataFillOperation> fillOf(const testing::SyntheticRun& built, const MapRect& range, MapSize size) {
-    auto operation = std::make_shared<MapDataFillOperation>();
+    auto operation = std::make_shared<MapDataFillOperation>(delegate_.services());
     operation->setChromatogramID(built.run->objectID());
     operation->setMapDatas({MapDataPiece{range, size, std::nullopt, 0.0f}});
     operation->setDataRangeOfInterest(range);
     operation->setMapSizeOfInterest(size);
     return operation;
   }
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 // 150 spectra from 0 to 5.96 min, every 0.04 min, on a grid of 100 points from m/z 400 in steps of
@@ -264,7 +266,7 @@ TEST_F(MapDataFillOperationTest, BadRequestsLeaveNoMap) {
   run(oneSpectrumRun);
   EXPECT_FALSE(oneSpectrumRun->filledMapData().has_value()) << "a run of one spectrum has no map";
 
-  auto noID = std::make_shared<MapDataFillOperation>();
+  auto noID = std::make_shared<MapDataFillOperation>(delegate_.services());
   noID->setMapDatas({MapDataPiece{{400.0, 0.0, 1.0, 5.0}, {20, 20}, std::nullopt, 0.0f}});
   run(noID);
   EXPECT_FALSE(noID->filledMapData().has_value());
@@ -289,7 +291,7 @@ TEST_F(MapDataFillOperationTest, ZeroSizesCountAsOneAndFilledPiecesAreReused) {
   // earlier and gives the values up to 3 min.
   MapDataPiece filled{{400.0, 0.0, 0.9, 3.0}, {9, 10}, emptyMapBlock({9, 10}), 0.0f};
   std::fill_n(filled.mapData->begin(), 9, 12345.0f);
-  auto operation = std::make_shared<MapDataFillOperation>();
+  auto operation = std::make_shared<MapDataFillOperation>(delegate_.services());
   operation->setChromatogramID(built.run->objectID());
   operation->setMapDatas({filled, MapDataPiece{{400.0, 1.5, 0.9, 4.5}, {9, 15}, std::nullopt, 0.0f}});
   operation->setDataRangeOfInterest({400.0, 0.0, 0.9, 6.0});

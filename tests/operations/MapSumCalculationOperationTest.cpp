@@ -49,7 +49,7 @@ protected:
 TEST_F(MapSumCalculationOperationTest, TheRectangleIsSummedLikeTheRunsWindow) {
   ChromatogramMap* map = mapOfRun();
   ASSERT_NE(map, nullptr);
-  auto operation = std::make_shared<MapSumCalculationOperation>();
+  auto operation = std::make_shared<MapSumCalculationOperation>(delegate_.services());
   EXPECT_EQ(operation->intensitySum(), 0.0);
   EXPECT_EQ(operation->dataRect(), MapRect{});
   operation->setChromatogramMapID(map->objectID());
@@ -63,7 +63,7 @@ TEST_F(MapSumCalculationOperationTest, TheRectangleIsSummedLikeTheRunsWindow) {
 }
 
 TEST_F(MapSumCalculationOperationTest, TheRectangleIsReadAndWrittenAsOneValue) {
-  MapSumCalculationOperation operation;
+  MapSumCalculationOperation operation(delegate_.services());
   const MapRect a{1.0, 1.0, 1.0, 1.0};
   const MapRect b{2.0, 2.0, 2.0, 2.0};
   std::atomic<bool> stop = false;
@@ -96,7 +96,7 @@ TEST_F(MapSumCalculationOperationTest, NothingChangesTheSumWithoutAMapOrWhenCanc
       {"cancelled", map->objectID(), {400.0, 10.0, 100.0, 2.0}, true},
   };
   for (const Case& c : cases) {
-    auto operation = std::make_shared<MapSumCalculationOperation>();
+    auto operation = std::make_shared<MapSumCalculationOperation>(delegate_.services());
     operation->setChromatogramMapID(c.mapID);
     operation->setDataRect(c.rect);
     if (c.cancelled) operation->cancel();

@@ -25,7 +25,7 @@
 #include "stored/runs/StoredPeakModelChromatogram.h"
 #include "operations/ChromatographicSeparationCharacterization.h"
 #include "operations/SeparationWidthBatch.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -65,12 +65,12 @@ class SeparationCharacterizationOperationTest : public testing::SyntheticRunStor
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
 
   std::shared_ptr<Operation> characterize(Chromatogram& run, const std::shared_ptr<SeparationRecord>& record) {
     return characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-        run,
+        delegate_.services(), run,
         [record](const Value& progress) {
           std::lock_guard lock(record->mutex);
           record->progress.push_back(progress);
@@ -115,6 +115,7 @@ protected:
         },
         300s));
   }
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 Value emptyProgress() { return Value(Value::Dictionary{}); }
@@ -256,7 +257,7 @@ TEST_F(SeparationCharacterizationOperationTest, CancellingWhileMeasuringAnswersN
   auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
   auto state = std::make_shared<int>(0);  // 0 waiting for the first window, 1 held, 2 released
   std::shared_ptr<Operation> operation = characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-      *built.run,
+      delegate_.services(), *built.run,
       [record, gate, state](const Value& progress) {
         {
           std::lock_guard lock(record->mutex);

@@ -17,7 +17,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
 #include "support/stored/SyntheticRunStoreTest.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "operations/SpectrumAddingOperation.h"
 #include "support/operations/ManualSubOperationClock.h"
 
@@ -37,7 +37,7 @@ class SpectrumAddingOperationTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
 
   // count MS1 spectra at 1, 2, ... min on a grid of 20 points from m/z 400, each followed by a
@@ -54,7 +54,7 @@ protected:
 
   std::shared_ptr<SpectrumAddingOperation> addingOf(const Chromatogram* run, std::optional<Interval> range) {
     shown_.reset();
-    auto operation = std::make_shared<SpectrumAddingOperation>();
+    auto operation = std::make_shared<SpectrumAddingOperation>(delegate_.services());
     operation->setChromatogramID(run->objectID());
     operation->setTimeRange(range);
     operation->setDisplayBlock(
@@ -102,6 +102,7 @@ protected:
 
   testing::SyntheticRunSpec spec_;
   std::optional<AddedSpectrum> shown_;
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 std::vector<double> addingTimesFrom(double first, double last) {

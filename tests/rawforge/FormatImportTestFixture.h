@@ -30,7 +30,7 @@
 #include "stored/Spectrum.h"
 #include "support/TemporaryFolder.h"
 #include "support/stored/SpectrumStoreFixture.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane::testing {
 
@@ -54,7 +54,7 @@ class FormatImportTestFixture : public SpectrumStoreFixture {
 protected:
   void SetUp() override {
     SpectrumStoreFixture::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate.services());
     service_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     service_->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
     service_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
@@ -212,6 +212,7 @@ protected:
   std::unique_ptr<ManagedObjectContext> service_;
   OperationQueue queue_;
   std::string lastFolder_;
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 // Records what the import reports, and cancels the import when a report matches cancelWhen.

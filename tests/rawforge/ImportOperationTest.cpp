@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/io/FileReference.h"
+#include "platform/observe/NotificationCenter.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -74,8 +76,12 @@ protected:
         addError(Error::malformedInput(fileURL().filename().string() + " could not be read at line 3"));
         return cancel();
       case FormatScript::Ending::waitForCancel: {
-        std::unique_lock lock(script_.mutex);
-        script_.changed.wait(lock, [this] { return isCancelled(); });
+        {
+          std::unique_lock lock(script_.mutex);
+          script_.changed.wait(lock, [this] { return isCancelled(); });
+        }
+        // Winding up, as a real import reports its last window.
+        if (importManager() != nullptr) importManager()->updateProgressManager({{"message", "Still importing"}});
         return;
       }
     }
@@ -221,6 +227,9 @@ TEST_F(ImportOperationTest, CancelReachesTheRunningFormatOperation) {
   EXPECT_THAT(script_.seenFiles, ElementsAre("a.mzML"));
   EXPECT_TRUE(operation->importedChromatogramIDs().empty());
   EXPECT_EQ(manager_->recorded().back(), "close");
+  // Until it ends the window says that the import is being cancelled, and nothing else.
+  EXPECT_THAT(manager_->recorded(),
+              ElementsAre("open", "message Importing Mass Data", "counters", "message Cancelling the import", "close"));
 }
 
 // Nothing is passed over in silence: every file that is not imported is an error of the reply.
@@ -305,6 +314,38 @@ TEST_F(ImportOperationTest, TextSpectrumIsStoredWithItsPoints) {
     std::vector<XYPoint> points = spectrum->dataArray();
     ASSERT_EQ(points.size(), 2u) << "the zero intensity is dropped";
     EXPECT_DOUBLE_EQ(points[1].y, 30.0);
+  });
+}
+
+// While a text spectrum is saved its folder carries the mark of a running import, so that a kill up
+// to the end of its import leaves what the next start removes; a spectrum imported whole leaves no
+// mark, also when its file is named like the mark.
+TEST_F(ImportOperationTest, TextSpectrumFoldersAreMarkedUntilTheirImportEnds) {
+  const std::filesystem::path spectrumFolders = library().URLForMassSpectrometryDataFolder() / "Spectra";
+  std::mutex mutex;
+  std::vector<RunImportMark::State> atSaves;
+  Subscription watching = NotificationCenter::defaultCenter().addObserver(
+      std::string(ManagedObjectContext::didSaveNotification), nullptr, [&](const Notification&) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(spectrumFolders, error)) {
+          std::lock_guard lock(mutex);
+          atSaves.push_back(RunImportMark::stateOf(entry.path()));
+        }
+      });
+  std::shared_ptr<ImportOperation> operation =
+      run({request(writeFile(std::string(RunImportMark::fileName), "100 1\n200 2\n300 3.5\n"), "m/z-intensity pairs")});
+  watching.cancel();
+  ASSERT_TRUE(operation->errors().empty()) << operation->errors().front().description();
+  EXPECT_THAT(atSaves, ::testing::Contains(RunImportMark::State::importing));
+  ASSERT_EQ(operation->importedSpectrumIDs().size(), 1u);
+  (void)context().performAndWait([&] {
+    auto* spectrum = dynamic_cast<SpectrumSingle*>(
+        context().existingObjectWithID(operation->importedSpectrumIDs()[0]).value_or(nullptr));
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_FALSE(spectrum->dataArray().empty()) << "the data file is not the mark";
+    const std::filesystem::path folder =
+        library().URLForRelativePath(spectrum->dataFileRelativePath().value_or("")).value().parent_path();
+    EXPECT_EQ(RunImportMark::stateOf(folder), RunImportMark::State::none);
   });
 }
 

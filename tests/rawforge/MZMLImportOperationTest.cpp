@@ -29,6 +29,7 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/PrecursorSelection.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramMapData.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestData.h"
 #include "support/stored/SpectrumStoreFixture.h"
@@ -407,6 +408,38 @@ TEST_F(MZMLImportOperationTest, CharacterisesTheSeparationAndMakesTheFirstMap) {
     EXPECT_GE(widths.xValues.size(), 2u) << "peak widths over the run's time";
     for (double width : widths.yValues) EXPECT_GT(width, 0.0);
     EXPECT_TRUE(run->mapData().has_value());
+  });
+}
+
+// A small run whose m/z values lie a million apart imports as any run: its first map spans its
+// time and its whole m/z range and holds its intensities.
+TEST_F(MZMLImportOperationTest, ARunOfMzValuesAMillionApartGetsItsFirstMap) {
+  std::vector<MzMLTestSpectrum> written;
+  for (int k = 0; k < 20; ++k) {
+    MzMLTestSpectrum spectrum;
+    spectrum.time = 1.0 + 0.1 * k;
+    for (int i = 0; i < 30; ++i) {
+      spectrum.mz.push_back(100.0 + 1e6 * i);
+      spectrum.intensity.push_back(100.0 + i + k);
+    }
+    written.push_back(spectrum);
+  }
+  std::shared_ptr<MZMLImportOperation> operation = import(writeFile("wide.mzML", testing::mzMLTestRun(written)));
+  ASSERT_TRUE(operation->importedChroID().has_value()) << firstDescription(operation->errors());
+  EXPECT_THAT(errorsOfCode(*operation, testing::firstMapNotMadeCode), ::testing::IsEmpty());
+  (void)context().performAndWait([&] {
+    context().reset();
+    auto* run = dynamic_cast<Chromatogram*>(context().existingObjectWithID(*operation->importedChroID()).value_or(nullptr));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->mapData().has_value());
+    const ChromatogramMapData map = ChromatogramMapData::fromDictionary(*run->mapData());
+    EXPECT_LE(map.xyRange.x, 100.0);
+    EXPECT_GE(map.xyRange.x + map.xyRange.width, 100.0 + 29e6);
+    EXPECT_LE(map.xyRange.y, 1.0);
+    EXPECT_GE(map.xyRange.y + map.xyRange.height, 2.9);
+    const float largest = *std::max_element(map.cells.begin(), map.cells.end());
+    EXPECT_GE(largest, 100.0f);
+    EXPECT_LE(largest, 148.0f);
   });
 }
 

@@ -1,7 +1,8 @@
 // Real files of every XML format imported as a user imports them: centroided runs stored with the
 // spectrum model of a description file keep every centroid, files without a spectrum to store are
 // refused with the reason, spectra left out are counted in the reply, a run of one MS1 spectrum
-// imports, and fragment scans before the first MS1 scan of an mzXML file are kept.
+// imports, fragment scans before the first MS1 scan of an mzXML file are kept, and every run of
+// several MS1 spectra gets its first map.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramMapData.h"
 #include "support/TestData.h"
 
 namespace tessivane {
@@ -143,23 +145,29 @@ protected:
 // m/z within half a step of the standard grid and its intensity, point for point against the file.
 // (FileConverter_8_output.mzData is left out: its made-up spectra start at m/z 0, below the grid.)
 TEST_F(RealFileImportTest, CentroidedFilesKeepEveryCentroidWithTheModelOfADescriptionFile) {
+  // A description file of earlier versions holds the standard peak description without the grid.
+  SpectrumModel gridless;
+  gridless.setPeakDescription(SpectrumModel::standardSpectrumModel().peakDescription());
   const struct {
     const char* file;
     Format format;
+    bool gridlessDescription = false;
   } files[] = {
       {"massdata/example.mzML", Format::mzML},          {"massdata/dta_example.mzML", Format::mzML},
       {"massdata/one_scan.mzML", Format::mzML},         {"massdata/MzXMLFile_3_64bit.mzXML", Format::mzXML},
       {"massdata/test.mzXML", Format::mzXML},           {"xml/MzXMLFile_1.mzXML", Format::mzXML},
-      {"massdata/MzDataFile_1.mzData", Format::mzData},
+      {"massdata/MzDataFile_1.mzData", Format::mzData}, {"massdata/test.mzXML", Format::mzXML, true},
   };
-  for (const auto& [name, format] : files) {
-    SCOPED_TRACE(name);
+  for (const auto& [name, format, gridlessDescription] : files) {
+    SCOPED_TRACE(fmt::format("{}{}", name, gridlessDescription ? " (description without grid)" : ""));
     testing::SpectrumStoreFixture::TearDown();
     SetUp();
     const std::filesystem::path file = testing::testDataPath(name);
     // The model goes through its archive, as it does from a description file.
     const SpectrumModel standard =
-        SpectrumModel::modelWithArchivedData(SpectrumModel::standardSpectrumModel().archivedData()).value();
+        SpectrumModel::modelWithArchivedData(
+            (gridlessDescription ? gridless : SpectrumModel::standardSpectrumModel()).archivedData())
+            .value();
     auto operation = importFile(file, format, [&](SlicedFormatImportOperation& op) {
       op.setIsMSCentroided(true);
       op.setIsMSMSCentroided(true);
@@ -280,6 +288,55 @@ TEST_F(RealFileImportTest, ARunOfOneMS1SpectrumImports) {
     EXPECT_EQ(count(Chromatogram::entityName), 1u);
     ASSERT_EQ(storedSpectra().size(), count(Spectrum::entityName));
     EXPECT_GE(storedSpectra().front().points.size(), 2u);
+  }
+}
+
+// Every real run of two MS1 spectra or more gets its first map, with no error about it: the map
+// spans the run's time, from before its first MS1 spectrum to after its last (most of these runs
+// start seconds or minutes in), and holds intensities.
+TEST_F(RealFileImportTest, EveryRunOfSeveralMS1SpectraGetsItsFirstMap) {
+  const struct {
+    const char* file;
+    Format format;
+  } files[] = {
+      {"massdata/MzMLFile_1.mzML", Format::mzML},
+      {"massdata/example.mzML", Format::mzML},
+      {"xml/tiny.pwiz.1.1.mzML", Format::mzML},
+      {"massdata/FileConverter_26_output.mzXML", Format::mzXML},
+      {"massdata/MzXMLFile_3_64bit.mzXML", Format::mzXML},
+      {"xml/MzXMLFile_1.mzXML", Format::mzXML},
+      {"massdata/DummySeederTestData.mzData", Format::mzData},
+      {"massdata/MzDataFile_1.mzData", Format::mzData},
+      {"massdata/FileConverter_8_output.mzData", Format::mzData},
+  };
+  for (const auto& [name, format] : files) {
+    SCOPED_TRACE(name);
+    testing::SpectrumStoreFixture::TearDown();
+    SetUp();
+    auto operation = importFile(testing::testDataPath(name), format);
+    ASSERT_TRUE(operation->importedChroID().has_value()) << firstDescription(operation->errors());
+    std::vector<double> starts;
+    for (const StoredSpectrum& s : storedSpectra())
+      if (!s.fragment && s.startX2 >= 0) starts.push_back(s.startX2);  // tiny.pwiz has one without a time
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_THAT(errorsOfCode(*operation, ChromatogramImportCompletion::firstMapNotMadeCode), ::testing::IsEmpty())
+        << firstDescription(errorsOfCode(*operation, ChromatogramImportCompletion::firstMapNotMadeCode));
+    (void)context().performAndWait([&] {
+      context().reset();
+      auto* run =
+          dynamic_cast<Chromatogram*>(context().existingObjectWithID(*operation->importedChroID()).value_or(nullptr));
+      ASSERT_NE(run, nullptr);
+      ASSERT_TRUE(run->mapData().has_value());
+      const ChromatogramMapData map = ChromatogramMapData::fromDictionary(*run->mapData());
+      ASSERT_GT(map.mapSize.width, 0u);
+      ASSERT_GT(map.mapSize.height, 0u);
+      ASSERT_EQ(map.cells.size(), map.mapSize.height * (map.mapSize.width + 1));
+      EXPECT_GT(map.xyRange.width, 0.0);
+      constexpr double singlePrecision = 1e-6;
+      EXPECT_LE(map.xyRange.y, starts.front() + singlePrecision);
+      EXPECT_GE(map.xyRange.y + map.xyRange.height, starts.back() - singlePrecision);
+      EXPECT_GT(*std::max_element(map.cells.begin(), map.cells.end()), 0.0f) << "the map holds intensities";
+    });
   }
 }
 

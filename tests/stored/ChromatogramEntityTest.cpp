@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "stored/NormIonGroup.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
+#include "stored/deletion/DataFolderTrash.h"
 #include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "support/foundations/TestProcessDelegate.h"
@@ -394,6 +397,7 @@ TEST_F(ChromatogramEntity, OnlyChromatogramDataFoldersAreRemoved) {
   };
   for (const Case& c : refused) {
     EXPECT_FALSE(removeChromatogramDataFolder(library, c.path).has_value()) << c.what;
+    EXPECT_FALSE(discardChromatogramDataFolder(library, c.path).has_value()) << c.what;
   }
   EXPECT_TRUE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(location / "acquired" / "s1.dat"));
@@ -402,6 +406,28 @@ TEST_F(ChromatogramEntity, OnlyChromatogramDataFoldersAreRemoved) {
   ASSERT_TRUE(removed.has_value()) << removed.error().message();
   EXPECT_FALSE(fs::exists(location));
   EXPECT_TRUE(removeChromatogramDataFolder(library, *folder).has_value()) << "already gone";
+  EXPECT_TRUE(discardChromatogramDataFolder(library, *folder).has_value()) << "already gone";
+}
+
+// A discarded run folder leaves the library's run folders at once and is removed in the background;
+// what a process left in the trash when it ended goes at the next emptying.
+TEST_F(ChromatogramEntity, DiscardedDataFoldersLeaveAtOnceAndGoInTheBackground) {
+  namespace fs = std::filesystem;
+  DataLibrary& library = *delegate_.dataLibrary();
+  const fs::path trash = *library.URLforTemporaryDataFolder() / std::string(DataFolderTrash::folderName);
+  fs::create_directories(trash / "Left by a killed service.chromData" / "acquired");
+  std::ofstream(trash / "Left by a killed service.chromData" / "acquired" / "s1.dat") << "points";
+  const std::string folder = library.createDataFolderForChromatogramWithBaseName("Run A").value();
+  const fs::path location = *library.URLForRelativePath(folder);
+  fs::create_directories(location / "acquired");
+  for (int i = 0; i < 100; ++i) std::ofstream(location / "acquired" / fmt::format("s{}.dat", i)) << "points";
+
+  Expected<void> discarded = discardChromatogramDataFolder(library, folder);
+  ASSERT_TRUE(discarded.has_value()) << discarded.error().message();
+  EXPECT_FALSE(fs::exists(location));
+  DataFolderTrash::emptyLeftovers(library);
+  DataFolderTrash::waitUntilDone();
+  EXPECT_TRUE(fs::is_empty(trash));
 }
 
 }  // namespace

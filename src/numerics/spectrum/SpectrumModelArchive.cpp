@@ -188,8 +188,14 @@ Expected<std::optional<std::string>> decodedName(KeyedUnarchiver& unarchiver, st
 }  // namespace
 
 void SpectrumModel::encodeWithCoder(KeyedArchiver& archiver) const {
-  if (!xAxisModelCoefficients_.empty()) {
-    archiver.encodeData(keys::coefficients, doublesAsData(xAxisModelCoefficients_));
+  // A grid in effect without coefficient data of its own (the standard model's) is written as the
+  // coefficients in effect, so that the model read back works on the same grid.
+  const bool gridWithoutData = xAxisModelCoefficients_.empty() && coefficients_.c1 != 0.0;
+  const std::vector<double> grid = gridWithoutData
+                                       ? std::vector<double>{coefficients_.c0, coefficients_.c1, coefficients_.c2}
+                                       : xAxisModelCoefficients_;
+  if (!grid.empty()) {
+    archiver.encodeData(keys::coefficients, doublesAsData(grid));
     archiver.encodeString(keys::xForIndexSelector, xForIndexSelector_);
     archiver.encodeString(keys::indexForXSelector, indexForXSelector_);
     if (!xAxisModelCoefficientsCalibrated_.empty())

@@ -20,6 +20,7 @@ constexpr int peaksPerSegment = 5;
 constexpr std::int64_t fewestPeaks = 5;
 constexpr double widestPeak = 1.5;
 constexpr double maximumSegments = 10'000'000.0;
+constexpr std::size_t everySegmentSearched = 1000;
 
 constexpr std::size_t binCount = 18;
 constexpr double binWidth = 0.15;
@@ -138,9 +139,36 @@ bool takeNextPeak(const SpectrumAccess& spectrum, std::vector<XYPoint>& d, Searc
   return true;
 }
 
+// The segments to search for peaks, in ascending order. A peak needs two points inside its
+// segment, so beyond a span of everySegmentSearched segments only those that hold a point are
+// searched: the work then follows the points and not the span of spectra whose points lie far
+// apart. Up to it every segment is searched, which costs less than finding the ones with points.
+std::vector<std::size_t> segmentsToSearch(const SpectrumAccess& spectrum, const Segments& segments) {
+  std::vector<std::size_t> indexes;
+  if (segments.count <= everySegmentSearched) {
+    indexes.resize(segments.count);
+    std::iota(indexes.begin(), indexes.end(), std::size_t{0});
+    return indexes;
+  }
+  bool ascending = true;
+  for (const XYPoint& point : spectrum.dataArrayBetweenXAndX(segments.start, segments.end)) {
+    if (!(point.x >= segments.start && point.x <= segments.end)) continue;
+    const auto index = static_cast<std::size_t>(
+        std::min(std::floor((point.x - segments.start) / segments.width), static_cast<double>(segments.count - 1)));
+    if (!indexes.empty() && index == indexes.back()) continue;
+    ascending = ascending && (indexes.empty() || index > indexes.back());
+    indexes.push_back(index);
+  }
+  if (!ascending) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  }
+  return indexes;
+}
+
 void collectPeaksOfSpectrum(const SpectrumAccess& spectrum, const Segments& segments, CollectedPeaks& peaks) {
   const double threshold = spectrum.yMaxWithContext() / 10.0;
-  for (std::size_t k = 0; k < segments.count; ++k) {
+  for (const std::size_t k : segmentsToSearch(spectrum, segments)) {
     const double a = segments.start + static_cast<double>(k) * segments.width;
     const double b = k + 1 == segments.count ? segments.end : a + segments.width;
     std::vector<XYPoint> d = spectrum.dataArrayBetweenXAndX(a, b);

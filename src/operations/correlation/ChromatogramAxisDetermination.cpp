@@ -6,8 +6,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -77,13 +75,13 @@ Expected<void> ChromatogramAxisDetermination::determineChromatogramAxis(FraChroC
 
 std::vector<std::optional<SamplingSteps>> ChromatogramAxisDetermination::takeSamples(
     FraChroCorrelationOperation& operation, const ManagedObjectID& chromatogramID) const {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  OperationQueue& queue = operation.services().defaultQueue();
   std::vector<std::shared_ptr<BlockResultOperation<SamplingSteps>>> queued(numberOfSamples);
   std::vector<std::optional<SamplingSteps>> samples(numberOfSamples);
   for (std::size_t i = 0; i < numberOfSamples; ++i) {
     auto sample = std::make_shared<BlockResultOperation<SamplingSteps>>(
         [this, &operation, chromatogramID] { return sampleFragmentChromatogramSpacing(operation, chromatogramID); });
-    if (delegate != nullptr && delegate->defaultOperationQueue().addOperation(sample))
+    if (queue.addOperation(sample))
       queued[i] = std::move(sample);
     else
       samples[i] = sampleFragmentChromatogramSpacing(operation, chromatogramID);

@@ -16,13 +16,6 @@ constexpr std::string_view precursorListTimePointKey = "correlationTimePoint";
 constexpr std::string_view precursorListCandidatesKey = "correlatedPrecursors";
 constexpr std::string_view precursorListMaximumKey = "maxNumOfPrecFragCorrelations";
 
-ManagedObjectContext* threadContextOfFirstPeak(const CorrelationTimePoint& timePoint) {
-  if (timePoint.correlatedFragmentPeaks.empty()) return nullptr;
-  const std::shared_ptr<ObjectContextEnvironment>& environment =
-      timePoint.correlatedFragmentPeaks.front().fragmentCharacteristics.objectContextEnvironment;
-  return environment != nullptr ? environment->managedObjectContext() : nullptr;
-}
-
 }  // namespace
 
 void CorrelatedPrecursorList::addPrecursors(const CorrelatedPrecursorArray& candidates) {
@@ -32,9 +25,9 @@ void CorrelatedPrecursorList::addPrecursors(const CorrelatedPrecursorArray& cand
     if (seen.insert(candidate->precursorMZ()).second) correlatedPrecursors.push_back(candidate);
 }
 
-void CorrelatedPrecursorList::combinePrecursors(double mzTolerance) {
-  ManagedObjectContext* context = threadContextOfFirstPeak(correlationTimePoint);
-  if (context == nullptr || correlatedPrecursors.size() < 2) return;
+void CorrelatedPrecursorList::combinePrecursors(ManagedObjectContext* context, double mzTolerance) {
+  if (correlationTimePoint.correlatedFragmentPeaks.empty() || context == nullptr || correlatedPrecursors.size() < 2)
+    return;
   CorrelatedPrecursorArray sorted = correlatedPrecursors;
   stableSortByKey(sorted, &CorrelatedPrecursor::precursorMZ, SortDirection::ascending);
 

@@ -29,11 +29,10 @@ struct CorrelatedPrecursorList {
   // among those appended before them.
   void addPrecursors(const CorrelatedPrecursorArray& candidates);
   // Orders the candidates by ascending m/z and replaces each run of them closer than mzTolerance to
-  // the run's mean m/z by one combinedPrecursor at that mean. Combined candidates take the context
-  // of the calling thread, as the first fragment peak's environment finds it; without fragment
-  // peaks, without that context or with fewer than two candidates the list stays as it is. A
-  // tolerance that is not a number combines nothing.
-  void combinePrecursors(double mzTolerance);
+  // the run's mean m/z by one combinedPrecursor at that mean. Combined candidates take context (the
+  // caller's working context); without fragment peaks, without a context or with fewer than two
+  // candidates the list stays as it is. A tolerance that is not a number combines nothing.
+  void combinePrecursors(ManagedObjectContext* context, double mzTolerance);
   // Nothing for an empty run, the candidate itself for a run of one; else a new candidate at
   // precursorMZ with the smallest curve distance of the run, the selection and list of its first
   // member and the union of the members' fragment IDs, made in context.

@@ -11,9 +11,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ObjectContextEnvironment.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/OperationQueue.h"
@@ -118,9 +115,8 @@ std::optional<QualitySlice> loadQualitySlice(const QualityCheckRun& run, Managed
   return loaded;
 }
 
-// One candidate: its time point when two or more fragment peaks hold. Called on the slice's
-// thread, outside its context's blocks: the peak location finds the context in the thread's
-// dictionary, which a context's own queue does not have.
+// One candidate: its time point when two or more fragment peaks hold, read in the slice's context.
+// Called on the slice's thread, outside the context's blocks.
 std::optional<CorrelationTimePoint> checkTimePoint(const QualityCheckRun& run, QualitySlice& slice,
                                                    ManagedObjectContext& context,
                                                    const CorrelationTimePointCandidate& candidate) {
@@ -134,18 +130,10 @@ std::optional<CorrelationTimePoint> checkTimePoint(const QualityCheckRun& run, Q
   const std::vector<FragmentCharacteristics>& characteristics =
       slice.characteristics.of(qualityRecordKey(run, candidate.precursorID));
   std::vector<ChromatographicFragmentPeak> peaks =
-      fragmentPeaksAtTime(candidate.timePoint, characteristics, *slice.peakModel, run.axis);
-  peaks = verifiedFragmentPeaks(std::move(peaks), *chromatogram, *slice.spectrumModel);
+      fragmentPeaksAtTime(&context, candidate.timePoint, characteristics, *slice.peakModel, run.axis);
+  peaks = verifiedFragmentPeaks(&context, std::move(peaks), *chromatogram, *slice.spectrumModel);
   if (peaks.size() < 2) return std::nullopt;
   return CorrelationTimePoint{candidate.timePoint, std::move(peaks)};
-}
-
-// The peaks' characteristics remember the slice's context, which ends with the slice: they leave
-// it with environments that have seen no context, so that later stages find their own.
-void forgetSliceContext(QualityTimePoints& timePoints) {
-  for (CorrelationTimePoint& point : timePoints)
-    for (ChromatographicFragmentPeak& peak : point.correlatedFragmentPeaks)
-      peak.fragmentCharacteristics.objectContextEnvironment = std::make_shared<ObjectContextEnvironment>();
 }
 
 QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
@@ -164,7 +152,6 @@ QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
     (void)context.performAndWait([&] { context.reset(); });
     progress.incrementProgressbarBy(1.0);
   }
-  forgetSliceContext(found);
   return QualityStage::retimedAndMerged(std::move(found));
 }
 
@@ -178,7 +165,7 @@ std::vector<QualitySliceTask> runQualitySlices(const QualityCheckRun& run,
     const std::span<const CorrelationTimePointCandidate> slice =
         std::span(candidates).subspan(begin, std::min(sliceLength, candidates.size() - begin));
     auto work = [&run, slice]() -> std::optional<QualityTimePoints> { return checkTimePointSlice(run, slice); };
-    slices.push_back(QualitySliceTask::start(work));
+    slices.push_back(QualitySliceTask::start(run.operation.services().defaultQueue(), work));
   }
   for (const QualitySliceTask& slice : slices)
     if (slice.queued && !slice.queued->isFinished()) (void)slice.queued->waitUntilFinished();
@@ -241,11 +228,9 @@ std::vector<CorrelationTimePoint> CorrelationQualityStage::checkCorrelationQuali
   ProgressManager& progress = *operation.progressManager();
   progress.setMessageText(checkingMessage(chromatogramName));
   progress.setMaximumIndicatorValue(static_cast<double>(candidates.size()));
-  const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   const QualityCheckRun run{operation, fragmentGroupID, chromatogramID, chromatogramID.uriRepresentation(),
                             operation.chromatogramAxisParameters()};
-  const std::size_t length =
-      sliceLength(candidates.size(), delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
+  const std::size_t length = sliceLength(candidates.size(), operation.services().threadCount());
   std::vector<QualitySliceTask> slices = runQualitySlices(run, candidates, length);
   std::vector<CorrelationTimePoint> timePoints;
   for (QualitySliceTask& slice : slices) {

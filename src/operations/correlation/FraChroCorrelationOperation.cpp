@@ -6,9 +6,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ObjectContextEnvironment.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -47,14 +44,15 @@ void runCorrelationStageOnQueue(OperationQueue& queue, const std::function<void(
 
 }  // namespace
 
-FraChroCorrelationOperation::FraChroCorrelationOperation(ManagedObjectID fragmentGroupID,
+FraChroCorrelationOperation::FraChroCorrelationOperation(ProcessServices services, ManagedObjectID fragmentGroupID,
                                                          std::set<ManagedObjectID> chromatogramIDs,
                                                          std::int64_t maxNumOfPrecursors,
                                                          std::shared_ptr<CorrelationStages> stages)
     : FragmentPrecursorCorrelation(std::move(fragmentGroupID), std::move(chromatogramIDs), maxNumOfPrecursors,
                                    makeProgressWindowManagerOnMainThread()),
+      services_(std::move(services)),
       stages_(stages ? std::move(stages) : std::make_shared<StandardCorrelationStages>()),
-      mainObjectContext_(newMainChildOperationContext()) {}
+      mainObjectContext_(newOperationContext(services_.mainContext())) {}
 
 FraChroCorrelationOperation::~FraChroCorrelationOperation() = default;
 
@@ -76,7 +74,6 @@ void FraChroCorrelationOperation::setChromatogramAxisParameters(ChromatogramAxis
 ManagedObjectContext& FraChroCorrelationOperation::makeThreadContext() {
   std::unique_ptr<ManagedObjectContext> context = newOperationContext(*mainObjectContext_);
   ManagedObjectContext& made = *context;
-  ObjectContextEnvironment::setThreadContext(&made);
   std::unique_ptr<ManagedObjectContext> replaced;
   {
     std::lock_guard lock(threadContextsMutex_);
@@ -86,7 +83,6 @@ ManagedObjectContext& FraChroCorrelationOperation::makeThreadContext() {
 }
 
 void FraChroCorrelationOperation::clearThreadContext() {
-  ObjectContextEnvironment::setThreadContext(nullptr);
   std::unique_ptr<ManagedObjectContext> released;
   std::lock_guard lock(threadContextsMutex_);
   if (auto entry = threadContexts_.find(std::this_thread::get_id()); entry != threadContexts_.end()) {
@@ -127,8 +123,6 @@ std::set<ManagedObjectID> FraChroCorrelationOperation::addedFragmentDataCaches()
 }
 
 void FraChroCorrelationOperation::runStages() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !mainObjectContext_) return;
   ProgressManager& progress = *progressManager();
   progress.setCancellationHandler([weak = weak_from_this()] {
     if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
@@ -137,13 +131,12 @@ void FraChroCorrelationOperation::runStages() {
   progress.setInfoText("");
   progress.showWindow();
   if (chromatogramIDs().empty()) return endRun();
-  ObjectContextEnvironment::setThreadContext(mainObjectContext_.get());
   if (!fetchFragmentGroup()) return endRun();
   parallelFragChromatogramIDs_ = isParallelFragmentation(chromatogramIDs());
   if (parallelFragChromatogramIDs_.empty()) return endRun();
 
-  OperationQueue& queue = delegate->defaultOperationQueue();
-  ManagedObjectContext& mainContext = delegate->managedObjectContext();
+  OperationQueue& queue = services_.defaultQueue();
+  ManagedObjectContext& mainContext = services_.mainContext();
   bool characterised = false;
   for (const ManagedObjectID& chromatogramID : parallelFragChromatogramIDs_) {
     if (Expected<void> axis = stages_->determineChromatogramAxis(*this, chromatogramID); !axis) {
@@ -243,7 +236,6 @@ void FraChroCorrelationOperation::cleanUpFragmentChromatogramData() {
 void FraChroCorrelationOperation::endRun() {
   progressManager()->setCancellationHandler(nullptr);
   progressManager()->closeWindow();
-  ObjectContextEnvironment::setThreadContext(nullptr);
 }
 
 }  // namespace tessivane

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/ErrorCodes.h"
 #include "operations/correlation/CorrelationStages.h"
 #include "platform/store/ManagedObjectID.h"
@@ -66,17 +67,20 @@ public:
     friend bool operator==(const ChromatogramAxisParameters&, const ChromatogramAxisParameters&) = default;
   };
 
-  // Makes its progress window and, with a process delegate, its context (a child of the main
-  // context). stages null: the standard stages.
-  FraChroCorrelationOperation(ManagedObjectID fragmentGroupID, std::set<ManagedObjectID> chromatogramIDs,
-                              std::int64_t maxNumOfPrecursors, std::shared_ptr<CorrelationStages> stages = nullptr);
+  // Makes its progress window and its context (a child of the services' main context). stages
+  // null: the standard stages.
+  FraChroCorrelationOperation(ProcessServices services, ManagedObjectID fragmentGroupID,
+                              std::set<ManagedObjectID> chromatogramIDs, std::int64_t maxNumOfPrecursors,
+                              std::shared_ptr<CorrelationStages> stages = nullptr);
   ~FraChroCorrelationOperation() override;
 
   // Closes the progress window first, then cancels. A running stage goes on to its end.
   void cancel() override;
 
   // ---- for the stages (any thread) -----------------------------------------------------------
-  // The operation's own context; null without a process delegate.
+  // What the program lent the operation: its queue for the stages' work, its thread count.
+  const ProcessServices& services() const { return services_; }
+  // The operation's own context.
   ManagedObjectContext* mainObjectContext() const { return mainObjectContext_.get(); }
   // The chosen chromatograms recorded with parallel fragmentation; set before the first stage.
   const std::set<ManagedObjectID>& parallelFragChromatogramIDs() const { return parallelFragChromatogramIDs_; }
@@ -85,12 +89,11 @@ public:
   std::int64_t numberOfPrecursorSelections() const { return numberOfPrecursorSelections_.load(); }
   void setNumberOfPrecursorSelections(std::int64_t count) { numberOfPrecursorSelections_.store(count); }
 
-  // A new working context, a private child of mainObjectContext(), kept for the calling thread and
-  // put into its dictionary; work in it inside its performAndWait on this thread. Replaces the
+  // A new working context, a private child of mainObjectContext(), kept for the calling thread; work
+  // in it inside its performAndWait on this thread and hand it to what reads in it. Replaces the
   // thread's earlier one. Requires: mainObjectContext().
   ManagedObjectContext& makeThreadContext();
-  // Takes the calling thread's working context out of its dictionary and lets it go. Every worker
-  // that made one calls it when it ends.
+  // Lets the calling thread's working context go. Every worker that made one calls it when it ends.
   void clearThreadContext();
   // Calls clearThreadContext when it goes out of scope, on every way out of a worker.
   class ThreadContextClearing {
@@ -131,6 +134,7 @@ private:
   void cleanUpFragmentChromatogramData();
   void endRun();
 
+  ProcessServices services_;
   const std::shared_ptr<CorrelationStages> stages_;
   std::unique_ptr<ManagedObjectContext> mainObjectContext_;
   std::set<ManagedObjectID> parallelFragChromatogramIDs_;

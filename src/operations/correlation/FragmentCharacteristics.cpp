@@ -194,10 +194,7 @@ double characteristicsDoubleAt(const Data& buffer, std::size_t offset) {
 
 FragmentCharacteristics::FragmentCharacteristics(ManagedObjectID fragmentGroupID, Uuid fragmentID,
                                                  ManagedObjectID precursorID)
-    : objectContextEnvironment(std::make_shared<ObjectContextEnvironment>()),
-      fragmentGroupID(std::move(fragmentGroupID)),
-      fragmentID(fragmentID),
-      precursorID(std::move(precursorID)) {}
+    : fragmentGroupID(std::move(fragmentGroupID)), fragmentID(fragmentID), precursorID(std::move(precursorID)) {}
 
 double FragmentCharacteristics::timeAt(std::size_t i) const {
   return characteristicsDoubleAt(noiseFilteredFragChromData, i * bytesPerPoint);

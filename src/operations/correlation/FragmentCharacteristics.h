@@ -2,7 +2,7 @@
 // run: its noise-filtered chromatogram, the noise level of that chromatogram and the fragment
 // spectrum in which it is most intense.
 //
-// A value record: copies share the ObjectContextEnvironment and nothing else. The chromatogram is
+// A value record; the context it is read in comes with each call. The chromatogram is
 // one contiguous buffer of points, each two little-endian doubles (time, intensity), 16 bytes a
 // point, in time order: point i starts at byte 16 i.
 //
@@ -42,6 +42,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class ManagedObjectContext;
 class PrecursorSelection;
 class SpectrumModel;
 
@@ -71,10 +72,9 @@ struct FragmentCharacteristics {
   // Half the m/z window of a fragment when the spectrum model gives no peak extension.
   static constexpr double fallbackMzHalfWidth = 0.025;
 
-  // Not characterised yet: a new environment, an empty chromatogram, no noise level, no spectrum.
+  // Not characterised yet: an empty chromatogram, no noise level, no spectrum.
   FragmentCharacteristics(ManagedObjectID fragmentGroupID, Uuid fragmentID, ManagedObjectID precursorID);
 
-  std::shared_ptr<ObjectContextEnvironment> objectContextEnvironment;
   ManagedObjectID fragmentGroupID;
   Uuid fragmentID;
   ManagedObjectID precursorID;
@@ -89,8 +89,8 @@ struct FragmentCharacteristics {
   // The chromatogram's points, copied (a shorter rest of bytes is ignored).
   std::vector<XYPoint> chromatogramPoints() const;
 
-  // Characterises the fragment in its fragmentation window of chromatogram, working in the context
-  // of objectContextEnvironment (the calling thread's): extracts the fragment chromatogram from
+  // Characterises the fragment in its fragmentation window of chromatogram, working in context (on
+  // its queue; the caller's working context): extracts the fragment chromatogram from
   // every fragment spectrum of the window over the whole run, within the m/z window that model
   // gives at the fragment's m/z (mz +- fallbackMzHalfWidth without model or extension), notes the
   // spectrum of the first largest sum, resamples onto startX, startX + deltaX, ... below
@@ -98,8 +98,8 @@ struct FragmentCharacteristics {
   // when no sum is above 0; a step that makes no grid leaves no points. The errors of code 154
   // (value unchanged): no context, no fragment group, no precursor selection, no fragment of
   // fragmentID in the group.
-  [[nodiscard]] Expected<void> characterise(Chromatogram& chromatogram, const SpectrumModel* model, double startX,
-                                            double endValue, double deltaX);
+  [[nodiscard]] Expected<void> characterise(ManagedObjectContext* context, Chromatogram& chromatogram,
+                                            const SpectrumModel* model, double startX, double endValue, double deltaX);
 
   // A fragment chromatogram as extracted from a window's fragment spectra: (start time, summed
   // intensity) per spectrum, the position of the first largest sum above 0 and its spectrum.
@@ -117,8 +117,9 @@ struct FragmentCharacteristics {
   static Interval mzWindowOfFragment(const SpectrumModel* model, double mz);
   // characterise, with the trace taken from extraction (which may answer from traces extracted
   // for many fragments at once) in place of extractedTrace.
-  [[nodiscard]] Expected<void> characterise(Chromatogram& chromatogram, const SpectrumModel* model, double startX,
-                                            double endValue, double deltaX, const TraceExtraction& extraction);
+  [[nodiscard]] Expected<void> characterise(ManagedObjectContext* context, Chromatogram& chromatogram,
+                                            const SpectrumModel* model, double startX, double endValue, double deltaX,
+                                            const TraceExtraction& extraction);
 
   // Equidistant chromatogram points (at least two, advancing) without baseline and noise, at the
   // same times: per window of 15 time units the constant and the highest-frequency part removed,

@@ -24,15 +24,15 @@ Error characterisationError(std::string_view message) {
 
 }  // namespace
 
-Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram, const SpectrumModel* model,
-                                                     double startX, double endValue, double deltaX) {
-  return characterise(chromatogram, model, startX, endValue, deltaX, &FragmentCharacteristics::extractedTrace);
+Expected<void> FragmentCharacteristics::characterise(ManagedObjectContext* context, Chromatogram& chromatogram,
+                                                     const SpectrumModel* model, double startX, double endValue,
+                                                     double deltaX) {
+  return characterise(context, chromatogram, model, startX, endValue, deltaX, &FragmentCharacteristics::extractedTrace);
 }
 
-Expected<void> FragmentCharacteristics::characterise(Chromatogram& chromatogram, const SpectrumModel* model,
-                                                     double startX, double endValue, double deltaX,
-                                                     const TraceExtraction& extraction) {
-  ManagedObjectContext* context = objectContextEnvironment->managedObjectContext();
+Expected<void> FragmentCharacteristics::characterise(ManagedObjectContext* context, Chromatogram& chromatogram,
+                                                     const SpectrumModel* model, double startX, double endValue,
+                                                     double deltaX, const TraceExtraction& extraction) {
   if (context == nullptr) return unexpected(characterisationError(noStoreAccessMessage));
   const MarkerFragmentGroup* group = existingMarkerFragmentGroup(*context, fragmentGroupID);
   if (group == nullptr) return unexpected(characterisationError(missingFragmentGroupMessage));

@@ -15,9 +15,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ObjectContextEnvironment.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
@@ -232,10 +229,9 @@ void holdRunModels(const CharacterizationRun& run, ManagedObjectContext& context
     chromatogram->holdSavedModels(run.models->spectra, run.models->fragmentSpectra);
 }
 
-// Queues operation on the default queue; false when there is none or it does not take it.
-bool queueCharacterizationWork(const std::shared_ptr<Operation>& operation) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr && delegate->defaultOperationQueue().addOperation(operation).has_value();
+// Queues operation on queue; false when the queue does not take it.
+bool queueCharacterizationWork(OperationQueue& queue, const std::shared_ptr<Operation>& operation) {
+  return queue.addOperation(operation).has_value();
 }
 
 void waitForCharacterizationWork(const std::shared_ptr<Operation>& operation) {
@@ -260,11 +256,12 @@ template <typename Result> struct CharacterizationTask {
   }
 };
 
-template <typename Work> auto startCharacterizationTask(Work work) -> CharacterizationTask<std::invoke_result_t<Work>> {
+template <typename Work>
+auto startCharacterizationTask(OperationQueue& queue, Work work) -> CharacterizationTask<std::invoke_result_t<Work>> {
   using Result = std::invoke_result_t<Work>;
   auto operation = std::make_shared<BlockResultOperation<std::shared_ptr<Result>>>(
       [work]() -> std::optional<std::shared_ptr<Result>> { return std::make_shared<Result>(work()); });
-  if (queueCharacterizationWork(operation)) return {std::move(operation), {}};
+  if (queueCharacterizationWork(queue, operation)) return {std::move(operation), {}};
   return {nullptr, work()};
 }
 
@@ -295,7 +292,7 @@ std::optional<FragmentCharacterizationStage::KeyedCharacteristics> characteriseF
     if (run.traces == nullptr) return FragmentCharacteristics::extractedTrace(window, mzWindow, timeSpan);
     return run.traces->takeTrace(window, characteristics.fragmentID, mzWindow, timeSpan);
   };
-  if (Expected<void> done = characteristics.characterise(*chromatogram, model.get(), axis.startX,
+  if (Expected<void> done = characteristics.characterise(&context, *chromatogram, model.get(), axis.startX,
                                                          axis.startX + axis.endX, axis.deltaX, extraction);
       !done) {
     run.operation.addError(done.error());
@@ -327,10 +324,6 @@ bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windo
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
-    // Asked here, on the thread that owns the working context, the environment keeps it for the
-    // characterisations that run on the context's queue; they all share it.
-    const auto environment = std::make_shared<ObjectContextEnvironment>();
-    (void)environment->managedObjectContext();
     // All windows of the chunk in one block on the context's queue, rather than a hand-over to that
     // queue and back (two thread wake-ups) for every window.
     (void)context.performAndWait([&] {
@@ -338,7 +331,6 @@ bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windo
       while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
         handled = true;
         FragmentCharacteristics characteristics(run.fragmentGroupID, next->fragmentID, next->windowID);
-        characteristics.objectContextEnvironment = environment;
         std::optional<std::pair<std::string, Data>> encoded;
         if (auto pair = characteriseFragmentInWindow(run, context, std::move(characteristics), chromatogramURI, axis))
           encoded = encodedCharacteristics(*pair);
@@ -400,7 +392,8 @@ FragmentChromatogramsData characteriseFragment(const CharacterizationRun& run, B
       return characteriseWindowChunk(run, windows, position, chromatogramURI);
     };
     // The last chunk is not begun once cancelled, as a queued one would be cancelled before it began.
-    if (begin + length < count) chunks.push_back(startCharacterizationTask(chunk));
+    if (begin + length < count)
+      chunks.push_back(startCharacterizationTask(operation.services().defaultQueue(), chunk));
     else if (!operation.isCancelled()) chunks.push_back(doCharacterizationTaskHere(chunk));
     if (operation.isCancelled()) {
       for (const auto& chunk : chunks) chunk.cancel();
@@ -412,33 +405,34 @@ FragmentChromatogramsData characteriseFragment(const CharacterizationRun& run, B
 }
 
 // The fragment's pairs handed to the results, their archiving queued apart from the batches.
-void addCharacterisedFragment(const Uuid& fragmentID, FragmentChromatogramsData pairs,
+void addCharacterisedFragment(OperationQueue& queue, const Uuid& fragmentID, FragmentChromatogramsData pairs,
                               CharacterizationResults& results) {
   const std::size_t count = pairs.size();
   auto archive = std::make_shared<FragmentArchive>(std::move(pairs));
   std::shared_ptr<Operation> archiving;
   if (count > 0) {
     archiving = std::make_shared<BlockOperation>([archive] { archive->make(); });
-    if (!queueCharacterizationWork(archiving)) archiving = nullptr;
+    if (!queueCharacterizationWork(queue, archiving)) archiving = nullptr;
   }
   results.add(fragmentID, count, std::move(archive), std::move(archiving));
 }
 
 void characteriseFragmentBatch(const CharacterizationRun& run, const std::vector<Uuid>& fragmentIDs,
                                CharacterizationResults& results) {
+  OperationQueue& queue = run.operation.services().defaultQueue();
   BatchWindows windows(fragmentIDs.size());
   std::vector<CharacterizationTask<FragmentChromatogramsData>> fragments;
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position) {
     const auto fragment = [&run, &windows, fragmentID = fragmentIDs[position], position] {
       return characteriseFragment(run, windows, fragmentID, position);
     };
-    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterizationTask(fragment)
+    fragments.push_back(position + 1 < fragmentIDs.size() ? startCharacterizationTask(queue, fragment)
                                                           : doCharacterizationTaskHere(fragment));
   }
   std::vector<FragmentChromatogramsData> found;
   for (auto& fragment : fragments) found.push_back(fragment.take());
   for (std::size_t position = 0; position < fragmentIDs.size(); ++position)
-    addCharacterisedFragment(fragmentIDs[position], std::move(found[position]), results);
+    addCharacterisedFragment(queue, fragmentIDs[position], std::move(found[position]), results);
   run.operation.progressManager()->setInfoText(calculatedInfoText(results.size()));
 }
 
@@ -459,7 +453,7 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterizat
     };
     auto batch = std::make_shared<BlockOperation>(work);
     if (!batches.empty()) (void)batch->addDependency(batches.back());
-    if (!queueCharacterizationWork(batch)) {
+    if (!queueCharacterizationWork(run.operation.services().defaultQueue(), batch)) {
       if (!batches.empty()) waitForCharacterizationWork(batches.back());
       work();
       continue;
@@ -628,8 +622,7 @@ void FragmentCharacterizationStage::characteriseFragments(FraChroCorrelationOper
   if (operation.mainObjectContext() == nullptr) return;
   ManagedObjectContext& context = operation.makeThreadContext();
   const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const std::int64_t threads = std::max<std::int64_t>(1, delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
+  const std::int64_t threads = operation.services().threadCount();
   CharacterizationRun run{operation, fragmentGroupID, chromatogramID, static_cast<std::size_t>(threads),
                           batchSize(threads, operation.numberOfPrecursorSelections())};
   const std::optional<CharacterizationStart> start = fetchFragmentsOfGroup(run, context);

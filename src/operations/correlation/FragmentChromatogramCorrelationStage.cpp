@@ -13,8 +13,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -194,9 +192,8 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
 
 using WindowSliceTask = CorrelationSliceTask<WindowCorrelations>;
 
-bool queueWindowCorrelationWork(const std::shared_ptr<Operation>& operation) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr && delegate->defaultOperationQueue().addOperation(operation).has_value();
+bool queueWindowCorrelationWork(OperationQueue& queue, const std::shared_ptr<Operation>& operation) {
+  return queue.addOperation(operation).has_value();
 }
 
 // Queues one operation per slice of sliceLength windows, then a completion that depends on them
@@ -212,7 +209,7 @@ std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run,
     auto work = [&run, sliceIDs = std::move(sliceIDs)]() -> std::optional<WindowCorrelations> {
       return correlateWindowSlice(run, sliceIDs);
     };
-    slices.push_back(WindowSliceTask::start(work));
+    slices.push_back(WindowSliceTask::start(run.operation.services().defaultQueue(), work));
     if (run.operation.isCancelled()) {
       for (const WindowSliceTask& queued : slices)
         if (queued.queued) queued.queued->cancel();
@@ -222,7 +219,7 @@ std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run,
   auto completion = std::make_shared<BlockOperation>([] {});
   for (const WindowSliceTask& slice : slices)
     if (slice.queued) (void)completion->addDependency(slice.queued);
-  if (queueWindowCorrelationWork(completion)) {
+  if (queueWindowCorrelationWork(run.operation.services().defaultQueue(), completion)) {
     (void)completion->waitUntilFinished();
   } else {
     for (const WindowSliceTask& slice : slices)
@@ -276,12 +273,10 @@ std::vector<FragmentWindowCorrelation> FragmentChromatogramCorrelationStage::cor
   progress.setMaximumIndicatorValue(static_cast<double>(start->windowIDs.size()));
   if (start->fragmentIDs.empty()) return {};
 
-  const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
   const WindowCorrelationRun run{operation,          fragmentGroupID,
                                  chromatogramID,     chromatogramID.uriRepresentation(),
                                  start->fragmentIDs, operation.chromatogramAxisParameters()};
-  const std::size_t length =
-      sliceLength(start->windowIDs.size(), delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
+  const std::size_t length = sliceLength(start->windowIDs.size(), operation.services().threadCount());
   std::vector<WindowSliceTask> slices = runWindowSlices(run, start->windowIDs, length);
   if (operation.isCancelled()) return {};
   WindowCorrelations correlations;

@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -78,14 +77,12 @@ std::size_t fillFragmentPeakShapeCurve(std::span<XYPoint> curve, double startX, 
   return apexIndex;
 }
 
-std::optional<FragmentPeakShapeCurve> fragmentPeakShapeCurve(CorrelationTimePoint& timePoint, double startX,
+std::optional<FragmentPeakShapeCurve> fragmentPeakShapeCurve(ManagedObjectContext* context,
+                                                             CorrelationTimePoint& timePoint, double startX,
                                                              double /*endX*/, double deltaX) {
   const std::vector<ChromatographicFragmentPeak>& peaks = timePoint.correlatedFragmentPeaks;
-  if (peaks.empty()) return std::nullopt;
+  if (peaks.empty() || context == nullptr) return std::nullopt;
   const FragmentCharacteristics& first = peaks.front().fragmentCharacteristics;
-  ManagedObjectContext* context =
-      first.objectContextEnvironment ? first.objectContextEnvironment->managedObjectContext() : nullptr;
-  if (context == nullptr) return std::nullopt;
   const std::shared_ptr<ChromatogramPeakModel> peakModel = peakModelOfPrecursorRun(*context, first.precursorID);
 
   std::size_t rangeStart = std::numeric_limits<std::size_t>::max();

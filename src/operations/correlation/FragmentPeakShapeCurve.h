@@ -18,6 +18,7 @@
 namespace tessivane {
 
 class ChromatogramPeakModel;
+class ManagedObjectContext;
 class NoiseLevel;
 struct ChromatographicFragmentPeak;
 struct CorrelationTimePoint;
@@ -34,9 +35,11 @@ inline constexpr double fragmentCurveNoiseFactor = 1.5;
 inline constexpr double fragmentCurveApexHeight = 100.0;
 
 // The curve of the time point's peaks over the common axis (index i at startX + deltaX i; endX is
-// not used), and the time point's time set to its apex. Nothing, and the time left alone, without
-// peaks, without a context for the current thread, or when the peaks cover no axis index.
-std::optional<FragmentPeakShapeCurve> fragmentPeakShapeCurve(CorrelationTimePoint& timePoint, double startX,
+// not used), the run's peak model read in context, and the time point's time set to its apex.
+// Nothing, and the time left alone, without peaks, without a context, or when the peaks cover no
+// axis index.
+std::optional<FragmentPeakShapeCurve> fragmentPeakShapeCurve(ManagedObjectContext* context,
+                                                             CorrelationTimePoint& timePoint, double startX,
                                                              double endX, double deltaX);
 
 // The curve over axis indexes rangeStart + j (j < curve.size()): its times, the averaged peaks, the

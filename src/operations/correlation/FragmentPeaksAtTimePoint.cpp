@@ -6,10 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/Interpolation.h"
 #include "numerics/spectrum/SpectrumModel.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
@@ -66,17 +64,9 @@ std::vector<ChromatographicFragmentPeak> locateFragmentPeaksNearIndex(
   return peaks;
 }
 
-ManagedObjectContext* fragmentPeaksThreadContext() {
-  ManagedObjectContext** context =
-      ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey);
-  return context != nullptr ? *context : nullptr;
-}
-
-// The m/z of the peak's marker fragment, read in the context its characteristics answer; none when
-// there is no context, group or fragment.
-std::optional<double> verifiedFragmentMz(const FragmentCharacteristics& fragment) {
-  ManagedObjectContext* context =
-      fragment.objectContextEnvironment ? fragment.objectContextEnvironment->managedObjectContext() : nullptr;
+// The m/z of the peak's marker fragment, read in context; none when there is no context, group or
+// fragment.
+std::optional<double> verifiedFragmentMz(ManagedObjectContext* context, const FragmentCharacteristics& fragment) {
   if (context == nullptr) return std::nullopt;
   std::optional<double> mz;
   (void)context->performAndWait([&] {
@@ -142,11 +132,9 @@ std::vector<ChromatographicFragmentPeak> fragmentPeaksNearIndex(std::size_t inde
 }
 
 std::vector<ChromatographicFragmentPeak> fragmentPeaksAtTime(
-    double time, std::span<const FragmentCharacteristics> characteristics, const CoincidencePeakModel& peakModel,
-    const FraChroCorrelationOperation::ChromatogramAxisParameters& axis) {
-  if (characteristics.empty()) return {};
-  ManagedObjectContext* context = fragmentPeaksThreadContext();
-  if (context == nullptr) return {};
+    ManagedObjectContext* context, double time, std::span<const FragmentCharacteristics> characteristics,
+    const CoincidencePeakModel& peakModel, const FraChroCorrelationOperation::ChromatogramAxisParameters& axis) {
+  if (characteristics.empty() || context == nullptr) return {};
   bool groupFound = false;
   std::vector<const FragmentCharacteristics*> inGroup;
   (void)context->performAndWait([&] {
@@ -162,7 +150,8 @@ std::vector<ChromatographicFragmentPeak> fragmentPeaksAtTime(
   return locateFragmentPeaksNearIndex(*index, inGroup, peakModel);
 }
 
-std::vector<ChromatographicFragmentPeak> verifiedFragmentPeaks(std::vector<ChromatographicFragmentPeak> peaks,
+std::vector<ChromatographicFragmentPeak> verifiedFragmentPeaks(ManagedObjectContext* context,
+                                                               std::vector<ChromatographicFragmentPeak> peaks,
                                                                const Chromatogram& chromatogram,
                                                                const SpectrumModel& spectrumModel) {
   ManagedObjectContext* chromatogramContext = chromatogram.managedObjectContext();
@@ -170,7 +159,7 @@ std::vector<ChromatographicFragmentPeak> verifiedFragmentPeaks(std::vector<Chrom
   std::vector<ChromatographicFragmentPeak> confirmed;
   for (ChromatographicFragmentPeak& peak : peaks) {
     const FragmentCharacteristics& fragment = peak.fragmentCharacteristics;
-    const std::optional<double> mz = verifiedFragmentMz(fragment);
+    const std::optional<double> mz = verifiedFragmentMz(context, fragment);
     if (!mz) continue;
     const double w = spectrumModel.peakWidthAtX(*mz);
     if (isFragmentMzConfirmed(fragment, *mz, w, *chromatogramContext)) confirmed.push_back(std::move(peak));

@@ -68,18 +68,19 @@ std::vector<ChromatographicFragmentPeak> fragmentPeaksNearIndex(std::size_t inde
                                                                 const CoincidencePeakModel& peakModel);
 
 // fragmentPeaksNearIndex at the axis index of time for the characteristics whose fragment is still
-// in the group that the first one names, read in the calling thread's context. Empty without
-// characteristics, without a context for the thread, without that group or without an index.
+// in the group that the first one names, read in context. Empty without characteristics, without
+// a context, without that group or without an index.
 std::vector<ChromatographicFragmentPeak> fragmentPeaksAtTime(
-    double time, std::span<const FragmentCharacteristics> characteristics, const CoincidencePeakModel& peakModel,
-    const FraChroCorrelationOperation::ChromatogramAxisParameters& axis);
+    ManagedObjectContext* context, double time, std::span<const FragmentCharacteristics> characteristics,
+    const CoincidencePeakModel& peakModel, const FraChroCorrelationOperation::ChromatogramAxisParameters& axis);
 
 // The peaks (in their order) whose fragment m/z is confirmed in their fragment spectrum, with w the
-// peak width spectrumModel gives at the m/z. Silently dropped: a peak whose characteristics answer
-// no context, whose group or marker fragment is gone. Dropped with their line: no spectrum ID, no
+// peak width spectrumModel gives at the m/z, their fragments read in context. Silently dropped: every
+// peak without a context, a peak whose group or marker fragment is gone. Dropped with their line: no spectrum ID, no
 // such spectrum, no point within mz +- w, a most intense point more than w away. Empty when the
 // chromatogram belongs to no context.
-std::vector<ChromatographicFragmentPeak> verifiedFragmentPeaks(std::vector<ChromatographicFragmentPeak> peaks,
+std::vector<ChromatographicFragmentPeak> verifiedFragmentPeaks(ManagedObjectContext* context,
+                                                               std::vector<ChromatographicFragmentPeak> peaks,
                                                                const Chromatogram& chromatogram,
                                                                const SpectrumModel& spectrumModel);
 

@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/Interpolation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -81,9 +79,7 @@ using ScoringSliceTask = CorrelationSliceTask<PrecursorLists>;
 // and their lists concatenated in slice order.
 PrecursorLists searchSlices(FraChroCorrelationOperation& operation, const std::vector<CorrelationTimePoint>& timePoints,
                             const NoiseLevel& noiseTable, const TimePointCandidateSearch& search) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const std::size_t length =
-      ScoringStage::sliceLength(timePoints.size(), delegate != nullptr ? delegate->maximumNumberOfThreads() : 1);
+  const std::size_t length = ScoringStage::sliceLength(timePoints.size(), operation.services().threadCount());
   ProgressManager& progress = *operation.progressManager();
   std::vector<ScoringSliceTask> slices;
   for (std::size_t begin = 0; begin < timePoints.size(); begin += length) {
@@ -92,7 +88,7 @@ PrecursorLists searchSlices(FraChroCorrelationOperation& operation, const std::v
     auto work = [&operation, slice, &noiseTable, &progress, &search]() -> std::optional<PrecursorLists> {
       return findPrecursorsAtTimePoints(operation, slice, &noiseTable, progress, search);
     };
-    slices.push_back(ScoringSliceTask::start(work));
+    slices.push_back(ScoringSliceTask::start(operation.services().defaultQueue(), work));
   }
   for (bool allFinished = false; !allFinished;) {
     allFinished = true;
@@ -178,8 +174,8 @@ void IntactIonScoringStage::scoreIntactIons(FraChroCorrelationOperation& operati
   PrecursorLists lists =
       searchSlices(operation, timePoints, run.noiseTable, searchMaker_(operation, chromatogramID));
   lists = PrecursorListConsolidation::sortedByTimeAndMZ(std::move(lists));
-  lists = PrecursorListConsolidation::consolidated(std::move(lists), run.widthPoints, axis.startX, axis.deltaX,
-                                                   run.mzTolerance);
+  lists = PrecursorListConsolidation::consolidated(&context, std::move(lists), run.widthPoints, axis.startX,
+                                                   axis.deltaX, run.mzTolerance);
   lists = PrecursorListConsolidation::sortedByTimeAndMZ(std::move(lists));
 
   performAndWaitUncancelled(context, [&] {

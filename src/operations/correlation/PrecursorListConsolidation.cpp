@@ -95,13 +95,12 @@ std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::sortedByTimeAnd
   return lists;
 }
 
-std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::consolidated(std::vector<CorrelatedPrecursorList> lists,
-                                                                              std::int64_t widthPoints, double startX,
-                                                                              double deltaX,
-                                                                              std::optional<double> mzTolerance) {
+std::vector<CorrelatedPrecursorList> PrecursorListConsolidation::consolidated(
+    ManagedObjectContext* context, std::vector<CorrelatedPrecursorList> lists, std::int64_t widthPoints, double startX,
+    double deltaX, std::optional<double> mzTolerance) {
   lists = groupedByPeakWidth(std::move(lists), widthPoints, startX, deltaX);
   for (CorrelatedPrecursorList& list : lists) {
-    if (mzTolerance) list.combinePrecursors(*mzTolerance);
+    if (mzTolerance) list.combinePrecursors(context, *mzTolerance);
     cutCandidates(list);
   }
   return keptLists(std::move(lists));

@@ -62,8 +62,10 @@ public:
   // which they are consolidated and stored.
   static std::vector<CorrelatedPrecursorList> sortedByTimeAndMZ(std::vector<CorrelatedPrecursorList> lists);
 
-  // The whole consolidation: grouping, combining (skipped without a tolerance), cutting, keeping.
-  static std::vector<CorrelatedPrecursorList> consolidated(std::vector<CorrelatedPrecursorList> lists,
+  // The whole consolidation: grouping, combining in context (skipped without a tolerance), cutting,
+  // keeping.
+  static std::vector<CorrelatedPrecursorList> consolidated(ManagedObjectContext* context,
+                                                           std::vector<CorrelatedPrecursorList> lists,
                                                            std::int64_t widthPoints, double startX, double deltaX,
                                                            std::optional<double> mzTolerance);
 };

@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/runs/NoiseLevel.h"
@@ -15,26 +14,17 @@
 namespace tessivane {
 namespace {
 
-// The context that the time point's first fragment peak finds for the calling thread. Asked on the
-// worker's own thread, whose dictionary holds its working context, the environment keeps it for
-// the search, which runs on the context's queue.
-ManagedObjectContext* workerContextOfTimePoint(const CorrelationTimePoint& timePoint) {
-  if (timePoint.correlatedFragmentPeaks.empty()) return nullptr;
-  const std::shared_ptr<ObjectContextEnvironment>& environment =
-      timePoint.correlatedFragmentPeaks.front().fragmentCharacteristics.objectContextEnvironment;
-  return environment != nullptr ? environment->managedObjectContext() : nullptr;
-}
-
 std::optional<CorrelatedPrecursorList> findPrecursorsAtTimePoint(FraChroCorrelationOperation& operation,
                                                                  ManagedObjectContext& context,
                                                                  CorrelationTimePoint timePoint,
                                                                  const NoiseLevel* noiseLevel,
                                                                  const TimePointCandidateSearch& search) {
-  ManagedObjectContext* candidateContext = workerContextOfTimePoint(timePoint);
+  // The candidates of a time point with fragment peaks refer to the worker's context.
+  ManagedObjectContext* candidateContext = timePoint.correlatedFragmentPeaks.empty() ? nullptr : &context;
   std::optional<CorrelatedPrecursorList> found;
   (void)context.performAndWait([&] {
     const double noiseIntensity = noiseLevel != nullptr ? noiseLevel->intensityAtTime(timePoint.timePoint) : 0.0;
-    Expected<CorrelatedPrecursorArray> candidates = search(timePoint, noiseIntensity);
+    Expected<CorrelatedPrecursorArray> candidates = search(&context, timePoint, noiseIntensity);
     if (!candidates) operation.addError(candidates.error());
     if (candidates && !candidates->empty()) {
       for (const std::shared_ptr<CorrelatedPrecursor>& candidate : *candidates)
@@ -52,8 +42,9 @@ TimePointCandidateSearch operationPrecursorSearch(const FraChroCorrelationOperat
                                                   const ManagedObjectID& chromatogramID) {
   const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
   const std::int64_t maxNumOfPrecursors = operation.maxNumOfPrecursors();
-  return [axis, maxNumOfPrecursors, chromatogramID](CorrelationTimePoint& timePoint, double noiseIntensity) {
-    return searchPrecursors(timePoint, chromatogramID, maxNumOfPrecursors, axis.startX, axis.endX, axis.deltaX,
+  return [axis, maxNumOfPrecursors, chromatogramID](ManagedObjectContext* context, CorrelationTimePoint& timePoint,
+                                                    double noiseIntensity) {
+    return searchPrecursors(context, timePoint, chromatogramID, maxNumOfPrecursors, axis.startX, axis.endX, axis.deltaX,
                             noiseIntensity);
   };
 }

@@ -25,8 +25,8 @@ class ProgressManager;
 
 // The search at one time point, given the noise intensity there; it may move the time point (to
 // its apex). Runs in a block of the worker's context.
-using TimePointCandidateSearch =
-    std::function<Expected<CorrelatedPrecursorArray>(CorrelationTimePoint& timePoint, double noiseIntensity)>;
+using TimePointCandidateSearch = std::function<Expected<CorrelatedPrecursorArray>(
+    ManagedObjectContext* context, CorrelationTimePoint& timePoint, double noiseIntensity)>;
 
 // searchPrecursors over chromatogramID with the operation's axis and maxNumOfPrecursors.
 TimePointCandidateSearch operationPrecursorSearch(const FraChroCorrelationOperation& operation,

@@ -7,7 +7,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -93,15 +92,13 @@ std::vector<PrecursorCandidate> keptPrecursorCandidates(std::vector<PrecursorCan
   return kept;
 }
 
-Expected<CorrelatedPrecursorArray> searchPrecursors(CorrelationTimePoint& timePoint,
+Expected<CorrelatedPrecursorArray> searchPrecursors(ManagedObjectContext* context, CorrelationTimePoint& timePoint,
                                                     const ManagedObjectID& chromatogramID,
                                                     std::int64_t maxNumOfPrecursors, double startX, double endX,
                                                     double deltaX, double noiseIntensity) {
   if (timePoint.correlatedFragmentPeaks.empty()) return CorrelatedPrecursorArray{};
-  const FragmentCharacteristics& first = timePoint.correlatedFragmentPeaks.front().fragmentCharacteristics;
-  ManagedObjectContext* context =
-      first.objectContextEnvironment ? first.objectContextEnvironment->managedObjectContext() : nullptr;
   if (context == nullptr) return CorrelatedPrecursorArray{};
+  const FragmentCharacteristics& first = timePoint.correlatedFragmentPeaks.front().fragmentCharacteristics;
 
   std::set<Uuid> fragmentIDs;
   for (const ChromatographicFragmentPeak& peak : timePoint.correlatedFragmentPeaks)
@@ -117,7 +114,8 @@ Expected<CorrelatedPrecursorArray> searchPrecursors(CorrelationTimePoint& timePo
         existingMarkerFragmentGroup(*context, fragmentGroupID) == nullptr)
       return;
 
-    const std::optional<FragmentPeakShapeCurve> curve = fragmentPeakShapeCurve(timePoint, startX, endX, deltaX);
+    const std::optional<FragmentPeakShapeCurve> curve =
+        fragmentPeakShapeCurve(context, timePoint, startX, endX, deltaX);
     if (!curve) return;
     Spectrum* apexSpectrum = spectrumAtTimePoint(*objects.run, curve->apexTime);
     if (apexSpectrum == nullptr) return;

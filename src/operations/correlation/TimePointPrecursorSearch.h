@@ -44,12 +44,13 @@ std::vector<PrecursorCandidate> keptPrecursorCandidates(std::vector<PrecursorCan
 // the sum cannot be formed (logged).
 std::optional<TransientSummedSpectrum> spectrumSummedWithNeighbours(Chromatogram& run, const Spectrum& spectrum);
 
-// The search at the time point over the MS1 spectra of the run chromatogramID; the curve's axis is
-// startX, deltaX (endX unused); noiseIntensity is the candidates' trace threshold. Empty without
-// peaks, a context for the current thread, the precursor selection, fragment group or run, a curve
+// The search at the time point over the MS1 spectra of the run chromatogramID, read in context (the
+// candidates refer to it); the curve's axis is startX, deltaX (endX unused); noiseIntensity is the
+// candidates' trace threshold. Empty without peaks, a context, the precursor selection, fragment group or run, a curve
 // or a spectrum at the apex. Whenever the curve is built the time point takes its apex time, also
 // when the search then fails: a failing candidate search is the error 160 with the reason appended.
-[[nodiscard]] Expected<CorrelatedPrecursorArray> searchPrecursors(CorrelationTimePoint& timePoint,
+[[nodiscard]] Expected<CorrelatedPrecursorArray> searchPrecursors(ManagedObjectContext* context,
+                                                                  CorrelationTimePoint& timePoint,
                                                                   const ManagedObjectID& chromatogramID,
                                                                   std::int64_t maxNumOfPrecursors, double startX,
                                                                   double endX, double deltaX, double noiseIntensity);

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/FitWorkObjects.h"
 #include "numerics/spectrum/SpectrumAccess.h"
@@ -44,6 +42,11 @@ std::unique_ptr<ManagedObjectContext> sliceContext(const ChargeStateDeterminatio
 
 }  // namespace
 
+ChargeStateDeterminationOperation::ChargeStateDeterminationOperation(ProcessServices services)
+    : services_(std::move(services)) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
+
 void ChargeStateDeterminationOperation::cancel() {
   closeProgressWindowAndCancelSubOperations(progressManager_.get(), subOperations_);
   Operation::cancel();
@@ -56,9 +59,7 @@ void ChargeStateDeterminationOperation::abort(ProgressManager* sender) {
 
 void ChargeStateDeterminationOperation::main() {
   if (!chromatogramID_ || !ionGroupID_ || isCancelled()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return;
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   auto ions = std::make_shared<const std::vector<IonSpot>>(ionSpots(*context));
   if (ions->empty()) return;
 
@@ -98,8 +99,7 @@ std::vector<ChargeStateDeterminationOperation::IonSpot> ChargeStateDetermination
 
 std::vector<ChargeStateDeterminationOperation::ChargeStates> ChargeStateDeterminationOperation::runSlices(
     ManagedObjectContext& context, std::shared_ptr<const std::vector<IonSpot>> ions) {
-  const auto threads =
-      static_cast<std::size_t>(std::max<std::int64_t>(ProcessAlias::delegate()->maximumNumberOfThreads(), 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(ions->size(), minimumIonsPerSlice, threads);
   std::vector<ChargeStates> found(cuts.size());  // each slice writes only its own
   std::vector<std::shared_ptr<Operation>> started;
@@ -122,8 +122,8 @@ std::vector<ChargeStateDeterminationOperation::ChargeStates> ChargeStateDetermin
 }
 
 std::shared_ptr<PersistentStoreCoordinator> ChargeStateDeterminationOperation::storeForSlices(
-    ManagedObjectContext& context) {
-  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+    ManagedObjectContext& context) const {
+  ManagedObjectContext& mainContext = services_.mainContext();
   bool unsaved = true;
   (void)mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); });
   if (!unsaved) (void)context.performAndWait([&] { unsaved = context.hasChanges(); });
@@ -154,7 +154,7 @@ std::uint64_t ChargeStateDeterminationOperation::storeChargeStates(ManagedObject
     determined = set;
   });
   if (determined == 0) return 0;
-  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+  ManagedObjectContext& mainContext = services_.mainContext();
   bool reachedStore = true;
   (void)mainContext.performAndWait([&] {
     if (Expected<void> saved = mainContext.save(); !saved) {

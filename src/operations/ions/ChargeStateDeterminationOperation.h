@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundations/Interval.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/IndexRange.h"
 #include "numerics/XYPoint.h"
 #include "platform/core/Uuid.h"
@@ -67,7 +68,7 @@ public:
   // The charge states a slice determined, 0 where none was found.
   using ChargeStates = std::vector<std::pair<Uuid, std::int64_t>>;
 
-  ChargeStateDeterminationOperation() = default;
+  explicit ChargeStateDeterminationOperation(ProcessServices services);
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
@@ -112,7 +113,7 @@ private:
   std::vector<IonSpot> ionSpots(ManagedObjectContext& context) const;
   std::vector<ChargeStates> runSlices(ManagedObjectContext& context, std::shared_ptr<const std::vector<IonSpot>> ions);
   // The store's coordinator when neither the main context nor context holds unsaved changes.
-  static std::shared_ptr<PersistentStoreCoordinator> storeForSlices(ManagedObjectContext& context);
+  std::shared_ptr<PersistentStoreCoordinator> storeForSlices(ManagedObjectContext& context) const;
   // Sets the charge states on the group's ions and saves; answers the nonzero ones stored.
   std::uint64_t storeChargeStates(ManagedObjectContext& context, const std::vector<ChargeStates>& found);
   // false when the slice is to stop (the operation was cancelled).
@@ -123,6 +124,7 @@ private:
   std::optional<ManagedObjectID> ionGroupID_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::atomic<std::uint64_t> numberOfDeterminedChargeStates_{0};
+  ProcessServices services_;
   SubOperationGroup subOperations_{SubOperationTiming{pollPeriod, sliceDeadline, {}}};
 };
 

@@ -11,8 +11,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessWorkers.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -124,11 +122,13 @@ void IonQuantificationOperation::cancel() {
   Operation::cancel();
 }
 
+IonQuantificationOperation::IonQuantificationOperation(ProcessServices services) : services_(std::move(services)) {
+  slices_.setQueue(&services_.defaultQueue());
+}
+
 void IonQuantificationOperation::main() {
   if (isCancelled() || !ionGroupID()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return;
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
 
   std::vector<ManagedObjectID> chromatogramIDs;
   std::int64_t workTotal = 0;
@@ -225,7 +225,7 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
 }
 
 std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation::runSlices(ChromatogramRound& round) {
-  const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(ProcessAlias::delegate()->maximumNumberOfThreads(), 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(round.remaining.size(), minimumIonsPerSlice, threads);
   // The slices walk the run side by side, reading the same files at about the same time.
   std::vector<double> times;
@@ -269,7 +269,7 @@ std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& conte
   if (!saveInOperationContext(context, round, std::move(volumes), measured)) return stored;
   // What this context let go of lies in this thread's arena, where the parent's save cannot use it.
   returnFreedMemoryToSystem();
-  ManagedObjectContext& mainContext = ProcessAlias::delegate()->managedObjectContext();
+  ManagedObjectContext& mainContext = services_.mainContext();
   (void)mainContext.performAndWait([&] {
     if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
   });

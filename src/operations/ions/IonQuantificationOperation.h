@@ -23,6 +23,7 @@
 #include <span>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/SliceWorkerShares.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
@@ -84,7 +85,7 @@ public:
     std::vector<IonPosition> measured;
   };
 
-  IonQuantificationOperation() = default;
+  explicit IonQuantificationOperation(ProcessServices services);
 
   std::int64_t numberOfQuantifiedIons() const override { return numberOfQuantifiedIons_.load(); }
 
@@ -119,6 +120,7 @@ private:
                      MarquardtFit* workObjects, std::int64_t type, SliceResult& result, std::int64_t& counter);
   void advanceProgress(std::int64_t counter) const;
 
+  ProcessServices services_;
   std::atomic<std::int64_t> numberOfQuantifiedIons_{0};
   SliceWorkerShares readWorkers_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};

@@ -9,8 +9,6 @@
 #include "foundations/BatchDeletion.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "operations/LogCategory.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
@@ -41,8 +39,11 @@ FetchRequest markersOfGroupRequest(const ManagedObjectID& groupID) {
 
 }  // namespace
 
-MarkerCharacterizationOperation::MarkerCharacterizationOperation()
-    : subOperations_(SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}) {}
+MarkerCharacterizationOperation::MarkerCharacterizationOperation(ProcessServices services)
+    : services_(std::move(services)),
+      subOperations_(SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
 
 MarkerCharacterizationOperation::~MarkerCharacterizationOperation() = default;
 
@@ -57,9 +58,7 @@ void MarkerCharacterizationOperation::cancel() {
 
 void MarkerCharacterizationOperation::main() {
   if (isCancelled() || !markerGroupID() || chromatogramIDs().empty()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return;
-  managedObjectContext_ = newOperationContext(delegate->managedObjectContext());
+  managedObjectContext_ = newOperationContext(services_.mainContext());
 
   ProgressManager* progress = progressManager().get();
   if (progress != nullptr) {
@@ -173,9 +172,7 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
 
 void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog,
                                                       const std::function<Error(const Error&)>& wrapError) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return;
-  ManagedObjectContext& mainContext = delegate->managedObjectContext();
+  ManagedObjectContext& mainContext = services_.mainContext();
   (void)mainContext.performAndWait([&] {
     Expected<void> saved = mainContext.save();
     if (!saved) {
@@ -225,9 +222,8 @@ void MarkerCharacterizationOperation::awaitFreedMemoryReturn() {
   freedMemoryReturn_.reset();
 }
 
-std::int64_t MarkerCharacterizationOperation::processorCount() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1) : 1;
+std::int64_t MarkerCharacterizationOperation::processorCount() const {
+  return services_.threadCount();
 }
 
 ManagedObjectContext* MarkerCharacterizationOperation::readOnlyContextOf(const ReadOnlyStoreReader& reader) {

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
@@ -159,7 +160,7 @@ public:
     std::shared_future<std::shared_ptr<const SelectionSpectra>> selectionSpectra;
   };
 
-  MarkerCharacterizationOperation();
+  explicit MarkerCharacterizationOperation(ProcessServices services);
   ~MarkerCharacterizationOperation() override;
 
   std::int64_t numberOfCharacterizedMarkers() const override { return numberOfCharacterizedMarkers_.load(); }
@@ -294,11 +295,12 @@ private:
   // Waits for the return of freed memory started by the last stage, if any.
   void awaitFreedMemoryReturn();
   // The processors a stage makes its slices for (at least 1).
-  static std::int64_t processorCount();
+  std::int64_t processorCount() const;
   // The reader's context, noting how long the reader waited for the pool; null, with the reader's
   // error added, when it has none.
   ManagedObjectContext* readOnlyContextOf(const ReadOnlyStoreReader& reader);
 
+  ProcessServices services_;
   std::unique_ptr<ManagedObjectContext> managedObjectContext_;
   SubOperationGroup subOperations_;
   std::atomic<std::int64_t> numberOfCharacterizedMarkers_{0};

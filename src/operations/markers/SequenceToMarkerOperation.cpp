@@ -9,7 +9,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/FetchSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "numerics/Search.h"
 #include "numerics/chemistry/FragmentIon.h"
@@ -120,9 +119,8 @@ std::shared_ptr<const SpectrumModel> firstFragmentModelOfRuns(ManagedObjectConte
 
 // The residue library of the application as the fragment ion calculator takes it; the program's
 // library outlives every operation, so the pointer does not own it.
-std::shared_ptr<const ResidueLibrary> applicationResidueLibrary() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ResidueLibrary* library = delegate != nullptr ? delegate->residueLibrary() : nullptr;
+std::shared_ptr<const ResidueLibrary> applicationResidueLibrary(const ProcessServices& services) {
+  ResidueLibrary* library = services.delegate().residueLibrary();
   return std::shared_ptr<const ResidueLibrary>(std::shared_ptr<const ResidueLibrary>(), library);
 }
 
@@ -219,18 +217,21 @@ void SequenceToMarkerOperation::closeProgressWindow() {
 
 // ---- the run
 
+SequenceToMarkerOperation::SequenceToMarkerOperation(ProcessServices services) : services_(std::move(services)) {
+  slices_.setQueue(&services_.defaultQueue());
+}
+
 void SequenceToMarkerOperation::main() {
   if (isCancelled()) return;
   const std::optional<ManagedObjectID> searchID = databaseSearchGroupID() ? databaseSearchGroupID() : databaseSearchID();
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (!searchID || !markerGroupID() || delegate == nullptr) return closeProgressWindow();
+  if (!searchID || !markerGroupID()) return closeProgressWindow();
   if (progressManager() != nullptr)
     progressManager()->setCancellationHandler([weak = weak_from_this()] {
       if (std::shared_ptr<Operation> operation = weak.lock()) operation->cancel();
     });
 
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
-  const std::unique_ptr<ManagedObjectContext> secondContext = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
+  const std::unique_ptr<ManagedObjectContext> secondContext = newOperationContext(services_.mainContext());
   const OperationContexts contexts{context.get(), secondContext.get()};
   Preparation preparation = prepare(*context, *searchID, sequenceToMarkerEntityIs(*searchID, "DatabaseSearchJoin"));
   if (!preparation.fragmentSpectrumModel) {
@@ -277,8 +278,7 @@ SequenceToMarkerOperation::Preparation SequenceToMarkerOperation::prepare(Manage
 
 void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
                                           const std::vector<ManagedObjectID>& proteinIDs) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto threads = static_cast<std::size_t>(std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(proteinIDs.size(), minimumProteinsPerSlice, threads);
   std::vector<std::shared_ptr<Operation>> started;
   sliceSizes_.clear();
@@ -405,7 +405,7 @@ void SequenceToMarkerOperation::handOn(ManagedObjectContext& context) {
   // Changes that went into the main context rather than past it are stored by the main queue once
   // it is free; the hand-on does not wait for that, since the main queue may still be writing the
   // other context's markers. A failure here leaves them for the final save, which reports it.
-  ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+  ManagedObjectContext& main = services_.mainContext();
   main.perform([&main] {
     if (!main.hasChanges()) return;
     if (Expected<void> done = main.save(); !done)
@@ -422,7 +422,7 @@ void SequenceToMarkerOperation::waitForHandOns() {
     const BlockingWaitScope waiting;
     sliceNews_.wait(lock, [&] { return !handingOn_[0] && !handingOn_[1]; });
   }
-  performAndWaitUncancelled(ProcessAlias::delegate()->managedObjectContext(), [] {});
+  performAndWaitUncancelled(services_.mainContext(), [] {});
 }
 
 // The group was made empty for this run: its members are what the saved batches added. Counting
@@ -445,7 +445,7 @@ void SequenceToMarkerOperation::finish(const OperationContexts& contexts) {
     }
   });
   if (!saveThroughToStore(context)) return;
-  ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+  ManagedObjectContext& main = services_.mainContext();
   performAndWaitUncancelled(main, [&] {
     if (Expected<void> done = main.save(); !done)
       addError(sequenceToMarkerError(done.error(), finalSaveErrorCode, finalSaveErrorText));
@@ -480,7 +480,7 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
   tools.centroidingWorkObjects.peakFittingWorkObjects = std::move(*fitting);
   tools.centroidingConditions.intensityThreshold = centroidingIntensityThreshold;
   tools.residues = processResidueLibrary();
-  tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary());
+  tools.fragmentIon = std::make_unique<FragmentIon>(UserDefaults::standard(), applicationResidueLibrary(services_));
   tools.fragmentIon->setFragmentIonKeys({"b", "y"});
   tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
       typeOfConversion(), relativeIntensityThreshold(),

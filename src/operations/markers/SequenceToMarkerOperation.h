@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "numerics/XYPoint.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
@@ -108,7 +109,7 @@ public:
   };
 
   // Type 1, no threshold, no errors.
-  SequenceToMarkerOperation() = default;
+  explicit SequenceToMarkerOperation(ProcessServices services);
 
   // Set by the run: the model of the fragment spectra of the search's runs.
   std::shared_ptr<const SpectrumModel> fragmentSpectrumModel() const;
@@ -189,6 +190,7 @@ private:
   // Which of the operation's contexts are being handed on.
   std::array<bool, 2> handingOn_{};
   MemberCounts savedMembers_;
+  ProcessServices services_;
   SubOperationGroup slices_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
 

@@ -8,8 +8,6 @@
 #include <unordered_map>
 
 #include "foundations/FetchSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/EntityDescription.h"
@@ -115,6 +113,10 @@ std::optional<IonDescription> describeMarker(ManagedObject& ion, std::span<Chrom
 
 }  // namespace
 
+IsotopeDistributionOperation::IsotopeDistributionOperation(ProcessServices services) : services_(std::move(services)) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
+
 IsotopeDistributionOperation::Characterizer IsotopeDistributionOperation::molecularMarkerCharacterizer() {
   return describeMarker;
 }
@@ -167,7 +169,7 @@ void IsotopeDistributionOperation::cancel() {
 
 void IsotopeDistributionOperation::main() {
   if (isCancelled() || ionObjectIDs_.empty() || chromatogramIDs_.empty()) return;
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (context == nullptr) return;
   if (ProgressManager* progress = progressManager_.get()) {
     progress->setMessageText(std::string(progressMessage));
@@ -222,9 +224,7 @@ std::vector<ManagedObjectID> IsotopeDistributionOperation::ionsByElutionTime(Man
 
 std::vector<std::vector<IsotopeDistributionOperation::IonDescription>> IsotopeDistributionOperation::runSlices(
     ManagedObjectContext& context, const std::vector<ManagedObjectID>& ions) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto threads = static_cast<std::size_t>(
-      std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(ions.size(), minimumIonsPerSlice, threads);
   std::vector<std::vector<IonDescription>> found(cuts.size());  // each slice writes only its own
   std::vector<std::shared_ptr<Operation>> started;

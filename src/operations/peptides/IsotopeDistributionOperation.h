@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "operations/SubOperationGroup.h"
@@ -68,7 +69,7 @@ public:
     std::vector<ManagedObjectID> ionIDs;
   };
 
-  IsotopeDistributionOperation() = default;
+  explicit IsotopeDistributionOperation(ProcessServices services);
 
   void setIonObjectIDs(std::vector<ManagedObjectID> ids) { ionObjectIDs_ = std::move(ids); }
   const std::vector<ManagedObjectID>& ionObjectIDs() const { return ionObjectIDs_; }
@@ -121,6 +122,7 @@ private:
   std::vector<ManagedObjectID> chromatogramIDs_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::vector<IonDescription> ionIsotopeDistributions_;
+  ProcessServices services_;
   SubOperationGroup subOperations_;
 };
 

@@ -7,8 +7,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessWorkers.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/core/FreedMemory.h"
@@ -118,7 +116,9 @@ struct PeptideQuantificationOperation::BatchProgress {
   std::int64_t numberOfReferences = 0;
 };
 
-PeptideQuantificationOperation::PeptideQuantificationOperation() {
+PeptideQuantificationOperation::PeptideQuantificationOperation(ProcessServices services)
+    : services_(std::move(services)) {
+  slices_.setQueue(&services_.defaultQueue());
   setProgressManager(makeProgressWindowManagerOnMainThread());
 }
 
@@ -141,13 +141,11 @@ void PeptideQuantificationOperation::main() {
     progress->setCancellationHandler(nullptr);
     progress->closeWindow();
   };
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (!proteinContainerID() || (!chromatogramID() && !chromatogramGroupID()) || delegate == nullptr) {
-    if (delegate == nullptr) addError(Error::internal("The quantification of peptides needs the program's store."));
+  if (!proteinContainerID() || (!chromatogramID() && !chromatogramGroupID())) {
     numberOfQuantifiedPeptides_ = 0;
     return closeWindow();
   }
-  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(delegate->managedObjectContext());
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   const Preparation preparation = prepare(*context);
   const auto total = static_cast<std::int64_t>(preparation.chromatogramIDs.size() * preparation.items.size());
 
@@ -230,9 +228,7 @@ std::optional<PeptideQuantificationOperation::Round> PeptideQuantificationOperat
 std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjectContext& context, const Round& round,
                                                                     const std::vector<ManagedObjectID>& items,
                                                                     ContainerKind kind) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto processors =
-      static_cast<std::size_t>(std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const auto processors = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(items.size(), minimumSliceSize, processors);
   const bool identifications = kind != ContainerKind::proteinGroup;
   // Each slice writes only its own result.
@@ -282,7 +278,7 @@ std::size_t PeptideQuantificationOperation::storeIonVolumes(ManagedObjectContext
     saved = true;
   });
   if (saved) {
-    ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+    ManagedObjectContext& main = services_.mainContext();
     (void)main.performAndWait([&] {
       if (Expected<void> done = main.save(); !done)
         addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
@@ -320,7 +316,7 @@ void PeptideQuantificationOperation::saveDownToStore(ManagedObjectContext& conte
     saved = true;
   });
   if (!saved) return;
-  ManagedObjectContext& main = ProcessAlias::delegate()->managedObjectContext();
+  ManagedObjectContext& main = services_.mainContext();
   (void)main.performAndWait([&] {
     if (Expected<void> done = main.save(); !done)
       addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/SliceWorkerShares.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
@@ -63,7 +64,7 @@ public:
   };
 
   // The progress manager is made by the program's progress window factory.
-  PeptideQuantificationOperation();
+  explicit PeptideQuantificationOperation(ProcessServices services);
 
   std::int64_t numberOfQuantifiedPeptides() const override { return numberOfQuantifiedPeptides_.load(); }
   // Peptides processed so far, over the slices; shown in the progress text.
@@ -134,6 +135,7 @@ private:
   std::vector<std::size_t> lastSliceSizes_;
   // The workers the reads of one item may use: the process's, shared among the slices still running.
   SliceWorkerShares readWorkers_;
+  ProcessServices services_;
   SubOperationGroup slices_{SubOperationTiming{std::chrono::milliseconds(2000), std::nullopt, {}}};
 };
 

@@ -6,8 +6,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ReadOnlyStoreReader.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -57,6 +55,11 @@ void loadObjectsOfIDs(ManagedObjectContext& context, std::span<const std::option
 
 }  // namespace
 
+RetentionTimeDeterminationOperation::RetentionTimeDeterminationOperation(ProcessServices services)
+    : services_(std::move(services)) {
+  subOperations_.setQueue(&services_.defaultQueue());
+}
+
 std::optional<RetentionTimeDeterminationOperation::PeptideKind> RetentionTimeDeterminationOperation::peptideKindOf(
     const ManagedObjectID& id) {
   if (retentionTimeEntityIsKindOf(id, Peptide::entityName)) return PeptideKind::peptide;
@@ -84,7 +87,7 @@ void RetentionTimeDeterminationOperation::main() {
 }
 
 void RetentionTimeDeterminationOperation::determine(PeptideKind kind) {
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (context == nullptr) return;
   if (ProgressManager* progress = progressManager_.get()) {
     progress->setMaximumIndicatorValue(static_cast<double>(peptideIDs_.size()));
@@ -104,9 +107,7 @@ void RetentionTimeDeterminationOperation::determine(PeptideKind kind) {
 
 std::vector<std::vector<RetentionTimeDeterminationOperation::Result>> RetentionTimeDeterminationOperation::runSlices(
     PeptideKind kind) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const auto threads = static_cast<std::size_t>(
-      std::max<std::int64_t>(delegate != nullptr ? delegate->maximumNumberOfThreads() : 1, 1));
+  const auto threads = static_cast<std::size_t>(services_.threadCount());
   const std::vector<WorkSlice> cuts = workSlices(peptideIDs_.size(), minimumPeptidesPerSlice, threads);
   std::vector<std::vector<Result>> found(cuts.size());  // each slice writes only its own
   std::vector<std::shared_ptr<Operation>> started;

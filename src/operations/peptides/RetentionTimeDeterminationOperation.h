@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/ErrorCodes.h"
 #include "operations/SubOperationGroup.h"
 #include "platform/ops/Operation.h"
@@ -60,7 +61,7 @@ public:
     double retentionTime = 0;
   };
 
-  RetentionTimeDeterminationOperation() = default;
+  explicit RetentionTimeDeterminationOperation(ProcessServices services);
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
@@ -111,6 +112,7 @@ private:
   std::shared_ptr<ProgressManager> progressManager_;
   std::atomic<std::uint64_t> numberOfProcessedPeptides_{0};
   std::atomic<std::int64_t> poolWaitNanoseconds_{0};
+  ProcessServices services_;
   SubOperationGroup subOperations_{SubOperationTiming{pollPeriod, std::nullopt, {}}};
 };
 

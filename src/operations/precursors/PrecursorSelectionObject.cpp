@@ -6,7 +6,6 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
@@ -82,7 +81,8 @@ void presentSimulationErrors(const std::vector<Error>& errors) {
 
 }  // namespace
 
-PrecursorSelectionObject::PrecursorSelectionObject() : files_(PrecursorSelectionFiles::installed()) {}
+PrecursorSelectionObject::PrecursorSelectionObject(ProcessServices services)
+    : files_(PrecursorSelectionFiles::installed()), services_(std::move(services)) {}
 
 std::vector<Error> PrecursorSelectionObject::errors() const {
   std::lock_guard lock(errorsMutex_);
@@ -124,8 +124,6 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
                                                                                 .allowsMultipleSelection = false,
                                                                                 .canChooseDirectories = false});
   if (chosen.size() != 1) return nullptr;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
   Expected<std::shared_ptr<PersistentStoreCoordinator>> store = openStoreReadOnly(chosen.front());
   if (!store) {
     logError(operationsLogCategory,
@@ -142,14 +140,14 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
   operation->setCompletionBlock([self = shared_from_this()] {
     MainQueue::shared().post([self] { self->finish(); });
   });
-  delegate->disableSuddenAndAutomaticTermination(terminationReason);
+  services_.delegate().disableSuddenAndAutomaticTermination(terminationReason);
   if (progressManager_ == nullptr)
     progressManager_ = LinkActionLaunch::progressDisplay(PrecursorSelectionObject::progressMessage);
   if (progressManager_ != nullptr) {
     progressManager_->setMessageText(progressMessage);
     progressManager_->showWindow();
   }
-  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(operation); !added) {
+  if (Expected<void> added = services_.defaultQueue().addOperation(operation); !added) {
     addError(added.error());
     finish();
     return nullptr;
@@ -160,8 +158,7 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
 void PrecursorSelectionObject::finish() {
   closeProgressWindow();
   presentSimulationErrors(errors());
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
-    delegate->enableSuddenAndAutomaticTermination(terminationReason, finishedReason);
+  services_.delegate().enableSuddenAndAutomaticTermination(terminationReason, finishedReason);
 }
 
 void PrecursorSelectionObject::threadedSimulatePrecursorSelectionUsingStore(

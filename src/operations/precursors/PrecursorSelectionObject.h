@@ -17,7 +17,9 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "operations/ErrorCodes.h"
+#include "platform/core/Error.h"
 #include "operations/precursors/SelectedPrecursor.h"
 #include "platform/core/Error.h"
 
@@ -41,7 +43,7 @@ public:
   static constexpr const char* terminationReason = "Simulating precursor selection";
   static constexpr const char* finishedReason = "Simulation of precursor selection finished";
 
-  PrecursorSelectionObject();
+  explicit PrecursorSelectionObject(ProcessServices services);
 
   // The panels; the process's installed ones unless set.
   void setFiles(std::shared_ptr<PrecursorSelectionFiles> files) { files_ = std::move(files); }
@@ -87,6 +89,7 @@ private:
   std::vector<Error> errors_;
   std::optional<std::filesystem::path> resultFileURL_;
   std::vector<SelectedPrecursor> selectedPrecursors_;
+  ProcessServices services_;
 };
 
 }  // namespace tessivane

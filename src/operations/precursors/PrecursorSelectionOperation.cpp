@@ -19,7 +19,8 @@
 
 namespace tessivane {
 
-PrecursorSelectionOperation::PrecursorSelectionOperation() : files_(PrecursorSelectionFiles::installed()) {}
+PrecursorSelectionOperation::PrecursorSelectionOperation(ProcessServices services)
+    : files_(PrecursorSelectionFiles::installed()), services_(std::move(services)) {}
 
 void PrecursorSelectionOperation::cancel() {
   closeProgressWindow();
@@ -39,7 +40,7 @@ void PrecursorSelectionOperation::main() {
   resultFileURL_ = askForResultFile(*runName);
   if (!resultFileURL_ || isCancelled()) return;
 
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (context == nullptr) return;
   PrecursorSelectionSettings settings;
   settings.readUserDefaults(UserDefaults::standard());
@@ -73,7 +74,7 @@ void PrecursorSelectionOperation::main() {
 }
 
 std::optional<std::string> PrecursorSelectionOperation::chromatogramName() {
-  const std::unique_ptr<ManagedObjectContext> context = newMainChildOperationContext();
+  const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (context == nullptr) return std::nullopt;
   std::optional<std::string> name;
   Expected<void> performed = context->performAndWait([&] {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "operations/precursors/SelectedPrecursor.h"
@@ -29,7 +30,7 @@ public:
   static constexpr const char* savePanelMessage = "Determine the location to save the result file to:";
   static constexpr const char* proposedNameSuffix = "-Precursors.txt";
 
-  PrecursorSelectionOperation();
+  explicit PrecursorSelectionOperation(ProcessServices services);
 
   void setChromatogramID(std::optional<ManagedObjectID> id) { chromatogramID_ = std::move(id); }
   const std::optional<ManagedObjectID>& chromatogramID() const { return chromatogramID_; }
@@ -59,6 +60,7 @@ private:
   std::shared_ptr<PrecursorSelectionFiles> files_;
   std::optional<std::filesystem::path> resultFileURL_;
   std::vector<SelectedPrecursor> selectedPrecursors_;
+  ProcessServices services_;
 };
 
 }  // namespace tessivane

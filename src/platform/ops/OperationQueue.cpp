@@ -1,6 +1,7 @@
 // OperationQueue - operations on an elastic set of worker threads.
 #include "platform/ops/OperationQueue.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include <fmt/core.h>
@@ -22,7 +23,12 @@ OperationQueue::~OperationQueue() {
 }
 
 OperationQueue& OperationQueue::defaultQueue() {
-  static OperationQueue* queue = new OperationQueue();  // never destroyed: workers may run at exit
+  // Never destroyed, since workers may run at exit; the idle ones end before it.
+  static OperationQueue* const queue = [] {
+    auto* made = new OperationQueue();
+    std::atexit([] { defaultQueue().workers_->endIdleThreads(); });
+    return made;
+  }();
   return *queue;
 }
 

@@ -23,6 +23,13 @@ void ThreadDictionary::clear() {
   auto removed = std::exchange(entries(), {});  // destructors may use the dictionary again
 }
 
+ThreadDictionary::EmptyScope::EmptyScope() : saved_(std::exchange(entries(), {})) {}
+
+ThreadDictionary::EmptyScope::~EmptyScope() {
+  clear();
+  entries() = std::move(saved_);
+}
+
 std::any* ThreadDictionary::find(std::string_view key) {
   auto& values = entries();
   auto found = values.find(key);

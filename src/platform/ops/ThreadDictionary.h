@@ -18,6 +18,20 @@ public:
   static void removeValue(std::string_view key);
   static void clear();
 
+  // Gives the calling thread an empty dictionary for the scope, and its own back afterwards (the
+  // scope's entries are destroyed): for work that runs on a thread it borrowed, as it would on a
+  // thread of its own.
+  class EmptyScope {
+  public:
+    EmptyScope();
+    ~EmptyScope();
+    EmptyScope(const EmptyScope&) = delete;
+    EmptyScope& operator=(const EmptyScope&) = delete;
+
+  private:
+    std::map<std::string, std::any, std::less<>> saved_;
+  };
+
   // The value under `key`, or null when there is none or it holds another type.
   // Valid until the entry is replaced or removed on this thread.
   template <typename T>

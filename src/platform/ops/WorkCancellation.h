@@ -35,6 +35,21 @@ public:
     const WorkCancellation* previous_;
   };
 
+  // Makes the work of the calling thread answer to no cancellation until the scope ends, neither
+  // its operation's nor one lent to it: the clean-up after a cancel must not be stopped by that
+  // cancel. Work handed on from inside the scope answers to none either.
+  class Suspension {
+  public:
+    Suspension();
+    ~Suspension();
+    Suspension(const Suspension&) = delete;
+    Suspension& operator=(const Suspension&) = delete;
+
+  private:
+    const WorkCancellation* previousLent_;
+    bool previouslySuspended_;
+  };
+
 private:
   std::vector<std::weak_ptr<const Operation>> operations_;
 };

@@ -2,6 +2,7 @@
 #include "platform/ops/WorkerThreads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace tessivane {
 namespace {
 
 thread_local WorkerThreads* currentWorkers = nullptr;
+std::atomic<std::uint64_t> threadsStarted{0};
 
 }  // namespace
 
@@ -34,6 +36,8 @@ WorkerThreads::~WorkerThreads() {
 
 WorkerThreads* WorkerThreads::current() { return currentWorkers; }
 
+std::uint64_t WorkerThreads::threadsStartedInProcess() { return threadsStarted.load(std::memory_order_relaxed); }
+
 void WorkerThreads::setRunningLimit(std::size_t limit) {
   std::unique_lock lock(mutex_);
   runningLimit_ = std::max<std::size_t>(limit, 1);
@@ -44,6 +48,14 @@ void WorkerThreads::submit(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   jobs_.push_back(std::move(job));
   dispatch(lock, 1);
+}
+
+void WorkerThreads::endIdleThreads() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  workAvailable_.notify_all();
+  threadExited_.wait(lock, [this] { return idle_ == 0; });
+  joinExitedThreads();
 }
 
 std::size_t WorkerThreads::threadCount() const {
@@ -82,6 +94,7 @@ void WorkerThreads::startThread() {
   joinExitedThreads();
   try {
     threads_.emplace_back([this] { workerLoop(); });
+    threadsStarted.fetch_add(1, std::memory_order_relaxed);
     ++idle_;
   } catch (const std::system_error& failure) {
     logError("ops", fmt::format("cannot start a worker thread: {}", failure.what()));
@@ -120,6 +133,7 @@ void WorkerThreads::workerLoop() {
   }
   --idle_;
   exited_.push_back(std::this_thread::get_id());
+  threadExited_.notify_all();
 }
 
 }  // namespace tessivane

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -32,9 +33,15 @@ public:
   // Requires: limit >= 1.
   void setRunningLimit(std::size_t limit);
   void submit(std::function<void()> job);
+  // Ends the idle threads and joins them; from then on a thread ends once no job is left for it,
+  // and a job submitted later starts one. For a pool that lives until the process exits, called
+  // at exit, so that none of its threads is still ending when the process does.
+  void endIdleThreads();
 
   // Threads alive now, idle or not.
   std::size_t threadCount() const;
+  // Threads started by every pool of the process since it began.
+  static std::uint64_t threadsStartedInProcess();
 
   // The pool whose thread is calling, or null.
   static WorkerThreads* current();
@@ -54,6 +61,7 @@ private:
 
   mutable std::mutex mutex_;
   std::condition_variable workAvailable_;
+  std::condition_variable threadExited_;
   std::deque<std::function<void()>> jobs_;
   std::size_t runningLimit_;
   std::size_t running_ = 0;  // jobs running and not in a blocking wait

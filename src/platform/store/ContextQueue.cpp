@@ -1,6 +1,8 @@
 // ContextQueue - the queue a managed object context's work runs on.
 #include "platform/store/ContextQueue.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -8,13 +10,12 @@
 
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
-#include "platform/ops/BlockOperation.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/CompletionSignal.h"
 #include "platform/ops/MainQueue.h"
-#include "platform/ops/OperationQueue.h"
 #include "platform/ops/ThreadDictionary.h"
 #include "platform/ops/WorkCancellation.h"
-#include "platform/core/ResultIntent.h"
+#include "platform/ops/WorkerThreads.h"
 
 namespace tessivane {
 namespace {
@@ -35,6 +36,20 @@ private:
   const ContextQueue* previous_;
 };
 
+// The threads that run private queues' blocks given with perform(), shared by every queue. The
+// limit only guards against runaway growth: a lane's block may wait for another lane outside a
+// BlockingWaitScope (a store lock, a gate), so lanes must not wait for each other's places. Never
+// destroyed, since a block may run at exit; the idle threads end before it.
+WorkerThreads& sharedLanes() {
+  static constexpr std::size_t runningLaneLimit = 1024;
+  static WorkerThreads* const lanes = [] {
+    auto* made = new WorkerThreads(runningLaneLimit, std::chrono::seconds(10));
+    std::atexit([] { sharedLanes().endIdleThreads(); });
+    return made;
+  }();
+  return *lanes;
+}
+
 void runContextBlockCatchingExceptions(const ContextQueue::Block& block) {
   try {
     block();
@@ -47,22 +62,28 @@ void runContextBlockCatchingExceptions(const ContextQueue::Block& block) {
 
 }  // namespace
 
-ContextQueue::ContextQueue(MainQueue& mainQueue, std::unique_ptr<OperationQueue> serial)
-    : mainQueue_(&mainQueue), serial_(std::move(serial)) {}
+ContextQueue::ContextQueue(MainQueue& mainQueue, bool isPrivate) : mainQueue_(&mainQueue), isPrivate_(isPrivate) {}
 
-// serial_ is destroyed first and waits for the operation that runs the pending blocks.
-ContextQueue::~ContextQueue() = default;
+ContextQueue::~ContextQueue() {
+  std::unique_lock lock(pendingMutex_);
+  becameIdle_.wait(lock, [this] { return !running_; });
+}
 
 std::unique_ptr<ContextQueue> ContextQueue::makeMain(MainQueue& mainQueue) {
-  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, nullptr));
+  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, false));
 }
 
 std::unique_ptr<ContextQueue> ContextQueue::makePrivate(MainQueue& mainQueue) {
-  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, std::make_unique<OperationQueue>()));
+  return std::unique_ptr<ContextQueue>(new ContextQueue(mainQueue, true));
 }
 
 bool ContextQueue::isCurrent() const {
   return isMain() ? mainQueue_->isMainThread() : currentContextQueue == this;
+}
+
+Error ContextQueue::blockEndedWithException() {
+  return Error(std::string(Error::platformDomain), static_cast<std::int64_t>(Error::Code::internal),
+               "a context's block ended with an exception before it had a result");
 }
 
 // An operation queue limited to one operation at a time would not do: an operation that waits
@@ -73,28 +94,63 @@ void ContextQueue::perform(Block block) {
     std::lock_guard lock(pendingMutex_);
     pending_.push_back(std::move(block));
     pendingChanged_.notify_all();  // a block serving the queue while it waits takes it
-    if (std::exchange(running_, true)) return;  // else the running operation takes it in turn
+    if (running_) return;           // else the thread running the queue takes it in turn
+    running_ = true;
   }
-  if (Expected<void> added = serial_->addOperation(std::make_shared<BlockOperation>([this] { runPendingBlocks(); }));
-      !added)
-    fatalError("a context's queue refused a new operation: " + added.error().message());
+  sharedLanes().submit([this] { runPendingBlocks(); });
 }
 
 void ContextQueue::runPendingBlocks() {
   CurrentContextQueueScope current(this);
   ServedQueue::Scope served(this);
   while (true) {
+    Block block;
     {
       std::lock_guard lock(pendingMutex_);
       if (pending_.empty()) {
         running_ = false;
+        becameIdle_.notify_all();
         return;
       }
+      block = std::move(pending_.front());
+      pending_.pop_front();
     }
-    // Only this thread takes blocks while running_, so the one seen is still there.
-    runContextBlockCatchingExceptions(takePendingBlock());
+    runContextBlockCatchingExceptions(block);
     ThreadDictionary::clear();
   }
+}
+
+// The block sees an empty thread dictionary, as on a thread of the queue's own, and leaves the
+// caller's as it was. Only a thread that serves no queue lends itself: a thread that does (the main thread, a block of
+// another context) must go on serving it while the block runs, since the block may wait for work
+// that needs it, and a block of this queue that such work queues would find the thread taken.
+bool ContextQueue::runHereIfIdle(const Block& block) {
+  if (ServedQueue::ofCallingThread() != nullptr) return false;
+  {
+    std::lock_guard lock(pendingMutex_);
+    if (running_) return false;
+    running_ = true;
+  }
+  {
+    ThreadDictionary::EmptyScope ownDictionary;
+    CurrentContextQueueScope current(this);
+    ServedQueue::Scope served(this);
+    runContextBlockCatchingExceptions(block);
+  }
+  endTurn();
+  return true;
+}
+
+void ContextQueue::endTurn() {
+  {
+    std::lock_guard lock(pendingMutex_);
+    if (pending_.empty()) {
+      running_ = false;
+      becameIdle_.notify_all();
+      return;
+    }
+  }
+  sharedLanes().submit([this] { runPendingBlocks(); });
 }
 
 ContextQueue::Block ContextQueue::takePendingBlock() {
@@ -136,11 +192,12 @@ void ContextQueue::wakeUp() {
   pendingChanged_.notify_all();
 }
 
-Expected<void> ContextQueue::performAndWait(Block block) {
+Expected<void> ContextQueue::performAndWaitBlock(Block block) {
   if (isCurrent()) {
     block();
     return {};
   }
+  if (!isMain() && runHereIfIdle(block)) return {};
   // The caller waits, so the block's work is the caller's: cancelling the caller cancels it.
   block = [cancellation = WorkCancellation::ofCallingThread(), block = std::move(block)] {
     WorkCancellation::Scope scope(cancellation);

@@ -1,9 +1,15 @@
 // ContextQueue - the queue a managed object context's work runs on: the main thread's, or a serial
-// queue of the context's own.
+// lane of its own on threads shared by every private context of the process.
 //
 // Threading:
 //   - perform() and performAndWait() may be called from any thread. Blocks of one queue run one at
 //     a time, in the order they were given, also while a block waits for other work.
+//   - performAndWait() on an idle private queue, called from a thread that serves no queue (a
+//     worker of an operation queue, a thread of one's own), runs the block on the calling thread, as
+//     a serial queue's synchronous call does; behind a running block it waits for its turn. Called
+//     from the main thread or from a block of another context, it hands the block to the shared
+//     pool and serves the caller's queue meanwhile. perform() runs its blocks later on a thread of
+//     the shared pool, which every private queue of the process shares.
 //   - A block that waits for other work (performAndWait on another queue, an operation) runs the
 //     blocks given to its own queue meanwhile, inside the wait (ServedQueue): a child context asked
 //     to work by its parent can thus ask the parent in turn.
@@ -16,12 +22,15 @@
 //   - A block given to performAndWait() is cancelled with its caller (WorkCancellation).
 #pragma once
 
-#include <deque>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "platform/core/Error.h"
 #include "platform/ops/ServedQueue.h"
@@ -29,7 +38,23 @@
 namespace tessivane {
 
 class MainQueue;
-class OperationQueue;
+
+namespace detail {
+// What performAndWait answers for a block that returns R: Expected<void> for void, R itself when it
+// is an Expected, else Expected<R>.
+template <typename R>
+struct WaitedResult {
+  using type = Expected<R>;
+};
+template <>
+struct WaitedResult<void> {
+  using type = Expected<void>;
+};
+template <typename T>
+struct WaitedResult<Expected<T>> {
+  using type = Expected<T>;
+};
+}  // namespace detail
 
 class ContextQueue final : public ServedQueue {
 public:
@@ -41,13 +66,27 @@ public:
   ContextQueue(const ContextQueue&) = delete;
   ContextQueue& operator=(const ContextQueue&) = delete;
 
-  bool isMain() const { return serial_ == nullptr; }
+  bool isMain() const { return !isPrivate_; }
   // True on a thread that runs a block of this queue now.
   bool isCurrent() const;
 
   void perform(Block block);
-  // Fails only when the block can never run: a main-queue context while no thread runs the main queue.
-  [[nodiscard]] Expected<void> performAndWait(Block block);
+  // Runs block and answers what it returned (Expected<void> for a void block). Fails only when the
+  // block can never run (a main-queue context while no thread runs the main queue), or, for a block
+  // with a result, when it ended with an exception; a private queue's block always runs.
+  template <typename F>
+  [[nodiscard]] typename detail::WaitedResult<std::invoke_result_t<F&>>::type performAndWait(F&& block) {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+      return performAndWaitBlock(Block(std::forward<F>(block)));
+    } else {
+      std::optional<R> result;
+      Expected<void> ran = performAndWaitBlock([&result, &block] { result.emplace(block()); });
+      if (!ran) return unexpected(ran.error());
+      if (!result) return unexpected(blockEndedWithException());
+      return std::move(*result);
+    }
+  }
 
   // For waits inside a private queue's blocks (ServedQueue). Requires: for serveUntil, a block of
   // this private queue runs on the calling thread.
@@ -55,16 +94,24 @@ public:
   void wakeUp() override;
 
 private:
-  ContextQueue(MainQueue& mainQueue, std::unique_ptr<OperationQueue> serial);
+  ContextQueue(MainQueue& mainQueue, bool isPrivate);
+  [[nodiscard]] Expected<void> performAndWaitBlock(Block block);
+  // Runs block on the calling thread when it serves no queue and this queue is idle (true).
+  bool runHereIfIdle(const Block& block);
+  // Ends a turn of the queue: the next pending block runs on the shared pool, else the queue is idle.
+  void endTurn();
   void runPendingBlocks();
   Block takePendingBlock();
+  static Error blockEndedWithException();
 
   MainQueue* mainQueue_;
-  std::unique_ptr<OperationQueue> serial_;  // null for the main queue
+  bool isPrivate_;
 
-  // A private queue's blocks waiting to run; while `running_`, one operation of serial_ runs them.
+  // A private queue's blocks waiting to run. While `running_`, one thread runs the queue's blocks:
+  // a job of the shared pool, or a caller of performAndWait whose block runs on its own thread.
   std::mutex pendingMutex_;
   std::condition_variable pendingChanged_;
+  std::condition_variable becameIdle_;
   std::deque<Block> pending_;
   bool running_ = false;
   std::uint64_t wakeUps_ = 0;  // counts wakeUp() calls, so that a serving block misses none

@@ -115,9 +115,13 @@ public:
   bool isImporting() const { return importing_; }
   void setImporting(bool importing) { importing_ = importing; }
 
-  // Runs block on the context's queue, later (perform) or before returning (performAndWait).
+  // Runs block on the context's queue, later (perform) or before returning (performAndWait, which
+  // answers the block's result: ContextQueue::performAndWait).
   void perform(ContextQueue::Block block) { queue_->perform(std::move(block)); }
-  [[nodiscard]] Expected<void> performAndWait(ContextQueue::Block block) { return queue_->performAndWait(std::move(block)); }
+  template <typename F>
+  [[nodiscard]] auto performAndWait(F&& block) {
+    return queue_->performAndWait(std::forward<F>(block));
+  }
 
   // The bulk path for imports: count new objects of the named entity written straight to the store
   // in one transaction (PersistentStore::insertRows), each row filled in by fill, without objects in

@@ -24,15 +24,20 @@
 #include "platform/store/StoreMetadataTable.h"
 #include "platform/store/StoreVersionConnection.h"
 #include "platform/store/StoredSchema.h"
+#include "platform/store/StoreStatements.h"
 
 namespace tessivane {
+
+using storestatements::inImmediateTransaction;
+using storestatements::jsonKeyArray;
+using storestatements::largestBulkInsert;
+
 namespace {
 
 constexpr std::int64_t firstKeyBlockSize = 100;
 constexpr std::int64_t largestKeyBlockSize = 12'800;
 // Blocks this large (a store inserting in volume) have the next one reserved before they run out.
 constexpr std::int64_t smallestBlockReservedEarly = 1'600;
-constexpr std::size_t largestBulkInsert = 1'000'000'000;  // keys and answer of one bulk insert
 // Far more saves than any row sees, with room left to count on without overflow.
 constexpr std::int64_t largestRowVersion = std::int64_t{1} << 62;
 // The write-ahead log is copied back into the store file (and the file synced) once it holds this
@@ -48,20 +53,6 @@ constexpr int writerCheckpointPages = 4 * checkpointPages;
 // than SQLite's default cache holds, which then spills them one by one into the log before the
 // commit writes them again.
 constexpr int writerPageCacheKiB = 64 * 1024;
-// Transformables of a save encoded before the writer is taken hold at most this many bytes together;
-// the values past it (a save of many runs with their maps) are encoded one at a time as their rows
-// are written, so that a save never holds the stored form of all its values at once.
-constexpr std::size_t largestEncodedAhead = std::size_t{64} << 20;
-
-// Runs body inside a BEGIN IMMEDIATE transaction: committed when body succeeds, else rolled back.
-template <typename Body>
-Expected<void> inImmediateTransaction(SqliteConnection& connection, Body&& body) {
-  if (Expected<void> begun = connection.beginImmediate(); !begun) return begun;
-  Expected<void> done = body();
-  if (done) done = connection.commit();
-  if (!done) connection.rollback();
-  return done;
-}
 
 // The files of the stores open in this process, by device and inode, so that a store is not moved
 // under its own connections.
@@ -99,48 +90,6 @@ private:
 
 SqliteConnection::BusyPolicy busyPolicyOf(const PersistentStoreDescription& description) {
   return {description.busyTimeout, description.busyRetryLimit};
-}
-
-// "[1,2,3]", for the store's "json_each(?1)" key lists.
-std::string jsonKeyArray(const std::vector<std::int64_t>& keys) {
-  std::string json = "[";
-  for (std::int64_t key : keys) {
-    if (json.size() > 1) json += ',';
-    json += std::to_string(key);
-  }
-  return json + "]";
-}
-
-// The names of the model's tables as a JSON array of strings, for "json_each(?1)".
-std::string jsonTableNames(const StoreSchema& schema) {
-  std::string json = "[";
-  for (const StoreSchema::SchemaObject& object : schema.objects()) {
-    if (object.type != "table") continue;
-    if (json.size() > 1) json += ',';
-    json += '"';
-    for (char c : object.name) {
-      if (c == '"' || c == '\\') json += '\\';
-      json += c;
-    }
-    json += '"';
-  }
-  return json + "]";
-}
-
-Expected<void> runWithKeys(SqliteConnection& connection, const std::string& sql, const std::string& keys) {
-  Expected<SqliteStatement> statement = connection.statement(sql);
-  if (!statement) return unexpected(statement.error());
-  statement->bindText(1, keys);
-  return statement->run();
-}
-
-// Runs sql with ?1 and ?2 bound to the first and last key of a range.
-Expected<void> runWithKeyRange(SqliteConnection& connection, const std::string& sql, std::int64_t low, std::int64_t high) {
-  Expected<SqliteStatement> statement = connection.statement(sql);
-  if (!statement) return unexpected(statement.error());
-  statement->bindInteger(1, low);
-  statement->bindInteger(2, high);
-  return statement->run();
 }
 
 }  // namespace
@@ -305,15 +254,16 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKey(const EntityDescriptio
   return reservePrimaryKeys(entity, 1);
 }
 
-// A block too short for count keys is left with its remaining keys unused.
+// A block too short for count keys is left with its remaining keys unused. The key lock is let go
+// while a refill waits for the writer, so that trees whose blocks still hold keys go on meanwhile.
 Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescription& entity, std::int64_t count) {
   if (isReadOnly())
     return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
   if (count < 1 || count > static_cast<std::int64_t>(largestBulkInsert))
     return unexpected(Error::invalidArgument(fmt::format("{}: {} keys cannot be reserved together", path().string(), count)));
   const EntityDescription& root = entity.rootEntity();
-  std::lock_guard keyLock(keyMutex_);
-  KeyBlocks& blocks = keyBlocks_[&root];
+  std::unique_lock keyLock(keyMutex_);
+  KeyBlocks& blocks = keyBlocks_[&root];  // elements of the map stay where they are while it grows
   KeyBlock& block = blocks.current;
   const std::int64_t nextSize = block.size == 0 ? firstKeyBlockSize : std::min(block.size * 2, largestKeyBlockSize);
   if (block.end - block.next < count) {
@@ -321,10 +271,18 @@ Expected<std::int64_t> PersistentStore::reservePrimaryKeys(const EntityDescripti
     if (blocks.spare && blocks.spare->end - blocks.spare->next >= count) {
       block = *std::exchange(blocks.spare, std::nullopt);
     } else {
-      std::lock_guard writeLock(writeMutex_);
-      Expected<KeyBlock> reserved = reserveKeyBlock(root, std::max(nextSize, count));
+      keyLock.unlock();
+      Expected<KeyBlock> reserved = unexpected(Error::internal("no key block was reserved"));
+      {
+        std::lock_guard writeLock(writeMutex_);
+        reserved = reserveKeyBlock(root, std::max(nextSize, count));
+      }
+      keyLock.lock();
       if (!reserved) return unexpected(reserved.error());
-      block = *reserved;
+      // Another thread of the tree may have refilled the block meanwhile: this one then follows it,
+      // or, with a follower reserved already, is left unused.
+      if (block.end - block.next < count) block = *reserved;
+      else if (!blocks.spare) blocks.spare = *reserved;
     }
   } else if (!blocks.spareTried && block.size >= smallestBlockReservedEarly && block.end - block.next <= block.size / 2) {
     // Half the block is used: the next one is reserved now if no save holds the writer, so that the
@@ -703,413 +661,6 @@ const EntityDescription* PersistentStore::entityNamed(std::string_view name) con
   const EntityDescription* entity = model_->entity(name);
   if (entity == nullptr) logWarning("store", fmt::format("{}: a row of unknown entity \"{}\" is ignored", path().string(), name));
   return entity;
-}
-
-Expected<void> PersistentStore::save(const SaveRequest& request) {
-  if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
-  std::optional<EncodedValues> encodedHere;
-  if (!request.encoded) {
-    Expected<EncodedValues> encoded = encodedValuesOf(request);
-    if (!encoded) return unexpected(encoded.error());
-    encodedHere = std::move(*encoded);
-  }
-  const EncodedValues& encoded = request.encoded ? *request.encoded : *encodedHere;
-  std::lock_guard lock(writeMutex_);
-  return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, encoded.inserts); !inserted)
-      return inserted;
-    if (Expected<void> updated = writeRows(request.updates, false, request.resolveConflict, encoded.updates); !updated)
-      return updated;
-    if (Expected<void> joined = writeJoinChanges(request.joinChanges); !joined) return joined;
-    for (const RowWrite& row : request.deletes)
-      if (Expected<void> deleted = deleteRow(row, static_cast<bool>(request.resolveConflict)); !deleted) return deleted;
-    return {};
-  });
-}
-
-void PersistentStore::encodeAhead(SaveRequest& request) const {
-  if (Expected<EncodedValues> encoded = encodedValuesOf(request)) request.encoded = std::move(*encoded);
-}
-
-Expected<PersistentStore::EncodedValues> PersistentStore::encodedValuesOf(const SaveRequest& request) const {
-  Expected<std::vector<EncodedValue>> inserts = encodeTransformables(request.inserts);
-  if (!inserts) return unexpected(inserts.error());
-  Expected<std::vector<EncodedValue>> updates = encodeTransformables(request.updates);
-  if (!updates) return unexpected(updates.error());
-  return EncodedValues{std::move(*inserts), std::move(*updates)};
-}
-
-namespace {
-
-Error conflictError(const std::string& objectName) {
-  return Error::invalidArgument(
-      fmt::format("{}: the object was changed or deleted in the store since it was read; the save is refused", objectName));
-}
-
-}  // namespace
-
-// Rows of a few entities alternate: each entity's transformable attributes are listed once.
-Expected<std::vector<PersistentStore::EncodedValue>> PersistentStore::encodeTransformables(
-    const std::vector<RowWrite>& rows) const {
-  std::vector<EncodedValue> encoded;
-  std::size_t encodedBytes = 0;
-  std::vector<std::pair<const EntityDescription*, std::vector<const AttributeDescription*>>> transformables;
-  std::size_t current = 0;
-  for (std::size_t index = 0; index < rows.size() && encodedBytes < largestEncodedAhead; ++index) {
-    const RowWrite& row = rows[index];
-    if (current == transformables.size() || transformables[current].first != row.entity) {
-      current = std::ranges::find(transformables, row.entity, &decltype(transformables)::value_type::first) -
-                transformables.begin();
-      if (current == transformables.size()) {
-        const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-        std::vector<const AttributeDescription*> attributes;
-        for (const AttributeDescription* attribute : row.entity->attributes())
-          if (attribute->attributeType() == AttributeType::transformable &&
-              !mapping.attributeColumns[attribute->index()].empty())
-            attributes.push_back(attribute);
-        transformables.emplace_back(row.entity, std::move(attributes));
-      }
-    }
-    for (const AttributeDescription* attribute : transformables[current].second) {
-      if (!writesProperty(row, false, attribute->index())) continue;
-      const auto* value = std::get_if<std::any>(&row.attributes[attribute->index()]);
-      if (value == nullptr) continue;  // nil, or a value bindAttribute refuses
-      Expected<Data> bytes = encodeTransformable(*attribute, *value);
-      if (!bytes)
-        return unexpected(
-            bytes.error().withContext(ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation()));
-      encodedBytes += bytes->size();
-      encoded.push_back({index, attribute->index(), std::move(*bytes)});
-    }
-  }
-  return encoded;
-}
-
-Expected<void> PersistentStore::writeRows(const std::vector<RowWrite>& rows, bool inserting,
-                                          const ConflictResolver& resolver, std::span<const EncodedValue> encoded) {
-  // Rows of a few entities alternate (containers and their children): each statement is looked up
-  // once.
-  using Statement = std::pair<const std::string*, SqliteStatement>;
-  std::vector<Statement> statements;
-  std::size_t current = 0;
-  for (std::size_t index = 0; index < rows.size(); ++index) {
-    const RowWrite& row = rows[index];
-    const std::string& sql = inserting ? schema_.mapping(*row.entity).insertSql : updateSqlFor(row);
-    if (current == statements.size() || statements[current].first != &sql) {
-      current = std::ranges::find(statements, &sql, &Statement::first) - statements.begin();
-      if (current == statements.size()) {
-        Expected<SqliteStatement> next = writer_->statement(sql);
-        if (!next) return unexpected(next.error());
-        statements.emplace_back(&sql, std::move(*next));
-      }
-    }
-    std::size_t encodedCount = 0;
-    while (encodedCount < encoded.size() && encoded[encodedCount].row == index) ++encodedCount;
-    Expected<bool> written = writeRow(statements[current].second, row, inserting, encoded.first(encodedCount));
-    encoded = encoded.subspan(encodedCount);
-    if (!written) return unexpected(written.error());
-    if (*written) continue;
-    if (Expected<void> resolved = resolveConflict(row, resolver); !resolved) return resolved;
-  }
-  return {};
-}
-
-// Invariant 2: the stored row is read inside the write transaction, so nobody changes it again
-// before the merged values are written at its version.
-Expected<void> PersistentStore::resolveConflict(const RowWrite& row, const ConflictResolver& resolver) {
-  std::string objectName = ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation();
-  if (!resolver) return unexpected(conflictError(objectName));
-  Expected<std::optional<Row>> stored = fetchRowOn(*writer_, *row.entity, row.primaryKey);
-  if (!stored) return unexpected(stored.error());
-  if (!stored->has_value())
-    return unexpected(Error::notFound(fmt::format("{}: the object was deleted from the store since it was read; "
-                                                  "the save is refused", objectName)));
-  Expected<const ResolvedRow*> resolved = resolver(row, **stored);
-  if (!resolved) return unexpected(resolved.error());
-  RowWrite merged{row.entity, row.primaryKey, (*resolved)->version, (*stored)->version, (*resolved)->attributes,
-                  (*resolved)->toOneKeys};
-  Expected<bool> written = writeRow(merged, false);
-  if (!written) return unexpected(written.error());
-  if (!*written) return unexpected(conflictError(objectName));
-  return {};
-}
-
-// Keyed by the entity's name and a digit per column, 1 where the row writes it.
-const std::string& PersistentStore::updateSqlFor(const RowWrite& row) {
-  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-  if (row.changed == nullptr) return mapping.updateSql;
-  const std::size_t attributeCount = row.entity->attributes().size();
-  std::vector<std::pair<const std::string*, std::size_t>> columns;  // with their properties
-  for (const AttributeDescription* attribute : row.entity->attributes())
-    columns.emplace_back(&mapping.attributeColumns[attribute->index()], attribute->index());
-  for (const RelationshipDescription* relationship : row.entity->relationships())
-    columns.emplace_back(&mapping.toOneColumns[relationship->index()], attributeCount + relationship->index());
-  std::string key = row.entity->name();
-  key += '\0';
-  for (const auto& [column, property] : columns)
-    if (!column->empty()) key += row.changed->test(property) ? '1' : '0';
-  if (key.find('0', row.entity->name().size() + 1) == std::string::npos) return mapping.updateSql;
-  auto [found, isNew] = partialUpdateSql_.try_emplace(std::move(key));
-  if (!isNew) return found->second;
-  std::string updates = "\"_version\" = ?2";
-  int parameter = 4;
-  for (const auto& [column, property] : columns)
-    if (!column->empty() && row.changed->test(property)) updates += fmt::format(", {} = ?{}", *column, parameter++);
-  found->second = fmt::format(R"(UPDATE {} SET {} WHERE "_pk" = ?1 AND "_version" = ?3)", mapping.table, updates);
-  return found->second;
-}
-
-// Invariant 2 for updates: the WHERE clause names the version the row was read at.
-Expected<bool> PersistentStore::writeRow(const RowWrite& row, bool inserting) {
-  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-  Expected<SqliteStatement> statement = writer_->statement(inserting ? mapping.insertSql : updateSqlFor(row));
-  if (!statement) return unexpected(statement.error());
-  return writeRow(*statement, row, inserting);
-}
-
-Expected<bool> PersistentStore::writeRow(SqliteStatement& statement, const RowWrite& row, bool inserting,
-                                         std::span<const EncodedValue> encoded) {
-  struct ResetAtEnd {
-    SqliteStatement& statement;
-    ~ResetAtEnd() { statement.reset(); }
-  } resetAtEnd{statement};
-  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-  auto objectName = [&] { return ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation(); };
-  statement.bindInteger(1, row.primaryKey);
-  statement.bindInteger(2, row.version);
-  if (inserting)
-    statement.bindTextWithoutCopy(3, row.entity->name());
-  else
-    statement.bindInteger(3, row.expectedVersion);
-  int parameter = 4;
-  for (const AttributeDescription* attribute : row.entity->attributes()) {
-    if (mapping.attributeColumns[attribute->index()].empty() || !writesProperty(row, inserting, attribute->index()))
-      continue;
-    if (!encoded.empty() && encoded.front().attribute == attribute->index()) {
-      statement.bindBlobWithoutCopy(parameter++, encoded.front().bytes);
-      encoded = encoded.subspan(1);
-      continue;
-    }
-    Expected<void> bound = bindAttribute(statement, parameter++, *attribute, row.attributes[attribute->index()]);
-    if (!bound) return unexpected(bound.error().withContext(objectName()));
-  }
-  const std::size_t attributeCount = row.entity->attributes().size();
-  for (const RelationshipDescription* relationship : row.entity->relationships()) {
-    if (mapping.toOneColumns[relationship->index()].empty() ||
-        !writesProperty(row, inserting, attributeCount + relationship->index()))
-      continue;
-    std::int64_t key = row.toOneKeys[relationship->index()];
-    if (key == 0)
-      statement.bindNull(parameter++);
-    else
-      statement.bindInteger(parameter++, key);
-  }
-  if (Expected<void> ran = statement.run(); !ran) return unexpected(ran.error().withContext(objectName()));
-  return inserting || statement.changes() > 0;
-}
-
-// Join rows go with the row (ON DELETE CASCADE); foreign keys that pointed at it become NULL.
-Expected<void> PersistentStore::deleteRow(const RowWrite& row, bool anyVersion) {
-  const StoreSchema::EntityMapping& mapping = schema_.mapping(*row.entity);
-  Expected<SqliteStatement> statement = writer_->statement(anyVersion ? mapping.deleteAnyVersionSql : mapping.deleteSql);
-  if (!statement) return unexpected(statement.error());
-  statement->bindInteger(1, row.primaryKey);
-  if (!anyVersion) statement->bindInteger(2, row.expectedVersion);
-  std::string objectName = ManagedObjectID(identifier(), *row.entity, row.primaryKey).uriRepresentation();
-  if (Expected<void> ran = statement->run(); !ran) return unexpected(ran.error().withContext(objectName));
-  if (!anyVersion && statement->changes() == 0) return unexpected(conflictError(objectName));
-  return {};
-}
-
-// Changes come grouped by relationship (a context keeps them sorted): the statement is looked up
-// once per run of changes of one relationship and direction.
-Expected<void> PersistentStore::writeJoinChanges(std::span<const JoinChange> changes) {
-  std::optional<SqliteStatement> statement;
-  const JoinChange* previous = nullptr;
-  for (const JoinChange& change : changes) {
-    if (previous == nullptr || previous->relationship != change.relationship || previous->linked != change.linked) {
-      statement.reset();
-      const StoreSchema::JoinMapping& join = schema_.join(*change.relationship);
-      Expected<SqliteStatement> next = writer_->statement(change.linked ? join.linkSql : join.unlinkSql);
-      if (!next) return unexpected(next.error());
-      statement.emplace(std::move(*next));
-    }
-    previous = &change;
-    statement->bindInteger(1, change.ownerKey);
-    statement->bindInteger(2, change.memberKey);
-    Expected<void> ran = statement->run();
-    statement->reset();
-    if (!ran) return ran;
-  }
-  return {};
-}
-
-// ---- bulk insertion
-
-Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDescription& entity, std::size_t count,
-                                                                const RowFill& fill) {
-  if (isReadOnly())
-    return unexpected(Error::unsupported(fmt::format("{}: the store is read-only; no object can be inserted", path().string())));
-  if (count == 0) return std::vector<std::int64_t>();
-  if (count > largestBulkInsert)
-    return unexpected(Error::limitExceeded(fmt::format("{}: {} rows are too many for one bulk insert", path().string(), count)));
-  std::lock_guard lock(writeMutex_);
-  Expected<KeyBlock> keys = reserveKeyBlock(entity.rootEntity(), static_cast<std::int64_t>(count));
-  if (!keys) return unexpected(keys.error());
-  std::vector<std::int64_t> inserted;
-  inserted.reserve(count);
-  BulkObjectValues row(entity);
-  Expected<void> written = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    Expected<SqliteStatement> insert = writer_->statement(schema_.mapping(entity).insertSql);
-    if (!insert) return unexpected(insert.error());
-    for (std::size_t index = 0; index < count; ++index) {
-      row.reset();
-      if (Expected<void> filled = fill(index, row); !filled) return filled;
-      const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
-      Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
-      if (!done) return unexpected(done.error());
-      for (const BulkObjectValues::Member& member : row.members()) {
-        const JoinChange change{member.relationship, key, member.object.primaryKey(), true};
-        if (Expected<void> joined = writeJoinChanges(std::span(&change, 1)); !joined) return joined;
-      }
-      inserted.push_back(key);
-    }
-    return {};
-  });
-  if (!written) return unexpected(written.error());
-  return inserted;
-}
-
-// ---- batch deletion
-
-Expected<std::vector<ManagedObjectID>> PersistentStore::batchDelete(std::span<const ManagedObjectID> ids) {
-  if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
-  std::map<const EntityDescription*, std::vector<RequestedRow>> requestedByTree;
-  for (const ManagedObjectID& id : ids) {
-    if (id.storeIdentifier() != identifier() || model_->entity(id.entity().name()) != &id.entity())
-      return unexpected(Error::invalidArgument(
-          fmt::format("{}: the object is not one of the store {}; nothing was deleted", id.uriRepresentation(), path().string())));
-    requestedByTree[&id.entity().rootEntity()].emplace_back(id.primaryKey(), &id.entity());
-  }
-  std::map<const EntityDescription*, std::vector<RequestedRow>> deletedByTree;
-  if (!ids.empty()) {
-    std::lock_guard lock(writeMutex_);
-    // Every reference the model makes to a doomed row is cleared by hand before the rows go, so the
-    // schema's per-row foreign key actions would only search for what is already gone (a third of a
-    // slice). A table the model does not know may refer to the rows too: then the foreign keys stay
-    // on and refuse the deletion rather than leave its references dangling.
-    Expected<bool> foreign = hasForeignReferences();
-    if (!foreign) return unexpected(foreign.error());
-    const bool skipsForeignKeyActions = !*foreign;
-    if (skipsForeignKeyActions)
-      if (Expected<void> off = writer_->execute("PRAGMA foreign_keys = OFF"); !off) return unexpected(off.error());
-    Expected<void> deleted = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-      if (batchDeleteCheck_)
-        if (Expected<void> allowed = batchDeleteCheck_(ids); !allowed) return allowed;
-      for (const auto& [root, requested] : requestedByTree)
-        if (Expected<void> done = deleteRowsOfTree(*root, requested, deletedByTree[root]); !done) return done;
-      return {};
-    });
-    Expected<void> on = skipsForeignKeyActions ? writer_->execute("PRAGMA foreign_keys = ON") : Expected<void>();
-    if (!deleted) return unexpected(deleted.error());
-    if (!on) return unexpected(on.error());
-  }
-  std::vector<ManagedObjectID> answer;
-  answer.reserve(ids.size());
-  for (const ManagedObjectID& id : ids) {
-    auto& deletedOfTree = deletedByTree[&id.entity().rootEntity()];  // by key
-    auto found = std::ranges::lower_bound(deletedOfTree, id.primaryKey(), {}, &RequestedRow::first);
-    if (found == deletedOfTree.end() || found->first != id.primaryKey() || found->second == nullptr) continue;
-    answer.emplace_back(identifier(), *found->second, id.primaryKey());
-    found->second = nullptr;  // answered once
-  }
-  return answer;
-}
-
-// Whether a table outside the model holds a foreign key. Asked on the writer, under its lock; the
-// tables are searched again only when the file's schema changed (any connection's change of a table
-// or index moves the schema version), since a search costs more than a slice's other statements.
-Expected<bool> PersistentStore::hasForeignReferences() {
-  Expected<SqliteStatement> version = writer_->statement("PRAGMA schema_version");
-  if (!version) return unexpected(version.error());
-  Expected<bool> read = version->step();
-  if (!read) return unexpected(read.error());
-  const std::int64_t schemaVersion = *read ? version->integerColumn(0) : -1;
-  version->reset();
-  if (foreignReferences_ && foreignReferences_->schemaVersion == schemaVersion) return foreignReferences_->found;
-  Expected<SqliteStatement> select = writer_->statement(
-      R"(SELECT 1 FROM "sqlite_master" AS m JOIN pragma_foreign_key_list(m."name") AS f WHERE m."type" = 'table' AND )"
-      R"(m."name" NOT IN (SELECT "value" FROM json_each(?1)) LIMIT 1)");
-  if (!select) return unexpected(select.error());
-  select->bindText(1, jsonTableNames(schema_));
-  Expected<bool> found = select->step();
-  if (!found) return found;
-  if (schemaVersion >= 0) foreignReferences_ = ForeignReferences{schemaVersion, *found};
-  return found;
-}
-
-// The rows are read first, so that only rows of the entity each ID names are deleted and what refers
-// to them is cleared before they go (the schema's ON DELETE actions then find nothing left to do).
-// Keys that lie close together, as the slices of a fetch do, are read as one range; when every row
-// of the range is to go, the statements run over the range, which spares SQLite a search per key in
-// every table and index they touch.
-Expected<void> PersistentStore::deleteRowsOfTree(const EntityDescription& root, std::vector<RequestedRow> requested,
-                                                 std::vector<RequestedRow>& deleted) {
-  deleted.clear();  // of an attempt of the transaction that was given up
-  std::ranges::stable_sort(requested, {}, &RequestedRow::first);
-  auto repeated = std::ranges::unique(requested, {}, &RequestedRow::first);  // the first entity named wins
-  requested.erase(repeated.begin(), repeated.end());
-  const std::int64_t low = requested.front().first;
-  const std::int64_t high = requested.back().first;
-  const bool readsRange = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < 2 * requested.size();
-  Expected<SqliteStatement> select = writer_->statement(
-      readsRange ? schema_.batchDeletionOfRange(root).selectSql : schema_.batchDeletion(root).selectSql);
-  if (!select) return unexpected(select.error());
-  if (readsRange) {
-    select->bindInteger(1, low);
-    select->bindInteger(2, high);
-  } else {
-    std::vector<std::int64_t> keys;
-    keys.reserve(requested.size());
-    for (const RequestedRow& row : requested) keys.push_back(row.first);
-    select->bindText(1, jsonKeyArray(keys));
-  }
-  bool wholeRange = readsRange;  // every row from low to high is to go
-  std::vector<std::int64_t> doomed;
-  std::string lastEntityName;  // rows of a slice are mostly of one entity: looked up once
-  const EntityDescription* lastEntity = nullptr;
-  for (;;) {
-    Expected<bool> row = select->step();
-    if (!row) return unexpected(row.error());
-    if (!*row) break;
-    std::int64_t key = select->integerColumn(0);
-    auto asked = std::ranges::lower_bound(requested, key, {}, &RequestedRow::first);
-    if (const std::string_view name = select->textColumn(1); lastEntity == nullptr || name != lastEntityName) {
-      lastEntity = entityNamed(name);
-      lastEntityName = name;
-    }
-    const EntityDescription* exact = lastEntity;
-    if (asked == requested.end() || asked->first != key || exact == nullptr || !exact->isKindOfEntity(*asked->second)) {
-      wholeRange = false;
-      continue;
-    }
-    deleted.emplace_back(key, exact);
-    doomed.push_back(key);
-  }
-  select->reset();
-  if (doomed.empty()) return {};
-  std::ranges::sort(deleted, {}, &RequestedRow::first);
-  if (wholeRange) {
-    const StoreSchema::BatchDeletion& sql = schema_.batchDeletionOfRange(root);
-    for (const std::string& clear : sql.clearReferencesSql)
-      if (Expected<void> cleared = runWithKeyRange(*writer_, clear, low, high); !cleared) return cleared;
-    return runWithKeyRange(*writer_, sql.deleteSql, low, high);
-  }
-  const StoreSchema::BatchDeletion& sql = schema_.batchDeletion(root);
-  std::string doomedKeys = jsonKeyArray(doomed);
-  for (const std::string& clear : sql.clearReferencesSql)
-    if (Expected<void> cleared = runWithKeys(*writer_, clear, doomedKeys); !cleared) return cleared;
-  return runWithKeys(*writer_, sql.deleteSql, doomedKeys);
 }
 
 }  // namespace tessivane

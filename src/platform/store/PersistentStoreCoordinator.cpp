@@ -39,6 +39,16 @@ PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const Man
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 
+void PersistentStoreCoordinator::setLentServices(std::any services) {
+  std::lock_guard lock(lentServicesMutex_);
+  lentServices_ = std::move(services);
+}
+
+std::any PersistentStoreCoordinator::lentServices() const {
+  std::lock_guard lock(lentServicesMutex_);
+  return lentServices_;
+}
+
 Expected<PersistentStore*> PersistentStoreCoordinator::addPersistentStore(const PersistentStoreDescription& description) {
   if (store_ != nullptr)
     return unexpected(Error::unsupported(description.url.string() + ": a coordinator holds one store, and has one"));

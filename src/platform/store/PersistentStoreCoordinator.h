@@ -5,8 +5,10 @@
 // never save.
 #pragma once
 
+#include <any>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +43,11 @@ public:
   // The ID a URI names, or nothing: a malformed URI, another store's URI or an unknown entity.
   std::optional<ManagedObjectID> managedObjectIDForURIRepresentation(std::string_view uri) const;
 
+  // What the program that opened the store lends the code that works on its objects (its process
+  // services); the coordinator only keeps it. Empty until set; callable from any thread.
+  void setLentServices(std::any services);
+  std::any lentServices() const;
+
   // A store file's metadata, read without opening it as a store (StoreFile::readMetadata).
   [[nodiscard]] static Expected<StoreMetadata> metadataForPersistentStore(
       const std::filesystem::path& path, std::chrono::milliseconds busyTimeout = std::chrono::seconds(10));
@@ -49,6 +56,8 @@ private:
   std::shared_ptr<const ManagedObjectModel> model_;
   std::unique_ptr<PersistentStore> store_;
   Uuid storeIdentifier_;
+  mutable std::mutex lentServicesMutex_;
+  std::any lentServices_;
 };
 
 }  // namespace tessivane

@@ -1,7 +1,10 @@
 // AbandonedImportRemoval - removes what imports that never completed left behind: a run whose data
 // folder carries an import mark no live import holds (RunImportMark), with everything that hangs on
-// it and its folder; and, where nothing can be importing without a mark, run folders that no run
-// names. Runs at the start of the application and of each import, before anything is imported.
+// it and its folder; a text spectrum's folder with such a mark, with the spectrum if it was saved;
+// and, where nothing can be importing without a mark, run folders that no run names. Runs at the
+// start of the application and of each import, before anything is imported, and in the store
+// clean-up; each time it also starts to empty what the trash of data folders still holds
+// (DataFolderTrash).
 //
 // Call from any thread but the context's queue; context is a private context on the store.
 #pragma once
@@ -25,6 +28,7 @@ public:
 
   struct Outcome {
     std::int64_t removedRuns = 0;
+    std::int64_t removedSpectra = 0;
     std::int64_t removedFolders = 0;
     std::vector<Error> errors;  // what could not be removed stays for the next start
   };

@@ -9,13 +9,17 @@
 #include "foundations/BatchDeletion.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/DataLibrary.h"
 #include "foundations/ImportObjectContext.h"
+#include "foundations/ProcessAlias.h"
+#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/LogCategory.h"
+#include "stored/deletion/AbandonedImportRemoval.h"
 #include "stored/deletion/DataFileBatchDeletion.h"
 #include "stored/deletion/DatabaseCleanRules.h"
 
@@ -67,7 +71,25 @@ void DatabaseCleanOperation::main() {
     }
     if (isCancelled()) break;
   }
+  if (!isCancelled()) removeAbandonedImports();
   if (progressManager_ != nullptr) progressManager_->closeWindow();
+}
+
+// What imports that were killed left behind goes too. A service may be filling a folder that no
+// run names yet: such folders stay.
+void DatabaseCleanOperation::removeAbandonedImports() {
+  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  if (library == nullptr) return;
+  ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+  context.setPersistentStoreCoordinator(mainObjectContext_->sharedPersistentStoreCoordinator());
+  AbandonedImportRemoval::Outcome removed =
+      AbandonedImportRemoval::removeLeftovers(context, *library, AbandonedImportRemoval::UnnamedFolders::keep);
+  numberOfDeletedObjects_ += removed.removedRuns + removed.removedSpectra;
+  for (const Error& error : removed.errors)
+    addError(customErrorWithDomainCodeErrorMessage(
+        error, std::string(tessivaneErrorDomain), entityNotDeletedErrorCode,
+        "Error when checking the integrity of the store. What an interrupted import left could not be removed."));
 }
 
 void DatabaseCleanOperation::deleteOrphans(const EntityDescription& entity, const Predicate& rule) {

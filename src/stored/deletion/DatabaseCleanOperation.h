@@ -1,6 +1,7 @@
 // DatabaseCleanOperation - checks the shared store for orphaned objects and deletes them: for each
 // entity with a clean-up rule (DatabaseCleanRules), every object of exactly that entity that matches
-// it is batch-deleted, with the data files of the derived spectra among them.
+// it is batch-deleted, with the data files of the derived spectra among them. Then what killed
+// imports left behind goes (AbandonedImportRemoval), counted with the orphans.
 //
 // Runs on an operation queue; reports to an optional progress manager, whose cancel button cancels
 // it. It works in a private context under the main context (makeObjectContext) and never saves it:
@@ -47,6 +48,8 @@ protected:
 private:
   // Runs on the context's queue.
   void deleteOrphans(const EntityDescription& entity, const Predicate& rule);
+  // Runs off the context's queue.
+  void removeAbandonedImports();
 
   std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
   std::shared_ptr<ProgressManager> progressManager_;

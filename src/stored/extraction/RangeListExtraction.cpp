@@ -439,12 +439,11 @@ Expected<ChromatographicDataPoints> RangeListExtraction::chunkedPathThroughObjec
   const std::span<const ManagedObjectID> all(ids);
   for (std::size_t start = 0; start < all.size(); start += chunk_) {
     const std::span<const ManagedObjectID> chunk = all.subspan(start, std::min(chunk_, all.size() - start));
-    Expected<void> added = unexpected(Error::internal("the chunk's context did not run it"));
-    Expected<void> ran = chunkContext.performAndWait([&] {
-      added = addChunk(chunkContext, chunk, points);
+    Expected<void> added = chunkContext.performAndWait([&] {
+      Expected<void> chunkAdded = addChunk(chunkContext, chunk, points);
       chunkContext.reset();
+      return chunkAdded;
     });
-    if (!ran) return unexpected(ran.error());
     if (!added)
       return unexpected(added.error().withContext(
           fmt::format("the spectra {} to {} of the window could not be read", start + 1, start + chunk.size())));

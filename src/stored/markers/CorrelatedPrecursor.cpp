@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
-#include <semaphore>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -14,6 +12,7 @@
 #include "foundations/NumberTexts.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "foundations/ReadOnlyStoreReader.h"
 #include "platform/archive/ArchiveValue.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -174,28 +173,26 @@ private:
   ManagedObjectContext* context_ = nullptr;
 };
 
-// Measures that run at once, one per core. A worker waiting for its scratch context gives its place
-// on the operation queue to the next operation, so without this bound every list a display asks
-// for would measure at once, each on a store connection and a thread of its own.
+// Holds one of the program's candidate measure slots (ProcessServices::candidateMeasureSlots) for
+// a measure in the working context's store; a store the program lent nothing to bounds nothing.
 class CandidateMeasureSlot {
 public:
-  CandidateMeasureSlot() : held_(!MainQueue::shared().isMainThread()) {
+  explicit CandidateMeasureSlot(const ManagedObjectContext& working) {
     // The main thread never waits here: the measures in progress may need it to serve their reads.
-    if (held_) slots().acquire();
+    if (MainQueue::shared().isMainThread()) return;
+    if (std::optional<ProcessServices> services = ProcessServices::of(working)) {
+      services_ = std::move(services);
+      services_->candidateMeasureSlots().acquire();
+    }
   }
   ~CandidateMeasureSlot() {
-    if (held_) slots().release();
+    if (services_) services_->candidateMeasureSlots().release();
   }
   CandidateMeasureSlot(const CandidateMeasureSlot&) = delete;
   CandidateMeasureSlot& operator=(const CandidateMeasureSlot&) = delete;
 
 private:
-  static std::counting_semaphore<>& slots() {
-    static std::counting_semaphore<> available(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
-    return available;
-  }
-
-  bool held_;
+  std::optional<ProcessServices> services_;
 };
 
 }  // namespace
@@ -305,7 +302,7 @@ void CorrelatedPrecursor::updateIntensitiesOf(std::span<const std::shared_ptr<Co
 
 void CorrelatedPrecursor::measureInScratchContext(std::span<CorrelatedPrecursor* const> batch,
                                                   ManagedObjectContext& working, const IntensityMeasure& measure) {
-  CandidateMeasureSlot slot;
+  CandidateMeasureSlot slot(working);
   CandidateScratchContext scratchContext(working);
   ManagedObjectContext& scratch = scratchContext.context();
   std::vector<Intensities> measured(batch.size());

@@ -5,10 +5,15 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "foundations/BatchDeletion.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/DataStorageType.h"
+#include "platform/core/Log.h"
+#include "stored/LogCategory.h"
+#include "stored/deletion/DataFolderTrash.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
@@ -26,9 +31,9 @@ bool isChromatogramFolderLocation(const DataLibrary& library, const fs::path& fo
   return folder.parent_path() == parent && folder.extension() == extension && folder.stem() != "";
 }
 
-}  // namespace
-
-Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath) {
+// The folder at relativePath, confined as the header says; none when it is already gone.
+Expected<std::optional<fs::path>> existingChromatogramFolder(const DataLibrary& library,
+                                                             std::string_view relativePath) {
   Expected<fs::path> location = library.URLForRelativePath(relativePath);
   if (!location) return unexpected(location.error());
   const fs::path folder = location->lexically_normal();
@@ -37,14 +42,40 @@ Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::str
         fmt::format("\"{}\" is not a chromatogram data folder of the data library; nothing was removed", relativePath)));
   std::error_code error;
   const fs::file_status status = fs::symlink_status(folder, error);
-  if (status.type() == fs::file_type::not_found) return {};
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
   if (error) return unexpected(Error::io(fmt::format("\"{}\": {}", folder.string(), error.message())));
   if (status.type() != fs::file_type::directory)
     return unexpected(Error::invalidArgument(
         fmt::format("\"{}\" is not a folder; nothing was removed", folder.string())));
+  return folder;
+}
+
+Expected<void> removeFolder(const fs::path& folder) {
+  std::error_code error;
   fs::remove_all(folder, error);
   StoredPointsCache::filesChanged();
   if (error) return unexpected(Error::io(fmt::format("\"{}\" could not be removed: {}", folder.string(), error.message())));
+  return {};
+}
+
+}  // namespace
+
+Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath) {
+  Expected<std::optional<fs::path>> folder = existingChromatogramFolder(library, relativePath);
+  if (!folder) return unexpected(folder.error());
+  if (!*folder) return {};
+  return removeFolder(**folder);
+}
+
+Expected<void> discardChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath) {
+  Expected<std::optional<fs::path>> folder = existingChromatogramFolder(library, relativePath);
+  if (!folder) return unexpected(folder.error());
+  if (!*folder) return {};
+  if (Expected<void> discarded = DataFolderTrash::discard(library, **folder); !discarded) {
+    logWarning(storedLogCategory, discarded.error().description() + "; it is removed where it is");
+    return removeFolder(**folder);
+  }
+  StoredPointsCache::filesChanged();
   return {};
 }
 

@@ -19,5 +19,8 @@ class DataLibrary;
 // gone is no error; a path that is not a chromatogram data folder of the library, or a removal that
 // fails, is an error naming the path.
 [[nodiscard]] Expected<void> removeChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath);
+// The same, at once: the folder goes into the library's trash and is removed there in the
+// background (DataFolderTrash); where it cannot be moved, it is removed in place.
+[[nodiscard]] Expected<void> discardChromatogramDataFolder(const DataLibrary& library, std::string_view relativePath);
 
 }  // namespace tessivane

@@ -16,6 +16,7 @@
 #include "stored/LogCategory.h"
 #include "stored/Spectrum.h"
 #include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/LinkedSpectraTrace.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "stored/runs/SerialLinkWalk.h"
 #include "stored/runs/SpectrumTimeIndex.h"
@@ -28,13 +29,14 @@ constexpr std::string_view mapFinishedReason = "Chromatographic map generation f
 constexpr std::size_t widenedSpectra = 10;
 
 // The m/z and time rectangle of the first map: the m/z range of the spectrum a third into the
-// run and of the ten after it, over the run's time span (from 0 when it starts within 2 s).
-std::optional<MapRect> firstMapRange(Chromatogram& run) {
-  const Interval span = run.timeSpan();
-  const double start = span.location;
-  const double length = span.length;
+// run and of the ten after it, over the run's time, from its first start (from 0 when that is
+// within 2 s) to its end. The run's duration is counted from its first start (from 0 when that is
+// within 1 s), so a run that starts later ends at that start plus its duration.
+std::optional<MapRect> firstMapRange(Chromatogram& run, const Spectrum& first) {
+  const double start = spectrumStartTime(first);
+  const double end = (start < 1.0 / 60.0 ? 0.0 : start) + run.duration().value_or(0.0);
   const double from = start < 1.0 / 30.0 ? 0.0 : start;
-  Spectrum* spectrum = spectrumAtTimePoint(run, from + length / 3);
+  Spectrum* spectrum = spectrumAtTimePoint(run, from + (end - from) / 3);
   if (spectrum == nullptr) return std::nullopt;
   double low = spectrum->startX().value_or(0.0);
   double high = spectrum->endX().value_or(0.0);
@@ -44,7 +46,7 @@ std::optional<MapRect> firstMapRange(Chromatogram& run) {
     high = std::max(high, next.endX().value_or(high));
     return ++widened < widenedSpectra;
   });
-  return MapRect{low, from, high - low, start + length - from};
+  return MapRect{low, from, high - low, end - from};
 }
 
 // Fills the run's first map and saves it into the main context and the store; an error when the
@@ -62,11 +64,12 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
   Expected<void> ran = context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(runID);
     auto* run = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
-    if (run == nullptr || firstSpectrum(*run) == nullptr) {
+    Spectrum* first = run != nullptr ? firstSpectrum(*run) : nullptr;
+    if (first == nullptr) {
       logInfo(storedLogCategory, "No spectra found for generating the chromatogram map.");
       return;
     }
-    const std::optional<MapRect> range = firstMapRange(*run);
+    const std::optional<MapRect> range = firstMapRange(*run, *first);
     if (!range || !(range->width > 0)) {
       notMade = Error::notFound(
           "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range");

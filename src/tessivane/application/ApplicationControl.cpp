@@ -181,6 +181,7 @@ Expected<void> ApplicationControl::makeStoreStack() {
     presentErrorWithMessage(stack.error(), std::string(storeOpeningFailure), reportSink());
     return unexpected(stack.error());
   }
+  lendServicesToStoreOf(*stack->container);
   container_ = std::move(stack->container);
   dataLibrary_ = std::move(stack->dataLibrary);
   return {};
@@ -324,6 +325,7 @@ ManagedObjectContext& ApplicationControl::managedObjectContext() {
 }
 
 void ApplicationControl::setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) {
+  if (container) lendServicesToStoreOf(*container);
   container_ = std::move(container);
 }
 

@@ -94,6 +94,41 @@ TEST(CharacterizationTest, FallsBackToTheGaussShape) {
   EXPECT_EQ(flat.model->peakDescription(), standard.peakDescription());
 }
 
+// A spectrum whose points lie a million m/z apart is characterised as the same points close
+// together, and is asked only for the parts of its span that hold points.
+TEST(CharacterizationTest, PointsFarApartGiveTheShapeOfThePointsCloseTogether) {
+  // Two stretches of 50 m/z (the width of the parts searched for peaks) with isolated peaks; far
+  // apart, the second lies 1,638,400 m/z higher, at the start of a part as it does close together.
+  // The m/z values are binary fractions, so that the shift leaves every difference exact.
+  const double spacing = 1.0 / 256.0;
+  const double shift = 50.0 * 32768.0;
+  const std::vector<XYPoint> close = synthetic::linearGridSpectrum(
+      synthetic::peakSeries(404.0, 496.0, 4.0, [](double) { return 0.1; }), 400.0, 500.5, spacing, 20.0);
+  std::vector<XYPoint> far = close;
+  for (XYPoint& point : far)
+    if (point.x > 450.0) point.x += shift;
+  const Characterized together = characterize({close});
+  ASSERT_TRUE(together.outcome) << together.outcome.error().description();
+  ASSERT_NE(together.model->peakDescription(), SpectrumModel::standardSpectrumModel().peakDescription())
+      << "the peaks are characterised, not the Gauss shape taken";
+
+  auto model = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
+  const InMemorySpectrum apart(far, model);
+  const SpectrumAccess* spectra[] = {&apart};
+  ASSERT_TRUE(model->characterizePeakShapeOfSpectra(spectra));
+  EXPECT_LE(apart.rangeQueries(), 10u) << "the empty million m/z between the stretches is not searched";
+
+  const PeakDescription& expected = together.model->peakDescription();
+  const PeakDescription& found = model->peakDescription();
+  ASSERT_EQ(found.yEigenPeak.size(), expected.yEigenPeak.size());
+  for (std::size_t i = 0; i < expected.yEigenPeak.size(); ++i)
+    EXPECT_NEAR(found.yEigenPeak[i], expected.yEigenPeak[i], 1e-6) << i;
+  ASSERT_TRUE(found.peakWidthCalculatorID && expected.peakWidthCalculatorID);
+  EXPECT_EQ(found.peakWidthCalculatorID->peakWidthCalculationID,
+            expected.peakWidthCalculatorID->peakWidthCalculationID);
+  EXPECT_NEAR(model->peakWidthAtX(shift), together.model->peakWidthAtX(450.0), 1e-6);
+}
+
 TEST(CharacterizationTest, VarianceReductionDropsOutliersOfEachInterval) {
   const std::vector<double> x{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   const std::vector<double> y{1.0, 1.1, 0.9, 5.0, 1.0, 2.0, 2.1, 1.9, 2.0, 9.0, 3.0};

@@ -52,8 +52,7 @@ TEST(SpectrumModelArchiveTest, WritesOnlyWhatTheModelHas) {
   const Data bytes = standard.archivedData();
   Expected<KeyedUnarchiver> unarchiver = KeyedUnarchiver::create(bytes);
   ASSERT_TRUE(unarchiver);
-  for (std::string_view key : {"SMxAxisModelCoefficients", "SMxForIndexSelector", "SMindexForXSelector",
-                               "SMxAxisModelCoefficients_calibrated", "chromatogramPeakWidth", "massCalibration"})
+  for (std::string_view key : {"SMxAxisModelCoefficients_calibrated", "chromatogramPeakWidth", "massCalibration"})
     EXPECT_FALSE(unarchiver->containsValueForKey(key)) << key;
   Expected<ArchiveValue> description = unarchiver->decodeValue("SMpeakDescription", {});
   ASSERT_TRUE(description);
@@ -64,9 +63,42 @@ TEST(SpectrumModelArchiveTest, WritesOnlyWhatTheModelHas) {
   EXPECT_EQ(read->peakDescription(), standard.peakDescription());
 
   const SpectrumModel empty;
+  Expected<KeyedUnarchiver> emptyArchive = KeyedUnarchiver::create(empty.archivedData());
+  ASSERT_TRUE(emptyArchive);
+  for (std::string_view key : {"SMxAxisModelCoefficients", "SMxForIndexSelector", "SMindexForXSelector"})
+    EXPECT_FALSE(emptyArchive->containsValueForKey(key)) << key << ": a model without a grid step writes no grid";
   Expected<SpectrumModel> readEmpty = SpectrumModel::modelWithArchivedData(empty.archivedData());
   ASSERT_TRUE(readEmpty);
   EXPECT_FALSE(readEmpty->peakDescription().hasEntries());
+  EXPECT_TRUE(readEmpty->xAxisModelCoefficients().empty());
+}
+
+// The m/z grid a model works with is the grid it has once archived and read back, also the
+// standard model's, whose grid is in effect without coefficient data of its own.
+TEST(SpectrumModelArchiveTest, TheGridInEffectIsTheGridReadBack) {
+  SpectrumModel calibratedOnly;
+  calibratedOnly.setCalibratedXAxisModelCoefficients({300.0, 0.02});
+  const struct {
+    const char* what;
+    SpectrumModel model;
+  } cases[] = {
+      {"standard", SpectrumModel::standardSpectrumModel()},
+      {"quadratic, calibrated", fullModel()},
+      {"calibrated coefficients only", calibratedOnly},
+  };
+  for (const auto& [what, model] : cases) {
+    SCOPED_TRACE(what);
+    Expected<SpectrumModel> read = SpectrumModel::modelWithArchivedData(model.archivedData());
+    ASSERT_TRUE(read) << read.error().description();
+    for (const double x : {0.0, 150.004, 400.0, 1234.567}) {
+      EXPECT_EQ(read->indexForX(x), model.indexForX(x)) << x;
+      EXPECT_DOUBLE_EQ(read->xUncertaintyAtX(x), model.xUncertaintyAtX(x)) << x;
+    }
+    for (const std::int64_t index : {0, 1, 40'000, 123'456})
+      EXPECT_DOUBLE_EQ(read->xForIndex(index), model.xForIndex(index));
+    EXPECT_GT(read->xUncertaintyAtX(400.0), 0.0);
+    EXPECT_EQ(read->peakDescription(), model.peakDescription());
+  }
 }
 
 TEST(SpectrumModelArchiveTest, SitsBesideOtherKeysOfAnArchive) {

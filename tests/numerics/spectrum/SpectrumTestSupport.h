@@ -86,6 +86,7 @@ public:
     return {*low, *high};
   }
   std::vector<XYPoint> dataArrayBetweenXAndX(double a, double b) const override {
+    ++rangeQueries_;
     if (a > b) std::swap(a, b);
     std::vector<XYPoint> range;
     for (const XYPoint& point : points_)
@@ -127,10 +128,13 @@ public:
   std::shared_ptr<const SpectrumModel> spectrumModel() const override { return model_; }
 
   const std::vector<XYPoint>& points() const { return points_; }
+  // How often the points of an m/z range were asked for.
+  std::size_t rangeQueries() const { return rangeQueries_; }
 
 private:
   std::vector<XYPoint> points_;
   std::shared_ptr<const SpectrumModel> model_;
+  mutable std::size_t rangeQueries_ = 0;
 };
 
 inline std::vector<double> xOf(std::span<const XYPoint> points) {

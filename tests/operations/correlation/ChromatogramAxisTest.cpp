@@ -146,7 +146,7 @@ protected:
   // queue, starting from a recognisable axis.
   AxisRun determineAxis(const MarkerFragmentGroup& group, const ManagedObjectID& chromatogramID,
                         std::uint64_t seed = 7) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(group.objectID(),
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group.objectID(),
                                                                    std::set<ManagedObjectID>{chromatogramID}, 30);
     operation->setChromatogramAxisParameters(initialAxis);
     const ChromatogramAxisDetermination determination(std::make_shared<RandomIndexPicker>(seed));
@@ -299,7 +299,7 @@ TEST_F(ChromatogramAxisTest, TheOperationDeterminesTheAxisOfEachRunBeforeItsStag
 
   auto runOperation = [&](const ManagedObjectID& chromatogramID) {
     auto operation = std::make_shared<FraChroCorrelationOperation>(
-        (*group)->objectID(), std::set<ManagedObjectID>{chromatogramID}, 30,
+        delegate_.services(), (*group)->objectID(), std::set<ManagedObjectID>{chromatogramID}, 30,
         std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
     EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 60s));

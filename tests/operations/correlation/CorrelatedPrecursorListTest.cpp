@@ -16,11 +16,9 @@ class CorrelatedPrecursorListTest : public testing::CorrelationStoreTest {
 protected:
   void SetUp() override {
     CorrelationStoreTest::SetUp();
-    ObjectContextEnvironment::setThreadContext(&context());
     secondWindow = newSelection(run, 700.5);
     save();
   }
-  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
 
   std::shared_ptr<CorrelatedPrecursor> candidate(double mz, double distance = 0.5,
                                                  std::set<Uuid> fragments = {Uuid::random()},
@@ -70,7 +68,7 @@ TEST_F(CorrelatedPrecursorListTest, CandidatesCloserThanTheToleranceToTheirRunsM
     CorrelatedPrecursorArray candidates;
     for (double mz : c.mzs) candidates.push_back(candidate(mz));
     CorrelatedPrecursorList list = listOf(candidates);
-    list.combinePrecursors(c.tolerance);
+    list.combinePrecursors(&context(), c.tolerance);
     const std::vector<double> mzs = mzsOf(list);
     ASSERT_EQ(mzs.size(), c.combined.size());
     for (std::size_t i = 0; i < mzs.size(); ++i) EXPECT_NEAR(mzs[i], c.combined[i], 1e-12) << i;
@@ -79,7 +77,7 @@ TEST_F(CorrelatedPrecursorListTest, CandidatesCloserThanTheToleranceToTheirRunsM
   // A run of one keeps its candidate object.
   auto alone = candidate(500.016);
   CorrelatedPrecursorList list = listOf({candidate(500.0), candidate(500.008), alone});
-  list.combinePrecursors(0.01);
+  list.combinePrecursors(&context(), 0.01);
   EXPECT_EQ(list.correlatedPrecursors.back(), alone);
 }
 
@@ -89,7 +87,7 @@ TEST_F(CorrelatedPrecursorListTest, ACombinedCandidateTakesTheBestDistanceTheFir
   auto upper = candidate(500.002, 0.2, {b, c}, secondWindow);
   upper->setPrecursorIntensity(50);
   CorrelatedPrecursorList list = listOf({upper, lower});
-  list.combinePrecursors(0.01);
+  list.combinePrecursors(&context(), 0.01);
   ASSERT_EQ(list.correlatedPrecursors.size(), 1u);
   const CorrelatedPrecursor& combined = *list.correlatedPrecursors.front();
   EXPECT_DOUBLE_EQ(combined.precursorMZ(), 500.0015);
@@ -107,16 +105,15 @@ TEST_F(CorrelatedPrecursorListTest, WithoutPeaksAContextOrASecondCandidateTheLis
   const CorrelatedPrecursorArray close{candidate(500.002), candidate(500.001)};
   CorrelatedPrecursorList peakless = listOf(close);
   peakless.correlationTimePoint.correlatedFragmentPeaks.clear();
-  peakless.combinePrecursors(0.01);
+  peakless.combinePrecursors(&context(), 0.01);
   EXPECT_EQ(peakless.correlatedPrecursors, close);
 
   CorrelatedPrecursorList single = listOf({close[0]});
-  single.combinePrecursors(0.01);
+  single.combinePrecursors(&context(), 0.01);
   EXPECT_EQ(single.correlatedPrecursors, CorrelatedPrecursorArray{close[0]});
 
-  // A thread that keeps no context: the environment finds none.
   CorrelatedPrecursorList contextless = listOf(close);
-  std::thread([&] { contextless.combinePrecursors(0.01); }).join();
+  contextless.combinePrecursors(nullptr, 0.01);
   EXPECT_EQ(contextless.correlatedPrecursors, close);
 
   EXPECT_EQ(CorrelatedPrecursorList::combinedPrecursor({}, 500, &context()), nullptr);

@@ -44,7 +44,7 @@ protected:
     RunOperationRegistry::registerFragmentPrecursorCorrelator(
         [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
           correlation = std::make_shared<FraChroCorrelationOperation>(
-              groupID, chromatogramIDs, maximum,
+              delegate_.services(), groupID, chromatogramIDs, maximum,
               std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
           return correlation;
         });

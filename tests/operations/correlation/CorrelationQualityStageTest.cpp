@@ -103,7 +103,8 @@ class CorrelationQualityStageTest : public testing::CorrelationStageTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID,
                                                             const ManagedObjectID& runID, QualityAxis axis) {
-    auto operation = std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
+                                                                   std::set<ManagedObjectID>{runID}, 30);
     operation->setChromatogramAxisParameters(axis);
     return operation;
   }
@@ -167,7 +168,6 @@ protected:
   // Stage 3's work bodies on this thread, every candidate with its window's records read and
   // decoded anew: what the stage must find with one slice.
   std::vector<CorrelationTimePoint> checkedOneByOne(const CorrelatedRun& made, const QualityAxis& axis) {
-    ObjectContextEnvironment::setThreadContext(&context());
     Chromatogram& run = *made.built.run;
     const std::unique_ptr<CoincidencePeakModel> peakModel = CoincidencePeakModel::of(*run.chromatographicPeakModel());
     std::vector<CorrelationTimePoint> found;
@@ -176,12 +176,11 @@ protected:
           run.objectID().uriRepresentation(), candidate.precursorID.uriRepresentation());
       const StoredWindowRecords records = readStoredWindowRecords(*made.group, std::vector{key});
       const std::vector<FragmentCharacteristics> characteristics = decodedWindowRecords(records.at(key));
-      std::vector<ChromatographicFragmentPeak> peaks =
-          verifiedFragmentPeaks(fragmentPeaksAtTime(candidate.timePoint, characteristics, *peakModel, axis), run,
-                                *run.fragmentSpectrumModel());
+      std::vector<ChromatographicFragmentPeak> peaks = verifiedFragmentPeaks(
+          &context(), fragmentPeaksAtTime(&context(), candidate.timePoint, characteristics, *peakModel, axis), run,
+          *run.fragmentSpectrumModel());
       if (peaks.size() >= 2) found.push_back(CorrelationTimePoint{candidate.timePoint, std::move(peaks)});
     }
-    ObjectContextEnvironment::setThreadContext(nullptr);
     return QualityStage::retimedAndMerged(std::move(found));
   }
 
@@ -227,8 +226,6 @@ TEST_F(CorrelationQualityStageTest, TheCandidatesOfAnElutingPrecursorHoldWithIts
       EXPECT_EQ(peak.fragmentCharacteristics.precursorID, made.built.windows[0]->objectID());
       const double mz = made.group->markerFragmentWith(peak.fragmentCharacteristics.fragmentID)->mzValue();
       EXPECT_EQ(precursorFragmentMzs.count(mz), 1u) << "a decoy has no peak in the fragment spectra";
-      EXPECT_EQ(peak.fragmentCharacteristics.objectContextEnvironment->managedObjectContext(), nullptr)
-          << "the ended slice's context is not handed on";
     }
     EXPECT_DOUBLE_EQ(point.timePoint, sum / static_cast<double>(point.correlatedFragmentPeaks.size()));
   }
@@ -258,8 +255,8 @@ TEST_F(CorrelationQualityStageTest, TheCorrelationChecksTheCandidatesOfStageTwo)
   ASSERT_TRUE(built.has_value()) << built.error().description();
   MarkerFragmentGroup* group = *testing::makeParallelFragmentationMarkers(context(), spec, {0}, 2);
   save();
-  auto operation = std::make_shared<FraChroCorrelationOperation>(
-      group->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30);
+  auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group->objectID(),
+                                                                 std::set<ManagedObjectID>{built->run->objectID()}, 30);
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));
   EXPECT_EQ(errorsOf(*operation), (std::vector<std::pair<std::int64_t, std::string>>{}));

@@ -84,7 +84,7 @@ protected:
 
   std::shared_ptr<FraChroCorrelationOperation> operationFor(std::set<ManagedObjectID> chromatogramIDs,
                                                             std::optional<ManagedObjectID> groupID = std::nullopt) {
-    return std::make_shared<FraChroCorrelationOperation>(groupID.value_or(group->objectID()),
+    return std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID.value_or(group->objectID()),
                                                          std::move(chromatogramIDs), 30, stages);
   }
   void run(const std::shared_ptr<FraChroCorrelationOperation>& operation) {
@@ -409,13 +409,11 @@ TEST_F(FraChroCorrelationOperationTest, WorkersHaveContextsOfTheirOwnAndShareOne
     threads.emplace_back([&, w] {
       ManagedObjectContext& made = operation->makeThreadContext();
       contexts[w] = &made;
-      ManagedObjectContext** inDictionary =
-          ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey);
-      if (inDictionary == nullptr || *inDictionary != &made || made.parentContext() != operation->mainObjectContext())
-        ++wrongParents;
+      if (made.parentContext() != operation->mainObjectContext()) ++wrongParents;
       allMade.arrive_and_wait();
       for (int e = 0; e < errorsEach; ++e) operation->addError(Error::internal("worker"));
       operation->clearThreadContext();
+      // A working context lives in no thread's dictionary: what reads in it is handed it.
       if (ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr)
         ++wrongParents;
     });

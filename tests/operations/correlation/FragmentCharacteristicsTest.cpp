@@ -60,8 +60,6 @@ TEST_F(FragmentCharacteristicsTest, TheStoredFormHoldsSixCompactMembersAndReadsB
   ASSERT_TRUE(second.has_value());
   expectSameFields(*first, written);
   expectSameFields(*second, written);
-  EXPECT_NE(first->objectContextEnvironment, second->objectContextEnvironment);
-  EXPECT_NE(first->objectContextEnvironment, written.objectContextEnvironment);
   ASSERT_EQ(first->numberOfPoints(), 3u);
   EXPECT_EQ(first->timeAt(1), 10.5);
   EXPECT_EQ(first->intensityAt(1), 120.25);

@@ -74,7 +74,7 @@ protected:
                     FraChroCorrelationOperation::ChromatogramAxisParameters axis, bool cancelled = false) {
     StageRun run;
     run.operation = std::make_shared<FraChroCorrelationOperation>(
-        group.objectID(), std::set<ManagedObjectID>{chromatogram.objectID()}, 30);
+        delegate_.services(), group.objectID(), std::set<ManagedObjectID>{chromatogram.objectID()}, 30);
     run.operation->setChromatogramAxisParameters(axis);
     run.operation->setNumberOfPrecursorSelections(static_cast<std::int64_t>(chromatogram.precursorSelections().size()));
     if (cancelled) run.operation->cancel();
@@ -172,19 +172,18 @@ TEST_F(FragmentCharacterizationStageTest, TheCachesHoldWhatCharacterisingEachPai
     save();
 
     std::map<Uuid, FragmentChromatogramsData> expected;
-    ObjectContextEnvironment::setThreadContext(&context());
     for (const std::shared_ptr<MarkerFragment>& fragment : group.fragmentList())
       for (const PrecursorSelection* window : built->windows) {
         FragmentCharacteristics alone(group.objectID(), fragment->id(), window->objectID());
-        ASSERT_TRUE(alone.characterise(*built->run, model.get(), axis.startX, axis.startX + axis.endX, axis.deltaX)
-                        .has_value());
+        ASSERT_TRUE(
+            alone.characterise(&context(), *built->run, model.get(), axis.startX, axis.startX + axis.endX, axis.deltaX)
+                .has_value());
         if (alone.numberOfPoints() < 2) continue;
         Expected<std::string> json = alone.encodedJSON();
         ASSERT_TRUE(json.has_value());
         expected[fragment->id()].emplace(Stage::characteristicsKey(runURI, window->objectID().uriRepresentation()),
                                          Data(json->begin(), json->end()));
       }
-    ObjectContextEnvironment::setThreadContext(nullptr);
     ASSERT_GE(expected.size(), 6u);
 
     const StageRun run = runStage(group, *built->run, axis);
@@ -321,7 +320,7 @@ TEST_F(FragmentCharacterizationStageTest, TheOperationRemovesTheCachesOfItsStage
   ASSERT_TRUE(made.has_value());
   save();
   auto operation = std::make_shared<FraChroCorrelationOperation>(
-      (*made)->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30,
+      delegate_.services(), (*made)->objectID(), std::set<ManagedObjectID>{built->run->objectID()}, 30,
       std::make_shared<StandardCorrelationStages>(std::make_shared<RandomIndexPicker>(3)));
   ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, 120s));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "numerics/Binning.h"
 #include "stored/FragmentSpectrum.h"
@@ -117,10 +116,8 @@ protected:
     offGrid = std::make_shared<MarkerFragment>(100.0, &context(), Uuid::random(), group->objectID());
     group->addMarkerFragment(offGrid);
     save();
-    ObjectContextEnvironment::setThreadContext(&context());
     duration = built.run->duration().value_or(0.0);
   }
-  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
 
   Uuid fragmentAt(double mz) const {
     for (const std::shared_ptr<MarkerFragment>& fragment : group->fragmentList())
@@ -133,9 +130,10 @@ protected:
     return FragmentCharacteristics(group->objectID(), fragmentID, built.windows[window]->objectID());
   }
 
-  Expected<void> characterise(FragmentCharacteristics& record) const {
-    return record.characterise(*built.run, built.run->fragmentSpectrumModel().get(), 0.0, duration, deltaX);
+  Expected<void> characterise(FragmentCharacteristics& record, ManagedObjectContext* in) const {
+    return record.characterise(in, *built.run, built.run->fragmentSpectrumModel().get(), 0.0, duration, deltaX);
   }
+  Expected<void> characterise(FragmentCharacteristics& record) { return characterise(record, &context()); }
 
   static void expectUncharacterised(const FragmentCharacteristics& record) {
     EXPECT_TRUE(record.noiseFilteredFragChromData.empty());
@@ -192,7 +190,7 @@ TEST_F(FragmentCharacterizationTest, NoSignalLeavesTheValueEmpty) {
   EXPECT_TRUE(characterise(record).has_value());
   expectUncharacterised(record);
   record = characteristicsOf(offGrid->id(), 1);
-  EXPECT_TRUE(record.characterise(*built.run, nullptr, 0.0, duration, deltaX).has_value());
+  EXPECT_TRUE(record.characterise(&context(), *built.run, nullptr, 0.0, duration, deltaX).has_value());
   expectUncharacterised(record);
 }
 
@@ -229,10 +227,10 @@ TEST_F(FragmentCharacterizationTest, TheModelsPeakExtensionIsTheMzWindow) {
   save();
 
   FragmentCharacteristics withModel(group->objectID(), fragment->id(), window->objectID());
-  ASSERT_TRUE(withModel.characterise(*run, model.get(), 0.0, 4.0, 0.5).has_value());
+  ASSERT_TRUE(withModel.characterise(&context(), *run, model.get(), 0.0, 4.0, 0.5).has_value());
   EXPECT_EQ(withModel.fragmentSpectrumIDWithMaxIntensity, modelOnly ? inModelOnly : inBoth);
   FragmentCharacteristics withoutModel(group->objectID(), fragment->id(), window->objectID());
-  ASSERT_TRUE(withoutModel.characterise(*run, nullptr, 0.0, 4.0, 0.5).has_value());
+  ASSERT_TRUE(withoutModel.characterise(&context(), *run, nullptr, 0.0, 4.0, 0.5).has_value());
   EXPECT_EQ(withoutModel.fragmentSpectrumIDWithMaxIntensity, fixedOnly ? inFixedOnly : inBoth);
 }
 
@@ -258,9 +256,7 @@ TEST_F(FragmentCharacterizationTest, UnreachableObjectsAreErrorsThatLeaveTheValu
   for (const Case& example : cases) {
     SCOPED_TRACE(example.what);
     FragmentCharacteristics record = example.record;
-    if (example.withoutContext) ObjectContextEnvironment::setThreadContext(nullptr);
-    Expected<void> done = characterise(record);
-    ObjectContextEnvironment::setThreadContext(&context());
+    Expected<void> done = characterise(record, example.withoutContext ? nullptr : &context());
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().domain(), tessivaneErrorDomain);
     EXPECT_EQ(done.error().code(), FragmentCharacteristics::characterisationErrorCode);
@@ -281,9 +277,7 @@ protected:
     group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     fragment = std::make_shared<MarkerFragment>(500.0, &context(), Uuid::random(), group->objectID());
     group->addMarkerFragment(fragment);
-    ObjectContextEnvironment::setThreadContext(&context());
   }
-  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
 
   FragmentSpectrum* spectrumAt(double time, std::vector<XYPoint> points) {
     FragmentSpectrum* spectrum = newFragmentSpectrum(run, time, {window});
@@ -306,7 +300,7 @@ TEST_F(HandMadeWindowCharacterizationTest, WithoutModelTheWindowIsFixedAndTheFir
   spectrumAt(3.0, {{490.0, 1.0}, {500.02, 50.0}});
   save();
   FragmentCharacteristics record(group->objectID(), fragment->id(), window->objectID());
-  Expected<void> done = record.characterise(*run, nullptr, 0.0, 4.0, 0.5);
+  Expected<void> done = record.characterise(&context(), *run, nullptr, 0.0, 4.0, 0.5);
   ASSERT_TRUE(done.has_value()) << done.error().description();
   EXPECT_EQ(record.fragmentSpectrumIDWithMaxIntensity, first->objectID());
   // The grid covers the whole run; before the first and after the last spectrum it is 0.
@@ -322,7 +316,7 @@ TEST_F(HandMadeWindowCharacterizationTest, AStepThatMakesNoGridKeepsNoPoints) {
   save();
   for (double deltaX : {0.0, -1.0, std::nan("")}) {
     FragmentCharacteristics record(group->objectID(), fragment->id(), window->objectID());
-    EXPECT_TRUE(record.characterise(*run, nullptr, 0.0, 4.0, deltaX).has_value());
+    EXPECT_TRUE(record.characterise(&context(), *run, nullptr, 0.0, 4.0, deltaX).has_value());
     EXPECT_EQ(record.numberOfPoints(), 0u) << deltaX;
   }
 }

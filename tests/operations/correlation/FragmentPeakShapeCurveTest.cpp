@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "operations/correlation/CorrelationStoreTest.h"
 #include "operations/correlation/CorrelationTimePoint.h"
@@ -18,11 +17,6 @@ constexpr double shapeCurveDeltaX = 0.5;
 
 class FragmentPeakShapeCurveTest : public testing::CorrelationStoreTest {
 protected:
-  void TearDown() override {
-    ObjectContextEnvironment::setThreadContext(nullptr);
-    testing::CorrelationStoreTest::TearDown();
-  }
-
   // A fragment chromatogram on the common axis: point i at startX + deltaX i with intensities[i].
   FragmentCharacteristics fragment(const std::vector<double>& intensities, std::optional<NoiseLevel> noise = {}) const {
     FragmentCharacteristics made(group->objectID(), Uuid::random(), window->objectID());
@@ -74,7 +68,6 @@ TEST_F(FragmentPeakShapeCurveTest, OnePeakIsScaledTo100AtItsApexOverItsRangeAndT
 
 TEST_F(FragmentPeakShapeCurveTest, TwoPeaksAreAveragedWhereBothLieAndHalvedWhereOnlyOneDoes) {
   const std::vector<ChromatographicFragmentPeak> peaks{triangle(10, 10, 14, 500.0), triangle(15, 15, 22, 60.0)};
-  ObjectContextEnvironment::setThreadContext(&context());
   CorrelationTimePoint timePoint{1.0, peaks};
   // The run of the window has no width table: only the average is compared here.
   std::size_t apexIndex = 0;
@@ -87,7 +80,7 @@ TEST_F(FragmentPeakShapeCurveTest, TwoPeaksAreAveragedWhereBothLieAndHalvedWhere
     EXPECT_NEAR(curve[j].y, (first + second) / 2.0, 1e-12) << index;
   }
   const std::optional<FragmentPeakShapeCurve> made =
-      fragmentPeakShapeCurve(timePoint, shapeCurveStartX, 100.0, shapeCurveDeltaX);
+      fragmentPeakShapeCurve(&context(), timePoint, shapeCurveStartX, 100.0, shapeCurveDeltaX);
   ASSERT_TRUE(made.has_value());
   EXPECT_EQ(made->points.size(), 20u);
   EXPECT_DOUBLE_EQ(made->points.front().x, shapeCurveStartX + 10 * shapeCurveDeltaX);
@@ -158,18 +151,16 @@ TEST_F(FragmentPeakShapeCurveTest, WithAPeakModelTheIntensitiesAreTheModelsWhile
   EXPECT_NE(modelled, plain);
 }
 
-TEST_F(FragmentPeakShapeCurveTest, NoPeaksNoThreadContextOrNoIndexesGiveNoCurveAndLeaveTheTime) {
+TEST_F(FragmentPeakShapeCurveTest, NoPeaksNoContextOrNoIndexesGiveNoCurveAndLeaveTheTime) {
   CorrelationTimePoint empty{3.25, {}};
-  ObjectContextEnvironment::setThreadContext(&context());
-  EXPECT_FALSE(fragmentPeakShapeCurve(empty, 0.0, 10.0, 0.1).has_value());
+  EXPECT_FALSE(fragmentPeakShapeCurve(&context(), empty, 0.0, 10.0, 0.1).has_value());
 
   CorrelationTimePoint emptyRange{3.25, {triangle(4, 0, 4, 100.0)}};
-  EXPECT_FALSE(fragmentPeakShapeCurve(emptyRange, 0.0, 10.0, 0.1).has_value());
+  EXPECT_FALSE(fragmentPeakShapeCurve(&context(), emptyRange, 0.0, 10.0, 0.1).has_value());
   EXPECT_EQ(emptyRange.timePoint, 3.25);
 
-  ObjectContextEnvironment::setThreadContext(nullptr);
   CorrelationTimePoint withoutContext{3.25, {triangle(4, 6, 6, 100.0)}};
-  EXPECT_FALSE(fragmentPeakShapeCurve(withoutContext, 0.0, 10.0, 0.1).has_value());
+  EXPECT_FALSE(fragmentPeakShapeCurve(nullptr, withoutContext, 0.0, 10.0, 0.1).has_value());
   EXPECT_EQ(withoutContext.timePoint, 3.25);
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/spectrum/PeakWidthFunction.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -229,10 +228,8 @@ protected:
     for (double mz : {500.0, 600.0, 700.0})
       group->addMarkerFragment(std::make_shared<MarkerFragment>(mz, &context(), Uuid::random(), group->objectID()));
     save();
-    ObjectContextEnvironment::setThreadContext(&context());
     model.setPeakWidthCalculation(PeakWidthFunction::fromCalculatorID({"constantPeakWidth", {0.25f}}));
   }
-  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
 
   // The characteristics of the group's fragment of m/z mz: a peak at time 5.0 of a chromatogram in
   // steps of 0.5, most intense in the given spectrum.
@@ -262,9 +259,10 @@ protected:
   }
 
   // The m/z of the verified peaks and what was written on standard output.
-  std::pair<std::vector<double>, std::string> verify(std::vector<ChromatographicFragmentPeak> peaks) {
+  std::pair<std::vector<double>, std::string> verify(std::vector<ChromatographicFragmentPeak> peaks,
+                                                     ManagedObjectContext* in) {
     ::testing::internal::CaptureStdout();
-    const std::vector<ChromatographicFragmentPeak> kept = verifiedFragmentPeaks(std::move(peaks), *run, model);
+    const std::vector<ChromatographicFragmentPeak> kept = verifiedFragmentPeaks(in, std::move(peaks), *run, model);
     const std::string written = ::testing::internal::GetCapturedStdout();
     std::vector<double> mzs;
     for (const ChromatographicFragmentPeak& peak : kept)
@@ -275,23 +273,21 @@ protected:
   SpectrumModel model;
 };
 
-TEST_F(FragmentPeaksInStoreTest, OnlyFragmentsStillInTheGroupOfTheThreadsContextAreLocated) {
+TEST_F(FragmentPeaksInStoreTest, OnlyFragmentsStillInTheGroupOfTheGivenContextAreLocated) {
   const PositiveRunPeakModel peakModel;
   const PeaksAxis axis{0.0, 10.0, 0.5};
   std::vector<FragmentCharacteristics> fragments{characteristicsOf(500.0, std::nullopt),
                                                  characteristicsOf(600.0, std::nullopt)};
   fragments.push_back(fragments[0]);
   fragments.back().fragmentID = Uuid::random();  // a fragment that left the group
-  EXPECT_EQ(fragmentPeaksAtTime(5.0, fragments, peakModel, axis).size(), 2u);
+  EXPECT_EQ(fragmentPeaksAtTime(&context(), 5.0, fragments, peakModel, axis).size(), 2u);
 
-  EXPECT_TRUE(fragmentPeaksAtTime(5.0, {}, peakModel, axis).empty());
-  EXPECT_TRUE(fragmentPeaksAtTime(5.0, fragments, peakModel, PeaksAxis{0.0, 10.0, 0.0}).empty());
-  ObjectContextEnvironment::setThreadContext(nullptr);
-  EXPECT_TRUE(fragmentPeaksAtTime(5.0, fragments, peakModel, axis).empty()) << "no context on the thread";
-  ObjectContextEnvironment::setThreadContext(&context());
+  EXPECT_TRUE(fragmentPeaksAtTime(&context(), 5.0, {}, peakModel, axis).empty());
+  EXPECT_TRUE(fragmentPeaksAtTime(&context(), 5.0, fragments, peakModel, PeaksAxis{0.0, 10.0, 0.0}).empty());
+  EXPECT_TRUE(fragmentPeaksAtTime(nullptr, 5.0, fragments, peakModel, axis).empty()) << "no context";
   ASSERT_TRUE(context().deleteObject(group).has_value());
   save();
-  EXPECT_TRUE(fragmentPeaksAtTime(5.0, fragments, peakModel, axis).empty()) << "the group is gone";
+  EXPECT_TRUE(fragmentPeaksAtTime(&context(), 5.0, fragments, peakModel, axis).empty()) << "the group is gone";
 }
 
 TEST_F(FragmentPeaksInStoreTest, AFragmentMzIsConfirmedWithinThePeakWidthInItsMostIntenseSpectrum) {
@@ -312,7 +308,7 @@ TEST_F(FragmentPeaksInStoreTest, AFragmentMzIsConfirmedWithinThePeakWidthInItsMo
   for (const Case& example : cases) {
     SCOPED_TRACE(example.name);
     const FragmentSpectrum* made = spectrumWithPoints(example.points);
-    const auto [kept, written] = verify({peakOf(500.0, made->objectID())});
+    const auto [kept, written] = verify({peakOf(500.0, made->objectID())}, &context());
     EXPECT_EQ(kept, example.kept ? std::vector<double>{500.0} : std::vector<double>{});
     EXPECT_EQ(written, example.line.empty() ? std::string() : std::string(example.line) + "\n") << "once";
   }
@@ -329,14 +325,14 @@ TEST_F(FragmentPeaksInStoreTest, PeaksThatCannotBeCheckedAreDroppedTheSpectrumCa
   ChromatographicFragmentPeak leftTheGroup = peakOf(500.0, confirming->objectID());
   leftTheGroup.fragmentCharacteristics.fragmentID = Uuid::random();
   const auto [kept, written] = verify({peakOf(500.0, std::nullopt), peakOf(600.0, confirming->objectID()),
-                                       peakOf(700.0, deletedID), leftTheGroup, peakOf(700.0, confirming->objectID())});
+                                       peakOf(700.0, deletedID), leftTheGroup, peakOf(700.0, confirming->objectID())},
+                                      &context());
   EXPECT_EQ(kept, (std::vector<double>{600.0, 700.0})) << "in their order";
   EXPECT_EQ(written, std::string(noFragmentSpectrumIDDiagnostic) + "\n" + std::string(noFragmentSpectrumDiagnostic) +
                          "\n");
 
-  // Characteristics that answer no context: dropped without a line.
-  ObjectContextEnvironment::setThreadContext(nullptr);
-  const auto [none, silent] = verify({peakOf(600.0, confirming->objectID())});
+  // Without a context: dropped without a line.
+  const auto [none, silent] = verify({peakOf(600.0, confirming->objectID())}, nullptr);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(silent, "");
 }

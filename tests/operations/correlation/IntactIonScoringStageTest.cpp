@@ -30,8 +30,8 @@ using ScriptedCandidates = std::vector<std::pair<double, int>>;
 class IntactIonScoringStageTest : public testing::PrecursorScoringTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
-    auto operation =
-        std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{run->objectID()}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
+                                                                   std::set<ManagedObjectID>{run->objectID()}, 30);
     operation->setChromatogramAxisParameters({0.0, 60.0, 0.1});
     return operation;
   }
@@ -40,8 +40,9 @@ protected:
   ScoringStage stageWith(std::map<double, ScriptedCandidates> script,
                          std::function<void(CorrelationTimePoint&)> hook = nullptr) {
     return ScoringStage([script = std::move(script), hook = std::move(hook)](const FraChroCorrelationOperation&,
-                                                                              const ManagedObjectID&) {
-      return [script, hook](CorrelationTimePoint& point, double) -> Expected<CorrelatedPrecursorArray> {
+                                                                             const ManagedObjectID&) {
+      return [script, hook](ManagedObjectContext*, CorrelationTimePoint& point,
+                            double) -> Expected<CorrelatedPrecursorArray> {
         if (hook) hook(point);
         CorrelatedPrecursorArray found;
         if (auto scripted = script.find(point.timePoint); scripted != script.end())
@@ -182,8 +183,8 @@ TEST_F(IntactIonScoringStageTest, MissingObjectsAre164AndLeaveNoGroupBehind) {
       ASSERT_TRUE(context().deleteObject(run).has_value());
       save();
     }
-    auto operation = std::make_shared<FraChroCorrelationOperation>(runDeleted ? fragmentGroup->objectID() : runID,
-                                                                   std::set<ManagedObjectID>{runID}, 30);
+    auto operation = std::make_shared<FraChroCorrelationOperation>(
+        delegate_.services(), runDeleted ? fragmentGroup->objectID() : runID, std::set<ManagedObjectID>{runID}, 30);
     int searches = 0;
     ScoringStage stage = stageWith({{0.0, {{500.0, 3}}}}, [&](CorrelationTimePoint&) { ++searches; });
     onDefaultQueue([&] { stage.scoreIntactIons(*operation, points, runID); });

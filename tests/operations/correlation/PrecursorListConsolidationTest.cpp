@@ -163,12 +163,6 @@ TEST(PrecursorListConsolidation, ListsAreStoredInAscendingTimeWithCandidatesInAs
 
 class PrecursorListConsolidationInStore : public testing::CorrelationStoreTest {
 protected:
-  void SetUp() override {
-    CorrelationStoreTest::SetUp();
-    ObjectContextEnvironment::setThreadContext(&context());
-  }
-  void TearDown() override { ObjectContextEnvironment::setThreadContext(nullptr); }
-
   CorrelatedPrecursorList listWithPeakAt(double time, CorrelatedPrecursorArray candidates) const {
     ChromatographicFragmentPeak peak{characterised(), 1, IndexRange{0, 3}, XYPoint{time, 100.0}};
     return CorrelatedPrecursorList{CorrelationTimePoint{time, {peak}}, std::move(candidates), 0};
@@ -183,14 +177,15 @@ TEST_F(PrecursorListConsolidationInStore, CloseCandidatesCombineOnlyWithAToleran
         listWithPeakAt(10.5, {consolidationCandidate(700.0, 4, &context())})};
   };
   // Width 2 steps of 0.1: 10.5 lies 5 steps away and stays a list of its own.
-  std::vector<CorrelatedPrecursorList> combined = Consolidation::consolidated(lists(), 2, 0.0, 0.1, 0.1);
+  std::vector<CorrelatedPrecursorList> combined = Consolidation::consolidated(&context(), lists(), 2, 0.0, 0.1, 0.1);
   ASSERT_EQ(consolidationTimes(combined), (std::vector<double>{10.0, 10.5}));
   ASSERT_EQ(combined[0].correlatedPrecursors.size(), 2u);
   EXPECT_NEAR(combined[0].correlatedPrecursors[0]->precursorMZ(), 500.02, 1e-9);
   EXPECT_EQ(combined[0].maxNumOfPrecFragCorrelations, 5) << "the combined candidate has all fragments";
   EXPECT_EQ(combined[0].correlatedPrecursors[1]->precursorMZ(), 620.0);
 
-  std::vector<CorrelatedPrecursorList> apart = Consolidation::consolidated(lists(), 2, 0.0, 0.1, std::nullopt);
+  std::vector<CorrelatedPrecursorList> apart =
+      Consolidation::consolidated(&context(), lists(), 2, 0.0, 0.1, std::nullopt);
   ASSERT_EQ(consolidationTimes(apart), (std::vector<double>{10.5, 10.0})) << "by best count: 4, then 3";
   EXPECT_EQ(consolidationMZs(apart[1]), (std::vector<double>{500.00, 500.04, 620.0}));
   EXPECT_EQ(Consolidation::combiningTolerance(nullptr), std::nullopt);

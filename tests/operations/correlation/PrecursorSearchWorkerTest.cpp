@@ -31,7 +31,8 @@ namespace {
 class PrecursorSearchWorkerTest : public testing::PrecursorScoringTest {
 protected:
   std::shared_ptr<FraChroCorrelationOperation> operationFor(const ManagedObjectID& groupID) {
-    return std::make_shared<FraChroCorrelationOperation>(groupID, std::set<ManagedObjectID>{run->objectID()}, 30);
+    return std::make_shared<FraChroCorrelationOperation>(delegate_.services(), groupID,
+                                                         std::set<ManagedObjectID>{run->objectID()}, 30);
   }
 
   // Makes the group as stage 4 does: in a working context of a default-queue thread.
@@ -133,10 +134,11 @@ TEST_F(PrecursorSearchWorkerTest, AFailingSaveIsError163WithItsReasonAndTheGroup
 TEST_F(PrecursorSearchWorkerTest, AnEmptySliceFindsNothingAndAdvancesNothing) {
   auto operation = operationFor(fragmentGroup->objectID());
   int searches = 0;
-  SliceRun slice = runSlice(*operation, {}, [&](CorrelationTimePoint&, double) -> Expected<CorrelatedPrecursorArray> {
-    ++searches;
-    return CorrelatedPrecursorArray{};
-  });
+  SliceRun slice = runSlice(
+      *operation, {}, [&](ManagedObjectContext*, CorrelationTimePoint&, double) -> Expected<CorrelatedPrecursorArray> {
+        ++searches;
+        return CorrelatedPrecursorArray{};
+      });
   EXPECT_TRUE(slice.lists.empty());
   EXPECT_EQ(searches, 0);
   EXPECT_EQ(incrementsOfProgress(), 0u);
@@ -149,7 +151,9 @@ TEST_F(PrecursorSearchWorkerTest, TimePointsWithCandidatesGiveListsInSliceOrderI
   NoiseLevel noise;
   noise.setNoiseLevels({{0.0, 10.0}, {10.0, 20.0}});
   std::vector<ManagedObjectContext*> searchedIn;
-  auto search = [&](CorrelationTimePoint& point, double noiseIntensity) -> Expected<CorrelatedPrecursorArray> {
+  auto search = [&](ManagedObjectContext* context, CorrelationTimePoint& point,
+                    double noiseIntensity) -> Expected<CorrelatedPrecursorArray> {
+    searchedIn.push_back(context);
     noiseSeen.push_back(noiseIntensity);
     if (!yielding.contains(point.timePoint)) return CorrelatedPrecursorArray{};
     point.timePoint += 0.25;  // the search moves the time point to its apex
@@ -166,12 +170,17 @@ TEST_F(PrecursorSearchWorkerTest, TimePointsWithCandidatesGiveListsInSliceOrderI
     EXPECT_EQ(list.maxNumOfPrecFragCorrelations, 0);
     ASSERT_EQ(list.correlatedPrecursors.size(), 1u);
     EXPECT_NE(list.correlatedPrecursors[0]->managedObjectContext(), nullptr) << "the worker's context";
+    EXPECT_EQ(list.correlatedPrecursors[0]->managedObjectContext(), searchedIn.front());
   }
+  ASSERT_FALSE(searchedIn.empty());
+  EXPECT_NE(searchedIn.front(), nullptr);
+  EXPECT_EQ(std::set<ManagedObjectContext*>(searchedIn.begin(), searchedIn.end()).size(), 1u)
+      << "every search of the slice reads in the worker's context";
 }
 
 TEST_F(PrecursorSearchWorkerTest, AFailingSearchAddsItsErrorAndTheSliceGoesOn) {
   auto operation = operationFor(fragmentGroup->objectID());
-  auto search = [](CorrelationTimePoint& point, double) -> Expected<CorrelatedPrecursorArray> {
+  auto search = [](ManagedObjectContext*, CorrelationTimePoint& point, double) -> Expected<CorrelatedPrecursorArray> {
     if (point.timePoint == 1.0) return unexpected(Error(std::string(tessivaneErrorDomain), 160, "no spectrum"));
     return CorrelatedPrecursorArray{std::make_shared<CorrelatedPrecursor>(400.0, 1.0, std::nullopt, std::nullopt, nullptr)};
   };
@@ -184,7 +193,7 @@ TEST_F(PrecursorSearchWorkerTest, AFailingSearchAddsItsErrorAndTheSliceGoesOn) {
 TEST_F(PrecursorSearchWorkerTest, ACancelStopsTheSliceAfterItsTimePointAndKeepsWhatWasFound) {
   auto operation = operationFor(fragmentGroup->objectID());
   int searches = 0;
-  auto search = [&](CorrelationTimePoint& point, double) -> Expected<CorrelatedPrecursorArray> {
+  auto search = [&](ManagedObjectContext*, CorrelationTimePoint& point, double) -> Expected<CorrelatedPrecursorArray> {
     ++searches;
     if (point.timePoint == 3.0) operation->cancel();
     return CorrelatedPrecursorArray{std::make_shared<CorrelatedPrecursor>(400.0, 1.0, std::nullopt, std::nullopt, nullptr)};
@@ -209,8 +218,8 @@ protected:
 };
 
 TEST_F(PrecursorSearchWorkerOnRun, TheSearchRunsInTheWorkersContextAndFindsTheIon) {
-  auto operation = std::make_shared<FraChroCorrelationOperation>(
-      group->objectID(), std::set<ManagedObjectID>{built.run->objectID()}, 30);
+  auto operation = std::make_shared<FraChroCorrelationOperation>(delegate_.services(), group->objectID(),
+                                                                 std::set<ManagedObjectID>{built.run->objectID()}, 30);
   operation->setChromatogramAxisParameters({0.0, spec.runMinutes, spec.cycleMinutes});
   const std::vector<CorrelationTimePoint> points{testing::precursorTimePoint(spec, built, group->objectID(), 1)};
   std::vector<CorrelatedPrecursorList> lists;

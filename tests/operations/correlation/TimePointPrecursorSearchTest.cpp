@@ -10,7 +10,6 @@
 #include <numeric>
 #include <set>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "stored/Chromatogram.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "stored/PrecursorSelection.h"
@@ -96,11 +95,6 @@ protected:
     built = *made;
     group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");
     save();
-    ObjectContextEnvironment::setThreadContext(&context());
-  }
-  void TearDown() override {
-    ObjectContextEnvironment::setThreadContext(nullptr);
-    testing::RunStoreTest::TearDown();
   }
 
   double axisDelta() const { return spec.cycleMinutes; }
@@ -110,7 +104,7 @@ protected:
 
   Expected<CorrelatedPrecursorArray> search(CorrelationTimePoint& at, const ManagedObjectID& runID,
                                             std::int64_t maxNumOfPrecursors = 30) {
-    return searchPrecursors(at, runID, maxNumOfPrecursors, 0.0, spec.runMinutes, axisDelta(), 0.0);
+    return searchPrecursors(&context(), at, runID, maxNumOfPrecursors, 0.0, spec.runMinutes, axisDelta(), 0.0);
   }
 
   testing::ParallelFragmentationRunSpec spec;

@@ -84,7 +84,7 @@ protected:
 
   std::shared_ptr<ChargeStateDeterminationOperation> determination(Chromatogram* run, IonGroup* group,
                                                                     std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<ChargeStateDeterminationOperation>();
+    auto operation = std::make_shared<ChargeStateDeterminationOperation>(delegate_.services());
     operation->setChromatogramID(run->objectID());
     operation->setIonGroupID(group->objectID());
     operation->setProgressManager(std::move(progress));

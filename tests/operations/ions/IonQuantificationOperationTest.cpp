@@ -20,7 +20,7 @@
 #include "stored/quantification/QuantificationType.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/SyntheticRunStoreTest.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "operations/WorkSlicing.h"
 #include "operations/ions/IonQuantificationOperation.h"
 
@@ -90,7 +90,7 @@ protected:
   std::shared_ptr<IonQuantificationOperation> quantification(IonGroup* group, Chromatogram* chromatogram,
                                                              ChromatogramGroup* chromatograms,
                                                              std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<IonQuantificationOperation>();
+    auto operation = std::make_shared<IonQuantificationOperation>(delegate_.services());
     operation->setIonGroupID(group->objectID());
     if (chromatogram != nullptr) operation->setChromatogramID(chromatogram->objectID());
     if (chromatograms != nullptr) operation->setChromatogramGroupID(chromatograms->objectID());
@@ -226,7 +226,7 @@ TEST_F(IonQuantificationOperationTest, NothingHappensWithoutIonGroupOrChromatogr
   auto progress = std::make_shared<RecordingProgressManager>();
   auto noChromatogram = quantification(group, nullptr, nullptr, progress);
   run(noChromatogram);
-  auto noGroup = std::make_shared<IonQuantificationOperation>();
+  auto noGroup = std::make_shared<IonQuantificationOperation>(delegate_.services());
   noGroup->setChromatogramID(chromatogram->objectID());
   run(noGroup);
   EXPECT_EQ(noChromatogram->numberOfQuantifiedIons(), 0);
@@ -237,10 +237,9 @@ TEST_F(IonQuantificationOperationTest, NothingHappensWithoutIonGroupOrChromatogr
 }
 
 TEST(IonQuantificationRegistrationTest, TheStoredLayerMakesThisOperation) {
-  registerRunOperations();
-  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(
-                RunOperationRegistry::ionQuantification().value_or(nullptr)),
-            nullptr);
+  testing::TestProcessDelegate delegate;
+  const testing::RegisteredRunOperations registered(delegate.services());
+  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(RunOperationRegistry::ionQuantification().value_or(nullptr)), nullptr);
   RunOperationRegistry::registerIonQuantifier(nullptr);
 }
 

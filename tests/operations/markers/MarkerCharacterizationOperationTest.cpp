@@ -45,7 +45,7 @@
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "operations/OperationContext.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "operations/markers/MarkerCharacterizationOperation.h"
 #include "operations/markers/MarkerExtractionRules.h"
 
@@ -115,7 +115,7 @@ protected:
   std::shared_ptr<MarkerCharacterizationOperation> characterization(MolecularMarkerGroup* group,
                                                                     const std::vector<Chromatogram*>& runs,
                                                                     std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<MarkerCharacterizationOperation>();
+    auto operation = std::make_shared<MarkerCharacterizationOperation>(delegate_.services());
     operation->setMarkerGroupID(group->objectID());
     std::vector<ManagedObjectID> ids;
     for (Chromatogram* run : runs) ids.push_back(run->objectID());
@@ -699,7 +699,7 @@ TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegister
   Chromatogram* first = tinyRun();
   Chromatogram* second = tinyRun();
   MolecularMarkerGroup* group = markerGroup();
-  registerRunOperations();
+  const testing::RegisteredRunOperations registered(delegate_.services());
   LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
   ChromatographicTimeWidthEntry::setPrompt(
       [](const ChromatographicTimeWidthRequest&, ChromatographicTimeWidthEntry::Answer answer) {

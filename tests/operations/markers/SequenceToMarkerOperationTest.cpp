@@ -42,7 +42,7 @@
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/OperationContext.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "operations/markers/SequenceToMarkerOperation.h"
 
 namespace tessivane {
@@ -199,7 +199,7 @@ protected:
   std::shared_ptr<SequenceToMarkerOperation> groupConversion(const DatabaseSearchJoin* join,
                                                              const MolecularMarkerGroup* group) {
     save();
-    auto operation = std::make_shared<SequenceToMarkerOperation>();
+    auto operation = std::make_shared<SequenceToMarkerOperation>(delegate_.services());
     operation->setDatabaseSearchGroupID(join->objectID());
     operation->setMarkerGroupID(group->objectID());
     operation->setPollPeriod(20ms);
@@ -216,7 +216,7 @@ protected:
                                                         const MolecularMarkerGroup* group,
                                                         std::shared_ptr<ProgressManager> progress = nullptr) {
     save();
-    auto operation = std::make_shared<SequenceToMarkerOperation>();
+    auto operation = std::make_shared<SequenceToMarkerOperation>(delegate_.services());
     operation->setDatabaseSearchID(result->objectID());
     operation->setMarkerGroupID(group->objectID());
     operation->setProgressManager(progress ? std::move(progress) : std::make_shared<RecordingProgressManager>());
@@ -551,12 +551,12 @@ TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothing
 }
 
 TEST(SequenceToMarkerOperationRulesTest, RegistrationSettingsPrecursorChargeAndBlanking) {
-  registerRunOperations();
-  const std::shared_ptr<SequenceToMarkerConversion> registered =
-      RunOperationRegistry::sequenceToMarkerConversion().value_or(nullptr);
+  testing::TestProcessDelegate delegate;
+  const testing::RegisteredRunOperations operations(delegate.services());
+  const std::shared_ptr<SequenceToMarkerConversion> registered = RunOperationRegistry::sequenceToMarkerConversion().value_or(nullptr);
   EXPECT_NE(dynamic_cast<SequenceToMarkerOperation*>(registered.get()), nullptr);
 
-  const SequenceToMarkerOperation operation;
+  const SequenceToMarkerOperation operation(delegate.services());
   EXPECT_EQ(operation.typeOfConversion(), 1);
   EXPECT_EQ(operation.relativeIntensityThreshold(), 0.0);
   EXPECT_TRUE(operation.errors().empty());

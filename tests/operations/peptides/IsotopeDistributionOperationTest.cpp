@@ -123,7 +123,7 @@ protected:
   std::shared_ptr<IsotopeDistributions> distributions(std::vector<ManagedObjectID> ions,
                                                       std::vector<ManagedObjectID> chromatograms,
                                                       std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<IsotopeDistributions>();
+    auto operation = std::make_shared<IsotopeDistributions>(delegate_.services());
     operation->setIonObjectIDs(std::move(ions));
     operation->setChromatogramIDs(std::move(chromatograms));
     operation->setProgressManager(std::move(progress));

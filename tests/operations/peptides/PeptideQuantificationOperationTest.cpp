@@ -41,7 +41,7 @@
 #include "support/operations/CancelAtFirstStepProgress.h"
 #include "support/stored/SyntheticRunStoreTest.h"
 #include "operations/CorrelatedPeptideQuantification.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "operations/peptides/PeptideQuantificationOperation.h"
 
 namespace tessivane {
@@ -134,7 +134,7 @@ protected:
 
   std::shared_ptr<PeptideQuantificationOperation> quantification(const StoredObject* container,
                                                                  std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<PeptideQuantificationOperation>();
+    auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
     if (container != nullptr) operation->setProteinContainerID(container->objectID());
     operation->setChromatogramID(run_->objectID());
     operation->setProgressManager(std::move(progress));
@@ -287,7 +287,7 @@ TEST_F(PeptideQuantificationOperationTest, QuantifiesASearchGroupInTheGroupsRuns
     ASSERT_TRUE(identification->mutableFragmentSpectrum().insert(fragments_.front()).has_value());
   }
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<PeptideQuantificationOperation>();
+  auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
   operation->setProteinContainerID(join->objectID());
   operation->setChromatogramGroupID(chromatograms->objectID());
   operation->setChromatogramID(single->objectID());
@@ -360,7 +360,7 @@ TEST_F(PeptideQuantificationOperationTest, MissingOrUnusableInputQuantifiesNothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto progress = std::make_shared<RecordingProgressManager>();
-    auto operation = std::make_shared<PeptideQuantificationOperation>();
+    auto operation = std::make_shared<PeptideQuantificationOperation>(delegate_.services());
     operation->setProteinContainerID(c.container);
     if (c.withChromatogram) operation->setChromatogramID(run_->objectID());
     operation->setProgressManager(progress);
@@ -456,6 +456,9 @@ TEST_F(PeptideQuantificationOperationTest, PeptidesWithoutChargeMZOrSequenceGetA
 
 // A quantification whose own and whose slices' saves all fail.
 class FailingSavesQuantification final : public PeptideQuantificationOperation {
+public:
+  using PeptideQuantificationOperation::PeptideQuantificationOperation;
+
 protected:
   Expected<void> saveWorkingContext(ManagedObjectContext&) override {
     return unexpected(Error::io("the disk is full"));
@@ -466,7 +469,7 @@ TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesO
   DatabaseSearchResult* result = newResult();
   for (const RunPeptide& peptide : runPeptides) newIdentification(result, peptide.mz, peptide.apexTime);
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<FailingSavesQuantification>();
+  auto operation = std::make_shared<FailingSavesQuantification>(delegate_.services());
   operation->setProteinContainerID(result->objectID());
   operation->setChromatogramID(run_->objectID());
   operation->setProgressManager(progress);
@@ -490,7 +493,8 @@ TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesO
 }
 
 TEST(PeptideQuantificationRegistrationTest, TheStoredLayerMakesTheOperation) {
-  registerRunOperations();
+  testing::TestProcessDelegate delegate;
+  const testing::RegisteredRunOperations registered(delegate.services());
   std::shared_ptr<PeptideQuantification> operation = RunOperationRegistry::peptideQuantification().value_or(nullptr);
   ASSERT_NE(operation, nullptr);
   EXPECT_NE(dynamic_cast<PeptideQuantificationOperation*>(operation.get()), nullptr);

@@ -125,7 +125,7 @@ protected:
   std::shared_ptr<RetentionTimes> determination(const std::optional<ManagedObjectID>& chromatogram,
                                              const std::vector<ManagedObjectID>& peptides,
                                              std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<RetentionTimes>();
+    auto operation = std::make_shared<RetentionTimes>(delegate_.services());
     operation->setChromatogramID(chromatogram);
     operation->setPeptideIDs(peptides);
     operation->setProgressManager(std::move(progress));

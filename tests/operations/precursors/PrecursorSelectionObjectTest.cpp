@@ -64,7 +64,7 @@ protected:
 
   std::shared_ptr<PrecursorSelectionObject> startOn(const std::vector<std::filesystem::path>& chosen) {
     files_->filesToOpen = chosen;
-    auto object = std::make_shared<PrecursorSelectionObject>();
+    auto object = std::make_shared<PrecursorSelectionObject>(delegate_.services());
     object->setFiles(files_);
     object->setProgressManager(progress_);
     operation_ = object->openLCRunForPrecursorSelection();
@@ -217,7 +217,7 @@ TEST_F(PrecursorSelectionObjectTest, NoneOrSeveralFilesChosenDoNothing) {
 
 TEST_F(PrecursorSelectionObjectTest, AbortingEndsTheWalkAndReportsTheInterruption) {
   makeOtherStore({20});
-  auto object = std::make_shared<PrecursorSelectionObject>();
+  auto object = std::make_shared<PrecursorSelectionObject>(delegate_.services());
   object->abortTask(nullptr);
   EXPECT_TRUE(object->abort());
   // A new run clears the flag; the Cancel button sets it again through the progress window.

@@ -45,7 +45,7 @@ protected:
   }
 
   std::shared_ptr<PrecursorSelectionOperation> runOn(Chromatogram* run, std::shared_ptr<ProgressManager> progress) {
-    auto operation = std::make_shared<PrecursorSelectionOperation>();
+    auto operation = std::make_shared<PrecursorSelectionOperation>(delegate_.services());
     operation->setChromatogramID(run->objectID());
     operation->setProgressManager(std::move(progress));
     operation->setFiles(files_);

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/ops/WorkCancellation.h"
 #include "Gate.h"
 #include "Trace.h"
 
@@ -137,6 +141,38 @@ TEST(Operation, CancelledOperationFinishesWithoutMainAndDependantsSeeIt) {
     EXPECT_THAT(events, ::testing::UnorderedElementsAre("completion", "saw cancellation", "blocker"));
     EXPECT_LT(std::ranges::find(events, "saw cancellation"), std::ranges::find(events, "blocker"));
   }
+}
+
+// The work of a cancelled operation answers to its cancel, also where it is lent to; inside a
+// suspension, where the operation cleans up after the cancel, to none, and again afterwards.
+TEST(Operation, WorkCancellationFollowsTheOperationUnlessSuspended) {
+  OperationQueue queue;
+  Trace trace;
+  auto note = [&trace](std::string_view where) {
+    trace.add(std::string(where) + (WorkCancellation::isCallingThreadCancelled() ? " cancelled" : " going on"));
+    const WorkCancellation handedOn = WorkCancellation::ofCallingThread();
+    std::thread([&trace, &handedOn, where] {
+      WorkCancellation::Scope lent(handedOn);
+      trace.add(std::string(where) +
+                (WorkCancellation::isCallingThreadCancelled() ? " lent cancelled" : " lent going on"));
+    }).join();
+  };
+  std::shared_ptr<BlockOperation> operation;
+  operation = std::make_shared<BlockOperation>([&] {
+    note("before");
+    operation->cancel();
+    note("after");
+    {
+      WorkCancellation::Suspension cleanUp;
+      note("suspended");
+    }
+    note("again");
+  });
+  ASSERT_TRUE(queue.addOperation(operation));
+  ASSERT_TRUE(operation->waitUntilFinished(patience));
+  EXPECT_THAT(trace.events(),
+              ElementsAre("before going on", "before lent going on", "after cancelled", "after lent cancelled",
+                          "suspended going on", "suspended lent going on", "again cancelled", "again lent cancelled"));
 }
 
 TEST(Operation, WaitWithTimeoutReturnsWhenTimeoutPasses) {

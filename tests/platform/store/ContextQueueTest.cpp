@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/Gate.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
+#include "platform/ops/ThreadDictionary.h"
+#include "platform/ops/WorkerThreads.h"
 
 namespace tessivane {
 namespace {
@@ -157,6 +160,77 @@ TEST(ContextQueueTest, MainContextWithoutAMainThreadRefusesToWait) {
   Expected<void> inner;
   ASSERT_TRUE(worker.performAndWait([&] { inner = mainContext.performAndWait([] {}); }).has_value());
   EXPECT_FALSE(inner.has_value());
+}
+
+// A waited block of an idle private queue runs on the calling thread when that serves no queue (a
+// worker's); behind a running block it waits for its turn. Either way the caller gets the block's
+// result.
+TEST(ContextQueueTest, PerformAndWaitBorrowsAWorkersThreadWhenIdleAndAnswersTheBlocksResult) {
+  ManagedObjectContext context(ConcurrencyType::privateQueue);
+  std::thread::id blockThread;
+  std::thread::id workerThread;
+  Expected<int> answer = 0;
+  bool blockSawTheWorkersValue = true;
+  bool workerKeptItsValue = false;
+  std::thread worker([&] {
+    workerThread = std::this_thread::get_id();
+    ThreadDictionary::setValue("managedObjectContext", std::string("the worker's"));
+    answer = context.performAndWait([&] {
+      blockThread = std::this_thread::get_id();
+      blockSawTheWorkersValue = ThreadDictionary::value<std::string>("managedObjectContext") != nullptr;
+      ThreadDictionary::setValue("managedObjectContext", std::string("the block's"));
+      return 42;
+    });
+    const std::string* kept = ThreadDictionary::value<std::string>("managedObjectContext");
+    workerKeptItsValue = kept != nullptr && *kept == "the worker's";
+  });
+  worker.join();
+  EXPECT_EQ(blockThread, workerThread);
+  EXPECT_EQ(answer.value_or(0), 42);
+  EXPECT_FALSE(blockSawTheWorkersValue);
+  EXPECT_TRUE(workerKeptItsValue);
+
+  Expected<std::string> failed =
+      context.performAndWait([]() -> Expected<std::string> { return unexpected(Error::invalidArgument("no name")); });
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message(), "no name");
+  Expected<int> thrown = context.performAndWait([]() -> int { throw std::runtime_error("thrown before a result"); });
+  EXPECT_FALSE(thrown.has_value());
+
+  Gate blockRuns;
+  Gate mayEnd;
+  std::atomic<bool> firstEnded = false;
+  context.perform([&] {
+    blockRuns.open();
+    EXPECT_TRUE(mayEnd.pass());
+    firstEnded = true;
+  });
+  ASSERT_TRUE(blockRuns.pass());
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mayEnd.open();
+  });
+  Expected<bool> sawFirstEnded = false;
+  std::thread waiter([&] { sawFirstEnded = context.performAndWait([&] { return firstEnded.load(); }); });
+  waiter.join();
+  opener.join();
+  EXPECT_TRUE(sawFirstEnded.value_or(false)) << "the waited block ran beside the running one";
+}
+
+// Short-lived private contexts, each asked once or twice (a child asking its parent, the pattern of
+// the chunked reads), start no thread of their own.
+TEST(ContextQueueTest, ManyShortLivedPrivateContextsStartNoThreadEach) {
+  const std::uint64_t startedBefore = WorkerThreads::threadsStartedInProcess();
+  int answered = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ManagedObjectContext parent(ConcurrencyType::privateQueue);
+    ManagedObjectContext child(ConcurrencyType::privateQueue);
+    ASSERT_TRUE(child.performAndWait([&] {
+      EXPECT_TRUE(parent.performAndWait([&] { ++answered; }).has_value());
+    }).has_value());
+  }
+  EXPECT_EQ(answered, 1000);
+  EXPECT_LT(WorkerThreads::threadsStartedInProcess() - startedBefore, 10u);
 }
 
 }  // namespace

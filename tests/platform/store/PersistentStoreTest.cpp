@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <thread>
 
 #include "platform/core/ApplicationPaths.h"
 #include "platform/ops/BlockOperation.h"
@@ -315,6 +316,34 @@ TEST_F(PersistentStoreTest, KeysOfReservedBlocksAreHandedOutWhileTheWriterIsBusy
   EXPECT_TRUE(handedOutWhileHeld);
   reserve(6'000);
   EXPECT_EQ(keys.size(), 10'001u);
+}
+
+// A tree whose block is used up waits for the writer to reserve the next one; that wait holds up no
+// other tree whose block still has keys.
+TEST_F(PersistentStoreTest, ATreeWaitingForTheWriterToRefillItsKeysHoldsUpNoOtherTree) {
+  auto container = testing::openContainer(storePath());
+  PersistentStore& store = *container->persistentStoreCoordinator()->persistentStore();
+  const EntityDescription& sample = *store.model().entity("Sample");
+  const EntityDescription& tag = *store.model().entity("Tag");
+  const ManagedObjectID saved = savedSample(*container, "held");
+  ASSERT_TRUE(store.reservePrimaryKey(sample).has_value());  // the first block of Sample keys is reserved
+  bool otherTreeServedWhileHeld = false;
+  std::future<Expected<std::int64_t>> refill;
+  std::future<Expected<std::int64_t>> served;
+  store.setBatchDeleteCheck([&](std::span<const ManagedObjectID>) -> Expected<void> {
+    refill = std::async(std::launch::async, [&] { return store.reservePrimaryKey(tag); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the Tag refill waits for the writer by now
+    served = std::async(std::launch::async, [&] { return store.reservePrimaryKey(sample); });
+    // Bounded only so that a store that makes the keys wait fails here instead of hanging.
+    otherTreeServedWhileHeld = served.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    return {};
+  });
+  Expected<std::vector<ManagedObjectID>> deleted = store.batchDelete(std::span(&saved, 1));
+  store.setBatchDeleteCheck({});
+  ASSERT_TRUE(deleted.has_value()) << deleted.error().message();
+  EXPECT_TRUE(otherTreeServedWhileHeld);
+  EXPECT_TRUE(refill.get().has_value());
+  EXPECT_TRUE(served.get().has_value());
 }
 
 // Keys reserved together are consecutive and never handed out again, whether the current block

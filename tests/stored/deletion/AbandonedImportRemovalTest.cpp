@@ -11,6 +11,7 @@
 #include "foundations/RunImportMark.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
+#include "stored/SpectrumSingle.h"
 #include "stored/deletion/AbandonedImportRemoval.h"
 #include "stored/deletion/DeletionStoreTest.h"
 
@@ -79,6 +80,39 @@ TEST_F(AbandonedImportRemovalTest, RemovesOnlyRunsAndFoldersThatNoLiveImportHold
     EXPECT_TRUE(exists(folder + "/acquired/0.dat")) << name;
   }
   EXPECT_EQ(RunImportMark::stateOf(location(running)), RunImportMark::State::importing);
+}
+
+// A text spectrum's folder: the mark of a killed import takes the folder and the spectrum, saved or
+// not; a live import's folder and a complete spectrum stay.
+TEST_F(AbandonedImportRemovalTest, RemovesTextSpectraThatNoLiveImportHolds) {
+  const auto makeSpectrum = [&](const std::string& name, bool saved) {
+    const std::string folder = library().createDataFolderForSpectrumWithBaseName(name).value();
+    writeFile(folder + "/" + name);
+    if (saved) {
+      auto* spectrum = static_cast<SpectrumSingle*>(insert("SpectrumSingle"));
+      spectrum->setSpectrumName(name);
+      spectrum->setDataFileRelativePath(folder + "/" + name);
+      save();
+    }
+    return folder;
+  };
+  const std::string complete = makeSpectrum("Complete", true);
+  const std::string killedAfterItsSave = makeSpectrum("Saved", true);
+  (void)RunImportMark::place(location(killedAfterItsSave)).value();
+  const std::string killedBeforeItsSave = makeSpectrum("Unsaved", false);
+  (void)RunImportMark::place(location(killedBeforeItsSave)).value();
+  const std::string running = makeSpectrum("Running", false);
+  RunImportMark live = RunImportMark::place(location(running)).value();
+
+  AbandonedImportRemoval::Outcome removed = removeLeftovers(Unnamed::keep);
+  EXPECT_TRUE(removed.errors.empty()) << removed.errors.front().description();
+  EXPECT_EQ(removed.removedSpectra, 1);
+  EXPECT_EQ(removed.removedFolders, 2);
+  EXPECT_FALSE(exists(killedAfterItsSave));
+  EXPECT_FALSE(exists(killedBeforeItsSave));
+  EXPECT_TRUE(exists(complete + "/Complete"));
+  EXPECT_TRUE(exists(running + "/Running"));
+  EXPECT_EQ(rowsOf("SpectrumSingle"), 1);
 }
 
 }  // namespace

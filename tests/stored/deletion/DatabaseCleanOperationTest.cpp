@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "foundations/RunImportMark.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
@@ -221,6 +222,28 @@ TEST_F(DatabaseCleanOperationTest, DeletedDerivedSpectraTakeTheirFilesAlong) {
 }
 
 // The model's n entities: maximum n, n steps, and the count of those checked after each.
+// A run whose import was killed goes with its spectra and folder, counted with the orphans; a run
+// being imported stays.
+TEST_F(DatabaseCleanOperationTest, RunsOfKilledImportsGoToo) {
+  std::vector<std::string> folders;
+  for (const char* name : {"Killed", "Running"}) {
+    folders.push_back(library().createDataFolderForChromatogramWithBaseName(name).value());
+    Chromatogram* run = newRun();
+    run->setDataFolderRelativePath(folders.back());
+    addSpectraAt(run, {1.0, 2.0});
+  }
+  save();
+  (void)RunImportMark::place(location(folders[0])).value();  // let go at once: its importer is gone
+  RunImportMark live = RunImportMark::place(location(folders[1])).value();
+  std::shared_ptr<DatabaseCleanOperation> operation = clean();
+  EXPECT_THAT(operation->errors(), IsEmpty());
+  EXPECT_EQ(operation->numberOfDeletedObjects(), 1);
+  EXPECT_EQ(rowsOf("Chromatogram"), 1);
+  EXPECT_EQ(rowsOf("Spectrum"), 2);
+  EXPECT_FALSE(exists(folders[0]));
+  EXPECT_TRUE(exists(folders[1]));
+}
+
 TEST_F(DatabaseCleanOperationTest, ProgressCountsTheEntitiesChecked) {
   std::shared_ptr<DatabaseCleanOperation> operation = clean();
   const std::size_t total = tessivaneModel()->entities().size();

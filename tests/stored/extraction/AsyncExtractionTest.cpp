@@ -28,7 +28,7 @@
 #include "stored/runs/RunOperationRegistry.h"
 #include "support/stored/StoredTestSupport.h"
 #include "support/stored/SyntheticRunStoreTest.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -48,7 +48,7 @@ class AsyncExtractionTest : public testing::SyntheticRunStoreTest {
 protected:
   void SetUp() override {
     testing::SyntheticRunStoreTest::SetUp();
-    registerRunOperations();
+    runOperations_.emplace(delegate_.services());
   }
 
   void TearDown() override {
@@ -101,6 +101,7 @@ protected:
   std::optional<Shown> shown_;
   std::atomic<bool> completed_{false};
   std::atomic<bool> completedOnMainThread_{false};
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 // ---- Chromatograms ---------------------------------------------------------------------------

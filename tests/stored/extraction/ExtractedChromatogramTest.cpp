@@ -9,6 +9,7 @@
 
 #include "numerics/chemistry/PeptideModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/ops/WorkerThreads.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "stored/extraction/ChromatogramExtraction.h"
@@ -123,6 +124,23 @@ TEST_F(ExtractedChromatogramTest, ClusterChromatogramFollowsTheElutionProfile) {
     const double first = points->firstIsotopeYValues()[i];
     EXPECT_EQ(one->yValues[i], first > 1.0 ? first : 0.0) << "the first range alone at " << points->xValues[i];
   }
+}
+
+// A run without a spectrum model of its own is read chunk by chunk in a private context of each
+// read's own: a thousand such reads start no thread each.
+TEST_F(ExtractedChromatogramTest, ChunkedReadsKeepTheThreadCountFlat) {
+  const testing::SyntheticRun built = SyntheticRunStoreTest::savedRun(runSpec());
+  ASSERT_NE(built.run, nullptr);
+  built.run->setSpectrumModel(nullptr);
+  const std::vector<IsotopePeakExtension> cluster = clusterRanges();
+  const RangeListExtraction chunked(*built.run, cluster, 1, 16);
+  const std::uint64_t startedBefore = WorkerThreads::threadsStartedInProcess();
+  for (int i = 0; i < 1000; ++i) {
+    Expected<ChromatographicDataPoints> points = chunked.chunkedPath(2.95, 3.3);
+    ASSERT_TRUE(points.has_value()) << "extraction " << i << ": " << points.error().message();
+    ASSERT_EQ(points->xValues.size(), 3u) << "extraction " << i;
+  }
+  EXPECT_LT(WorkerThreads::threadsStartedInProcess() - startedBefore, 10u);
 }
 
 TEST_F(ExtractedChromatogramTest, DirectAndChunkedPathsGiveTheSamePoints) {

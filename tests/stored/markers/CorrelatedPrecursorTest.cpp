@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <semaphore>
 #include <thread>
 
 #include "foundations/ProcessAlias.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/ValueCodec.h"
+#include "platform/ops/MainQueue.h"
 #include "stored/PrecursorList.h"
 #include "stored/PrecursorListGroup.h"
 #include "stored/groups/ArchivedObjectURIs.h"
@@ -283,6 +288,40 @@ TEST_F(CorrelatedPrecursorTest, AnInstalledMeasureReplacesTheSpectraAndMayLeaveA
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(measuredCandidate->precursorIntensity(), 7.0);
   EXPECT_EQ(measuredCandidate->fragmentsIntensity(), 3.0);
+}
+
+// The bound on measures that run at once belongs to the program whose store the candidates lie in.
+TEST_F(CorrelatedPrecursorTest, AMeasureOffTheMainThreadHoldsOneOfTheProgramsSlots) {
+  auto* group = insert<PrecursorListGroup>("PrecursorListGroup");
+  group->setChromatogram(run);
+  list->setPrecursorListGroup(group);
+  save();
+  const std::ptrdiff_t processors = std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency());
+  std::counting_semaphore<>& slots = delegate_.services().candidateMeasureSlots();
+  auto freeSlots = [&slots] {
+    std::ptrdiff_t taken = 0;
+    while (slots.try_acquire()) ++taken;
+    slots.release(std::max<std::ptrdiff_t>(taken, 0));
+    return taken;
+  };
+  std::optional<std::ptrdiff_t> freeWhileMeasuring;
+  CorrelatedPrecursor::setIntensityMeasure([&](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
+    freeWhileMeasuring = freeSlots();
+    return CorrelatedPrecursor::Intensities{.precursorIntensity = 1.0, .fragmentsIntensity = 1.0};
+  });
+  auto measured = candidate(500, 1);
+  // The worker reads through the main context, so this thread serves the main queue meanwhile.
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    measured->updateIntensities();
+    done = true;
+  });
+  const bool finished = MainQueue::shared().runUntil([&] { return done.load(); }, std::chrono::minutes(2));
+  worker.join();
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(freeWhileMeasuring.has_value()) << "the measure ran";
+  EXPECT_EQ(*freeWhileMeasuring, processors - 1);
+  EXPECT_EQ(freeSlots(), processors) << "the slot is given back";
 }
 
 TEST_F(CorrelatedPrecursorTest, LookupsAnswerOnlyLiveObjectsOfTheirClass) {

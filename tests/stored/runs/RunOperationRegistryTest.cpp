@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "operations/RunOperations.h"
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
@@ -18,6 +17,8 @@
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "stored/runs/RunOperationRegistry.h"
+#include "support/foundations/TestProcessDelegate.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -35,13 +36,7 @@ struct MissingRegistration {
   std::function<std::optional<Error>()> lookUp;
 };
 
-class RunOperationRegistryTest : public ::testing::Test {
-protected:
-  // Puts back what every program registers at start.
-  void TearDown() override { registerRunOperations(); }
-};
-
-TEST_F(RunOperationRegistryTest, ALookupWithoutItsRegistrationNamesWhatIsMissing) {
+TEST(RunOperationRegistryTest, ALookupWithoutItsRegistrationNamesWhatIsMissing) {
   using Registry = RunOperationRegistry;
   const std::vector<MissingRegistration> cases = {
       {"registerMapDataFiller", [] { Registry::registerMapDataFiller(nullptr); },
@@ -61,7 +56,8 @@ TEST_F(RunOperationRegistryTest, ALookupWithoutItsRegistrationNamesWhatIsMissing
       {"registerSequenceToMarkerConverter", [] { Registry::registerSequenceToMarkerConverter(nullptr); },
        [] { return failureOf(Registry::sequenceToMarkerConversion()); }},
   };
-  registerRunOperations();
+  testing::TestProcessDelegate delegate;
+  const testing::RegisteredRunOperations registered(delegate.services());
   for (const MissingRegistration& missing : cases) {
     SCOPED_TRACE(missing.registerFunction);
     EXPECT_EQ(missing.lookUp(), std::nullopt) << "registered at start, the lookup makes the operation";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@
 #include "stored/runs/ChromatogramTimeLookups.h"
 #include "stored/runs/SpectrumMzMLElement.h"
 #include "support/stored/RunStoreTest.h"
-#include "operations/RunOperations.h"
+#include "support/operations/RegisteredRunOperations.h"
 
 namespace tessivane {
 namespace {
@@ -32,7 +33,7 @@ class RunSpectraDataTest : public testing::RunStoreTest {
 protected:
   void SetUp() override {
     RunStoreTest::SetUp();
-    registerRunOperations();  // the summing operation of larger windows
+    runOperations_.emplace(delegate_.services());  // the summing operation of larger windows
     model_ = std::make_shared<SpectrumModel>(SpectrumModel::standardSpectrumModel());
     model_->setXAxisModelCoefficients({100.0, 1.0});  // m/z 100 + grid index
   }
@@ -88,6 +89,7 @@ protected:
 
   std::shared_ptr<SpectrumModel> model_;
   int written_ = 0;
+  std::optional<testing::RegisteredRunOperations> runOperations_;
 };
 
 TEST_F(RunSpectraDataTest, SummedIntensityTraceSamplesEveryStepsThSpectrum) {

@@ -11,10 +11,12 @@
 
 namespace tessivane::testing {
 
-TestProcessDelegate::TestProcessDelegate() { ProcessAlias::setDelegate(this); }
+TestProcessDelegate::TestProcessDelegate() : previous_(ProcessAlias::delegate()) {
+  ProcessAlias::setDelegate(this);
+}
 
 TestProcessDelegate::~TestProcessDelegate() {
-  ProcessAlias::setDelegate(nullptr);
+  ProcessAlias::setDelegate(previous_);
   container_.reset();  // contexts and objects go before the model's owner
 }
 
@@ -41,6 +43,7 @@ void TestProcessDelegate::openStoreStack(std::shared_ptr<const ManagedObjectMode
                                          std::chrono::milliseconds lockWait) {
   Expected<StoreStack> stack = makeStoreStack(std::move(model), lockWait);
   ASSERT_TRUE(stack.has_value()) << stack.error().message();
+  lendServicesToStoreOf(*stack->container);
   container_ = std::move(stack->container);
   library_ = std::move(stack->dataLibrary);
   Expected<void> loaded = loadStoreUnlessLoaded(*container_);

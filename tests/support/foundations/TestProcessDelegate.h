@@ -16,7 +16,8 @@ namespace tessivane::testing {
 
 class TestProcessDelegate : public ProcessDelegateProtocol {
 public:
-  // Installs itself with ProcessAlias; removed again on destruction.
+  // Installs itself with ProcessAlias; the delegate installed before is put back on destruction,
+  // so that the tests of a suite, run in one process, each start from what the process had.
   TestProcessDelegate();
   ~TestProcessDelegate() override;
 
@@ -30,6 +31,7 @@ public:
   ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
   ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
   void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
+    if (container) lendServicesToStoreOf(*container);
     container_ = std::move(container);
   }
   DataLibrary* dataLibrary() override { return library_.get(); }
@@ -49,6 +51,7 @@ public:
 private:
   void openStoreStack(std::shared_ptr<const ManagedObjectModel> model, std::chrono::milliseconds lockWait);
 
+  ProcessDelegateProtocol* previous_;
   std::shared_ptr<ApplicationDataContainer> container_;
   std::shared_ptr<DataLibrary> library_;
   ResidueLibrary* residueLibrary_ = nullptr;

@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);  // closing the viewer quits in order, below
   std::setlocale(LC_NUMERIC, "C");                  // numbers in files are read and written in the C locale
 
-  registerRunOperations();  // the characterisation of runs, also after a store migration at start
   MainQueueDriver mainQueueDriver(MainQueue::shared());
   ApplicationControlGUI gui;
   ApplicationControl control(gui, tessivaneModel(), UserDefaults::standard(), MainQueue::shared());
+  registerRunOperations(control.services());  // the characterisation of runs, also after a store migration at start
   gui.setApplicationControl(&control);
   TerminationSignalNotifier terminationSignal([&gui] { gui.quit(); });
   QObject::connect(&application, &QGuiApplication::lastWindowClosed, [&gui] { gui.quit(); });
