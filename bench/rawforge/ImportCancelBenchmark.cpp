@@ -47,7 +47,7 @@ using Clock = std::chrono::steady_clock;
 BenchProcessDelegate& store() {
   static BenchProcessDelegate& delegate = [] -> BenchProcessDelegate& {
     BenchProcessDelegate& installed = bench::installBenchProcessDelegate("tessivane-import-cancel-bench");
-    registerRunOperations();
+    registerRunOperations(installed.services());
     return installed;
   }();
   return delegate;
