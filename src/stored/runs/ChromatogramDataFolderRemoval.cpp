@@ -12,7 +12,7 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/DataStorageType.h"
 #include "platform/core/Log.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {
