@@ -33,7 +33,7 @@
 #include "service/ServiceStore.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "support/BenchLoad.h"
 #include "support/BenchProcessDelegate.h"
 #include "operations/RunOperations.h"

@@ -20,7 +20,7 @@
 #include "service/ServiceDelegate.h"
 #include "service/ServiceProcess.h"
 #include "stored/TessivaneModel.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "operations/RunOperations.h"
 
 int main() {

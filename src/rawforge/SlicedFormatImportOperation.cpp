@@ -12,6 +12,7 @@
 #include "foundations/FetchSupport.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "foundations/RunImportMark.h"
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
@@ -633,9 +634,11 @@ void SlicedFormatImportOperation::abort() {
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
   // Out of the library at once; its thousands of files go in the background.
-  if (Expected<void> discarded =
-          discardChromatogramDataFolder(*ProcessAlias::delegate()->dataLibrary(), relativeDataFolderPath());
-      !discarded)
+  const std::optional<ProcessServices> services = ProcessServices::of(contexts_->main);
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
+  if (library == nullptr)
+    addImportError(Error::unsupported("No data library is open to remove the run's data folder from"));
+  else if (Expected<void> discarded = discardChromatogramDataFolder(*library, relativeDataFolderPath()); !discarded)
     addImportError(discarded.error());
   resetOnContextQueue(contexts_->main);
   (void)contexts_->main.performAndWait([&] {

@@ -24,7 +24,7 @@
 #include "stored/NormIonGroup.h"
 #include "stored/Spectrum.h"
 #include "stored/TessivaneModel.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "stored/runs/ChromatogramDataFolderRemoval.h"
 #include "stored/runs/ChromatogramInfoText.h"
 #include "support/foundations/TestProcessDelegate.h"

@@ -19,7 +19,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/SpectrumSingle.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "platform/core/ResultIntent.h"
 #include "stored/LogCategory.h"
 

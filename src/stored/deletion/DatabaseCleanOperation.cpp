@@ -11,8 +11,8 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -78,8 +78,8 @@ void DatabaseCleanOperation::main() {
 // What imports that were killed left behind goes too. A service may be filling a folder that no
 // run names yet: such folders stay.
 void DatabaseCleanOperation::removeAbandonedImports() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(*mainObjectContext_);
+  const DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr) return;
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setPersistentStoreCoordinator(mainObjectContext_->sharedPersistentStoreCoordinator());

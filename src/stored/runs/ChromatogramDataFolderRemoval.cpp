@@ -13,7 +13,7 @@
 #include "foundations/DataStorageType.h"
 #include "platform/core/Log.h"
 #include "stored/LogCategory.h"
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 #include "stored/datafiles/StoredPointsCache.h"
 
 namespace tessivane {

@@ -1,5 +1,5 @@
 // DataFolderTrash - data folders renamed aside and removed in the background.
-#include "stored/deletion/DataFolderTrash.h"
+#include "stored/datafiles/DataFolderTrash.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 #include "foundations/BatchDeletion.h"
 #include "foundations/DataLibrary.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/core/ResultIntent.h"
 #include "stored/LogCategory.h"
 
 namespace tessivane {
