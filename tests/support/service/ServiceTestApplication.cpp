@@ -18,8 +18,13 @@ ServiceTestApplication::ServiceTestApplication()
       progress_(ProgressDictionaryReceiver::make([](std::function<void()> task) { task(); },
                                                 [window = window_] { return window; }, [] {})) {}
 
+// The service is waited for: it may still be closing its store connection, and SQLite removes the
+// store's companion files by name when the last one closes, which would take them from under the
+// store the next test makes at the same path.
 ServiceTestApplication::~ServiceTestApplication() {
-  if (connection_) connection_->invalidate();
+  if (!connection_) return;
+  connection_->invalidate();
+  connection_->waitForProcessExit(servicePatience);
 }
 
 // The manager methods are named alike in both manager protocols.
