@@ -57,10 +57,12 @@ public:
     consuming_ = true;
     while (!stopped_ && !ready_.empty() && ready_.begin()->first == nextToConsume_) {
       auto node = ready_.extract(ready_.begin());
-      if (weigher_) readyWeight_ -= weigher_(node.mapped());
+      // A result weighs on the budget until the consumer is done with it: it is held till then.
+      const std::size_t weight = weigher_ ? weigher_(node.mapped()) : 0;
       lock.unlock();
       consumer_(node.key(), std::move(node.mapped()));
       lock.lock();
+      if (!stopped_) readyWeight_ -= weight;
       ++nextToConsume_;
       changed_.notify_all();
     }
@@ -97,7 +99,7 @@ private:
   Consumer consumer_;
   Weigher weigher_;
   const std::size_t weightBudget_;
-  std::size_t readyWeight_ = 0;  // of the results in ready_
+  std::size_t readyWeight_ = 0;  // of the results in ready_ and the one being consumed
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
