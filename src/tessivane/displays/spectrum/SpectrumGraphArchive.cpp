@@ -59,7 +59,8 @@ Expected<void> SpectrumGraph_DisplayManager::decodeState(KeyedUnarchiver& unarch
     if (!uri) return unexpected(uri.error());
     if (auto* shown = dynamic_cast<SpectrumSingle*>(objectOfURI(uri->absoluteString))) view->setSpectrum(shown);
   }
-  if (view == nullptr) logWarning(displaysLogCategory, "A spectrum display was restored without its spectrum view, which no longer exists.");
+  if (view == nullptr && unarchiver.containsValueForKey(spectrumViewURIKey))
+    logWarning(displaysLogCategory, "A spectrum display was restored without its spectrum view, which no longer exists.");
   setRepresentedObject(RepresentedObject{.storedObject = view});
   Expected<double> xShift = decodeNumberOr(unarchiver, xShiftKey, 0.0);
   Expected<double> yShift = decodeNumberOr(unarchiver, yShiftKey, 0.0);

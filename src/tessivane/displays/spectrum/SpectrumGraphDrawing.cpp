@@ -2,11 +2,14 @@
 // reduced points, dynamic scaling and magnifiers, the paths of about 40 points, the styling and the
 // zero lines.
 #include <algorithm>
+#include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/SpectrumSingle.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/CurveRuns.h"
@@ -103,6 +106,10 @@ std::vector<XYPoint> SpectrumGraph_DisplayManager::dynamicallyScaleAndSetPointsO
 void SpectrumGraph_DisplayManager::drawSpectrumFromXToXFromYToY(double fromX, double toX, double fromY, double toY) {
   SpectrumSingle* shown = spectrum();
   if (shown == nullptr || !pointSource()->hasPoints()) return;
+  if (!std::isfinite(fromX) || !std::isfinite(toX) || !std::isfinite(fromY) || !std::isfinite(toY)) {
+    logWarning(displaysLogCategory, "A spectrum was not drawn over a range that is not finite.");
+    return;
+  }
   const double u = shown->xUncertaintyAtX(std::max(fromX, toX));
   Rect bounds = requestedDrawingBounds(fromX, toX, fromY, toY, u);
   std::vector<XYPoint> points =

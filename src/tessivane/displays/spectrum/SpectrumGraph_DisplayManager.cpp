@@ -22,16 +22,16 @@
 namespace tessivane {
 namespace {
 
-// A new view entity of spectrum in its context (the main context for none).
-SpectrumView* newSpectrumView(SpectrumSingle* spectrum) {
-  ManagedObjectContext* context = spectrum != nullptr ? spectrum->managedObjectContext() : DisplayPane_DisplayManager::mainContext();
+// A new view entity of spectrum in its context.
+SpectrumView* newSpectrumView(SpectrumSingle& spectrum) {
+  ManagedObjectContext* context = spectrum.managedObjectContext();
   if (context == nullptr) return nullptr;
   Expected<SpectrumView*> view = context->insertNewObject<SpectrumView>(SpectrumGraph_DisplayManager::entityNameOfView);
   if (!view) {
     logError(displaysLogCategory, "A view of the spectrum could not be made: " + view.error().message());
     return nullptr;
   }
-  (*view)->setSpectrum(spectrum);
+  (*view)->setSpectrum(&spectrum);
   return *view;
 }
 
@@ -39,7 +39,9 @@ SpectrumView* newSpectrumView(SpectrumSingle* spectrum) {
 
 SpectrumGraph_DisplayManager::SpectrumGraph_DisplayManager(std::string nibName, SpectrumSingle* spectrum)
     : DisplayPane_DisplayManager(std::move(nibName)) {
-  if (SpectrumView* view = newSpectrumView(spectrum)) setRepresentedObject(RepresentedObject{.storedObject = view});
+  // Without a spectrum (an empty manager to decode into) no view entity is made.
+  if (spectrum != nullptr)
+    if (SpectrumView* view = newSpectrumView(*spectrum)) setRepresentedObject(RepresentedObject{.storedObject = view});
   setHasChanges(false);
 }
 

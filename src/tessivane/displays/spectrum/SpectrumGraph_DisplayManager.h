@@ -46,8 +46,8 @@ public:
   static constexpr std::string_view magnifiersKey = "magnifiers";
   static constexpr std::string_view entityNameOfView = "SpectrumView";
 
-  // A new stored SpectrumView of spectrum (nullptr: none) in the spectrum's context, else the main
-  // context, becomes the represented object.
+  // A new stored SpectrumView of spectrum in the spectrum's context becomes the represented object;
+  // without a spectrum there is none (a manager to decode into).
   explicit SpectrumGraph_DisplayManager(std::string nibName = {}, SpectrumSingle* spectrum = nullptr);
   ~SpectrumGraph_DisplayManager() override;
 

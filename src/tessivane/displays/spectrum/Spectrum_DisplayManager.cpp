@@ -11,6 +11,7 @@
 #include "stored/Sequence.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
@@ -68,8 +69,9 @@ void Spectrum_DisplayManager::setProjectedProteinMasses(std::optional<std::vecto
 void Spectrum_DisplayManager::drawSpectrum() {
   SpectrumSingle* shown = spectrum();
   if (shown == nullptr || !pointSource()->hasPoints()) return;
-  SpectrumGraph_DisplayManager::drawSpectrum();
-  setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
+  drawSpectrumFromXToXFromYToYConsideringLabels(shown->startX().value_or(0.0), shown->endX().value_or(0.0),
+                                                shown->yMin().value_or(0.0),
+                                                yMaxWithContext(*shown, SpectrumSingle::drawingPurpose), true);
 }
 
 void Spectrum_DisplayManager::drawSpectrumFromXToX(double fromX, double toX) {

@@ -85,6 +85,12 @@ TEST_F(SpectrumDisplayTest, ASpectrumWithoutPointsDrawsNothingAndKeepsTheBounds)
   pane->redrawSpectrum();
   EXPECT_EQ(pane->displayedDataBounds(), before);
   EXPECT_EQ(pane->drawObjects().size(), elements);
+
+  pane->spectrumView()->setSpectrum(&spectrum);  // a range that is not finite draws nothing either
+  pane->drawSpectrumFromXToX(std::nan(""), 405.0);
+  pane->drawSpectrumFromXToXFromYToYConsideringLabels(401.0, 402.0, 0.0, INFINITY, false);
+  EXPECT_EQ(pane->displayedDataBounds(), before);
+  EXPECT_EQ(pane->drawObjects().size(), elements);
 }
 
 TEST_F(SpectrumDisplayTest, RangesAcrossZeroGetFaintZeroLinesAndNarrowRangesAreWidened) {
@@ -156,6 +162,15 @@ TEST_F(SpectrumDisplayTest, AnOverlayIsScaledAgainstThePaneAndStyledAsTheTopOver
   double highest = 0.0;
   for (const XYPoint& point : overlay->pointsOfDrawnSpectrum()) highest = std::max(highest, point.y);
   EXPECT_NEAR(highest, 500.0, 5.0);  // half the span beneath
+  // The overlay follows the pane's range beyond the tolerance only.
+  const Rect overlayBounds = overlay->displayedDataBounds();
+  overlay->curveView()->resize(400, 200);
+  pane->drawSpectrumFromXToX(400.01, 410.0);
+  overlay->followDisplayedDataBoundsOf(*pane);
+  EXPECT_EQ(overlay->displayedDataBounds(), overlayBounds);
+  pane->drawSpectrumFromXToX(402.0, 408.0);
+  overlay->followDisplayedDataBoundsOf(*pane);
+  EXPECT_DOUBLE_EQ(overlay->displayedDataBounds().x, 402.0);
   EXPECT_EQ(pane->dynamicScaleValue(), 0.0);  // the pane's own curve is never scaled
 
   const auto elements = pathElements(overlay->drawObjects());
