@@ -22,6 +22,7 @@
 #include "stored/StoredArchiveTypes.h"
 #include "support/BenchProcessDelegate.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/DrawnPointReduction.h"
@@ -85,7 +86,8 @@ std::shared_ptr<Spectrum_DisplayManager> paneOf(Spectrum& spectrum) {
   return pane;
 }
 
-void redraw(benchmark::State& state, std::vector<XYPoint> points, bool sticks) {
+// With paint false, the redraw stops before painting (reduction, paths and bounds only).
+void redraw(benchmark::State& state, std::vector<XYPoint> points, bool sticks, bool paint = true) {
   benchContext();
   const bool modelled = UserDefaults::standard().boolForKey("modelSpectrum");
   if (sticks) ignoreResult(UserDefaults::standard().setObject("modelSpectrum", false), "benchmark setting");
@@ -96,6 +98,7 @@ void redraw(benchmark::State& state, std::vector<XYPoint> points, bool sticks) {
   for (auto _ : state) {
     const double zoom = (frame++ % 2 == 0) ? 0.0 : 100.0;  // two zoom steps, as a zoom or pan alternates
     pane->drawSpectrumFromXToX(300.0 + zoom, 2000.0 - zoom);
+    if (!paint) continue;
     image.fill(Qt::white);
     pane->graphView()->render(&image);
     benchmark::DoNotOptimize(image.bits());
@@ -104,17 +107,19 @@ void redraw(benchmark::State& state, std::vector<XYPoint> points, bool sticks) {
   if (sticks) ignoreResult(UserDefaults::standard().setObject("modelSpectrum", modelled), "benchmark setting");
 }
 
-void BM_ProfileRedraw(benchmark::State& state) { redraw(state, profilePoints(static_cast<std::size_t>(state.range(0))), false); }
-BENCHMARK(BM_ProfileRedraw)->Arg(10'500)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+void BM_ProfileRedraw(benchmark::State& state) {
+  redraw(state, profilePoints(static_cast<std::size_t>(state.range(0))), false, state.range(1) != 0);
+}
+BENCHMARK(BM_ProfileRedraw)->ArgNames({"points", "paint"})->Args({10'500, 1})->Args({1'000'000, 1})->Args({10'500, 0})->Unit(benchmark::kMillisecond);
 
 void BM_CentroidSticksRedraw(benchmark::State& state) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> height(10.0, 10000.0);
   std::vector<XYPoint> sticks(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < sticks.size(); ++i) sticks[i] = {300.0 + 0.017 * static_cast<double>(i), height(random)};
-  redraw(state, std::move(sticks), true);
+  redraw(state, std::move(sticks), true, state.range(1) != 0);
 }
-BENCHMARK(BM_CentroidSticksRedraw)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CentroidSticksRedraw)->ArgNames({"sticks", "paint"})->Args({100'000, 1})->Args({100'000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_ReductionOnly(benchmark::State& state) {
   const MemoryPointSource source(profilePoints(static_cast<std::size_t>(state.range(0))), 0.0001);
