@@ -11,6 +11,7 @@
 #include "stored/Sequence.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
 #include "stored/spectra/SpectrumSinglePointQueries.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
@@ -140,6 +141,28 @@ Recalculation Spectrum_DisplayManager::recalculationOfShownSpectrum() const {
       .endX = endX,
       .uncertaintyAtEndX = shown->xUncertaintyAtX(endX),
       .widthOfChromatogram = UserDefaults::standard().doubleForKey("widthOfChromatogram")});
+}
+
+Recalculation Spectrum_DisplayManager::recalculateSpectrum() {
+  const Recalculation choice = recalculationOfShownSpectrum();
+  if (!std::holds_alternative<BasePeakTrace>(choice) && !std::holds_alternative<TotalIonTrace>(choice) &&
+      !std::holds_alternative<EmptyTrace>(choice))
+    return choice;
+  Chromatogram* run = spectrum()->chromatogram();
+  ChromatogramSpectrum* trace = nullptr;
+  if (run != nullptr) {
+    if (std::holds_alternative<BasePeakTrace>(choice)) trace = basePeakChromatogram(*run);
+    if (std::holds_alternative<TotalIonTrace>(choice)) trace = totalIonChromatogram(*run);
+    if (std::holds_alternative<EmptyTrace>(choice)) trace = nullChromatogram(*run);
+  }
+  if (trace == nullptr) {
+    logWarning(displaysLogCategory, "The shown trace could not be derived again: it belongs to no run.");
+    return NoRecalculation{};
+  }
+  spectrumView()->setSpectrum(trace);
+  const Rect shown = displayedDataBounds();
+  drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), false);
+  return NoRecalculation{};
 }
 
 // ---- Linked panes, title, mutation

@@ -84,6 +84,10 @@ public:
 
   // How the shown trace or spectrum is derived again from its source.
   Recalculation recalculationOfShownSpectrum() const;
+  // Derives a base peak, total ion or empty trace again from its run, shows it and draws it over
+  // the displayed x range; answers what is left for the pane view to start (an extracted-ion trace
+  // or a summed spectrum), NoRecalculation when done or when nothing applies.
+  Recalculation recalculateSpectrum();
 
   // ---- Linked panes, title, mutation
   void observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) override;

@@ -16,6 +16,8 @@
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumView.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
+#include "support/stored/SyntheticRun.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
@@ -410,6 +412,39 @@ TEST_F(SpectrumDisplayTest, TheFactoryMakesPanesForThreeSpectrumClassesByViewTyp
     EXPECT_EQ(pane->xAxisDisplayManager().axisLabel(), *c.nib == "ChromSpectrumView" ? "Time [min]" : "Mass to Charge m/z");
     EXPECT_EQ(pane->yAxisDisplayManager().axisLabel(), "Intensity [ions/s]");
   }
+}
+
+TEST_F(SpectrumDisplayTest, ARunsTracesAreDerivedAgainAndOtherRangesAreLeftToThePane) {
+  SyntheticRunSpec spec;
+  spec.startTimes = evenStartTimes(6, 1.0, 0.5);
+  Expected<SyntheticRun> built = buildSyntheticRun(context(), library(), spec);
+  ASSERT_TRUE(built.has_value()) << built.error().description();
+  Chromatogram& run = *built->run;
+  struct Case {
+    const char* what;
+    ChromatogramSpectrum* trace;
+    std::optional<double> startX2;
+  };
+  const Case cases[] = {{"base peak", basePeakChromatogram(run), ChromatogramSpectrum::basePeakMarker},
+                        {"total ion", totalIonChromatogram(run), ChromatogramSpectrum::totalIonMarker},
+                        {"empty", nullChromatogram(run), std::nullopt}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.trace, nullptr) << c.what;
+    auto pane = paneFor(*c.trace, "ChromSpectrumView");
+    pane->drawSpectrum();
+    EXPECT_TRUE(std::holds_alternative<NoRecalculation>(pane->recalculateSpectrum())) << c.what;
+    auto* shown = dynamic_cast<ChromatogramSpectrum*>(pane->spectrum());
+    ASSERT_NE(shown, nullptr) << c.what;
+    EXPECT_NE(shown, c.trace) << c.what;  // a new trace of the run
+    if (c.startX2) {
+      EXPECT_EQ(shown->startX2(), c.startX2) << c.what;
+    }
+  }
+  // An MS1 spectrum is summed again by its pane over its time range.
+  auto spectrumPane = paneFor(*built->spectra.front());
+  const Recalculation left = spectrumPane->recalculateSpectrum();
+  ASSERT_TRUE(std::holds_alternative<SummedSpectrum>(left));
+  EXPECT_EQ(std::get<SummedSpectrum>(left).fromTime, built->spectra.front()->startX2().value_or(-1.0));
 }
 
 TEST_F(SpectrumDisplayTest, TheTitleNamesTheSpectrumAndItsCentroiding) {
