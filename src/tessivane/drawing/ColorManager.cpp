@@ -65,8 +65,18 @@ QColor ColorManager::displayColor(std::string_view key, NamedColor fallback) con
   const bool dark = isDark();
   std::string chosenKey(key);
   if (dark) chosenKey += RegisteredDefaults::darkModeSuffix;
-  Color color = Color::colorOrFallback(defaults_.dataForKey(chosenKey), Color::named(fallback));
-  return NamedColors::resolve(color, dark);
+  if (const std::optional<Data> bytes = defaults_.dataForKey(chosenKey))
+    if (Expected<Color> color = Color::fromArchivedData(*bytes)) return NamedColors::resolve(*color, dark);
+  return NamedColors::resolve(registeredColor(chosenKey, fallback), dark);
+}
+
+Color ColorManager::registeredColor(const std::string& key, NamedColor fallback) const {
+  const Value::Dictionary registered = defaults_.registeredDefaults();
+  auto found = registered.find(key);
+  const Data* archive = found != registered.end() ? found->second.dataValue() : nullptr;
+  std::optional<Data> bytes;
+  if (archive != nullptr) bytes = *archive;
+  return Color::colorOrFallback(bytes, Color::named(fallback));
 }
 
 }  // namespace tessivane

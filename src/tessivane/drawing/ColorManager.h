@@ -6,9 +6,11 @@
 // Caches nothing: each call reads the application's current appearance (Appearance) and, for the
 // display colours, the user defaults again, so changes take effect at the next call. Named colours
 // resolve in the current appearance. A display colour whose key holds no archived colour (none,
-// another archive, damaged bytes, a string) is the operation's fallback colour. Main thread only.
+// another archive, damaged bytes, a string) is the colour registered under that key, or the
+// operation's fallback colour when none is registered. Main thread only.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +46,10 @@ public:
   static std::vector<Color> defaultColorStack();
 
 private:
-  // The colour under key, or its "-DarkMode" twin in the dark appearance; else fallback.
+  // The colour under key, or its "-DarkMode" twin in the dark appearance; else the registered one.
   QColor displayColor(std::string_view key, NamedColor fallback) const;
+  // The colour registered under key, or fallback.
+  Color registeredColor(const std::string& key, NamedColor fallback) const;
 
   UserDefaults& defaults_;
   std::vector<Color> colorStack_;

@@ -41,16 +41,29 @@ TEST_F(ColorManagerTest, RegisteredDisplayColoursAreTheSameInBothAppearancesButF
   }
 }
 
-TEST_F(ColorManagerTest, AKeyHoldingNoArchivedColourGivesTheFallbackNotTheRegisteredColour) {
+TEST_F(ColorManagerTest, AKeyHoldingNoArchivedColourGivesItsRegisteredColour) {
   inAppearance(false);
+  const QColor registeredOverlay = QColor::fromRgbF(0.4f, 0.07f, 0.04f);
   ASSERT_TRUE(defaults.setObject("ColorOfOverlay", KeyedArchiver::archivedData(ArchiveValue(std::string("red")))));
-  EXPECT_EQ(manager.colorOfOverlay(), NamedColors::color(NamedColor::systemOrange, false));
+  EXPECT_EQ(manager.colorOfOverlay(), registeredOverlay);
   ASSERT_TRUE(defaults.setObject("ColorOfOverlay", "a string, not data"));
-  EXPECT_EQ(manager.colorOfOverlay(), NamedColors::color(NamedColor::systemOrange, false));
+  EXPECT_EQ(manager.colorOfOverlay(), registeredOverlay);
   ASSERT_TRUE(defaults.setObject("ColorOfMSMSChromatogram", Data{0x01, 0x02}));
-  EXPECT_EQ(manager.colorOfMSMSChromatogram(), NamedColors::color(NamedColor::systemRed, false));
+  EXPECT_EQ(manager.colorOfMSMSChromatogram(), QColor::fromRgbF(0.96f, 0.35f, 0.15f));
   ASSERT_TRUE(defaults.removeObjectForKey("ColorOfOverlay"));
-  EXPECT_EQ(manager.colorOfOverlay(), QColor::fromRgbF(0.4f, 0.07f, 0.04f));
+  EXPECT_EQ(manager.colorOfOverlay(), registeredOverlay);
+  inAppearance(true);
+  ASSERT_TRUE(defaults.setObject("ColorOfOverlay-DarkMode", 3.0));
+  EXPECT_EQ(manager.colorOfOverlay(), registeredOverlay);
+}
+
+TEST_F(ColorManagerTest, WithoutARegisteredColourTheFallbackStandsIn) {
+  inAppearance(false);
+  UserDefaults unregistered{folder.path() / "unregistered.json"};
+  ColorManager plain{unregistered};
+  EXPECT_EQ(plain.colorOfOverlay(), NamedColors::color(NamedColor::systemOrange, false));
+  ASSERT_TRUE(unregistered.setObject("ColorOfMSMSChromatogram", "not a colour"));
+  EXPECT_EQ(plain.colorOfMSMSChromatogram(), NamedColors::color(NamedColor::systemRed, false));
 }
 
 TEST_F(ColorManagerTest, TheDarkTwinCountsOnlyInTheDarkAppearance) {

@@ -306,13 +306,16 @@ std::shared_ptr<DisplayPane_DisplayManager> DisplayPane_DisplayManager::copy() c
   return copied;
 }
 
+Data DisplayPane_DisplayManager::pasteboardData() const { return PaneKindRegistry::shared().encode(*this); }
+
 std::unique_ptr<QMimeData> DisplayPane_DisplayManager::pasteboardWriter() const {
   auto data = std::make_unique<PromisedMimeData>();
+  if (linkageType().empty()) return data;
   std::weak_ptr<const DisplayPane_DisplayManager> weak = weak_from_this();
   data->promise(pasteboardType(linkageType()), [weak]() -> QByteArray {
     std::shared_ptr<const DisplayPane_DisplayManager> manager = weak.lock();
     if (manager == nullptr) return {};
-    const Data archive = PaneKindRegistry::shared().encode(*manager);
+    const Data archive = manager->pasteboardData();
     return QByteArray(reinterpret_cast<const char*>(archive.data()), static_cast<qsizetype>(archive.size()));
   });
   return data;

@@ -133,7 +133,7 @@ public:
   void managedObjectContextWillSave();
   // Leaves the window: with an undo manager and a parent, Undo gives the collection back and
   // re-attaches the manager; then the collection is cleared and the manager leaves its parent.
-  void deleteWithUndo(UndoManager* undo);
+  virtual void deleteWithUndo(UndoManager* undo);
 
   virtual std::string titleOfContent() const { return {}; }
   void updateViewsTitleOfContent();
@@ -158,10 +158,13 @@ public:
   // A copy through the manager's archive with a copy of the represented object and its own empty
   // links; added to the same parent. nullptr when the archive cannot be read back.
   std::shared_ptr<DisplayPane_DisplayManager> copy() const;
-  // Mime data promising "DisplayPaneLinkage" (the manager's archive), made only when asked for.
+  // Mime data promising linkageType() with pasteboardData(), made only when asked for; no format
+  // when the display offers no type.
   std::unique_ptr<QMimeData> pasteboardWriter() const;
-  // The type the linker's drag carries; subclasses write their own linkage type.
+  // The type the linker's drag carries; subclasses write their own linkage type, empty for none.
   virtual std::string_view linkageType() const { return linkageTypeName; }
+  // What the drag carries under that type: the base carries the manager's archive.
+  virtual Data pasteboardData() const;
 
   // ---- Responder ----
   bool respondsToAction(std::string_view) const override { return false; }

@@ -2,12 +2,14 @@
 
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
 
 namespace tessivane {
 
 void registerPaneKinds(PaneKindRegistry& registry) {
   registerFrameworkPaneKinds(registry);
   registerGraphPaneKinds(registry);
+  registerSpectrumPaneKinds(registry);
 }
 
 }  // namespace tessivane

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/FoundationsArchiveTypes.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane::testing {
 namespace {
@@ -16,7 +18,8 @@ TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
   PaneKindRegistry registry;
   registerPaneKinds(registry);
   // One kind of each display folder that has kinds.
-  const std::string_view expected[] = {DisplayPane_DisplayManager::className};
+  const std::string_view expected[] = {DisplayPane_DisplayManager::className, Spectrum_DisplayManager::className,
+                                       SpectrumGraph_DisplayManager::className};
   for (std::string_view tag : expected) EXPECT_NE(registry.kind(tag), nullptr) << tag;
 
   const std::vector<std::string> once = registry.tags();
@@ -25,6 +28,7 @@ TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
 }
 
 TEST(PaneKinds, EveryRegisteredManagerRoundTripsThroughTheRegistry) {
+  registerFoundationsArchiveTypes();  // as the application does at start: colours are archived
   PaneKindRegistry registry;
   registerPaneKinds(registry);
   ASSERT_FALSE(registry.tags().empty());

@@ -1,0 +1,241 @@
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+
+#include <typeinfo>
+
+#include "platform/core/Log.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramSpectrum.h"
+#include "stored/FragmentSpectrum.h"
+#include "stored/MolecularReferenceGroup.h"
+#include "stored/Sequence.h"
+#include "stored/Spectrum.h"
+#include "stored/SpectrumView.h"
+#include "stored/runs/ChromatogramDerivedTraces.h"
+#include "stored/spectra/SpectrumSinglePointQueries.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/FollowedBounds.h"
+#include "tessivane/drawing/ColorManager.h"
+
+namespace tessivane {
+
+Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle* spectrum)
+    : SpectrumGraph_DisplayManager(std::move(nib), spectrum),
+      xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
+      yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
+      axisIntervalStack_(3, zeroRect) {
+  attachParts();
+  graphView();
+  xAxis_->setAxisLabel(nibName() == chromSpectrumViewNib ? timeAxisLabel : massToChargeAxisLabel);
+  yAxis_->setAxisLabel(intensityAxisLabel);
+  setHasChanges(false);
+}
+
+Spectrum_DisplayManager::~Spectrum_DisplayManager() {
+  xAxis_->setMainDisplayManager(nullptr);
+  yAxis_->setMainDisplayManager(nullptr);
+  delete graphView_.data();
+}
+
+void Spectrum_DisplayManager::attachParts() {
+  xAxis_->setMainDisplayManager(this);
+  yAxis_->setMainDisplayManager(this);
+}
+
+DrawContainer* Spectrum_DisplayManager::graphView() {
+  if (curveViewIfLoaded() == nullptr) {
+    graphView_ = new DrawContainer();
+    graphView_->resize(100, 100);
+    graphView_->setIsMasterView(true);
+    setCurveView(graphView_);
+  }
+  return curveViewIfLoaded();
+}
+
+DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
+
+void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
+  overlays_ = std::move(overlays);
+}
+
+void Spectrum_DisplayManager::setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses) {
+  projectedProteinMasses_ = std::move(masses);
+  invalidateState();
+}
+
+// ---- Drawing
+
+void Spectrum_DisplayManager::drawSpectrum() {
+  SpectrumSingle* shown = spectrum();
+  if (shown == nullptr || !pointSource()->hasPoints()) return;
+  drawSpectrumFromXToXFromYToYConsideringLabels(shown->startX().value_or(0.0), shown->endX().value_or(0.0),
+                                                shown->yMin().value_or(0.0),
+                                                yMaxWithContext(*shown, SpectrumSingle::drawingPurpose), true);
+}
+
+void Spectrum_DisplayManager::drawSpectrumFromXToX(double fromX, double toX) {
+  drawSpectrumFromXToXConsideringLabels(fromX, toX, false);
+}
+
+void Spectrum_DisplayManager::drawSpectrumFromXToXConsideringLabels(double fromX, double toX, bool labels) {
+  drawSpectrumFromXToXFromYToYConsideringLabels(fromX, toX, 0.0, 0.0, labels);
+}
+
+void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(double fromX, double toX, double fromY,
+                                                                            double toY, bool labels) {
+  drawSpectrumFromXToXFromYToY(fromX, toX, fromY, toY);
+  if (labels) setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
+  xAxis_->drawAxis();
+  yAxis_->drawAxis();
+  if (DrawContainer* graph = curveViewIfLoaded()) graph->update();
+}
+
+void Spectrum_DisplayManager::redrawSpectrum() {
+  SpectrumGraph_DisplayManager::redrawSpectrum();
+  xAxis_->drawAxis();
+  yAxis_->drawAxis();
+  for (const std::shared_ptr<SpectrumGraph_DisplayManager>& overlay : overlays_) overlay->redrawSpectrum();
+}
+
+void Spectrum_DisplayManager::viewSpecificModification(DrawContainer::Drawables& elements) {
+  const ColorManager colors(UserDefaults::standard());
+  QColor color = colors.colorOfSpectrum();
+  if (nibName() == chromSpectrumViewNib) {
+    const SpectrumSingle* shown = spectrum();
+    const bool fragment = shown != nullptr && shown->isFragmentChromatogram().value_or(false);
+    color = fragment ? colors.colorOfMSMSChromatogram() : colors.colorOfChromatogramSpectrum();
+  }
+  for (const std::shared_ptr<Drawable>& element : elements)
+    element->setColor(Color::sRGB(color.redF(), color.greenF(), color.blueF(), color.alphaF()));
+}
+
+void Spectrum_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
+  if (bounds == displayedDataBounds()) return;
+  SpectrumGraph_DisplayManager::setDisplayedDataBounds(bounds);
+  if (DrawContainer* graph = curveViewIfLoaded()) graph->zoomToDataBounds(bounds);
+}
+
+void Spectrum_DisplayManager::setDisplayedDataBoundsConsideringLabels(const Rect& bounds) {
+  const DrawContainer* graph = curveViewIfLoaded();
+  const std::vector<PlacedLabel> labels = placedLabels();
+  if (labels.empty() || graph == nullptr) {
+    setDisplayedDataBounds(bounds);
+    return;
+  }
+  setDisplayedDataBounds(boundsConsideringLabels(bounds, labels, graph->width(), graph->height()));
+}
+
+Recalculation Spectrum_DisplayManager::recalculationOfShownSpectrum() const {
+  const SpectrumSingle* shown = spectrum();
+  const auto* spectrumOfRun = dynamic_cast<const Spectrum*>(shown);
+  if (spectrumOfRun == nullptr) return NoRecalculation{};
+  const double endX = shown->endX().value_or(0.0);
+  return recalculationFor(RecalculationInput{
+      .isChromatogramTrace = dynamic_cast<const ChromatogramSpectrum*>(shown) != nullptr,
+      .isExactlySpectrum = typeid(*shown) == typeid(Spectrum),
+      .startX2 = spectrumOfRun->startX2().value_or(0.0),
+      .endX2 = spectrumOfRun->endX2().value_or(0.0),
+      .startX = shown->startX().value_or(0.0),
+      .endX = endX,
+      .uncertaintyAtEndX = shown->xUncertaintyAtX(endX),
+      .widthOfChromatogram = UserDefaults::standard().doubleForKey("widthOfChromatogram")});
+}
+
+Recalculation Spectrum_DisplayManager::recalculateSpectrum() {
+  const Recalculation choice = recalculationOfShownSpectrum();
+  if (!std::holds_alternative<BasePeakTrace>(choice) && !std::holds_alternative<TotalIonTrace>(choice) &&
+      !std::holds_alternative<EmptyTrace>(choice))
+    return choice;
+  Chromatogram* run = spectrum()->chromatogram();
+  ChromatogramSpectrum* trace = nullptr;
+  if (run != nullptr) {
+    if (std::holds_alternative<BasePeakTrace>(choice)) trace = basePeakChromatogram(*run);
+    if (std::holds_alternative<TotalIonTrace>(choice)) trace = totalIonChromatogram(*run);
+    if (std::holds_alternative<EmptyTrace>(choice)) trace = nullChromatogram(*run);
+  }
+  if (trace == nullptr) {
+    logWarning(displaysLogCategory, "The shown trace could not be derived again: it belongs to no run.");
+    return NoRecalculation{};
+  }
+  spectrumView()->setSpectrum(trace);
+  const Rect shown = displayedDataBounds();
+  drawSpectrumFromXToXConsideringLabels(shown.x, shown.maxX(), false);
+  return NoRecalculation{};
+}
+
+// ---- Linked panes, title, mutation
+
+void Spectrum_DisplayManager::observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) {
+  const std::int64_t kind = link.typeOfLink();
+  const bool xAxisLink = kind == LinkKinds::value(LinkKind::XAxis);
+  if (!xAxisLink && kind != LinkKinds::value(LinkKind::XYAxis)) return;
+  const SpectrumSingle* shown = spectrum();
+  const DrawContainer* graph = curveViewIfLoaded();
+  if (shown == nullptr || graph == nullptr) return;
+  const Rect to = observed.displayedDataBounds();
+  const FollowTolerances tolerances = followTolerances(to, graph->width(), graph->height(), shown->xUncertaintyAtX(to.maxX()));
+  const std::optional<FollowRedraw> redraw = followedRedraw(displayedDataBounds(), to, tolerances, !xAxisLink);
+  if (!redraw) return;
+  if (*redraw == FollowRedraw::xRange)
+    drawSpectrumFromXToXConsideringLabels(to.x, to.maxX(), false);
+  else
+    drawSpectrumFromXToXFromYToYConsideringLabels(to.x, to.maxX(), to.y, to.maxY(), false);
+}
+
+std::string Spectrum_DisplayManager::titleOfContent() const {
+  const SpectrumSingle* shown = spectrum();
+  if (shown == nullptr) return {};
+  TitleParts parts{.descriptiveName = shown->descriptiveName(),
+                   .chromatogramName = std::nullopt,
+                   .chromatogramHasReferences = false,
+                   .centroided = shown->centroided().value_or(false)};
+  if (const Chromatogram* run = shown->chromatogram()) {
+    parts.chromatogramName = run->chromatogramName().value_or("");
+    const MolecularReferenceGroup* group = run->molecularReferenceGroup();
+    parts.chromatogramHasReferences = group != nullptr && group->numberOfReferences() > 0;
+  }
+  return spectrumPaneTitle(parts);
+}
+
+bool Spectrum_DisplayManager::hasMSMSChromatogramMenu() const {
+  const SpectrumSingle* shown = spectrum();
+  const Chromatogram* run = shown != nullptr ? shown->chromatogram() : nullptr;
+  return run != nullptr && run->parallelFragmentation().value_or(false);
+}
+
+bool Spectrum_DisplayManager::isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const {
+  return dynamic_cast<const Spectrum_DisplayManager*>(&other) != nullptr;
+}
+
+void Spectrum_DisplayManager::mutateToViewController(DisplayPane_DisplayManager& other) {
+  auto* graph = dynamic_cast<SpectrumGraph_DisplayManager*>(&other);
+  if (graph == nullptr || !graph->isOfClassOrSubclassOf(*this)) return;
+  SpectrumGraph_DisplayManager::mutateToViewController(other);
+  remakeLinksOf(other);
+  SpectrumView* own = spectrumView();
+  if (const SpectrumView* theirs = graph->spectrumView(); theirs != nullptr && own != nullptr)
+    for (Sequence* sequence : theirs->sequences())
+      if (Expected<void> added = own->mutableSequences().insert(sequence); !added)
+        logError(displaysLogCategory, "A sequence of the replaced spectrum display was not carried over: " + added.error().message());
+  auto* pane = dynamic_cast<Spectrum_DisplayManager*>(&other);
+  if (pane == nullptr) return;
+  spectrumLabelData_ = pane->spectrumLabelData_;
+  if (!pane->overlays_.empty()) setOverlays(pane->overlays_);
+}
+
+void Spectrum_DisplayManager::remakeLinksOf(DisplayPane_DisplayManager& other) {
+  const ViewLinks links = other.viewLinks();
+  for (const auto& [name, list] : links) {
+    const std::int64_t kind = Link::typeOfLinkageFromString(name);
+    for (const std::shared_ptr<Link>& link : list) {
+      DisplayPane_DisplayManager* partner =
+          link->targetOfLinkManager() == &other ? link->sourceOfLinkManager() : link->targetOfLinkManager();
+      if (partner == nullptr || partner == this) continue;
+      Link::make(this, partner)->registerForLink(kind, true);
+    }
+  }
+}
+
+}  // namespace tessivane

@@ -1,0 +1,124 @@
+// Spectrum_DisplayManager - the manager of a spectrum pane: the curve of SpectrumGraph_DisplayManager
+// drawn in its graph view, with the x and y axes, the overlay curves laid over it, label-aware y
+// ranges, following the displayed range of panes linked by "XAxis" and "XYAxis", the pane's title,
+// its saved state, mutation into another pane of its kind, and the one pasteboard type under which
+// it is dragged ("ChromatogramLinkage", "FragmentLinkage" or "SpectrumLinkage" by the exact class
+// of the shown spectrum; the drag carries the URIs of the view and the spectrum only).
+//
+// One class serves MS1 spectra ("SpectrumView"), chromatogram traces ("ChromSpectrumView") and
+// fragment spectra ("FragSpectrumView"); the nib names tell them apart. The pane view, its labels
+// and its info layer come with the pane's own builder; until then the graph view can be hosted
+// directly. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
+#include "tessivane/displays/spectrum/rules/LabelAwareRange.h"
+#include "tessivane/displays/spectrum/rules/SpectrumPaneTexts.h"
+#include "tessivane/displays/spectrum/rules/TraceRecalculation.h"
+
+namespace tessivane {
+
+class Axis_DisplayManager;
+
+// A protein mass projected into the spectrum from a charge series.
+struct ProjectedProteinMass {
+  double proteinMass = 0.0;
+  double proteinMassStandardDeviation = 0.0;
+  std::optional<std::int64_t> supportingDataPoints;  // for computed masses
+  friend bool operator==(const ProjectedProteinMass&, const ProjectedProteinMass&) = default;
+};
+
+class Spectrum_DisplayManager : public SpectrumGraph_DisplayManager {
+public:
+  static constexpr std::string_view className = "Spectrum_DisplayManager";
+  static constexpr std::string_view spectrumViewNib = "SpectrumView";
+  static constexpr std::string_view chromSpectrumViewNib = "ChromSpectrumView";
+  static constexpr std::string_view fragSpectrumViewNib = "FragSpectrumView";
+  static constexpr std::string_view xAxisDisplayManagerKey = "xAxisDisplayManager";
+  static constexpr std::string_view yAxisDisplayManagerKey = "yAxisDisplayManager";
+  static constexpr std::string_view overlaysKey = "overlays";
+  static constexpr std::string_view projectedProteinMassesKey = "projectedProteinMasses";
+  static constexpr std::string_view spectrumLabelDataKey = "spectrumLabelData";
+  static constexpr std::string_view timeAxisLabel = "Time [min]";
+  static constexpr std::string_view massToChargeAxisLabel = "Mass to Charge m/z";
+  static constexpr std::string_view intensityAxisLabel = "Intensity [ions/s]";
+
+  explicit Spectrum_DisplayManager(std::string nibName = std::string(spectrumViewNib), SpectrumSingle* spectrum = nullptr);
+  ~Spectrum_DisplayManager() override;
+
+  // ---- Views and parts
+  // The container the curve is drawn in (frame 0, 0, 100, 100 when made).
+  DrawContainer* graphView();
+  void setGraphView(DrawContainer* container) { setCurveView(container); }
+  DrawContainer* curveView() override;
+  Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
+  Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
+  const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>& overlays() const { return overlays_; }
+  void setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays);
+  const std::vector<Rect>& axisIntervalStack() const { return axisIntervalStack_; }
+  void setAxisIntervalStack(std::vector<Rect> stack) { axisIntervalStack_ = std::move(stack); }
+  const std::optional<std::vector<ProjectedProteinMass>>& projectedProteinMasses() const { return projectedProteinMasses_; }
+  void setProjectedProteinMasses(std::optional<std::vector<ProjectedProteinMass>> masses);
+  // The labels' archive, kept as it was read until the pane's labels take it over.
+  const std::optional<Data>& spectrumLabelData() const { return spectrumLabelData_; }
+  void setSpectrumLabelData(std::optional<Data> data) { spectrumLabelData_ = std::move(data); }
+
+  // ---- Drawing
+  void drawSpectrum() override;
+  void drawSpectrumFromXToX(double fromX, double toX) override;
+  void drawSpectrumFromXToXConsideringLabels(double fromX, double toX, bool labels);
+  void drawSpectrumFromXToXFromYToYConsideringLabels(double fromX, double toX, double fromY, double toY, bool labels);
+  void redrawSpectrum() override;
+  void viewSpecificModification(DrawContainer::Drawables& elements) override;
+  double dynamicScaleValue() const override { return 0.0; }
+  void setDisplayedDataBounds(const Rect& bounds) override;
+  void setDisplayedDataBoundsConsideringLabels(const Rect& bounds);
+  // The labels of the pane, placed (none until the pane's labels exist).
+  virtual std::vector<PlacedLabel> placedLabels() const { return {}; }
+
+  // How the shown trace or spectrum is derived again from its source.
+  Recalculation recalculationOfShownSpectrum() const;
+  // Derives a base peak, total ion or empty trace again from its run, shows it and draws it over
+  // the displayed x range; answers what is left for the pane view to start (an extracted-ion trace
+  // or a summed spectrum), NoRecalculation when done or when nothing applies.
+  Recalculation recalculateSpectrum();
+
+  // ---- Linked panes, title, mutation
+  void observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) override;
+  std::string titleOfContent() const override;
+  bool hasMSMSChromatogramMenu() const override;
+  void mutateToViewController(DisplayPane_DisplayManager& other) override;
+
+  // ---- Archives, copies and the pasteboard
+  std::string_view archiveTag() const override { return className; }
+  void encodeState(KeyedArchiver& archiver) const override;
+  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
+  // A copy as the curve copies itself, with copies of the axes, overlays, interval stack and masses.
+  std::shared_ptr<Spectrum_DisplayManager> copySpectrumPane() const;
+  std::string_view linkageType() const override;
+  Data pasteboardData() const override;
+  // The exact class of the shown spectrum.
+  std::optional<ShownSpectrumClass> shownSpectrumClass() const;
+
+  bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
+
+private:
+  void attachParts();
+  void remakeLinksOf(DisplayPane_DisplayManager& other);
+
+  std::shared_ptr<Axis_DisplayManager> xAxis_;
+  std::shared_ptr<Axis_DisplayManager> yAxis_;
+  std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays_;
+  std::vector<Rect> axisIntervalStack_;
+  std::optional<std::vector<ProjectedProteinMass>> projectedProteinMasses_;
+  std::optional<Data> spectrumLabelData_;
+  QPointer<DrawContainer> graphView_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,88 @@
+// SpectrumDisplayWorld - what the spectrum display tests share: a store with the system's model and
+// a data library (SpectrumStoreFixture), the registered user defaults, the spectrum pane kinds, and
+// spectra of each class with known points.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtWidgets/QApplication>
+
+#include "foundations/FoundationsArchiveTypes.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/StoredArchiveTypes.h"
+#include "support/stored/SpectrumStoreFixture.h"
+#include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
+#include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
+#include "tessivane/ui/Appearance.h"
+
+namespace tessivane::testing {
+
+// A profile of Gaussian peaks of height 1000 at the apexes, on a grid of spacing from first to last.
+inline std::vector<XYPoint> gaussianProfile(double first, double last, double spacing, const std::vector<double>& apexes,
+                                            double width = 0.05, double height = 1000.0) {
+  std::vector<XYPoint> points;
+  const auto count = static_cast<std::size_t>(std::llround((last - first) / spacing)) + 1;
+  points.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = first + static_cast<double>(i) * spacing;
+    double y = 0.0;
+    for (double apex : apexes) y += height * std::exp(-0.5 * (x - apex) * (x - apex) / (width * width));
+    points.push_back({x, y});
+  }
+  return points;
+}
+
+class SpectrumDisplayWorld : public SpectrumStoreFixture {
+protected:
+  void SetUp() override {
+    SpectrumStoreFixture::SetUp();
+    registerFoundationsArchiveTypes();
+    registerStoredArchiveTypes();
+    UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
+    DisplayPane_DisplayManager::setMainContext(&context());
+    registerSpectrumPaneKinds(PaneKindRegistry::shared());
+    Appearance::shared().apply(AppearanceChoice{.fixDisplayMode = true, .fixLightMode = true});
+  }
+
+  void TearDown() override {
+    DisplayPane_DisplayManager::setMainContext(nullptr);
+    QApplication::processEvents();  // managers let go of inside events
+  }
+
+  // A spectrum of entity with points written to its own data file.
+  template <typename T = SpectrumSingle>
+  T& storedSpectrum(std::string_view entity, const std::vector<XYPoint>& points) {
+    Expected<T*> made = context().template insertNewObject<T>(entity);
+    EXPECT_TRUE(made.has_value());
+    T& spectrum = **made;
+    spectrum.setMySpectrumModel(std::make_shared<SpectrumModel>());
+    const std::string path = "Spectra/s" + std::to_string(++files_);
+    EXPECT_TRUE(spectrum.importDataPointsDataToRelativeFilePath(points, path).has_value());
+    spectrum.setStartX(points.front().x);
+    spectrum.setEndX(points.back().x);
+    double low = points.front().y, high = points.front().y;
+    for (const XYPoint& point : points) low = std::min(low, point.y), high = std::max(high, point.y);
+    spectrum.setYMin(low);
+    spectrum.setYMax(high);
+    spectrum.setSpectrumName("Spectrum " + std::to_string(files_));
+    return spectrum;
+  }
+
+  std::shared_ptr<Spectrum_DisplayManager> paneFor(SpectrumSingle& spectrum, std::string nib = "SpectrumView",
+                                                   double deviceWidth = 1000.0) {
+    auto manager = makeManager<Spectrum_DisplayManager>(std::move(nib), &spectrum);
+    manager->setDeviceWidth(deviceWidth);
+    return manager;
+  }
+
+private:
+  int files_ = 0;
+};
+
+}  // namespace tessivane::testing
