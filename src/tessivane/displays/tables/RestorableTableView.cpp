@@ -62,9 +62,9 @@ std::string RestorableTableView::columnIdentifierAt(int position) const {
 
 std::optional<std::string> RestorableTableView::columnTitleAt(int position) const {
   if (model() == nullptr) return std::nullopt;
-  const QVariant title = model()->headerData(logicalColumnAt(position), Qt::Horizontal, Qt::DisplayRole);
-  if (!title.isValid() || title.isNull()) return std::nullopt;
-  return title.toString().toStdString();
+  const QString title = model()->headerData(logicalColumnAt(position), Qt::Horizontal, Qt::DisplayRole).toString();
+  if (title.isNull()) return std::nullopt;
+  return title.toStdString();
 }
 
 // ---- Restorable state

@@ -70,14 +70,15 @@ TEST_F(RestorableTableTest, TextOfAModelFedTableIsExactAndClearsTheFilter) {
 
 TEST_F(RestorableTableTest, TextFollowsTheColumnOrderOnScreenAndTheRowOrder) {
   table.horizontalHeader()->moveSection(1, 0);  // Intensity first
+  // Descending by the bytes of the names: "\xE2\x88\x86" (U+2206) after "R" after "P".
   rows.rows.setSortDescriptors({{.key = "name", .ascending = false, .compare = [](const RunRow& a, const RunRow& b) {
                                    return a.name.compare(b.name);
                                  }}});
   EXPECT_EQ(table.textRepresentation(),
             "Intensity\tName\tLabel\tCharge\r"
             "\t\xE2\x88\x86 mass\tx\t\r"
-            "3.000000\tP\xC3\xA9pin\t\t1.000000\r"
-            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000");
+            "1234.500000\tRun \xC2\xB5" "1\tbold\t2.000000\r"
+            "3.000000\tP\xC3\xA9pin\t\t1.000000");
 }
 
 TEST_F(RestorableTableTest, AHeaderWithoutTextIsTitledByItsPlace) {
@@ -154,8 +155,8 @@ TEST_F(RestorableTableTest, HeaderTitlesGoIntoTheStateWithoutEmptyTitlesOrIdenti
   columns[2].identifier.clear();      // no identifier
   columns[4].identifier = "name";     // a later duplicate wins
   rows.model.setColumns(columns);
-  const Value::Dictionary state = table.encodeRestorableState();
-  const Value* titles = Value(state).find("tableHeaders");
+  const Value state(table.encodeRestorableState());
+  const Value* titles = state.find("tableHeaders");
   ASSERT_NE(titles, nullptr);
   EXPECT_EQ(*titles, Value(Value::Dictionary{{"name", Value("Comment")},
                                              {"charge", Value("Charge")},
@@ -186,7 +187,7 @@ TEST(RestorableTableState, TitlesComeBackAfterARestartOfTheWindowState) {
     auto* table = new RestorableTableView(&window);
     table->setObjectName(QStringLiteral("proteins"));
     table->setModel(&rows.model);
-    rows.model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Protein \xC2\xB5"), Qt::DisplayRole);
+    rows.model.setHeaderData(0, Qt::Horizontal, QString::fromUtf8("Protein \xC2\xB5"), Qt::DisplayRole);
     WindowStateStore store(file);
     store.setProvider("Viewer", [&]() -> std::optional<RestorableWindow> {
       return RestorableWindow{.identifier = "Viewer", .frame = QRect(0, 0, 400, 300), .state = encodeRestorableStateOfWindow(window)};
@@ -281,12 +282,12 @@ TEST_F(RestorableTableTest, ResizeFitsVisibleColumnsAndKeepsHiddenWidths) {
   table.resize(600, 200);
   for (int column = 0; column < 7; ++column) table.setColumnWidth(column, 5);
   table.setColumnHidden(3, false);
-  table.setColumnWidth(3, 17);
+  table.setColumnWidth(3, 77);
   table.setColumnHidden(3, true);
   table.performAction(RestorableTableView::resizeTableSelector, nullptr);
   EXPECT_GT(table.columnWidth(0), 5);
   table.setColumnHidden(3, false);
-  EXPECT_EQ(table.columnWidth(3), 17);
+  EXPECT_EQ(table.columnWidth(3), 77);
 }
 
 // ---- Object table columns

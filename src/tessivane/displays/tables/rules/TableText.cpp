@@ -12,6 +12,7 @@ namespace {
 
 constexpr char fieldSeparator = '\t';
 constexpr char lineSeparator = '\r';
+constexpr std::size_t sampledRows = 64;
 
 void appendField(std::string& line, std::string_view text) {
   const std::size_t start = line.size();
@@ -40,6 +41,14 @@ void closeLine(std::string& line) {
   if (line.size() > 1) line.pop_back();
 }
 
+// Once the first rows are written, reserves room for all rows at their mean length and a fifth
+// more, so that a large text is not copied while it grows: the room not written is never touched,
+// so it takes address space, not memory.
+void reserveForRows(std::string& text, std::size_t blockStart, std::size_t writtenRows, std::size_t rowCount) {
+  const std::size_t meanRowBytes = (text.size() - blockStart) / writtenRows + 1;
+  text.reserve(blockStart + meanRowBytes * rowCount / 5 * 6 + 4096);
+}
+
 }  // namespace
 
 std::string tableText(std::vector<ColumnDescription> descriptions) {
@@ -62,6 +71,7 @@ std::string tableText(std::vector<ColumnDescription> descriptions) {
   const std::size_t blockStart = text.size();
   std::string line;
   for (std::size_t row = 0; row < rowCount; ++row) {
+    if (row == sampledRows) reserveForRows(text, blockStart, sampledRows, rowCount);
     line.clear();
     for (const ColumnDescription& description : descriptions) {
       if (description.rowValue) appendValue(line, description.rowValue(row));
