@@ -1,5 +1,7 @@
 // RestorableTableView: the column descriptions, the text form and saving it.
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
 
 #include "platform/io/AtomicFile.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
@@ -92,7 +94,14 @@ void RestorableTableView::saveAsText() {
   panel->setFileMode(QFileDialog::AnyFile);
   panel->setNameFilter(QStringLiteral("Text (*.txt)"));
   panel->setDefaultSuffix(QStringLiteral("txt"));
-  panel->setWindowTitle(QString::fromUtf8(saveMessage.data(), static_cast<qsizetype>(saveMessage.size())));
+  const QString message = QString::fromUtf8(saveMessage.data(), static_cast<qsizetype>(saveMessage.size()));
+  panel->setWindowTitle(message);
+  // A sheet has no title bar to show the title in: the message stands beneath the fields too.
+  if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+    auto* label = new QLabel(message, panel);
+    label->setObjectName(QStringLiteral("saveMessage"));
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+  }
   panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
   if (const std::string name = underlyingObjectDescription(); !name.empty()) panel->selectFile(proposedFileName(name));
   QPointer<RestorableTableView> self(this);

@@ -10,9 +10,14 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QCompleter>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
@@ -75,6 +80,9 @@ TEST_F(RestorableTableOnScreen, TheMenuOfItsPaneLeadsThroughTheSaveSheetToTheFil
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, guiWaitLimitMs));
   EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Save the table as text."));
+  auto* message = sheet->findChild<QLabel*>(QStringLiteral("saveMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), QStringLiteral("Save the table as text."));
   auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->text(), QStringLiteral("Chromatogram-Run 7.txt"));
@@ -85,7 +93,13 @@ TEST_F(RestorableTableOnScreen, TheMenuOfItsPaneLeadsThroughTheSaveSheetToTheFil
   const std::filesystem::path file = folder.path() / "proteins";  // the sheet adds the extension
   name->selectAll();
   QTest::keyClicks(name, QString::fromStdString(file.string()));
-  QTest::keyClick(name, Qt::Key_Return);
+  if (QCompleter* completer = name->completer()) completer->popup()->hide();
+  QPushButton* accept = nullptr;
+  for (QAbstractButton* button : sheet->findChild<QDialogButtonBox*>()->buttons())
+    if (sheet->findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(button);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(accept->text(), QStringLiteral("Save"));
+  QTest::mouseClick(accept, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isEmpty(); }, guiWaitLimitMs));
   EXPECT_EQ(fileContents(folder.path() / "proteins.txt"), TestTableRows::expectedText);
 }

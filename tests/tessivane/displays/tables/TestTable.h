@@ -58,7 +58,11 @@ private:
     return ColumnDescriptor{
         .identifier = std::move(identifier),
         .title = QString::fromUtf8(title),
-        .value = [this, read](std::size_t row) { return QString::fromStdString(read(rows.objectAtArrangedIndex(row)).text); },
+        .value =
+            [this, read](std::size_t row) {
+              const CellValue value = read(rows.objectAtArrangedIndex(row));
+              return value.kind == CellValue::Kind::number ? QString::number(value.number) : QString::fromStdString(value.text);
+            },
         .objectValue = [this, read](std::size_t row) { return read(rows.objectAtArrangedIndex(row)); },
         .sortKey = {}};
   }
