@@ -99,6 +99,11 @@ void ArrayControllerModel::sort(int column, Qt::SortOrder order) {
   if (!key.empty()) sortHandler_(key, order == Qt::AscendingOrder);
 }
 
+void ArrayControllerModel::reloadColumn(int column) {
+  if (column < 0 || column >= columnCount() || rowCount() == 0) return;
+  emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
 void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {
   if (!index.isValid() || kindAt(index) != CellKind::button) return;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));

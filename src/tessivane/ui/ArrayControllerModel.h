@@ -82,6 +82,9 @@ public:
   // or whose cells are not all text.
   CellValue objectValue(std::size_t column, std::size_t row) const;
   bool hasObjectValues(std::size_t column) const;
+  // Tells the views that every cell of one column changed (its format did); nothing for a column
+  // out of range or a model without rows.
+  void reloadColumn(int column);
   // Calls the button action of the cell at index, when it is a button cell.
   void performButtonAction(const QModelIndex& index) const;
 
