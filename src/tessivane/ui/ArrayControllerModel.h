@@ -78,6 +78,14 @@ public:
   void clearFilter() const {
     if (filterClearer_) filterClearer_();
   }
+  // A test of a row by its index in the present arrangement.
+  using RowFilter = std::function<bool(std::size_t arrangedRow)>;
+  // What keeps only the rows that pass a test on the array controller behind the rows.
+  void setRowFilterer(std::function<void(const RowFilter& test)> filterer) { rowFilterer_ = std::move(filterer); }
+  bool canFilterRows() const { return static_cast<bool>(rowFilterer_); }
+  void filterRows(const RowFilter& test) const {
+    if (rowFilterer_) rowFilterer_(test);
+  }
   // The typed value of a cell (see ColumnDescriptor::objectValue); nil for a column without values
   // or whose cells are not all text.
   CellValue objectValue(std::size_t column, std::size_t row) const;
@@ -105,7 +113,18 @@ private:
   std::vector<ColumnDescriptor> columns_;
   SortHandler sortHandler_;
   std::function<void()> filterClearer_;
+  std::function<void(const RowFilter&)> rowFilterer_;
 };
+
+// Shows rows in model: their changes bracketed, their filter cleared and set through the model.
+template <class T>
+void showArrangedObjects(ArrayControllerModel& model, ArrangedObjects<T>& rows) {
+  rows.setListener(model.changeListener());
+  model.setFilterClearer([&rows] {
+    if (rows.isFiltered()) rows.setFilterPredicate({});
+  });
+  model.setRowFilterer([&rows](const ArrayControllerModel::RowFilter& test) { rows.setRowFilter(test); });
+}
 
 // Keeps selection (a view's) and the selection of rows the same, whichever changes; calls
 // selectionDidChange after each change of the rows' selection.

@@ -9,7 +9,9 @@
 
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/tables/TableFilterController.h"
 #include "tessivane/ui/ArrayControllerModel.h"
+#include "tessivane/ui/SheetQueue.h"
 
 namespace tessivane {
 
@@ -161,10 +163,26 @@ void RestorableTableView::customizeTable() {
   if (columnVisibilityPresenter_) columnVisibilityPresenter_(*this);
 }
 
+TableFilterController* RestorableTableView::tableFilterController() const { return tableFilterController_; }
+
 void RestorableTableView::filterTable() {
   if (columnCountInOrder() == 0) return;
   FilterableColumns columns = filterableColumns(columnDescriptions());
-  if (filterPanelPresenter_) filterPanelPresenter_(*this, std::move(columns));
+  if (filterPanelPresenter_) {
+    filterPanelPresenter_(*this, std::move(columns));
+    return;
+  }
+  auto* sheet = new TableFilterController(std::move(columns), window());
+  tableFilterController_ = sheet;
+  QPointer<TableFilterController> shown(sheet);
+  QPointer<RestorableTableView> self(this);
+  SheetQueue::forWindow(window()).enqueue(sheet, [shown, self](int resultCode) {
+    if (shown != nullptr) {
+      if (resultCode == TableFilterController::resultFilter) shown->filterTable();
+      else shown->removeFilter();
+    }
+    if (self != nullptr) self->tableFilterController_ = nullptr;
+  });
 }
 
 std::string RestorableTableView::underlyingObjectDescription() const {

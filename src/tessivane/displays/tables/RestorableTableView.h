@@ -10,9 +10,9 @@
 //
 // Rows come from the model: an ArrayControllerModel (columns read from the arranged objects; the
 // model's filter clearer stands for the array controller's filter) or a model that is also a
-// TableDataSource. Columns are counted in their present order, hidden ones included. The panels
-// of column visibility and filtering are shown by presenters given to the table; without them the
-// two items do nothing visible. Main thread only.
+// TableDataSource. Columns are counted in their present order, hidden ones included. The column
+// visibility panel is shown by a presenter given to the table (without one the item does nothing
+// visible); the filter sheet is the table's own unless a presenter replaces it. Main thread only.
 //
 // One class, its roles in files beside RestorableTableView.cpp (state, menu, actions):
 // RestorableTableViewText.cpp (descriptions, text, saving) and RestorableTableViewObjectColumns.cpp.
@@ -42,6 +42,7 @@ class ArrayControllerModel;
 class DisplayPane;
 class ManagedObjectContext;
 class TableDataSource;
+class TableFilterController;
 
 class RestorableTableView : public QTableView, public Responder, public RestorableResponder {
 public:
@@ -84,8 +85,11 @@ public:
   QMenu* menuForEvent();
   void resizeTable();
   void customizeTable();
-  // Builds the descriptions and hands them to the filter panel; nothing for a table without columns.
+  // Builds the descriptions (which clears the filter) and hands them to the filter presenter, else
+  // shows the filter sheet (TableFilterController); nothing for a table without columns.
   void filterTable();
+  // The filter sheet while it is shown, else nullptr.
+  TableFilterController* tableFilterController() const;
   // The save sheet, then saveAsTextTo with the file chosen.
   void saveAsText();
   bool validateMenuItem(std::string_view selector) const;
@@ -132,6 +136,7 @@ private:
   FilterPanelPresenter filterPanelPresenter_;
   QPointer<QMenu> ownMenu_;
   QPointer<QMenu> aimedMenu_;  // the menu whose section acts on this table
+  QPointer<TableFilterController> tableFilterController_;
   bool restoredFromWindow_ = false;
 };
 

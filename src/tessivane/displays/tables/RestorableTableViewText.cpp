@@ -44,6 +44,10 @@ std::shared_ptr<ArrayControllerHandle> RestorableTableView::arrayControllerHandl
           [rows] {
             if (rows != nullptr) rows->clearFilter();
           },
+      .filterRows = !rows->canFilterRows() ? std::function<void(const std::function<bool(std::size_t)>&)>()
+                                           : [rows](const std::function<bool(std::size_t)>& test) {
+                                               if (rows != nullptr) rows->filterRows(test);
+                                             },
   });
 }
 

@@ -75,11 +75,13 @@ public:
     return static_cast<std::size_t>(found - arranged_.begin());
   }
 
-  // Replaces every row, arranged by the sort descriptors; the selection is emptied.
+  // Replaces every row, arranged by the sort descriptors and the filter predicate (a row filter
+  // goes); the selection is emptied.
   void setContent(std::vector<T> objects) {
     const bool hadSelection = !selection_.empty();
     notify({Change::Kind::reset, 0, 0}, false);
     objects_ = std::move(objects);
+    rowFilter_.reset();  // decided for other rows
     arranged_ = arrangedContentIndexes();
     selection_.clear();
     notify({Change::Kind::reset, 0, 0}, true);
@@ -88,11 +90,24 @@ public:
 
   const FilterPredicate& filterPredicate() const { return filter_; }
   // Arranges the rows that pass predicate (every row for none), in the order of the sort
-  // descriptors; the selected rows that stay arranged stay selected.
+  // descriptors; the selected rows that stay arranged stay selected. Replaces a row filter.
   void setFilterPredicate(FilterPredicate predicate) {
     filter_ = std::move(predicate);
+    rowFilter_.reset();
     rearrangeObjects();
   }
+  // Arranges the rows that pass test, asked with each row's index among all rows in the order of
+  // the sort descriptors; rows added later do not pass. Replaces the filter predicate.
+  void setRowFilter(const std::function<bool(std::size_t arrangedRow)>& test) {
+    filter_ = {};
+    rowFilter_.reset();
+    rearrangeObjects();
+    std::vector<bool> passing(objects_.size(), false);
+    for (std::size_t row = 0; row < arranged_.size(); ++row) passing[arranged_[row]] = test(row);
+    rowFilter_ = std::move(passing);
+    rearrangeObjects();
+  }
+  bool isFiltered() const { return filter_ || rowFilter_; }
   // Arranges the content anew by the sort descriptors and the filter predicate, keeping the
   // selection on the rows that stay.
   void rearrangeObjects() {
@@ -141,12 +156,13 @@ public:
     const std::size_t firstContent = objects_.size();
     std::size_t passing = 0;
     for (const T& object : objects)
-      if (passes(object)) ++passing;
+      if (!rowFilter_ && (!filter_ || filter_(object))) ++passing;
     const Change change{Change::Kind::insert, first, passing};
     if (passing > 0) notify(change, false);
     std::move(objects.begin(), objects.end(), std::back_inserter(objects_));
+    if (rowFilter_) rowFilter_->resize(objects_.size(), false);
     for (std::size_t contentIndex = firstContent; contentIndex < objects_.size(); ++contentIndex)
-      if (passes(objects_[contentIndex])) arranged_.push_back(contentIndex);
+      if (passes(contentIndex)) arranged_.push_back(contentIndex);
     if (passing > 0) notify(change, true);
     return first;
   }
@@ -159,6 +175,7 @@ public:
     notify(change, false);
     const std::size_t contentIndex = index < arranged_.size() ? arranged_[index] : objects_.size();
     objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex), std::move(object));
+    if (rowFilter_) rowFilter_->insert(rowFilter_->begin() + static_cast<std::ptrdiff_t>(contentIndex), false);
     for (std::size_t& arranged : arranged_) {
       if (arranged >= contentIndex) ++arranged;
     }
@@ -193,6 +210,7 @@ public:
       notify(change, false);
       const std::size_t contentIndex = arranged_[*index];
       objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex));
+      if (rowFilter_) rowFilter_->erase(rowFilter_->begin() + static_cast<std::ptrdiff_t>(contentIndex));
       arranged_.erase(arranged_.begin() + static_cast<std::ptrdiff_t>(*index));
       for (std::size_t& arranged : arranged_) {
         if (arranged > contentIndex) --arranged;
@@ -230,14 +248,17 @@ public:
   }
 
 private:
-  bool passes(const T& object) const { return !filter_ || filter_(object); }
+  bool passes(std::size_t contentIndex) const {
+    if (rowFilter_) return (*rowFilter_)[contentIndex];
+    return !filter_ || filter_(objects_[contentIndex]);
+  }
 
   // The content indexes of the rows that pass the filter, in the order of the sort descriptors.
   std::vector<std::size_t> arrangedContentIndexes() const {
     std::vector<std::size_t> indexes;
     indexes.reserve(objects_.size());
     for (std::size_t index = 0; index < objects_.size(); ++index)
-      if (passes(objects_[index])) indexes.push_back(index);
+      if (passes(index)) indexes.push_back(index);
     if (sortDescriptors_.empty()) return indexes;
     std::stable_sort(indexes.begin(), indexes.end(), [this](std::size_t left, std::size_t right) {
       for (const SortDescriptor& descriptor : sortDescriptors_) {
@@ -261,6 +282,7 @@ private:
   std::vector<std::size_t> arranged_;  // the content index of each arranged row
   std::vector<SortDescriptor> sortDescriptors_;
   FilterPredicate filter_;
+  std::optional<std::vector<bool>> rowFilter_;  // by content index
   IndexSet selection_;
   Listener listener_;
   SelectionListener selectionListener_;

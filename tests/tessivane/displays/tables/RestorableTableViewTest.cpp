@@ -64,8 +64,11 @@ protected:
 // ---- Text
 
 TEST_F(RestorableTableTest, TextOfAModelFedTableIsExactAndClearsTheFilter) {
+  rows.rows.setFilterPredicate([](const RunRow& row) { return row.charge.has_value(); });
+  ASSERT_EQ(rows.model.rowCount(), 2);
   EXPECT_EQ(table.textRepresentation(), TestTableRows::expectedText);
-  EXPECT_GT(rows.filterClears, 0);
+  EXPECT_FALSE(rows.rows.isFiltered());
+  EXPECT_EQ(rows.model.rowCount(), 3);
 }
 
 TEST_F(RestorableTableTest, TextFollowsTheColumnOrderOnScreenAndTheRowOrder) {

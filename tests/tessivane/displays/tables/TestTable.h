@@ -22,8 +22,7 @@ struct RunRow {
 class TestTableRows {
 public:
   TestTableRows() {
-    rows.setListener(model.changeListener());
-    model.setFilterClearer([this] { ++filterClears; });
+    showArrangedObjects(model, rows);
     model.setColumns({
         text("name", "Name", [](const RunRow& row) { return CellValue::ofText(row.name); }),
         text("intensity", "Intensity",
@@ -51,7 +50,6 @@ public:
 
   ArrangedObjects<RunRow> rows;
   ArrayControllerModel model{[this] { return rows.count(); }};
-  int filterClears = 0;
 
 private:
   ColumnDescriptor text(std::string identifier, const char* title, std::function<CellValue(const RunRow&)> read) {

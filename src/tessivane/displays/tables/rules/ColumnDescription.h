@@ -27,6 +27,9 @@ struct ArrayControllerHandle {
   std::function<std::size_t()> arrangedCount;
   // Shows every object from now on (a filter set on the controller is dropped).
   std::function<void()> clearFilterPredicate;
+  // Keeps only the objects whose row in the present arrangement passes a test; none when the
+  // controller cannot filter.
+  std::function<void(const std::function<bool(std::size_t row)>& test)> filterRows{};
 };
 
 struct ColumnDescription {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tessivane/displays/tables/rules/TableFilter.h"
 #include "tessivane/displays/tables/rules/TableFilterTest.h"
 
 namespace tessivane {
@@ -80,6 +81,47 @@ TEST(TableFilterTest, TextContainsTheLiteralFilterTextAsFolded) {
     EXPECT_EQ((*passes)(test.value), test.passes);
   }
   EXPECT_FALSE(tableFilterTest(false, {.text = "", .lower = 1}, lowerCase));  // empty text: no filter
+}
+
+// A controller of rows "Pépin", "pepin", "Run": what the filter keeps, and how often it is cleared.
+struct FilteredRows {
+  std::vector<std::string> names{"P\xC3\xA9pin", "pepin", "Run"};
+  std::optional<std::vector<bool>> kept;
+  int clears = 0;
+  std::shared_ptr<ArrayControllerHandle> handle() {
+    return std::make_shared<ArrayControllerHandle>(ArrayControllerHandle{
+        .arrangedCount = [this] { return names.size(); },
+        .clearFilterPredicate = [this] { ++clears; kept.reset(); },
+        .filterRows = [this](const std::function<bool(std::size_t)>& test) {
+          kept.emplace();
+          for (std::size_t row = 0; row < names.size(); ++row) kept->push_back(test(row));
+        }});
+  }
+  FilterableColumns list(bool byKey) {
+    auto controller = handle();
+    ColumnDescription name{.columnIndex = 0, .tableHeader = "Name", .arrayController = controller,
+                           .objectValueKeyPath = byKey ? "name" : "",
+                           .rowValue = [this](std::size_t row) { return CellValue::ofText(names[row]); }};
+    return FilterableColumns{.headTitle = "No Filter", .arrayController = controller, .columns = {name}};
+  }
+};
+
+TEST(TableFilter, TheChosenColumnFiltersTheRowsWithItsFolding) {
+  const TextFoldings foldings{.keyColumns = lowerCaseWithoutAccents, .computedColumns = lowerCase};
+  FilteredRows rows;
+  applyTableFilter(rows.list(true), 1, {.text = "PEPIN"}, foldings);
+  EXPECT_EQ(rows.kept, (std::vector<bool>{true, true, false}));
+  applyTableFilter(rows.list(false), 1, {.text = "PEPIN"}, foldings);
+  EXPECT_EQ(rows.kept, (std::vector<bool>{false, true, false}));
+  for (std::size_t choice : {std::size_t{0}, std::size_t{5}}) {  // "No Filter", and a choice past the list
+    applyTableFilter(rows.list(true), choice, {.text = "PEPIN"}, foldings);
+    EXPECT_FALSE(rows.kept);
+  }
+  applyTableFilter(rows.list(true), 1, {.text = "run"}, foldings);
+  const int clearsBefore = rows.clears;
+  applyTableFilter(rows.list(true), 1, {}, foldings);  // nothing asked: the filter goes
+  EXPECT_FALSE(rows.kept);
+  EXPECT_EQ(rows.clears, clearsBefore + 1);
 }
 
 }  // namespace
