@@ -159,9 +159,7 @@ void RestorableTableView::resizeTable() {
     if (!isColumnHidden(column)) resizeColumnToContents(column);
 }
 
-void RestorableTableView::customizeTable() {
-  if (columnVisibilityPresenter_) columnVisibilityPresenter_(*this);
-}
+
 
 TableFilterController* RestorableTableView::tableFilterController() const { return tableFilterController_; }
 

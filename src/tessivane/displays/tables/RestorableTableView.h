@@ -11,11 +11,12 @@
 // Rows come from the model: an ArrayControllerModel (columns read from the arranged objects; the
 // model's filter clearer stands for the array controller's filter) or a model that is also a
 // TableDataSource. Columns are counted in their present order, hidden ones included. The column
-// visibility panel is shown by a presenter given to the table (without one the item does nothing
-// visible); the filter sheet is the table's own unless a presenter replaces it. Main thread only.
+// visibility panel (TableCostumizerWindowController) and the filter sheet (TableFilterController)
+// are the table's own unless presenters given to the table replace them. Main thread only.
 //
 // One class, its roles in files beside RestorableTableView.cpp (state, menu, actions):
-// RestorableTableViewText.cpp (descriptions, text, saving) and RestorableTableViewObjectColumns.cpp.
+// RestorableTableViewText.cpp (descriptions, text, saving), RestorableTableViewObjectColumns.cpp and
+// RestorableTableViewColumns.cpp (column state and the column visibility panel).
 #pragma once
 
 #include <filesystem>
@@ -42,7 +43,9 @@ class ArrayControllerModel;
 class DisplayPane;
 class ManagedObjectContext;
 class TableDataSource;
+class TableCostumizerWindowController;
 class TableFilterController;
+class UserDefaults;
 
 class RestorableTableView : public QTableView, public Responder, public RestorableResponder {
 public:
@@ -65,6 +68,19 @@ public:
   // The context whose objects object table columns stand for; unset: the displays' main context.
   void setManagedObjectContext(ManagedObjectContext* context) { context_ = context; }
   void setColumnVisibilityPresenter(ColumnVisibilityPresenter presenter) { columnVisibilityPresenter_ = std::move(presenter); }
+  // What marks the window state changed (the window state store's invalidation).
+  void setRestorableStateInvalidator(std::function<void()> invalidate) { invalidateRestorableState_ = std::move(invalidate); }
+
+  // ---- Column state (RestorableTableViewColumns.cpp) ----
+  // Keeps the column order, widths and visibility under "TableColumns <autosaveName>" in defaults
+  // (ColumnStateStore): restores them now and saves each change; none for an empty name.
+  void setColumnAutosave(UserDefaults* defaults, std::string autosaveName);
+  bool autosavesColumns() const { return columnDefaults_ != nullptr && !autosaveName_.empty(); }
+  void saveColumnState();
+  // The column visibility panel while it is open, else nullptr.
+  TableCostumizerWindowController* tableCostumizerWindowController() const;
+  // The panel closed: the window state changed, and the table forgets the panel.
+  void columnVisibilityPanelClosed();
   void setFilterPanelPresenter(FilterPanelPresenter presenter) { filterPanelPresenter_ = std::move(presenter); }
 
   // ---- Columns, in their present order (hidden ones counted) ----
@@ -84,6 +100,7 @@ public:
   // table's own.
   QMenu* menuForEvent();
   void resizeTable();
+  // Opens a new column visibility panel on the table (or hands the table to the presenter).
   void customizeTable();
   // Builds the descriptions (which clears the filter) and hands them to the filter presenter, else
   // shows the filter sheet (TableFilterController); nothing for a table without columns.
@@ -137,6 +154,10 @@ private:
   QPointer<QMenu> ownMenu_;
   QPointer<QMenu> aimedMenu_;  // the menu whose section acts on this table
   QPointer<TableFilterController> tableFilterController_;
+  QPointer<TableCostumizerWindowController> tableCostumizerWindowController_;
+  std::function<void()> invalidateRestorableState_;
+  UserDefaults* columnDefaults_ = nullptr;
+  std::string autosaveName_;
   bool restoredFromWindow_ = false;
 };
 
