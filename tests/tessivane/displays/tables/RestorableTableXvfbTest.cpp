@@ -90,15 +90,17 @@ TEST_F(RestorableTableOnScreen, TheMenuOfItsPaneLeadsThroughTheSaveSheetToTheFil
   saveScreenshot(screen(), "restorable-table-save-sheet");
 
   TemporaryFolder folder;
-  const std::filesystem::path file = folder.path() / "proteins";  // the sheet adds the extension
+  sheet->setDirectory(QString::fromStdString(folder.path().string()));
   name->selectAll();
-  QTest::keyClicks(name, QString::fromStdString(file.string()));
+  QTest::keyClicks(name, QStringLiteral("proteins"));  // the sheet adds the extension
   if (QCompleter* completer = name->completer()) completer->popup()->hide();
   QPushButton* accept = nullptr;
   for (QAbstractButton* button : sheet->findChild<QDialogButtonBox*>()->buttons())
     if (sheet->findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(button);
   ASSERT_NE(accept, nullptr);
-  EXPECT_EQ(accept->text(), QStringLiteral("Save"));
+  // The sheet names its button after what the name typed is (a folder opens), as its folder model
+  // loads: wait until it reads the name as a file.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return accept->text() == QStringLiteral("Save"); }, guiWaitLimitMs));
   QTest::mouseClick(accept, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isEmpty(); }, guiWaitLimitMs));
   EXPECT_EQ(fileContents(folder.path() / "proteins.txt"), TestTableRows::expectedText);
