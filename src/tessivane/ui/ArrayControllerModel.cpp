@@ -99,6 +99,11 @@ void ArrayControllerModel::sort(int column, Qt::SortOrder order) {
   if (!key.empty()) sortHandler_(key, order == Qt::AscendingOrder);
 }
 
+void ArrayControllerModel::reloadColumn(int column) {
+  if (column < 0 || column >= columnCount() || rowCount() == 0) return;
+  emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
 void ArrayControllerModel::performButtonAction(const QModelIndex& index) const {
   if (!index.isValid() || kindAt(index) != CellKind::button) return;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
@@ -156,15 +161,38 @@ Qt::ItemFlags ArrayControllerModel::flags(const QModelIndex& index) const {
   return flags;
 }
 
+bool ArrayControllerModel::hasObjectValues(std::size_t column) const {
+  if (column >= columns_.size()) return false;
+  const ColumnDescriptor& descriptor = columns_[column];
+  return descriptor.objectValue || (descriptor.value && !descriptor.cellKind);
+}
+
+CellValue ArrayControllerModel::objectValue(std::size_t column, std::size_t row) const {
+  if (!hasObjectValues(column)) return CellValue::nil();
+  const ColumnDescriptor& descriptor = columns_[column];
+  if (descriptor.objectValue) return descriptor.objectValue(row);
+  const QString text = descriptor.value(row);
+  return text.isNull() ? CellValue::nil() : CellValue::ofText(text.toStdString());
+}
+
 QVariant ArrayControllerModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   const ColumnDescriptor& column = columns_[static_cast<std::size_t>(section)];
   if (role == Qt::DisplayRole) return column.title;
+  if (role == ColumnIdentifierRole) return QString::fromStdString(column.identifier);
   if (role == Qt::ToolTipRole && column.toolTip) {
     QString tip = column.toolTip();
     if (!tip.isEmpty()) return tip;
   }
   return {};
+}
+
+bool ArrayControllerModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return false;
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return false;
+  columns_[static_cast<std::size_t>(section)].title = value.toString();
+  emit headerDataChanged(Qt::Horizontal, section, section);
+  return true;
 }
 
 }  // namespace tessivane

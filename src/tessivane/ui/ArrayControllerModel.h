@@ -21,6 +21,7 @@
 class QHeaderView;
 
 #include "tessivane/ui/rules/ArrangedObjects.h"
+#include "tessivane/ui/rules/CellValue.h"
 
 namespace tessivane {
 
@@ -28,6 +29,8 @@ enum class CellKind { text, popUp, button };
 
 inline constexpr int CellKindRole = Qt::UserRole + 1;
 inline constexpr int PopUpChoicesRole = Qt::UserRole + 2;
+// Of the horizontal header: the column's identifier (a QString).
+inline constexpr int ColumnIdentifierRole = Qt::UserRole + 3;
 
 struct ColumnDescriptor {
   std::string identifier{};
@@ -36,6 +39,9 @@ struct ColumnDescriptor {
   std::function<QString()> toolTip{};
   // The text of the cell at a row (the button's title for button cells).
   std::function<QString(std::size_t row)> value{};
+  // The typed value of the cell at a row, as the text form and the filter of a table read it; unset:
+  // the text of value, for columns that are text throughout (no cellKind).
+  std::function<CellValue(std::size_t row)> objectValue{};
   // Sets a new value chosen in the cell; the column is editable when set.
   std::function<void(std::size_t row, const QString& value)> setValue{};
   // The kind of the cell at a row; text when unset.
@@ -67,6 +73,26 @@ public:
   // each further one on the same column the other way; other sections keep the indicator where it was.
   void sortOnHeaderClicks(QHeaderView& header, SortHandler handler);
   void sort(int column, Qt::SortOrder order) override;
+  // What drops the filter of the array controller behind the rows, so that every object shows.
+  void setFilterClearer(std::function<void()> clearer) { filterClearer_ = std::move(clearer); }
+  void clearFilter() const {
+    if (filterClearer_) filterClearer_();
+  }
+  // A test of a row by its index in the present arrangement.
+  using RowFilter = std::function<bool(std::size_t arrangedRow)>;
+  // What keeps only the rows that pass a test on the array controller behind the rows.
+  void setRowFilterer(std::function<void(const RowFilter& test)> filterer) { rowFilterer_ = std::move(filterer); }
+  bool canFilterRows() const { return static_cast<bool>(rowFilterer_); }
+  void filterRows(const RowFilter& test) const {
+    if (rowFilterer_) rowFilterer_(test);
+  }
+  // The typed value of a cell (see ColumnDescriptor::objectValue); nil for a column without values
+  // or whose cells are not all text.
+  CellValue objectValue(std::size_t column, std::size_t row) const;
+  bool hasObjectValues(std::size_t column) const;
+  // Tells the views that every cell of one column changed (its format did); nothing for a column
+  // out of range or a model without rows.
+  void reloadColumn(int column);
   // Calls the button action of the cell at index, when it is a button cell.
   void performButtonAction(const QModelIndex& index) const;
 
@@ -76,6 +102,8 @@ public:
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // Sets a column's title (DisplayRole of the horizontal header).
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
   CellKind kindAt(const QModelIndex& index) const;
@@ -84,7 +112,19 @@ private:
   std::function<std::size_t()> rowCount_;
   std::vector<ColumnDescriptor> columns_;
   SortHandler sortHandler_;
+  std::function<void()> filterClearer_;
+  std::function<void(const RowFilter&)> rowFilterer_;
 };
+
+// Shows rows in model: their changes bracketed, their filter cleared and set through the model.
+template <class T>
+void showArrangedObjects(ArrayControllerModel& model, ArrangedObjects<T>& rows) {
+  rows.setListener(model.changeListener());
+  model.setFilterClearer([&rows] {
+    if (rows.isFiltered()) rows.setFilterPredicate({});
+  });
+  model.setRowFilterer([&rows](const ArrayControllerModel::RowFilter& test) { rows.setRowFilter(test); });
+}
 
 // Keeps selection (a view's) and the selection of rows the same, whichever changes; calls
 // selectionDidChange after each change of the rows' selection.

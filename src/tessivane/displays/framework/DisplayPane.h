@@ -97,6 +97,8 @@ public:
   virtual void regenerateSelfAfterEnvironmentalChange() { regenerateSelfFromDataObject(); }
   virtual std::vector<AssistantEntry> generateAssistantInfoText();
   virtual void generateContextMenu();
+  // The menu generateContextMenu made last, or nullptr.
+  QMenu* contextMenu() const;
   // Appends the base items (after a separator when the menu has items); nullptr in, nullptr out.
   virtual QMenu* addToContextMenu(QMenu* menu);
   // Places the control icons; subclasses place their layers after calling it.

@@ -55,8 +55,16 @@ void DisplayPane::generateContextMenu() {
       if (!action->isSeparator() && action->property(paneMenuSelectorProperty).isValid())
         action->setEnabled(validateMenuItem(selectorOf(action)));
   });
-  if (QMenu* previous = findChild<QMenu*>(QStringLiteral("paneContextMenu"), Qt::FindDirectChildrenOnly)) previous->deleteLater();
+  // The menu made before goes unnamed at once, so that the new one is the pane's menu from now on.
+  if (QMenu* previous = contextMenu()) {
+    previous->setObjectName(QString());
+    previous->deleteLater();
+  }
   menu->setObjectName(QStringLiteral("paneContextMenu"));
+}
+
+QMenu* DisplayPane::contextMenu() const {
+  return findChild<QMenu*>(QStringLiteral("paneContextMenu"), Qt::FindDirectChildrenOnly);
 }
 
 QMenu* DisplayPane::addToContextMenu(QMenu* menu) {

@@ -3,10 +3,11 @@
 // after it happens, so that a table model can bracket it.
 //
 // The arranged objects are the content ordered by the sort descriptors (content order without any),
-// the first descriptor first, ties kept in content order. Changing the descriptors rearranges the
-// rows; rows added later are arranged at the end, and a row inserted at an arranged index stands
-// there, until the next rearrangement. The content keeps its own order: an insert goes before the
-// content row it displaces. No filter is applied: every content row is arranged.
+// the first descriptor first, ties kept in content order, then filtered by the filter predicate
+// (every row without one). Changing the descriptors or the predicate rearranges the rows; rows
+// added later that pass the predicate are arranged at the end, and a row inserted at an arranged
+// index stands there, until the next rearrangement. The content keeps its own order: an insert
+// goes before the content row it displaces.
 //
 // The selection follows its rows through inserts, removals and rearrangements. Not thread-safe: the
 // owner's thread only.
@@ -43,6 +44,8 @@ public:
   // Called with done false before a change and with done true after it.
   using Listener = std::function<void(const Change& change, bool done)>;
   using SelectionListener = std::function<void()>;
+  // Whether a row is arranged.
+  using FilterPredicate = std::function<bool(const T&)>;
   // Orders rows by one key: compare answers less than, equal to or greater than 0.
   struct SortDescriptor {
     std::string key{};
@@ -60,8 +63,9 @@ public:
     for (std::size_t contentIndex : arranged_) arranged.push_back(objects_[contentIndex]);
     return arranged;
   }
-  std::size_t count() const { return objects_.size(); }
-  bool isEmpty() const { return objects_.empty(); }
+  // The number of arranged rows (the content less the rows the filter leaves out).
+  std::size_t count() const { return arranged_.size(); }
+  bool isEmpty() const { return arranged_.empty(); }
   // Requires index < count().
   const T& objectAtArrangedIndex(std::size_t index) const { return objects_.at(arranged_.at(index)); }
   // Where the row at contentIndex stands among the arranged rows; none past the end.
@@ -71,14 +75,54 @@ public:
     return static_cast<std::size_t>(found - arranged_.begin());
   }
 
-  // Replaces every row, arranged by the sort descriptors; the selection is emptied.
+  // Replaces every row, arranged by the sort descriptors and the filter predicate (a row filter
+  // goes); the selection is emptied.
   void setContent(std::vector<T> objects) {
     const bool hadSelection = !selection_.empty();
     notify({Change::Kind::reset, 0, 0}, false);
     objects_ = std::move(objects);
-    arranged_ = sortedContentIndexes();
+    rowFilter_.reset();  // decided for other rows
+    arranged_ = arrangedContentIndexes();
     selection_.clear();
     notify({Change::Kind::reset, 0, 0}, true);
+    if (hadSelection) selectionChanged();
+  }
+
+  const FilterPredicate& filterPredicate() const { return filter_; }
+  // Arranges the rows that pass predicate (every row for none), in the order of the sort
+  // descriptors; the selected rows that stay arranged stay selected. Replaces a row filter.
+  void setFilterPredicate(FilterPredicate predicate) {
+    filter_ = std::move(predicate);
+    rowFilter_.reset();
+    rearrangeObjects();
+  }
+  // Arranges the rows that pass test, asked with each row's index among all rows in the order of
+  // the sort descriptors; rows added later do not pass. Replaces the filter predicate.
+  void setRowFilter(const std::function<bool(std::size_t arrangedRow)>& test) {
+    filter_ = {};
+    rowFilter_.reset();
+    rearrangeObjects();
+    std::vector<bool> passing(objects_.size(), false);
+    for (std::size_t row = 0; row < arranged_.size(); ++row) passing[arranged_[row]] = test(row);
+    rowFilter_ = std::move(passing);
+    rearrangeObjects();
+  }
+  bool isFiltered() const { return filter_ || rowFilter_; }
+  // Arranges the content anew by the sort descriptors and the filter predicate, keeping the
+  // selection on the rows that stay.
+  void rearrangeObjects() {
+    std::vector<std::size_t> selectedContent;
+    for (std::size_t selected : selection_) selectedContent.push_back(arranged_[selected]);
+    notify({Change::Kind::reset, 0, 0}, false);
+    arranged_ = arrangedContentIndexes();
+    std::vector<std::size_t> arrangedIndexOfContent(objects_.size(), objects_.size());
+    for (std::size_t index = 0; index < arranged_.size(); ++index) arrangedIndexOfContent[arranged_[index]] = index;
+    const bool hadSelection = !selection_.empty();
+    selection_.clear();
+    for (std::size_t contentIndex : selectedContent)
+      if (arrangedIndexOfContent[contentIndex] < objects_.size()) selection_.insert(arrangedIndexOfContent[contentIndex]);
+    notify({Change::Kind::reset, 0, 0}, true);
+    // Told even when the same rows stay selected: a reset empties the views' selections.
     if (hadSelection) selectionChanged();
   }
 
@@ -87,10 +131,14 @@ public:
   // not told, since the same objects stay selected.
   void setSortDescriptors(std::vector<SortDescriptor> descriptors) {
     sortDescriptors_ = std::move(descriptors);
-    std::vector<std::size_t> rearranged = sortedContentIndexes();
+    std::vector<std::size_t> rearranged = arrangedContentIndexes();
+    if (rearranged.size() != arranged_.size()) {  // a row inserted past the filter goes now
+      rearrangeObjects();
+      return;
+    }
     std::vector<std::size_t> arrangedIndexOfContent(objects_.size());
     for (std::size_t index = 0; index < rearranged.size(); ++index) arrangedIndexOfContent[rearranged[index]] = index;
-    Change change{Change::Kind::rearrange, 0, objects_.size()};
+    Change change{Change::Kind::rearrange, 0, arranged_.size()};
     notify(change, false);
     change.movedTo.reserve(arranged_.size());
     for (std::size_t contentIndex : arranged_) change.movedTo.push_back(arrangedIndexOfContent[contentIndex]);
@@ -101,26 +149,33 @@ public:
     notify(change, true);
   }
 
-  // Appends objects at the end; answers the arranged index of the first one.
+  // Appends objects at the end of the content, and those that pass the filter at the end of the
+  // arranged rows; answers the arranged index of the first one arranged.
   std::size_t addObjects(std::vector<T> objects) {
-    const std::size_t first = objects_.size();
-    if (objects.empty()) return first;
-    const Change change{Change::Kind::insert, first, objects.size()};
-    notify(change, false);
+    const std::size_t first = arranged_.size();
+    const std::size_t firstContent = objects_.size();
+    std::size_t passing = 0;
+    for (const T& object : objects)
+      if (!rowFilter_ && (!filter_ || filter_(object))) ++passing;
+    const Change change{Change::Kind::insert, first, passing};
+    if (passing > 0) notify(change, false);
     std::move(objects.begin(), objects.end(), std::back_inserter(objects_));
-    for (std::size_t contentIndex = first; contentIndex < objects_.size(); ++contentIndex) arranged_.push_back(contentIndex);
-    notify(change, true);
+    if (rowFilter_) rowFilter_->resize(objects_.size(), false);
+    for (std::size_t contentIndex = firstContent; contentIndex < objects_.size(); ++contentIndex)
+      if (passes(contentIndex)) arranged_.push_back(contentIndex);
+    if (passing > 0) notify(change, true);
     return first;
   }
 
   // Inserts object before the row at arranged index (at the end for index count()); in the content
   // it goes before that row too.
   void insertObjectAtArrangedObjectIndex(T object, std::size_t index) {
-    index = std::min(index, objects_.size());
+    index = std::min(index, arranged_.size());
     const Change change{Change::Kind::insert, index, 1};
     notify(change, false);
     const std::size_t contentIndex = index < arranged_.size() ? arranged_[index] : objects_.size();
     objects_.insert(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex), std::move(object));
+    if (rowFilter_) rowFilter_->insert(rowFilter_->begin() + static_cast<std::ptrdiff_t>(contentIndex), false);
     for (std::size_t& arranged : arranged_) {
       if (arranged >= contentIndex) ++arranged;
     }
@@ -136,7 +191,7 @@ public:
   // Puts object in place of the row at index, keeping the selection; indexes past the end are
   // passed over.
   void replaceObjectAtArrangedObjectIndex(T object, std::size_t index) {
-    if (index >= objects_.size()) return;
+    if (index >= arranged_.size()) return;
     const Change change{Change::Kind::update, index, 1};
     notify(change, false);
     objects_[arranged_[index]] = std::move(object);
@@ -150,11 +205,12 @@ public:
     IndexSet remaining = selection_;
     bool removedAny = false;
     for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {
-      if (*index >= objects_.size()) continue;
+      if (*index >= arranged_.size()) continue;
       const Change change{Change::Kind::remove, *index, 1};
       notify(change, false);
       const std::size_t contentIndex = arranged_[*index];
       objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(contentIndex));
+      if (rowFilter_) rowFilter_->erase(rowFilter_->begin() + static_cast<std::ptrdiff_t>(contentIndex));
       arranged_.erase(arranged_.begin() + static_cast<std::ptrdiff_t>(*index));
       for (std::size_t& arranged : arranged_) {
         if (arranged > contentIndex) --arranged;
@@ -183,7 +239,7 @@ public:
   // changed.
   bool setSelectionIndexes(IndexSet indexes) {
     for (auto index = indexes.begin(); index != indexes.end();) {
-      index = *index >= objects_.size() ? indexes.erase(index) : std::next(index);
+      index = *index >= arranged_.size() ? indexes.erase(index) : std::next(index);
     }
     if (indexes == selection_) return false;
     selection_ = std::move(indexes);
@@ -192,10 +248,17 @@ public:
   }
 
 private:
-  // The content indexes in the order of the sort descriptors.
-  std::vector<std::size_t> sortedContentIndexes() const {
-    std::vector<std::size_t> indexes(objects_.size());
-    for (std::size_t index = 0; index < indexes.size(); ++index) indexes[index] = index;
+  bool passes(std::size_t contentIndex) const {
+    if (rowFilter_) return (*rowFilter_)[contentIndex];
+    return !filter_ || filter_(objects_[contentIndex]);
+  }
+
+  // The content indexes of the rows that pass the filter, in the order of the sort descriptors.
+  std::vector<std::size_t> arrangedContentIndexes() const {
+    std::vector<std::size_t> indexes;
+    indexes.reserve(objects_.size());
+    for (std::size_t index = 0; index < objects_.size(); ++index)
+      if (passes(index)) indexes.push_back(index);
     if (sortDescriptors_.empty()) return indexes;
     std::stable_sort(indexes.begin(), indexes.end(), [this](std::size_t left, std::size_t right) {
       for (const SortDescriptor& descriptor : sortDescriptors_) {
@@ -218,6 +281,8 @@ private:
   std::vector<T> objects_;
   std::vector<std::size_t> arranged_;  // the content index of each arranged row
   std::vector<SortDescriptor> sortDescriptors_;
+  FilterPredicate filter_;
+  std::optional<std::vector<bool>> rowFilter_;  // by content index
   IndexSet selection_;
   Listener listener_;
   SelectionListener selectionListener_;

@@ -31,6 +31,7 @@
 #include "tessivane/ui/Alert.h"
 #include "tessivane/ui/AttributedTextHtml.h"
 #include "tessivane/ui/MainMenu.h"
+#include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/LogCategory.h"
@@ -287,11 +288,12 @@ void ApplicationControlGUI::restoreWindows() {
   }
 }
 
-void ApplicationControlGUI::restoreWindowWithIdentifier(const std::string& identifier, const Value::Dictionary&,
+void ApplicationControlGUI::restoreWindowWithIdentifier(const std::string& identifier, const Value::Dictionary& state,
                                                         const RestorationCompletion& completion) {
   if (identifier == viewerIdentifier && control_ != nullptr && control_->persistentStore() != nullptr) {
     if (!library_) makeLibraryWindowController();
     if (QWidget* window = mainWindow()) {
+      restoreRestorableStateOfWindow(*window, state);
       completion(window, std::nullopt);
       return;
     }
@@ -312,7 +314,8 @@ void ApplicationControlGUI::makeLibraryWindowController() {
   windowState_->setProvider(std::string(viewerIdentifier), [this]() -> std::optional<RestorableWindow> {
     QWidget* window = mainWindow();
     if (window == nullptr || !viewerShown_) return std::nullopt;
-    return RestorableWindow{.identifier = std::string(viewerIdentifier), .frame = window->geometry(), .state = {}};
+    return RestorableWindow{.identifier = std::string(viewerIdentifier), .frame = window->geometry(),
+                            .state = encodeRestorableStateOfWindow(*window)};
   });
 }
 

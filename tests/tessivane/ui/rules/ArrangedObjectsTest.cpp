@@ -137,5 +137,47 @@ TEST(ArrangedObjects, SortDescriptorsArrangeTheRowsAndKeepTheContentOrder) {
   EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"b", "a"}));
 }
 
+TEST(ArrangedObjects, TheFilterArrangesThePassingRowsAfterSortingAndKeepsTheirSelection) {
+  ArrangedObjects<std::string> rows;
+  Recorder recorder;
+  recorder.attach(rows);
+  rows.setContent({"bb", "a", "ccc", "dd"});
+  rows.setSortDescriptors({{.key = "self", .ascending = false, .compare = [](const std::string& l, const std::string& r) {
+                              return l.compare(r);
+                            }}});
+  ASSERT_TRUE(rows.setSelectionIndexes({1, 3}));  // "ccc" and "a"
+  recorder.changes.clear();
+  recorder.selectionChanges = 0;
+  rows.setFilterPredicate([](const std::string& row) { return row.size() >= 2; });
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"dd", "ccc", "bb"}));
+  EXPECT_EQ(rows.count(), 3u);
+  EXPECT_EQ(rows.content().size(), 4u);
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{1}));  // "ccc" stays, "a" is gone
+  EXPECT_EQ(recorder.selectionChanges, 1);
+  const std::vector<std::pair<Change, bool>> reset{{{Change::Kind::reset, 0, 0}, false}, {{Change::Kind::reset, 0, 0}, true}};
+  EXPECT_EQ(recorder.changes, reset);
+
+  recorder.changes.clear();
+  EXPECT_EQ(rows.addObjects({"e", "ff"}), 3u);  // only "ff" is arranged
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"dd", "ccc", "bb", "ff"}));
+  const std::vector<std::pair<Change, bool>> insert{{{Change::Kind::insert, 3, 1}, false}, {{Change::Kind::insert, 3, 1}, true}};
+  EXPECT_EQ(recorder.changes, insert);
+  EXPECT_FALSE(rows.setSelectionIndexes({1, 4}));  // 4 is past the arranged rows
+
+  rows.setFilterPredicate({});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"ff", "e", "dd", "ccc", "bb", "a"}));
+  EXPECT_EQ(rows.selectionIndexes(), (std::set<std::size_t>{3}));
+}
+
+TEST(ArrangedObjects, ARowInsertedPastTheFilterGoesAtTheNextSort) {
+  ArrangedObjects<std::string> rows;
+  rows.setContent({"aa", "b", "cc"});
+  rows.setFilterPredicate([](const std::string& row) { return row.size() == 2; });
+  rows.insertObjectAtArrangedObjectIndex("x", 0);  // shown where it was put
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"x", "aa", "cc"}));
+  rows.setSortDescriptors({});
+  EXPECT_EQ(rows.arrangedObjects(), (std::vector<std::string>{"aa", "cc"}));
+}
+
 }  // namespace
 }  // namespace tessivane
