@@ -40,7 +40,14 @@ set(tessivane_module_kind STATIC)
 if(TESSIVANE_SANITIZE)
   # float-cast-overflow catches NaN or huge doubles cast to indexes, this code's likeliest fault.
   set(tessivane_sanitizers -fsanitize=address,undefined,float-cast-overflow)
-  add_compile_options(${tessivane_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Left out of UBSan: the checks of every pointer use (null, alignment, pointer-overflow). They
+  # doubled the size of the objects and cost about a third of the sanitizer tree's compile time.
+  # AddressSanitizer reports a null or stray access itself; only a misaligned access (which
+  # x86-64 performs anyway) goes unreported. The vptr check stays: it catches a wrong downcast of
+  # a live object, which AddressSanitizer does not see, for a twentieth of the time.
+  set(tessivane_unchecked -fno-sanitize=null,alignment,pointer-overflow)
+  add_compile_options(${tessivane_sanitizers} ${tessivane_unchecked} -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(${tessivane_sanitizers})
   target_compile_options(tessivane_warnings INTERFACE -Werror)
   # Every test suite is a process of its own. The sanitizers give each executable some tens of megabytes

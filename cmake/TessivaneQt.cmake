@@ -9,6 +9,11 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Test)
 
 set(TESSIVANE_QT_FREE_GUARD "${CMAKE_CURRENT_LIST_DIR}/QtFreeGuard.h")
 
+# moc reads a target's own headers only, so it need not wait for the libraries the target links.
+# Left waiting (CMake's default), each GUI module compiled only after the one below it was built,
+# a chain of six modules that held a many-core build for minutes.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # The headers nearly every GUI file includes, parsed once for the whole build instead of once per
 # file.
 set(TESSIVANE_QT_PRECOMPILED_HEADERS

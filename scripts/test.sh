@@ -6,21 +6,24 @@
 #                                          ThreadSanitizer tree, build/tsan: the tests of the
 #                                          operation queues, the store, extraction and quantification
 # With TESSIVANE_CI=1 (as .ci/run sets it) the sanitizer tree carries line tables only as debug
-# information, which is all its reports need; else full debug information, for a debugger.
+# information, which is all its reports need, and leaves out the benchmarks, which it would not
+# run; else full debug information, for a debugger, and the benchmarks compiled.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 tessivane_install_packages
 debug_info=full
+benchmarks=ON
 if [ "${TESSIVANE_CI:-}" = 1 ]; then
   debug_info=lines
+  benchmarks=OFF
 fi
 if [ "${1:-}" = "--tsan" ]; then
   shift
   build_dir="$tessivane_root/build/tsan"
   # Without batching, so that this tree also shows a file that compiles only beside others.
   tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_THREAD_SANITIZE=ON -DTESSIVANE_UNITY_BUILD=OFF \
-    -DTESSIVANE_DEBUG_INFO=$debug_info
+    -DTESSIVANE_DEBUG_INFO=$debug_info -DTESSIVANE_BENCHMARKS=$benchmarks
   cd "$build_dir"
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 \
@@ -28,7 +31,8 @@ if [ "${1:-}" = "--tsan" ]; then
   exit
 fi
 build_dir="$tessivane_root/build/debug-asan"
-tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON -DTESSIVANE_DEBUG_INFO=$debug_info
+tessivane_build "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DTESSIVANE_SANITIZE=ON -DTESSIVANE_DEBUG_INFO=$debug_info \
+  -DTESSIVANE_BENCHMARKS=$benchmarks
 cd "$build_dir"
 # An entry runs a whole suite: the bound is the suite's.
 ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 "$@"
