@@ -4,7 +4,9 @@
 
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
+#include "stored/DataPointsObject.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
 
 namespace tessivane {
@@ -23,6 +25,12 @@ PaneKind::Manager makeTextPane(const RepresentedObject& dataObject, const Value:
   return makeManager<Text_DisplayManager>(object);
 }
 
+PaneKind::Manager makeDataTablePane(const RepresentedObject& dataObject, const Value::Dictionary& /*context*/) {
+  std::shared_ptr<DataPointsObject> points = dataObject.modelAs<DataPointsObject>();
+  if (points == nullptr) return nullptr;
+  return makeManager<Data_DisplayManager>(std::move(points));
+}
+
 }  // namespace
 
 void registerGraphPaneKinds(PaneKindRegistry& registry) {
@@ -30,6 +38,10 @@ void registerGraphPaneKinds(PaneKindRegistry& registry) {
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Text_DisplayManager>(); },
                         .factory = makeTextPane});
+  registry.add(PaneKind{.tag = std::string(Data_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Data_DisplayManager>(); },
+                        .factory = makeDataTablePane});
 }
 
 }  // namespace tessivane
