@@ -13,13 +13,14 @@ constexpr double scriptRaise = 4.0;
 
 TextAttributes attributesOfFormat(const QTextCharFormat& format) {
   TextAttributes attributes;
-  const QFont font = format.font();
   const QStringList families = format.fontFamilies().toStringList();
   if (!families.isEmpty()) attributes.fontFamily = families.front().toStdString();
-  if (font.pixelSize() > 0) attributes.fontSize = font.pixelSize();
+  // Only sizes the text sets itself: the editor's default size is not the text's.
+  if (format.hasProperty(QTextFormat::FontPixelSize)) attributes.fontSize = format.intProperty(QTextFormat::FontPixelSize);
   else if (format.hasProperty(QTextFormat::FontPointSize)) attributes.fontSize = format.fontPointSize();
   attributes.bold = format.fontWeight() >= QFont::Bold;
-  if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+  // Links take the editor's link colour, which is not the text's own.
+  if (!format.isAnchor() && format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
     const QColor color = format.foreground().color().toRgb();
     attributes.color = TextColor{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
   }
@@ -29,10 +30,26 @@ TextAttributes attributesOfFormat(const QTextCharFormat& format) {
   return attributes;
 }
 
+// Texts written elsewhere end lines with "\r" or "\r\n" (the heading of a new chromatogram's text),
+// which HTML would fold into a blank.
+AttributedText withLineFeeds(const AttributedText& text) {
+  AttributedText converted;
+  for (const AttributedText::Run& run : text.runs()) {
+    std::string line;
+    line.reserve(run.text.size());
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+      if (run.text[i] != '\r') line += run.text[i];
+      else if (i + 1 >= run.text.size() || run.text[i + 1] != '\n') line += '\n';
+    }
+    converted.append(line, run.attributes);
+  }
+  return converted;
+}
+
 }  // namespace
 
 void setDocumentText(QTextDocument& document, const AttributedText& text) {
-  document.setHtml(attributedTextToHtml(text));
+  document.setHtml(attributedTextToHtml(withLineFeeds(text)));
   document.clearUndoRedoStacks();
 }
 
