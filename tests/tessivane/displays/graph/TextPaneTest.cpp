@@ -8,6 +8,7 @@
 #include <QtCore/QMimeData>
 #include <QtTest/QTest>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -328,6 +329,27 @@ TEST_F(TextPaneTest, TheLinkageDragCarriesTheShownObjectsURIOnly) {
   ASSERT_TRUE(archive.has_value());
   EXPECT_EQ(archive->decodeUrl(Text_DisplayManager::representedObjectURIKey)->absoluteString, uriOfObject(*collection));
   EXPECT_FALSE(archive->containsValueForKey(PaneKindRegistry::classKey));
+}
+
+TEST_F(TextPaneTest, ALinkageDropFromAnotherProgramIsRefusedAndTextDropsStayTheEditors) {
+  text->setRepresentedObject(RepresentedObject{.storedObject = chromatogram});
+  QWidget* viewport = pane->textView()->viewport();
+  const QPoint middle = viewport->rect().center();
+  // A drop event made outside a drag of this process has no source, as a drop from another program.
+  const auto data = dragOf("TextViewLinkage");
+  QDragEnterEvent enter(middle, Qt::LinkAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(middle), Qt::LinkAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(shownText(), "Gradient of 90 min");
+
+  QMimeData plain;
+  plain.setText(QStringLiteral("dropped "));
+  QDragEnterEvent textEnter(middle, Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &textEnter);
+  EXPECT_TRUE(textEnter.isAccepted());  // the editor's own handling
 }
 
 TEST_F(TextPaneTest, TextFromOtherProgramsIsPastedAsTextAndTheFindBarFindsIt) {
