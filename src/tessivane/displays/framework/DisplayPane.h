@@ -197,7 +197,7 @@ public:
   QColor activeLabelColor() const;
   QColor inactiveLabelColor() const;
   const QColor& backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(const QColor& color);
+  virtual void setBackgroundColor(const QColor& color);
   void viewDidChangeEffectiveAppearance();
 
   // ---- Responder ----

@@ -3,10 +3,6 @@
 #include <cmath>
 
 #include "platform/archive/KeyedUnarchiver.h"
-#include "platform/store/ManagedObject.h"
-#include "platform/store/ManagedObjectContext.h"
-#include "platform/store/PersistentStoreCoordinator.h"
-#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
 namespace tessivane {
 
@@ -42,17 +38,6 @@ Expected<std::vector<Rect>> decodeRects(KeyedUnarchiver& unarchiver, std::string
     rects.push_back(*rect);
   }
   return rects;
-}
-
-std::string uriOfObject(const ManagedObject& object) { return object.objectID().uriRepresentation(); }
-
-ManagedObject* objectOfURI(std::string_view uri) {
-  ManagedObjectContext* context = DisplayPane_DisplayManager::mainContext();
-  if (context == nullptr || context->persistentStoreCoordinator() == nullptr) return nullptr;
-  std::optional<ManagedObjectID> id = context->persistentStoreCoordinator()->managedObjectIDForURIRepresentation(uri);
-  if (!id) return nullptr;
-  Expected<ManagedObject*> object = context->existingObjectWithID(*id);
-  return object ? *object : nullptr;
 }
 
 }  // namespace tessivane

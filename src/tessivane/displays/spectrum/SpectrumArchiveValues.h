@@ -9,12 +9,12 @@
 
 #include "platform/archive/ArchiveValue.h"
 #include "platform/core/Error.h"
+#include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/drawing/rules/Rects.h"
 
 namespace tessivane {
 
 class KeyedUnarchiver;
-class ManagedObject;
 
 ArchiveValue archiveValueOfRect(const Rect& rect);
 // An error for anything but four finite numbers.
@@ -22,8 +22,5 @@ Expected<Rect> rectOfArchiveValue(const ArchiveValue& value);
 Expected<Rect> decodeRect(KeyedUnarchiver& unarchiver, std::string_view key);
 Expected<std::vector<Rect>> decodeRects(KeyedUnarchiver& unarchiver, std::string_view key);
 
-std::string uriOfObject(const ManagedObject& object);
-// The object of the main context the URI names, or nullptr.
-ManagedObject* objectOfURI(std::string_view uri);
 
 }  // namespace tessivane

@@ -8,6 +8,8 @@
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/graph/Data_DisplayManager.h"
+#include "tessivane/displays/graph/Text_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
@@ -19,7 +21,8 @@ TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
   registerPaneKinds(registry);
   // One kind of each display folder that has kinds.
   const std::string_view expected[] = {DisplayPane_DisplayManager::className, Spectrum_DisplayManager::className,
-                                       SpectrumGraph_DisplayManager::className};
+                                       SpectrumGraph_DisplayManager::className, Text_DisplayManager::className,
+                                       Data_DisplayManager::className};
   for (std::string_view tag : expected) EXPECT_NE(registry.kind(tag), nullptr) << tag;
 
   const std::vector<std::string> once = registry.tags();
