@@ -181,7 +181,7 @@ void importSearchResult(benchmark::State& state, bool xml) {
       XMLImporter importer(document, fileContext);
       done = importer.parse();
     } else {
-      RuvTxtImporter importer(document, &container.viewContext());
+      RuvTxtImporter importer(document, container.viewContext());
       done = importer.readDocument();
       if (done) done = container.viewContext().save();
     }

@@ -281,7 +281,8 @@ BENCHMARK(BM_FirstMap)->Apply(onThreadCounts);
 // on the run's grid, shown on the main queue); arg: threads.
 void BM_SpectrumAdding(benchmark::State& state) {
   timeRunOperation(state, [](BenchRun& bench) {
-    Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+    Expected<std::shared_ptr<SpectrumAdding>> made =
+        delegate().services().registry<RunOperationRegistry>().newSpectrumAdding();
     if (!made) bench::failBenchSetup(made.error().message());
     std::shared_ptr<SpectrumAdding> adding = std::move(*made);
     std::size_t shownPoints = 0;

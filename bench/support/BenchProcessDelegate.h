@@ -20,6 +20,7 @@ public:
   ManagedObjectContext& managedObjectContext() override { return container_->viewContext(); }
   ApplicationDataContainer* persistentDataContainer() override { return container_.get(); }
   void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer> container) override {
+    if (container) lendServicesToStoreOf(*container);
     container_ = std::move(container);
   }
   DataLibrary* dataLibrary() override { return library_.get(); }

@@ -100,14 +100,16 @@ void runTextImport(benchmark::State& state, const std::shared_ptr<Import>& opera
 }
 
 void BM_IonProfileImport(benchmark::State& state) {
-  auto operation = std::make_shared<IonGroupImportOperation>();
+  auto operation = std::make_shared<IonGroupImportOperation>(
+      bench::installBenchProcessDelegate("tessivane-textimport-store").services());
   operation->setImportFiles(IonGroupImportOperation::analyzeFilesForImport({ionProfileFile()}));
   runTextImport(state, operation, ionProfileLines);
   state.counters["ions"] = static_cast<double>(operation->numberOfImportedIons());
 }
 
 void BM_ProteinTableImport(benchmark::State& state) {
-  auto operation = std::make_shared<ProteinsImportOperation>();
+  auto operation = std::make_shared<ProteinsImportOperation>(
+      bench::installBenchProcessDelegate("tessivane-textimport-store").services());
   operation->setImportFiles(ProteinsImportOperation::analyzeFilesForImport({proteinTableFile()}));
   runTextImport(state, operation, proteinTableLines);
   state.counters["proteins"] = static_cast<double>(operation->numberOfImportedProteins());

@@ -8,8 +8,7 @@
 #include <fmt/format.h>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/xml/XMLParser.h"
 #include "stored/Chromatogram.h"
@@ -74,8 +73,8 @@ bool AcquiredSpectrumRuvXMLReader::readsObject(const ManagedObject& object) {
 
 void AcquiredSpectrumRuvXMLReader::storeAcquiredSpectrum(Spectrum& spectrum, Chromatogram& run,
                                                          const XYValues& values) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(spectrum.managedObjectContext());
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr) {
     SpectrumRuvXMLReader::logPointsImportFailure(Error::unsupported("No data library is available to this process"));
     return;

@@ -9,7 +9,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
@@ -40,15 +39,10 @@ Expected<std::vector<ManagedObjectID>> fetchRunSpectrumIDs(ManagedObjectContext&
 
 // A context that reads the store itself: the export reads saved spectra only, and a context under
 // the main context would fire every fault through the main thread, one object at a time. Without a
-// store of its own (no container) the process's main context stands above it.
-std::unique_ptr<ManagedObjectContext> makeExportReadingContext() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  std::shared_ptr<PersistentStoreCoordinator> coordinator =
-      delegate != nullptr ? delegate->persistentStoreCoordinator() : nullptr;
-  if (coordinator == nullptr) {
-    Expected<std::unique_ptr<ManagedObjectContext>> child = makeObjectContext();
-    return child ? std::move(*child) : nullptr;
-  }
+// store of its own (no container) the program's main context stands above it.
+std::unique_ptr<ManagedObjectContext> makeExportReadingContext(const ProcessServices& services) {
+  std::shared_ptr<PersistentStoreCoordinator> coordinator = services.delegate().persistentStoreCoordinator();
+  if (coordinator == nullptr) return makeObjectContext(services.mainContext());
   auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
   context->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   context->setPersistentStoreCoordinator(std::move(coordinator));
@@ -81,12 +75,16 @@ std::string exportProgressInfoText(std::int64_t spectra, std::int64_t fragmentSp
 
 }  // namespace
 
-ChromatogramExportOperation::ChromatogramExportOperation(ManagedObjectID chromatogramID,
+ChromatogramExportOperation::ChromatogramExportOperation(const ProcessServices& services,
+                                                         ManagedObjectID chromatogramID,
                                                          std::shared_ptr<RuvXMLExportStream> streamToDisk)
-    : chromatogramID_(std::move(chromatogramID)),
+    : services_(services),
+      chromatogramID_(std::move(chromatogramID)),
       streamToDisk_(std::move(streamToDisk)),
       progressManager_(makeProgressWindowManagerOnMainThread()),
-      mainObjectContext_(makeExportReadingContext()) {}
+      mainObjectContext_(makeExportReadingContext(services_)) {
+  slices_.setQueue(&services_.defaultQueue());
+}
 
 ChromatogramExportOperation::~ChromatogramExportOperation() = default;
 
@@ -123,8 +121,7 @@ std::string ChromatogramExportOperation::chromatogramName() const {
 
 std::int64_t ChromatogramExportOperation::numberOfThreads() const {
   if (threads_) return std::max<std::int64_t>(*threads_, 1);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1) : 1;
+  return services_.threadCount();
 }
 
 Error ChromatogramExportOperation::exportError(std::int64_t code, std::string message,
@@ -192,8 +189,8 @@ void ChromatogramExportOperation::main() {
 }
 
 void ChromatogramExportOperation::exportSlice(std::span<const ManagedObjectID> ids) {
-  std::unique_ptr<ManagedObjectContext> context = makeExportReadingContext();
-  if (context == nullptr) return;  // main() found one, so the process delegate went meanwhile
+  std::unique_ptr<ManagedObjectContext> context = makeExportReadingContext(services_);
+  if (context == nullptr) return;
   ManagedObjectContext& sliceContext = *context;
   // Room for a piece and the element that ends it, made once: a buffer that grew by doubling would
   // hold up to twice a piece in every slice at once.

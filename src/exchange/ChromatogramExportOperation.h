@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "exchange/ErrorCodes.h"
+#include "foundations/ProcessServices.h"
 #include "operations/SubOperationGroup.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -54,8 +55,10 @@ public:
   static constexpr std::int64_t fileNotWrittenErrorCode = ExchangeErrorCodes::code("ruvXMLFileNotWritten");
   static constexpr std::int64_t spectraNotRetrievedErrorCode = ExchangeErrorCodes::code("ruvXMLSpectraNotRetrieved");
 
-  // The progress window is made here, on the main thread (ProgressWindowOnMainThread.h).
-  ChromatogramExportOperation(ManagedObjectID chromatogramID, std::shared_ptr<RuvXMLExportStream> streamToDisk);
+  // The progress window is made here, on the main thread (ProgressWindowOnMainThread.h). The spectra
+  // are read from the store of services, on its default queue.
+  ChromatogramExportOperation(const ProcessServices& services, ManagedObjectID chromatogramID,
+                              std::shared_ptr<RuvXMLExportStream> streamToDisk);
   ~ChromatogramExportOperation() override;
 
   // The fragment spectra F and MS1 spectra S in export order: a share of ceil(|F| / threads)
@@ -64,7 +67,7 @@ public:
   static std::vector<ManagedObjectID> exportOrder(std::span<const ManagedObjectID> spectra,
                                                   std::span<const ManagedObjectID> fragmentSpectra, std::int64_t threads);
 
-  // The number of slices at most; unset: the process delegate's maximumNumberOfThreads.
+  // The number of slices at most; unset: the services' thread count.
   void setNumberOfThreads(std::optional<std::int64_t> threads) { threads_ = threads; }
 
   // Closes the progress window, then cancels the operation and its slices.
@@ -100,10 +103,11 @@ private:
   void writeBatch(const std::string& bytes);
   Error exportError(std::int64_t code, std::string message, const std::optional<Error>& reason) const;
 
+  ProcessServices services_;
   ManagedObjectID chromatogramID_;
   std::shared_ptr<RuvXMLExportStream> streamToDisk_;
   std::shared_ptr<ProgressManager> progressManager_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null when none can be made
   SubOperationGroup slices_;
   std::optional<std::int64_t> threads_;
   mutable std::mutex progressMutex_;  // one progress report at a time; guards chromatogramName_

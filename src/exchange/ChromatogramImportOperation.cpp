@@ -12,8 +12,6 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/io/FileDescriptor.h"
 #include "platform/ops/BlockOperation.h"
@@ -51,13 +49,16 @@ ChromatogramImportOperation::Sizes ChromatogramImportOperation::defaultSizes() {
   return runImportDefaultSizes;
 }
 
-ChromatogramImportOperation::ChromatogramImportOperation(Chromatogram& chromatogram, std::filesystem::path fileURL)
-    : chromatogramID_(chromatogram.objectID()),
+ChromatogramImportOperation::ChromatogramImportOperation(const ProcessServices& services, Chromatogram& chromatogram,
+                                                         std::filesystem::path fileURL)
+    : services_(services),
+      chromatogramID_(chromatogram.objectID()),
       fileURL_(std::move(fileURL)),
       mainObjectContext_(newStoreOperationContext(*chromatogram.managedObjectContext())),
       progressManager_(makeProgressWindowManagerOnMainThread()),
       sizes_(defaultSizes()) {
   (void)fileWriters_.setMaxConcurrentOperationCount(concurrentFileWrites);  // a positive count is always taken
+  rangeOperations_.setQueue(&services_.defaultQueue());
 }
 
 ChromatogramImportOperation::~ChromatogramImportOperation() = default;
@@ -126,8 +127,7 @@ void ChromatogramImportOperation::cancel() {
 
 std::int64_t ChromatogramImportOperation::numberOfThreads() const {
   if (threads_) return std::max<std::int64_t>(*threads_, 1);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? std::max<std::int64_t>(delegate->maximumNumberOfThreads(), 1) : 1;
+  return services_.threadCount();
 }
 
 Error ChromatogramImportOperation::importError(std::int64_t code, std::string message,
@@ -206,8 +206,7 @@ void ChromatogramImportOperation::main() {
 
 void ChromatogramImportOperation::findAcquiredFolder() {
   ManagedObjectContext& context = *mainObjectContext_;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  DataLibrary* library = services_.dataLibrary();
   if (library == nullptr) return;
   (void)context.performAndWait([&] {
     Expected<ManagedObject*> found = context.existingObjectWithID(chromatogramID_);

@@ -48,6 +48,7 @@
 #include "exchange/ErrorCodes.h"
 #include "exchange/ImportedSpectrumCounter.h"
 #include "exchange/XMLImporter.h"
+#include "foundations/ProcessServices.h"
 #include "operations/SubOperationGroup.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
@@ -96,7 +97,9 @@ public:
 
   // chromatogram: saved to the store (its context and every ancestor saved), of a private-queue
   // context (called on its queue). The progress window is made here, on the main thread (ProgressWindowOnMainThread.h).
-  ChromatogramImportOperation(Chromatogram& chromatogram, std::filesystem::path fileURL);
+  // The ranges run on the default queue of services, their points files go to its data library.
+  ChromatogramImportOperation(const ProcessServices& services, Chromatogram& chromatogram,
+                              std::filesystem::path fileURL);
   ~ChromatogramImportOperation() override;
 
   // The size of the windows the file is cut in; 0 for an empty file.
@@ -126,8 +129,7 @@ public:
   // Call on the run's context queue.
   static void chainSpectra(Chromatogram& run, std::string_view entity, std::string_view key, ProgressManager* progress);
 
-  // The number of ranges at most, and of ranges parsed at once; unset: the process delegate's
-  // maximumNumberOfThreads.
+  // The number of ranges at most, and of ranges parsed at once; unset: the services' thread count.
   void setNumberOfThreads(std::optional<std::int64_t> threads) { threads_ = threads; }
   void setSizes(Sizes sizes) { sizes_ = sizes; }
 
@@ -161,6 +163,7 @@ private:
   void chainImportedSpectra();
   Error importError(std::int64_t code, std::string message, const std::optional<Error>& reason) const;
 
+  ProcessServices services_;
   ManagedObjectID chromatogramID_;
   std::filesystem::path fileURL_;
   std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // on the store; null when the run's context reaches none

@@ -8,9 +8,9 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -77,9 +77,10 @@ Expected<std::string> chromatogramRuvXMLHead(Chromatogram& chromatogram) {
 // Writes the head and queues the operation and its completion; answers the completion.
 Expected<std::shared_ptr<Operation>> startRuvXMLExport(Chromatogram& chromatogram, const std::filesystem::path& url,
                                                        ChromatogramRuvXMLExportOptions options) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr)
+  const std::optional<ProcessServices> services = ProcessServices::of(chromatogram.managedObjectContext());
+  if (!services)
     return unexpected(ruvXMLFileNotWritten(Error::internal("The export needs the program's store and operation queue.")));
+  ProcessDelegateProtocol* delegate = &services->delegate();
   Expected<std::string> head = chromatogramRuvXMLHead(chromatogram);
   if (!head) return unexpected(head.error());
   Expected<std::shared_ptr<RuvXMLExportStream>> stream = RuvXMLExportStream::open(url);
@@ -89,7 +90,7 @@ Expected<std::shared_ptr<Operation>> startRuvXMLExport(Chromatogram& chromatogra
     return unexpected(ruvXMLFileNotWritten(written.error()));
   }
 
-  auto operation = std::make_shared<ChromatogramExportOperation>(chromatogram.objectID(), *stream);
+  auto operation = std::make_shared<ChromatogramExportOperation>(*services, chromatogram.objectID(), *stream);
   operation->setNumberOfThreads(options.threads);
   auto completion = std::make_shared<BlockOperation>(
       [operation, stream = *stream, finished = std::move(options.finished), delegate] {
@@ -106,7 +107,7 @@ Expected<std::shared_ptr<Operation>> startRuvXMLExport(Chromatogram& chromatogra
     (*stream)->discard();
     return unexpected(ruvXMLFileNotWritten(queued.error()));
   }
-  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(operation); !added) {
+  if (Expected<void> added = services->defaultQueue().addOperation(operation); !added) {
     operation->addError(ruvXMLFileNotWritten(added.error()));
     operation->cancel();  // never started: the completion drops the file
   }

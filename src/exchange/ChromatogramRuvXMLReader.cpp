@@ -8,9 +8,8 @@
 #include "exchange/LogCategory.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "foundations/RunImportMark.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
@@ -44,9 +43,14 @@ const RuvXMLChildElement& runReaderFragmentSpectrumElement() {
   return element;
 }
 
-void removeImportedRunFolder(const std::optional<std::string>& folder) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+// The data library of the program whose store holds the objects of context, if one is open.
+DataLibrary* dataLibraryOf(const ManagedObjectContext* context) {
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  return services ? services->dataLibrary() : nullptr;
+}
+
+void removeImportedRunFolder(const ManagedObjectContext& context, const std::optional<std::string>& folder) {
+  DataLibrary* library = dataLibraryOf(&context);
   if (library == nullptr || !folder || folder->empty()) return;
   if (Expected<void> removed = removeChromatogramDataFolder(*library, *folder); !removed)
     logError(exchangeLogCategory, "Error when removing the data folder of a chromatogram that was not imported " +
@@ -56,8 +60,7 @@ void removeImportedRunFolder(const std::optional<std::string>& folder) {
 // The mark of a running import in the run's folder, held until the run is complete: a kill while
 // the spectra go into the store leaves a run that the next start removes.
 Expected<RunImportMark> markRunAsImporting(const Chromatogram& run) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  DataLibrary* library = dataLibraryOf(run.managedObjectContext());
   if (library == nullptr)
     return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
   Expected<std::filesystem::path> folder =
@@ -80,8 +83,7 @@ void takeStoredRun(const ManagedObjectID& run, ManagedObjectContext& context) {
 }  // namespace
 
 Expected<void> makeRunDataFolder(Chromatogram& chromatogram) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  DataLibrary* library = dataLibraryOf(chromatogram.managedObjectContext());
   if (library == nullptr) return unexpected(Error::unsupported("No data library is open to hold the chromatogram's data"));
   const std::string baseName =
       safeSpectrumDataBaseName(chromatogram.chromatogramName().value_or(std::string()), DataLibrary::defaultChromatogramBaseName);
@@ -184,16 +186,22 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   if (!saved) {
     const std::optional<std::string> folder = run.dataFolderRelativePath();
     (void)context.deleteObject(&run);
-    removeImportedRunFolder(folder);
+    removeImportedRunFolder(context, folder);
     presentAlert("Error when trying to import a chromatogram.",
                  mark ? std::string("The store could not be saved.") : mark.error().description(),
                  ReportStyle::critical);
     return;
   }
-  auto operation = std::make_shared<ChromatogramImportOperation>(run, file);
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  Expected<void> added = delegate != nullptr ? delegate->defaultOperationQueue().addOperation(operation)
-                                             : unexpected(Error::unsupported("No operation queue is available to this process"));
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  if (!services) {
+    ignoreResult(context.deleteObject(&run), "the run's own context deletes it; a refusing rule fails the next save");
+    removeImportedRunFolder(context, run.dataFolderRelativePath());
+    presentAlert("Error when trying to import a chromatogram.", "No operation queue is available to this process",
+                 ReportStyle::critical);
+    return;
+  }
+  auto operation = std::make_shared<ChromatogramImportOperation>(*services, run, file);
+  Expected<void> added = services->defaultQueue().addOperation(operation);
   if (added) added = operation->waitUntilFinished();
   if (!added) operation->addError(added.error());
   // A mark that cannot go would have the next start remove the run: it is not kept now either.

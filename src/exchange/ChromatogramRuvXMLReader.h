@@ -57,7 +57,8 @@ private:
 };
 
 // Gives the run a new data folder named after it ("Chromatogram" without a name), recorded on it.
-// The library's error when it cannot make one (or when no library is open).
+// The library's error when it cannot make one (or when the program whose store holds the run has
+// no library open).
 [[nodiscard]] Expected<void> makeRunDataFolder(Chromatogram& chromatogram);
 
 }  // namespace tessivane

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/chemistry/Residue.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedArchiver.h"
@@ -21,11 +21,11 @@ bool isOwnReferenceColumn(std::string_view name) {
   return name == molecularReferenceResidueColumn || name == molecularReferenceColorColumn;
 }
 
-// The residue of the application's library with that code; nullptr when there is none. Read from
-// the library's snapshot: the reader runs on the import's thread.
-std::shared_ptr<Residue> libraryResidueWithCode(std::string_view code) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ResidueLibrary* library = delegate != nullptr ? delegate->residueLibrary() : nullptr;
+// The residue with that code in the residue library of the program whose store holds reference;
+// nullptr when there is none. Read from the library's snapshot: the reader runs on the import's thread.
+std::shared_ptr<Residue> libraryResidueWithCode(const MolecularReference& reference, std::string_view code) {
+  const std::optional<ProcessServices> services = ProcessServices::of(reference.managedObjectContext());
+  ResidueLibrary* library = services ? services->delegate().residueLibrary() : nullptr;
   if (library == nullptr || code.empty()) return nullptr;
   const std::shared_ptr<const ResidueLibrarySnapshot> snapshot = library->snapshot();
   for (const std::shared_ptr<Residue>& residue : snapshot->residues())
@@ -71,7 +71,7 @@ void MolecularReferenceRuvTxtReader::readResidueAndColor(MolecularReference& ref
   const std::size_t columns = std::min(cells.size(), header.size());
   for (std::size_t index = 3; index < columns; ++index) {
     if (header[index] == molecularReferenceResidueColumn) {
-      std::shared_ptr<Residue> residue = libraryResidueWithCode(cells[index]);
+      std::shared_ptr<Residue> residue = libraryResidueWithCode(reference, cells[index]);
       std::optional<ArchivedBytes> archived;
       if (residue) archived = ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(*residue)};
       reference.setResidueBasedUpon(std::move(archived));

@@ -100,7 +100,7 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
   auto fileContext = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
   fileContext->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
   fileContext->setParentContext(mainObjectContext_.get());
-  RuvTxtImporter importer(url, fileContext.get());
+  RuvTxtImporter importer(url, *fileContext);
   importer.setImportOperation(weak_from_this());
   importer.setLineLimits(lineLimits_);
   const std::string fileName = url.stem().string();

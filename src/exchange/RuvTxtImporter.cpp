@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
@@ -20,13 +18,10 @@
 
 namespace tessivane {
 
-RuvTxtImporter::RuvTxtImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext* context)
-    : documentURL_(std::move(documentURL)), context_(context) {}
+RuvTxtImporter::RuvTxtImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext& context)
+    : documentURL_(std::move(documentURL)), context_(&context) {}
 
 Expected<void> RuvTxtImporter::readDocument() {
-  if (context_ == nullptr) {
-    if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) context_ = &delegate->managedObjectContext();
-  }
   if (!documentURL_) return unexpected(RuvTxtImporterError::ruvTxtFileNotReadable());
   if (Expected<void> saved = saveContextBeforeReading(); !saved) return saved;
   if (Expected<void> opened = openDocument(); !opened) return opened;
@@ -43,7 +38,6 @@ Expected<void> RuvTxtImporter::readDocument() {
 }
 
 Expected<void> RuvTxtImporter::saveContextBeforeReading() {
-  if (context_ == nullptr) return {};
   Expected<void> saved = unexpected(Error::internal("the context did not run the save"));
   Expected<void> ran = context_->performAndWait([&] { saved = context_->save(); });
   if (!ran) saved = unexpected(ran.error());

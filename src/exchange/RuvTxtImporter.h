@@ -44,9 +44,8 @@ public:
   static constexpr RuvTxtLineStream::Limits defaultLineLimits{};
   static constexpr std::size_t defaultMaximumObjects = std::size_t{32} << 20;
 
-  // Without a document the read fails as not readable; without a context it reads into the process
-  // delegate's main context.
-  RuvTxtImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext* context);
+  // Reads into context, which outlives the importer. Without a document the read fails as not readable.
+  RuvTxtImporter(std::optional<std::filesystem::path> documentURL, ManagedObjectContext& context);
 
   // The operation that runs the import; kept, not consulted.
   void setImportOperation(std::weak_ptr<Operation> operation) { importOperation_ = std::move(operation); }
@@ -91,7 +90,7 @@ private:
   Error locatedReaderError(const Error& error) const;
 
   std::optional<std::filesystem::path> documentURL_;
-  ManagedObjectContext* context_;
+  ManagedObjectContext* context_;  // never null
   std::weak_ptr<Operation> importOperation_;
   RuvTxtLineStream::Limits lineLimits_ = defaultLineLimits;
   std::size_t maximumObjects_ = defaultMaximumObjects;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <any>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "foundations/ProcessDelegateProtocol.h"
@@ -14,6 +16,8 @@ namespace tessivane {
 struct ProcessServices::ProcessWide {
   std::counting_semaphore<> candidateMeasureSlots{
       std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()))};
+  std::mutex registriesMutex;
+  std::map<std::type_index, std::shared_ptr<void>> registries;
 };
 
 ProcessServices::ProcessServices(ProcessDelegateProtocol& delegate)
@@ -43,6 +47,13 @@ std::counting_semaphore<>& ProcessServices::candidateMeasureSlots() const {
   return processWide_->candidateMeasureSlots;
 }
 
+void* ProcessServices::registryOfType(std::type_index type, std::shared_ptr<void> (*make)()) const {
+  std::lock_guard lock(processWide_->registriesMutex);
+  std::shared_ptr<void>& registry = processWide_->registries[type];
+  if (!registry) registry = make();
+  return registry.get();
+}
+
 void ProcessServices::lendTo(PersistentStoreCoordinator& coordinator) const {
   coordinator.setLentServices(*this);
 }
@@ -57,6 +68,11 @@ std::optional<ProcessServices> ProcessServices::of(const ManagedObjectContext& c
   const PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
   if (coordinator == nullptr) return std::nullopt;
   return of(*coordinator);
+}
+
+std::optional<ProcessServices> ProcessServices::of(const ManagedObjectContext* context) {
+  if (context == nullptr) return std::nullopt;
+  return of(*context);
 }
 
 }  // namespace tessivane

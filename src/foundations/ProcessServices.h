@@ -1,8 +1,8 @@
 // ProcessServices - what a program lends the code it runs: its main context, the data library,
-// the default operation queue, the report sink, the number of threads work may be sliced into, and
-// the bounds it keeps for the whole process. Each program makes one at start from its delegate and
-// hands it to the operations and exchange objects it makes; the code of stored objects reaches it
-// through the coordinator of their store (lentTo / of).
+// the default operation queue, the report sink, the number of threads work may be sliced into, the
+// registries it fills at start and the bounds it keeps for the whole process. Each program makes one
+// at start from its delegate and hands it to the operations and exchange objects it makes; the code
+// of stored objects reaches it through the coordinator of their store (lentTo / of).
 //
 // A small value: copies share the same delegate and the same process-wide state. Thread-safe.
 #pragma once
@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <semaphore>
+#include <typeindex>
+#include <typeinfo>
 
 namespace tessivane {
 
@@ -40,14 +42,28 @@ public:
   // it every list a display asks for would measure at once, each on a connection of its own.
   std::counting_semaphore<>& candidateMeasureSlots() const;
 
+  // The program's registry of type Registry (default-constructible, thread-safe), made empty at its
+  // first use and filled by the program at start. One per delegate, so that two delegates of one
+  // process (the tests of a suite, each with its own) never see each other's registrations. A
+  // registry keeps no copy of these services: they hold it.
+  template <typename Registry>
+  Registry& registry() const {
+    return *static_cast<Registry*>(
+        registryOfType(typeid(Registry), [] { return std::static_pointer_cast<void>(std::make_shared<Registry>()); }));
+  }
+
   // Lends these services to the code that works on the objects of coordinator's store.
   void lendTo(PersistentStoreCoordinator& coordinator) const;
   // The services lent to coordinator's store, or to the store under context; none when none were.
   static std::optional<ProcessServices> of(const PersistentStoreCoordinator& coordinator);
   static std::optional<ProcessServices> of(const ManagedObjectContext& context);
+  // The same for the context of an object, which is null once the object has left it: none then.
+  static std::optional<ProcessServices> of(const ManagedObjectContext* context);
 
 private:
   struct ProcessWide;
+
+  void* registryOfType(std::type_index type, std::shared_ptr<void> (*make)()) const;
 
   ProcessDelegateProtocol* delegate_;
   std::shared_ptr<ProcessWide> processWide_;

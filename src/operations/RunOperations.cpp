@@ -1,6 +1,7 @@
 // RunOperations - the run operations registered with the stored layer.
 #include "operations/RunOperations.h"
 
+#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "stored/runs/RunOperationRegistry.h"
 #include "operations/ChromatogramReconstructionOperation.h"
@@ -17,41 +18,45 @@
 namespace tessivane {
 
 void registerRunOperations(const ProcessServices& services) {
-  RunOperationRegistry::registerSeparationCharacterizer(
-      [services](Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
-                 RunOperationRegistry::SeparationReply reply, SeparationReplyThread replyThread) {
+  RunOperationRegistry& registry = services.registry<RunOperationRegistry>();
+  // The makers reach the services through their delegate: a copy of the services in a maker would
+  // keep alive the registry that keeps the maker.
+  ProcessDelegateProtocol& delegate = services.delegate();
+  registry.registerSeparationCharacterizer(
+      [&delegate](Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater,
+                  RunOperationRegistry::SeparationReply reply, SeparationReplyThread replyThread) {
         return characterizeChromatographicSeparationWithProgressUpdaterAndReply(
-            services, chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
+            delegate.services(), chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
       });
-  RunOperationRegistry::registerMapDataFiller([services](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
-    return std::make_shared<MapDataFillOperation>(services, std::move(job));
+  registry.registerMapDataFiller([&delegate](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
+    return std::make_shared<MapDataFillOperation>(delegate.services(), std::move(job));
   });
-  RunOperationRegistry::registerChromatogramReconstructor([services]() -> std::shared_ptr<ChromatogramReconstruction> {
-    return std::make_shared<ChromatogramReconstructionOperation>(services);
+  registry.registerChromatogramReconstructor([&delegate]() -> std::shared_ptr<ChromatogramReconstruction> {
+    return std::make_shared<ChromatogramReconstructionOperation>(delegate.services());
   });
-  RunOperationRegistry::registerSpectrumAdder(
-      [services]() -> std::shared_ptr<SpectrumAdding> { return std::make_shared<SpectrumAddingOperation>(services); });
-  RunOperationRegistry::registerSearchDataCorrelator([services]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
-    return std::make_shared<DatabaseSearchDataCorrelationOperation>(services);
+  registry.registerSpectrumAdder([&delegate]() -> std::shared_ptr<SpectrumAdding> {
+    return std::make_shared<SpectrumAddingOperation>(delegate.services());
   });
-  RunOperationRegistry::registerIonQuantifier([services]() -> std::shared_ptr<IonQuantification> {
-    return std::make_shared<IonQuantificationOperation>(services);
+  registry.registerSearchDataCorrelator([&delegate]() -> std::shared_ptr<DatabaseSearchDataCorrelation> {
+    return std::make_shared<DatabaseSearchDataCorrelationOperation>(delegate.services());
   });
-  RunOperationRegistry::registerFragmentPrecursorCorrelator(
-      [services](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-                 std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
-        return std::make_shared<FraChroCorrelationOperation>(services, fragmentGroupID, chromatogramIDs,
+  registry.registerIonQuantifier([&delegate]() -> std::shared_ptr<IonQuantification> {
+    return std::make_shared<IonQuantificationOperation>(delegate.services());
+  });
+  registry.registerFragmentPrecursorCorrelator(
+      [&delegate](const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
+                  std::int64_t maxNumOfPrecursors) -> std::shared_ptr<FragmentPrecursorCorrelation> {
+        return std::make_shared<FraChroCorrelationOperation>(delegate.services(), fragmentGroupID, chromatogramIDs,
                                                              maxNumOfPrecursors);
       });
-  RunOperationRegistry::registerPeptideQuantifier([services]() -> std::shared_ptr<PeptideQuantification> {
-    return std::make_shared<PeptideQuantificationOperation>(services);
+  registry.registerPeptideQuantifier([&delegate]() -> std::shared_ptr<PeptideQuantification> {
+    return std::make_shared<PeptideQuantificationOperation>(delegate.services());
   });
-  RunOperationRegistry::registerMarkerCharacterizer(
-      [services]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
-        return std::make_shared<MarkerCharacterizationOperation>(services);
-      });
-  RunOperationRegistry::registerSequenceToMarkerConverter([services]() -> std::shared_ptr<SequenceToMarkerConversion> {
-    return std::make_shared<SequenceToMarkerOperation>(services);
+  registry.registerMarkerCharacterizer([&delegate]() -> std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> {
+    return std::make_shared<MarkerCharacterizationOperation>(delegate.services());
+  });
+  registry.registerSequenceToMarkerConverter([&delegate]() -> std::shared_ptr<SequenceToMarkerConversion> {
+    return std::make_shared<SequenceToMarkerOperation>(delegate.services());
   });
 }
 

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -12,15 +10,11 @@
 namespace tessivane {
 
 Expected<void> SubOperationGroup::add(const std::shared_ptr<Operation>& operation) {
-  OperationQueue* queue = queue_;
-  if (queue == nullptr) {
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-    if (delegate == nullptr) return std::unexpected(Error::internal("Sub-operations need the program's queue."));
-    queue = &delegate->defaultOperationQueue();
-  }
+  if (queue_ == nullptr)
+    return std::unexpected(Error::internal("Sub-operations need a queue: their operation sets its services' queue."));
   std::lock_guard lock(mutex_);
   if (cancelled_) operation->cancel();
-  if (Expected<void> added = queue->addOperation(operation); !added) return added;
+  if (Expected<void> added = queue_->addOperation(operation); !added) return added;
   operations_.push_back(operation);
   return {};
 }

@@ -39,8 +39,8 @@ class SubOperationGroup {
 public:
   explicit SubOperationGroup(SubOperationTiming timing = {}) : timing_(std::move(timing)) {}
 
-  // Where the sub-operations run; null (the default): the process delegate's default queue.
-  // Requires: set before the first add; queue outlives the group.
+  // Where the sub-operations run: the default queue of the services their operation was made with.
+  // Requires: set before the first add; queue outlives the group. Without one, add answers an error.
   void setQueue(OperationQueue* queue) { queue_ = queue; }
   void setTiming(SubOperationTiming timing) { timing_ = std::move(timing); }
   const SubOperationTiming& timing() const { return timing_; }

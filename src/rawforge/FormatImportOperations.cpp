@@ -5,11 +5,6 @@
 
 namespace tessivane {
 
-FormatImportOperations& FormatImportOperations::shared() {
-  static FormatImportOperations operations;
-  return operations;
-}
-
 void FormatImportOperations::registerOperation(std::string typeOfData, Factory factory) {
   std::lock_guard lock(mutex_);
   factories_.insert_or_assign(std::move(typeOfData), std::move(factory));

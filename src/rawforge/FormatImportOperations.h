@@ -1,6 +1,6 @@
 // FormatImportOperations - the import operation of each XML format, by its type of data ("mzML",
-// "mzXML", "mzData"). The program registers the operations it has at start; the import dispatch
-// makes one per file. Thread-safe.
+// "mzXML", "mzData"). The program registers the operations it has at start in the registry of its
+// services (ProcessServices::registry); the import dispatch makes one per file. Thread-safe.
 #pragma once
 
 #include <functional>
@@ -17,9 +17,6 @@ class FormatImportOperation;
 class FormatImportOperations {
 public:
   using Factory = std::function<std::shared_ptr<FormatImportOperation>()>;
-
-  // The process's table, filled at start.
-  static FormatImportOperations& shared();
 
   // A second registration of a type replaces the first.
   void registerOperation(std::string typeOfData, Factory factory);

@@ -34,12 +34,13 @@ int main() {
   ProcessAlias::setDelegate(&delegate);
   // The characterisation of the separation and the map data fill that completing an import runs.
   registerRunOperations(delegate.services());
-  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzML),
-                                                     [] { return std::make_shared<MZMLImportOperation>(); });
-  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzXML),
-                                                     [] { return std::make_shared<MZXMLImportOperation>(); });
-  FormatImportOperations::shared().registerOperation(std::string(MassDataFileDictionary::mzData),
-                                                     [] { return std::make_shared<MZDataImportOperation>(); });
+  FormatImportOperations& formats = delegate.services().registry<FormatImportOperations>();
+  formats.registerOperation(std::string(MassDataFileDictionary::mzML),
+                            [] { return std::make_shared<MZMLImportOperation>(); });
+  formats.registerOperation(std::string(MassDataFileDictionary::mzXML),
+                            [] { return std::make_shared<MZXMLImportOperation>(); });
+  formats.registerOperation(std::string(MassDataFileDictionary::mzData),
+                            [] { return std::make_shared<MZDataImportOperation>(); });
   RawforgeObject::Settings settings;
   if (std::optional<std::int64_t> wait =
           ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_STORE_WAIT_MS", rawforgeLogCategory))
@@ -48,7 +49,7 @@ int main() {
   {
     ServiceProcess process(delegate, RawforgeManagerProtocol::interface(), rawforgeLogCategory);
     std::shared_ptr<RawforgeObject> object =
-        RawforgeObject::make(delegate, process.store(), FormatImportOperations::shared(), settings);
+        RawforgeObject::make(delegate, process.store(), formats, settings);
     if (Expected<std::shared_ptr<ImportManager>> manager = process.accept(object->exportedObject()); manager) {
       object->setImportManager(*manager);
       process.resume();

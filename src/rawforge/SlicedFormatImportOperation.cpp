@@ -10,7 +10,6 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/FetchSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "foundations/RunImportMark.h"
@@ -115,8 +114,8 @@ void SlicedFormatImportOperation::main() {
   }
   file_ = std::make_unique<MappedFile>(std::move(*mapped));
   documentEncoding_ = XMLEncodings::encodingForExtracts(file_->bytes(0, std::min<std::uint64_t>(file_->size(), 300)));
-  if (serviceContext() == nullptr || ProcessAlias::delegate() == nullptr ||
-      ProcessAlias::delegate()->dataLibrary() == nullptr) {
+  services_ = ProcessServices::of(serviceContext());
+  if (!services_ || services_->dataLibrary() == nullptr) {
     addImportError(RawforgeErrors::error(RawforgeErrors::noStore));
     return;
   }
@@ -214,7 +213,7 @@ std::optional<Error> SlicedFormatImportOperation::spectraLeftOutReason() const {
 // passes for whole.
 bool SlicedFormatImportOperation::markRunAsImporting() {
   Expected<std::filesystem::path> folder =
-      ProcessAlias::delegate()->dataLibrary()->URLForRelativePath(relativeDataFolderPath());
+      services_->dataLibrary()->URLForRelativePath(relativeDataFolderPath());
   Expected<RunImportMark> mark = folder ? RunImportMark::place(*folder) : unexpected(folder.error());
   if (!mark) {
     addImportError(RawforgeErrors::error(mark.error(), RawforgeErrors::fileNotImported));
@@ -257,7 +256,7 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::sampleS
   });
   *self = sampling;
   addSubOperation(sampling);
-  if (Expected<void> added = ProcessAlias::delegate()->defaultOperationQueue().addOperation(sampling); !added) {
+  if (Expected<void> added = services_->defaultQueue().addOperation(sampling); !added) {
     addImportError(added.error());
     return {};
   }
@@ -397,7 +396,7 @@ bool SlicedFormatImportOperation::prepareChromatogram() {
 bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   if (!prepareChromatogram() || isCancelled()) return false;
 
-  DataLibrary& library = *ProcessAlias::delegate()->dataLibrary();
+  DataLibrary& library = *services_->dataLibrary();
   Expected<std::string> folder =
       library.relativePathForSpectrumFolderOfChromatogram(relativeDataFolderPath(), fileURL().stem().string(), true);
   Expected<std::filesystem::path> folderURL =
@@ -413,7 +412,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
   const std::int64_t threads =
       sizes_.numberOfSlices
           ? std::max<std::int64_t>(*sizes_.numberOfSlices, 1)
-          : numberOfSlices(size, ProcessAlias::delegate()->maximumNumberOfThreads(), format_.leastSliceBytes);
+          : numberOfSlices(size, services_->threadCount(), format_.leastSliceBytes);
   const std::uint64_t sliceBytes = (size + static_cast<std::uint64_t>(threads) - 1) / static_cast<std::uint64_t>(threads);
   std::vector<std::unique_ptr<Slice>> slices;
   for (std::int64_t i = 0; i < threads; ++i) {
@@ -425,7 +424,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
     slice->dataFiles = std::make_unique<DataFileBatch>(*folderURL, outputOperationQueue_.get());
     slices.push_back(std::move(slice));
   }
-  OperationQueue& queue = ProcessAlias::delegate()->defaultOperationQueue();
+  OperationQueue& queue = services_->defaultQueue();
   std::vector<std::shared_ptr<Operation>> operations;
   for (std::unique_ptr<Slice>& slice : slices) {
     auto operation = std::make_shared<BlockOperation>([this, work = slice.get()] { spectrumImport(*work); });

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "foundations/RunImportMark.h"
 #include "rawforge/ChromatogramImportCompletion.h"
 #include "rawforge/FormatImportOperation.h"
@@ -167,6 +168,8 @@ private:
 
   Format format_;
   Sizes sizes_;
+  // Those lent to the store of serviceContext(), taken when the run begins.
+  std::optional<ProcessServices> services_;
   std::unique_ptr<MappedFile> file_;
   // The code page the file declares, which its windows are read in.
   std::optional<std::string> documentEncoding_;

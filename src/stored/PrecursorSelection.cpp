@@ -365,7 +365,8 @@ PrecursorSelection::threadedFragmentSpectrumFromTimeToTimeWithDisplayBlockAndCom
   Chromatogram* run = chromatogram();
   if (run == nullptr) return nullptr;
   const double earlier = std::min(t1, t2);
-  Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+  Expected<std::shared_ptr<SpectrumAdding>> made =
+      RunOperationRegistry::of(run->managedObjectContext()).newSpectrumAdding();
   if (!made) {
     presentErrorWithMessage(made.error(), "The fragment spectra could not be summed.");
     return nullptr;

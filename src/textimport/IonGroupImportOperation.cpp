@@ -61,8 +61,9 @@ void visitEveryIonFileLine(std::string_view text, LineVisitor&& visit) {
 
 }  // namespace
 
-IonGroupImportOperation::IonGroupImportOperation()
-    : TextImportOperation({.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = true}) {}
+IonGroupImportOperation::IonGroupImportOperation(ProcessServices services)
+    : TextImportOperation(std::move(services),
+                          {.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = true}) {}
 
 std::vector<TextFileDescription> IonGroupImportOperation::analyzeFilesForImport(
     const std::vector<std::filesystem::path>& urls) {

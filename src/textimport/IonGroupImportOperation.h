@@ -35,7 +35,7 @@ public:
   static constexpr std::int64_t libraryNotSavedCode = TextImportErrorCodes::code("ionGroupLibraryNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The ion group files can not be imported.";
 
-  IonGroupImportOperation();
+  explicit IonGroupImportOperation(ProcessServices services);
 
   // One description per URL, in their order (an empty one for a file that is not reachable or is
   // no regular file).

@@ -70,8 +70,9 @@ std::optional<std::size_t> firstMarkerLinePosition(std::string_view text, std::s
 
 }  // namespace
 
-MolecularMarkerImportOperation::MolecularMarkerImportOperation()
-    : TextImportOperation({.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = false}) {}
+MolecularMarkerImportOperation::MolecularMarkerImportOperation(ProcessServices services)
+    : TextImportOperation(std::move(services),
+                          {.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = false}) {}
 
 std::vector<TextFileDescription> MolecularMarkerImportOperation::analyzeFilesForImport(
     const std::vector<std::filesystem::path>& urls) {

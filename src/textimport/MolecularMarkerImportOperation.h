@@ -36,7 +36,7 @@ public:
   static constexpr std::int64_t notSavedCode = TextImportErrorCodes::code("markersNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The molecular marker files can not be imported.";
 
-  MolecularMarkerImportOperation();
+  explicit MolecularMarkerImportOperation(ProcessServices services);
 
   // The descriptions of the files that could be analysed, in the order of urls.
   static std::vector<TextFileDescription> analyzeFilesForImport(const std::vector<std::filesystem::path>& urls);

@@ -71,8 +71,9 @@ std::optional<std::string> optionalText(const std::optional<std::string_view>& f
 
 }  // namespace
 
-ProteinsImportOperation::ProteinsImportOperation()
-    : TextImportOperation({.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = false}) {}
+ProteinsImportOperation::ProteinsImportOperation(ProcessServices services)
+    : TextImportOperation(std::move(services),
+                          {.missingStoreMessage = missingStoreMessage, .cancellationHandlerBeforeStoreCheck = false}) {}
 
 std::vector<TextFileDescription> ProteinsImportOperation::analyzeFilesForImport(
     const std::vector<std::filesystem::path>& urls) {

@@ -38,7 +38,7 @@ public:
   static constexpr std::int64_t libraryNotSavedCode = TextImportErrorCodes::code("proteinLibraryNotSaved");
   static constexpr std::string_view missingStoreMessage = "Fatal Error. The protein files can not be imported.";
 
-  ProteinsImportOperation();
+  explicit ProteinsImportOperation(ProcessServices services);
 
   // The descriptions of the files that could be analysed, in the order of urls.
   static std::vector<TextFileDescription> analyzeFilesForImport(const std::vector<std::filesystem::path>& urls);

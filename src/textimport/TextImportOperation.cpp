@@ -6,9 +6,8 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
-#include "foundations/ProcessReportSink.h"
+#include "platform/core/ReportSink.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -19,14 +18,14 @@ namespace {
 
 constexpr std::string_view missingStoreInformativeText = "Failure in accessing the appropriate data store file.";
 
-bool hasPersistentStore() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr && delegate->persistentStore() != nullptr;
+bool hasPersistentStore(const ProcessServices& services) {
+  return services.delegate().persistentStore() != nullptr;
 }
 
 }  // namespace
 
-TextImportOperation::TextImportOperation(RunTraits traits) : traits_(traits) {}
+TextImportOperation::TextImportOperation(ProcessServices services, RunTraits traits)
+    : services_(std::move(services)), traits_(traits) {}
 
 TextImportOperation::~TextImportOperation() = default;
 
@@ -50,26 +49,22 @@ void TextImportOperation::main() {
   if (importable.empty()) return;
 
   if (traits_.cancellationHandlerBeforeStoreCheck) giveCancellationHandler();
-  if (!hasPersistentStore()) {
-    processReportSink().report({.style = ReportStyle::critical,
-                                .messageText = std::string(traits_.missingStoreMessage),
-                                .informativeText = std::string(missingStoreInformativeText),
-                                .error = std::nullopt});
+  if (!hasPersistentStore(services_)) {
+    services_.reportSink().report({.style = ReportStyle::critical,
+                                   .messageText = std::string(traits_.missingStoreMessage),
+                                   .informativeText = std::string(missingStoreInformativeText),
+                                   .error = std::nullopt});
     return;
   }
   if (!traits_.cancellationHandlerBeforeStoreCheck) giveCancellationHandler();
   if (progressManager_ != nullptr) progressManager_->showWindow();
 
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) {
-    for (const TextFileDescription* description : importable) {
-      ManagedObjectContext& working = **context;
-      if (Expected<void> ran = working.performAndWait([&] { importFileStep(*description, working); }); !ran)
-        addError(fileStepSaveError(ran.error()));
-      if (isCancelled()) break;
-    }
-  } else {
-    addError(fileStepSaveError(context.error()));
+  const std::unique_ptr<ManagedObjectContext> context = makeObjectContext(services_.mainContext());
+  for (const TextFileDescription* description : importable) {
+    ManagedObjectContext& working = *context;
+    if (Expected<void> ran = working.performAndWait([&] { importFileStep(*description, working); }); !ran)
+      addError(fileStepSaveError(ran.error()));
+    if (isCancelled()) break;
   }
   if (progressManager_ != nullptr) progressManager_->closeWindow();
 }

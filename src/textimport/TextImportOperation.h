@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/ProcessServices.h"
 #include "platform/core/Error.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
@@ -62,7 +63,8 @@ protected:
     bool cancellationHandlerBeforeStoreCheck = false;
   };
 
-  explicit TextImportOperation(RunTraits traits);
+  // The groups go into the store of services, through a context under its main context.
+  TextImportOperation(ProcessServices services, RunTraits traits);
 
   void main() override;
 
@@ -86,6 +88,7 @@ private:
   void importFileStep(const TextFileDescription& description, ManagedObjectContext& context);
   void giveCancellationHandler();
 
+  const ProcessServices services_;
   const RunTraits traits_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::vector<TextFileDescription> importFiles_;

@@ -444,7 +444,7 @@ TEST_F(ChromatogramRuvXMLImportTest, FilesThatAreNoneOrCannotBeReadAndIDsOfOther
     std::shared_ptr<ChromatogramImportOperation> operation;
     ASSERT_TRUE(runContext.performAndWait([&] {
       auto* copy = static_cast<Chromatogram*>(runContext.objectWithID(run->objectID()));
-      operation = std::make_shared<ChromatogramImportOperation>(*copy, target);
+      operation = std::make_shared<ChromatogramImportOperation>(delegate.services(), *copy, target);
     }).has_value());
     ASSERT_TRUE(delegate.defaultOperationQueue().addOperation(operation).has_value());
     ASSERT_TRUE(operation->waitUntilFinished().has_value());
@@ -457,7 +457,7 @@ TEST_F(ChromatogramRuvXMLImportTest, FilesThatAreNoneOrCannotBeReadAndIDsOfOther
   ManagedObjectContext rangeContext(ManagedObjectContext::ConcurrencyType::privateQueue);
   rangeContext.setParentContext(&context());
   XMLImporter importer(file, rangeContext);
-  auto operation = std::make_shared<ChromatogramImportOperation>(*run, file);
+  auto operation = std::make_shared<ChromatogramImportOperation>(delegate.services(), *run, file);
   const ManagedObjectID spectrumID = firstSpectrumID(*run);
   Expected<void> imported = importer.importSpectrumRange(0, std::filesystem::file_size(file), spectrumID, *operation);
   ASSERT_FALSE(imported.has_value());

@@ -145,6 +145,9 @@ void IdentificationExchangeTest::SetUp() {
   second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
   second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
   ASSERT_TRUE(second_->loadPersistentStores().has_value());
+  // As a program lends its services to every store it opens: what is read into the second store
+  // finds the residue library of the test's delegate through it.
+  delegate_.services().lendTo(*second_->persistentStoreCoordinator());
 }
 
 void IdentificationExchangeTest::TearDown() { DataLibraryChangedRecorder().drainMainQueue(); }
@@ -164,7 +167,7 @@ Expected<ManagedObject*> IdentificationExchangeTest::readRuvXML(const std::files
 
 Expected<ManagedObject*> IdentificationExchangeTest::readRuvTxt(const std::filesystem::path& document,
                                                                 ManagedObjectContext* into) {
-  RuvTxtImporter importer(document, into != nullptr ? into : &secondContext());
+  RuvTxtImporter importer(document, into != nullptr ? *into : secondContext());
   if (Expected<void> read = importer.readDocument(); !read) return unexpected(read.error());
   if (importer.rootObject() == nullptr) return unexpected(Error::notFound("no root object"));
   return importer.rootObject();

@@ -79,7 +79,7 @@ protected:
 
   // The groups of entityName (without sub-entities) in the second store after reading path.
   Expected<ObjectList> readRuvTxt(const std::filesystem::path& document, std::string_view entityName = "IonGroup") {
-    RuvTxtImporter importer(document, &second_->viewContext());
+    RuvTxtImporter importer(document, second_->viewContext());
     if (Expected<void> read = importer.readDocument(); !read) return unexpected(read.error());
     return second_->viewContext().executeFetchRequest(
         {.entityName = std::string(entityName), .includesSubentities = false});

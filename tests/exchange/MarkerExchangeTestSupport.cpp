@@ -80,7 +80,7 @@ std::filesystem::path MarkerExchangeTest::writeDocument(std::string_view text, s
 
 Expected<ObjectList> MarkerExchangeTest::readRuvTxt(const std::filesystem::path& document,
                                                     std::string_view entityName) {
-  RuvTxtImporter importer(document, &secondContext());
+  RuvTxtImporter importer(document, secondContext());
   Expected<void> read = importer.readDocument();
   Expected<ObjectList> made = newObjects(entityName);
   if (!read) return unexpected(read.error());

@@ -179,7 +179,7 @@ TEST_F(MolecularMarkerGroupExchangeTest, AGroupMadeByTheMarkerTextImportRoundTri
   description.columnNumberOfFragmentMZValues = "4, 5";
   description.setImportable(true);
   MolecularMarkerGroup& group = makeMarkerGroup("Markers");
-  MolecularMarkerImportOperation import;
+  MolecularMarkerImportOperation import(services());
   ASSERT_TRUE(import.importMarkerIonsIntoMarkerGroup(description, &group));
   ASSERT_THAT(group.molecularMarkers(), SizeIs(3));
   ASSERT_TRUE(writeRuvTxtDocument(group, path("imported.ruvTxt")).has_value());

@@ -80,7 +80,7 @@ protected:
     std::size_t unlinkedCandidates = 0;
   };
   TxtRead readRuvTxtInto(ManagedObjectContext& target, const std::filesystem::path& document) {
-    RuvTxtImporter importer(document, &target);
+    RuvTxtImporter importer(document, target);
     TxtRead read{importer.readDocument()};
     read.group = dynamic_cast<PrecursorListGroup*>(importer.rootObject());
     read.unlinkedCandidates = importer.warningCount(RuvTxtReadWarning::correlatedPrecursorWithoutSelection);

@@ -42,7 +42,7 @@ protected:
   Expected<void> read(std::string_view text) {
     const std::filesystem::path path = folder_.path() / "Sample.ruvTxt";
     std::ofstream(path, std::ios::binary) << text;
-    importer_ = std::make_unique<RuvTxtImporter>(path, &context());
+    importer_ = std::make_unique<RuvTxtImporter>(path, context());
     return importer_->readDocument();
   }
 

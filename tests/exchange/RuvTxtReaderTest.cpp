@@ -41,7 +41,7 @@ protected:
 
   // Reads text into the main context; the importer stays for inspection.
   Expected<void> read(std::string_view text) {
-    importer_ = std::make_unique<RuvTxtImporter>(writeDocument(text), &context());
+    importer_ = std::make_unique<RuvTxtImporter>(writeDocument(text), context());
     return importer_->readDocument();
   }
 
@@ -256,7 +256,7 @@ TEST_F(RuvTxtReaderTest, DecodesUtf8AndRefusesWhatIsNot) {
   EXPECT_EQ(text(*importer_->rootObject(), "label"), "\xC2\xB1 \xC3\xA9t\xC3\xA9");
 
   importer_ = std::make_unique<RuvTxtImporter>(
-      writeDocument(ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tna\xEFve"}), "Latin1.ruvTxt"), &context());
+      writeDocument(ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tna\xEFve"}), "Latin1.ruvTxt"), context());
   Expected<void> result = importer_->readDocument();
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error().is("Tessivane_Error", 164));  // unwrapped
@@ -288,7 +288,7 @@ TEST_F(RuvTxtReaderTest, RefusesALineOrADocumentBeyondItsBounds) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    importer_ = std::make_unique<RuvTxtImporter>(writeDocument(document, "Big.txt"), &context());
+    importer_ = std::make_unique<RuvTxtImporter>(writeDocument(document, "Big.txt"), context());
     importer_->setLineLimits(test.limits);
     importer_->setMaximumObjects(test.maximumObjects);
     Expected<void> result = importer_->readDocument();
@@ -307,7 +307,7 @@ TEST_F(RuvTxtReaderTest, RefusesALineOrADocumentBeyondItsBounds) {
       writeDocument(ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS",
                                       "Part\tSpecimen\tparts\t\t\t" + std::string(200, 'P'), "\t\t\t"}),
                     "Long.txt"),
-      &context());
+      context());
   importer_->setLineLimits({.maximumLineBytes = 100});
   Expected<void> result = importer_->readDocument();
   ASSERT_FALSE(result.has_value());
@@ -317,7 +317,7 @@ TEST_F(RuvTxtReaderTest, RefusesALineOrADocumentBeyondItsBounds) {
 TEST_F(RuvTxtReaderTest, AMissingDocumentOrAFolderIsNotReadable) {
   for (std::optional<std::filesystem::path> url :
        {std::optional<std::filesystem::path>(), std::optional(folder_.path() / "absent.txt"), std::optional(folder_.path())}) {
-    RuvTxtImporter importer(url, &context());
+    RuvTxtImporter importer(url, context());
     Expected<void> result = importer.readDocument();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(RuvTxtImporterError::caseOf(result.error()), RuvTxtImporterError::Case::ruvTxtFileNotReadable);

@@ -90,7 +90,7 @@ protected:
   }
 
   Expected<void> readRuvTxtIntoThird(const std::filesystem::path& document) {
-    RuvTxtImporter importer(document, &third_->viewContext());
+    RuvTxtImporter importer(document, third_->viewContext());
     return importer.readDocument();
   }
 

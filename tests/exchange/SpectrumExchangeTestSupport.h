@@ -32,6 +32,9 @@ protected:
     second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
     second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
     ASSERT_TRUE(second_->loadPersistentStores().has_value());
+    // As a program lends its services to every store it opens: what is read into the second store
+    // finds the data library and the queues of the test's delegate through it.
+    delegate.services().lendTo(*second_->persistentStoreCoordinator());
   }
 
   ManagedObjectContext& secondContext() { return second_->viewContext(); }
@@ -68,7 +71,7 @@ protected:
   }
 
   Expected<void> readRuvTxt(const std::filesystem::path& document) {
-    RuvTxtImporter importer(document, &secondContext());
+    RuvTxtImporter importer(document, secondContext());
     return importer.readDocument();
   }
 

@@ -9,7 +9,6 @@
 #include "foundations/AttributesCopyDelete.h"
 #include "foundations/FetchSupport.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/Sorting.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/store/TestModel.h"
@@ -278,19 +277,6 @@ TEST_F(ContextUtilitiesTest, DictionaryFormRestoresAttributesAndRelationships) {
   Sample* untouched = insert<Sample>("Sample");
   ASSERT_TRUE(restoreObjectFromDictionary(*untouched, ofTag).has_value());
   EXPECT_TRUE(untouched->tags().empty()) << "a dictionary of another entity changes nothing";
-}
-
-TEST(ObjectContextEnvironment, AnswersTheThreadsContextAndRemembersIt) {
-  ManagedObjectContext workerContext;
-  ObjectContextEnvironment environment;
-  EXPECT_EQ(environment.managedObjectContext(), nullptr);
-
-  std::thread([&] {
-    ObjectContextEnvironment::setThreadContext(&workerContext);
-    EXPECT_EQ(environment.managedObjectContext(), &workerContext);
-    ObjectContextEnvironment::setThreadContext(nullptr);
-  }).join();
-  EXPECT_EQ(environment.managedObjectContext(), &workerContext) << "the context seen before";
 }
 
 }  // namespace

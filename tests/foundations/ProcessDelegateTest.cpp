@@ -69,6 +69,21 @@ TEST(ProcessServices, AnswerWhatTheirDelegateOffers) {
   EXPECT_NE(&other.services().candidateMeasureSlots(), &services.candidateMeasureSlots());
 }
 
+TEST(ProcessServices, KeepARegistryOfEachTypePerDelegate) {
+  struct Names {
+    std::vector<std::string> registered;
+  };
+  TestProcessDelegate delegate;
+  ProcessServices copy = delegate.services();
+  delegate.services().registry<Names>().registered.push_back("first");
+  EXPECT_EQ(&copy.registry<Names>(), &delegate.services().registry<Names>()) << "copies share the registries";
+  EXPECT_EQ(copy.registry<Names>().registered, std::vector<std::string>{"first"});
+  EXPECT_TRUE(delegate.services().registry<std::vector<int>>().empty()) << "each type has its own";
+
+  TestProcessDelegate other;
+  EXPECT_TRUE(other.services().registry<Names>().registered.empty()) << "another delegate starts empty";
+}
+
 TEST(ProcessServices, AreLentToTheStoresTheirDelegateTakes) {
   TestProcessDelegate delegate;
   const auto lentBy = [](const std::optional<ProcessServices>& services) {

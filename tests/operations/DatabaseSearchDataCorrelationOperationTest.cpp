@@ -407,9 +407,10 @@ TEST_F(DatabaseSearchDataCorrelationOperationTest, MissingOrForeignSearchObjects
 
 TEST_F(DatabaseSearchDataCorrelationOperationTest, RegisteredForTheLinkActions) {
   const testing::RegisteredRunOperations registered(delegate_.services());
-  EXPECT_NE(std::dynamic_pointer_cast<DatabaseSearchDataCorrelationOperation>(
-                RunOperationRegistry::databaseSearchDataCorrelation().value_or(nullptr)),
-            nullptr);
+  EXPECT_NE(
+      std::dynamic_pointer_cast<DatabaseSearchDataCorrelationOperation>(
+          delegate_.services().registry<RunOperationRegistry>().databaseSearchDataCorrelation().value_or(nullptr)),
+      nullptr);
 }
 
 // The candidate table alone: windows with both ends included, symmetry factors outside (0, 1]

@@ -13,6 +13,7 @@
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "operations/SubOperationGroup.h"
+#include "support/foundations/TestProcessDelegate.h"
 #include "support/operations/ManualSubOperationClock.h"
 
 namespace tessivane {
@@ -114,6 +115,21 @@ TEST(SubOperationGroupTest, CancellingClosesTheProgressWindowFirstAndCancelsLate
   EXPECT_TRUE(group.waitFor({running, later}).empty());
   EXPECT_FALSE(ranLater);
   closeProgressWindowAndCancelSubOperations(nullptr, group);  // without a window
+}
+
+// The queue comes from the operation's services: a group given none queues nothing, not even on the
+// queue of a delegate the process has installed.
+TEST(SubOperationGroupTest, AGroupWithoutAQueueRefusesToQueue) {
+  testing::TestProcessDelegate delegate;
+  SubOperationGroup group;
+  std::atomic<bool> ran = false;
+  auto operation = std::make_shared<BlockOperation>([&] { ran = true; });
+  const Expected<void> added = group.add(operation);
+  ASSERT_FALSE(added.has_value());
+  EXPECT_TRUE(added.error().is(Error::Code::internal)) << added.error().description();
+  EXPECT_TRUE(group.operations().empty());
+  EXPECT_FALSE(operation->isExecuting() || operation->isFinished());
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

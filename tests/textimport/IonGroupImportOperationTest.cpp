@@ -20,7 +20,7 @@ using MzAndTime = std::pair<double, double>;
 class IonGroupImportOperationTest : public TextImportTest {
 protected:
   std::shared_ptr<IonGroupImportOperation> importOf(std::vector<TextFileDescription> descriptions) {
-    auto operation = std::make_shared<IonGroupImportOperation>();
+    auto operation = std::make_shared<IonGroupImportOperation>(delegate_.services());
     operation->setProgressManager(progress_);
     operation->setImportFiles(std::move(descriptions));
     run(operation);

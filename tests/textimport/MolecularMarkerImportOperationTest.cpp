@@ -32,7 +32,7 @@ void PrintTo(const ImportedMarker& marker, std::ostream* out) {
 class MolecularMarkerImportOperationTest : public TextImportTest {
 protected:
   std::shared_ptr<MolecularMarkerImportOperation> importOf(std::vector<TextFileDescription> descriptions) {
-    auto operation = std::make_shared<MolecularMarkerImportOperation>();
+    auto operation = std::make_shared<MolecularMarkerImportOperation>(delegate_.services());
     operation->setProgressManager(progress_);
     operation->setImportFiles(std::move(descriptions));
     run(operation);

@@ -41,7 +41,7 @@ void PrintTo(const ImportedProtein& protein, std::ostream* out) {
 class ProteinsImportOperationTest : public TextImportTest {
 protected:
   std::shared_ptr<ProteinsImportOperation> importOf(std::vector<TextFileDescription> descriptions) {
-    auto operation = std::make_shared<ProteinsImportOperation>();
+    auto operation = std::make_shared<ProteinsImportOperation>(delegate_.services());
     operation->setProgressManager(progress_);
     operation->setImportFiles(std::move(descriptions));
     run(operation);

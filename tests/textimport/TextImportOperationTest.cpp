@@ -24,7 +24,7 @@ TEST_F(TextImportTest, WithoutAnImportableFileNothingHappens) {
   notImportable.setImportable(false);
   TextFileDescription unknown = notImportable;
   unknown.fileIsImportable.reset();
-  auto operation = std::make_shared<ProteinsImportOperation>();
+  auto operation = std::make_shared<ProteinsImportOperation>(delegate_.services());
   operation->setProgressManager(progress_);
   operation->setImportFiles({notImportable, unknown});
   run(operation);
@@ -39,7 +39,7 @@ TEST_F(TextImportTest, AFileGoneSinceItsAnalysisIsPassedOver) {
   std::optional<TextFileDescription> kept = ProteinsImportOperation::analyzeProteinsFile(file("Kept.txt", proteinTableText));
   ASSERT_TRUE(gone && kept);
   std::filesystem::remove(*gone->fileURL);
-  auto operation = std::make_shared<ProteinsImportOperation>();
+  auto operation = std::make_shared<ProteinsImportOperation>(delegate_.services());
   operation->setProgressManager(progress_);
   operation->setImportFiles({*gone, *kept});
   run(operation);
@@ -60,7 +60,7 @@ TEST_F(TextImportTest, ACancelFinishesTheFileBeingImportedAndStopsTheRun) {
     ASSERT_TRUE(description.has_value());
     descriptions.push_back(*description);
   }
-  auto operation = std::make_shared<MolecularMarkerImportOperation>();
+  auto operation = std::make_shared<MolecularMarkerImportOperation>(delegate_.services());
   operation->setProgressManager(cancelling);
   operation->setImportFiles(descriptions);
   run(operation);
@@ -85,17 +85,20 @@ TEST_F(TextImportTest, ACancelFinishesTheFileBeingImportedAndStopsTheRun) {
 // An import whose saves all fail.
 template <typename Import>
 class FailingSavesImport final : public Import {
+public:
+  using Import::Import;
+
 protected:
   Expected<void> saveWorkingContext(ManagedObjectContext&) override { return unexpected(Error::io("the disk is full")); }
 };
 
 TEST_F(TextImportTest, AFileWhoseSaveFailsLeavesNoGroupAndAddsNoCounts) {
-  auto proteins = std::make_shared<FailingSavesImport<ProteinsImportOperation>>();
+  auto proteins = std::make_shared<FailingSavesImport<ProteinsImportOperation>>(delegate_.services());
   proteins->setImportFiles({*ProteinsImportOperation::analyzeProteinsFile(file("Proteins.txt", proteinTableText))});
-  auto markers = std::make_shared<FailingSavesImport<MolecularMarkerImportOperation>>();
+  auto markers = std::make_shared<FailingSavesImport<MolecularMarkerImportOperation>>(delegate_.services());
   markers->setImportFiles({*MolecularMarkerImportOperation::analyzeMolecularMarkerFile(
       file("Markers.txt", "Name;m/z;F1\nA;500.1;200.1\nB;600.2;300.2\n"))});
-  auto ions = std::make_shared<FailingSavesImport<IonGroupImportOperation>>();
+  auto ions = std::make_shared<FailingSavesImport<IonGroupImportOperation>>(delegate_.services());
   ions->setImportFiles({IonGroupImportOperation::analyzeIonProfileFile(file("Ions.txt", "500.5\t10.5\n600.5\t11.5\n"))});
   run(proteins);
   run(markers);
@@ -151,12 +154,12 @@ TEST_F(TextImportWithoutStoreTest, EachImportShowsItsCriticalAlert) {
   importable.fileURL = file("Table.txt", proteinTableText);
   importable.setImportable(true);
   const Case cases[] = {
-      {"proteins", std::make_shared<ProteinsImportOperation>(), "Fatal Error. The protein files can not be imported.",
-       false},
-      {"markers", std::make_shared<MolecularMarkerImportOperation>(),
+      {"proteins", std::make_shared<ProteinsImportOperation>(delegate_.services()),
+       "Fatal Error. The protein files can not be imported.", false},
+      {"markers", std::make_shared<MolecularMarkerImportOperation>(delegate_.services()),
        "Fatal Error. The molecular marker files can not be imported.", false},
-      {"ion groups", std::make_shared<IonGroupImportOperation>(), "Fatal Error. The ion group files can not be imported.",
-       true},
+      {"ion groups", std::make_shared<IonGroupImportOperation>(delegate_.services()),
+       "Fatal Error. The ion group files can not be imported.", true},
   };
   for (const Case& c : cases) {
     delegate_.recordingSink().clear();

@@ -12,7 +12,7 @@
 // waits for it, so that its errors are in errors() when the operation has finished.
 //
 // Contexts: store <- the process's main context <- mainObjectContext() <- one working context per
-// worker thread (makeThreadContext), each in its thread's dictionary under "managedObjectContext";
+// worker thread (makeThreadContext), handed to what reads in it;
 // stage 1 may hand its caches on through short-lived children of the main context beside
 // mainObjectContext().
 // Stored objects never leave their context; the stages pass object IDs and value records.

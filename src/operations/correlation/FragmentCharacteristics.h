@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "foundations/Interval.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "numerics/XYPoint.h"
 #include "operations/ErrorCodes.h"
 #include "platform/core/DecodeLimits.h"

@@ -11,11 +11,10 @@
 //     the m/z lies at most w away. Peaks it cannot check go, with a diagnostic line on standard
 //     output where the cause is the spectrum (the texts below).
 //
-// Both work in the calling thread's working context (its dictionary's "managedObjectContext"): the
-// marker fragment group is fetched there, the fragment spectra in the chromatogram's context, which
-// is the same one when the stage calls them. Call them on the worker's thread, outside the blocks
-// of its context: a private context runs its blocks on its own queue, whose thread's dictionary
-// holds no context. Neither throws; what cannot be done drops a peak or
+// Both work in the worker's context that they are handed: the marker fragment group is fetched
+// there, the fragment spectra in the chromatogram's context, which is the same one when the stage
+// calls them. Call them on the worker's thread, outside the blocks of its context: a private
+// context runs its blocks on its own queue. Neither throws; what cannot be done drops a peak or
 // empties the answer. Reads of a fragment chromatogram are bounded by its own number of points.
 #pragma once
 

@@ -1,5 +1,4 @@
-// ThreadDictionary - named values that belong to the calling thread, such as the store context
-// an operation works in ("managedObjectContext").
+// ThreadDictionary - named values that belong to the calling thread.
 //
 // Each thread sees only its own entries; no locking is needed. Values are destroyed on the
 // thread that removes them, clears the dictionary or ends.

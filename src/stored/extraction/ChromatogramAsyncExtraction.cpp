@@ -44,7 +44,8 @@ struct ReconstructionRequest {
 std::shared_ptr<ChromatogramReconstruction> startReconstruction(Chromatogram& run, ReconstructionRequest request,
                                                                 ChromatogramDisplayBlock displayBlock,
                                                                 const std::shared_ptr<Operation>& completion) {
-  Expected<std::shared_ptr<ChromatogramReconstruction>> made = RunOperationRegistry::newChromatogramReconstruction();
+  Expected<std::shared_ptr<ChromatogramReconstruction>> made =
+      RunOperationRegistry::of(run.managedObjectContext()).newChromatogramReconstruction();
   if (!made) {
     presentErrorWithMessage(made.error(), "The chromatogram could not be extracted.");
     return nullptr;
@@ -69,7 +70,8 @@ std::shared_ptr<SpectrumAdding> startSumming(Chromatogram& run, double t1, doubl
                                              SpectrumDisplayBlock displayBlock,
                                              const std::shared_ptr<Operation>& completion) {
   const double earlier = std::min(t1, t2);
-  Expected<std::shared_ptr<SpectrumAdding>> made = RunOperationRegistry::newSpectrumAdding();
+  Expected<std::shared_ptr<SpectrumAdding>> made =
+      RunOperationRegistry::of(run.managedObjectContext()).newSpectrumAdding();
   if (!made) {
     presentErrorWithMessage(made.error(), "The spectra could not be summed.");
     return nullptr;

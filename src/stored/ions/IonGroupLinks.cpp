@@ -46,7 +46,8 @@ std::optional<Report> ionQuantificationOutcome(const IonQuantification& operatio
 
 // A new quantification of group's ions with its progress display; an error when none can be made.
 Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, std::int64_t errorCode) {
-  Expected<std::shared_ptr<IonQuantification>> made = RunOperationRegistry::ionQuantification();
+  Expected<std::shared_ptr<IonQuantification>> made =
+      RunOperationRegistry::of(group.managedObjectContext()).ionQuantification();
   if (!made)
     return unexpected(customErrorWithDomainCodeErrorMessage(made.error(), std::string(tessivaneErrorDomain), errorCode,
                                                             "The ions cannot be quantified in this program."));

@@ -178,7 +178,8 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
     reportPreparationSaveFailure(saved.error());
     return nullptr;
   }
-  Expected<std::shared_ptr<MarkerCharacterization>> made = RunOperationRegistry::markerCharacterization();
+  Expected<std::shared_ptr<MarkerCharacterization>> made =
+      RunOperationRegistry::of(managedObjectContext()).markerCharacterization();
   if (!made) {
     presentAlert("No Marker Characterisation initiated.", made.error().message(), ReportStyle::warning,
                  markerLaunchSink());

@@ -138,7 +138,8 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
   const std::int64_t maximum =
       numberOfReportedPrecursors > 0 ? numberOfReportedPrecursors : defaultNumberOfReportedPrecursors;
   Expected<std::shared_ptr<FragmentPrecursorCorrelation>> made =
-      RunOperationRegistry::fragmentPrecursorCorrelation(fragmentGroup->objectID(), {objectID()}, maximum);
+      RunOperationRegistry::of(managedObjectContext())
+          .fragmentPrecursorCorrelation(fragmentGroup->objectID(), {objectID()}, maximum);
   if (!made) {
     presentAlert("The fragment characterisation could not be started. ", made.error().message(), ReportStyle::warning,
                  precursorDeterminationSink());

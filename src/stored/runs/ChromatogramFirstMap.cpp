@@ -75,7 +75,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
           "no m/z range to map: the spectrum a third into the run and the ten after it hold no m/z range");
       return;
     }
-    Expected<std::shared_ptr<MapDataFilling>> made = RunOperationRegistry::mapDataFill(
+    Expected<std::shared_ptr<MapDataFilling>> made = RunOperationRegistry::of(&context).mapDataFill(
         {.chromatogramID = runID,
          .mapDatas = {MapDataPiece{.xyRange = *range, .mapSize = mapSize, .mapData = std::nullopt, .yStart = 0.0f}},
          .dataRangeOfInterest = *range,

@@ -3,9 +3,8 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
-#include <string_view>
-
+#include "foundations/ProcessServices.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
@@ -16,154 +15,146 @@
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 
 namespace tessivane {
-namespace {
 
-struct RegisteredRunOperations {
-  std::mutex mutex;
-  RunOperationRegistry::SeparationCharacterizer characterizer;
-  RunOperationRegistry::MapDataFiller filler;
-  RunOperationRegistry::ChromatogramReconstructor reconstructor;
-  RunOperationRegistry::SpectrumAdder adder;
-  RunOperationRegistry::IonQuantifier ionQuantifier;
-  RunOperationRegistry::MarkerCharacterizer markerCharacterizer;
-  RunOperationRegistry::SearchDataCorrelator searchDataCorrelator;
-  RunOperationRegistry::FragmentPrecursorCorrelator fragmentPrecursorCorrelator;
-  RunOperationRegistry::PeptideQuantifier peptideQuantifier;
-  RunOperationRegistry::SequenceToMarkerConverter sequenceToMarkerConverter;
-};
-
-RegisteredRunOperations& registered() {
-  static RegisteredRunOperations operations;
-  return operations;
-}
-
-// The maker in member, copied under the lock so that it runs outside it.
-template <typename Maker>
-Maker registeredMaker(Maker RegisteredRunOperations::*member) {
-  std::lock_guard lock(registered().mutex);
-  return registered().*member;
+const RunOperationRegistry& RunOperationRegistry::of(const ManagedObjectContext* context) {
+  static const RunOperationRegistry noneLent(Lending::noneLent);
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  if (!services) return noneLent;
+  // The delegate behind the services, which outlives them and every store they are lent to, keeps
+  // the registry.
+  return services->registry<RunOperationRegistry>();
 }
 
 template <typename Maker>
-void registerMaker(Maker RegisteredRunOperations::*member, Maker maker) {
-  std::lock_guard lock(registered().mutex);
-  registered().*member = std::move(maker);
+Maker RunOperationRegistry::registeredMaker(Maker Makers::*member) const {
+  std::lock_guard lock(mutex_);
+  return makers_.*member;
 }
 
-Error missingRegistration(std::string_view operation, std::string_view registerFunction) {
+template <typename Maker>
+void RunOperationRegistry::registerMaker(Maker Makers::*member, Maker maker) {
+  std::lock_guard lock(mutex_);
+  makers_.*member = std::move(maker);
+}
+
+Error RunOperationRegistry::missingRegistration(std::string_view operation, std::string_view registerFunction) const {
+  if (lending_ == Lending::noneLent)
+    return Error::notFound(
+        fmt::format("No {} can be started here: the store holds no services of its program, whose registry would "
+                    "make it (a program lends them to every store it opens).",
+                    operation));
   return Error::notFound(
       fmt::format("No {} is registered in this program: RunOperationRegistry::{} was not called "
                   "at its start.",
                   operation, registerFunction));
 }
 
-}  // namespace
-
 void RunOperationRegistry::registerSeparationCharacterizer(SeparationCharacterizer characterizer) {
-  registerMaker(&RegisteredRunOperations::characterizer, std::move(characterizer));
+  registerMaker(&Makers::characterizer, std::move(characterizer));
 }
 
 void RunOperationRegistry::registerMapDataFiller(MapDataFiller filler) {
-  registerMaker(&RegisteredRunOperations::filler, std::move(filler));
+  registerMaker(&Makers::filler, std::move(filler));
 }
 
 void RunOperationRegistry::registerChromatogramReconstructor(ChromatogramReconstructor reconstructor) {
-  registerMaker(&RegisteredRunOperations::reconstructor, std::move(reconstructor));
+  registerMaker(&Makers::reconstructor, std::move(reconstructor));
 }
 
 void RunOperationRegistry::registerSpectrumAdder(SpectrumAdder adder) {
-  registerMaker(&RegisteredRunOperations::adder, std::move(adder));
+  registerMaker(&Makers::adder, std::move(adder));
 }
 
 void RunOperationRegistry::registerIonQuantifier(IonQuantifier quantifier) {
-  registerMaker(&RegisteredRunOperations::ionQuantifier, std::move(quantifier));
+  registerMaker(&Makers::ionQuantifier, std::move(quantifier));
 }
 
 void RunOperationRegistry::registerMarkerCharacterizer(MarkerCharacterizer characterizer) {
-  registerMaker(&RegisteredRunOperations::markerCharacterizer, std::move(characterizer));
+  registerMaker(&Makers::markerCharacterizer, std::move(characterizer));
 }
 
 void RunOperationRegistry::registerSearchDataCorrelator(SearchDataCorrelator correlator) {
-  registerMaker(&RegisteredRunOperations::searchDataCorrelator, std::move(correlator));
+  registerMaker(&Makers::searchDataCorrelator, std::move(correlator));
 }
 
 void RunOperationRegistry::registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator) {
-  registerMaker(&RegisteredRunOperations::fragmentPrecursorCorrelator, std::move(correlator));
+  registerMaker(&Makers::fragmentPrecursorCorrelator, std::move(correlator));
 }
 
 void RunOperationRegistry::registerPeptideQuantifier(PeptideQuantifier quantifier) {
-  registerMaker(&RegisteredRunOperations::peptideQuantifier, std::move(quantifier));
+  registerMaker(&Makers::peptideQuantifier, std::move(quantifier));
 }
 
 void RunOperationRegistry::registerSequenceToMarkerConverter(SequenceToMarkerConverter converter) {
-  registerMaker(&RegisteredRunOperations::sequenceToMarkerConverter, std::move(converter));
+  registerMaker(&Makers::sequenceToMarkerConverter, std::move(converter));
 }
 
 Expected<std::shared_ptr<Operation>> RunOperationRegistry::characterizeSeparation(
     Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
-    SeparationReplyThread replyThread) {
-  const SeparationCharacterizer characterizer = registeredMaker(&RegisteredRunOperations::characterizer);
+    SeparationReplyThread replyThread) const {
+  const SeparationCharacterizer characterizer = registeredMaker(&Makers::characterizer);
   if (!characterizer)
     return unexpected(
         missingRegistration("characterisation of the chromatographic separation", "registerSeparationCharacterizer"));
   return characterizer(chromatogram, std::move(progressUpdater), std::move(reply), replyThread);
 }
 
-Expected<std::shared_ptr<MapDataFilling>> RunOperationRegistry::mapDataFill(MapDataFillJob job) {
-  const MapDataFiller filler = registeredMaker(&RegisteredRunOperations::filler);
+Expected<std::shared_ptr<MapDataFilling>> RunOperationRegistry::mapDataFill(MapDataFillJob job) const {
+  const MapDataFiller filler = registeredMaker(&Makers::filler);
   if (!filler) return unexpected(missingRegistration("filling of chromatogram maps", "registerMapDataFiller"));
   return filler(std::move(job));
 }
 
 Expected<std::shared_ptr<FragmentPrecursorCorrelation>> RunOperationRegistry::fragmentPrecursorCorrelation(
     const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-    std::int64_t maxNumOfPrecursors) {
-  const FragmentPrecursorCorrelator correlator = registeredMaker(&RegisteredRunOperations::fragmentPrecursorCorrelator);
+    std::int64_t maxNumOfPrecursors) const {
+  const FragmentPrecursorCorrelator correlator = registeredMaker(&Makers::fragmentPrecursorCorrelator);
   if (!correlator)
     return unexpected(
         missingRegistration("correlation of fragments with precursors", "registerFragmentPrecursorCorrelator"));
   return correlator(fragmentGroupID, chromatogramIDs, maxNumOfPrecursors);
 }
 
-Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction() {
-  const ChromatogramReconstructor maker = registeredMaker(&RegisteredRunOperations::reconstructor);
+Expected<std::shared_ptr<ChromatogramReconstruction>> RunOperationRegistry::newChromatogramReconstruction() const {
+  const ChromatogramReconstructor maker = registeredMaker(&Makers::reconstructor);
   if (!maker)
     return unexpected(missingRegistration("chromatogram reconstruction", "registerChromatogramReconstructor"));
   return maker();
 }
 
-Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding() {
-  const SpectrumAdder maker = registeredMaker(&RegisteredRunOperations::adder);
+Expected<std::shared_ptr<SpectrumAdding>> RunOperationRegistry::newSpectrumAdding() const {
+  const SpectrumAdder maker = registeredMaker(&Makers::adder);
   if (!maker) return unexpected(missingRegistration("summing of spectra", "registerSpectrumAdder"));
   return maker();
 }
 
-Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification() {
-  const IonQuantifier maker = registeredMaker(&RegisteredRunOperations::ionQuantifier);
+Expected<std::shared_ptr<IonQuantification>> RunOperationRegistry::ionQuantification() const {
+  const IonQuantifier maker = registeredMaker(&Makers::ionQuantifier);
   if (!maker) return unexpected(missingRegistration("ion quantification", "registerIonQuantifier"));
   return maker();
 }
 
-Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization() {
-  const MarkerCharacterizer maker = registeredMaker(&RegisteredRunOperations::markerCharacterizer);
+Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> RunOperationRegistry::markerCharacterization()
+    const {
+  const MarkerCharacterizer maker = registeredMaker(&Makers::markerCharacterizer);
   if (!maker) return unexpected(missingRegistration("marker characterisation", "registerMarkerCharacterizer"));
   return maker();
 }
 
-Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation() {
-  const SearchDataCorrelator maker = registeredMaker(&RegisteredRunOperations::searchDataCorrelator);
+Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> RunOperationRegistry::databaseSearchDataCorrelation() const {
+  const SearchDataCorrelator maker = registeredMaker(&Makers::searchDataCorrelator);
   if (!maker) return unexpected(missingRegistration("correlation of search data", "registerSearchDataCorrelator"));
   return maker();
 }
 
-Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification() {
-  const PeptideQuantifier maker = registeredMaker(&RegisteredRunOperations::peptideQuantifier);
+Expected<std::shared_ptr<PeptideQuantification>> RunOperationRegistry::peptideQuantification() const {
+  const PeptideQuantifier maker = registeredMaker(&Makers::peptideQuantifier);
   if (!maker) return unexpected(missingRegistration("peptide quantification", "registerPeptideQuantifier"));
   return maker();
 }
 
-Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() {
-  const SequenceToMarkerConverter maker = registeredMaker(&RegisteredRunOperations::sequenceToMarkerConverter);
+Expected<std::shared_ptr<SequenceToMarkerConversion>> RunOperationRegistry::sequenceToMarkerConversion() const {
+  const SequenceToMarkerConverter maker = registeredMaker(&Makers::sequenceToMarkerConverter);
   if (!maker)
     return unexpected(missingRegistration("conversion of peptides into markers", "registerSequenceToMarkerConverter"));
   return maker();

@@ -4,8 +4,9 @@
 // of an ion group's ions, the correlation of search data, the quantification of a protein
 // container's peptides, the characterisation of a marker group's markers, the correlation of a
 // marker fragment group with precursors and the conversion of identified peptides into markers. Each program registers
-// them at start (registerRunOperations), tests where they need them; until then each lookup answers an Error that names
-// the missing registration.
+// them at start in the registry of its services (registerRunOperations), tests where they need them; stored code finds
+// the registry through the store of its objects (of). Until then each lookup answers an Error that names the missing
+// registration.
 //
 // Thread-safe: register before use; the registered functions are called from any thread.
 #pragma once
@@ -13,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "numerics/peaks/PeakModelChromatogram.h"
 #include "platform/core/Error.h"
@@ -29,6 +32,7 @@ class ChromatogramReconstruction;
 class DatabaseSearchDataCorrelation;
 class FragmentPrecursorCorrelation;
 class IonQuantification;
+class ManagedObjectContext;
 class MarkerMultipleSelectionChromatogramOperation;
 class Operation;
 class PeptideQuantification;
@@ -69,34 +73,71 @@ public:
   // A new, unqueued conversion of identified peptides into markers with nothing set.
   using SequenceToMarkerConverter = std::function<std::shared_ptr<SequenceToMarkerConversion>()>;
 
-  static void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
-  static void registerMapDataFiller(MapDataFiller filler);
-  static void registerChromatogramReconstructor(ChromatogramReconstructor reconstructor);
-  static void registerSpectrumAdder(SpectrumAdder adder);
-  static void registerIonQuantifier(IonQuantifier quantifier);
-  static void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
-  static void registerSearchDataCorrelator(SearchDataCorrelator correlator);
-  static void registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator);
-  static void registerPeptideQuantifier(PeptideQuantifier quantifier);
-  static void registerSequenceToMarkerConverter(SequenceToMarkerConverter converter);
+  // The registry of the services lent to the store under context; when context is null or its store
+  // has none lent, a registry that can be filled by no one, whose lookups answer an Error that says so.
+  static const RunOperationRegistry& of(const ManagedObjectContext* context);
+
+  RunOperationRegistry() = default;
+  RunOperationRegistry(const RunOperationRegistry&) = delete;
+  RunOperationRegistry& operator=(const RunOperationRegistry&) = delete;
+
+  void registerSeparationCharacterizer(SeparationCharacterizer characterizer);
+  void registerMapDataFiller(MapDataFiller filler);
+  void registerChromatogramReconstructor(ChromatogramReconstructor reconstructor);
+  void registerSpectrumAdder(SpectrumAdder adder);
+  void registerIonQuantifier(IonQuantifier quantifier);
+  void registerMarkerCharacterizer(MarkerCharacterizer characterizer);
+  void registerSearchDataCorrelator(SearchDataCorrelator correlator);
+  void registerFragmentPrecursorCorrelator(FragmentPrecursorCorrelator correlator);
+  void registerPeptideQuantifier(PeptideQuantifier quantifier);
+  void registerSequenceToMarkerConverter(SequenceToMarkerConverter converter);
 
   // Each lookup answers the new operation (characterizeSeparation: queued) or, when its maker was
   // never registered, an Error that names the maker and its register function. characterizeSeparation
   // answers a null operation when the registered maker could not queue it.
-  static Expected<std::shared_ptr<Operation>> characterizeSeparation(
-      Chromatogram& chromatogram, PeakModelChromatogram::ProgressUpdater progressUpdater, SeparationReply reply,
-      SeparationReplyThread replyThread);
-  static Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job);
-  static Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction();
-  static Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding();
-  static Expected<std::shared_ptr<IonQuantification>> ionQuantification();
-  static Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization();
-  static Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation();
-  static Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
+  Expected<std::shared_ptr<Operation>> characterizeSeparation(Chromatogram& chromatogram,
+                                                              PeakModelChromatogram::ProgressUpdater progressUpdater,
+                                                              SeparationReply reply,
+                                                              SeparationReplyThread replyThread) const;
+  Expected<std::shared_ptr<MapDataFilling>> mapDataFill(MapDataFillJob job) const;
+  Expected<std::shared_ptr<ChromatogramReconstruction>> newChromatogramReconstruction() const;
+  Expected<std::shared_ptr<SpectrumAdding>> newSpectrumAdding() const;
+  Expected<std::shared_ptr<IonQuantification>> ionQuantification() const;
+  Expected<std::shared_ptr<MarkerMultipleSelectionChromatogramOperation>> markerCharacterization() const;
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> databaseSearchDataCorrelation() const;
+  Expected<std::shared_ptr<FragmentPrecursorCorrelation>> fragmentPrecursorCorrelation(
       const ManagedObjectID& fragmentGroupID, const std::set<ManagedObjectID>& chromatogramIDs,
-      std::int64_t maxNumOfPrecursors);
-  static Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification();
-  static Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion();
+      std::int64_t maxNumOfPrecursors) const;
+  Expected<std::shared_ptr<PeptideQuantification>> peptideQuantification() const;
+  Expected<std::shared_ptr<SequenceToMarkerConversion>> sequenceToMarkerConversion() const;
+
+private:
+  struct Makers {
+    SeparationCharacterizer characterizer;
+    MapDataFiller filler;
+    ChromatogramReconstructor reconstructor;
+    SpectrumAdder adder;
+    IonQuantifier ionQuantifier;
+    MarkerCharacterizer markerCharacterizer;
+    SearchDataCorrelator searchDataCorrelator;
+    FragmentPrecursorCorrelator fragmentPrecursorCorrelator;
+    PeptideQuantifier peptideQuantifier;
+    SequenceToMarkerConverter sequenceToMarkerConverter;
+  };
+  enum class Lending { lent, noneLent };
+
+  explicit RunOperationRegistry(Lending lending) : lending_(lending) {}
+
+  // The maker in member, copied under the lock so that it runs outside it.
+  template <typename Maker>
+  Maker registeredMaker(Maker Makers::*member) const;
+  template <typename Maker>
+  void registerMaker(Maker Makers::*member, Maker maker);
+  Error missingRegistration(std::string_view operation, std::string_view registerFunction) const;
+
+  Lending lending_ = Lending::lent;
+  mutable std::mutex mutex_;
+  Makers makers_;
 };
 
 }  // namespace tessivane

@@ -65,8 +65,9 @@ StoredPeakModelChromatogram::characterizeChromatographicSeparationWithProgressUp
     if (!*result) return reply(std::optional<ChromatographicPeakWidthTable>());
     reply(std::optional<ChromatographicPeakWidthTable>((*result)->table));
   };
-  return RunOperationRegistry::characterizeSeparation(chromatogram_, std::move(progressUpdater), std::move(tableReply),
-                                                      SeparationReplyThread::operationThread);
+  return RunOperationRegistry::of(chromatogram_.managedObjectContext())
+      .characterizeSeparation(chromatogram_, std::move(progressUpdater), std::move(tableReply),
+                              SeparationReplyThread::operationThread);
 }
 
 std::shared_ptr<PeakModelSpectrum> StoredPeakModelChromatogram::spectrumAtTimePoint(double time) const {

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "support/stored/ParallelFragmentationRun.h"
 #include "support/stored/RunStoreTest.h"
 #include "operations/correlation/ChromatogramAxisDetermination.h"
 #include "operations/correlation/StandardCorrelationStages.h"
+#include "operations/correlation/ThreadKeptContext.h"
 #include "operations/correlation/SamplingSteps.h"
 
 namespace tessivane {
@@ -153,8 +152,7 @@ protected:
     AxisRun run{Expected<void>(), {}, -1, true};
     auto work = std::make_shared<BlockOperation>([&] {
       run.result = determination.determineChromatogramAxis(*operation, chromatogramID);
-      run.contextLeftOnThread =
-          ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr;
+      run.contextLeftOnThread = testing::threadKeepsContext();
     });
     EXPECT_TRUE(delegate_.defaultOperationQueue().addOperation(work).has_value());
     EXPECT_TRUE(MainQueue::shared().runUntil([&] { return work->isFinished(); }, 60s));

@@ -41,7 +41,7 @@ protected:
     markers = *group;
     collection = *context().insertNewObject<DataCollection>("DataCollection");
     save();
-    RunOperationRegistry::registerFragmentPrecursorCorrelator(
+    delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
         [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
           correlation = std::make_shared<FraChroCorrelationOperation>(
               delegate_.services(), groupID, chromatogramIDs, maximum,
@@ -50,7 +50,7 @@ protected:
         });
   }
   void TearDown() override {
-    RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
+    delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(nullptr);
     TinyRunCorrelationTest::TearDown();
   }
 

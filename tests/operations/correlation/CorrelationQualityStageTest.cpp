@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "operations/correlation/CorrelationStageTest.h"
@@ -120,7 +118,7 @@ protected:
     QualityRun result;
     onDefaultQueue([&] {
       result.timePoints = QualityStage().checkCorrelationQuality(operation, candidates, groupID, runID);
-      result.contextLeftOnThread = threadKeepsContext();
+      result.contextLeftOnThread = testing::threadKeepsContext();
     });
     return result;
   }

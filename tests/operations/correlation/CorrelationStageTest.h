@@ -11,14 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "support/stored/RunStoreTest.h"
+#include "operations/correlation/ThreadKeptContext.h"
 
 namespace tessivane::testing {
 
@@ -39,11 +38,6 @@ protected:
     auto operation = std::make_shared<BlockOperation>(work);
     ASSERT_TRUE(delegate_.defaultOperationQueue().addOperation(operation).has_value());
     ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::seconds(120)));
-  }
-
-  // Whether the calling thread still keeps a working context in its dictionary.
-  static bool threadKeepsContext() {
-    return ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr;
   }
 
   // The progress steps of one, as the stages make them.

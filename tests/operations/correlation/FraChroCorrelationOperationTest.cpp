@@ -13,12 +13,10 @@
 #include <thread>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/TessivaneModel.h"
@@ -26,6 +24,7 @@
 #include "operations/OperationContext.h"
 #include "operations/correlation/FraChroCorrelationOperation.h"
 #include "operations/correlation/RecordingCorrelationStages.h"
+#include "operations/correlation/ThreadKeptContext.h"
 
 namespace tessivane {
 namespace {
@@ -414,8 +413,7 @@ TEST_F(FraChroCorrelationOperationTest, WorkersHaveContextsOfTheirOwnAndShareOne
       for (int e = 0; e < errorsEach; ++e) operation->addError(Error::internal("worker"));
       operation->clearThreadContext();
       // A working context lives in no thread's dictionary: what reads in it is handed it.
-      if (ThreadDictionary::value<ManagedObjectContext*>(ObjectContextEnvironment::threadDictionaryKey) != nullptr)
-        ++wrongParents;
+      if (testing::threadKeepsContext()) ++wrongParents;
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrongParents.load(), 0);

@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/ManagedCachedData.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -82,7 +80,7 @@ protected:
     const ManagedObjectID chromatogramID = chromatogram.objectID();
     onDefaultQueue([&] {
       Stage().characteriseFragments(*run.operation, groupID, chromatogramID);
-      run.contextLeftOnThread = threadKeepsContext();
+      run.contextLeftOnThread = testing::threadKeepsContext();
     });
     return run;
   }

@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "foundations/ErrorDomains.h"
-#include "foundations/ObjectContextEnvironment.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
-#include "platform/ops/ThreadDictionary.h"
 #include "platform/progress/RecordingProgressManager.h"
 #include "stored/MarkerFragmentGroup.h"
 #include "operations/correlation/CorrelationStageTest.h"
@@ -138,7 +136,7 @@ protected:
       onDefaultQueue([&] { FragmentCharacterizationStage().characteriseFragments(*result.operation, groupID, runID); });
     onDefaultQueue([&] {
       result.correlations = CorrelationStage().correlateFragmentChromatograms(*result.operation, groupID, runID);
-      result.contextLeftOnThread = threadKeepsContext();
+      result.contextLeftOnThread = testing::threadKeepsContext();
     });
     return result;
   }

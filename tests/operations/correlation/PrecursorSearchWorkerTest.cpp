@@ -62,7 +62,7 @@ protected:
     SliceRun result;
     onDefaultQueue([&] {
       result.lists = findPrecursorsAtTimePoints(operation, points, noise, *operation.progressManager(), search);
-      result.contextLeftOnThread = threadKeepsContext();
+      result.contextLeftOnThread = testing::threadKeepsContext();
     });
     return result;
   }

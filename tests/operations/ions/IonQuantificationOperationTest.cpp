@@ -239,8 +239,9 @@ TEST_F(IonQuantificationOperationTest, NothingHappensWithoutIonGroupOrChromatogr
 TEST(IonQuantificationRegistrationTest, TheStoredLayerMakesThisOperation) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations registered(delegate.services());
-  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(RunOperationRegistry::ionQuantification().value_or(nullptr)), nullptr);
-  RunOperationRegistry::registerIonQuantifier(nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<IonQuantificationOperation>(
+                delegate.services().registry<RunOperationRegistry>().ionQuantification().value_or(nullptr)),
+            nullptr);
 }
 
 }  // namespace

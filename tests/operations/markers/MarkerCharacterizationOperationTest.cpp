@@ -711,7 +711,7 @@ TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegister
   EXPECT_TRUE(MainQueue::shared().runUntil(
       [&] { return delegate_.terminationActivityCounter().isIdle() && !delegate_.recordingSink().reports().empty(); },
       300s));
-  RunOperationRegistry::registerMarkerCharacterizer(nullptr);
+  delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer(nullptr);
   LinkActionLaunch::setProgressDisplayFactory(nullptr);
   ChromatographicTimeWidthEntry::setPrompt(nullptr);
 

@@ -553,7 +553,8 @@ TEST_F(SequenceToMarkerOperationTest, AProteinFetchThatFailsIsReportedAndNothing
 TEST(SequenceToMarkerOperationRulesTest, RegistrationSettingsPrecursorChargeAndBlanking) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations operations(delegate.services());
-  const std::shared_ptr<SequenceToMarkerConversion> registered = RunOperationRegistry::sequenceToMarkerConversion().value_or(nullptr);
+  const std::shared_ptr<SequenceToMarkerConversion> registered =
+      delegate.services().registry<RunOperationRegistry>().sequenceToMarkerConversion().value_or(nullptr);
   EXPECT_NE(dynamic_cast<SequenceToMarkerOperation*>(registered.get()), nullptr);
 
   const SequenceToMarkerOperation operation(delegate.services());

@@ -495,7 +495,8 @@ TEST_F(PeptideQuantificationOperationTest, FailedSavesAreReportedAndTheWorkGoesO
 TEST(PeptideQuantificationRegistrationTest, TheStoredLayerMakesTheOperation) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations registered(delegate.services());
-  std::shared_ptr<PeptideQuantification> operation = RunOperationRegistry::peptideQuantification().value_or(nullptr);
+  std::shared_ptr<PeptideQuantification> operation =
+      delegate.services().registry<RunOperationRegistry>().peptideQuantification().value_or(nullptr);
   ASSERT_NE(operation, nullptr);
   EXPECT_NE(dynamic_cast<PeptideQuantificationOperation*>(operation.get()), nullptr);
   EXPECT_NE(operation->progressManager(), nullptr) << "it comes with a progress manager of its own";

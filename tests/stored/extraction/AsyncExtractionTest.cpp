@@ -496,7 +496,7 @@ private:
 };
 
 TEST_F(AsyncExtractionTest, FirstMapHoldsOffTerminationUntilItIsFilled) {
-  RunOperationRegistry::registerMapDataFiller(
+  delegate_.services().registry<RunOperationRegistry>().registerMapDataFiller(
       [](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> { return std::make_shared<ZeroMapFilling>(job); });
   Chromatogram* run = smallRun(6).run;
   ASSERT_NE(run, nullptr);

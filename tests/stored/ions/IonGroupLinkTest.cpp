@@ -43,7 +43,7 @@ class IonGroupLinkTest : public testing::IonStoreTest {
 protected:
   void SetUp() override {
     IonStoreTest::SetUp();
-    RunOperationRegistry::registerIonQuantifier([this] {
+    delegate.services().registry<RunOperationRegistry>().registerIonQuantifier([this] {
       made = std::make_shared<FakeIonQuantification>();
       made->quantified = 5;
       made->failures = failures;
@@ -59,7 +59,7 @@ protected:
     ASSERT_TRUE(chromatograms->mutableChromatograms().insert(other).has_value());
   }
   void TearDown() override {
-    RunOperationRegistry::registerIonQuantifier(nullptr);
+    delegate.services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
     LinkActionLaunch::setProgressDisplayFactory(nullptr);
   }
   IonVolumeGroup* quantities(Chromatogram* chromatogram) {

@@ -38,7 +38,7 @@ class MarkerCharacterizationLaunchTest : public testing::MarkerStoreTest {
 protected:
   void SetUp() override {
     MarkerStoreTest::SetUp();
-    RunOperationRegistry::registerMarkerCharacterizer([this] {
+    delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer([this] {
       made = std::make_shared<FakeMarkerCharacterization>();
       made->characterized = 4;
       made->failures = failures;
@@ -62,7 +62,7 @@ protected:
     save();
   }
   void TearDown() override {
-    RunOperationRegistry::registerMarkerCharacterizer(nullptr);
+    delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer(nullptr);
     LinkActionLaunch::setProgressDisplayFactory(nullptr);
     ChromatographicTimeWidthEntry::setPrompt(nullptr);
   }

@@ -46,7 +46,7 @@ class PrecursorDeterminationLaunchTest : public testing::MarkerStoreTest {
 protected:
   void SetUp() override {
     MarkerStoreTest::SetUp();
-    RunOperationRegistry::registerFragmentPrecursorCorrelator(
+    delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(
         [this](const ManagedObjectID& groupID, const std::set<ManagedObjectID>& chromatogramIDs, std::int64_t maximum) {
           made = std::make_shared<FakeFragmentPrecursorCorrelation>(groupID, chromatogramIDs, maximum);
           made->failures = failures;
@@ -74,7 +74,7 @@ protected:
     save();
   }
   void TearDown() override {
-    RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
+    delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(nullptr);
     CorrelationResultDisplay::setOpener(nullptr);
   }
   // Waits for the completion and answers what it told the user.
@@ -132,7 +132,7 @@ TEST_F(PrecursorDeterminationLaunchTest, AGroupWithoutIdentityIsRefusedBeforeAny
 }
 
 TEST_F(PrecursorDeterminationLaunchTest, AProgramWithoutTheCorrelationSaysWhichRegistrationIsMissing) {
-  RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
+  delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(nullptr);
   run->findPrecursorsGeneratingWithFragmentGroup(fragments, 5, collection);
   EXPECT_EQ(made, nullptr);
   const std::vector<Report> reports = delegate_.recordingSink().reports();

@@ -1,6 +1,7 @@
-// The run operations that stored code starts through the registry: a lookup of an operation whose
-// maker was never registered answers an error that names the missing registration. (The
-// correlation of fragments with precursors is checked where a run starts it.)
+// The run operations that stored code starts through the registry of its store's services: a
+// lookup of an operation whose maker was never registered, or in a store that was lent no
+// services, answers an error that says what is missing. (The correlation of fragments with
+// precursors is checked where a run starts it.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/extraction/ChromatogramReconstruction.h"
 #include "stored/extraction/SpectrumAdding.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
@@ -17,6 +19,7 @@
 #include "stored/ions/IonQuantification.h"
 #include "stored/markers/MarkerMultipleSelectionChromatogramOperation.h"
 #include "stored/runs/RunOperationRegistry.h"
+#include "stored/TessivaneModel.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/operations/RegisteredRunOperations.h"
 
@@ -32,40 +35,77 @@ std::optional<Error> failureOf(const Expected<Made>& made) {
 
 struct MissingRegistration {
   std::string registerFunction;
-  std::function<void()> unregister;
-  std::function<std::optional<Error>()> lookUp;
+  std::function<void(RunOperationRegistry&)> unregister;
+  std::function<std::optional<Error>(const RunOperationRegistry&)> lookUp;
 };
 
-TEST(RunOperationRegistryTest, ALookupWithoutItsRegistrationNamesWhatIsMissing) {
+const std::vector<MissingRegistration>& missingRegistrations() {
   using Registry = RunOperationRegistry;
-  const std::vector<MissingRegistration> cases = {
-      {"registerMapDataFiller", [] { Registry::registerMapDataFiller(nullptr); },
-       [] { return failureOf(Registry::mapDataFill({})); }},
-      {"registerChromatogramReconstructor", [] { Registry::registerChromatogramReconstructor(nullptr); },
-       [] { return failureOf(Registry::newChromatogramReconstruction()); }},
-      {"registerSpectrumAdder", [] { Registry::registerSpectrumAdder(nullptr); },
-       [] { return failureOf(Registry::newSpectrumAdding()); }},
-      {"registerIonQuantifier", [] { Registry::registerIonQuantifier(nullptr); },
-       [] { return failureOf(Registry::ionQuantification()); }},
-      {"registerMarkerCharacterizer", [] { Registry::registerMarkerCharacterizer(nullptr); },
-       [] { return failureOf(Registry::markerCharacterization()); }},
-      {"registerSearchDataCorrelator", [] { Registry::registerSearchDataCorrelator(nullptr); },
-       [] { return failureOf(Registry::databaseSearchDataCorrelation()); }},
-      {"registerPeptideQuantifier", [] { Registry::registerPeptideQuantifier(nullptr); },
-       [] { return failureOf(Registry::peptideQuantification()); }},
-      {"registerSequenceToMarkerConverter", [] { Registry::registerSequenceToMarkerConverter(nullptr); },
-       [] { return failureOf(Registry::sequenceToMarkerConversion()); }},
+  static const std::vector<MissingRegistration> cases = {
+      {"registerMapDataFiller", [](Registry& registry) { registry.registerMapDataFiller(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.mapDataFill({})); }},
+      {"registerChromatogramReconstructor",
+       [](Registry& registry) { registry.registerChromatogramReconstructor(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.newChromatogramReconstruction()); }},
+      {"registerSpectrumAdder", [](Registry& registry) { registry.registerSpectrumAdder(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.newSpectrumAdding()); }},
+      {"registerIonQuantifier", [](Registry& registry) { registry.registerIonQuantifier(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.ionQuantification()); }},
+      {"registerMarkerCharacterizer", [](Registry& registry) { registry.registerMarkerCharacterizer(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.markerCharacterization()); }},
+      {"registerSearchDataCorrelator", [](Registry& registry) { registry.registerSearchDataCorrelator(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.databaseSearchDataCorrelation()); }},
+      {"registerPeptideQuantifier", [](Registry& registry) { registry.registerPeptideQuantifier(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.peptideQuantification()); }},
+      {"registerSequenceToMarkerConverter",
+       [](Registry& registry) { registry.registerSequenceToMarkerConverter(nullptr); },
+       [](const Registry& registry) { return failureOf(registry.sequenceToMarkerConversion()); }},
   };
+  return cases;
+}
+
+TEST(RunOperationRegistryTest, ALookupWithoutItsRegistrationNamesWhatIsMissing) {
   testing::TestProcessDelegate delegate;
   const testing::RegisteredRunOperations registered(delegate.services());
-  for (const MissingRegistration& missing : cases) {
+  RunOperationRegistry& registry = delegate.services().registry<RunOperationRegistry>();
+  for (const MissingRegistration& missing : missingRegistrations()) {
     SCOPED_TRACE(missing.registerFunction);
-    EXPECT_EQ(missing.lookUp(), std::nullopt) << "registered at start, the lookup makes the operation";
-    missing.unregister();
-    const std::optional<Error> error = missing.lookUp();
+    EXPECT_EQ(missing.lookUp(registry), std::nullopt) << "registered at start, the lookup makes the operation";
+    missing.unregister(registry);
+    const std::optional<Error> error = missing.lookUp(registry);
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->is(Error::Code::notFound)) << error->description();
     EXPECT_THAT(error->message(), ::testing::HasSubstr("RunOperationRegistry::" + missing.registerFunction));
+  }
+}
+
+TEST(RunOperationRegistryTest, StoredCodeFindsTheRegistryOfItsStoresServices) {
+  testing::TestProcessDelegate delegate;
+  delegate.openStore(tessivaneModel());
+  const testing::RegisteredRunOperations registered(delegate.services());
+  const RunOperationRegistry& found = RunOperationRegistry::of(&delegate.managedObjectContext());
+  EXPECT_EQ(&found, &delegate.services().registry<RunOperationRegistry>());
+  EXPECT_TRUE(found.newSpectrumAdding().has_value());
+
+  testing::TestProcessDelegate other;
+  EXPECT_FALSE(other.services().registry<RunOperationRegistry>().newSpectrumAdding().has_value())
+      << "the registrations of one delegate are not another's";
+}
+
+TEST(RunOperationRegistryTest, AStoreWithoutServicesSaysSoAtEveryLookup) {
+  testing::TestProcessDelegate delegate;
+  const testing::RegisteredRunOperations registered(delegate.services());  // another program's registry
+  ManagedObjectContext storeless;
+  const ManagedObjectContext* const contexts[] = {nullptr, &storeless};
+  for (const ManagedObjectContext* context : contexts) {
+    const RunOperationRegistry& registry = RunOperationRegistry::of(context);
+    for (const MissingRegistration& missing : missingRegistrations()) {
+      SCOPED_TRACE(missing.registerFunction);
+      const std::optional<Error> error = missing.lookUp(registry);
+      ASSERT_TRUE(error.has_value());
+      EXPECT_TRUE(error->is(Error::Code::notFound)) << error->description();
+      EXPECT_THAT(error->message(), ::testing::HasSubstr("holds no services"));
+    }
   }
 }
 

@@ -1,6 +1,6 @@
-// RegisteredRunOperations - the run operations registered with the stored layer for one test, made
-// with the test's services, and taken out again when it ends: the tests of a suite share a process,
-// and no test may start an operation made with the services of a test before it.
+// RegisteredRunOperations - the run operations registered in the registry of a test's services, and
+// taken out again when it ends: a test that keeps its delegate for several registrations starts
+// each from an empty registry.
 #pragma once
 
 #include "foundations/ProcessServices.h"
@@ -11,21 +11,27 @@ namespace tessivane::testing {
 
 class RegisteredRunOperations {
 public:
-  explicit RegisteredRunOperations(const ProcessServices& services) { registerRunOperations(services); }
+  explicit RegisteredRunOperations(const ProcessServices& services) : services_(services) {
+    registerRunOperations(services);
+  }
   ~RegisteredRunOperations() {
-    RunOperationRegistry::registerSeparationCharacterizer(nullptr);
-    RunOperationRegistry::registerMapDataFiller(nullptr);
-    RunOperationRegistry::registerChromatogramReconstructor(nullptr);
-    RunOperationRegistry::registerSpectrumAdder(nullptr);
-    RunOperationRegistry::registerIonQuantifier(nullptr);
-    RunOperationRegistry::registerMarkerCharacterizer(nullptr);
-    RunOperationRegistry::registerSearchDataCorrelator(nullptr);
-    RunOperationRegistry::registerFragmentPrecursorCorrelator(nullptr);
-    RunOperationRegistry::registerPeptideQuantifier(nullptr);
-    RunOperationRegistry::registerSequenceToMarkerConverter(nullptr);
+    RunOperationRegistry& registry = services_.registry<RunOperationRegistry>();
+    registry.registerSeparationCharacterizer(nullptr);
+    registry.registerMapDataFiller(nullptr);
+    registry.registerChromatogramReconstructor(nullptr);
+    registry.registerSpectrumAdder(nullptr);
+    registry.registerIonQuantifier(nullptr);
+    registry.registerMarkerCharacterizer(nullptr);
+    registry.registerSearchDataCorrelator(nullptr);
+    registry.registerFragmentPrecursorCorrelator(nullptr);
+    registry.registerPeptideQuantifier(nullptr);
+    registry.registerSequenceToMarkerConverter(nullptr);
   }
   RegisteredRunOperations(const RegisteredRunOperations&) = delete;
   RegisteredRunOperations& operator=(const RegisteredRunOperations&) = delete;
+
+private:
+  ProcessServices services_;  // keeps the registry, should the delegate go first
 };
 
 }  // namespace tessivane::testing

@@ -338,7 +338,7 @@ TEST_F(ApplicationStartUpTest, TheStartedApplicationReadsAnIonGroupDocument) {
             "ChromatographicIon\tIonGroup\tions\t\t\t\t2\t12.5\t0\t0\t500.25\r"
             "\t\t\t\r");
   ManagedObjectContext& context = control->managedObjectContext();
-  RuvTxtImporter importer(document, &context);
+  RuvTxtImporter importer(document, context);
   Expected<void> read = importer.readDocument();
   ASSERT_TRUE(read.has_value()) << read.error().description();
   Expected<ObjectList> groups = context.executeFetchRequest({.entityName = "IonGroup", .includesSubentities = false});
