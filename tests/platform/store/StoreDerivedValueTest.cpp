@@ -4,15 +4,19 @@
 #include "platform/store/DerivedValueCache.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreCommitHistory.h"
 #include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
@@ -52,6 +56,44 @@ TEST(DerivedValueCacheTest, AnEntryLimitDropsTheLeastRecentlyUsedAtOnceUntilLift
   cache.limitEntries(SIZE_MAX);
   cache.insert("5", 1, value(5), 10);
   EXPECT_EQ(cache.size(), 3u);
+}
+
+// Commits are known from the first version seen on; a move nobody noted, or a write noted without
+// its trees, forgets everything before it, and so does the bound on the commits kept.
+TEST(StoreCommitHistoryTest, KnowsWhatTheCommitsSinceAVersionWroteAsFarAsEveryOneIsKnown) {
+  const EntityDescription a("A");
+  const EntityDescription b("B");
+  StoreCommitHistory history;
+  EXPECT_FALSE(history.unchangedBetween(b, 1, 2)) << "nothing is known before a version was seen";
+  EXPECT_TRUE(history.unchangedBetween(b, 1, 1));
+
+  history.sawVersion(5);
+  history.noteWrite(6, std::vector<const EntityDescription*>{&a});
+  history.noteWrite(7, std::vector<const EntityDescription*>{&b});
+  history.noteWrite(7, std::nullopt);  // a write that committed nothing
+  struct Question {
+    const EntityDescription* root;
+    std::int64_t from, to;
+    bool unchanged;
+  };
+  for (const Question& question : {Question{&a, 5, 7, false}, Question{&b, 5, 6, true}, Question{&a, 6, 7, true},
+                                   Question{&b, 6, 7, false}, Question{&b, 4, 6, false}, Question{&a, 6, 8, false}}) {
+    SCOPED_TRACE(fmt::format("{} from {} to {}", question.root->name(), question.from, question.to));
+    EXPECT_EQ(history.unchangedBetween(*question.root, question.from, question.to), question.unchanged);
+  }
+
+  history.noteWrite(9, std::vector<const EntityDescription*>{&a});  // 8 was another connection's
+  EXPECT_FALSE(history.unchangedBetween(b, 7, 9));
+  history.sawVersion(10);
+  EXPECT_FALSE(history.unchangedBetween(b, 9, 10)) << "a move nobody noted";
+  history.noteWrite(11, std::nullopt);
+  EXPECT_FALSE(history.unchangedBetween(b, 10, 11)) << "a write noted without its trees";
+
+  const std::int64_t last = 11 + static_cast<std::int64_t>(StoreCommitHistory::keptCommits) + 1;
+  for (std::int64_t version = 12; version <= last; ++version)
+    history.noteWrite(version, std::vector<const EntityDescription*>{&a});
+  EXPECT_FALSE(history.unchangedBetween(b, 11, last)) << "the oldest commit was forgotten";
+  EXPECT_TRUE(history.unchangedBetween(b, 12, last));
 }
 
 class StoreDerivedValueTest : public ::testing::Test {
