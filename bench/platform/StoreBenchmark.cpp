@@ -3,7 +3,8 @@
 // warm ones, as an import meets it), the bulk path for imports, fetching 100,000 objects with their
 // values, firing 100,000 faults, how soon the main thread resumes after waiting for a block of a
 // private context, and what a worker pays to wait for a private context's block and to make and
-// use short-lived private contexts. Each figure carries the machine's load ("load1").
+// use short-lived private contexts, and how often a value derived from the readings is derived again
+// while other objects are saved. Each figure carries the machine's load ("load1").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include "platform/ops/MainQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentContainer.h"
+#include "platform/store/PersistentStore.h"
 #include "support/BenchFolder.h"
 #include "support/BenchLoad.h"
 
@@ -66,6 +68,13 @@ public:
   void setAcquired(std::optional<Date> v) { setPrimitiveValue(Keys::acquired, v); }
 };
 
+// An object of another table, saved while values derived from the readings are read.
+class Note : public ManagedObject {
+public:
+  using ManagedObject::ManagedObject;
+  void setText(std::optional<std::string> v) { setPrimitiveValue("text", std::move(v)); }
+};
+
 std::shared_ptr<const ManagedObjectModel> benchModel() {
   static std::shared_ptr<const ManagedObjectModel> model = [] {
     EntityDescription reading("Reading");
@@ -77,8 +86,11 @@ std::shared_ptr<const ManagedObjectModel> benchModel() {
     reading.addAttribute("score", AttributeType::floatNumber);
     reading.addAttribute("centroided", AttributeType::boolean);
     reading.addAttribute("acquired", AttributeType::date);
+    EntityDescription note("Note");
+    note.setManagedObjectClass<Note>("Note").addAttribute("text", AttributeType::string);
     std::vector<EntityDescription> entities;
     entities.push_back(std::move(reading));
+    entities.push_back(std::move(note));
     auto created = ManagedObjectModel::create("5.0", std::move(entities));
     if (!created) fatalError(created.error().message());
     return *created;
@@ -393,6 +405,46 @@ void BM_RawSqliteSelectAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * objectCount);
 }
 BENCHMARK(BM_RawSqliteSelectAll)->Unit(benchmark::kMillisecond);
+
+// A context reads a value derived from every reading (their summed m/z, as the slices of an operation
+// read the index of a run's spectra), after another context saved a note, as the slices save their
+// results: "derivations" counts how often the value was derived again.
+void BM_StoreDerivedValueAmidOtherSaves(benchmark::State& state) {
+  const std::filesystem::path& path = filledStore();
+  state.counters["load1"] = bench::machineLoad();
+  auto container = openStore(path);
+  ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+  ManagedObjectContext writer(ManagedObjectContext::ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  writer.setPersistentStoreCoordinator(container->persistentStoreCoordinator());
+  int derivations = 0;
+  double sum = 0;
+  auto summedMz = [&]() -> Expected<PersistentStore::DerivedValue> {
+    ++derivations;
+    Expected<ObjectList> readings = reader.executeFetchRequest({.entityName = "Reading", .returnsObjectsAsFaults = false});
+    if (!readings) return unexpected(readings.error());
+    double summed = 0;
+    for (ManagedObject* reading : *readings) summed += *static_cast<Reading*>(reading)->mz();
+    reader.reset();
+    return PersistentStore::DerivedValue{std::make_shared<const double>(summed), sizeof(double)};
+  };
+  for (auto _ : state) {
+    if (!writer.performAndWait([&] {
+          writer.insertNewObject<Note>("Note").value()->setText("a result");
+          if (!writer.save()) fatalError("the note was not saved");
+        }))
+      fatalError("the writer did not run the block");
+    if (!reader.performAndWait([&] {
+          Expected<std::shared_ptr<const void>> value = reader.storeDerivedValue("Reading", "summed m/z", summedMz);
+          if (!value) fatalError(value.error().message());
+          sum += *std::static_pointer_cast<const double>(*value);
+        }))
+      fatalError("the reader did not run the block");
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["derivations"] = derivations;
+}
+BENCHMARK(BM_StoreDerivedValueAmidOtherSaves)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The main thread waits for an empty block of a private context: the whole round trip, handing the
 // block over, running it and waking the waiter, which must not wait for any tick.

@@ -17,6 +17,24 @@ std::shared_ptr<const void> DerivedValueCache::find(const std::string& key, std:
   return found->second->value;
 }
 
+std::shared_ptr<const void> DerivedValueCache::findCurrent(
+    const std::string& key, std::int64_t version, const std::function<bool(std::int64_t stamped)>& unchangedSince) {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(key);
+  if (found == entries_.end()) return nullptr;
+  Entry& entry = *found->second;
+  if (entry.version > version) return nullptr;
+  if (entry.version < version) {
+    if (!unchangedSince(entry.version)) {
+      erase(found->second);
+      return nullptr;
+    }
+    entry.version = version;
+  }
+  recency_.splice(recency_.begin(), recency_, found->second);
+  return entry.value;
+}
+
 void DerivedValueCache::insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value,
                                std::size_t bytes) {
   std::lock_guard lock(mutex_);

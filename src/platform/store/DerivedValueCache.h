@@ -1,12 +1,14 @@
 // DerivedValueCache - values computed from a store's rows, each stamped with the data version it
 // was computed at and kept, least recently used first out, within a byte budget.
 //
-// Thread-safe. A value is found only at the data version it was stamped with, so a commit to the
-// store (which moves the version) retires every value at once without visiting them.
+// Thread-safe. A value is found at the data version it was stamped with; at a later version only
+// when the caller vouches that its rows did not change in between (then it is stamped anew). A
+// commit to the store thus retires a value without visiting it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,11 @@ public:
 
   // The value of key computed at version, or null.
   std::shared_ptr<const void> find(const std::string& key, std::int64_t version);
+  // The same, and the value of key computed at an earlier version when unchangedSince answers true
+  // for that version (asked under the cache's lock); it is then stamped with version. A value of a
+  // later version is left for the callers that read that one.
+  std::shared_ptr<const void> findCurrent(const std::string& key, std::int64_t version,
+                                          const std::function<bool(std::int64_t stamped)>& unchangedSince);
   // Keeps value for key at version (replacing an older one), then drops the least recently used
   // values while they hold more than the budget. A value larger than the whole budget is not kept.
   void insert(const std::string& key, std::int64_t version, std::shared_ptr<const void> value, std::size_t bytes);

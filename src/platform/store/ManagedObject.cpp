@@ -8,6 +8,7 @@
 #include "platform/core/Fatal.h"
 #include "platform/core/Log.h"
 #include "platform/store/AttributeValueCoercion.h"
+#include "platform/store/ContextObjects.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -39,7 +40,7 @@ void ManagedObject::operator delete(ManagedObject* object, std::destroying_delet
 }
 
 void* ManagedObject::objectMemoryOfContext(ManagedObjectContext& context, std::size_t size) {
-  return context.objectBlocks_.allocate(size);
+  return context.objects_->blocks.allocate(size);
 }
 
 ManagedObjectID ManagedObject::objectID() const {

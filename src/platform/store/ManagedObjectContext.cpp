@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/ops/MainQueue.h"
+#include "platform/store/ContextObjects.h"
 #include "platform/store/FetchRequestExecution.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -18,7 +19,8 @@
 
 namespace tessivane {
 
-ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, MainQueue* mainQueue) : type_(type) {
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, MainQueue* mainQueue)
+    : type_(type), objects_(std::make_unique<ContextObjects>()) {
   MainQueue& main = mainQueue != nullptr ? *mainQueue : MainQueue::shared();
   queue_ = type == ConcurrencyType::mainQueue ? ContextQueue::makeMain(main) : ContextQueue::makePrivate(main);
 }
@@ -28,7 +30,7 @@ ManagedObjectContext::~ManagedObjectContext() { discardUnsavedInserts(); }
 void ManagedObjectContext::discardUnsavedInserts() {
   ObjectList inserted;
   inserted.swap(inserted_);
-  for (const ManagedObject* object : inserted) pendingObjects_.remove(object->entity().rootEntity(), object->primaryKey_);
+  for (const ManagedObject* object : inserted) objects_->pending.remove(object->entity().rootEntity(), object->primaryKey_);
   for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
 }
 
@@ -51,14 +53,14 @@ Expected<PersistentStore*> ManagedObjectContext::store() const {
 
 Expected<std::shared_ptr<const void>> ManagedObjectContext::storeDerivedValue(
     std::string_view entityName, const std::string& key,
-    const std::function<Expected<PersistentStore::DerivedValue>()>& derive) {
+    const std::function<Expected<StoreDerivedValue>()>& derive) {
   Expected<PersistentStore*> persistentStore = store();
   if (!persistentStore) return unexpected(persistentStore.error());
   Expected<const EntityDescription*> entity = (*persistentStore)->model().entityNamed(entityName);
   if (!entity) return unexpected(entity.error());
   Expected<PendingReferences> pending = pendingReferencesFromHereUp((*entity)->rootEntity());
   if (!pending) return unexpected(pending.error());
-  if (pending->changed.empty() && pending->deleted.empty()) return (*persistentStore)->derivedValue(key, derive);
+  if (pending->changed.empty() && pending->deleted.empty()) return (*persistentStore)->derivedValue((*entity)->rootEntity(), key, derive);
   Expected<PersistentStore::DerivedValue> own = derive();
   if (!own) return unexpected(own.error());
   return std::move(own->value);
@@ -120,19 +122,19 @@ Expected<ManagedObject*> ManagedObjectContext::insertNewObjectOfModelEntity(Pers
   std::unique_ptr<ManagedObject> object =
       entity.makeObject(ManagedObjectInit(entity, *this, *primaryKey, /*withValueRoom=*/true));
   object->becomeInserted();
-  ManagedObject* inserted = &adopt(ObjectKey{&entity.rootEntity(), *primaryKey}, std::move(object));
+  ManagedObject* inserted = &adopt(std::move(object));
   listPending(inserted_, *inserted);
   inserted->awakeFromInsert();
   return inserted;
 }
 
 void ManagedObjectContext::reserveForInsertedObjects(std::size_t count) {
-  registered_.reserveInRuns(count);
+  objects_->registered.reserveInRuns(count);
   inserted_.reserve(inserted_.size() + count);
   prepareMemoryForInsertedObjects();
 }
 
-void ManagedObjectContext::prepareMemoryForInsertedObjects() { objectBlocks_.prepareBlocksAhead(); }
+void ManagedObjectContext::prepareMemoryForInsertedObjects() { objects_->blocks.prepareBlocksAhead(); }
 
 Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk(std::string_view entityName,
                                                                                 std::size_t count,
@@ -169,20 +171,20 @@ Expected<std::vector<ManagedObjectID>> ManagedObjectContext::insertObjectsInBulk
 }
 
 ManagedObject* ManagedObjectContext::findRegistered(const EntityDescription& entity, std::int64_t primaryKey) const {
-  return registered_.find(ObjectKey{&entity.rootEntity(), primaryKey});
+  return objects_->registered.find(RegisteredObjects::Key{&entity.rootEntity(), primaryKey});
 }
 
 ManagedObject& ManagedObjectContext::registeredObject(const EntityDescription& entity, std::int64_t primaryKey) {
-  const ObjectKey key{&entity.rootEntity(), primaryKey};
-  if (ManagedObject* registered = registered_.find(key)) return *registered;
+  if (ManagedObject* registered = findRegistered(entity, primaryKey)) return *registered;
   // Made before its entry: an entry's place holds only until the table changes.
-  return adopt(key, entity.makeObject(ManagedObjectInit(entity, *this, primaryKey)));
+  return adopt(entity.makeObject(ManagedObjectInit(entity, *this, primaryKey)));
 }
 
-ManagedObject& ManagedObjectContext::adopt(const ObjectKey& key, std::unique_ptr<ManagedObject> object) {
+ManagedObject& ManagedObjectContext::adopt(std::unique_ptr<ManagedObject> object) {
   ManagedObject& adopted = *object;
   if (adopted.hearsMergedChanges()) mergeListeners_.push_back(&adopted);
-  registered_.tryEmplace(key).first->object = std::move(object);
+  const RegisteredObjects::Key key{&adopted.entity().rootEntity(), adopted.primaryKey_};
+  objects_->registered.tryEmplace(key).first->object = std::move(object);
   return adopted;
 }
 
@@ -312,8 +314,8 @@ bool ManagedObjectContext::hasChanges() const {
 
 ObjectList ManagedObjectContext::registeredObjects() const {
   ObjectList objects;
-  objects.reserve(registered_.size());
-  for (const RegisteredObjects::Entry& entry : registered_) objects.push_back(entry.object.get());
+  objects.reserve(objects_->registered.size());
+  for (const RegisteredObjects::Entry& entry : objects_->registered) objects.push_back(entry.object.get());
   return objects;
 }
 
@@ -347,13 +349,13 @@ Expected<ManagedObjectContext::PendingReferences> ManagedObjectContext::pendingR
 bool ManagedObjectContext::ancestorsHoldPending(const EntityDescription& entity, std::int64_t primaryKey) const {
   const EntityDescription& root = entity.rootEntity();
   for (const ManagedObjectContext* ancestor = parent_; ancestor != nullptr; ancestor = ancestor->parent_)
-    if (ancestor->pendingObjects_.holds(root, primaryKey)) return true;
+    if (ancestor->objects_->pending.holds(root, primaryKey)) return true;
   return false;
 }
 
 bool ManagedObjectContext::ancestorsHoldPendingOf(const EntityDescription& root) const {
   for (const ManagedObjectContext* ancestor = parent_; ancestor != nullptr; ancestor = ancestor->parent_)
-    if (ancestor->pendingObjects_.holdsAnyOf(root)) return true;
+    if (ancestor->objects_->pending.holdsAnyOf(root)) return true;
   return false;
 }
 
@@ -363,13 +365,13 @@ void ManagedObjectContext::listPending(ObjectList& list, ManagedObject& object) 
     (&list == &inserted_ ? made.inserted : &list == &updated_ ? made.updated : made.deleted).push_back(&object);
   }
   list.push_back(&object);
-  pendingObjects_.add(object.entity().rootEntity(), object.primaryKey_);
+  objects_->pending.add(object.entity().rootEntity(), object.primaryKey_);
 }
 
 void ManagedObjectContext::unlistPending(ObjectList& list, const std::function<bool(const ManagedObject*)>& leaves) {
   std::erase_if(list, [&](const ManagedObject* object) {
     if (!leaves(object)) return false;
-    pendingObjects_.remove(object->entity().rootEntity(), object->primaryKey_);
+    objects_->pending.remove(object->entity().rootEntity(), object->primaryKey_);
     return true;
   });
 }
@@ -384,7 +386,7 @@ void ManagedObjectContext::rollback() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
-  pendingObjects_.clear();
+  objects_->pending.clear();
   accessorFailures_.clear();
   for (ManagedObject* object : inserted) discard(*object);
   for (ManagedObject* object : inserted) object->didDiscardUnsavedInsert();
@@ -401,13 +403,13 @@ void ManagedObjectContext::reset() {
   deleted_.clear();
   pendingDeletions_.clear();
   joinChanges_.clear();
-  pendingObjects_.clear();
+  objects_->pending.clear();
   accessorFailures_.clear();
-  mergedRows_.clear();
+  objects_->mergedRows.clear();
   mergeListeners_.clear();
-  registered_.clear();
+  objects_->registered.clear();
   discarded_.clear();
-  objectBlocks_.reuse();  // the objects are gone
+  objects_->blocks.reuse();  // the objects are gone
 }
 
 Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
@@ -420,7 +422,7 @@ Expected<void> ManagedObjectContext::refreshObject(ManagedObject* object) {
 }
 
 void ManagedObjectContext::refreshAllObjects() {
-  for (RegisteredObjects::Entry& entry : registered_)
+  for (RegisteredObjects::Entry& entry : objects_->registered)
     if (!entry.object->hasChanges()) entry.object->turnIntoFault();
 }
 

@@ -52,19 +52,22 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectID.h"
 #include "platform/store/MergePolicy.h"
-#include "platform/store/ObjectBlocks.h"
 #include "platform/store/ObjectState.h"
-#include "platform/store/PendingObjectRegistry.h"
-#include "platform/store/PersistentStore.h"
 #include "platform/store/PropertyValue.h"
-#include "platform/store/RegisteredObjects.h"
+#include "platform/store/StoreDerivedValue.h"
 
 namespace tessivane {
 
 class MainQueue;
+class PersistentStore;
 class PersistentStoreCoordinator;
 class ToManyMembers;
+struct ContextObjects;
 struct Notification;
+struct ResolvedRow;
+struct RowWrite;
+struct StoreSaveRequest;
+struct StoredRow;
 
 // The IDs a save (or a batch deletion) inserted, updated and deleted.
 struct ObjectIDChanges {
@@ -182,7 +185,7 @@ public:
   // otherwise derive's own answer, kept by no one. key must name everything derive reads.
   [[nodiscard]] Expected<std::shared_ptr<const void>> storeDerivedValue(
       std::string_view entityName, const std::string& key,
-      const std::function<Expected<PersistentStore::DerivedValue>()>& derive);
+      const std::function<Expected<StoreDerivedValue>()>& derive);
   // Runs the fetch later on the context's queue (the main queue) and hands the result to completion
   // there. Nothing runs when the context is gone by then.
   void executeAsynchronousFetchRequest(FetchRequest request, std::function<void(Expected<FetchResult>)> completion);
@@ -292,7 +295,6 @@ private:
   friend class ManagedObject;
   friend class FetchRequestExecution;
 
-  using ObjectKey = RegisteredObjects::Key;
   // A pending change of a many-to-many join row: (owner side relationship, owner key, member key).
   using JoinKey = std::tuple<const RelationshipDescription*, std::int64_t, std::int64_t>;
 
@@ -301,8 +303,8 @@ private:
   // The registered object of the row, or a new fault for it (invariant 1).
   ManagedObject& registeredObject(const EntityDescription& entity, std::int64_t primaryKey);
   ManagedObject* findRegistered(const EntityDescription& entity, std::int64_t primaryKey) const;
-  // Enters a new object under key; answers it.
-  ManagedObject& adopt(const ObjectKey& key, std::unique_ptr<ManagedObject> object);
+  // Enters object, new, as the object of its row; answers it.
+  ManagedObject& adopt(std::unique_ptr<ManagedObject> object);
 
   // Called by objects.
   [[nodiscard]] Expected<void> fulfillFault(ManagedObject& object);
@@ -330,10 +332,7 @@ private:
   void callWillSave();
   [[nodiscard]] Expected<void> saveToStore(PersistentStore& store);
   // The store's request for this context's changes, with the buffer its rows' to-one keys lie in.
-  struct StoreSave {
-    PersistentStore::SaveRequest request;
-    std::vector<std::int64_t> toOneKeys;
-  };
+  struct StoreSave;
   StoreSave storeSave();
   // True for an updated object whose only changes are to-many relationships: their keys live in the
   // members' rows and in join rows, so its own row (and version) stays as it is.
@@ -358,14 +357,12 @@ private:
   // Runs on this (the root) context's queue; answers nothing when child's changes must go into
   // this context instead.
   std::optional<Expected<void>> writeChildChanges(ManagedObjectContext& child, PersistentStore& store,
-                                                  const PersistentStore::SaveRequest& request,
+                                                  const StoreSaveRequest& request,
                                                   const ObjectIDChanges& changes);
   bool holdsPendingAnyChangedObjectOf(const ManagedObjectContext& child) const;
-  [[nodiscard]] Expected<const PersistentStore::ResolvedRow*> resolveConflict(const PersistentStore::RowWrite& attempt,
-                                                                       const PersistentStore::Row& stored);
+  [[nodiscard]] Expected<const ResolvedRow*> resolveConflict(const RowWrite& attempt, const StoredRow& stored);
   // The values object would hold after merging with the stored row under policy (at stored's version).
-  static PersistentStore::ResolvedRow mergedValues(const ManagedObject& object, const PersistentStore::Row& stored,
-                                                   MergePolicy policy);
+  static ResolvedRow mergedValues(const ManagedObject& object, const StoredRow& stored, MergePolicy policy);
   void takeMergedValues();
 
   // Merging changes made elsewhere (ManagedObjectContextMerge.cpp).
@@ -378,7 +375,7 @@ private:
   // Lets go of the deleted objects object points at; true when a to-one pointed at one.
   bool letGoOfDeleted(ManagedObject& object, const RowKeys& deleted);
   void refreshUnderMergePolicy(ManagedObject& object);
-  void takeRefreshedValues(ManagedObject& object, PersistentStore::ResolvedRow merged, const ObjectState& stored);
+  void takeRefreshedValues(ManagedObject& object, ResolvedRow merged, const ObjectState& stored);
   [[nodiscard]] Expected<void> refreshToMany(ManagedObject& object, const RelationshipDescription& relationship,
                                              const ObjectState& stored);
   ObjectIDChanges savedChanges() const;
@@ -403,7 +400,7 @@ private:
   bool ancestorsHoldPending(const EntityDescription& entity, std::int64_t primaryKey) const;
   bool ancestorsHoldPendingOf(const EntityDescription& root) const;
   // Entries of the pending lists (inserted_, updated_, deleted_) come and go through these, which
-  // keep pendingObjects_ in step; a list emptied whole clears it along.
+  // keep the pending registry (ContextObjects) in step; a list emptied whole clears it along.
   void listPending(ObjectList& list, ManagedObject& object);
   [[nodiscard]] Expected<ManagedObject*> insertNewObjectOfModelEntity(PersistentStore& store, const EntityDescription& entity);
   // The next of the keys reserved together for entity's tree, else a key of its own.
@@ -415,10 +412,10 @@ private:
   [[nodiscard]] Expected<ObjectState> stateFromParent(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> stateOf(const EntityDescription& entity, std::int64_t primaryKey);
   [[nodiscard]] Expected<ObjectState> storedState(const EntityDescription& entity, std::int64_t primaryKey);
-  static ObjectState stateOfRow(PersistentStore::Row row);
+  static ObjectState stateOfRow(StoredRow row);
   // Loads a fault from its row, read by a fetch of this context while no context of its chain holds
   // an object of the row's tree unsaved.
-  void fulfillFaultFromRow(ManagedObject& object, PersistentStore::Row row);
+  void fulfillFaultFromRow(ManagedObject& object, StoredRow row);
   ObjectState stateOfLoaded(const ManagedObject& object) const;
   void takeState(ManagedObject& object, ObjectState state);
   [[nodiscard]] Expected<std::vector<ObjectReference>> memberReferences(const RelationshipDescription& relationship,
@@ -454,19 +451,15 @@ private:
   std::vector<ConsecutiveKeys> consecutiveKeys_;  // by inheritance tree, from reserveConsecutiveKeys
   MergePolicy mergePolicy_ = MergePolicy::error;
   bool importing_ = false;
-  // The memory of the inserted objects: declared before the objects, so that it outlives them.
-  ObjectBlocks objectBlocks_;
-  RegisteredObjects registered_;
+  // Declared before the object lists and the discarded objects: outlives them.
+  std::unique_ptr<ContextObjects> objects_;
   ObjectList inserted_;
   ObjectList updated_;
   ObjectList deleted_;
   ObjectList pendingDeletions_;  // deleted, delete rules not yet run
   std::vector<std::unique_ptr<ManagedObject>> discarded_;
   ObjectList mergeListeners_;  // the registered objects that hear merged changes
-  // Values merged with a newer row by the save in progress, taken by the objects once it commits.
-  std::map<std::pair<const EntityDescription*, std::int64_t>, PersistentStore::ResolvedRow> mergedRows_;
   std::map<JoinKey, bool> joinChanges_;  // true: link, false: unlink
-  PendingObjectRegistry pendingObjects_;  // the objects of inserted_, updated_ and deleted_
   // While a save writes this context's changes on, it waits (for the parent's queue or the store),
   // and a wait serves this context's queue: a child's save can then push its changes in the middle
   // of this save, which would mark them saved without having written them. They wait here for the

@@ -9,7 +9,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/observe/NotificationCenter.h"
+#include "platform/store/ContextObjects.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/ResolvedRow.h"
 #include "platform/store/RowCodec.h"
 
 namespace tessivane {
@@ -71,14 +73,14 @@ Expected<const PersistentStore::ResolvedRow*> ManagedObjectContext::resolveConfl
   if (object == nullptr) return unexpected(Error::internal("a conflicting row has no object in the saving context"));
   PersistentStore::ResolvedRow merged = mergedValues(*object, stored, mergePolicy_);
   merged.version = stored.version + 1;
-  auto [slot, isNew] = mergedRows_.insert_or_assign({&object->entity().rootEntity(), object->primaryKey_}, std::move(merged));
+  auto [slot, isNew] = objects_->mergedRows.insert_or_assign({&object->entity().rootEntity(), object->primaryKey_}, std::move(merged));
   return &slot->second;
 }
 
 // Runs after didSave: the objects take the values the store now holds. A to-one that the merge
 // changed is read again by key on next access.
 void ManagedObjectContext::takeMergedValues() {
-  for (auto& [key, row] : mergedRows_) {
+  for (auto& [key, row] : objects_->mergedRows) {
     ManagedObject* object = findRegistered(*key.first, key.second);
     if (object == nullptr || object->isFault_) continue;
     std::vector<std::int64_t> ownKeys = object->toOneKeys();
@@ -98,7 +100,7 @@ void ManagedObjectContext::takeMergedValues() {
     }
     object->rowVersion_ = row.version;
   }
-  mergedRows_.clear();
+  objects_->mergedRows.clear();
 }
 
 // ---- changes made elsewhere, known by ID
@@ -160,8 +162,8 @@ void ManagedObjectContext::dropDeletedObjects(const RowKeys& deleted) {
   });
   // By key, whichever of the two is shorter is walked.
   std::vector<std::pair<RowKey, ManagedObject*>> leavingByKey;
-  if (registered_.size() < deleted.size()) {
-    for (const auto& [key, object] : registered_)
+  if (objects_->registered.size() < deleted.size()) {
+    for (const auto& [key, object] : objects_->registered)
       if (contains(deleted, {key.root, key.primaryKey})) leavingByKey.emplace_back(RowKey{key.root, key.primaryKey}, object.get());
     std::ranges::sort(leavingByKey, {}, &std::pair<RowKey, ManagedObject*>::first);
   } else {

@@ -9,13 +9,21 @@
 #include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/store/ContextObjects.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/RowCodec.h"
+#include "platform/store/StoreSaveRequest.h"
 #include "platform/store/StoreSchema.h"
 #include "platform/observe/NotificationCenter.h"
 
 namespace tessivane {
+
+// The store's request for this context's changes, with the buffer its rows' to-one keys lie in.
+struct ManagedObjectContext::StoreSave {
+  StoreSaveRequest request;
+  std::vector<std::int64_t> toOneKeys;
+};
 
 // ---- validation
 
@@ -85,7 +93,7 @@ Expected<void> ManagedObjectContext::save() {
                                                 : pushToParent();
   writingChanges_ = false;
   if (!saved) {
-    mergedRows_.clear();
+    objects_->mergedRows.clear();
     changesMadeWhileWriting_ = {};
     saveAgain_ = SaveAgain::no;
     endSaving();
@@ -196,7 +204,7 @@ Expected<void> ManagedObjectContext::writeThroughParent(PersistentStore& store, 
   if (written)
     logWarning("store", fmt::format("Changes written past the parent context go into it instead: {}",
                                     written->error().message()));
-  mergedRows_.clear();
+  objects_->mergedRows.clear();
   return pushToParent();
 }
 
@@ -216,9 +224,9 @@ std::optional<Expected<void>> ManagedObjectContext::writeChildChanges(ManagedObj
 // The child's inserted objects have keys no other context has used; a join change marks both of
 // its objects changed.
 bool ManagedObjectContext::holdsPendingAnyChangedObjectOf(const ManagedObjectContext& child) const {
-  if (pendingObjects_.empty()) return false;
+  if (objects_->pending.empty()) return false;
   return std::ranges::any_of(child.updated_, [&](const ManagedObject* object) {
-    return pendingObjects_.holds(object->entity().rootEntity(), object->primaryKey_);
+    return objects_->pending.holds(object->entity().rootEntity(), object->primaryKey_);
   });
 }
 
@@ -321,7 +329,7 @@ void ManagedObjectContext::didSave() {
   inserted_.clear();
   updated_.clear();
   joinChanges_.clear();
-  pendingObjects_.clear();
+  objects_->pending.clear();
 }
 
 void ManagedObjectContext::discard(ManagedObject& object) {
@@ -330,7 +338,7 @@ void ManagedObjectContext::discard(ManagedObject& object) {
   object.isInserted_ = false;
   object.isUpdated_ = false;
   object.forgetChanges();
-  std::unique_ptr<ManagedObject> taken = registered_.take(ObjectKey{&object.entity().rootEntity(), object.primaryKey_}, &object);
+  std::unique_ptr<ManagedObject> taken = objects_->registered.take(RegisteredObjects::Key{&object.entity().rootEntity(), object.primaryKey_}, &object);
   if (taken == nullptr) return;
   if (taken->hearsMergedChanges()) std::erase(mergeListeners_, taken.get());
   discarded_.push_back(std::move(taken));
@@ -408,12 +416,12 @@ Expected<void> ManagedObjectContext::applyChildChanges(ObjectChanges&& changes) 
 Expected<void> ManagedObjectContext::applyChildChangesNow(ObjectChanges&& changes) {
   for (const ObjectChanges::Changed& changed : changes.changed) {
     if (!changed.inserted) continue;
-    const ObjectKey key{&changed.object.entity->rootEntity(), changed.object.primaryKey};
-    if (registered_.find(key) != nullptr) continue;
+    const RegisteredObjects::Key key{&changed.object.entity->rootEntity(), changed.object.primaryKey};
+    if (objects_->registered.find(key) != nullptr) continue;
     std::unique_ptr<ManagedObject> object = changed.object.entity->makeObject(
         ManagedObjectInit(*changed.object.entity, *this, changed.object.primaryKey, /*withValueRoom=*/true));
     object->becomeInserted();
-    listPending(inserted_, adopt(key, std::move(object)));
+    listPending(inserted_, adopt(std::move(object)));
   }
   // An object changed in its to-many sets only needs nothing here: the to-ones and joins of the
   // other side bring those changes. The others that are faults here are read in one request rather

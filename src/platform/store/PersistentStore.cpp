@@ -155,6 +155,7 @@ void PersistentStore::copyLogAsItGrows() {
       },
       writeMutex_);
   writer_->setLogCommitHandler([this](int logPages) {
+    ++writerCommits_;
     if (logPages < checkpointPages) return;
     if (logPages < writerCheckpointPages) return logCheckpointer_->request();
     if (Expected<SqliteConnection::LogCopy> copied = writer_->copyLogIntoFile(); !copied) logError("store", copied.error().message());
@@ -629,13 +630,16 @@ Expected<std::int64_t> PersistentStore::dataVersion() {
   return versionConnection_->dataVersion();
 }
 
-Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const std::string& key,
+Expected<std::shared_ptr<const void>> PersistentStore::derivedValue(const EntityDescription& root, const std::string& key,
                                                                     const std::function<Expected<DerivedValue>()>& derive) {
   // The version is read before deriving: a commit in between makes the kept value look older than
   // it is, which only costs the next caller a new derivation.
   Expected<std::int64_t> version = dataVersion();
   if (!version) return unexpected(version.error());
-  if (std::shared_ptr<const void> kept = derivedValues_.find(key, *version)) return kept;
+  auto unchangedSince = [&](std::int64_t stamped) {
+    return versionConnection_->unchangedBetween(root, stamped, *version);
+  };
+  if (std::shared_ptr<const void> kept = derivedValues_.findCurrent(key, *version, unchangedSince)) return kept;
   Expected<DerivedValue> derived = derive();
   if (!derived) return unexpected(derived.error());
   derivedValues_.insert(key, *version, derived->value, derived->bytes);

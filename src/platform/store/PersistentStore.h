@@ -39,7 +39,10 @@
 #include "platform/store/PropertyBits.h"
 #include "platform/store/PropertyValue.h"
 #include "platform/store/StoreMetadata.h"
+#include "platform/store/StoreDerivedValue.h"
+#include "platform/store/StoreSaveRequest.h"
 #include "platform/store/StoreSchema.h"
+#include "platform/store/StoredRow.h"
 
 namespace tessivane {
 
@@ -52,13 +55,7 @@ class StoreVersionConnection;
 class PersistentStore {
 public:
   // A stored row, read by an object's fault.
-  struct Row {
-    const EntityDescription* entity = nullptr;
-    std::int64_t primaryKey = 0;
-    std::int64_t version = 0;
-    std::vector<PropertyValue> attributes;  // by attribute index; nil for transient attributes
-    std::vector<std::int64_t> toOneKeys;    // by relationship index; 0 for none and for to-many
-  };
+  using Row = StoredRow;
   // Where the values of an entity's row lie among a statement's columns; -1 where a property has
   // no column.
   struct RowColumns {
@@ -71,55 +68,13 @@ public:
     const EntityDescription* entity;
     std::int64_t primaryKey;
   };
-  // One object's row to write. version is the new version; expectedVersion the one it was read at.
-  struct RowWrite {
-    const EntityDescription* entity;
-    std::int64_t primaryKey;
-    std::int64_t version;
-    std::int64_t expectedVersion;
-    std::span<const PropertyValue> attributes;
-    std::span<const std::int64_t> toOneKeys;  // by relationship index; 0: none
-    // An update writes only these columns (the attributes by index, then the relationships, as a
-    // ManagedObject marks its changes) besides the version: the stored row holds the others, since
-    // it is still at expectedVersion. nullptr: every column.
-    const PropertyBits* changed = nullptr;
-  };
-  struct JoinChange {
-    const RelationshipDescription* relationship;  // the join's owner side
-    std::int64_t ownerKey;
-    std::int64_t memberKey;
-    bool linked;  // true: add the pair; false: remove it
-  };
-  // The values to write instead of a conflicting update's; version is the new row version.
-  struct ResolvedRow {
-    std::int64_t version = 0;
-    std::vector<PropertyValue> attributes;
-    std::vector<std::int64_t> toOneKeys;
-  };
-  // Merges an update with the newer stored row. The answer must stay valid until save() returns.
-  using ConflictResolver = std::function<Expected<const ResolvedRow*>(const RowWrite& attempt, const Row& stored)>;
-  // The stored bytes of a transformable value of a row to write (the row's index among its list),
-  // encoded before the writer is taken: encoding an archive can take longer than writing its row,
-  // and every context's save and key block waits for the writer.
-  struct EncodedValue {
-    std::size_t row;
-    std::size_t attribute;  // the attribute's index
-    Data bytes;
-  };
-  struct EncodedValues {
-    std::vector<EncodedValue> inserts;
-    std::vector<EncodedValue> updates;
-  };
-  struct SaveRequest {
-    std::vector<RowWrite> inserts;
-    std::vector<RowWrite> updates;
-    std::vector<RowWrite> deletes;  // entity, primaryKey and expectedVersion are used
-    std::vector<JoinChange> joinChanges;
-    // Empty: a conflict fails the save. Set: updates are merged, and deletes win over newer rows.
-    ConflictResolver resolveConflict;
-    // The transformable values encoded by encodeAhead; none: save() encodes them.
-    std::optional<EncodedValues> encoded;
-  };
+  using RowWrite = tessivane::RowWrite;
+  using JoinChange = StoreSaveRequest::JoinChange;
+  using ResolvedRow = tessivane::ResolvedRow;
+  using ConflictResolver = StoreSaveRequest::ConflictResolver;
+  using EncodedValue = StoreSaveRequest::EncodedValue;
+  using EncodedValues = StoreSaveRequest::EncodedValues;
+  using SaveRequest = StoreSaveRequest;
 
   // Opens (or, unless read-only, creates) the store. Errors name the file: a missing file opened
   // read-only, a folder, a file that is no SQLite database, truncated or no store of ours, a store
@@ -176,17 +131,17 @@ public:
   };
   [[nodiscard]] Expected<std::vector<OwnedReference>> fetchDestinationsOfOwners(const RelationshipDescription& relationship,
                                                                                 const std::vector<std::int64_t>& ownerKeys);
-  // A value computed from the stored rows alone, never from a context's unsaved changes: the one
-  // kept under key when no connection, of this process or another, has committed to the file since
-  // it was computed (this process's key reservations aside: they change no row); otherwise what derive answers, kept for the contexts that ask next. derive runs
-  // with no lock of the store held (it may fetch through a context of this store); values derived
-  // side by side are equally current. Kept values hold at most derivedValueBudget bytes together.
-  struct DerivedValue {
-    std::shared_ptr<const void> value;
-    std::size_t bytes = 0;
-  };
+  // A value computed from the stored rows of root's inheritance tree alone (with the to-many
+  // members of its objects), never from a context's unsaved changes: the one kept under key while
+  // nothing committed to the file since it was computed can have changed those rows (this process's
+  // saves that wrote other trees and its key reservations change none; a commit of another process,
+  // or a save that deletes, may change any); otherwise what derive answers, kept for the contexts
+  // that ask next. derive runs with no lock of the store held (it may fetch through a context of
+  // this store); values derived side by side are equally current. Kept values hold at most
+  // derivedValueBudget bytes together.
+  using DerivedValue = StoreDerivedValue;
   static constexpr std::size_t derivedValueBudget = std::size_t{64} << 20;
-  [[nodiscard]] Expected<std::shared_ptr<const void>> derivedValue(const std::string& key,
+  [[nodiscard]] Expected<std::shared_ptr<const void>> derivedValue(const EntityDescription& root, const std::string& key,
                                                                    const std::function<Expected<DerivedValue>()>& derive);
   // Runs a read-only query made by the store layer (identifiers from the schema, every value bound by
   // bind) on the read connection, handing each row to onRow; an error from onRow stops the query.
@@ -315,6 +270,11 @@ private:
   [[nodiscard]] Expected<ReadConnection> takeReadConnection();
   // Moves whenever another connection commits to the file (this store's writer included).
   [[nodiscard]] Expected<std::int64_t> dataVersion();
+  // Runs a write of the writer (under writeMutex_) so that the file's commit history notes what it
+  // committed: roots, the trees it writes (none: it may write any).
+  [[nodiscard]] Expected<void> writeNotingTrees(const std::optional<std::vector<const EntityDescription*>>& roots,
+                                                const std::function<Expected<void>()>& write);
+  [[nodiscard]] Expected<void> writeSaveRequest(const SaveRequest& request, const EncodedValues& encoded);
 
   std::shared_ptr<const ManagedObjectModel> model_;
   PersistentStoreDescription description_;
@@ -323,6 +283,7 @@ private:
 
   std::mutex writeMutex_;  // guards writer_, batchDeleteCheck_ and foreignReferences_
   std::unique_ptr<SqliteConnection> writer_;
+  std::uint64_t writerCommits_ = 0;  // counted as they reach the log
   BatchDeleteCheck batchDeleteCheck_;
   // hasForeignReferences' last answer, and the schema version it was found at.
   struct ForeignReferences {

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/store/BulkObjectValues.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/store/RelationshipDescription.h"
 #include "platform/store/RowCodec.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreStatements.h"
@@ -30,7 +33,50 @@ namespace {
 // are written, so that a save never holds the stored form of all its values at once.
 constexpr std::size_t largestEncodedAhead = std::size_t{64} << 20;
 
+using Trees = std::vector<const EntityDescription*>;
+
+void addTree(Trees& trees, const EntityDescription& entity) {
+  const EntityDescription* root = &entity.rootEntity();
+  if (std::ranges::find(trees, root) == trees.end()) trees.push_back(root);
+}
+
+// A row of entity changes the reads of its own tree, and of the trees its to-ones lead to: their
+// objects' to-many members are read from its foreign keys.
+void addTreesOfRows(Trees& trees, const EntityDescription& entity) {
+  addTree(trees, entity);
+  for (const RelationshipDescription* relationship : entity.relationships())
+    if (!relationship->isToMany()) addTree(trees, relationship->destinationEntity());
+}
+
+void addTreesOfJoin(Trees& trees, const RelationshipDescription& relationship) {
+  addTree(trees, relationship.entity());
+  addTree(trees, relationship.destinationEntity());
+}
+
+// The trees whose reads a save changes; none for one that deletes: the schema's foreign key
+// actions reach rows of other trees.
+std::optional<Trees> treesWrittenBy(const StoreSaveRequest& request) {
+  if (!request.deletes.empty()) return std::nullopt;
+  Trees trees;
+  const EntityDescription* lastEntity = nullptr;
+  for (const std::vector<RowWrite>* rows : {&request.inserts, &request.updates})
+    for (const RowWrite& row : *rows)
+      if (row.entity != lastEntity) addTreesOfRows(trees, *(lastEntity = row.entity));
+  for (const StoreSaveRequest::JoinChange& change : request.joinChanges) addTreesOfJoin(trees, *change.relationship);
+  return trees;
+}
+
 }  // namespace
+
+Expected<void> PersistentStore::writeNotingTrees(const std::optional<std::vector<const EntityDescription*>>& roots,
+                                                 const std::function<Expected<void>()>& write) {
+  versionConnection_->beginWrite();
+  const std::uint64_t commitsBefore = writerCommits_;
+  Expected<void> written = write();
+  // A commit that did not reach the log is not told from another connection's.
+  versionConnection_->endWrite(written && writerCommits_ == commitsBefore + 1 ? roots : std::nullopt);
+  return written;
+}
 
 Expected<void> PersistentStore::save(const SaveRequest& request) {
   if (isReadOnly()) return unexpected(Error::unsupported(fmt::format("{}: the store is read-only", path().string())));
@@ -41,7 +87,12 @@ Expected<void> PersistentStore::save(const SaveRequest& request) {
     encodedHere = std::move(*encoded);
   }
   const EncodedValues& encoded = request.encoded ? *request.encoded : *encodedHere;
+  const std::optional<Trees> trees = treesWrittenBy(request);
   std::lock_guard lock(writeMutex_);
+  return writeNotingTrees(trees, [&] { return writeSaveRequest(request, encoded); });
+}
+
+Expected<void> PersistentStore::writeSaveRequest(const SaveRequest& request, const EncodedValues& encoded) {
   return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
     if (Expected<void> inserted = writeRows(request.inserts, true, request.resolveConflict, encoded.inserts); !inserted)
       return inserted;
@@ -286,22 +337,28 @@ Expected<std::vector<std::int64_t>> PersistentStore::insertRows(const EntityDesc
   std::vector<std::int64_t> inserted;
   inserted.reserve(count);
   BulkObjectValues row(entity);
-  Expected<void> written = inImmediateTransaction(*writer_, [&]() -> Expected<void> {
-    Expected<SqliteStatement> insert = writer_->statement(schema_.mapping(entity).insertSql);
-    if (!insert) return unexpected(insert.error());
-    for (std::size_t index = 0; index < count; ++index) {
-      row.reset();
-      if (Expected<void> filled = fill(index, row); !filled) return filled;
-      const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
-      Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
-      if (!done) return unexpected(done.error());
-      for (const BulkObjectValues::Member& member : row.members()) {
-        const JoinChange change{member.relationship, key, member.object.primaryKey(), true};
-        if (Expected<void> joined = writeJoinChanges(std::span(&change, 1)); !joined) return joined;
+  Trees trees;
+  addTreesOfRows(trees, entity);
+  for (const RelationshipDescription* relationship : entity.relationships())
+    if (relationship->isManyToMany()) addTreesOfJoin(trees, *relationship);
+  Expected<void> written = writeNotingTrees(trees, [&] {
+    return inImmediateTransaction(*writer_, [&]() -> Expected<void> {
+      Expected<SqliteStatement> insert = writer_->statement(schema_.mapping(entity).insertSql);
+      if (!insert) return unexpected(insert.error());
+      for (std::size_t index = 0; index < count; ++index) {
+        row.reset();
+        if (Expected<void> filled = fill(index, row); !filled) return filled;
+        const std::int64_t key = keys->next + static_cast<std::int64_t>(index);
+        Expected<bool> done = writeRow(*insert, RowWrite{&entity, key, 1, 0, row.attributes(), row.toOneKeys()}, true);
+        if (!done) return unexpected(done.error());
+        for (const BulkObjectValues::Member& member : row.members()) {
+          const JoinChange change{member.relationship, key, member.object.primaryKey(), true};
+          if (Expected<void> joined = writeJoinChanges(std::span(&change, 1)); !joined) return joined;
+        }
+        inserted.push_back(key);
       }
-      inserted.push_back(key);
-    }
-    return {};
+      return {};
+    });
   });
   if (!written) return unexpected(written.error());
   return inserted;

@@ -65,6 +65,35 @@ Expected<std::shared_ptr<StoreVersionConnection>> StoreVersionConnection::openFo
 
 Expected<std::int64_t> StoreVersionConnection::dataVersion() {
   std::lock_guard lock(mutex_);
+  Expected<std::int64_t> version = readDataVersion();
+  if (!version)
+    history_.forget();
+  else if (writesUnderWay_ == 0)
+    history_.sawVersion(*version);
+  return version;
+}
+
+void StoreVersionConnection::beginWrite() {
+  std::lock_guard lock(mutex_);
+  ++writesUnderWay_;
+}
+
+void StoreVersionConnection::endWrite(const std::optional<std::vector<const EntityDescription*>>& roots) {
+  std::lock_guard lock(mutex_);
+  --writesUnderWay_;
+  Expected<std::int64_t> version = readDataVersion();
+  if (!version)
+    history_.forget();
+  else
+    history_.noteWrite(*version, roots);
+}
+
+bool StoreVersionConnection::unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to) {
+  std::lock_guard lock(mutex_);
+  return history_.unchangedBetween(root, from, to);
+}
+
+Expected<std::int64_t> StoreVersionConnection::readDataVersion() {
   Expected<SqliteStatement> pragma = connection_->statement("PRAGMA data_version");
   if (!pragma) return unexpected(pragma.error());
   Expected<bool> row = pragma->step();

@@ -7,6 +7,10 @@
 // file (a read-only coordinator of the pool) reads its version on that connection too, or on a
 // read-only one of its own when no writable store has the file open in this process.
 //
+// It keeps the file's commit history (StoreCommitHistory): the writable store that opened it notes
+// its writer's commits there, so that every store of the file in this process can tell whether a
+// value derived from one tree's rows is still current after commits that wrote other trees.
+//
 // Thread-safe: every use holds the connection's lock.
 #pragma once
 
@@ -17,11 +21,15 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/store/SqliteConnection.h"
+#include "platform/store/StoreCommitHistory.h"
 
 namespace tessivane {
+
+class EntityDescription;
 
 class StoreVersionConnection {
 public:
@@ -37,6 +45,13 @@ public:
 
   // Moves whenever another connection commits to the file.
   [[nodiscard]] Expected<std::int64_t> dataVersion();
+  // Bracket a write of the store's writer. While one is under way, a version read here may have
+  // been moved by it before it is noted. roots: the trees its one commit wrote; none when it did
+  // not commit once or may have written any tree.
+  void beginWrite();
+  void endWrite(const std::optional<std::vector<const EntityDescription*>>& roots);
+  // Whether the rows of root's tree are known to be at version to as they were at version from.
+  bool unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to);
   // Runs body on the connection under its lock (for a writable one: the key reservations).
   [[nodiscard]] Expected<void> use(const std::function<Expected<void>(SqliteConnection&)>& body);
   bool isWritable() const { return writable_; }
@@ -45,9 +60,13 @@ public:
       : path_(std::move(path)), connection_(std::move(connection)), writable_(writable) {}
 
 private:
+  [[nodiscard]] Expected<std::int64_t> readDataVersion();
+
   const std::filesystem::path path_;  // as the store that opened it names its file
-  std::mutex mutex_;  // guards connection_
+  std::mutex mutex_;                  // guards connection_, history_ and writesUnderWay_
   std::unique_ptr<SqliteConnection> connection_;
+  StoreCommitHistory history_;
+  int writesUnderWay_ = 0;
   const bool writable_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
 

@@ -7,6 +7,7 @@
 #include "numerics/Search.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStore.h"
 #include "stored/Spectrum.h"
 #include "stored/SpectrumSingle.h"
 

@@ -1,15 +1,22 @@
-// Values derived from a store's rows: shared by the contexts of the store until anything commits to
-// the file, never shared while a context sees unsaved objects of the entity they read, and kept
-// within a byte budget.
+// Values derived from a store's rows: shared by the contexts of the store until a commit to the file
+// may have changed the rows they read, never shared while a context sees unsaved objects of the
+// entity they read, and kept within a byte budget.
 #include "platform/store/DerivedValueCache.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreCommitHistory.h"
 #include "support/store/StoreTestSupport.h"
 
 namespace tessivane {
@@ -49,6 +56,44 @@ TEST(DerivedValueCacheTest, AnEntryLimitDropsTheLeastRecentlyUsedAtOnceUntilLift
   cache.limitEntries(SIZE_MAX);
   cache.insert("5", 1, value(5), 10);
   EXPECT_EQ(cache.size(), 3u);
+}
+
+// Commits are known from the first version seen on; a move nobody noted, or a write noted without
+// its trees, forgets everything before it, and so does the bound on the commits kept.
+TEST(StoreCommitHistoryTest, KnowsWhatTheCommitsSinceAVersionWroteAsFarAsEveryOneIsKnown) {
+  const EntityDescription a("A");
+  const EntityDescription b("B");
+  StoreCommitHistory history;
+  EXPECT_FALSE(history.unchangedBetween(b, 1, 2)) << "nothing is known before a version was seen";
+  EXPECT_TRUE(history.unchangedBetween(b, 1, 1));
+
+  history.sawVersion(5);
+  history.noteWrite(6, std::vector<const EntityDescription*>{&a});
+  history.noteWrite(7, std::vector<const EntityDescription*>{&b});
+  history.noteWrite(7, std::nullopt);  // a write that committed nothing
+  struct Question {
+    const EntityDescription* root;
+    std::int64_t from, to;
+    bool unchanged;
+  };
+  for (const Question& question : {Question{&a, 5, 7, false}, Question{&b, 5, 6, true}, Question{&a, 6, 7, true},
+                                   Question{&b, 6, 7, false}, Question{&b, 4, 6, false}, Question{&a, 6, 8, false}}) {
+    SCOPED_TRACE(fmt::format("{} from {} to {}", question.root->name(), question.from, question.to));
+    EXPECT_EQ(history.unchangedBetween(*question.root, question.from, question.to), question.unchanged);
+  }
+
+  history.noteWrite(9, std::vector<const EntityDescription*>{&a});  // 8 was another connection's
+  EXPECT_FALSE(history.unchangedBetween(b, 7, 9));
+  history.sawVersion(10);
+  EXPECT_FALSE(history.unchangedBetween(b, 9, 10)) << "a move nobody noted";
+  history.noteWrite(11, std::nullopt);
+  EXPECT_FALSE(history.unchangedBetween(b, 10, 11)) << "a write noted without its trees";
+
+  const std::int64_t last = 11 + static_cast<std::int64_t>(StoreCommitHistory::keptCommits) + 1;
+  for (std::int64_t version = 12; version <= last; ++version)
+    history.noteWrite(version, std::vector<const EntityDescription*>{&a});
+  EXPECT_FALSE(history.unchangedBetween(b, 11, last)) << "the oldest commit was forgotten";
+  EXPECT_TRUE(history.unchangedBetween(b, 12, last));
 }
 
 class StoreDerivedValueTest : public ::testing::Test {
@@ -98,7 +143,32 @@ protected:
     return count;
   }
 
+  // The number of samples in batches, read through the batches' to-many relationship in a fresh
+  // context (whose batches have not read their members before), counting derivations.
+  std::size_t derivedSamplesInBatches() {
+    ManagedObjectContext context(ConcurrencyType::privateQueue);
+    context.setPersistentStoreCoordinator(container_->persistentStoreCoordinator());
+    std::size_t count = 0;
+    EXPECT_TRUE(context.performAndWait([&] {
+      Expected<std::shared_ptr<const void>> value = context.storeDerivedValue(
+          "Batch", "samples in batches", [&]() -> Expected<PersistentStore::DerivedValue> {
+            ++batchDerivations_;
+            FetchRequest request;
+            request.entityName = "Batch";
+            Expected<ObjectList> batches = context.executeFetchRequest(request);
+            if (!batches) return unexpected(batches.error());
+            std::size_t samples = 0;
+            for (ManagedObject* batch : *batches) samples += static_cast<Batch*>(batch)->samples().size();
+            return PersistentStore::DerivedValue{std::make_shared<const std::size_t>(samples), sizeof(std::size_t)};
+          });
+      ASSERT_TRUE(value.has_value()) << value.error().message();
+      count = *std::static_pointer_cast<const std::size_t>(*value);
+    }).has_value());
+    return count;
+  }
+
   testing::TemporaryFolder folder_{"tessivane-derived"};
+  int batchDerivations_ = 0;
   std::unique_ptr<PersistentContainer> container_;
   ManagedObjectContext first_{ConcurrencyType::privateQueue};
   ManagedObjectContext second_{ConcurrencyType::privateQueue};
@@ -156,6 +226,68 @@ TEST_F(StoreDerivedValueTest, KeyReservationsLeaveTheValuesOfEveryStoreOfTheFile
   EXPECT_EQ(derivedCount(reader), 401u);
   EXPECT_EQ(derivedCount(first_), 401u);
   EXPECT_EQ(derivations_, 4);
+}
+
+// A value read from one tree's rows (and its objects' to-many members) outlives this process's saves
+// that leave them as they were, in every store of the file: a save retires the values of the trees
+// it wrote, of those its to-ones lead to (their to-many members), of both sides of a join it
+// changed, and of every tree when it deletes.
+TEST_F(StoreDerivedValueTest, ASaveRetiresOnlyTheValuesOfTheRowsItMayHaveChanged) {
+  std::unique_ptr<PersistentContainer> readOnly = testing::openContainer(folder_.path() / "store.sqlite", true);
+  ASSERT_NE(readOnly, nullptr);
+  ManagedObjectContext reader(ConcurrencyType::privateQueue);
+  reader.setPersistentStoreCoordinator(readOnly->persistentStoreCoordinator());
+  std::optional<ManagedObjectID> sampleID, tagID, batchID;
+  auto objectOf = [&](const std::optional<ManagedObjectID>& id) { return second_.existingObjectWithID(*id).value(); };
+  ASSERT_TRUE(second_.performAndWait([&] {
+    FetchRequest request;
+    request.entityName = "Sample";
+    sampleID = second_.executeFetchRequest(request).value().at(0)->objectID();
+  }).has_value());
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    bool retiresSamples;
+    bool retiresBatches;
+    std::size_t samplesInBatches;
+  };
+  const Step steps[] = {
+      {"a new tag", [&] { tagID = second_.insertNewObject<Tag>("Tag").value()->objectID(); }, false, false, 0},
+      {"a new batch",
+       [&] {
+         Batch* batch = second_.insertNewObject<Batch>("Batch").value();
+         batch->setName("batch");
+         batchID = batch->objectID();
+       },
+       false, true, 0},
+      {"the tag renamed", [&] { static_cast<Tag*>(objectOf(tagID))->setName("renamed"); }, false, false, 0},
+      {"the sample put into the batch",
+       [&] { static_cast<Sample*>(objectOf(sampleID))->setBatch(static_cast<Batch*>(objectOf(batchID))); }, true, true,
+       1},
+      {"the sample tagged",
+       [&] { ASSERT_TRUE(static_cast<Sample*>(objectOf(sampleID))->mutableTags().insert(objectOf(tagID)).has_value()); },
+       true, false, 1},
+      {"the tag deleted", [&] { ASSERT_TRUE(second_.deleteObject(objectOf(tagID)).has_value()); }, true, true, 1},
+  };
+  EXPECT_EQ(derivedCount(first_), 1u);
+  EXPECT_EQ(derivedCount(reader), 1u);
+  EXPECT_EQ(derivedSamplesInBatches(), 0u);
+  int sampleDerivations = derivations_;
+  int batchDerivations = batchDerivations_;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    ASSERT_TRUE(second_.performAndWait([&] {
+      step.make();
+      ASSERT_TRUE(second_.save().has_value());
+    }).has_value());
+    EXPECT_EQ(derivedCount(first_), 1u);
+    EXPECT_EQ(derivedCount(reader), 1u);
+    EXPECT_EQ(derivedSamplesInBatches(), step.samplesInBatches);
+    sampleDerivations += step.retiresSamples ? 2 : 0;  // the store's and the read-only store's
+    batchDerivations += step.retiresBatches ? 1 : 0;
+    EXPECT_EQ(derivations_, sampleDerivations);
+    EXPECT_EQ(batchDerivations_, batchDerivations);
+  }
 }
 
 TEST_F(StoreDerivedValueTest, AContextSeeingUnsavedObjectsOfTheEntityDerivesItsOwnValue) {

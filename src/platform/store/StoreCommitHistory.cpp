@@ -1,0 +1,47 @@
+// StoreCommitHistory - which trees the latest commits to a store file wrote.
+#include "platform/store/StoreCommitHistory.h"
+
+#include <algorithm>
+
+namespace tessivane {
+
+void StoreCommitHistory::startAt(std::int64_t version) {
+  knownFrom_ = version;
+  last_ = version;
+  commits_.clear();
+}
+
+void StoreCommitHistory::sawVersion(std::int64_t version) {
+  if (!knownFrom_ || version > last_) startAt(version);
+}
+
+void StoreCommitHistory::noteWrite(std::int64_t version,
+                                   const std::optional<std::vector<const EntityDescription*>>& roots) {
+  if (knownFrom_ && version == last_) return;  // nothing was committed
+  if (!knownFrom_ || !roots || version != last_ + 1) {
+    startAt(version);
+    return;
+  }
+  commits_.push_back(Commit{version, *roots});
+  last_ = version;
+  if (commits_.size() > keptCommits) {
+    knownFrom_ = commits_.front().version;
+    commits_.pop_front();
+  }
+}
+
+void StoreCommitHistory::forget() {
+  knownFrom_.reset();
+  commits_.clear();
+}
+
+bool StoreCommitHistory::unchangedBetween(const EntityDescription& root, std::int64_t from, std::int64_t to) const {
+  if (from == to) return true;
+  if (!knownFrom_ || from < *knownFrom_ || to > last_ || from > to) return false;
+  return std::ranges::none_of(commits_, [&](const Commit& commit) {
+    return commit.version > from && commit.version <= to &&
+           std::ranges::find(commit.roots, &root) != commit.roots.end();
+  });
+}
+
+}  // namespace tessivane
