@@ -1,0 +1,158 @@
+// CollectionObjectRetrieval - background fetches of the object lists of a data collection.
+#include "stored/collections/CollectionObjectRetrieval.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
+#include "stored/DataCollection.h"
+#include "stored/LogCategory.h"
+
+namespace tessivane {
+namespace {
+
+const std::vector<CollectionListRow>& libraryRows() {
+  static const std::vector<CollectionListRow> rows = {
+      {"SpectrumSingle", true, "spectra",
+       "chromatogramNative == nil AND precursorChromatogram == nil AND isPermanent == TRUE",
+       {"spectrumName", "startX", "endX"}},
+      {"Chromatogram", false, "chromatograms", "",
+       {"chromatogramName", "duration", "numberOfSpectra", "numberOfFragmentSpectra", "parallelFragmentation"}},
+      {"DatabaseSearchResult", false, "databaseSearchResults", "",
+       {"databaseSearchResultName", "numberOfProteins", "numberOfPeptides"}},
+      {"IonGroup", false, "ionGroups", "", {"ionGroupName", "numberOfIons"}},
+  };
+  return rows;
+}
+
+const std::vector<CollectionListRow>& dataRows() {
+  static const std::vector<CollectionListRow> rows = {
+      {"NormIonGroup", false, "normIonGroups", "", {"ionGroupName", "numberOfIons"}},
+      {"Sequence", false, "sequences", "", {"sequenceName", "value"}},
+      {"MolecularReferenceGroup", false, "molecularReferenceGroups", "", {"name"}},
+      {"ProteinGroup", false, "proteinGroups", "", {"name", "numberOfPeptides", "numberOfProteins"}},
+      {"MarkerFragmentGroup", false, "markerFragmentGroups", "precursorListGroup == nil", {"name"}},
+      {"MolecularMarkerGroup", false, "molecularMarkerGroups", "",
+       {"name", "numberOfMarkers", "numberOfMarkerFragments", "numberOfMarkerSets"}},
+      {"DatabaseSearchJoin", false, "databaseSearchJoins", "destinedForDeletion == FALSE",
+       {"name", "numberOfProteins", "numberOfPeptides", "numberOfDatabaseSearches"}},
+      {"ChromatogramGroup", false, "chromatogramGroups", "", {"chromatogramGroupName"}},
+      {"PrecursorListGroup", false, "precursorListGroups", "", {"name"}},
+  };
+  return rows;
+}
+
+// "SELF IN members" AND the row's predicate, the members first.
+Expected<Predicate> rowPredicate(const CollectionListRow& row, std::vector<ManagedObjectID> members) {
+  Expected<Predicate> membership = Predicate::withFormat("SELF IN %@", {std::move(members)});
+  if (!membership || row.predicate.empty()) return membership;
+  Expected<Predicate> condition = Predicate::withFormat(row.predicate);
+  if (!condition) return condition;
+  return Predicate::andPredicate({*membership, *condition});
+}
+
+// The request of row over members: object IDs and the listed properties, distinct.
+Expected<FetchRequest> rowRequest(const CollectionListRow& row, std::vector<ManagedObjectID> members) {
+  Expected<Predicate> predicate = rowPredicate(row, std::move(members));
+  if (!predicate) return unexpected(predicate.error());
+  FetchRequest request;
+  request.entityName = std::string(row.entityName);
+  request.includesSubentities = row.includesSubentities;
+  request.predicate = std::move(*predicate);
+  request.resultType = FetchRequest::ResultType::dictionary;
+  request.returnsDistinctResults = true;
+  request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID());
+  for (std::string_view property : row.propertiesToFetch)
+    request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(property)));
+  return request;
+}
+
+Expected<std::vector<ManagedObjectID>> fetchIDs(ManagedObjectContext& context, const CollectionListRow& row,
+                                                std::vector<ManagedObjectID> members) {
+  Expected<FetchRequest> request = rowRequest(row, std::move(members));
+  if (!request) return unexpected(request.error());
+  Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(*request);
+  if (!rows) return unexpected(rows.error());
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(rows->size());
+  for (const FetchedDictionary& fetched : *rows)
+    if (const ManagedObjectID* id = fetched.objectID("objectID")) ids.push_back(*id);
+  return ids;
+}
+
+void logFailure(const std::string& collection, const CollectionListRow& row, const Error& error) {
+  logWarning(storedLogCategory, fmt::format("{}: the {} objects of \"{}\" cannot be listed: {}", collection,
+                                            row.entityName, row.relationship, error.message()));
+}
+
+// Hands ids to merge on the main queue, a slice per task, while alive holds.
+void mergeOnMainQueue(std::vector<ManagedObjectID> ids, std::weak_ptr<const void> alive,
+                      CollectionObjectRetrieval::Merge merge) {
+  auto shared = std::make_shared<const std::vector<ManagedObjectID>>(std::move(ids));
+  for (std::size_t start = 0; start < shared->size(); start += CollectionObjectRetrieval::mergeSliceSize) {
+    MainQueue::shared().post([shared, start, alive, merge] {
+      if (alive.expired()) return;
+      const std::size_t count = std::min(CollectionObjectRetrieval::mergeSliceSize, shared->size() - start);
+      merge(std::span<const ManagedObjectID>(shared->data() + start, count));
+    });
+  }
+}
+
+}  // namespace
+
+std::span<const CollectionListRow> libraryObjectRows() { return libraryRows(); }
+std::span<const CollectionListRow> dataObjectRows() { return dataRows(); }
+
+void CollectionObjectRetrieval::start(DataCollection& collection, const CollectionListRow& row, OperationQueue* queue,
+                                      std::weak_ptr<const void> alive, Merge merge) {
+  ManagedObjectContext* context = collection.managedObjectContext();
+  Expected<PropertyValue> value = collection.valueForKey(row.relationship);
+  if (context == nullptr || row.relationship.empty() || !value) return;
+  const ObjectList* members = std::get_if<ObjectList>(&*value);
+  if (members == nullptr || members->empty()) return;
+
+  std::vector<ManagedObjectID> stored;
+  std::vector<ManagedObjectID> unsaved;
+  for (ManagedObject* member : *members) (member->isInserted() ? unsaved : stored).push_back(member->objectID());
+  const std::string collectionName = collection.objectID().uriRepresentation();
+
+  auto fetchHere = [&](std::vector<ManagedObjectID> ids) {
+    Expected<std::vector<ManagedObjectID>> found = fetchIDs(*context, row, std::move(ids));
+    if (found) merge(*found);
+    else logFailure(collectionName, row, found.error());
+  };
+  if (!unsaved.empty()) fetchHere(std::move(unsaved));
+  if (stored.empty()) return;
+  std::shared_ptr<PersistentStoreCoordinator> coordinator = context->sharedPersistentStoreCoordinator();
+  // Without a queue, or in a child context (whose parent holds what it sees), the context answers.
+  if (queue == nullptr || !coordinator || context->parentContext() != nullptr) {
+    fetchHere(std::move(stored));
+    return;
+  }
+  auto work = std::make_shared<BlockOperation>([coordinator, row, stored = std::move(stored), collectionName,
+                                                alive = std::move(alive), merge = std::move(merge)]() mutable {
+    if (alive.expired()) return;
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+    reader.setPersistentStoreCoordinator(coordinator);
+    Expected<std::vector<ManagedObjectID>> found;
+    Expected<void> ran = reader.performAndWait([&] { found = fetchIDs(reader, row, std::move(stored)); });
+    if (!ran) found = unexpected(ran.error());
+    if (!found) {
+      logFailure(collectionName, row, found.error());
+      return;
+    }
+    mergeOnMainQueue(std::move(*found), std::move(alive), std::move(merge));
+  });
+  if (!queue->addOperation(work)) logWarning(storedLogCategory, collectionName + ": the object lists cannot be fetched: the queue takes no work");
+}
+
+}  // namespace tessivane
