@@ -177,6 +177,12 @@ TEST_F(DataCollectionTest, LibraryListHoldsStandAlonePermanentSpectraAndTheOther
   EXPECT_TRUE(collection.libraryDataObjects().empty()) << "a refresh empties the list first";
   ASSERT_TRUE(settle([&] { return collection.libraryDataObjects().size() == 3; }));
   EXPECT_EQ(namesOf(collection.libraryDataObjects()), (std::set<std::string>{"kept", "run", "ions"}));
+
+  // With unsaved changes the members the context holds are looked for, still in the background.
+  ASSERT_TRUE(collection.removeObjectFromDataCollection(&run));
+  collection.refreshLibraryObjects();
+  ASSERT_TRUE(settle([&] { return collection.libraryDataObjects().size() == 2; }));
+  EXPECT_EQ(namesOf(collection.libraryDataObjects()), (std::set<std::string>{"kept", "ions"}));
 }
 
 TEST_F(DataCollectionTest, DataListLeavesOutGroupsOfPrecursorListsAndJoinsMarkedForDeletion) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,18 +52,32 @@ const std::vector<CollectionListRow>& dataRows() {
   return rows;
 }
 
-// "SELF IN members" AND the row's predicate, the members first.
-Expected<Predicate> rowPredicate(const CollectionListRow& row, std::vector<ManagedObjectID> members) {
-  Expected<Predicate> membership = Predicate::withFormat("SELF IN %@", {std::move(members)});
-  if (!membership || row.predicate.empty()) return membership;
+// How a fetch selects the members of the relationship: the members themselves ("SELF IN"), or,
+// for a collection without unsaved changes, the stored rows whose inverse names the collection,
+// which spares the main thread loading the members.
+struct Membership {
+  std::vector<ManagedObjectID> members;
+  std::optional<ManagedObjectID> collection;
+  std::string inverse;
+  bool inverseIsToMany = false;
+};
+
+// The membership AND the row's predicate, the membership first.
+Expected<Predicate> rowPredicate(const CollectionListRow& row, Membership membership) {
+  Expected<Predicate> selection =
+      !membership.collection
+          ? Predicate::withFormat("SELF IN %@", {std::move(membership.members)})
+          : Predicate::withFormat(membership.inverse + (membership.inverseIsToMany ? " CONTAINS %@" : " == %@"),
+                                  {*membership.collection});
+  if (!selection || row.predicate.empty()) return selection;
   Expected<Predicate> condition = Predicate::withFormat(row.predicate);
   if (!condition) return condition;
-  return Predicate::andPredicate({*membership, *condition});
+  return Predicate::andPredicate({*selection, *condition});
 }
 
-// The request of row over members: object IDs and the listed properties, distinct.
-Expected<FetchRequest> rowRequest(const CollectionListRow& row, std::vector<ManagedObjectID> members) {
-  Expected<Predicate> predicate = rowPredicate(row, std::move(members));
+// The request of row over the membership: object IDs and the listed properties, distinct.
+Expected<FetchRequest> rowRequest(const CollectionListRow& row, Membership membership) {
+  Expected<Predicate> predicate = rowPredicate(row, std::move(membership));
   if (!predicate) return unexpected(predicate.error());
   FetchRequest request;
   request.entityName = std::string(row.entityName);
@@ -77,8 +92,8 @@ Expected<FetchRequest> rowRequest(const CollectionListRow& row, std::vector<Mana
 }
 
 Expected<std::vector<ManagedObjectID>> fetchIDs(ManagedObjectContext& context, const CollectionListRow& row,
-                                                std::vector<ManagedObjectID> members) {
-  Expected<FetchRequest> request = rowRequest(row, std::move(members));
+                                                Membership membership) {
+  Expected<FetchRequest> request = rowRequest(row, std::move(membership));
   if (!request) return unexpected(request.error());
   Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(*request);
   if (!rows) return unexpected(rows.error());
@@ -107,6 +122,28 @@ void mergeOnMainQueue(std::vector<ManagedObjectID> ids, std::weak_ptr<const void
   }
 }
 
+// The fetch of stored rows on a read context of the store, on queue; its IDs merge on the main queue.
+void fetchInBackground(std::shared_ptr<PersistentStoreCoordinator> coordinator, const CollectionListRow& row,
+                       Membership membership, std::string collectionName, OperationQueue& queue,
+                       std::weak_ptr<const void> alive, CollectionObjectRetrieval::Merge merge) {
+  auto work = std::make_shared<BlockOperation>([coordinator = std::move(coordinator), row, membership = std::move(membership),
+                                                collectionName, alive = std::move(alive), merge = std::move(merge)]() mutable {
+    if (alive.expired()) return;
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
+    reader.setPersistentStoreCoordinator(coordinator);
+    Expected<std::vector<ManagedObjectID>> found;
+    Expected<void> ran = reader.performAndWait([&] { found = fetchIDs(reader, row, std::move(membership)); });
+    if (!ran) found = unexpected(ran.error());
+    if (!found) {
+      logFailure(collectionName, row, found.error());
+      return;
+    }
+    mergeOnMainQueue(std::move(*found), std::move(alive), std::move(merge));
+  });
+  if (!queue.addOperation(work))
+    logWarning(storedLogCategory, collectionName + ": the object lists cannot be fetched: the queue takes no work");
+}
+
 }  // namespace
 
 std::span<const CollectionListRow> libraryObjectRows() { return libraryRows(); }
@@ -115,44 +152,42 @@ std::span<const CollectionListRow> dataObjectRows() { return dataRows(); }
 void CollectionObjectRetrieval::start(DataCollection& collection, const CollectionListRow& row, OperationQueue* queue,
                                       std::weak_ptr<const void> alive, Merge merge) {
   ManagedObjectContext* context = collection.managedObjectContext();
-  Expected<PropertyValue> value = collection.valueForKey(row.relationship);
-  if (context == nullptr || row.relationship.empty() || !value) return;
-  const ObjectList* members = std::get_if<ObjectList>(&*value);
-  if (members == nullptr || members->empty()) return;
-
-  std::vector<ManagedObjectID> stored;
-  std::vector<ManagedObjectID> unsaved;
-  for (ManagedObject* member : *members) (member->isInserted() ? unsaved : stored).push_back(member->objectID());
+  const RelationshipDescription* relationship = collection.entity().relationship(row.relationship);
+  if (context == nullptr || relationship == nullptr || !relationship->isToMany()) return;
   const std::string collectionName = collection.objectID().uriRepresentation();
+  std::shared_ptr<PersistentStoreCoordinator> coordinator = context->sharedPersistentStoreCoordinator();
+  const bool background = queue != nullptr && coordinator && context->parentContext() == nullptr;
 
-  auto fetchHere = [&](std::vector<ManagedObjectID> ids) {
-    Expected<std::vector<ManagedObjectID>> found = fetchIDs(*context, row, std::move(ids));
+  // A stored collection without unsaved changes has in the store what the context has.
+  if (background && !collection.hasChanges()) {
+    Membership stored{.members = {},
+                      .collection = collection.objectID(),
+                      .inverse = relationship->inverseName(),
+                      .inverseIsToMany = relationship->inverseRelationship().isToMany()};
+    fetchInBackground(std::move(coordinator), row, std::move(stored), collectionName, *queue, std::move(alive),
+                      std::move(merge));
+    return;
+  }
+  Expected<PropertyValue> value = collection.valueForKey(row.relationship);
+  const ObjectList* members = value ? std::get_if<ObjectList>(&*value) : nullptr;
+  if (members == nullptr || members->empty()) return;
+  Membership stored;
+  Membership unsaved;
+  for (ManagedObject* member : *members)
+    (member->isInserted() ? unsaved : stored).members.push_back(member->objectID());
+  auto fetchHere = [&](Membership membership) {
+    Expected<std::vector<ManagedObjectID>> found = fetchIDs(*context, row, std::move(membership));
     if (found) merge(*found);
     else logFailure(collectionName, row, found.error());
   };
-  if (!unsaved.empty()) fetchHere(std::move(unsaved));
-  if (stored.empty()) return;
-  std::shared_ptr<PersistentStoreCoordinator> coordinator = context->sharedPersistentStoreCoordinator();
-  // Without a queue, or in a child context (whose parent holds what it sees), the context answers.
-  if (queue == nullptr || !coordinator || context->parentContext() != nullptr) {
+  if (!unsaved.members.empty()) fetchHere(std::move(unsaved));
+  if (stored.members.empty()) return;
+  if (!background) {
     fetchHere(std::move(stored));
     return;
   }
-  auto work = std::make_shared<BlockOperation>([coordinator, row, stored = std::move(stored), collectionName,
-                                                alive = std::move(alive), merge = std::move(merge)]() mutable {
-    if (alive.expired()) return;
-    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::privateQueue);
-    reader.setPersistentStoreCoordinator(coordinator);
-    Expected<std::vector<ManagedObjectID>> found;
-    Expected<void> ran = reader.performAndWait([&] { found = fetchIDs(reader, row, std::move(stored)); });
-    if (!ran) found = unexpected(ran.error());
-    if (!found) {
-      logFailure(collectionName, row, found.error());
-      return;
-    }
-    mergeOnMainQueue(std::move(*found), std::move(alive), std::move(merge));
-  });
-  if (!queue->addOperation(work)) logWarning(storedLogCategory, collectionName + ": the object lists cannot be fetched: the queue takes no work");
+  fetchInBackground(std::move(coordinator), row, std::move(stored), collectionName, *queue, std::move(alive),
+                    std::move(merge));
 }
 
 }  // namespace tessivane

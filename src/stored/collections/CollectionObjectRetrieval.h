@@ -3,7 +3,9 @@
 // relationship that match the row's predicate.
 //
 // The members the store already holds are fetched on a read context of the store on the given
-// queue, off the main thread; the members inserted in the collection's context and not saved yet
+// queue, off the main thread: for a collection without unsaved changes the rows whose inverse
+// relationship names the collection (so the main thread loads no members), otherwise the members
+// the context holds ("SELF IN"). Members inserted in the collection's context and not saved yet
 // are fetched there at once. Found IDs come back on the main queue in slices (so that no slice
 // keeps the main thread long), each handed to merge while alive still holds; a retrieval whose
 // holder has gone merges nothing. A failed fetch is logged and merges nothing.
