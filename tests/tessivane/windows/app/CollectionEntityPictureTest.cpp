@@ -34,6 +34,8 @@
 
 namespace tessivane {
 namespace {
+// A namespace of its own: the unity build joins this file with the other picture tests.
+namespace collection_picture {
 
 namespace fs = std::filesystem;
 
@@ -149,5 +151,6 @@ TEST_F(CollectionEntityPicture, TheViewerListsTheCollectionUntilItIsDeleted) {
   startAndPicture("collection-entity-viewer-after");
 }
 
+}  // namespace collection_picture
 }  // namespace
 }  // namespace tessivane
