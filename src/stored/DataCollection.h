@@ -23,6 +23,7 @@
 // queue context (others fetch at once, on their own queue).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -207,9 +208,12 @@ private:
 
   // The relationship whose destination class is exactly object's class; none for another class.
   const RelationshipDescription* relationshipTaking(const ManagedObject& object) const;
+  void announceListChange(bool before, std::string_view key);
   void startObservingGroups();
   void groupDidChange(bool libraryGroup);
-  void mergeFetched(bool libraryList, std::span<const ManagedObjectID> ids);
+  // Merges ids from the front into a list until deadline; answers how many it merged.
+  std::size_t mergeFetched(bool libraryList, std::span<const ManagedObjectID> ids,
+                           std::chrono::steady_clock::time_point deadline);
   void deleteSpectraThatGoWithCollection();
 
   std::shared_ptr<Lists> lists_;

@@ -177,6 +177,7 @@ TEST_F(DataCollectionTest, LibraryListHoldsStandAlonePermanentSpectraAndTheOther
   EXPECT_TRUE(collection.libraryDataObjects().empty()) << "a refresh empties the list first";
   ASSERT_TRUE(settle([&] { return collection.libraryDataObjects().size() == 3; }));
   EXPECT_EQ(namesOf(collection.libraryDataObjects()), (std::set<std::string>{"kept", "run", "ions"}));
+  EXPECT_FALSE(collection.hasChanges()) << "the lists live in memory: nothing to save";
 
   // With unsaved changes the members the context holds are looked for, still in the background.
   ASSERT_TRUE(collection.removeObjectFromDataCollection(&run));
@@ -347,7 +348,9 @@ TEST_F(DataCollectionTest, LinkingSequencesColoursThemAndKeepsTheLabelsInStep) {
   RecordingDisplay display;
   SpectrumView& view = insert<SpectrumView>(SpectrumView::entityName);
   view.setSpectrum(&spectrum(true));
+  save();
   view.setDisplayManager(&display);
+  EXPECT_FALSE(view.hasChanges()) << "a pane is no change of the stored view";
   Sequence& first = insert<Sequence>("Sequence");
   Sequence& second = insert<Sequence>("Sequence");
   const std::span<const Color> palette = sequenceColumnPalette();

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -83,8 +84,7 @@ Expected<FetchRequest> rowRequest(const CollectionListRow& row, Membership membe
   request.entityName = std::string(row.entityName);
   request.includesSubentities = row.includesSubentities;
   request.predicate = std::move(*predicate);
-  request.resultType = FetchRequest::ResultType::dictionary;
-  request.returnsDistinctResults = true;
+  request.resultType = FetchRequest::ResultType::dictionary;  // each row holds its own ID: distinct
   request.propertiesToFetch.push_back(PropertyToFetch::evaluatedObjectID());
   for (std::string_view property : row.propertiesToFetch)
     request.propertiesToFetch.push_back(PropertyToFetch::property(std::string(property)));
@@ -109,17 +109,18 @@ void logFailure(const std::string& collection, const CollectionListRow& row, con
                                             row.entityName, row.relationship, error.message()));
 }
 
-// Hands ids to merge on the main queue, a slice per task, while alive holds.
-void mergeOnMainQueue(std::vector<ManagedObjectID> ids, std::weak_ptr<const void> alive,
-                      CollectionObjectRetrieval::Merge merge) {
-  auto shared = std::make_shared<const std::vector<ManagedObjectID>>(std::move(ids));
-  for (std::size_t start = 0; start < shared->size(); start += CollectionObjectRetrieval::mergeSliceSize) {
-    MainQueue::shared().post([shared, start, alive, merge] {
-      if (alive.expired()) return;
-      const std::size_t count = std::min(CollectionObjectRetrieval::mergeSliceSize, shared->size() - start);
-      merge(std::span<const ManagedObjectID>(shared->data() + start, count));
-    });
-  }
+// Hands the IDs from start on to merge in one main-queue task of bounded time, and posts the rest
+// anew behind the tasks that arrived meanwhile; nothing once alive has gone.
+void mergeOnMainQueue(std::shared_ptr<const std::vector<ManagedObjectID>> ids, std::size_t start,
+                      std::weak_ptr<const void> alive, CollectionObjectRetrieval::Merge merge) {
+  if (start >= ids->size()) return;
+  MainQueue::shared().post([ids = std::move(ids), start, alive = std::move(alive), merge = std::move(merge)]() mutable {
+    if (alive.expired()) return;
+    const auto deadline = CollectionObjectRetrieval::Clock::now() + CollectionObjectRetrieval::mergeSliceBudget;
+    const std::size_t merged =
+        merge(std::span<const ManagedObjectID>(ids->data() + start, ids->size() - start), deadline);
+    mergeOnMainQueue(std::move(ids), start + std::max<std::size_t>(merged, 1), std::move(alive), std::move(merge));
+  });
 }
 
 // The fetch of stored rows on a read context of the store, on queue; its IDs merge on the main queue.
@@ -138,7 +139,8 @@ void fetchInBackground(std::shared_ptr<PersistentStoreCoordinator> coordinator, 
       logFailure(collectionName, row, found.error());
       return;
     }
-    mergeOnMainQueue(std::move(*found), std::move(alive), std::move(merge));
+    mergeOnMainQueue(std::make_shared<const std::vector<ManagedObjectID>>(std::move(*found)), 0, std::move(alive),
+                     std::move(merge));
   });
   if (!queue.addOperation(work))
     logWarning(storedLogCategory, collectionName + ": the object lists cannot be fetched: the queue takes no work");
@@ -177,7 +179,7 @@ void CollectionObjectRetrieval::start(DataCollection& collection, const Collecti
     (member->isInserted() ? unsaved : stored).members.push_back(member->objectID());
   auto fetchHere = [&](Membership membership) {
     Expected<std::vector<ManagedObjectID>> found = fetchIDs(*context, row, std::move(membership));
-    if (found) merge(*found);
+    if (found) merge(*found, CollectionObjectRetrieval::Clock::time_point::max());
     else logFailure(collectionName, row, found.error());
   };
   if (!unsaved.members.empty()) fetchHere(std::move(unsaved));

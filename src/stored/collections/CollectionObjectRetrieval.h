@@ -6,13 +6,15 @@
 // queue, off the main thread: for a collection without unsaved changes the rows whose inverse
 // relationship names the collection (so the main thread loads no members), otherwise the members
 // the context holds ("SELF IN"). Members inserted in the collection's context and not saved yet
-// are fetched there at once. Found IDs come back on the main queue in slices (so that no slice
-// keeps the main thread long), each handed to merge while alive still holds; a retrieval whose
-// holder has gone merges nothing. A failed fetch is logged and merges nothing.
+// are fetched there at once. Found IDs come back on the main queue in slices of bounded time (so
+// that the window stays responsive while a large collection is listed): each slice hands the IDs
+// not merged yet to merge with a deadline, and posts the rest anew. Nothing merges once alive has
+// gone. A failed fetch is logged and merges nothing.
 //
 // Requires: start on the main thread, with the collection's context (a main queue context).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -43,9 +45,12 @@ std::span<const CollectionListRow> dataObjectRows();
 
 class CollectionObjectRetrieval {
 public:
-  using Merge = std::function<void(std::span<const ManagedObjectID>)>;
-  // The most IDs one main-queue slice merges.
-  static constexpr std::size_t mergeSliceSize = 2000;
+  using Clock = std::chrono::steady_clock;
+  // Merges IDs from the front of ids, stopping once deadline has passed; answers how many it took
+  // (at least one when there are any).
+  using Merge = std::function<std::size_t(std::span<const ManagedObjectID> ids, Clock::time_point deadline)>;
+  // The time one main-queue slice merges for.
+  static constexpr std::chrono::milliseconds mergeSliceBudget{4};
 
   // Starts the fetch of row for collection; nothing when the relationship has no members. Without
   // a queue the fetch runs at once in the collection's context and merges before the return.

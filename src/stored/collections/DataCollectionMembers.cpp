@@ -109,6 +109,13 @@ std::vector<ManagedObject*> DataCollection::members() const {
 
 // ---- the object lists
 
+// The lists live in memory only: their observers hear a change, and the collection is not marked
+// changed for the store (which ManagedObject's change calls would do).
+void DataCollection::announceListChange(bool before, std::string_view key) {
+  if (before) Observable::willChangeValueForKey(key);
+  else Observable::didChangeValueForKey(key);
+}
+
 bool DataCollection::requiresLibraryObjectsRegeneration() const { return lists_->requiresLibraryRegeneration; }
 void DataCollection::setRequiresLibraryObjectsRegeneration(bool value) { lists_->requiresLibraryRegeneration = value; }
 bool DataCollection::requiresDataObjectsRegeneration() const { return lists_->requiresDataRegeneration; }
@@ -143,26 +150,33 @@ const DataCollection::ObjectSet& DataCollection::createdDataObjects() {
 }
 
 void DataCollection::setLibraryDataObjects(ObjectSet objects) {
-  willChangeValueForKey(ListKeys::libraryDataObjects);
+  announceListChange(true, ListKeys::libraryDataObjects);
   lists_->library = std::move(objects);
-  didChangeValueForKey(ListKeys::libraryDataObjects);
+  announceListChange(false, ListKeys::libraryDataObjects);
 }
 
 void DataCollection::setCreatedDataObjects(ObjectSet objects) {
-  willChangeValueForKey(ListKeys::createdDataObjects);
+  announceListChange(true, ListKeys::createdDataObjects);
   lists_->created = std::move(objects);
-  didChangeValueForKey(ListKeys::createdDataObjects);
+  announceListChange(false, ListKeys::createdDataObjects);
 }
 
-void DataCollection::mergeFetched(bool libraryList, std::span<const ManagedObjectID> ids) {
+std::size_t DataCollection::mergeFetched(bool libraryList, std::span<const ManagedObjectID> ids,
+                                         std::chrono::steady_clock::time_point deadline) {
   ManagedObjectContext* context = managedObjectContext();
-  if (context == nullptr || ids.empty()) return;
+  if (context == nullptr || ids.empty()) return ids.size();
+  constexpr std::size_t clockStride = 64;  // IDs merged between two looks at the clock
   const std::string_view key = libraryList ? ListKeys::libraryDataObjects : ListKeys::createdDataObjects;
   ObjectSet& list = libraryList ? lists_->library : lists_->created;
-  willChangeValueForKey(key);
-  for (const ManagedObjectID& id : ids)
-    if (ManagedObject* object = context->objectWithID(id)) list.insert(object);
-  didChangeValueForKey(key);
+  announceListChange(true, key);
+  std::size_t merged = 0;
+  while (merged < ids.size()) {
+    for (const std::size_t end = std::min(ids.size(), merged + clockStride); merged < end; ++merged)
+      if (ManagedObject* object = context->objectWithID(ids[merged])) list.insert(object);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  announceListChange(false, key);
+  return merged;
 }
 
 namespace {
@@ -179,24 +193,28 @@ void DataCollection::refreshLibraryObjects() {
   lists_->requiresLibraryRegeneration = false;
   if (managedObjectContext() == nullptr) return;
   OperationQueue* queue = retrievalQueue(*managedObjectContext());
-  willChangeValueForKey(ListKeys::libraryDataObjects);
+  announceListChange(true, ListKeys::libraryDataObjects);
   lists_->library.clear();
   for (const CollectionListRow& row : libraryObjectRows())
     CollectionObjectRetrieval::start(*this, row, queue, lists_,
-                                     [this](std::span<const ManagedObjectID> ids) { mergeFetched(true, ids); });
-  didChangeValueForKey(ListKeys::libraryDataObjects);
+                                     [this](std::span<const ManagedObjectID> ids, CollectionObjectRetrieval::Clock::time_point deadline) {
+                                       return mergeFetched(true, ids, deadline);
+                                     });
+  announceListChange(false, ListKeys::libraryDataObjects);
 }
 
 void DataCollection::refreshDataObjects() {
   lists_->requiresDataRegeneration = false;
   if (managedObjectContext() == nullptr) return;
   OperationQueue* queue = retrievalQueue(*managedObjectContext());
-  willChangeValueForKey(ListKeys::createdDataObjects);
+  announceListChange(true, ListKeys::createdDataObjects);
   lists_->created.clear();
   for (const CollectionListRow& row : dataObjectRows())
     CollectionObjectRetrieval::start(*this, row, queue, lists_,
-                                     [this](std::span<const ManagedObjectID> ids) { mergeFetched(false, ids); });
-  didChangeValueForKey(ListKeys::createdDataObjects);
+                                     [this](std::span<const ManagedObjectID> ids, CollectionObjectRetrieval::Clock::time_point deadline) {
+                                       return mergeFetched(false, ids, deadline);
+                                     });
+  announceListChange(false, ListKeys::createdDataObjects);
 }
 
 void DataCollection::startObservingGroups() {

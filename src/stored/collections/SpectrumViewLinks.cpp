@@ -51,9 +51,9 @@ void SpectrumView::setSpectrum(SpectrumSingle* value) {
 }
 
 void SpectrumView::setDisplayManager(SpectrumViewDisplay* display) {
-  if (display != nullptr) {
-    willChangeValueForKey(Keys::spectrum);
-    didChangeValueForKey(Keys::spectrum);
+  if (display != nullptr) {  // observers refresh for the new pane; the view itself is unchanged
+    Observable::willChangeValueForKey(Keys::spectrum);
+    Observable::didChangeValueForKey(Keys::spectrum);
   }
   display_ = display;
 }
