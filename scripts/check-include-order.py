@@ -48,6 +48,7 @@ STORED_AREA_RANKS = {
     "ions": 6,
     "identifications": 6,
     "groups": 7,
+    "collections": 7,
     "markers": 8,
     "deletion": 9,
 }

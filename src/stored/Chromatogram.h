@@ -42,6 +42,8 @@
 
 namespace tessivane {
 
+class ManagedObjectContext;
+
 class ChromatogramAlignment;
 class ChromatogramGroup;
 class ChromatogramMap;
@@ -117,6 +119,35 @@ public:
   static constexpr std::string_view infoHeading = "Chromatogram Info";
 
   static FetchRequest fetchRequest();
+
+  // ---- texts of the library, the lists and the properties pane
+  std::string kindOfObject() const override { return "Chromatogram"; }
+  std::string objectName() const override { return chromatogramName().value_or(std::string()); }
+  void setObjectName(std::string name) override { setChromatogramName(std::move(name)); }
+  // "Number of spectra: <s>, fragment spectra: <f>, duration: <d> min", leaving out what is 0 or unset.
+  std::string objectDescription() const override;
+  // "(<spectra> - <fragment spectra>)".
+  std::string shortObjectDescription() const override;
+  // Name (editable), counts, duration, parallel fragmentation, raw file and arbitrary time
+  // (editable), then the search result, reference groups, norm protein and groups the run has.
+  std::vector<PropertyDescriptor> propertiesDescription() override;
+  // The norm protein identification's name (its description when the name is empty), else the
+  // norm protein's name (its info when the name is empty); none without either.
+  std::optional<std::string> normProteinName() const;
+
+  // ---- the drag pasteboard: the chromatogram travels as the archived URI of its object ID
+  // The library data objects type and the chromatogram type on the drag pasteboard; none elsewhere.
+  std::vector<std::string> writableTypesForPasteboard(std::string_view pasteboardName) const;
+  static std::vector<std::string> readableTypesForPasteboard(std::string_view pasteboardName);
+  // The archived URI for either type; empty data for any other type.
+  Data pasteboardPropertyListForType(std::string_view type) const;
+  // The data a drag pasteboard item asks for the chromatogram type; none for another pasteboard or type.
+  std::optional<Data> provideDataForType(std::string_view pasteboardName, std::string_view type) const;
+  // The existing chromatogram of context whose archived URI propertyList holds, for the library
+  // data objects type; nullptr, logged, for another type, damaged or oversized data, a URI of
+  // another store, a deleted object or an object that is not exactly a chromatogram.
+  static Chromatogram* initWithPasteboardPropertyListOfType(const Data& propertyList, std::string_view type,
+                                                            ManagedObjectContext& context);
 
   std::optional<std::string> chromatogramName() const;
   void setChromatogramName(std::optional<std::string> value);

@@ -72,17 +72,17 @@ public:
   std::vector<GraphSeries> dataGraphObjectsForAlignmentGraph(
       const ChromatogramRunData& runData = storedChromatogramRunData()) const;
 
-  std::string kindOfObject() const { return "Chromatogram Alignment"; }
+  std::string kindOfObject() const override { return "Chromatogram Alignment"; }
   // "<aligned name> - <reference name>"; the name cannot be set.
-  std::string objectName() const;
-  void setObjectName(std::string_view) {}
+  std::string objectName() const override;
+  void setObjectName(std::string) override {}
   // "Chrom. Group: <group's name>" and "(<group's name>)", empty without a named group. Once read,
   // observers of these keys also hear renames of the group (its "objectName").
-  std::string objectDescription() const;
-  std::string shortObjectDescription() const;
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   // "Aligned Chrom: ", "Reference Chrom: ", "No. of Anchor Points: ", "Chrom. Group: "; the
   // generators answer nothing once the alignment is no longer registered.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
 protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;

@@ -119,14 +119,14 @@ public:
   static constexpr std::int64_t noChromatogramErrorCode = StoredErrorCodes::code("noChromatogramInGroup");
 
   // Texts.
-  std::string kindOfObject() const { return "Chromatogram Group"; }
-  std::string objectName() const;
-  void setObjectName(std::string name);
-  std::string objectDescription() const;
-  std::string shortObjectDescription() const;
+  std::string kindOfObject() const override { return "Chromatogram Group"; }
+  std::string objectName() const override;
+  void setObjectName(std::string) override;
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   // "Name: " (editable), "Normalisation Ion Group: " when there is one, "Chromatograms: " when
   // there are members. The generators answer nothing once the group is no longer registered.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   // Scripted membership: the chromatograms among objects are added (removed); the result names
   // them, and scriptErrorString is set when some object was not a chromatogram.

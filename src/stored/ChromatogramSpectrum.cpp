@@ -229,7 +229,7 @@ std::string ChromatogramSpectrum::descriptiveName() const {
   return text;
 }
 
-std::vector<PropertyDescriptor> ChromatogramSpectrum::propertiesDescription() const {
+std::vector<PropertyDescriptor> ChromatogramSpectrum::propertiesDescription() {
   std::vector<PropertyDescriptor> rows = Spectrum::propertiesDescription();
   const ChromatogramSpectrum& trace = *this;  // valid while its context keeps it, like every row's object
   if (PropertyDescriptor* row = rowNamed(rows, "Type of Spectrum: "))

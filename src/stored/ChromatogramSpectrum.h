@@ -78,7 +78,7 @@ public:
   std::string objectDescription() const override;
   std::string shortObjectDescription() const override;
   std::string descriptiveName() const override;
-  std::vector<PropertyDescriptor> propertiesDescription() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   // The precursor selection's description, or "".
   std::string precursorSelectionDescription() const;
   // (startX2, endX2 - startX2) and (startX, endX - startX).

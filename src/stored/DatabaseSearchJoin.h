@@ -48,17 +48,17 @@ public:
   using StoredObject::StoredObject;
 
   // Texts and rows of the library. The descriptions read the stored counters.
-  std::string kindOfObject() const { return "Database Search Group"; }
-  std::string objectName() const { return name().value_or(std::string()); }
-  void setObjectName(std::string name) { setName(std::move(name)); }
-  std::string objectDescription() const;
-  std::string shortObjectDescription() const;
+  std::string kindOfObject() const override { return "Database Search Group"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   // The short description, after the name and a blank when there is a name.
   std::string contentName() const;
   // Name (editable), live counts of the joined proteins and peptides, the member results, the
   // chromatogram group and its chromatograms. Built anew on each call; the rows answer nothing once
   // the join is gone.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);

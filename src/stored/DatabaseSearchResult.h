@@ -92,15 +92,15 @@ public:
   [[nodiscard]] Expected<DatabaseSearchResult*> objectStoreCopy();
 
   // Texts and rows of the library.
-  std::string kindOfObject() const { return "Database Search Result"; }
-  std::string objectName() const { return databaseSearchResultName(); }
-  void setObjectName(std::string name) { setDatabaseSearchResultName(std::move(name)); }
-  std::string objectDescription() const;
-  std::string shortObjectDescription() const;
+  std::string kindOfObject() const override { return "Database Search Result"; }
+  std::string objectName() const override { return databaseSearchResultName(); }
+  void setObjectName(std::string name) override { setDatabaseSearchResultName(std::move(name)); }
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   // Name (editable), counts, raw file name (editable), search engine, chromatogram, chromatogram
   // group and its chromatograms, as far as there is something to show. Built anew on each call;
   // the rows find the result again by its ID and answer nothing once it is gone.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   bool dataDependentSelectorIsVisible() const { return false; }
   bool parallelFragmentation() const { return false; }
 

@@ -78,7 +78,7 @@ public:
 
   std::string kindOfObject() const override { return "Fragment Spectrum"; }
   std::string descriptiveName() const override;
-  std::vector<PropertyDescriptor> propertiesDescription() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   std::optional<double> collisionEnergy() const;
   void setCollisionEnergy(std::optional<double> value);

@@ -83,9 +83,15 @@ void IonGroup::refreshMembersCount() {
   if (primitiveValue<std::optional<std::int64_t>>(Keys::numberOfIons) != count) setNumberOfIons(count);
 }
 
-std::string IonGroup::objectDescription() { return fmt::format("{} ions", numberOfIons().value_or(0)); }
+// Reading the count may bring the stored count up to date, which is not a change of what the group
+// describes; the descriptions are const for the lists that show any stored object.
+std::string IonGroup::objectDescription() const {
+  return fmt::format("{} ions", const_cast<IonGroup&>(*this).numberOfIons().value_or(0));
+}
 
-std::string IonGroup::shortObjectDescription() { return fmt::format("({})", numberOfIons().value_or(0)); }
+std::string IonGroup::shortObjectDescription() const {
+  return fmt::format("({})", const_cast<IonGroup&>(*this).numberOfIons().value_or(0));
+}
 
 std::span<const std::string_view> IonGroup::keysAffectingValueForKey(std::string_view key) const {
   static constexpr std::string_view members[] = {Keys::ions};

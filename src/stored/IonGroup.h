@@ -78,8 +78,8 @@ public:
 
   // numberOfIons = the count of ions.
   void refreshMembersCount();
-  std::string objectDescription();       // "<n> ions"
-  std::string shortObjectDescription();  // "(<n>)"
+  std::string objectDescription() const override;       // "<n> ions"
+  std::string shortObjectDescription() const override;  // "(<n>)"
 
   // ---- the ion set
   // The ions (an empty set when none are stored or they cannot be read, logged).
@@ -123,10 +123,10 @@ public:
   // A new group of the same entity with the attributes (the ions copied, with the same ids) and
   // the name followed by " copy"; no relationships.
   [[nodiscard]] Expected<IonGroup*> objectStoreCopy();
-  virtual std::string kindOfObject() const { return "Ion Group"; }
-  std::string objectName() const { return ionGroupName().value_or(std::string()); }
-  void setObjectName(std::optional<std::string> name) { setIonGroupName(std::move(name)); }
-  virtual std::vector<PropertyDescriptor> propertiesDescription();
+  std::string kindOfObject() const override { return "Ion Group"; }
+  std::string objectName() const override { return ionGroupName().value_or(std::string()); }
+  void setObjectName(std::string name) override { setIonGroupName(std::move(name)); }
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   bool dataDependentSelectorIsVisible() const { return false; }
   bool parallelFragmentation() const { return false; }
 

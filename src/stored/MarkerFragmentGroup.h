@@ -114,12 +114,12 @@ public:
   // A new group with the attributes of this one, named with " copy", holding new fragment objects
   // (same ids, m/z and correlation times) that belong to the copy.
   [[nodiscard]] Expected<MarkerFragmentGroup*> objectStoreCopy();
-  std::string kindOfObject() const { return "Fragment Ion Group"; }
-  std::string objectName() const { return name().value_or(std::string()); }
-  void setObjectName(std::optional<std::string> value) { setName(std::move(value)); }
-  std::string objectDescription() const;       // "<n> Fragment Ions"
-  std::string shortObjectDescription() const;  // "<n>"
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::string kindOfObject() const override { return "Fragment Ion Group"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  std::string objectDescription() const override;       // "<n> Fragment Ions"
+  std::string shortObjectDescription() const override;  // "<n>"
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   static FetchRequest fetchRequest() { return FetchRequest{.entityName = "MarkerFragmentGroup"}; }
 

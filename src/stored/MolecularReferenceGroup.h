@@ -69,12 +69,12 @@ public:
   // A new group named with " copy" holding copies of the references; no chromatograms or collection.
   [[nodiscard]] Expected<MolecularReferenceGroup*> objectStoreCopy();
 
-  std::string kindOfObject() const { return "Molecular References"; }
-  std::string objectName() const { return name().value_or(std::string()); }
-  void setObjectName(std::optional<std::string> value) { setName(std::move(value)); }
-  std::string objectDescription() const;       // "<n> References"
-  std::string shortObjectDescription() const;  // "(<n>)"
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::string kindOfObject() const override { return "Molecular References"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  std::string objectDescription() const override;       // "<n> References"
+  std::string shortObjectDescription() const override;  // "(<n>)"
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   // The drag pasteboard carries the group as a reference under the object store objects type.
   static std::vector<std::string> writableTypesForPasteboard(std::string_view pasteboardName);

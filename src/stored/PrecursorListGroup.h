@@ -60,13 +60,15 @@ public:
   std::int64_t numberOfPrecursors() const;
 
   // ---- descriptions
-  std::string kindOfObject() const { return "Precursor List Group"; }
-  std::string objectName() const { return name().value_or(kindOfObject()); }
-  void setObjectName(std::optional<std::string> value) { setName(std::move(value)); }
-  std::string objectDescription() const;  // "<n> precursor lists"
-  std::string shortObjectDescription() const { return objectDescription(); }
+  std::string kindOfObject() const override { return "Precursor List Group"; }
+  std::string objectName() const override { return name().value_or(kindOfObject()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  std::string objectDescription() const override;  // "<n> precursor lists"
+  std::string shortObjectDescription() const override { return objectDescription(); }
   // Built on first read and then kept: a list written here replaces it (also by none) for good.
-  const std::optional<std::vector<PropertyDescriptor>>& propertiesDescription();
+  const std::optional<std::vector<PropertyDescriptor>>& keptPropertiesDescription();
+  // The kept rows; none when none are kept.
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   void setPropertiesDescription(std::optional<std::vector<PropertyDescriptor>> rows);
 
   // Key-value setting as the panes edit: "name" takes a text only (anything else leaves the name

@@ -46,11 +46,11 @@ public:
   [[nodiscard]] Expected<Protein*> objectStoreCopy();
 
   // Texts of the library.
-  std::string kindOfObject() const { return "Protein"; }
-  std::string objectName() const { return name().value_or(std::string()); }
-  void setObjectName(std::string name) { setName(std::move(name)); }
+  std::string kindOfObject() const override { return "Protein"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
   // "<n> peptides".
-  std::string objectDescription() const;
+  std::string objectDescription() const override;
 
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> value);

@@ -74,16 +74,16 @@ public:
   [[nodiscard]] Expected<ProteinGroup*> objectStoreCopy();
 
   // Texts and rows of the library.
-  std::string kindOfObject() const { return "Protein Group"; }
-  std::string objectName() const { return name().value_or(std::string()); }
-  void setObjectName(std::string name) { setName(std::move(name)); }
-  std::string objectDescription();
-  std::string shortObjectDescription();
+  std::string kindOfObject() const override { return "Protein Group"; }
+  std::string objectName() const override { return name().value_or(std::string()); }
+  void setObjectName(std::string name) override { setName(std::move(name)); }
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   // "(<p> proteins, <q> peptides)", after the name and a blank when there is a name.
   std::string contentName();
   // Name (editable), counts, 18O labelling degree (editable), chromatogram, chromatogram group and
   // its chromatograms. Built anew on each call; the rows answer nothing once the group is gone.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   std::optional<double> o18LabellingDegree() const;
   void setO18LabellingDegree(std::optional<double> value);
   bool objectStoreMember() const;

@@ -40,16 +40,16 @@ public:
   [[nodiscard]] Expected<Sequence*> objectStoreCopy();
 
   // Texts and rows of the library.
-  std::string kindOfObject() const { return "Sequence"; }
-  std::string objectName() const { return sequenceName().value_or(std::string()); }
-  void setObjectName(std::string name) { setSequenceName(std::move(name)); }
+  std::string kindOfObject() const override { return "Sequence"; }
+  std::string objectName() const override { return sequenceName().value_or(std::string()); }
+  void setObjectName(std::string name) override { setSequenceName(std::move(name)); }
   std::string name() const { return objectName(); }
-  std::string objectDescription() const { return value().value_or(std::string()); }
+  std::string objectDescription() const override { return value().value_or(std::string()); }
   // The value itself up to 6 characters; else its first 3 and last 3 characters around "…".
-  std::string shortObjectDescription() const;
+  std::string shortObjectDescription() const override;
   // "Name: " (editable) and "Sequence: ". Built anew on each call; the rows answer nothing once
   // the sequence is gone.
-  std::vector<PropertyDescriptor> propertiesDescription();
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
   std::optional<std::string> sequenceName() const;
   void setSequenceName(std::optional<std::string> value);

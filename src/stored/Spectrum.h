@@ -92,7 +92,7 @@ public:
   std::string descriptiveName() const override;
   std::string objectDescription() const override;
   std::string shortObjectDescription() const override;
-  std::vector<PropertyDescriptor> propertiesDescription() const override;
+  std::vector<PropertyDescriptor> propertiesDescription() override;
 
 protected:
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;

@@ -237,13 +237,13 @@ public:
 
   // ---- descriptions
 
-  virtual std::string kindOfObject() const;
-  std::optional<std::string> objectName() const { return spectrumName(); }
-  void setObjectName(std::optional<std::string> name) { setSpectrumName(std::move(name)); }
-  virtual std::string objectDescription() const;
-  virtual std::string shortObjectDescription() const;
+  std::string kindOfObject() const override;
+  std::string objectName() const override { return spectrumName().value_or(std::string()); }
+  void setObjectName(std::string name) override { setSpectrumName(std::move(name)); }
+  std::string objectDescription() const override;
+  std::string shortObjectDescription() const override;
   virtual std::string descriptiveName() const;
-  virtual std::vector<PropertyDescriptor> propertiesDescription() const;
+  std::vector<PropertyDescriptor> propertiesDescription() override;
   virtual std::vector<PropertyDescriptor> relationshipsDescription() const;
   virtual bool dataDependentSelectorIsVisible() const { return false; }
   virtual bool parallelFragmentation() const { return false; }

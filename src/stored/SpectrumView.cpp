@@ -10,9 +10,6 @@ namespace tessivane {
 SpectrumSingle* SpectrumView::spectrum() const {
   return toOneValue<SpectrumSingle>(Keys::spectrum);
 }
-void SpectrumView::setSpectrum(SpectrumSingle* value) {
-  setToOneValue(Keys::spectrum, value);
-}
 DataCollection* SpectrumView::dataCollection() const {
   return toOneValue<DataCollection>(Keys::dataCollection);
 }

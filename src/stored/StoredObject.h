@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundations/BatchDeletionResult.h"
+#include "foundations/PropertyDescriptor.h"
 #include "platform/store/ManagedObject.h"
 
 namespace tessivane {
@@ -34,6 +35,18 @@ class ProgressManager;
 class StoredObject : public ManagedObject {
 public:
   using ManagedObject::ManagedObject;
+
+  // How the object shows itself in the library, the collection lists and the properties pane. The
+  // defaults are empty, so that a list can take any entity; entities that are shown override them.
+  virtual std::string kindOfObject() const { return {}; }
+  virtual std::string objectName() const { return {}; }
+  // Renames the object where a list lets the user edit its name; nothing by default.
+  virtual void setObjectName(std::string /*name*/) {}
+  virtual std::string objectDescription() const { return {}; }
+  virtual std::string shortObjectDescription() const { return {}; }
+  // The rows of the properties pane, built anew on each call (rows may write edits back, so the
+  // object is not const here).
+  virtual std::vector<PropertyDescriptor> propertiesDescription() { return {}; }
 
   // The number of the entity's relationships (inherited ones included) whose delete rule is
   // cascade.

@@ -73,7 +73,9 @@ bool isCountedOnSave(const EntityDescription& entity, const AttributeDescription
 // rule only nullifies: a protein identification's peptides that belong to it alone.
 bool isDeletedByDeletionHook(const EntityDescription& entity, std::string_view key) {
   const EntityDescription* protein = tessivaneModel()->entity("ProteinID");
-  return protein != nullptr && entity.isKindOfEntity(*protein) && key == "peptideID";
+  if (protein != nullptr && entity.isKindOfEntity(*protein) && key == "peptideID") return true;
+  // A collection takes its spectra made for display (not permanent, as the sample's is) along.
+  return entity.name() == "DataCollection" && key == "spectra";
 }
 
 // What one saved object should read back as, key by key; objects are remembered by URI.
@@ -114,6 +116,11 @@ protected:
     Expected<ManagedObject*> member = context.insertNewObjectForEntityForName(relationship.destinationEntity().name());
     EXPECT_TRUE(member.has_value()) << what;
     if (!member) return nullptr;
+    // A spectrum view without spectrum deletes itself when saved: a view linked elsewhere shows one.
+    if (relationship.destinationEntity().name() == "SpectrumView" && relationship.inverseName() != "spectrum") {
+      Expected<ManagedObject*> spectrum = context.insertNewObjectForEntityForName("SpectrumSingle");
+      EXPECT_TRUE(spectrum.has_value() && (*member)->setModeledValueForKey("spectrum", *spectrum).has_value()) << what;
+    }
     if (relationship.isToMany()) {
       Expected<RelationshipSet> members = object.mutableSetValueForKey(relationship.name());
       EXPECT_TRUE(members.has_value()) << what;

@@ -8,18 +8,24 @@
 
 namespace tessivane {
 
+// Reading the counts may bring the stored counts up to date, which is not a change of what the
+// group describes; the descriptions are const for the lists that show any stored object.
+namespace {
+ProteinGroup& counted(const ProteinGroup& group) { return const_cast<ProteinGroup&>(group); }
+}  // namespace
+
 // Peptides alone are not described.
-std::string ProteinGroup::objectDescription() {
-  const std::int64_t proteins = numberOfProteins();
+std::string ProteinGroup::objectDescription() const {
+  const std::int64_t proteins = counted(*this).numberOfProteins();
   if (proteins <= 0) return std::string();
   std::string description = fmt::format("{} proteins", proteins);
-  if (const std::int64_t peptides = numberOfPeptides(); peptides > 0)
+  if (const std::int64_t peptides = counted(*this).numberOfPeptides(); peptides > 0)
     description += fmt::format(" with {} peptides", peptides);
   return description;
 }
 
-std::string ProteinGroup::shortObjectDescription() {
-  return fmt::format("({} - {})", numberOfProteins(), numberOfPeptides());
+std::string ProteinGroup::shortObjectDescription() const {
+  return fmt::format("({} - {})", counted(*this).numberOfProteins(), counted(*this).numberOfPeptides());
 }
 
 std::string ProteinGroup::contentName() {

@@ -50,7 +50,12 @@ std::string PrecursorListGroup::objectDescription() const {
   return fmt::format("{} precursor lists", precursorLists().size());
 }
 
-const std::optional<std::vector<PropertyDescriptor>>& PrecursorListGroup::propertiesDescription() {
+std::vector<PropertyDescriptor> PrecursorListGroup::propertiesDescription() {
+  const std::optional<std::vector<PropertyDescriptor>>& kept = keptPropertiesDescription();
+  return kept ? *kept : std::vector<PropertyDescriptor>();
+}
+
+const std::optional<std::vector<PropertyDescriptor>>& PrecursorListGroup::keptPropertiesDescription() {
   if (!propertiesBuilt_) {
     propertiesBuilt_ = true;
     properties_ = describedProperties();

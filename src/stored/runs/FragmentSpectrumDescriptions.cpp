@@ -40,7 +40,7 @@ std::string FragmentSpectrum::descriptiveName() const {
 }
 
 // Rows keep a reference to the spectrum; the pane that shows them drops them before it goes.
-std::vector<PropertyDescriptor> FragmentSpectrum::propertiesDescription() const {
+std::vector<PropertyDescriptor> FragmentSpectrum::propertiesDescription() {
   std::vector<PropertyDescriptor> rows = Spectrum::propertiesDescription();
   if (auto type = rowNamed(rows, "Type of Spectrum: "); type != rows.end())
     type->setAttributeContentGenerator([] { return std::any(std::string("Fragment Spectrum")); });

@@ -104,7 +104,7 @@ std::string Spectrum::shortObjectDescription() const {
   return text;
 }
 
-std::vector<PropertyDescriptor> Spectrum::propertiesDescription() const {
+std::vector<PropertyDescriptor> Spectrum::propertiesDescription() {
   std::vector<PropertyDescriptor> rows = SpectrumSingle::propertiesDescription();
   auto massRange = std::find_if(rows.begin(), rows.end(), [](const PropertyDescriptor& row) {
     return row.propertyName() == "Mass Range: ";

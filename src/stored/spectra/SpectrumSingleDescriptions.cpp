@@ -73,7 +73,7 @@ std::string SpectrumSingle::descriptiveName() const {
   return text;
 }
 
-std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() const {
+std::vector<PropertyDescriptor> SpectrumSingle::propertiesDescription() {
   std::vector<PropertyDescriptor> properties;
   properties.push_back(describedProperty(
       *this, "Type of Spectrum: ", [](const SpectrumSingle&) { return std::string("Mass Spectrum"); }));

@@ -24,15 +24,23 @@ Data StoredObjectPasteboard::archivedObjectReference(const ManagedObject& object
 }
 
 ManagedObject* StoredObjectPasteboard::objectForArchivedReference(const Data& data, ManagedObjectContext& context) {
+  Expected<ManagedObject*> object = existingObjectForArchivedReference(data, context);
+  return object ? *object : nullptr;
+}
+
+Expected<ManagedObject*> StoredObjectPasteboard::existingObjectForArchivedReference(const Data& data,
+                                                                                  ManagedObjectContext& context) {
   Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(data, AllowedTypes{});
-  if (!root || root->urlValue() == nullptr) return nullptr;
+  if (!root) return unexpected(root.error());
+  if (root->urlValue() == nullptr) return unexpected(Error::invalidArgument("the archive holds no URL"));
   PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
-  if (coordinator == nullptr) return nullptr;
+  if (coordinator == nullptr) return unexpected(Error::invalidArgument("the context has no store"));
   std::optional<ManagedObjectID> id =
       coordinator->managedObjectIDForURIRepresentation(root->urlValue()->absoluteString);
-  if (!id) return nullptr;
+  if (!id) return unexpected(Error::invalidArgument(root->urlValue()->absoluteString + " names no object of this store"));
   Expected<ManagedObject*> object = context.existingObjectWithID(*id);
-  return object ? *object : nullptr;
+  if (object && (*object)->isDeleted()) return unexpected(Error::notFound(root->urlValue()->absoluteString + " is deleted"));
+  return object;
 }
 
 }  // namespace tessivane

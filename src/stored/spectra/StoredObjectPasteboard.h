@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Value.h"
 
 namespace tessivane {
@@ -31,6 +32,9 @@ public:
   // The existing object of context whose URI data holds; nullptr for damaged data, a URI of
   // another store or an object that is gone.
   static ManagedObject* objectForArchivedReference(const Data& data, ManagedObjectContext& context);
+  // The same, with the reason when there is no object.
+  [[nodiscard]] static Expected<ManagedObject*> existingObjectForArchivedReference(const Data& data,
+                                                                                 ManagedObjectContext& context);
 };
 
 }  // namespace tessivane

@@ -187,7 +187,7 @@ TEST_F(PrecursorListTest, TheGroupCountsAndDescribesItsLists) {
   EXPECT_EQ(group->numberOfPrecursors(), 3);
   EXPECT_EQ(group->objectDescription(), "3 precursor lists");
 
-  const std::optional<std::vector<PropertyDescriptor>>& rows = group->propertiesDescription();
+  const std::optional<std::vector<PropertyDescriptor>>& rows = group->keptPropertiesDescription();
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->size(), 4u) << "no fragment group: name, lists, precursors, chromatogram";
   EXPECT_EQ(std::any_cast<std::string>((*rows)[0].attributeContent()), "Precursor List Group");
@@ -196,7 +196,7 @@ TEST_F(PrecursorListTest, TheGroupCountsAndDescribesItsLists) {
   EXPECT_EQ((*rows)[3].propertyName(), "Chromatogram: ");
   EXPECT_EQ(std::any_cast<std::string>((*rows)[3].attributeContent()), "Run");
   group->setPropertiesDescription(std::nullopt);
-  EXPECT_FALSE(group->propertiesDescription().has_value()) << "never rebuilt";
+  EXPECT_FALSE(group->keptPropertiesDescription().has_value()) << "never rebuilt";
 
   ASSERT_TRUE(group->setDisplayedValueForKey("name", PropertyValue(std::string("Run 7"))).has_value());
   ASSERT_TRUE(group->setDisplayedValueForKey("name", PropertyValue()).has_value());
@@ -217,7 +217,7 @@ TEST_F(PrecursorListTest, TheGroupKeepsACopyOfItsFragmentGroup) {
   EXPECT_EQ(fragments->precursorListGroup(), nullptr);
   EXPECT_EQ(own->numberOfFragments(), 2);
   EXPECT_NE(own->fragmentList().front(), members.front()) << "fragment objects of its own";
-  ASSERT_EQ(group->propertiesDescription()->size(), 6u);
+  ASSERT_EQ(group->keptPropertiesDescription()->size(), 6u);
 
   group->setName("Run");
   PrecursorList* list = newList(1.0);
