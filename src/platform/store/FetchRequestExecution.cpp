@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Log.h"
@@ -462,11 +463,17 @@ Expected<void> FetchRequestExecution::prefetch(const ObjectList& objects) const 
   return {};
 }
 
-// Keeps the first of equal rows. Quadratic: distinct fetches here choose few rows.
+// Keeps the first of equal rows, in their order.
 void FetchRequestExecution::removeDuplicates(std::vector<FetchedDictionary>& rows) const {
+  std::unordered_multimap<std::size_t, std::size_t> keptByHash;  // hash -> index into distinct
   std::vector<FetchedDictionary> distinct;
-  for (FetchedDictionary& row : rows)
-    if (std::find(distinct.begin(), distinct.end(), row) == distinct.end()) distinct.push_back(std::move(row));
+  for (FetchedDictionary& row : rows) {
+    const std::size_t hash = row.hash();
+    auto [first, last] = keptByHash.equal_range(hash);
+    if (std::any_of(first, last, [&](const auto& kept) { return distinct[kept.second] == row; })) continue;
+    keptByHash.emplace(hash, distinct.size());
+    distinct.push_back(std::move(row));
+  }
   rows = std::move(distinct);
 }
 

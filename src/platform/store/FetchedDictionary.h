@@ -37,6 +37,9 @@ public:
   }
 
   friend bool operator==(const FetchedDictionary& a, const FetchedDictionary& b);
+  // Equal rows hash alike; values without a cheap hash (dates, links, transformables) add only
+  // their kind.
+  std::size_t hash() const;
 
 private:
   std::shared_ptr<const std::vector<std::string>> keys_;

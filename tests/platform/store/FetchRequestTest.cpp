@@ -6,9 +6,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <any>
+#include <memory>
 #include <set>
 
 #include "platform/ops/MainQueue.h"
+#include "platform/store/FetchedDictionary.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "support/store/FailingStoreReads.h"
 #include "support/store/StoreTestSupport.h"
@@ -149,6 +152,24 @@ TEST_F(FetchRequestTest, DictionariesHoldTheChosenPropertiesAndTheObjectsID) {
   Expected<std::vector<FetchedDictionary>> toMany = context().executeFetchRequestForDictionaries(distinct);
   ASSERT_FALSE(toMany.has_value());
   EXPECT_THAT(toMany.error().message(), ::testing::HasSubstr("\"samples\""));
+}
+
+// Distinct rows are found by hash, then compared: equal rows (0 and -0 among them) hash alike, and
+// rows with transformable values, which never compare equal, all stay.
+TEST(FetchedDictionaryTest, EqualRowsHashAlike) {
+  auto keys = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x", "name"});
+  auto row = [&](PropertyValue x, std::string name) {
+    return FetchedDictionary(keys, {FetchedValue(std::move(x)), FetchedValue(PropertyValue(std::move(name)))});
+  };
+  const std::vector<std::pair<FetchedDictionary, FetchedDictionary>> equal{
+      {row(0.0, "a"), row(-0.0, "a")}, {row(std::int32_t{7}, "b"), row(std::int32_t{7}, "b")},
+      {row(PropertyValue(), "c"), row(PropertyValue(), "c")}};
+  for (const auto& [a, b] : equal) {
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.hash(), b.hash());
+  }
+  EXPECT_FALSE(row(std::any(1), "d") == row(std::any(1), "d"));
+  EXPECT_FALSE(row(1.0, "a") == row(1.0, "b"));
 }
 
 TEST_F(FetchRequestTest, ResultTypesStoresFaultsAndPrefetching) {

@@ -143,7 +143,8 @@ TEST_F(DatabaseCleanOperationTest, OrphansGoAndOwnedObjectsStay) {
   StoredObject* shownView = insertOwnedBy("SpectrumView", "dataCollection", collection);
   link(shownView, "spectrum", spectrum);
   add("spectrum view with collection and spectrum", shownView, false);
-  add("spectrum view without spectrum", insertOwnedBy("SpectrumView", "dataCollection", collection), true);
+  // A view without spectrum goes with the save itself, so the clean finds only the other one.
+  StoredObject* viewWithoutSpectrum = insertOwnedBy("SpectrumView", "dataCollection", collection);
   add("spectrum view without collection", insertOwnedBy("SpectrumView", "spectrum", spectrum), true);
 
   // Sub-entities of SpectrumSingle by their own rules only.
@@ -188,9 +189,10 @@ TEST_F(DatabaseCleanOperationTest, OrphansGoAndOwnedObjectsStay) {
     EXPECT_EQ(m.object->isDeleted(), m.orphan) << m.what;
     orphans += m.orphan ? 1 : 0;
   }
+  EXPECT_TRUE(viewWithoutSpectrum->isDeleted());
   EXPECT_EQ(operation->numberOfDeletedObjects(), orphans);
   EXPECT_THAT(log_, HasSubstr("1 entities of \"PrecursorListGroup\" batch-deleted while checking the integrity of the store."));
-  EXPECT_THAT(log_, HasSubstr("2 entities of \"SpectrumView\" batch-deleted"));
+  EXPECT_THAT(log_, HasSubstr("1 entities of \"SpectrumView\" batch-deleted"));
   EXPECT_EQ(databaseCleanReport(*operation).informativeText, fmt::format("{} orphaned objects deleted.", orphans));
 }
 

@@ -1,8 +1,11 @@
 // TestProcessDelegate - a process delegate for tests.
 #include "support/foundations/TestProcessDelegate.h"
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +23,38 @@ TestProcessDelegate::~TestProcessDelegate() {
   container_.reset();  // contexts and objects go before the model's owner
 }
 
+namespace {
+
+// Whether a descriptor of this process is open on a file in folder.
+bool hasFileOpenIn(const std::filesystem::path& folder) {
+  const std::string prefix = (folder / "").string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+    if (!unreadable && target.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+// The last connection to the previous test's store may still be closing on a worker thread that
+// let go of it after the test saw its work done. SQLite removes a store's companion files by name
+// as that connection closes, so it must be closed before a new store is made at the same path.
+void waitForTheConnectionsIn(const std::filesystem::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (hasFileOpenIn(folder) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}  // namespace
+
 void TestProcessDelegate::openStore(std::shared_ptr<const ManagedObjectModel> model,
                                     std::chrono::milliseconds lockWait) {
   // A store of another model, or the store of the suite's previous test, whose last connection may
   // still be closing on another thread and removing its companion files meanwhile: a file that is
   // gone before the removal reaches it is gone as wanted.
   const std::filesystem::path directory = ApplicationDataContainer::storeDirectory();
+  waitForTheConnectionsIn(directory);
   std::error_code error;
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::filesystem::remove_all(directory, error);
