@@ -25,24 +25,25 @@ TestProcessDelegate::~TestProcessDelegate() {
 
 namespace {
 
-// Whether a descriptor of this process is open on a file in folder.
-bool hasFileOpenIn(const std::filesystem::path& folder) {
-  const std::string prefix = (folder / "").string();
+// Whether a descriptor of this process is open on store or one of its companion files.
+bool hasOpenFile(const std::filesystem::path& store) {
+  const std::string name = store.string();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     std::error_code unreadable;
     const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
-    if (!unreadable && target.starts_with(prefix)) return true;
+    if (!unreadable && target.starts_with(name)) return true;  // the file, "-wal", "-shm", " (deleted)"
   }
   return false;
 }
 
 // The last connection to the previous test's store may still be closing on a worker thread that
-// let go of it after the test saw its work done. SQLite removes a store's companion files by name
-// as that connection closes, so it must be closed before a new store is made at the same path.
-void waitForTheConnectionsIn(const std::filesystem::path& folder) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (hasFileOpenIn(folder) && std::chrono::steady_clock::now() < deadline)
+// let go of it just after the test saw its work done. SQLite removes a store's companion files by
+// name as that connection closes, so it must be closed before a new store is made at the same
+// path. The wait is short: a store some test still holds on purpose is not waited for.
+void waitForTheConnectionsTo(const std::filesystem::path& store) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  while (hasOpenFile(store) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -54,7 +55,9 @@ void TestProcessDelegate::openStore(std::shared_ptr<const ManagedObjectModel> mo
   // still be closing on another thread and removing its companion files meanwhile: a file that is
   // gone before the removal reaches it is gone as wanted.
   const std::filesystem::path directory = ApplicationDataContainer::storeDirectory();
-  waitForTheConnectionsIn(directory);
+  container_.reset();
+  library_.reset();
+  waitForTheConnectionsTo(directory / ApplicationDataContainer::storeFileName);
   std::error_code error;
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::filesystem::remove_all(directory, error);
