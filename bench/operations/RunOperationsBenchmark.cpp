@@ -104,12 +104,9 @@ void BM_CharacterizeSeparation(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterizeSeparation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_FirstMap(benchmark::State& state) {
-  Chromatogram& run = savedRun();
-  BenchProcessDelegate& installed = delegate();
-  installed.setMaximumNumberOfThreads(state.range(0));
+// Makes run's first map once per iteration, from a fresh read of the run, as an import does.
+void makeFirstMaps(benchmark::State& state, Chromatogram& run, BenchProcessDelegate& installed) {
   ManagedObjectContext& context = installed.managedObjectContext();
-  const bench::PeakResidentProbe probe;
   for (auto _ : state) {
     state.PauseTiming();
     context.refreshAllObjects();
@@ -120,6 +117,14 @@ void BM_FirstMap(benchmark::State& state) {
   }
   context.refreshAllObjects();
   if (!run.mapData()) failBenchSetup("no first map was stored");
+}
+
+void BM_FirstMap(benchmark::State& state) {
+  Chromatogram& run = savedRun();
+  BenchProcessDelegate& installed = delegate();
+  installed.setMaximumNumberOfThreads(state.range(0));
+  const bench::PeakResidentProbe probe;
+  makeFirstMaps(state, run, installed);
   installed.setMaximumNumberOfThreads(0);
   state.counters["peakAdded_MB"] = probe.peakAddedMegabytes();
 }
@@ -245,18 +250,7 @@ BENCHMARK(BM_SmallRunPeakShape)
 
 void BM_SmallRunFirstMap(benchmark::State& state) {
   Chromatogram& run = smallRun(state.range(0) != 0);
-  BenchProcessDelegate& installed = delegate();
-  ManagedObjectContext& context = installed.managedObjectContext();
-  for (auto _ : state) {
-    state.PauseTiming();
-    context.refreshAllObjects();
-    state.ResumeTiming();
-    std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(run, nullptr, {1920, 540});
-    if (!operation) failBenchSetup("the first map could not be queued");
-    serveMainQueueUntil([&] { return operation->isFinished() && installed.terminationActivityCounter().isIdle(); });
-  }
-  context.refreshAllObjects();
-  if (!run.mapData()) failBenchSetup("no first map was stored");
+  makeFirstMaps(state, run, delegate());
 }
 BENCHMARK(BM_SmallRunFirstMap)
     ->ArgNames({"wide"})
