@@ -1,0 +1,119 @@
+// ScriptSocketServer - the socket on which scripts reach the running application.
+#include "tessivane/application/ScriptSocketServer.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include <fmt/core.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/Log.h"
+#include "platform/ipc/PeerCredentials.h"
+#include "platform/ipc/UnixSocketAddress.h"
+#include "tessivane/application/LogCategory.h"
+
+namespace tessivane {
+namespace {
+
+// Whether a server answers at path: a socket file whose connection is refused is stale.
+bool isServedByALiveProcess(const sockaddr_un& address) {
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(probe);
+  return answered;
+}
+
+Expected<int> bindListeningSocket(const std::filesystem::path& socketPath) {
+  Expected<sockaddr_un> address = unixSocketAddress(socketPath);
+  if (!address) return unexpected(address.error());
+  if (isServedByALiveProcess(*address)) {
+    return unexpected(Error::invalidArgument(
+        fmt::format("Another copy of the application serves scripts at {}", socketPath.string())));
+  }
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listening < 0) return unexpected(Error::ioFromErrno("Cannot make the script socket"));
+  ::unlink(socketPath.c_str());  // stale: nobody answered there
+  // The folder is closed to others already; the file is too, from its birth.
+  const mode_t previousMask = ::umask(0177);
+  const bool bound = ::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+  ::umask(previousMask);
+  if (!bound || ::listen(listening, 16) != 0) {
+    Error error = Error::ioFromErrno(fmt::format("Cannot listen on {}", socketPath.string()));
+    ::close(listening);
+    return unexpected(error);
+  }
+  return listening;
+}
+
+Expected<void> checkSameUser(int descriptor) {
+  Expected<PeerCredentials> peer = checkPeer(descriptor, PeerRequirement::sameUser());
+  if (!peer) return unexpected(peer.error());
+  return {};
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<ScriptSocketServer>> ScriptSocketServer::start(const std::filesystem::path& socketFolder,
+                                                                        ScriptConnection::Responder responder,
+                                                                        Options options) {
+  const std::filesystem::path socketPath = socketFolder / socketFileName;
+  Expected<int> listening = bindListeningSocket(socketPath);
+  if (!listening) return unexpected(listening.error());
+  const int wake = ::eventfd(0, EFD_CLOEXEC);
+  if (wake < 0) {
+    Error error = Error::ioFromErrno("Cannot make an event descriptor");
+    ::close(*listening);
+    ::unlink(socketPath.c_str());
+    return unexpected(error);
+  }
+  if (!options.peerCheck) options.peerCheck = checkSameUser;
+  return std::unique_ptr<ScriptSocketServer>(
+      new ScriptSocketServer(socketPath, *listening, wake, std::move(responder), std::move(options)));
+}
+
+ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, int listening, int wake,
+                                       ScriptConnection::Responder responder, Options options)
+    : socketPath_(std::move(socketPath)),
+      listening_(listening),
+      wake_(wake),
+      responder_(std::move(responder)),
+      options_(std::move(options)),
+      thread_([this] { run(); }) {}
+
+ScriptSocketServer::~ScriptSocketServer() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+  thread_.join();
+  ::unlink(socketPath_.c_str());
+  ::close(listening_);
+  ::close(wake_);
+}
+
+void ScriptSocketServer::run() {
+  while (true) {
+    std::array<pollfd, 2> entries{{{listening_, POLLIN, 0}, {wake_, POLLIN, 0}}};
+    const int ready = ::poll(entries.data(), entries.size(), -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || entries[1].revents != 0) return;
+    const int connection = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;  // the client gave up meanwhile, or no descriptor is free now
+    serve(connection);
+    ::close(connection);
+  }
+}
+
+void ScriptSocketServer::serve(int connection) {
+  if (Expected<void> allowed = options_.peerCheck(connection); !allowed) {
+    logWarning(applicationLogCategory, fmt::format("A script connection was refused: {}", allowed.error().message()));
+    return;
+  }
+  ScriptConnection(connection, options_.limits, wake_).serve(responder_);
+}
+
+}  // namespace tessivane
