@@ -17,6 +17,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/SpectrumSingle.h"
 #include "tessivane/application/DelayedTaskScheduler.h"
 #include "tessivane/application/LogCategory.h"
 
@@ -154,6 +155,8 @@ std::optional<ScriptSpecifier> ScriptDataLibrary::objectSpecifierForObject(Manag
 std::optional<std::string> ScriptDataLibrary::elementName(ManagedObject& object) {
   const ElementList* list = elementListForEntity(object.entity().name());
   if (list == nullptr) return std::nullopt;
+  // A spectrum's name is made from its values, not stored.
+  if (const auto* spectrum = dynamic_cast<const SpectrumSingle*>(&object)) return spectrum->descriptiveName();
   Expected<PropertyValue> value = object.valueForKey(list->nameProperty);
   if (!value) return std::nullopt;
   const std::string* name = std::get_if<std::string>(&*value);
