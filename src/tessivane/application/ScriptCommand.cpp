@@ -1,6 +1,8 @@
 // ScriptCommand - the script command being executed.
 #include "tessivane/application/ScriptCommand.h"
 
+#include <fmt/core.h>
+
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Fatal.h"
 
@@ -24,5 +26,11 @@ ScriptCommand::~ScriptCommand() {
 }
 
 ScriptCommand* ScriptCommand::currentCommand() { return current; }
+
+std::string ScriptCommand::objectWithoutSpecifierMessage(std::string_view entityName) {
+  return fmt::format("Could not create the object of class \"{}\". The object does not implement an AppleScript "
+                     "object specifier.",
+                     entityName);
+}
 
 }  // namespace tessivane

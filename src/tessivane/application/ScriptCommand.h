@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessivane {
 
@@ -24,6 +25,9 @@ public:
   static constexpr std::int64_t argumentMissing = -1701;
   static constexpr std::int64_t commandNotUnderstood = -1708;
   static constexpr std::int64_t objectNotFound = -1728;
+
+  // The text of a make command whose new object cannot give a reference (commandFailed).
+  static std::string objectWithoutSpecifierMessage(std::string_view entityName);
 
   ScriptCommand(std::string name, ProcessDelegateProtocol& delegate);
   ~ScriptCommand();

@@ -39,11 +39,10 @@ Expected<int> bindListeningSocket(const std::filesystem::path& socketPath) {
   const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listening < 0) return unexpected(Error::ioFromErrno("Cannot make the script socket"));
   ::unlink(socketPath.c_str());  // stale: nobody answered there
-  // The folder is closed to others already; the file is too, from its birth.
-  const mode_t previousMask = ::umask(0177);
-  const bool bound = ::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
-  ::umask(previousMask);
-  if (!bound || ::listen(listening, 16) != 0) {
+  // The folder is closed to others already; the file is made the user's alone as well (the
+  // process-wide umask is left alone: other threads may be making files meanwhile).
+  if (::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listening, 16) != 0) {
     Error error = Error::ioFromErrno(fmt::format("Cannot listen on {}", socketPath.string()));
     ::close(listening);
     return unexpected(error);

@@ -142,7 +142,8 @@ TEST_F(ScriptRequestDispatcherTest, HandlersRunInsideTheirCommand) {
   });
   commands.add("make", [](const Value&, const Value::Dictionary& arguments, ScriptCommand& command) {
     command.setScriptErrorNumber(ScriptCommand::commandFailed);
-    command.setScriptErrorString("No " + *arguments.find("className")->second.stringValue() + " here.");
+    command.setScriptErrorString(
+        ScriptCommand::objectWithoutSpecifierMessage(*arguments.find("className")->second.stringValue()));
     return Value();
   });
 
@@ -158,7 +159,9 @@ TEST_F(ScriptRequestDispatcherTest, HandlersRunInsideTheirCommand) {
 
   const Value failed = dispatcher.reply(json(R"({"command": "make", "class": "Protein"})"));
   EXPECT_EQ(errorNumber(failed), -10000);
-  EXPECT_EQ(errorMessage(failed), "No Protein here.");
+  EXPECT_EQ(errorMessage(failed),
+            "Could not create the object of class \"Protein\". The object does not implement an AppleScript object "
+            "specifier.");
 }
 
 }  // namespace
