@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
+#include "platform/io/ProcessLockFile.h"
 #include "platform/ipc/PeerCredentials.h"
 #include "platform/ipc/UnixSocketAddress.h"
 #include "tessivane/application/LogCategory.h"
@@ -20,34 +21,38 @@
 namespace tessivane {
 namespace {
 
-// Whether a server answers at path: a socket file whose connection is refused is stale.
-bool isServedByALiveProcess(const sockaddr_un& address) {
-  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return false;
-  const bool answered = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(probe);
-  return answered;
-}
-
 Expected<int> bindListeningSocket(const std::filesystem::path& socketPath) {
   Expected<sockaddr_un> address = unixSocketAddress(socketPath);
   if (!address) return unexpected(address.error());
-  if (isServedByALiveProcess(*address)) {
-    return unexpected(Error::invalidArgument(
-        fmt::format("Another copy of the application serves scripts at {}", socketPath.string())));
-  }
   const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listening < 0) return unexpected(Error::ioFromErrno("Cannot make the script socket"));
-  ::unlink(socketPath.c_str());  // stale: nobody answered there
+  ::unlink(socketPath.c_str());  // stale: its server would hold the lock
   // The folder is closed to others already; the file is made the user's alone as well (the
   // process-wide umask is left alone: other threads may be making files meanwhile).
   if (::bind(listening, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listening, 16) != 0) {
     Error error = Error::ioFromErrno(fmt::format("Cannot listen on {}", socketPath.string()));
     ::close(listening);
+    ::unlink(socketPath.c_str());
     return unexpected(error);
   }
   return listening;
+}
+
+// The lock beside the socket that its server holds while it serves: a socket file whose lock nobody
+// holds was left by an ended process. Answers the lock, or an error when another server holds it.
+Expected<ProcessLockFile> takeServerLock(const std::filesystem::path& socketPath) {
+  std::filesystem::path lockPath = socketPath;
+  lockPath += ".lock";
+  Expected<ProcessLockFile::Outcome> outcome = ProcessLockFile::acquire(lockPath);
+  if (!outcome) return unexpected(outcome.error());
+  if (auto* held = std::get_if<ProcessLockFile::HeldElsewhere>(&*outcome)) {
+    return unexpected(Error::invalidArgument(
+        fmt::format("Another copy of the application{} serves scripts at {}",
+                    held->processID ? fmt::format(" (process {})", *held->processID) : std::string(),
+                    socketPath.string())));
+  }
+  return std::move(std::get<ProcessLockFile>(*outcome));
 }
 
 Expected<void> checkSameUser(int descriptor) {
@@ -62,6 +67,9 @@ Expected<std::unique_ptr<ScriptSocketServer>> ScriptSocketServer::start(const st
                                                                         ScriptConnection::Responder responder,
                                                                         Options options) {
   const std::filesystem::path socketPath = socketFolder / socketFileName;
+  if (Expected<sockaddr_un> address = unixSocketAddress(socketPath); !address) return unexpected(address.error());
+  Expected<ProcessLockFile> lock = takeServerLock(socketPath);
+  if (!lock) return unexpected(lock.error());
   Expected<int> listening = bindListeningSocket(socketPath);
   if (!listening) return unexpected(listening.error());
   const int wake = ::eventfd(0, EFD_CLOEXEC);
@@ -73,12 +81,13 @@ Expected<std::unique_ptr<ScriptSocketServer>> ScriptSocketServer::start(const st
   }
   if (!options.peerCheck) options.peerCheck = checkSameUser;
   return std::unique_ptr<ScriptSocketServer>(
-      new ScriptSocketServer(socketPath, *listening, wake, std::move(responder), std::move(options)));
+      new ScriptSocketServer(socketPath, std::move(*lock), *listening, wake, std::move(responder), std::move(options)));
 }
 
-ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, int listening, int wake,
+ScriptSocketServer::ScriptSocketServer(std::filesystem::path socketPath, ProcessLockFile lock, int listening, int wake,
                                        ScriptConnection::Responder responder, Options options)
     : socketPath_(std::move(socketPath)),
+      lock_(std::move(lock)),
       listening_(listening),
       wake_(wake),
       responder_(std::move(responder)),

@@ -3,8 +3,9 @@
 // after the other, so that commands never run side by side; a second client waits until the first
 // has closed. A connection whose peer is not of the same user is closed at once.
 //
-// At start, a socket file that answers nobody (left by an ended process) is replaced; one that a
-// live server answers means another copy of the application serves scripts, and start fails.
+// The server holds a lock file beside the socket ("script.sock.lock") while it serves. At start, a
+// socket file whose lock nobody holds (left by an ended process) is replaced; a held lock means
+// another copy of the application serves scripts, and start fails.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/Error.h"
+#include "platform/io/ProcessLockFile.h"
 #include "tessivane/application/ScriptConnection.h"
 
 namespace tessivane {
@@ -32,7 +34,7 @@ public:
   using Options = ScriptServerOptions;
 
   // Serves socketFolder/script.sock with responder, which runs on the server's thread. Fails for a
-  // path longer than a socket address holds, a live server on the path, or a socket that cannot
+  // path longer than a socket address holds, another server on the path, or a socket that cannot
   // be made.
   [[nodiscard]] static Expected<std::unique_ptr<ScriptSocketServer>> start(const std::filesystem::path& socketFolder,
                                                                            ScriptConnection::Responder responder,
@@ -45,12 +47,13 @@ public:
   const std::filesystem::path& socketPath() const { return socketPath_; }
 
 private:
-  ScriptSocketServer(std::filesystem::path socketPath, int listening, int wake, ScriptConnection::Responder responder,
-                     Options options);
+  ScriptSocketServer(std::filesystem::path socketPath, ProcessLockFile lock, int listening, int wake,
+                     ScriptConnection::Responder responder, Options options);
   void run();
   void serve(int connection);
 
   std::filesystem::path socketPath_;
+  ProcessLockFile lock_;
   int listening_;
   int wake_;
   ScriptConnection::Responder responder_;

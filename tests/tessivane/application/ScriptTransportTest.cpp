@@ -187,8 +187,12 @@ TEST_F(ScriptSocketServerTest, AStaleSocketIsReplacedALiveOneIsNot) {
   EXPECT_EQ(runClient({"get", "sortedChromatograms"}), ScriptClient::exitSucceeded);
 
   Expected<std::unique_ptr<ScriptSocketServer>> second = ScriptSocketServer::start(folder.path(), echo);
-  EXPECT_FALSE(second.has_value());
+  ASSERT_FALSE(second.has_value());
+  EXPECT_NE(second.error().message().find("Another copy of the application"), std::string::npos);
   EXPECT_EQ(runClient({"get", "sortedIonGroups"}), ScriptClient::exitSucceeded);
+
+  first.reset();  // a copy started after the first has ended serves again
+  EXPECT_NE(start(), nullptr);
 }
 
 TEST_F(ScriptSocketServerTest, ASocketPathTooLongForAnAddressIsRefused) {
