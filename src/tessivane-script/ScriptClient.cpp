@@ -15,7 +15,9 @@ namespace {
 // command line it cannot read either.
 constexpr std::int64_t requestMalformed = -1700;
 
-bool isErrorReply(const Value& reply) { return reply.find("result") == nullptr; }
+bool isErrorReply(const Value& reply) {
+  return reply.find("result") == nullptr;
+}
 
 }  // namespace
 
@@ -23,8 +25,8 @@ int ScriptClient::run(std::span<const std::string_view> arguments, const std::fi
                       std::ostream& output, std::ostream& errors) {
   std::expected<ScriptClientArguments, std::string> parsed = ScriptClientArguments::parse(arguments);
   if (!parsed) {
-    const Value reply = Value::Dictionary{
-        {"error", Value::Dictionary{{"number", requestMalformed}, {"message", parsed.error()}}}};
+    const Value reply =
+        Value::Dictionary{{"error", Value::Dictionary{{"number", requestMalformed}, {"message", parsed.error()}}}};
     output << encodeJsonText(reply, 2) << '\n';
     errors << ScriptClientArguments::usage();
     return exitScriptError;

@@ -1,11 +1,11 @@
 // ScriptClientArguments - the requests the command line asks for.
 #include "tessivane-script/ScriptClientArguments.h"
 
+#include <fmt/core.h>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
-
-#include <fmt/core.h>
 
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/ValueCodec.h"
@@ -15,7 +15,8 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-const DecodeLimits argumentLimits{.maxBytes = ScriptClientArguments::maxRequestBytes, .maxDepth = 64,
+const DecodeLimits argumentLimits{.maxBytes = ScriptClientArguments::maxRequestBytes,
+                                  .maxDepth = 64,
                                   .maxElements = ScriptClientArguments::maxRequestBytes};
 
 std::expected<std::int64_t, std::string> indexArgument(std::string_view text) {
@@ -44,9 +45,10 @@ std::expected<Value::Dictionary, std::string> pairs(std::span<const std::string_
 }
 
 std::expected<Value, std::string> listRequest(std::string_view command, std::span<const std::string_view> rest,
-                                             bool indexRequired) {
+                                              bool indexRequired) {
   if (rest.empty() || rest.size() > 2 || (indexRequired && rest.size() != 2))
-    return Failure(fmt::format("{} takes a list key{}.", command, indexRequired ? " and an index" : " and an optional index"));
+    return Failure(
+        fmt::format("{} takes a list key{}.", command, indexRequired ? " and an index" : " and an optional index"));
   Value::Dictionary request{{"command", command}, {"key", rest[0]}};
   if (rest.size() == 2) {
     std::expected<std::int64_t, std::string> index = indexArgument(rest[1]);
@@ -64,7 +66,8 @@ std::expected<Value, std::string> makeRequest(std::span<const std::string_view> 
 }
 
 std::expected<Value, std::string> callRequest(std::span<const std::string_view> rest) {
-  if (rest.size() < 3 || rest[1] != "--to") return Failure("call takes a selector, --to <specifier> and key=value pairs.");
+  if (rest.size() < 3 || rest[1] != "--to")
+    return Failure("call takes a selector, --to <specifier> and key=value pairs.");
   Expected<Value> receiver = decodeJsonText(rest[2], argumentLimits);
   if (!receiver || receiver->dictionaryValue() == nullptr)
     return Failure(fmt::format("The specifier \"{}\" is not a JSON object.", rest[2]));

@@ -1,12 +1,12 @@
 // ScriptClientConnection - the client's end of the script socket.
 #include "tessivane-script/ScriptClientConnection.h"
 
-#include <array>
-#include <cerrno>
-
 #include <fmt/core.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
 
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/ValueCodec.h"
@@ -14,7 +14,8 @@
 
 namespace tessivane {
 
-Expected<std::unique_ptr<ScriptClientConnection>> ScriptClientConnection::connect(const std::filesystem::path& socketPath) {
+Expected<std::unique_ptr<ScriptClientConnection>> ScriptClientConnection::connect(
+    const std::filesystem::path& socketPath) {
   Expected<sockaddr_un> address = unixSocketAddress(socketPath);
   if (!address) return unexpected(address.error());
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,7 +28,9 @@ Expected<std::unique_ptr<ScriptClientConnection>> ScriptClientConnection::connec
   return std::make_unique<ScriptClientConnection>(descriptor);
 }
 
-ScriptClientConnection::~ScriptClientConnection() { ::close(descriptor_); }
+ScriptClientConnection::~ScriptClientConnection() {
+  ::close(descriptor_);
+}
 
 Expected<Value> ScriptClientConnection::exchange(const Value& request) {
   std::string line = encodeJsonText(request);

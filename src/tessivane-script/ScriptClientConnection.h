@@ -16,7 +16,8 @@ public:
   static constexpr std::size_t maxReplyBytes = std::size_t{256} << 20;
 
   // Connects to the socket at socketPath; fails when nobody serves it (or the path is too long).
-  [[nodiscard]] static Expected<std::unique_ptr<ScriptClientConnection>> connect(const std::filesystem::path& socketPath);
+  [[nodiscard]] static Expected<std::unique_ptr<ScriptClientConnection>> connect(
+      const std::filesystem::path& socketPath);
   // Takes the connected descriptor.
   explicit ScriptClientConnection(int descriptor) : descriptor_(descriptor) {}
   ~ScriptClientConnection();

@@ -25,12 +25,15 @@ ScriptCommand::~ScriptCommand() {
   current = nullptr;
 }
 
-ScriptCommand* ScriptCommand::currentCommand() { return current; }
+ScriptCommand* ScriptCommand::currentCommand() {
+  return current;
+}
 
 std::string ScriptCommand::objectWithoutSpecifierMessage(std::string_view entityName) {
-  return fmt::format("Could not create the object of class \"{}\". The object does not implement an AppleScript "
-                     "object specifier.",
-                     entityName);
+  return fmt::format(
+      "Could not create the object of class \"{}\". The object does not implement an AppleScript "
+      "object specifier.",
+      entityName);
 }
 
 }  // namespace tessivane

@@ -20,7 +20,8 @@ class ScriptCommand;
 
 class ScriptCommandTable {
 public:
-  using Handler = std::function<Value(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command)>;
+  using Handler =
+      std::function<Value(const Value& receiver, const Value::Dictionary& arguments, ScriptCommand& command)>;
 
   static constexpr std::string_view makeSelector = "make";
   static constexpr std::string_view deleteSelector = "delete";

@@ -1,13 +1,13 @@
 // ScriptConnection - one script's connection.
 #include "tessivane/application/ScriptConnection.h"
 
-#include <array>
-#include <cerrno>
-
 #include <fmt/core.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+
+#include <array>
+#include <cerrno>
 
 #include "platform/core/DecodeLimits.h"
 #include "platform/core/ValueCodec.h"
@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t readChunkBytes = 64 * 1024;
 
 timeval timevalOf(std::chrono::milliseconds duration) {
-  return timeval{static_cast<time_t>(duration.count() / 1000), static_cast<suseconds_t>(duration.count() % 1000 * 1000)};
+  return timeval{static_cast<time_t>(duration.count() / 1000),
+                 static_cast<suseconds_t>(duration.count() % 1000 * 1000)};
 }
 
 }  // namespace
@@ -41,9 +42,9 @@ void ScriptConnection::serve(const Responder& responder) {
       return;
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines between requests
-    Expected<Value> request = decodeJsonText(
-        line, DecodeLimits{.maxBytes = limits_.maxRequestBytes, .maxDepth = limits_.maxDepth,
-                           .maxElements = limits_.maxRequestBytes});
+    Expected<Value> request = decodeJsonText(line, DecodeLimits{.maxBytes = limits_.maxRequestBytes,
+                                                                .maxDepth = limits_.maxDepth,
+                                                                .maxElements = limits_.maxRequestBytes});
     std::optional<Value> reply;
     if (!request) {
       reply = scriptErrorReply({ScriptCommand::requestMalformed,
@@ -89,9 +90,9 @@ bool ScriptConnection::waitForInput() {
   while (true) {
     const int ready = ::poll(entries.data(), count, static_cast<int>(limits_.receiveTimeout.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;                                    // timed out, or poll failed
-    if (count == 2 && entries[1].revents != 0) return false;         // the server stops
-    return true;                                                     // bytes, the end or an error: recv tells
+    if (ready <= 0) return false;                             // timed out, or poll failed
+    if (count == 2 && entries[1].revents != 0) return false;  // the server stops
+    return true;                                              // bytes, the end or an error: recv tells
   }
 }
 

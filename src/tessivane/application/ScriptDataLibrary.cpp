@@ -1,13 +1,13 @@
 // ScriptDataLibrary - the data library as scripts see it.
 #include "tessivane/application/ScriptDataLibrary.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
-
-#include <fmt/core.h>
 
 #include "foundations/Sorting.h"
 #include "platform/core/Fatal.h"
@@ -56,7 +56,9 @@ std::chrono::nanoseconds wholeNanoseconds(double seconds) {
 
 }  // namespace
 
-std::span<const ScriptDataLibrary::ElementList> ScriptDataLibrary::elementLists() { return lists; }
+std::span<const ScriptDataLibrary::ElementList> ScriptDataLibrary::elementLists() {
+  return lists;
+}
 
 const ScriptDataLibrary::ElementList* ScriptDataLibrary::elementListForKey(std::string_view key) {
   auto found = std::ranges::find(lists, key, &ElementList::key);
@@ -75,7 +77,9 @@ std::string_view ScriptDataLibrary::dataLibraryAccessDescription() {
          "end tell\n\n";
 }
 
-ScriptSpecifier ScriptDataLibrary::objectSpecifier() { return {std::string(delegateContainerKey), 0, std::nullopt}; }
+ScriptSpecifier ScriptDataLibrary::objectSpecifier() {
+  return {std::string(delegateContainerKey), 0, std::nullopt};
+}
 
 std::vector<ScriptSpecifier> ScriptDataLibrary::delegateContainer(const ScriptDataLibrary* library) {
   if (library == nullptr) return {};
@@ -108,14 +112,13 @@ ObjectList ScriptDataLibrary::fetch(const ElementList& list) {
   if (list.ordersByName) request.sortDescriptors.push_back(SortDescriptor{.key = "name"});
   Expected<ObjectList> objects = context_.executeFetchRequest(request);
   if (!objects) {
-    logWarning(applicationLogCategory, fmt::format("The script list {} cannot be fetched: {}", list.key,
-                                                   objects.error().description()));
+    logWarning(applicationLogCategory,
+               fmt::format("The script list {} cannot be fetched: {}", list.key, objects.error().description()));
     return {};
   }
   if (!list.ordersByName) {
-    std::ranges::stable_sort(*objects, [](const ManagedObject* a, const ManagedObject* b) {
-      return compareObjectID(*a, *b) < 0;
-    });
+    std::ranges::stable_sort(
+        *objects, [](const ManagedObject* a, const ManagedObject* b) { return compareObjectID(*a, *b) < 0; });
   }
   return std::move(*objects);
 }
@@ -164,7 +167,9 @@ std::optional<std::string> ScriptDataLibrary::elementName(ManagedObject& object)
   return *name;
 }
 
-bool ScriptDataLibrary::isScriptInitiatedOperation() const { return scriptOperationCounter_.count() > 0; }
+bool ScriptDataLibrary::isScriptInitiatedOperation() const {
+  return scriptOperationCounter_.count() > 0;
+}
 
 void ScriptDataLibrary::performBlockAfterDelay(std::function<void()> block, double delaySeconds) {
   scheduler_.scheduleAfter(wholeNanoseconds(delaySeconds), [block = std::move(block)] {

@@ -28,7 +28,9 @@ struct PendingReply {
 ScriptMainQueueBridge::ScriptMainQueueBridge(TaskScheduler& mainQueue, MainThreadResponder responder)
     : state_(std::make_shared<State>(mainQueue, std::move(responder))) {}
 
-ScriptMainQueueBridge::~ScriptMainQueueBridge() { close(); }
+ScriptMainQueueBridge::~ScriptMainQueueBridge() {
+  close();
+}
 
 void ScriptMainQueueBridge::close() {
   std::lock_guard lock(state_->mutex);

@@ -3,11 +3,12 @@
 
 namespace tessivane {
 
-Value scriptResultReply(Value result) { return Value::Dictionary{{"result", std::move(result)}}; }
+Value scriptResultReply(Value result) {
+  return Value::Dictionary{{"result", std::move(result)}};
+}
 
 Value scriptErrorReply(const ScriptFailure& failure) {
-  return Value::Dictionary{
-      {"error", Value::Dictionary{{"number", failure.number}, {"message", failure.message}}}};
+  return Value::Dictionary{{"error", Value::Dictionary{{"number", failure.number}, {"message", failure.message}}}};
 }
 
 }  // namespace tessivane

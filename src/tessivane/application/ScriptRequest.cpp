@@ -1,12 +1,12 @@
 // ScriptRequest - one request of a script, read strictly.
 #include "tessivane/application/ScriptRequest.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
-
-#include <fmt/core.h>
 
 #include "tessivane/application/ScriptCommand.h"
 
@@ -15,9 +15,13 @@ namespace {
 
 using Failure = std::unexpected<ScriptFailure>;
 
-Failure malformed(std::string message) { return Failure(ScriptFailure{ScriptCommand::requestMalformed, std::move(message)}); }
+Failure malformed(std::string message) {
+  return Failure(ScriptFailure{ScriptCommand::requestMalformed, std::move(message)});
+}
 
-bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holdsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
 
 // Whether a text anywhere in value, a dictionary key included, holds NUL.
 bool holdsNulText(const Value& value) {
@@ -25,9 +29,8 @@ bool holdsNulText(const Value& value) {
   if (const Value::Array* array = value.arrayValue())
     return std::ranges::any_of(*array, [](const Value& item) { return holdsNulText(item); });
   if (const Value::Dictionary* dictionary = value.dictionaryValue()) {
-    return std::ranges::any_of(*dictionary, [](const auto& entry) {
-      return holdsNul(entry.first) || holdsNulText(entry.second);
-    });
+    return std::ranges::any_of(*dictionary,
+                               [](const auto& entry) { return holdsNul(entry.first) || holdsNulText(entry.second); });
   }
   return false;
 }

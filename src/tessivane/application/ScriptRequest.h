@@ -22,14 +22,14 @@ struct ScriptRequest {
   enum class Kind { get, make, remove, call };
 
   Kind kind = Kind::get;
-  std::string command;                 // as the script wrote it
-  std::string key;                     // get, delete
-  std::optional<std::int64_t> index;   // get (optional), delete
-  std::string className;               // make
-  Value::Dictionary properties;        // make
-  std::string selector;                // call
-  Value receiver;                      // call
-  Value::Dictionary arguments;         // call
+  std::string command;                // as the script wrote it
+  std::string key;                    // get, delete
+  std::optional<std::int64_t> index;  // get (optional), delete
+  std::string className;              // make
+  Value::Dictionary properties;       // make
+  std::string selector;               // call
+  Value receiver;                     // call
+  Value::Dictionary arguments;        // call
 
   static std::expected<ScriptRequest, ScriptFailure> parse(const Value& request);
 };

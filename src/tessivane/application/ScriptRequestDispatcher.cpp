@@ -68,9 +68,8 @@ Value ScriptRequestDispatcher::get(const ScriptRequest& request) {
     if (*request.index < static_cast<std::int64_t>(objects.size()))
       return scriptResultReply(
           elementValue(*objects[static_cast<std::size_t>(*request.index)], request.key, *request.index));
-    return scriptErrorReply({ScriptCommand::objectNotFound,
-                             fmt::format("The list {} has no element {}: it has {}.", request.key, *request.index,
-                                         objects.size())});
+    return scriptErrorReply({ScriptCommand::objectNotFound, fmt::format("The list {} has no element {}: it has {}.",
+                                                                        request.key, *request.index, objects.size())});
   } else {
     return scriptErrorReply(
         {ScriptCommand::objectNotFound, fmt::format("The data library has no element list \"{}\".", request.key)});
@@ -84,9 +83,9 @@ Value ScriptRequestDispatcher::callHandler(const ScriptRequest& request) {
   const std::string& selector = isCall ? request.selector : request.command;
   const ScriptCommandTable::Handler* handler = commands_.handler(selector);
   if (handler == nullptr) {
-    return scriptErrorReply({ScriptCommand::commandNotUnderstood,
-                             isCall ? fmt::format("The command \"{}\" is unknown.", selector)
-                                    : fmt::format("The command \"{}\" is not built yet.", selector)});
+    return scriptErrorReply(
+        {ScriptCommand::commandNotUnderstood, isCall ? fmt::format("The command \"{}\" is unknown.", selector)
+                                                     : fmt::format("The command \"{}\" is not built yet.", selector)});
   }
   ScriptCommand command(selector, delegate_);
   const Value receiver = isCall ? request.receiver : ScriptDataLibrary::objectSpecifier().toValue();

@@ -1,16 +1,16 @@
 // ScriptSocketServer - the socket on which scripts reach the running application.
 #include "tessivane/application/ScriptSocketServer.h"
 
-#include <array>
-#include <cerrno>
-#include <cstdint>
-
 #include <fmt/core.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
 
 #include "platform/core/Log.h"
 #include "platform/io/ProcessLockFile.h"
@@ -47,10 +47,9 @@ Expected<ProcessLockFile> takeServerLock(const std::filesystem::path& socketPath
   Expected<ProcessLockFile::Outcome> outcome = ProcessLockFile::acquire(lockPath);
   if (!outcome) return unexpected(outcome.error());
   if (auto* held = std::get_if<ProcessLockFile::HeldElsewhere>(&*outcome)) {
-    return unexpected(Error::invalidArgument(
-        fmt::format("Another copy of the application{} serves scripts at {}",
-                    held->processID ? fmt::format(" (process {})", *held->processID) : std::string(),
-                    socketPath.string())));
+    return unexpected(Error::invalidArgument(fmt::format(
+        "Another copy of the application{} serves scripts at {}",
+        held->processID ? fmt::format(" (process {})", *held->processID) : std::string(), socketPath.string())));
   }
   return std::move(std::get<ProcessLockFile>(*outcome));
 }

@@ -144,8 +144,9 @@ TEST_F(ScriptDataLibraryTest, OnlyObjectsOfAListedEntityThatTheListHoldsHaveARef
 
   std::optional<ScriptSpecifier> specifier = library.objectSpecifierForObject(*group);
   ASSERT_TRUE(specifier.has_value());
-  EXPECT_EQ(specifier->toValue(), Value(Value::Dictionary{{"key", "sortedIonGroups"}, {"index", 0},
-                                                          {"uri", group->objectID().uriRepresentation()}}));
+  EXPECT_EQ(specifier->toValue(),
+            Value(Value::Dictionary{
+                {"key", "sortedIonGroups"}, {"index", 0}, {"uri", group->objectID().uriRepresentation()}}));
   EXPECT_FALSE(library.objectSpecifierForObject(*normGroup).has_value());
   EXPECT_FALSE(library.objectSpecifierForObject(*result).has_value());
   EXPECT_FALSE(library.objectSpecifierForObject(*protein).has_value());
@@ -156,8 +157,12 @@ TEST_F(ScriptDataLibraryTest, BlocksRunAfterTheirDelayInWholeNanoseconds) {
     double seconds;
     std::int64_t nanoseconds;
   };
-  const Case cases[] = {{5.0, 5'000'000'000}, {1.0000000019, 1'000'000'001}, {2e-10, 0}, {-1.0, 0},
-                        {std::numeric_limits<double>::quiet_NaN(), 0}, {1e300, std::numeric_limits<std::int64_t>::max()}};
+  const Case cases[] = {{5.0, 5'000'000'000},
+                        {1.0000000019, 1'000'000'001},
+                        {2e-10, 0},
+                        {-1.0, 0},
+                        {std::numeric_limits<double>::quiet_NaN(), 0},
+                        {1e300, std::numeric_limits<std::int64_t>::max()}};
   int runs = 0;
   for (const Case& c : cases) library.performBlockAfterDelay([&runs] { ++runs; }, c.seconds);
   library.performBlockAfterDelay(nullptr, 1.0);  // skipped when its time comes

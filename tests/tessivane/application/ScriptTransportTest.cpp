@@ -1,7 +1,6 @@
 // The script socket and the client: requests as JSON lines over a socket pair, the server's socket
 // file, refused peers, bounds, and the client's exit codes.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,7 +26,9 @@ namespace tessivane {
 namespace {
 
 // Answers {"result": request}.
-std::optional<Value> echo(const Value& request) { return Value(Value::Dictionary{{"result", request}}); }
+std::optional<Value> echo(const Value& request) {
+  return Value(Value::Dictionary{{"result", request}});
+}
 
 // A socket pair whose one end a ScriptConnection serves on its own thread.
 class ServedSocketPair {
@@ -139,8 +140,8 @@ TEST(ScriptConnection, ARequestJustWithinTheBoundIsServed) {
 class ScriptSocketServerTest : public ::testing::Test {
 protected:
   std::unique_ptr<ScriptSocketServer> start(ScriptServerOptions options = {}) {
-    Expected<std::unique_ptr<ScriptSocketServer>> server =
-        ScriptSocketServer::start(folder.path(), [this](const Value& request) { return record(request); }, options);
+    Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(
+        folder.path(), [this](const Value& request) { return record(request); }, options);
     EXPECT_TRUE(server.has_value()) << (server ? "" : server.error().message());
     return server ? std::move(*server) : nullptr;
   }
@@ -200,15 +201,17 @@ TEST_F(ScriptSocketServerTest, ASocketPathTooLongForAnAddressIsRefused) {
   std::filesystem::create_directory(deepFolder);
   EXPECT_FALSE(ScriptSocketServer::start(deepFolder, echo).has_value());
   std::ostringstream out, errors;
-  EXPECT_EQ(ScriptClient::run(std::vector<std::string_view>{"get", "sortedChromatograms"},
-                              deepFolder / "script.sock", out, errors),
+  EXPECT_EQ(ScriptClient::run(std::vector<std::string_view>{"get", "sortedChromatograms"}, deepFolder / "script.sock",
+                              out, errors),
             ScriptClient::exitUnreachable);
 }
 
 // A peer the check refuses (here every peer, as one of another user would be) is closed unheard.
 TEST_F(ScriptSocketServerTest, APeerOfAnotherUserIsClosedUnheard) {
   ScriptServerOptions options;
-  options.peerCheck = [](int) -> Expected<void> { return unexpected(Error::invalidArgument("Refused a peer of user 4242")); };
+  options.peerCheck = [](int) -> Expected<void> {
+    return unexpected(Error::invalidArgument("Refused a peer of user 4242"));
+  };
   std::unique_ptr<ScriptSocketServer> server = start(options);
   ASSERT_NE(server, nullptr);
   EXPECT_EQ(runClient({"get", "sortedChromatograms"}), ScriptClient::exitUnreachable);
@@ -238,8 +241,8 @@ TEST_F(ScriptSocketServerTest, TwoClientsAreServedOneAfterTheOther) {
 TEST_F(ScriptSocketServerTest, TheClientPrintsTheReplyAndTellsErrorsByItsExitCode) {
   EXPECT_EQ(runClient({"get", "sortedChromatograms"}), ScriptClient::exitUnreachable);  // nobody serves yet
 
-  Expected<std::unique_ptr<ScriptSocketServer>> server = ScriptSocketServer::start(
-      folder.path(), [](const Value& request) -> std::optional<Value> {
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(folder.path(), [](const Value& request) -> std::optional<Value> {
         if (request.find("key") != nullptr && *request.find("key")->stringValue() == "sortedNothing")
           return Value(Value::Dictionary{{"error", Value::Dictionary{{"number", -1728}, {"message", "none"}}}});
         return echo(request);
@@ -255,7 +258,8 @@ TEST_F(ScriptSocketServerTest, TheClientPrintsTheReplyAndTellsErrorsByItsExitCod
   EXPECT_NE(output.find("\"error\""), std::string::npos);
 
   const std::filesystem::path batch = folder.path() / "batch.json";
-  std::ofstream(batch) << R"([{"command": "get", "key": "sortedIonGroups"}, {"command": "get", "key": "sortedNothing"}])";
+  std::ofstream(batch)
+      << R"([{"command": "get", "key": "sortedIonGroups"}, {"command": "get", "key": "sortedNothing"}])";
   EXPECT_EQ(runClient({"--batch", batch.c_str()}, &output), ScriptClient::exitScriptError);
   Expected<Value> replies = decodeJsonText(output);
   ASSERT_TRUE(replies.has_value());

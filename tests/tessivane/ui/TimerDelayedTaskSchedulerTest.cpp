@@ -1,15 +1,14 @@
 // Delayed tasks on the event loop's timers: they run on the GUI thread in the order of their
 // delays, a delay beyond what a timer holds is kept at the longest one, and tasks still waiting
 // when the scheduler goes are dropped.
-#include <chrono>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"

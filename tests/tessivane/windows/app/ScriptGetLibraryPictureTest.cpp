@@ -2,10 +2,6 @@
 // collection, and the script client run against it as a user would from a terminal: "get
 // sortedChromatograms" and "get sortedDataCollections" succeed and name the run and the collection.
 // The viewer is kept as a picture beside what the client printed (script-get-library.png).
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
@@ -17,6 +13,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "stored/Chromatogram.h"
 #include "stored/DataCollection.h"
@@ -136,11 +135,10 @@ TEST_F(ScriptGetLibraryPicture, TheClientNamesTheRunAndTheCollection) {
 
   QTest::qWait(1000);  // the viewer's lists fill from the main queue
   const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-  testing::saveScreenshot(besideOutput(screen, QStringLiteral("$ tessivane-script get sortedChromatograms\n") +
-                                                   runs.output +
-                                                   QStringLiteral("\n$ tessivane-script get sortedDataCollections\n") +
-                                                   collections.output),
-                          "script-get-library");
+  testing::saveScreenshot(
+      besideOutput(screen, QStringLiteral("$ tessivane-script get sortedChromatograms\n") + runs.output +
+                               QStringLiteral("\n$ tessivane-script get sortedDataCollections\n") + collections.output),
+      "script-get-library");
 
   application.terminate();  // SIGTERM: the program ends in order, and its socket with it
   ASSERT_TRUE(application.waitForFinished(stepLimitMs));
