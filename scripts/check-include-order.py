@@ -28,6 +28,7 @@ MODULE_RANKS = {
     "rawforge": 7,
     "idforge": 7,
     "tidekeeper": 7,
+    "tessivane-script": 7,
     "tessivane/application": 7,
     "tessivane/ui": 8,
     "tessivane/drawing": 9,

@@ -39,6 +39,7 @@
 #include "tessivane/application/LogCategory.h"
 #include "tessivane/application/OnlineSite.h"
 #include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/application/ScriptInterface.h"
 #include "exchange/EntityExchangeFamily.h"
 #include "exchange/RuvTxtEntityReaders.h"
 
@@ -107,6 +108,7 @@ ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<
 
 ApplicationControl::~ApplicationControl() {
   alive_.reset();
+  scriptInterface_.reset();
   reportSink_->disconnect();
   distributedCenter_.reset();
   LinkActionLaunch::setProgressDisplayFactory(nullptr);
@@ -274,7 +276,19 @@ void ApplicationControl::launch() {
   openResidueLibrary();
   NotificationCenter::defaultCenter().post(std::string(sequenceLibraryLoadedNotification), this);
   queueTidekeeperLaunch();
+  startScriptInterface();
   shell_.showViewer();
+}
+
+void ApplicationControl::startScriptInterface() {
+  if (scriptInterface_) return;
+  scriptInterface_ = std::make_unique<ScriptInterface>(*this, mainQueue_, shell_.delayedTaskScheduler());
+  Expected<std::filesystem::path> socketFolder = DistributedNotificationCenter::defaultSocketFolder();
+  if (!socketFolder) {
+    logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", socketFolder.error().message()));
+    return;
+  }
+  scriptInterface_->startServing(*socketFolder);
 }
 
 void ApplicationControl::openResidueLibrary() {

@@ -35,6 +35,7 @@ class DistributedNotificationCenter;
 class MainQueue;
 class ManagedObjectModel;
 class Operation;
+class ScriptInterface;
 class UserDefaults;
 
 class ApplicationControl final : public ProcessDelegateProtocol {
@@ -108,6 +109,9 @@ public:
   // Thread-safe.
   ConnectionSet& xpcConnections() { return *xpcConnections_; }
 
+  // The script interface, made and serving once the store is loaded; none before.
+  ScriptInterface* scriptInterface() { return scriptInterface_.get(); }
+
   // ---- Actions ----------------------------------------------------------------------------------
   // Makes sure the library holds a data collection: when the store has none, a new one is saved and
   // the library told ("dataLibraryChanged"). Main thread; nothing before the store is loaded.
@@ -128,6 +132,7 @@ private:
   void queueStoreBlock();
   void launch();
   void openResidueLibrary();
+  void startScriptInterface();
   void queueTidekeeperLaunch();
   // Runs task on the main queue unless the delegate has gone by then.
   void onMainQueue(std::function<void()> task);
@@ -143,6 +148,7 @@ private:
   std::shared_ptr<DataLibrary> dataLibrary_;
   std::unique_ptr<ResidueLibrary> residueLibrary_;
   std::unique_ptr<DistributedNotificationCenter> distributedCenter_;
+  std::unique_ptr<ScriptInterface> scriptInterface_;
   std::shared_ptr<Operation> storeOperation_;
   std::shared_ptr<Operation> tidekeeperLaunchOperation_;
   Point progressWindowTopLeftPoint_ = initialProgressWindowTopLeftPoint;

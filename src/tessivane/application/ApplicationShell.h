@@ -12,6 +12,7 @@
 
 #include "platform/progress/ProgressManager.h"
 #include "tessivane/application/AlertRequest.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
 
 namespace tessivane {
 
@@ -33,6 +34,8 @@ public:
   // A new display of a long operation's progress, callable from any thread; none where the program
   // shows none.
   virtual std::shared_ptr<ProgressManager> makeProgressManager() { return nullptr; }
+  // Runs tasks on the main thread after a delay (the blocks scripted work schedules).
+  virtual DelayedTaskScheduler& delayedTaskScheduler() = 0;
 };
 
 }  // namespace tessivane

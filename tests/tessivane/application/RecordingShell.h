@@ -11,6 +11,7 @@
 
 #include "platform/ops/MainQueue.h"
 #include "tessivane/application/ApplicationShell.h"
+#include "tessivane/application/RecordingDelayedTaskScheduler.h"
 
 namespace tessivane::testing {
 
@@ -33,6 +34,7 @@ public:
   void openFolder(const std::filesystem::path& folder) override { openedFolders.push_back(folder); }
   void showViewer() override { ++viewerShown; }
   void terminate(int exitCode) override { exitCodes.push_back(exitCode); }
+  DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks; }
 
   void answerHeldAlert(std::int64_t response) {
     AlertCompletion completion = std::exchange(heldCompletion, nullptr);
@@ -53,6 +55,7 @@ public:
   int viewerShown = 0;
   std::vector<int> exitCodes;
   AlertCompletion heldCompletion;
+  RecordingDelayedTaskScheduler delayedTasks;
 };
 
 }  // namespace tessivane::testing

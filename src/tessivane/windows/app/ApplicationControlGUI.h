@@ -17,6 +17,7 @@
 #include "platform/core/Value.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
+#include "tessivane/ui/TimerDelayedTaskScheduler.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
 
 class QObject;
@@ -73,6 +74,7 @@ public:
   void showViewer() override;
   std::shared_ptr<ProgressManager> makeProgressManager() override;
   void terminate(int exitCode) override;
+  DelayedTaskScheduler& delayedTaskScheduler() override { return delayedTasks_; }
 
   // ---- Menu actions ----
   // Makes the viewer when there is none (once the store is loaded) and brings it to the front.
@@ -121,6 +123,7 @@ private:
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
+  TimerDelayedTaskScheduler delayedTasks_;
 };
 
 }  // namespace tessivane

@@ -1,0 +1,33 @@
+// ScriptInterface - the application's side of scripting.
+#include "tessivane/application/ScriptInterface.h"
+
+#include <fmt/core.h>
+
+#include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/Log.h"
+#include "tessivane/application/LogCategory.h"
+
+namespace tessivane {
+
+ScriptInterface::ScriptInterface(ProcessDelegateProtocol& delegate, TaskScheduler& mainQueue,
+                                 DelayedTaskScheduler& delayedTasks)
+    : library_(delegate.managedObjectContext(), delegate.scriptOperationCounter(), delayedTasks),
+      dispatcher_(library_, commands_, delegate),
+      bridge_(mainQueue, [this](const Value& request) { return dispatcher_.reply(request); }) {}
+
+ScriptInterface::~ScriptInterface() {
+  bridge_.close();
+  server_.reset();
+}
+
+void ScriptInterface::startServing(const std::filesystem::path& socketFolder, ScriptSocketServer::Options options) {
+  Expected<std::unique_ptr<ScriptSocketServer>> server =
+      ScriptSocketServer::start(socketFolder, bridge_.responder(), std::move(options));
+  if (!server) {
+    logWarning(applicationLogCategory, fmt::format("Scripts are not served: {}", server.error().message()));
+    return;
+  }
+  server_ = std::move(*server);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,48 @@
+// ScriptInterface - the application's side of scripting, made once the store is loaded: the data
+// library as scripts see it, the command table that panes and entities fill, and the script socket,
+// whose requests run on the main queue one at a time.
+//
+// Made, used and destroyed on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "tessivane/application/ScriptCommandTable.h"
+#include "tessivane/application/ScriptDataLibrary.h"
+#include "tessivane/application/ScriptMainQueueBridge.h"
+#include "tessivane/application/ScriptRequestDispatcher.h"
+#include "tessivane/application/ScriptSocketServer.h"
+
+namespace tessivane {
+
+class DelayedTaskScheduler;
+class ProcessDelegateProtocol;
+class TaskScheduler;
+
+class ScriptInterface {
+public:
+  // Over the delegate's main context; every argument outlives the interface.
+  ScriptInterface(ProcessDelegateProtocol& delegate, TaskScheduler& mainQueue, DelayedTaskScheduler& delayedTasks);
+  // Stops serving before anything the requests use goes.
+  ~ScriptInterface();
+  ScriptInterface(const ScriptInterface&) = delete;
+  ScriptInterface& operator=(const ScriptInterface&) = delete;
+
+  ScriptDataLibrary& dataLibrary() { return library_; }
+  ScriptCommandTable& commands() { return commands_; }
+
+  // Serves the socket in socketFolder. When it cannot (another copy of the application serves
+  // scripts, or the socket cannot be made), says so in a log line and serves nothing.
+  void startServing(const std::filesystem::path& socketFolder, ScriptSocketServer::Options options = {});
+  bool isServing() const { return server_ != nullptr; }
+
+private:
+  ScriptDataLibrary library_;
+  ScriptCommandTable commands_;
+  ScriptRequestDispatcher dispatcher_;
+  ScriptMainQueueBridge bridge_;
+  std::unique_ptr<ScriptSocketServer> server_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,37 @@
+// ScriptRequest - one request of a script, read strictly from its JSON object:
+//   {"command": "get", "key": <list key>, "index": <n>}           index optional
+//   {"command": "make", "class": <entity>, "properties": {...}}    properties optional
+//   {"command": "delete", "key": <list key>, "index": <n>}
+//   {"command": "call", "selector": <selector>, "to": <specifier>, "arguments": {...}}
+//                                                                  arguments optional
+// A member of another name or type, a negative index, an empty name or a text holding NUL (in a
+// key or a value, at any depth) refuses the request.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "platform/core/Value.h"
+#include "tessivane/application/ScriptReply.h"
+
+namespace tessivane {
+
+struct ScriptRequest {
+  enum class Kind { get, make, remove, call };
+
+  Kind kind = Kind::get;
+  std::string command;                // as the script wrote it
+  std::string key;                    // get, delete
+  std::optional<std::int64_t> index;  // get (optional), delete
+  std::string className;              // make
+  Value::Dictionary properties;       // make
+  std::string selector;               // call
+  Value receiver;                     // call
+  Value::Dictionary arguments;        // call
+
+  static std::expected<ScriptRequest, ScriptFailure> parse(const Value& request);
+};
+
+}  // namespace tessivane
