@@ -28,15 +28,15 @@ enum class PaneCreation { withNib, withSpectrum, withChromatogram, withSequence,
 
 struct PaneFactoryRow {
   int number = 0;
-  std::vector<std::string> objectClasses;
+  std::vector<std::string> objectClasses = {};
   ClassRule classRule = ClassRule::kindOf;
   ViewTypeRule viewTypeRule = ViewTypeRule::any;
-  std::string viewType;  // for a named rule
-  std::string managerClass;
-  std::string nib;  // empty: none
+  std::string viewType = {};  // for a named rule
+  std::string managerClass = {};
+  std::string nib = {};  // empty: none
   PaneCreation creation = PaneCreation::withNib;
-  std::string objectJoins;                  // relationship key, empty: none
-  std::string representedObjectJoins;       // relationship key, empty: none
+  std::string objectJoins = {};             // relationship key, empty: none
+  std::string representedObjectJoins = {};  // relationship key, empty: none
 };
 
 namespace PaneFactoryTable {
