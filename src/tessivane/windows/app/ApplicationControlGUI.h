@@ -15,6 +15,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/observe/Subscription.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/windows/import/MassDataImportAction.h"
@@ -110,6 +111,8 @@ public:
 private:
   void restoreWindows();
   void makeLibraryWindowController();
+  // Once the store stack exists: the displays' main context and the panes of its collections.
+  void attachDisplaysToStore();
 
   Services services_;
   ApplicationControl* control_ = nullptr;
@@ -121,6 +124,7 @@ private:
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
+  Subscription collectionPanes_;
 };
 
 }  // namespace tessivane
