@@ -25,6 +25,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/stored/StoredTestSupport.h"
 #include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/ViewControllerArrayTransformer.h"
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
@@ -356,8 +357,19 @@ TEST_F(CollectionPanes, DeletedObjectsTakeTheirPanesHereAndInTheProxies) {
   secondProxy->insertViewController(memberPane("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", chromatogram), std::nullopt);
   EXPECT_EQ(PaneArrangement::proxiesOf(*collection).size(), 2u);
 
+  // A spectrum of the run, shown by a pane of its own: its pane goes with the run.
+  auto* ofTheRun = insert<Spectrum>("Spectrum");
+  ofTheRun->setChromatogramDerived(chromatogram);
+  Manager runSpectrumPane = add(ofTheRun);
+  // The loaded panes of an object, here and in the proxies.
+  Manager proxyPane = proxy->visibleViewControllers()[0][0];
+  mapPane->view();
+  proxyPane->view();
+  EXPECT_EQ(arrangement()->viewsForDataObject(*chromatogram), (std::vector<DisplayPane*>{mapPane->view(), proxyPane->view()}));
+
   collection->dataLibraryObjectsWillBeDeleted({chromatogram});
   EXPECT_EQ(arrangement()->numberOfVisibleViews(), 1u);  // the spectrum's pane: a spectrum without run
+  EXPECT_TRUE(PaneGeometry::isNotFound(arrangement()->viewControllerLocation(runSpectrumPane.get())));
   EXPECT_EQ(arrangement()->numberOfHiddenViews(), 1u);
   EXPECT_EQ(proxy->numberOfVisibleViews(), 0u);
   EXPECT_EQ(secondProxy->numberOfVisibleViews(), 0u);
