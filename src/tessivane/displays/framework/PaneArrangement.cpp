@@ -106,7 +106,9 @@ void PaneArrangement::joinRelationships(const PaneFactoryRow& row, const Represe
                                                   added.error().message()));
   };
   join(row.objectJoins, dataObject.storedObject.get());
-  join(row.representedObjectJoins, manager->representedObject().storedObject.get());
+  // A display that shows the object itself has no view or map of its own to join.
+  ManagedObject* represented = manager->representedObject().storedObject.get();
+  if (represented != dataObject.storedObject.get()) join(row.representedObjectJoins, represented);
 }
 
 void PaneArrangement::place(const Manager& manager, std::optional<Point> position) {
