@@ -12,7 +12,12 @@
 #include "platform/observe/NotificationCenter.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/ChromatogramMap.h"
 #include "stored/DataCollection.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/SpectrumView.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPaneDelegateProtocol.h"
@@ -154,6 +159,30 @@ void DisplayPane_DisplayManager::adjustPaneControls() {
   if (delegate_ != nullptr)
     if (DisplayPane_DisplayManager* administrator = delegate_->linkAdminstrator()) pane = administrator->viewIfLoaded();
   if (pane != nullptr && pane->paneControlController() != nullptr) pane->paneControlController()->adjustControlElements();
+}
+
+// By what the pane shows: a spectrum view stands for its spectrum's run (or the spectrum), a map
+// for its chromatogram, an alignment for both of its chromatograms; a text of the collection
+// itself for nothing that can be deleted from it.
+std::vector<ManagedObject*> DisplayPane_DisplayManager::dataObjects() const {
+  ManagedObject* object = representedObject_.storedObject.get();
+  if (object == nullptr || dynamic_cast<DataCollection*>(object) != nullptr) return {};
+  std::vector<ManagedObject*> objects{object};
+  const auto add = [&objects](ManagedObject* also) {
+    if (also != nullptr) objects.push_back(also);
+  };
+  if (auto* view = dynamic_cast<SpectrumView*>(object)) {
+    if (SpectrumSingle* spectrum = view->spectrum()) {
+      if (Chromatogram* run = spectrum->chromatogram()) add(run);
+      else add(spectrum);
+    }
+  } else if (auto* map = dynamic_cast<ChromatogramMap*>(object)) {
+    add(map->chromatogram());
+  } else if (auto* alignment = dynamic_cast<ChromatogramAlignment*>(object)) {
+    add(alignment->alignedChromatogram());
+    add(alignment->referenceChromatogram());
+  }
+  return objects;
 }
 
 void DisplayPane_DisplayManager::restoreLinks(const std::vector<Data>* data) {

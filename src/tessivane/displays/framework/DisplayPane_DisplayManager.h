@@ -42,6 +42,7 @@ class DisplayPaneDelegateProtocol;
 class KeyedArchiver;
 class Link;
 class KeyedUnarchiver;
+class ManagedObject;
 class ManagedObjectContext;
 class PaneGridHost;
 class UndoManager;
@@ -73,6 +74,9 @@ public:
 
   const RepresentedObject& representedObject() const { return representedObject_; }
   void setRepresentedObject(RepresentedObject object) { representedObject_ = std::move(object); }
+  // The stored objects whose deletion takes the pane away: the represented stored object, when
+  // there is one. Displays that show objects behind theirs (a spectrum's run) add them.
+  virtual std::vector<ManagedObject*> dataObjects() const;
   PaneGridHost* parentViewController() const { return parent_; }
   void setParentViewController(PaneGridHost* parent) { parent_ = parent; }
 

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/SpectrumView.h"
 #include "stored/DataCollection.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -14,44 +21,12 @@
 
 namespace tessivane {
 
-namespace {
-
-std::map<ManagedObjectID, PaneArrangement*>& arrangementsByCollection() {
-  static std::map<ManagedObjectID, PaneArrangement*> arrangements;
-  return arrangements;
-}
-
-bool isIndex(double value, std::size_t size) {
-  return value >= 0.0 && value < static_cast<double>(size) && value == std::floor(value);
-}
-
-}  // namespace
-
-PaneArrangement::PaneArrangement(DataCollection* collection, Role role, PaneKindRegistry* registry)
-    : collection_(collection), role_(role), registry_(registry != nullptr ? *registry : PaneKindRegistry::shared()) {
-  if (collection == nullptr || role_ == Role::proxy) return;
-  arrangementsByCollection()[collection->objectID()] = this;
-  restoreFromCollection();
-  archiveRequest_ = collection->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
-    if (!change.isPrior && !archiving_) archiveIntoCollection();
-  });
-}
-
 PaneArrangement::~PaneArrangement() {
   archiveRequest_.cancel();
-  if (collection_.objectID() && role_ == Role::collection) {
-    auto found = arrangementsByCollection().find(*collection_.objectID());
-    if (found != arrangementsByCollection().end() && found->second == this) arrangementsByCollection().erase(found);
-  }
+  forget();
   // The undo closures hold managers; they go before the managers' parent does.
   undoManager_.removeAllActions();
   for (const Manager& manager : allViewControllers()) manager->setParentViewController(nullptr);
-}
-
-PaneArrangement* PaneArrangement::of(const DataCollection* collection) {
-  if (collection == nullptr) return nullptr;
-  auto found = arrangementsByCollection().find(collection->objectID());
-  return found != arrangementsByCollection().end() ? found->second : nullptr;
 }
 
 DataCollection* PaneArrangement::collection() const { return collection_.as<DataCollection>(); }
@@ -59,13 +34,6 @@ DataCollection* PaneArrangement::collection() const { return collection_.as<Data
 void PaneArrangement::setGraphicViewController(PaneGridHost* host) {
   host_ = host;
   for (const Manager& manager : allViewControllers()) manager->setParentViewController(host);
-}
-
-PaneArrangement::Row PaneArrangement::allViewControllers() const {
-  Row all;
-  for (const Row& row : visible_) all.insert(all.end(), row.begin(), row.end());
-  all.insert(all.end(), hidden_.begin(), hidden_.end());
-  return all;
 }
 
 PaneArrangement::Manager PaneArrangement::owned(const DisplayPane_DisplayManager* manager) const {
@@ -79,38 +47,91 @@ void PaneArrangement::adopt(const Manager& manager) {
   if (DataCollection* collection = this->collection()) manager->setDataCollection(collection);
 }
 
+void PaneArrangement::setVisibleViewControllers(std::vector<Row> rows) {
+  panes_.setRows(std::move(rows));
+  for (const Row& row : panes_.rows())
+    for (const Manager& manager : row) adopt(manager);
+  changeVisible();
+  archiveIntoCollection();
+}
+
+void PaneArrangement::setHiddenViewControllers(Row hidden) {
+  panes_.setHidden(std::move(hidden));
+  for (const Manager& manager : panes_.hidden()) adopt(manager);
+  changeHidden();
+  archiveIntoCollection();
+}
+
+std::string PaneArrangement::describeVisibleViewControllers(const std::vector<Row>& rows) {
+  std::size_t views = 0;
+  for (const Row& row : rows) views += row.size();
+  return fmt::format("{} rows, {} views", rows.size(), views);
+}
+
+// ---- Adding
+
+namespace {
+
+std::optional<Point> positionOf(const Value::Dictionary& context) {
+  auto found = context.find("position");
+  if (found == context.end()) return std::nullopt;
+  const Value::Array* point = found->second.arrayValue();
+  if (point == nullptr || point->size() != 2) return Point{std::nan(""), std::nan("")};
+  auto x = (*point)[0].doubleValue();
+  auto y = (*point)[1].doubleValue();
+  if (!x || !y) return Point{std::nan(""), std::nan("")};
+  return Point{*x, *y};
+}
+
+}  // namespace
+
 PaneArrangement::Manager PaneArrangement::addViewControllerForDataObject(const RepresentedObject& dataObject,
                                                                        const Value::Dictionary& context) {
-  Manager manager = registry_.newViewControllerForDataObject(dataObject, context);
-  if (manager == nullptr) return nullptr;
-  std::optional<Point> position;
-  if (auto found = context.find("position"); found != context.end())
-    if (const Value::Array* point = found->second.arrayValue(); point != nullptr && point->size() == 2)
-      if (auto x = (*point)[0].doubleValue(), y = (*point)[1].doubleValue(); x && y) position = Point{*x, *y};
-  insertViewController(manager, position);
-  return manager;
+  MadePane made = registry_.makePane(dataObject, context);
+  if (made.manager == nullptr) return nullptr;
+  if (made.row != nullptr) joinRelationships(*made.row, dataObject, made.manager);
+  insertViewController(made.manager, positionOf(context));
+  return made.manager;
+}
+
+void PaneArrangement::joinRelationships(const PaneFactoryRow& row, const RepresentedObject& dataObject, const Manager& manager) {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  const auto join = [collection](const std::string& key, ManagedObject* object) {
+    if (key.empty() || object == nullptr) return;
+    Expected<RelationshipSet> members = collection->mutableSetValueForKey(key);
+    Expected<void> added = members ? members->insert(object) : Expected<void>(unexpected(members.error()));
+    if (!added)
+      logWarning(displaysLogCategory, fmt::format("The collection does not take the object of its new pane into \"{}\": {}", key,
+                                                  added.error().message()));
+  };
+  join(row.objectJoins, dataObject.storedObject.get());
+  // A display that shows the object itself has no view or map of its own to join.
+  ManagedObject* represented = manager->representedObject().storedObject.get();
+  if (represented != dataObject.storedObject.get()) join(row.representedObjectJoins, represented);
+}
+
+void PaneArrangement::place(const Manager& manager, std::optional<Point> position) {
+  if (panes_.place(manager, position, columnsOfAFullRow) == Placement::positionUnusable)
+    logWarning(displaysLogCategory, fmt::format("A pane asked for at ({}, {}) goes into a new last row: the position names no place",
+                                                position->x, position->y));
 }
 
 void PaneArrangement::insertViewController(const Manager& manager, std::optional<Point> position) {
   if (manager == nullptr) return;
   adopt(manager);
-  if (position && isIndex(position->y, visible_.size()) && position->x >= 0.0 && std::isfinite(position->x)) {
-    Row& row = visible_[static_cast<std::size_t>(position->y)];
-    const auto column = std::min(row.size(), static_cast<std::size_t>(position->x));
-    row.insert(row.begin() + static_cast<std::ptrdiff_t>(column), manager);
-  } else if (position || visible_.empty() || visible_.back().size() >= columnsOfAFullRow) {
-    visible_.push_back(Row{manager});
-  } else {
-    visible_.back().push_back(manager);
-  }
+  place(manager, position);
   changeVisible();
 }
 
 void PaneArrangement::insertViewControllerAtLocation(const Manager& manager, Point location) {
   if (location.x == -1.0) {
     adopt(manager);
-    const auto index = std::min(hidden_.size(), static_cast<std::size_t>(std::max(0.0, location.y)));
-    hidden_.insert(hidden_.begin() + static_cast<std::ptrdiff_t>(index), manager);
+    Row hidden = panes_.hidden();
+    const double wanted = std::isfinite(location.y) ? std::max(0.0, location.y) : 0.0;
+    const auto index = std::min(hidden.size(), static_cast<std::size_t>(std::min(wanted, 1e15)));
+    hidden.insert(hidden.begin() + static_cast<std::ptrdiff_t>(index), manager);
+    panes_.setHidden(std::move(hidden));
     changeHidden();
     return;
   }
@@ -118,49 +139,113 @@ void PaneArrangement::insertViewControllerAtLocation(const Manager& manager, Poi
     insertViewController(manager, std::nullopt);
     return;
   }
-  if (isIndex(location.y, visible_.size())) {
+  if (location.y >= 0.0 && location.y < static_cast<double>(panes_.rows().size())) {
     insertViewController(manager, location);
     return;
   }
   // Its row had gone with it: a row of its own again.
-  adopt(manager);
-  const auto row = std::min(visible_.size(), static_cast<std::size_t>(std::max(0.0, location.y)));
-  visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(row), Row{manager});
-  changeVisible();
+  const double wanted = std::isfinite(location.y) ? std::max(0.0, location.y) : 0.0;
+  insertViewControllerAsRowBeforeRow(manager, static_cast<std::size_t>(std::min(wanted, 1e15)));
 }
 
 void PaneArrangement::insertViewControllerAsRowBeforeRow(const Manager& manager, std::size_t row) {
   adopt(manager);
-  visible_.insert(visible_.begin() + static_cast<std::ptrdiff_t>(std::min(row, visible_.size())), Row{manager});
+  std::vector<Row> rows = panes_.rows();
+  rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(row, rows.size())), Row{manager});
+  panes_.setRows(std::move(rows));
   changeVisible();
 }
+
+// ---- Removing
 
 void PaneArrangement::removeViewController(const DisplayPane_DisplayManager& manager) {
   Manager keep = owned(&manager);  // alive until the observers have heard of it
   if (keep == nullptr) return;
-  bool wasVisible = false;
-  for (auto row = visible_.begin(); row != visible_.end(); ++row) {
-    auto found = std::find(row->begin(), row->end(), keep);
-    if (found == row->end()) continue;
-    row->erase(found);
-    if (row->empty()) visible_.erase(row);
-    wasVisible = true;
-    break;
-  }
-  const bool wasHidden = std::erase(hidden_, keep) > 0;
+  const auto removal = panes_.remove(keep);
   keep->setParentViewController(nullptr);
-  if (wasVisible) changeVisible();
-  if (wasHidden) changeHidden();
+  if (removal.fromRows) changeVisible();
+  if (removal.fromHidden) changeHidden();
 }
+
+std::vector<ManagedObject*> PaneArrangement::dataObjectsForViewController(const DisplayPane_DisplayManager* manager) {
+  return manager != nullptr ? manager->dataObjects() : std::vector<ManagedObject*>{};
+}
+
+namespace {
+
+bool shows(const DisplayPane_DisplayManager& manager, const ManagedObject& object) {
+  const std::vector<ManagedObject*> objects = manager.dataObjects();
+  return std::find(objects.begin(), objects.end(), &object) != objects.end();
+}
+
+}  // namespace
+
+void PaneArrangement::removeAndDelete(const Row& managers) {
+  for (const Manager& manager : managers) {
+    manager->setParentViewController(nullptr);
+    manager->deleteWithUndo(nullptr);
+    undoManager_.removeAllActionsWithTarget(manager.get());
+  }
+}
+
+void PaneArrangement::removeAllViewsForDataObject(const ManagedObject& object, bool forwardToProxies) {
+  const std::size_t hiddenBefore = panes_.hidden().size();
+  const std::size_t visibleBefore = panes_.visibleCount();
+  const Row removed = panes_.removeIf([&object](const Manager& manager) { return shows(*manager, object); });
+  if (!removed.empty()) {
+    if (panes_.visibleCount() != visibleBefore) changeVisible();
+    if (panes_.hidden().size() != hiddenBefore) changeHidden();
+    removeAndDelete(removed);
+    if (role_ == Role::collection) archiveIntoCollection();
+  }
+  if (!forwardToProxies || role_ == Role::proxy) return;
+  if (DataCollection* collection = this->collection())
+    for (PaneArrangement* proxy : proxiesOf(*collection)) proxy->removeAllViewsForDataObject(object, false);
+}
+
+void PaneArrangement::dataLibraryObjectsWillBeDeleted(const std::vector<ManagedObject*>& objects) {
+  if (objects.empty()) return;
+  for (ManagedObject* object : objects)
+    if (object != nullptr) removeAllViewsForDataObject(*object, true);
+  for (const Manager& manager : allViewControllers()) manager->dataLibraryObjectsWillBeDeleted(objects);
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  for (ManagedObject* object : objects)
+    if (object != nullptr && collection->isMemberOfDataCollection(object)) collection->removeObjectFromDataCollection(object);
+}
+
+void PaneArrangement::removeChromatogramFromAllChromatogramGroups(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr) return;
+  for (const Manager& manager : allViewControllers()) {
+    auto* group = manager->representedObject().storedObject.as<ChromatogramGroup>();
+    if (group == nullptr) continue;
+    RelationshipSet members = group->mutableChromatograms();
+    if (!members.contains(chromatogram)) continue;
+    if (Expected<void> removed = members.erase(chromatogram); !removed)
+      logWarning(displaysLogCategory, "A chromatogram stays in a group of a pane: " + removed.error().message());
+  }
+}
+
+std::vector<DisplayPane*> PaneArrangement::viewsForDataObject(const ManagedObject& object) const {
+  std::vector<DisplayPane*> views;
+  const auto collect = [&views, &object](const PaneArrangement& arrangement) {
+    for (const Manager& manager : arrangement.allViewControllers())
+      if (DisplayPane* view = manager->viewIfLoaded(); view != nullptr && shows(*manager, object) &&
+                                                        std::find(views.begin(), views.end(), view) == views.end())
+        views.push_back(view);
+  };
+  collect(*this);
+  if (DataCollection* collection = this->collection(); collection != nullptr && role_ == Role::collection)
+    for (const PaneArrangement* proxy : proxiesOf(*collection)) collect(*proxy);
+  return views;
+}
+
+// ---- Hiding and focus
 
 bool PaneArrangement::hideViewController(const DisplayPane_DisplayManager& manager) {
   const Point location = viewControllerLocation(&manager);
   if (location.x < 0.0 || PaneGeometry::isNotFound(location)) return false;
-  Manager keep = owned(&manager);
-  Row& row = visible_[static_cast<std::size_t>(location.y)];
-  row.erase(row.begin() + static_cast<std::ptrdiff_t>(location.x));
-  if (row.empty()) visible_.erase(visible_.begin() + static_cast<std::ptrdiff_t>(location.y));
-  hidden_.push_back(keep);
+  panes_.hide(owned(&manager));
   changeVisible();
   changeHidden();
   return true;
@@ -168,7 +253,8 @@ bool PaneArrangement::hideViewController(const DisplayPane_DisplayManager& manag
 
 bool PaneArrangement::unhideViewController(const DisplayPane_DisplayManager& manager) {
   Manager keep = owned(&manager);
-  if (keep == nullptr || std::erase(hidden_, keep) == 0) return false;
+  if (keep == nullptr || viewControllerLocation(keep.get()).x != -1.0) return false;
+  panes_.remove(keep);
   changeHidden();
   insertViewController(keep, std::nullopt);
   return true;
@@ -177,7 +263,7 @@ bool PaneArrangement::unhideViewController(const DisplayPane_DisplayManager& man
 void PaneArrangement::focusOn(const DisplayPane_DisplayManager& manager, const std::vector<const DisplayPane_DisplayManager*>& kept) {
   hiddenByFocus_.clear();
   Row others;
-  for (const Row& row : visible_)
+  for (const Row& row : panes_.rows())
     for (const Manager& candidate : row)
       if (candidate.get() != &manager && std::find(kept.begin(), kept.end(), candidate.get()) == kept.end()) others.push_back(candidate);
   for (const Manager& other : others) {
@@ -188,83 +274,52 @@ void PaneArrangement::focusOn(const DisplayPane_DisplayManager& manager, const s
 
 bool PaneArrangement::unfocus() {
   Row toShow;
+  const Row& hidden = panes_.hidden();
   for (const auto& weak : hiddenByFocus_)
-    if (Manager manager = weak.lock(); manager != nullptr && std::find(hidden_.begin(), hidden_.end(), manager) != hidden_.end())
+    if (Manager manager = weak.lock(); manager != nullptr && std::find(hidden.begin(), hidden.end(), manager) != hidden.end())
       toShow.push_back(manager);
-  if (hiddenByFocus_.empty()) toShow = hidden_;
+  if (hiddenByFocus_.empty()) toShow = hidden;
   hiddenByFocus_.clear();
   for (const Manager& manager : toShow) unhideViewController(*manager);
   return !toShow.empty();
 }
 
+// ---- Locations
+
 Point PaneArrangement::viewControllerLocation(const DisplayPane_DisplayManager* manager) const {
   const Point notFound{PaneGeometry::notFoundLocation, PaneGeometry::notFoundLocation};
   if (manager == nullptr) return notFound;
-  for (std::size_t row = 0; row < visible_.size(); ++row)
-    for (std::size_t column = 0; column < visible_[row].size(); ++column)
-      if (visible_[row][column].get() == manager) return Point{static_cast<double>(column), static_cast<double>(row)};
-  for (std::size_t index = 0; index < hidden_.size(); ++index)
-    if (hidden_[index].get() == manager) return Point{-1.0, static_cast<double>(index)};
-  return notFound;
+  Manager found = owned(manager);
+  return found != nullptr ? panes_.location(found) : notFound;
 }
 
 PaneArrangement::Manager PaneArrangement::viewControllerAtLocation(Point location) const {
-  if (location.x == -1.0) return isIndex(location.y, hidden_.size()) ? hidden_[static_cast<std::size_t>(location.y)] : nullptr;
-  if (!isIndex(location.y, visible_.size())) return nullptr;
-  const Row& row = visible_[static_cast<std::size_t>(location.y)];
-  return isIndex(location.x, row.size()) ? row[static_cast<std::size_t>(location.x)] : nullptr;
+  return panes_.at(location).value_or(nullptr);
 }
 
 RepresentedObject PaneArrangement::dataObjectForViewController(const DisplayPane_DisplayManager* manager, Value::Dictionary* context) const {
   if (manager == nullptr) return {};
-  if (context != nullptr && !manager->nibName().empty()) (*context)[std::string(PaneKindRegistry::viewTypeKey)] = Value(manager->nibName());
-  return manager->representedObject();
-}
-
-// ---- Archives
-
-Data PaneArrangement::encodedRows(const std::vector<Row>& rows) const {
-  ArchiveValue::Array archivedRows;
-  for (const Row& row : rows) {
-    ArchiveValue::Array archivedRow;
-    for (const Manager& manager : row) archivedRow.emplace_back(registry_.encode(*manager));
-    archivedRows.emplace_back(std::move(archivedRow));
+  const std::string& nib = manager->nibName();
+  const auto& rows = PaneFactoryTable::collectionRows();
+  const bool nibOfTheTable = std::any_of(rows.begin(), rows.end(), [&nib](const PaneFactoryRow& row) { return !nib.empty() && row.nib == nib; });
+  if (!nibOfTheTable) {
+    // A kind outside the collection's table (or with a row of its own) is made again by its view
+    // type, its nib.
+    if (context != nullptr && !nib.empty()) (*context)[std::string(PaneKindRegistry::viewTypeKey)] = Value(nib);
+    return manager->representedObject();
   }
-  return KeyedArchiver::archivedData(ArchiveValue(std::move(archivedRows)));
-}
-
-std::vector<PaneArrangement::Row> PaneArrangement::decodedRows(std::span<const std::uint8_t> archive) const {
-  std::vector<Row> rows;
-  Expected<ArchiveValue> root = KeyedUnarchiver::unarchivedValue(archive, AllowedTypes{});
-  if (!root || root->arrayValue() == nullptr) return rows;
-  for (const ArchiveValue& archivedRow : *root->arrayValue()) {
-    const ArchiveValue::Array* items = archivedRow.arrayValue();
-    if (items == nullptr) continue;
-    Row row;
-    for (const ArchiveValue& item : *items)
-      if (const Data* bytes = item.dataValue()) row.push_back(registry_.decode(*bytes));
-    if (!row.empty()) rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-void PaneArrangement::archiveIntoCollection() {
-  DataCollection* collection = this->collection();
-  if (collection == nullptr || role_ == Role::proxy) return;
-  archiving_ = true;
-  collection->setVisibleViewsData(encodedRows(visible_));
-  collection->setHiddenViewsData(encodedRows(hidden_.empty() ? std::vector<Row>{} : std::vector<Row>{hidden_}));
-  archiving_ = false;
-}
-
-void PaneArrangement::restoreFromCollection() {
-  DataCollection* collection = this->collection();
-  if (collection == nullptr || role_ == Role::proxy) return;
-  if (std::optional<Data> visible = collection->visibleViewsData()) visible_ = decodedRows(*visible);
-  if (std::optional<Data> hidden = collection->hiddenViewsData())
-    for (Row& row : decodedRows(*hidden)) hidden_.insert(hidden_.end(), row.begin(), row.end());
-  for (const Manager& manager : allViewControllers()) adopt(manager);
-  for (const Manager& manager : allViewControllers()) manager->restoreLinks(nullptr);
+  if (context != nullptr)
+    if (auto recreation = PaneFactoryTable::recreationContext(nib, {}, {}, {})) {
+      Value::Dictionary made;
+      for (const auto& [key, value] : *recreation) made.emplace(key, Value(value));
+      *context = std::move(made);
+    }
+  const RepresentedObject& represented = manager->representedObject();
+  if (PaneFactoryTable::showsSpectrumOfView(nib))
+    if (auto* view = represented.storedObject.as<SpectrumView>()) return RepresentedObject{.storedObject = view->spectrum()};
+  if (PaneFactoryTable::showsChromatogramOfMap(nib))
+    if (auto* map = represented.storedObject.as<ChromatogramMap>()) return RepresentedObject{.storedObject = map->chromatogram()};
+  return represented;
 }
 
 void PaneArrangement::changeVisible() {

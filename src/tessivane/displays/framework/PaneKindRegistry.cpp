@@ -1,8 +1,12 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 
+#include <algorithm>
+
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
@@ -24,14 +28,84 @@ const PaneKind* PaneKindRegistry::kind(std::string_view tag) const {
   return found != kinds_.end() ? &found->second : nullptr;
 }
 
-std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::newViewControllerForDataObject(const RepresentedObject& dataObject,
-                                                                                           const Value::Dictionary& context) const {
+PaneKindRegistry::PaneKindRegistry() : rows_(PaneFactoryTable::collectionRows()) {}
+
+void PaneKindRegistry::addRow(PaneFactoryRow row) {
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(addedRows_), std::move(row));
+  ++addedRows_;
+}
+
+void PaneKindRegistry::registerModelClass(std::type_index type, std::vector<std::string> lineage) {
+  modelLineages_.insert_or_assign(type, std::move(lineage));
+}
+
+std::vector<std::string> PaneKindRegistry::classLineage(const RepresentedObject& dataObject) const {
+  std::vector<std::string> lineage;
+  if (const ManagedObject* object = dataObject.storedObject.get()) {
+    for (const EntityDescription* entity = &object->entity(); entity != nullptr; entity = entity->parentEntity())
+      lineage.push_back(entity->managedObjectClassName().empty() ? entity->name() : entity->managedObjectClassName());
+  } else if (dataObject.model != nullptr && dataObject.modelType != nullptr) {
+    if (auto found = modelLineages_.find(std::type_index(*dataObject.modelType)); found != modelLineages_.end())
+      lineage = found->second;
+  }
+  return lineage;
+}
+
+namespace {
+
+std::optional<std::string_view> viewTypeOf(const Value::Dictionary& context) {
+  auto found = context.find(std::string(PaneKindRegistry::viewTypeKey));
+  if (found == context.end() || found->second.stringValue() == nullptr) return std::nullopt;
+  return std::string_view(*found->second.stringValue());
+}
+
+// A data graph pane takes its axis titles from the context, "x-Axis" and "y-Axis" when it has none.
+Value::Dictionary withGraphDefaults(const PaneFactoryRow& row, Value::Dictionary context) {
+  if (row.nib != PaneFactoryTable::dataGraphNib) return context;
+  context.try_emplace(std::string(PaneFactoryTable::xAxisLabelKey), Value(std::string(PaneFactoryTable::defaultXAxisLabel)));
+  context.try_emplace(std::string(PaneFactoryTable::yAxisLabelKey), Value(std::string(PaneFactoryTable::defaultYAxisLabel)));
+  return context;
+}
+
+}  // namespace
+
+const PaneFactoryRow* PaneKindRegistry::rowFor(const RepresentedObject& dataObject, const Value::Dictionary& context) const {
+  return PaneFactoryTable::rowFor(classLineage(dataObject), viewTypeOf(context), rows_);
+}
+
+MadePane PaneKindRegistry::makePane(const RepresentedObject& dataObject, const Value::Dictionary& context) const {
+  if (dataObject.isNil()) return {};
+  const std::vector<std::string> lineage = classLineage(dataObject);
+  const bool tableKnowsTheClass = std::any_of(lineage.begin(), lineage.end(), [this](const std::string& className) {
+    return PaneFactoryTable::namesClass(rows_, className);
+  });
+  if (tableKnowsTheClass) {
+    const PaneFactoryRow* row = PaneFactoryTable::rowFor(lineage, viewTypeOf(context), rows_);
+    const PaneKind* maker = row != nullptr ? kind(row->managerClass) : nullptr;
+    if (maker == nullptr || !maker->factory) return {};
+    auto manager = maker->factory(dataObject, withGraphDefaults(*row, context));
+    return manager != nullptr ? MadePane{std::move(manager), row} : MadePane{};
+  }
   for (const std::string& tag : order_) {
     const PaneKind& candidate = kinds_.at(tag);
     if (!candidate.factory) continue;
-    if (auto manager = candidate.factory(dataObject, context)) return manager;
+    if (auto manager = candidate.factory(dataObject, context)) return MadePane{std::move(manager), nullptr};
   }
-  return nullptr;
+  return {};
+}
+
+std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::newViewControllerForDataObject(const RepresentedObject& dataObject,
+                                                                                           const Value::Dictionary& context) const {
+  return makePane(dataObject, context).manager;
+}
+
+std::shared_ptr<DisplayPane_DisplayManager> PaneKindRegistry::recoveredPane(std::string_view managerClass, std::string_view nib,
+                                                                          const RepresentedObject& member) const {
+  const PaneKind* maker = kind(managerClass);
+  if (maker == nullptr) return nullptr;
+  if (maker->recover) return maker->recover(member, nib);
+  if (!maker->factory) return nullptr;
+  return maker->factory(member, Value::Dictionary{});
 }
 
 Data PaneKindRegistry::encode(const DisplayPane_DisplayManager& manager) const {

@@ -3,6 +3,14 @@
 // factory that makes one for a data object and view type. The registry names no kind itself: each
 // display folder registers its own kinds, and displays/kinds gathers them for the application.
 //
+// Which kind shows an object is decided by the collection's factory table (PaneFactoryTable): the
+// object's class lineage (its entity and the entities it derives from, or the names registered for
+// a model type) and the view type pick a row, and the kind whose tag is the row's manager class
+// makes the manager. A kind adds rows of its own with addRow, tried before the collection's rows
+// (a view type of its own for objects the table shows otherwise); a row whose kind is not
+// registered gives no display. Objects of a class that no row names (displays outside collections, such as
+// the tests' own kinds) are offered to the kinds in turn.
+//
 // A manager's archive holds "class" (the tag), "version" and the manager's typed state. Decoding
 // never fails outright: an unknown tag, another version or state of the wrong types answers a
 // plain manager marked couldNotBeRestored, so that a collection's displays fail one by one.
@@ -16,10 +24,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Value.h"
 #include "tessivane/displays/framework/RepresentedObject.h"
+#include "tessivane/displays/framework/rules/PaneFactoryTable.h"
 
 namespace tessivane {
 
@@ -38,6 +48,16 @@ struct PaneKind {
   // stored object, which otherwise gets a new display from the factory: for displays of runs and
   // alignments, whose state the copy keeps.
   bool zoomsByCopy = false;
+  // A manager of nib showing a member of a collection whose panes are rebuilt (a spectrum view or a
+  // map that exists already, where the factory would make a new one); none: the factory is asked.
+  std::function<Manager(const RepresentedObject& member, std::string_view nib)> recover = {};
+};
+
+// A manager the factory made, and the row of the factory table that chose it (none when a kind
+// outside the table made it).
+struct MadePane {
+  std::shared_ptr<DisplayPane_DisplayManager> manager;
+  const PaneFactoryRow* row = nullptr;
 };
 
 class PaneKindRegistry {
@@ -55,9 +75,24 @@ public:
   // The tags of the kinds in the order they were first added, which is the order the factory asks.
   const std::vector<std::string>& tags() const { return order_; }
 
-  // The display factory: the first kind that makes a manager for the object; nullptr for none.
+  PaneKindRegistry();
+
+  // Adds a row tried before the collection's rows (after the rows added before it).
+  void addRow(PaneFactoryRow row);
+  const std::vector<PaneFactoryRow>& rows() const { return rows_; }
+  // The class lineage of models of type (its own class name first), for the factory table.
+  void registerModelClass(std::type_index type, std::vector<std::string> lineage);
+  std::vector<std::string> classLineage(const RepresentedObject& dataObject) const;
+  // The row of the factory table for the object and context; nullptr for none.
+  const PaneFactoryRow* rowFor(const RepresentedObject& dataObject, const Value::Dictionary& context) const;
+
+  // The display factory: the manager of the row chosen for the object, nullptr when there is none.
   std::shared_ptr<DisplayPane_DisplayManager> newViewControllerForDataObject(const RepresentedObject& dataObject,
                                                                            const Value::Dictionary& context) const;
+  MadePane makePane(const RepresentedObject& dataObject, const Value::Dictionary& context) const;
+  // A manager of nib for an existing member of a collection (recovery), or nullptr.
+  std::shared_ptr<DisplayPane_DisplayManager> recoveredPane(std::string_view managerClass, std::string_view nib,
+                                                          const RepresentedObject& member) const;
 
   Data encode(const DisplayPane_DisplayManager& manager) const;
   // Never nullptr: a manager that cannot be read back is a plain one marked couldNotBeRestored.
@@ -66,6 +101,9 @@ public:
 private:
   std::map<std::string, PaneKind, std::less<>> kinds_;
   std::vector<std::string> order_;
+  std::vector<PaneFactoryRow> rows_;
+  std::size_t addedRows_ = 0;
+  std::map<std::type_index, std::vector<std::string>> modelLineages_;
 };
 
 }  // namespace tessivane

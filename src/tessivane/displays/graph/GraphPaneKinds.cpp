@@ -34,6 +34,7 @@ PaneKind::Manager makeDataTablePane(const RepresentedObject& dataObject, const V
 }  // namespace
 
 void registerGraphPaneKinds(PaneKindRegistry& registry) {
+  registry.registerModelClass(typeid(DataPointsObject), {"DataPointsObject"});
   registry.add(PaneKind{.tag = std::string(Text_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<Text_DisplayManager>(); },

@@ -16,13 +16,18 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QTextBrowser>
 
+#include "foundations/ApplicationDataContainer.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/OnlineSite.h"
 #include "platform/archive/ArchiveRegistry.h"
+#include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
@@ -191,7 +196,15 @@ void ApplicationControlGUI::openFolder(const std::filesystem::path& folder) {
   services_.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
+void ApplicationControlGUI::attachDisplaysToStore() {
+  if (collectionPanes_.isActive() || control_ == nullptr || control_->persistentDataContainer() == nullptr) return;
+  ManagedObjectContext& mainContext = control_->persistentDataContainer()->viewContext();
+  DisplayPane_DisplayManager::setMainContext(&mainContext);
+  collectionPanes_ = ArrangedCollectionPanes::install(mainContext, PaneKindRegistry::shared());
+}
+
 void ApplicationControlGUI::showViewer() {
+  attachDisplaysToStore();
   if (!windowsRestored_) restoreWindows();
   showTessivaneViewer();
 }

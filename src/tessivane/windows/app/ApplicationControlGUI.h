@@ -15,6 +15,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Value.h"
+#include "platform/observe/Subscription.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/ErrorCodes.h"
 #include "tessivane/ui/TimerDelayedTaskScheduler.h"
@@ -112,6 +113,8 @@ public:
 private:
   void restoreWindows();
   void makeLibraryWindowController();
+  // Once the store stack exists: the displays' main context and the panes of its collections.
+  void attachDisplaysToStore();
 
   Services services_;
   ApplicationControl* control_ = nullptr;
@@ -124,6 +127,7 @@ private:
   bool windowsRestored_ = false;
   bool viewerShown_ = false;
   TimerDelayedTaskScheduler delayedTasks_;
+  Subscription collectionPanes_;
 };
 
 }  // namespace tessivane

@@ -132,18 +132,18 @@ TEST_F(DisplayManagerTest, ACollectionIsRestoredWithItsHiddenDisplaysAndAnUnread
   EXPECT_EQ(std::dynamic_pointer_cast<NotePane_DisplayManager>(restored.hiddenViewControllers()[0])->note(), "second");
   EXPECT_EQ(restored.visibleViewControllers()[0][0]->dataCollection(), collection);
 
-  // One display of an unknown kind among good ones: only that one is marked.
+  // One display of an unknown kind among good ones: only that one is marked, and left out.
   KeyedArchiver unknown;
   unknown.encodeString(PaneKindRegistry::classKey, "Gone_DisplayManager");
   const Data unknownArchive = unknown.encodedData();
-  const Data mixed = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{
-      ArchiveValue(ArchiveValue::Array{ArchiveValue(PaneKindRegistry::shared().encode(*restored.visibleViewControllers()[0][0])),
-                                       ArchiveValue(unknownArchive)})}));
+  EXPECT_TRUE(PaneKindRegistry::shared().decode(unknownArchive)->couldNotBeRestored());
+  const Data row = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{
+      ArchiveValue(PaneKindRegistry::shared().encode(*restored.visibleViewControllers()[0][0])), ArchiveValue(unknownArchive)}));
+  const Data mixed = KeyedArchiver::archivedData(ArchiveValue(ArchiveValue::Array{ArchiveValue(row)}));
   std::vector<PaneArrangement::Row> mixedRows = restored.decodedRows(mixed);
   ASSERT_EQ(mixedRows.size(), 1u);
-  ASSERT_EQ(mixedRows[0].size(), 2u);
+  ASSERT_EQ(mixedRows[0].size(), 1u);
   EXPECT_FALSE(mixedRows[0][0]->couldNotBeRestored());
-  EXPECT_TRUE(mixedRows[0][1]->couldNotBeRestored());
   EXPECT_TRUE(restored.decodedRows(Data{1, 2, 3}).empty());
 }
 

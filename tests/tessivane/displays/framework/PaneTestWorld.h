@@ -119,6 +119,17 @@ private:
 };
 
 inline void registerNotePaneKind() {
+  [[maybe_unused]] static const bool rowAdded = [] {
+    // Notes about stored objects too: an ion group shown as a note.
+    PaneKindRegistry::shared().addRow(PaneFactoryRow{.number = 0,
+                                                     .objectClasses = {"IonGroup"},
+                                                     .classRule = ClassRule::kindOf,
+                                                     .viewTypeRule = ViewTypeRule::named,
+                                                     .viewType = std::string(NotePane_DisplayManager::viewType),
+                                                     .managerClass = std::string(NotePane_DisplayManager::className),
+                                                     .nib = std::string(NotePane_DisplayManager::viewType)});
+    return true;
+  }();
   PaneKindRegistry::shared().add(PaneKind{
       .tag = std::string(NotePane_DisplayManager::className),
       .version = 1,

@@ -1,0 +1,243 @@
+// The arrangement of a stored collection: the side table by the collection's object ID, the
+// archives of both lists, their restoration with the rebuilt layout, and storing before a save.
+#include <algorithm>
+#include <map>
+
+#include "platform/archive/ValueTransformerRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "stored/ChromatogramAlignment.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/DataCollection.h"
+#include "stored/Sequence.h"
+#include "stored/SpectrumSingle.h"
+#include "stored/SpectrumView.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/framework/PaneGridHost.h"
+#include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/framework/ViewControllerArrayTransformer.h"
+
+namespace tessivane {
+
+namespace {
+
+// The arrangement of each collection while it lives (its owners: the collection panes of the
+// context, a window).
+std::map<ManagedObjectID, PaneArrangement*>& arrangementsByCollection() {
+  static std::map<ManagedObjectID, PaneArrangement*> arrangements;
+  return arrangements;
+}
+
+std::map<ManagedObjectID, std::vector<PaneArrangement*>>& proxiesByCollection() {
+  static std::map<ManagedObjectID, std::vector<PaneArrangement*>> proxies;
+  return proxies;
+}
+
+// The transformer registered by name, which reads with the application's registry: for the
+// arrangements of that registry.
+const ValueTransformer* namedTransformer(const PaneKindRegistry& registry) {
+  if (&registry != &PaneKindRegistry::shared()) return nullptr;
+  return ValueTransformerRegistry::shared().transformer(ViewControllerArrayTransformer::name);
+}
+
+}  // namespace
+
+PaneArrangement::PaneArrangement(DataCollection* collection, Role role, PaneKindRegistry* registry)
+    : collection_(collection), role_(role), registry_(registry != nullptr ? *registry : PaneKindRegistry::shared()) {
+  if (collection == nullptr) return;
+  if (role_ == Role::proxy) {
+    proxiesByCollection()[collection->objectID()].push_back(this);
+    return;
+  }
+  arrangementsByCollection()[collection->objectID()] = this;
+  restoreFromCollection();
+  archiveRequest_ = collection->observe(std::string(DisplayPane_DisplayManager::visibleViewsDataKey), [this](const Change& change) {
+    if (!change.isPrior && !archiving_) archiveIntoCollection();
+  });
+}
+
+void PaneArrangement::forget() {
+  const std::optional<ManagedObjectID>& id = collection_.objectID();
+  if (!id) return;
+  if (role_ == Role::proxy) {
+    auto found = proxiesByCollection().find(*id);
+    if (found == proxiesByCollection().end()) return;
+    std::erase(found->second, this);
+    if (found->second.empty()) proxiesByCollection().erase(found);
+    return;
+  }
+  auto found = arrangementsByCollection().find(*id);
+  if (found != arrangementsByCollection().end() && found->second == this) arrangementsByCollection().erase(found);
+}
+
+PaneArrangement* PaneArrangement::of(const DataCollection* collection) {
+  if (collection == nullptr) return nullptr;
+  auto found = arrangementsByCollection().find(collection->objectID());
+  return found != arrangementsByCollection().end() ? found->second : nullptr;
+}
+
+std::vector<PaneArrangement*> PaneArrangement::proxiesOf(const DataCollection& collection) {
+  auto found = proxiesByCollection().find(collection.objectID());
+  return found != proxiesByCollection().end() ? found->second : std::vector<PaneArrangement*>{};
+}
+
+// ---- Archives
+
+Data PaneArrangement::encodedRows(const std::vector<Row>& rows) const {
+  return ViewControllerArrayTransformer(registry_).encodedRows(rows);
+}
+
+std::vector<PaneArrangement::Row> PaneArrangement::decodedRows(std::span<const std::uint8_t> archive) const {
+  return ViewControllerArrayTransformer(registry_).decodedRows(archive);
+}
+
+std::optional<Data> PaneArrangement::hiddenViewsData(const Row& hidden) const {
+  if (hidden.empty()) return std::nullopt;
+  return ViewControllerArrayTransformer(registry_).encodedList(hidden);
+}
+
+PaneArrangement::Row PaneArrangement::hiddenViewControllers(std::span<const std::uint8_t> archive, bool& complete) const {
+  complete = true;
+  if (archive.empty()) return {};
+  Expected<Row> decoded = ViewControllerArrayTransformer(registry_).decodedList(archive);
+  if (!decoded) {
+    logWarning(displaysLogCategory, "Error when unarchiving hidden view controllers. Reason: " + decoded.error().message());
+    return {};
+  }
+  const std::size_t stored = decoded->size();
+  std::erase_if(*decoded, [](const Manager& manager) { return manager->couldNotBeRestored(); });
+  if (decoded->size() != stored) complete = false;
+  return std::move(*decoded);
+}
+
+std::optional<Data> PaneArrangement::visibleViewControllerData(const std::vector<Row>& rows) const {
+  if (std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.empty(); })) return std::nullopt;
+  // Through the named transformer, as the store knows it; this registry's own when none is named.
+  if (const ValueTransformer* named = namedTransformer(registry_))
+    if (Expected<Data> data = named->transformedValue(std::any(rows))) return std::move(*data);
+  return encodedRows(rows);
+}
+
+void PaneArrangement::checkRestoredRows(std::vector<Row>& rows, bool& complete) const {
+  for (Row& row : rows) {
+    const std::size_t before = row.size();
+    std::erase_if(row, [](const Manager& manager) { return manager->couldNotBeRestored(); });
+    if (row.size() != before) complete = false;
+  }
+  std::erase_if(rows, [](const Row& row) { return row.empty(); });
+}
+
+std::vector<PaneArrangement::Row> PaneArrangement::visibleViewControllers(std::span<const std::uint8_t> archive, bool& complete) {
+  complete = true;
+  if (archive.empty()) return {};
+  // Read here rather than through the named transformer, which cannot tell what it left out: a
+  // layout that lost panes is archived again, so that it is not read in vain at every start.
+  std::size_t lost = 0;
+  std::vector<Row> rows = ViewControllerArrayTransformer(registry_).decodedRows(archive, &lost);
+  if (lost > 0) complete = false;
+  checkRestoredRows(rows, complete);
+  if (!rows.empty()) return rows;
+  rows = recoveredViewControllerArray();
+  if (!rows.empty()) complete = false;
+  return rows;
+}
+
+void PaneArrangement::archiveIntoCollection() {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  archiving_ = true;
+  collection->setVisibleViewsData(visibleViewControllerData(panes_.rows()));
+  collection->setHiddenViewsData(hiddenViewsData(panes_.hidden()));
+  archiving_ = false;
+}
+
+void PaneArrangement::collectionWillSave() {
+  // An open window shows the arrangement's own lists: they are archived as they stand.
+  archiveIntoCollection();
+}
+
+// ---- Restoration
+
+void PaneArrangement::restoreFromCollection() {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr || role_ == Role::proxy) return;
+  bool complete = true;
+  const std::optional<Data> hiddenData = collection->hiddenViewsData();
+  Row hidden = hiddenViewControllers(hiddenData.value_or(Data{}), complete);
+  if (complete) {
+    panes_.setHidden(std::move(hidden));
+    for (const Manager& manager : panes_.hidden()) adopt(manager);
+  } else {
+    setHiddenViewControllers(std::move(hidden));
+  }
+
+  const std::optional<Data> visibleData = collection->visibleViewsData();
+  std::vector<Row> rows = visibleViewControllers(visibleData.value_or(Data{}), complete);
+  if (complete) {
+    panes_.setRows(std::move(rows));
+    for (const Row& row : panes_.rows())
+      for (const Manager& manager : row) adopt(manager);
+  } else {
+    setVisibleViewControllers(std::move(rows));
+  }
+  for (const Manager& manager : allViewControllers()) manager->restoreLinks(nullptr);
+}
+
+// ---- The rebuilt layout
+
+namespace {
+
+std::string exactClassOf(const ManagedObject& object) {
+  const EntityDescription& entity = object.entity();
+  return entity.managedObjectClassName().empty() ? entity.name() : entity.managedObjectClassName();
+}
+
+void deleteFromContext(ManagedObject& object, std::string_view what) {
+  logInfo(displaysLogCategory, std::string("The rebuilt panes leave out and delete ") + std::string(what));
+  if (ManagedObjectContext* context = object.managedObjectContext())
+    if (Expected<void> deleted = context->deleteObject(&object); !deleted)
+      logWarning(displaysLogCategory, "It stays: " + deleted.error().message());
+}
+
+}  // namespace
+
+std::vector<PaneArrangement::Row> PaneArrangement::recoveredViewControllerArray() {
+  DataCollection* collection = this->collection();
+  if (collection == nullptr) return {};
+  Row panes;
+  const auto add = [this, &panes](std::string_view managerClass, std::string_view nib, ManagedObject* member) {
+    if (Manager manager = registry_.recoveredPane(managerClass, nib, RepresentedObject{.storedObject = member})) {
+      adopt(manager);
+      panes.push_back(std::move(manager));
+    }
+  };
+  for (SpectrumView* view : collection->spectrumViews()) {
+    SpectrumSingle* spectrum = view->spectrum();
+    if (spectrum == nullptr) {
+      deleteFromContext(*view, "a spectrum view without spectrum");
+      continue;
+    }
+    if (std::optional<std::string_view> nib = PaneFactoryTable::recoveredSpectrumNib(exactClassOf(*spectrum)))
+      add("Spectrum_DisplayManager", *nib, view);
+  }
+  for (Sequence* sequence : collection->sequences()) add("Sequence_DisplayManager", "SequenceView", sequence);
+  for (ChromatogramMap* map : collection->chromatogramMaps()) {
+    if (map->chromatogram() == nullptr) {
+      deleteFromContext(*map, "a map without chromatogram");
+      continue;
+    }
+    add("ChromatogramMap_DisplayManager", "ChromatogramMapView", map);
+  }
+  for (ChromatogramGroup* group : collection->chromatogramGroups()) add("ChromatogramGroup_DisplayManager", "ChromatogramGroupView", group);
+  for (ChromatogramAlignment* alignment : collection->chromatogramAlignments())
+    add("ChroGroupAlignment_DisplayManager", "MapAlignmentView", alignment);
+  if (!panes.empty())
+    logInfo(displaysLogCategory, "The panes of the collection are rebuilt from its members: " + std::to_string(panes.size()) + " panes");
+  return PaneRows<Manager>::packed(panes, columnsOfARecoveredRow);
+}
+
+}  // namespace tessivane
