@@ -28,6 +28,13 @@ MapDataCheck checkMapData(const ChromatogramMapDataDictionary& record) {
   return {.grid = MapDataGrid{range, size.width, size.height, record.mapData->data()}, .problem = {}};
 }
 
+bool mapDataHasIntensity(const MapDataGrid& grid) {
+  for (std::uint64_t row = 0; row < grid.rows; ++row)
+    for (std::uint64_t column = 0; column < grid.columns; ++column)
+      if (grid.cell(column, row) > 0.0f) return true;
+  return false;
+}
+
 Rect rectOfMapRect(const MapRect& rect) { return Rect{rect.x, rect.y, rect.width, rect.height}; }
 
 MapRect mapRectOfRect(const Rect& rect) { return MapRect{rect.x, rect.y, rect.width, rect.height}; }

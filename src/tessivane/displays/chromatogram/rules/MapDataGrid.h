@@ -38,6 +38,9 @@ struct MapDataCheck {
 };
 MapDataCheck checkMapData(const ChromatogramMapDataDictionary& record);
 
+// Whether any cell holds a positive intensity.
+bool mapDataHasIntensity(const MapDataGrid& grid);
+
 Rect rectOfMapRect(const MapRect& rect);
 MapRect mapRectOfRect(const Rect& rect);
 

@@ -31,9 +31,12 @@ std::optional<Rect> mapRequestBounds(double x0, double x1, double y0, double y1,
   const double uncertainty = run.uncertaintyAt ? run.uncertaintyAt(xHigh) : 0.0;
   if (xHigh - xLow < uncertainty) xHigh = xLow + uncertainty;
   if (y0 > y1) std::swap(y0, y1);
-  if (y0 == y1) {
+  if (y0 == y1 && run.timeSpan.length > 0.0) {
     y0 = shownStart(run.timeSpan);
     y1 = run.timeSpan.location + run.timeSpan.length;
+  } else if (y0 == y1) {
+    y0 = run.spectraTimes.location;
+    y1 = run.spectraTimes.end();
   }
   const Rect bounds{xLow, y0, xHigh - xLow, y1 - y0};
   if (!allFinite({bounds.x, bounds.y, bounds.width, bounds.height})) return std::nullopt;

@@ -16,13 +16,16 @@ struct MapRunExtent {
   double startX = 0.0;
   double endX = 0.0;
   Interval timeSpan;
+  // From the first to the last start time of the MS1 spectra: the run's own time range.
+  Interval spectraTimes;
   std::function<double(double)> uncertaintyAt;
 };
 
 // The rectangle shown for a request from x0 to x1 and y0 to y1: m/z 0 to 0 stands for the first
 // spectrum's range; the bounds are ordered; an m/z range narrower than the uncertainty at its upper
 // end is widened upwards to it; equal times stand for the whole run (from 0 when the span starts
-// before 1/30 minute). None for a request that is not finite.
+// before 1/30 minute; the spectra's own time range for a run without a duration). None for a
+// request that is not finite.
 std::optional<Rect> mapRequestBounds(double x0, double x1, double y0, double y1, const MapRunExtent& run);
 
 // The whole run as zoomToDataBounds takes it for the zero rectangle: the first spectrum's m/z range

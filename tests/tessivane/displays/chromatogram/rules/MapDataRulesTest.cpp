@@ -64,6 +64,9 @@ TEST(MapDataGrid, CellsAreReadRowByRowSkippingTheEndMarkers) {
   EXPECT_EQ(check.grid->cell(2, 0), 3.0f);
   EXPECT_EQ(check.grid->cell(0, 1), 4.0f);
   EXPECT_EQ(check.grid->cell(2, 1), 6.0f);
+  EXPECT_TRUE(mapDataHasIntensity(*check.grid));
+  const ChromatogramMapDataDictionary empty{cellsOfFloats(8), MapSize{3, 2}, MapRect{0, 0, 3, 2}};
+  EXPECT_FALSE(mapDataHasIntensity(*checkMapData(empty).grid)) << "a map that found nothing";
 }
 
 TEST(MapDataGrid, TheCellOfAPointRoundsHalfAwayFromZeroAndStaysInsideTheGrid) {
@@ -111,14 +114,16 @@ TEST(MapNavigation, ARequestBecomesTheRectangleShown) {
   }
 }
 
-TEST(MapNavigation, AWholeRunStartsAtZeroUnlessItsSpanStartsLater) {
+TEST(MapNavigation, AWholeRunStartsAtZeroUnlessItsSpanStartsLaterAndARunWithoutDurationShowsItsSpectra) {
   struct Case {
     Interval span;
     double y;
     double height;
   };
-  for (const Case& c : {Case{{0.02, 60}, 0, 60.02}, Case{{2.5, 60}, 2.5, 60}}) {
-    const std::optional<Rect> shown = mapRequestBounds(600, 800, 0, 0, runOf(c.span));
+  for (const Case& c : {Case{{0.02, 60}, 0, 60.02}, Case{{2.5, 60}, 2.5, 60}, Case{{0, 0}, 12, 20}}) {
+    MapRunExtent run = runOf(c.span);
+    run.spectraTimes = Interval{12, 20};
+    const std::optional<Rect> shown = mapRequestBounds(600, 800, 0, 0, run);
     ASSERT_TRUE(shown);
     EXPECT_DOUBLE_EQ(shown->y, c.y) << c.span.location;
     EXPECT_DOUBLE_EQ(shown->height, c.height) << c.span.location;
