@@ -140,9 +140,14 @@ void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFillin
   if (currentExtraction_ == fill) currentExtraction_ = nullptr;
   if (mapView_) mapView_->extractionEnded();
   // A fill overtaken by a newer one is stale even when it finished before it could be cancelled.
-  if (fill->isCancelled() || generation != extractionGeneration_ || !fill->filledMapData()) return;
-  if (chromatogramMap() == nullptr) return;
-  setMapData(fill->filledMapData()->dictionary());
+  if (fill->isCancelled() || generation != extractionGeneration_) return;
+  Chromatogram* run = chromatogram();
+  if (chromatogramMap() == nullptr || run == nullptr || run->isDeleted()) {
+    // The run went while its map was read: nothing is written, the pane shows nothing.
+    setMapImage(QImage());
+    return;
+  }
+  if (fill->filledMapData()) setMapData(fill->filledMapData()->dictionary());
 }
 
 void MapView_DisplayManager::adaptToDevicePixelRatio(double oldRatio, double newRatio) {

@@ -108,9 +108,9 @@ Expected<void> MapView_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) 
   displayedDataBounds_ = bounds;
   basicMapColor_ = color;
   isOverlay_ = overlay;
-  upperNormRangeValue_ = **upper;
-  lowerNormRangeValue_ = **lower;
-  intensityMax_ = **maximum;
+  upperNormRangeValue_ = *upper;
+  lowerNormRangeValue_ = *lower;
+  intensityMax_ = *maximum;
   alpha_ = alpha->value_or(1.0);
   {
     std::lock_guard lock(imageLock_);

@@ -205,8 +205,9 @@ DisplayPane* MapView_DisplayManager::makeView() {
 
 void MapView_DisplayManager::viewDidLoadStaining() {
   ChromatogramMap* map = chromatogramMap();
-  const std::optional<float> maximum = map != nullptr ? map->intensityMax() : std::nullopt;
-  const std::optional<float> minimum = map != nullptr ? map->intensityMin() : std::nullopt;
+  if (map == nullptr) return;
+  const std::optional<float> maximum = map->intensityMax();
+  const std::optional<float> minimum = map->intensityMin();
   if (maximum) setUpperNormRangeValue(*maximum);
   if (minimum) setLowerNormRangeValue(*minimum);
   setIntensityMax(startingFullStaining(maximum ? std::optional<double>(*maximum) : std::nullopt));

@@ -1,6 +1,7 @@
 // Tests of the map manager: how many extractions a scripted sequence of zooms and pans costs, the
 // one current fill and its stale completions, the saved state, copies and deletion.
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <QtWidgets/QLineEdit>
@@ -79,6 +80,37 @@ TEST_F(MapDisplayManagerTest, ANewFillCancelsTheRunningOneAndAStaleCompletionIsD
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->runningExtractions() == 0; }, guiWaitLimitMs));
   EXPECT_TRUE(view->activityIndicator()->isHidden());
   EXPECT_EQ(manager->mapData().xyRange, (std::optional<MapRect>(MapRect{400, 0, 10, 20})));
+}
+
+TEST_F(MapDisplayManagerTest, AFillThatDeliversNothingOrWhoseRunWentChangesNoMapData) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = newManager(run);
+  MapView* view = manager->mapView();
+  manager->drawMapFromXToXFromYToY(400, 410, 0, 20);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const ChromatogramMapDataDictionary before = manager->mapData();
+  ASSERT_FALSE(manager->mapImage().isNull());
+
+  delegate_.services().registry<RunOperationRegistry>().registerMapDataFiller(
+      [](MapDataFillJob job) -> std::shared_ptr<MapDataFilling> {
+        return std::make_shared<ScriptedFill>(std::move(job), std::nanf(""), false, std::shared_future<void>{}, true);
+      });
+  manager->drawMapFromXToXFromYToY(500, 510, 0, 20);
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(manager->mapData(), before) << "a fill that delivers nothing";
+  EXPECT_EQ(view->runningExtractions(), 0);
+
+  useScriptedFills();
+  closeGate();
+  manager->drawMapFromXToXFromYToY(600, 610, 0, 20);
+  ASSERT_TRUE(context().deleteObject(run).has_value());
+  save();
+  openGate();
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_NE(manager->mapData().xyRange, (std::optional<MapRect>(MapRect{600, 0, 10, 20}))) << "nothing written";
+  EXPECT_TRUE(manager->mapImage().isNull()) << "the pane shows nothing";
 }
 
 TEST_F(MapDisplayManagerTest, AMoveToAFinerScreenExtractsAFinerGridAndAMoveBackNothing) {

@@ -34,14 +34,16 @@ namespace tessivane::testing {
 class ScriptedFill final : public MapDataFilling {
 public:
   // rising: the cells rise from cellValue / columns in the first column to cellValue in the last.
-  ScriptedFill(MapDataFillJob job, float cellValue, bool rising, std::shared_future<void> gate)
-      : job_(std::move(job)), cellValue_(cellValue), rising_(rising), gate_(std::move(gate)) {}
+  // empty: the fill delivers no map.
+  ScriptedFill(MapDataFillJob job, float cellValue, bool rising, std::shared_future<void> gate, bool empty = false)
+      : job_(std::move(job)), cellValue_(cellValue), rising_(rising), empty_(empty), gate_(std::move(gate)) {}
   const std::optional<ChromatogramMapData>& filledMapData() const override { return map_; }
   const MapDataFillJob& job() const { return job_; }
 
 protected:
   void main() override {
     if (gate_.valid()) gate_.wait();
+    if (empty_) return;
     const MapSize size = job_.mapSizeOfInterest;
     std::vector<float> cells;
     for (std::uint64_t row = 0; row < size.height; ++row) {
@@ -57,6 +59,7 @@ private:
   MapDataFillJob job_;
   float cellValue_;
   bool rising_;
+  bool empty_;
   std::shared_future<void> gate_;
   std::optional<ChromatogramMapData> map_;
 };

@@ -82,7 +82,7 @@ TEST(MapDataGrid, TheCellOfAPointRoundsHalfAwayFromZeroAndStaysInsideTheGrid) {
 }
 
 MapRunExtent runOf(Interval timeSpan) {
-  return MapRunExtent{.startX = 300.25, .endX = 1800.5, .timeSpan = timeSpan,
+  return MapRunExtent{.startX = 300.25, .endX = 1800.5, .timeSpan = timeSpan, .spectraTimes = {},
                       .uncertaintyAt = [](double mz) { return mz * 1e-4; }};
 }
 
