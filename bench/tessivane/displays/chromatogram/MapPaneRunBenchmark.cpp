@@ -1,8 +1,9 @@
 // Benchmarks of a map pane on the large imported run (TESSIVANE_BENCH_MZML, the 60-minute run of
 // bench/rawforge/xml-import-bench.sh, imported once by another process): a new manager painting the
 // whole run from the stored first map (main-thread time), a new 1920 x 540 map of a zoomed region
-// until it is shown, with the longest stretch the main thread was busy meanwhile, and the main
-// context's save with the pane's map data.
+// until it is shown, with the longest stretch the main thread was busy meanwhile ("request max ms":
+// the request itself), the main context's save with the pane's map data, and one re-colouring of
+// the pane's image with the run's own map as second source.
 #include <algorithm>
 #include <chrono>
 
@@ -131,6 +132,7 @@ void BM_ZoomedRegionMap(benchmark::State& state) {
   manager->drawMap();
   const Rect whole = manager->displayedDataBounds();
   double longestBusy = 0;
+  double longestRequest = 0;
   double saveSeconds = 0;
   int step = 0;
   for (auto _ : state) {
@@ -148,7 +150,9 @@ void BM_ZoomedRegionMap(benchmark::State& state) {
       return manager->currentDataExtractionOperation() == nullptr;
     };
     manager->drawMapFromXToXFromYToY(x, x + width, y, y + height);
-    longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(BenchClock::now() - checked).count());
+    const double request = std::chrono::duration<double, std::milli>(BenchClock::now() - checked).count();
+    longestRequest = std::max(longestRequest, request);
+    longestBusy = std::max(longestBusy, request);
     checked = BenchClock::now();
     if (!MainQueue::shared().runUntil(shown, std::chrono::minutes(5), std::chrono::milliseconds(1)))
       bench::failBenchSetup("the zoomed map did not arrive");
@@ -158,7 +162,14 @@ void BM_ZoomedRegionMap(benchmark::State& state) {
     saveSeconds = std::chrono::duration<double>(BenchClock::now() - saveStart).count();
     state.ResumeTiming();
   }
+  const auto timed = [](auto&& work) {
+    const auto start = BenchClock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+  };
+  state.counters["recolour ms"] = timed([&] { manager->normalizeMapImageToIntensityRange(Interval{0, 1e5}); });
   state.counters["main busy max ms"] = longestBusy;
+  state.counters["request max ms"] = longestRequest;
   state.counters["save with map ms"] = saveSeconds * 1e3;
   state.counters["load"] = load;
 }
