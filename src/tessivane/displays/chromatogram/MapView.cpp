@@ -4,6 +4,7 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 
@@ -240,8 +241,23 @@ void MapView::resizeEvent(QResizeEvent* /*event*/) {
   if (displayManager_) zoomToDataBounds(displayManager_->displayedDataBounds());
 }
 
+void MapView::followScreenChanges() {
+  QWindow* handle = window()->windowHandle();
+  if (handle == nullptr || handle == followedWindow_) return;
+  followedWindow_ = handle;
+  devicePixelRatio_ = devicePixelRatioF();
+  connect(handle, &QWindow::screenChanged, this, [this] {
+    const double ratio = devicePixelRatioF();
+    if (ratio == devicePixelRatio_) return;
+    const double old = devicePixelRatio_;
+    devicePixelRatio_ = ratio;
+    if (displayManager_) displayManager_->adaptToDevicePixelRatio(old, ratio);
+  });
+}
+
 void MapView::showEvent(QShowEvent* /*event*/) {
   if (!displayManager_) return;
+  followScreenChanges();
   updateSliderRange();
   displayManager_->redrawMap();
   displayManager_->setHasChanges(false);

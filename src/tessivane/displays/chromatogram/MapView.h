@@ -24,6 +24,7 @@
 
 class QLineEdit;
 class QProgressBar;
+class QWindow;
 
 namespace tessivane {
 
@@ -80,6 +81,8 @@ protected:
 
 private:
   void bindControls();
+  // Follows the moves of the view's window to screens of another device pixel ratio.
+  void followScreenChanges();
   void layoutControls();
   void updateSliderRange();
 
@@ -95,6 +98,8 @@ private:
   int runningExtractions_ = 0;
   bool controlsLaidOut_ = false;
   bool controlsRevealed_ = false;
+  QPointer<QWindow> followedWindow_;
+  double devicePixelRatio_ = 0.0;
   NumberFormatter upperFormatter_;
   NumberFormatter lowerFormatter_;
   std::unique_ptr<Binding> sliderBinding_;
