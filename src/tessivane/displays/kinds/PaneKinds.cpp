@@ -1,5 +1,6 @@
 #include "tessivane/displays/kinds/PaneKinds.h"
 
+#include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 #include "tessivane/displays/framework/FrameworkPaneKinds.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
 #include "tessivane/displays/spectrum/SpectrumPaneKinds.h"
@@ -10,6 +11,7 @@ void registerPaneKinds(PaneKindRegistry& registry) {
   registerFrameworkPaneKinds(registry);
   registerGraphPaneKinds(registry);
   registerSpectrumPaneKinds(registry);
+  registerChromatogramPaneKinds(registry);
 }
 
 }  // namespace tessivane

@@ -42,6 +42,15 @@ bool rectsIntersect(const Rect& first, const Rect& second) {
   return first.x < second.maxX() && second.x < first.maxX() && first.y < second.maxY() && second.y < first.maxY();
 }
 
+Rect intersectionRect(const Rect& first, const Rect& second) {
+  if (!rectsIntersect(first, second)) return zeroRect;
+  const double minX = std::max(first.x, second.x);
+  const double minY = std::max(first.y, second.y);
+  const double maxX = std::min(first.maxX(), second.maxX());
+  const double maxY = std::min(first.maxY(), second.maxY());
+  return Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
 Rect integralRect(const Rect& rect) {
   if (isEmptyRect(rect)) return zeroRect;
   const double minX = std::floor(rect.x);

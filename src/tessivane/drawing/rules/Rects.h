@@ -40,6 +40,8 @@ Rect unionOfRects(std::span<const Rect> rects);
 bool rectContainsPoint(const Rect& rect, Point point);
 // The inner rectangle must not be empty; edges may coincide.
 bool rectContainsRect(const Rect& outer, const Rect& inner);
+// The common part; the zero rectangle when the two do not intersect.
+Rect intersectionRect(const Rect& first, const Rect& second);
 // False when either is empty.
 bool rectsIntersect(const Rect& first, const Rect& second);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/FoundationsArchiveTypes.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
@@ -21,6 +22,7 @@ TEST(PaneKinds, EveryDisplayFolderRegistersItsKinds) {
   registerPaneKinds(registry);
   // One kind of each display folder that has kinds.
   const std::string_view expected[] = {DisplayPane_DisplayManager::className, Spectrum_DisplayManager::className,
+                                       MapView_DisplayManager::className,
                                        SpectrumGraph_DisplayManager::className, Text_DisplayManager::className,
                                        Data_DisplayManager::className};
   for (std::string_view tag : expected) EXPECT_NE(registry.kind(tag), nullptr) << tag;

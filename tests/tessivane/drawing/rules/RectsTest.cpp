@@ -47,6 +47,18 @@ TEST(Rects, ContainmentIsHalfOpenAndEmptyRectanglesHoldAndMeetNothing) {
   EXPECT_FALSE(rectsIntersect(Rect{15, 25, -3, 10}, r));
 }
 
+TEST(Rects, AnIntersectionIsTheCommonPartOrTheZeroRectangle) {
+  const Rect r{10, 20, 30, 40};
+  struct Case {
+    Rect other;
+    Rect common;
+  };
+  for (const Case& c : {Case{{0, 0, 20, 30}, {10, 20, 10, 10}}, Case{{15, 25, 5, 5}, {15, 25, 5, 5}},
+                        Case{{40, 20, 5, 5}, zeroRect}, Case{{15, 25, 0, 10}, zeroRect},
+                        Case{{nan, 25, 10, 10}, zeroRect}})
+    EXPECT_EQ(intersectionRect(r, c.other), c.common) << c.other.x << " " << c.other.y;
+}
+
 TEST(Rects, IntegralTakesTheLowerCornerDownAndTheUpperCornerUp) {
   struct Case {
     Rect in;

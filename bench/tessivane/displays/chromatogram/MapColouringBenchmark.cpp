@@ -1,0 +1,103 @@
+// Benchmarks of the map image, one core: colouring a 1920 x 540 and a 3840 x 1080 map (with the
+// run's own map as second source, as a pane colours it), in row slices as a split would, and a
+// staining drag: one re-colouring of a pane's 1920 x 540 image through its manager, handed to its
+// view, per slider event.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QtWidgets/QApplication>
+
+#include "foundations/FoundationsArchiveTypes.h"
+#include "platform/settings/UserDefaults.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/StoredArchiveTypes.h"
+#include "support/BenchProcessDelegate.h"
+#include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapColouring.h"
+#include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
+
+namespace tessivane {
+namespace {
+
+ManagedObjectContext& benchContext() {
+  static ManagedObjectContext* context = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_map_colouring";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-map-colouring-bench");
+    registerFoundationsArchiveTypes();
+    registerStoredArchiveTypes();
+    UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
+    DisplayPane_DisplayManager::setMainContext(&delegate.managedObjectContext());
+    return &delegate.managedObjectContext();
+  }();
+  return *context;
+}
+
+// A map of columns x rows over 400 to 1600 m/z and 0 to 60 minutes: ridges of peaks on noise.
+ChromatogramMapDataDictionary syntheticMap(std::uint64_t columns, std::uint64_t rows, MapRect range) {
+  std::vector<float> cells;
+  cells.reserve((columns + 1) * rows);
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    for (std::uint64_t column = 0; column < columns; ++column) {
+      const double ridge = std::sin(static_cast<double>(column) * 0.37) * std::cos(static_cast<double>(row) * 0.11);
+      cells.push_back(static_cast<float>(ridge > 0.9 ? 1e6 * ridge : 50.0 * (column % 7)));
+    }
+    cells.push_back(-3.4028234663852886e38f);
+  }
+  auto bytes = std::make_shared<Data>(cells.size() * sizeof(float));
+  std::memcpy(bytes->data(), cells.data(), bytes->size());
+  return ChromatogramMapDataDictionary{bytes, MapSize{columns, rows}, range};
+}
+
+void colouring(benchmark::State& state) {
+  const auto columns = static_cast<std::uint64_t>(state.range(0));
+  const auto rows = static_cast<std::uint64_t>(state.range(1));
+  const auto slices = static_cast<std::uint64_t>(state.range(2));
+  const ChromatogramMapDataDictionary present = syntheticMap(columns, rows, MapRect{700, 20, 200, 10});
+  const ChromatogramMapDataDictionary wholeRun = syntheticMap(1920, 540, MapRect{400, 0, 1200, 60});
+  const MapDataGrid sources[] = {*checkMapData(present).grid, *checkMapData(wholeRun).grid};
+  std::vector<std::uint8_t> pixels(columns * rows * 4);
+  const RgbaBitmap bitmap{pixels.data(), columns * 4, columns, rows};
+  // Shown a little to the right of the present map, so that a strip comes from the run's map.
+  const Rect shown{710, 20, 200, 10};
+  double lower = 100.0;
+  for (auto _ : state) {
+    for (std::uint64_t slice = 0; slice < slices; ++slice)
+      colourMapRows(bitmap, sources, shown, Interval{lower, 5e5}, MapColouringStyle{}, rows * slice / slices,
+                    rows * (slice + 1) / slices);
+    lower = lower == 100.0 ? 120.0 : 100.0;
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(colouring)->Args({1920, 540, 1})->Args({3840, 1080, 1})->Args({3840, 1080, 4})->Unit(benchmark::kMillisecond);
+
+void stainingDrag(benchmark::State& state) {
+  ManagedObjectContext& context = benchContext();
+  auto* run = context.insertNewObject<Chromatogram>("Chromatogram").value();
+  run->setMapData(syntheticMap(1920, 540, MapRect{400, 0, 1200, 60}));
+  auto manager = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+  MapView* view = manager->mapView();
+  view->resize(1920, 540);
+  manager->setMapData(syntheticMap(1920, 540, MapRect{700, 20, 200, 10}));
+  if (manager->mapImage().isNull()) state.SkipWithError("no map image was drawn");
+  double full = 1e5;
+  for (auto _ : state) {
+    manager->normalizeMapImageToIntensityRange(Interval{0.0, full});
+    full = full == 1e5 ? 2e5 : 1e5;
+    benchmark::DoNotOptimize(view->image().constBits());
+  }
+}
+BENCHMARK(stainingDrag)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessivane

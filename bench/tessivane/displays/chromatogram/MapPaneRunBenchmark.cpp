@@ -1,0 +1,179 @@
+// Benchmarks of a map pane on the large imported run (TESSIVANE_BENCH_MZML, the 60-minute run of
+// bench/rawforge/xml-import-bench.sh, imported once by another process): a new manager painting the
+// whole run from the stored first map (main-thread time), a new 1920 x 540 map of a zoomed region
+// until it is shown, with the longest stretch the main thread was busy meanwhile ("request max ms":
+// the request itself), the main context's save with the pane's map data, and one re-colouring of
+// the pane's image with the run's own map as second source.
+#include <algorithm>
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include <QtWidgets/QApplication>
+
+#include "foundations/FoundationsArchiveTypes.h"
+#include "operations/RunOperations.h"
+#include "platform/ops/OperationQueue.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/StoredArchiveTypes.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+#include "support/BenchLoad.h"
+#include "support/BenchProcessDelegate.h"
+#include "support/BenchRunImport.h"
+#include "support/ImportedBenchStore.h"
+#include "tessivane/application/RegisteredDefaults.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
+
+namespace tessivane {
+namespace {
+
+using BenchClock = std::chrono::steady_clock;
+
+struct PaneBench {
+  bench::BenchProcessDelegate* delegate = nullptr;
+  Chromatogram* run = nullptr;
+};
+
+// The run's first map as the import service makes it: 1920 x 540 cells over the first spectrum's
+// m/z range and the run's time.
+void makeFirstMap(bench::BenchProcessDelegate& delegate, Chromatogram& run) {
+  Spectrum* first = firstSpectrum(run);
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(run);
+  if (first == nullptr || index->empty()) bench::failBenchSetup("the imported run has no spectra");
+  const double start = first->startX().value_or(0.0);
+  const double end = first->endX().value_or(start + 1.0);
+  const double duration = std::max(run.timeSpan().length, index->timeIndex.back());
+  const MapRect range{start, 0.0, end - start, duration};
+  Expected<std::shared_ptr<MapDataFilling>> fill = delegate.services().registry<RunOperationRegistry>().mapDataFill(
+      MapDataFillJob{.chromatogramID = run.objectID(),
+                     .mapDatas = {MapDataPiece{.xyRange = range, .mapSize = defaultFirstMapSize, .mapData = std::nullopt}},
+                     .dataRangeOfInterest = range,
+                     .mapSizeOfInterest = defaultFirstMapSize,
+                     .importManager = nullptr});
+  if (!fill || !delegate.services().defaultQueue().addOperation(*fill))
+    bench::failBenchSetup("the first map could not be started");
+  if (!MainQueue::shared().runUntil([&] { return (*fill)->isFinished(); }, std::chrono::hours(1)) ||
+      !(*fill)->filledMapData())
+    bench::failBenchSetup("the first map was not made");
+  run.setMapData((*fill)->filledMapData()->dictionary());
+  if (!delegate.managedObjectContext().save()) bench::failBenchSetup("the first map was not saved");
+}
+
+// Imports the run before any thread starts, then the application and the process delegate.
+PaneBench& paneBench() {
+  static PaneBench bench = [] {
+    const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
+    if (!input) bench::failBenchSetup(bench::missingBenchMzMLInput);
+    const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(*input);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_map_pane_run";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegateIn(store.folder);
+    registerRunOperations(delegate.services());
+    registerFoundationsArchiveTypes();
+    registerStoredArchiveTypes();
+    UserDefaults::standard().registerDefaults(RegisteredDefaults::dictionary());
+    ManagedObjectContext& context = delegate.managedObjectContext();
+    DisplayPane_DisplayManager::setMainContext(&context);
+    const std::optional<ManagedObjectID> runID =
+        delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
+    auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
+    if (run == nullptr) bench::failBenchSetup("the imported run is gone");
+    // The import service makes the first map after the import; the bench import does not.
+    if (!run->mapData()) makeFirstMap(delegate, *run);
+    if (!run->mapData()) bench::failBenchSetup("the imported run has no first map");
+    return PaneBench{&delegate, run};
+  }();
+  return bench;
+}
+
+std::shared_ptr<MapView_DisplayManager> newPane(Chromatogram& run) {
+  auto manager = makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), &run);
+  manager->setScreenPixelsSource([] { return MapView_DisplayManager::ScreenPixels{1920, 1080}; });
+  manager->mapView()->resize(1920, 540);
+  return manager;
+}
+
+void BM_WholeRunFromFirstMap(benchmark::State& state) {
+  PaneBench& bench = paneBench();
+  const double load = bench::machineLoad();
+  std::int64_t extractions = 0;
+  for (auto _ : state) {
+    auto manager = newPane(*bench.run);
+    manager->drawMap();
+    if (manager->mapImage().isNull()) bench::failBenchSetup("the whole run was not painted");
+    if (manager->currentDataExtractionOperation()) ++extractions;
+    state.PauseTiming();
+    manager->deleteWithUndo(nullptr);
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.counters["extractions"] = static_cast<double>(extractions);
+  state.counters["load"] = load;
+}
+BENCHMARK(BM_WholeRunFromFirstMap)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ZoomedRegionMap(benchmark::State& state) {
+  PaneBench& bench = paneBench();
+  const double load = bench::machineLoad();
+  auto manager = newPane(*bench.run);
+  manager->drawMap();
+  const Rect whole = manager->displayedDataBounds();
+  double longestBusy = 0;
+  double longestRequest = 0;
+  double saveSeconds = 0;
+  int step = 0;
+  for (auto _ : state) {
+    // A quarter of the run in m/z and in time, moved along so that no map data serves it.
+    const double x = whole.x + whole.width * (0.1 + 0.2 * (step % 3));
+    const double y = whole.y + whole.height * (0.1 + 0.2 * (step % 3));
+    ++step;
+    const double width = whole.width / 4;
+    const double height = whole.height / 4;
+    auto checked = BenchClock::now();
+    const auto shown = [&] {
+      const auto now = BenchClock::now();
+      longestBusy = std::max(longestBusy, std::chrono::duration<double, std::milli>(now - checked).count());
+      checked = now;
+      return manager->currentDataExtractionOperation() == nullptr;
+    };
+    manager->drawMapFromXToXFromYToY(x, x + width, y, y + height);
+    const double request = std::chrono::duration<double, std::milli>(BenchClock::now() - checked).count();
+    longestRequest = std::max(longestRequest, request);
+    longestBusy = std::max(longestBusy, request);
+    checked = BenchClock::now();
+    if (!MainQueue::shared().runUntil(shown, std::chrono::minutes(5), std::chrono::milliseconds(1)))
+      bench::failBenchSetup("the zoomed map did not arrive");
+    state.PauseTiming();
+    const auto saveStart = BenchClock::now();
+    if (!bench.delegate->managedObjectContext().save()) bench::failBenchSetup("the main context did not save");
+    saveSeconds = std::chrono::duration<double>(BenchClock::now() - saveStart).count();
+    state.ResumeTiming();
+  }
+  const auto timed = [](auto&& work) {
+    const auto start = BenchClock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+  };
+  state.counters["recolour ms"] = timed([&] { manager->normalizeMapImageToIntensityRange(Interval{0, 1e5}); });
+  state.counters["main busy max ms"] = longestBusy;
+  state.counters["request max ms"] = longestRequest;
+  state.counters["save with map ms"] = saveSeconds * 1e3;
+  state.counters["load"] = load;
+}
+BENCHMARK(BM_ZoomedRegionMap)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+}  // namespace
+}  // namespace tessivane

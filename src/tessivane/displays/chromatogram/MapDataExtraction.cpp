@@ -1,0 +1,165 @@
+// MapView_DisplayManager - extracting map data: whole new maps and the strips a pan leaves
+// uncovered, one current fill at a time, with its completion on the main queue.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
+#include "platform/core/Fatal.h"
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/observe/NotificationCenter.h"
+#include "platform/ops/BlockOperation.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/ops/OperationQueue.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/runs/RunOperationRegistry.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
+
+namespace tessivane {
+namespace {
+
+Rect orderedRect(double x0, double x1, double y0, double y1) {
+  return Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+// Holds off the process's termination from an extraction's launch until its completion has run
+// (or was dropped with the main queue).
+class TerminationHold {
+public:
+  explicit TerminationHold(ProcessDelegateProtocol& delegate) : delegate_(&delegate) {
+    delegate_->disableSuddenAndAutomaticTermination(MapView_DisplayManager::extractionReason);
+  }
+  ~TerminationHold() {
+    delegate_->enableSuddenAndAutomaticTermination(MapView_DisplayManager::extractionReason,
+                                                   MapView_DisplayManager::extractionFinishedReason);
+  }
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+
+private:
+  ProcessDelegateProtocol* delegate_;
+};
+
+Value valueOfRect(const Rect& rect) { return Value(Value::Array{rect.x, rect.y, rect.width, rect.height}); }
+
+}  // namespace
+
+void MapView_DisplayManager::generateMapData(double x0, double x1, double y0, double y1) {
+  const ChromatogramMapDataDictionary present = mapData();
+  const ScreenPixels screen = screenPixels();
+  const std::optional<MapDataGrid> grid = checkedGrid(present);
+  if (!grid) {
+    const MapSize size = mapGridForScreen(screen.width, screen.height);
+    generateMapDataWithGrid(x0, x1, y0, y1, size.height, size.width);
+    return;
+  }
+  const MapSize size = extractionMapGrid(MapSize{grid->columns, grid->rows}, screen.width, screen.height);
+  if (presentMapDataTakesStrips(grid->xyRange, Rect{x0, y0, x1 - x0, y1 - y0}))
+    fillMapData(x0, x1, y0, y1, size.height, size.width, present);
+  else
+    generateMapDataWithGrid(x0, x1, y0, y1, size.height, size.width);
+}
+
+void MapView_DisplayManager::generateMapDataWithGrid(double x0, double x1, double y0, double y1, std::uint64_t rows,
+                                                     std::uint64_t columns) {
+  const Rect range = orderedRect(x0, x1, y0, y1);
+  const MapSize grid{columns, rows};
+  startExtraction(range, grid, {MapDataPiece{.xyRange = mapRectOfRect(range), .mapSize = grid, .mapData = std::nullopt}});
+}
+
+void MapView_DisplayManager::fillMapData(double x0, double x1, double y0, double y1, std::uint64_t rows,
+                                         std::uint64_t columns, const ChromatogramMapDataDictionary& present) {
+  const std::optional<MapDataGrid> grid = checkedGrid(present);
+  const Rect wanted{x0, y0, x1 - x0, y1 - y0};
+  const std::optional<std::vector<Rect>> strips =
+      grid ? missingMapStrips(grid->xyRange, wanted) : std::optional<std::vector<Rect>>{};
+  if (!strips) {
+    generateMapDataWithGrid(x0, x1, y0, y1, rows, columns);
+    return;
+  }
+  std::vector<MapDataPiece> pieces;
+  std::vector<float> cells(static_cast<std::size_t>(present.mapData->size() / sizeof(float)));
+  std::memcpy(cells.data(), present.mapData->data(), cells.size() * sizeof(float));
+  pieces.push_back(MapDataPiece{.xyRange = *present.xyRange,
+                                .mapSize = *present.mapSize,
+                                .mapData = std::move(cells),
+                                .yStart = static_cast<float>(present.xyRange->y)});
+  for (const Rect& strip : *strips) {
+    pieces.push_back(MapDataPiece{.xyRange = mapRectOfRect(strip),
+                                  .mapSize = mapStripGrid(strip, wanted, MapSize{grid->columns, grid->rows}),
+                                  .mapData = std::nullopt});
+  }
+  startExtraction(wanted, MapSize{columns, rows}, std::move(pieces));
+}
+
+void MapView_DisplayManager::startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return;
+  if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
+  NotificationCenter::defaultCenter().post(std::string(dataExtractionTermination), mapView_.data(),
+                                           Value(Value::Dictionary{{std::string(dataRangeOfInterestKey), valueOfRect(range)}}));
+  const std::optional<ProcessServices> services = ProcessServices::of(run->managedObjectContext());
+  if (!services) {
+    logError(displaysLogCategory, "A chromatogram map cannot be read without the program's services.");
+    return;
+  }
+  Expected<std::shared_ptr<MapDataFilling>> made =
+      services->registry<RunOperationRegistry>().mapDataFill(MapDataFillJob{.chromatogramID = run->objectID(),
+                                                                              .mapDatas = std::move(pieces),
+                                                                              .dataRangeOfInterest = mapRectOfRect(range),
+                                                                              .mapSizeOfInterest = grid,
+                                                                              .importManager = nullptr});
+  if (!made) {
+    logError(displaysLogCategory, "A chromatogram map cannot be read: " + made.error().description());
+    return;
+  }
+  std::shared_ptr<MapDataFilling> fill = std::move(*made);
+  const std::uint64_t generation = ++extractionGeneration_;
+  auto hold = std::make_shared<TerminationHold>(services->delegate());
+  std::weak_ptr<DisplayPane_DisplayManager> self = weak_from_this();
+  auto completion = std::make_shared<BlockOperation>([self, fill, generation, hold]() mutable {
+    if (auto manager = std::dynamic_pointer_cast<MapView_DisplayManager>(self.lock()))
+      manager->extractionEnded(fill, generation);
+    hold.reset();
+  });
+  if (!completion->addDependency(fill)) fatalError("a map's completion cannot wait for its fill");
+  ignoreResult(MainQueue::shared().addOperation(completion), "the main queue refuses operations only while the process ends");
+  currentExtraction_ = fill;
+  mapView()->extractionStarted();
+  if (!services->defaultQueue().addOperation(fill)) fatalError("a map's fill cannot be queued");
+}
+
+void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation) {
+  if (currentExtraction_ == fill) currentExtraction_ = nullptr;
+  if (mapView_) mapView_->extractionEnded();
+  // A fill overtaken by a newer one is stale even when it finished before it could be cancelled.
+  if (fill->isCancelled() || generation != extractionGeneration_) return;
+  Chromatogram* run = chromatogram();
+  if (chromatogramMap() == nullptr || run == nullptr || run->isDeleted()) {
+    // The run went while its map was read: nothing is written, the pane shows nothing.
+    setMapImage(QImage());
+    return;
+  }
+  if (fill->filledMapData()) setMapData(fill->filledMapData()->dictionary());
+}
+
+void MapView_DisplayManager::adaptToDevicePixelRatio(double oldRatio, double newRatio) {
+  const ChromatogramMapDataDictionary present = mapData();
+  const std::optional<MapDataGrid> grid = checkedGrid(present);
+  if (!grid) return;
+  const ScreenPixels screen = screenPixels();
+  const std::optional<MapSize> finer =
+      finerMapGridAfterMove(MapSize{grid->columns, grid->rows}, oldRatio, newRatio, screen.width, screen.height);
+  if (!finer) return;
+  const Rect& range = grid->xyRange;
+  generateMapDataWithGrid(range.x, range.maxX(), range.y, range.maxY(), finer->height, finer->width);
+}
+
+}  // namespace tessivane

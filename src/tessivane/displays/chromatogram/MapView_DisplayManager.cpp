@@ -1,0 +1,344 @@
+// MapView_DisplayManager - the stored map, what is shown, navigation, the history of linked maps.
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
+
+#include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "numerics/spectrum/SpectrumModel.h"
+#include "stored/Chromatogram.h"
+#include "stored/ChromatogramMap.h"
+#include "stored/Spectrum.h"
+#include "stored/runs/ChromatogramTimeLookups.h"
+#include "stored/runs/SpectrumTimeIndex.h"
+#include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/rules/MapExtractionPlan.h"
+#include "tessivane/displays/chromatogram/rules/StainingControls.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/framework/rules/LinkKinds.h"
+#include "tessivane/displays/spectrum/SpectrumGraph_DisplayManager.h"
+
+namespace tessivane {
+namespace {
+
+MapView_DisplayManager::ScreenPixels primaryScreenPixels() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {1920.0, 1080.0};
+  const QRect available = screen->availableGeometry();
+  const double ratio = screen->devicePixelRatio();
+  return {available.width() * ratio, available.height() * ratio};
+}
+
+}  // namespace
+
+MapView_DisplayManager::MapView_DisplayManager(std::string nibName, Chromatogram* chromatogram)
+    : DisplayPane_DisplayManager(std::move(nibName)), screenPixels_(primaryScreenPixels) {
+  liveManagers().insert(this);
+  createChromatogramMapWithChromatogram(chromatogram);
+  setHasChanges(false);
+}
+
+MapView_DisplayManager::~MapView_DisplayManager() {
+  liveManagers().erase(this);
+  if (currentExtraction_ && !currentExtraction_->isFinished()) currentExtraction_->cancel();
+  if (ChromatogramMap* map = chromatogramMap(); map != nullptr && map->displayManager() == this)
+    map->setDisplayManager(nullptr);
+  delete mapView_.data();
+}
+
+// ---- The stored map
+
+ChromatogramMap* MapView_DisplayManager::chromatogramMap() const { return chromatogramMap_.as<ChromatogramMap>(); }
+
+Chromatogram* MapView_DisplayManager::chromatogram() const {
+  ChromatogramMap* map = chromatogramMap();
+  return map != nullptr ? map->chromatogram() : nullptr;
+}
+
+void MapView_DisplayManager::setChromatogramMap(ChromatogramMap* map) {
+  if (map != nullptr) map->setDisplayManager(this);
+  chromatogramMap_ = ManagedObjectHandle(map);
+  setRepresentedObject(RepresentedObject{.storedObject = chromatogramMap_});
+  invalidateState();
+}
+
+void MapView_DisplayManager::createChromatogramMapWithChromatogram(Chromatogram* chromatogram) {
+  if (chromatogram == nullptr || chromatogram->managedObjectContext() == nullptr) return;
+  ManagedObjectContext& context = *chromatogram->managedObjectContext();
+  Expected<ChromatogramMap*> made = context.insertNewObject<ChromatogramMap>("ChromatogramMap");
+  if (!made) {
+    logError(displaysLogCategory, "A chromatogram map could not be made: " + made.error().description());
+    return;
+  }
+  ChromatogramMap* map = *made;
+  map->setChromatogram(chromatogram);
+  map->setDisplayManager(this);
+  if (ChromatogramMap* previous = chromatogramMap(); previous != nullptr && previous != map) {
+    previous->setDisplayManager(nullptr);
+    ignoreResult(context.deleteObject(previous), "a map of this context can always be deleted");
+  }
+  setChromatogramMap(map);
+}
+
+ChromatogramMapDataDictionary MapView_DisplayManager::mapData() const {
+  ChromatogramMap* map = chromatogramMap();
+  if (map == nullptr) return {};
+  return map->mapData().value_or(ChromatogramMapDataDictionary{});
+}
+
+std::optional<MapDataGrid> MapView_DisplayManager::checkedGrid(const ChromatogramMapDataDictionary& record) const {
+  const MapDataCheck check = checkMapData(record);
+  if (!check.problem.empty() && loggedInvalidCells_ != record.mapData) {
+    loggedInvalidCells_ = record.mapData;
+    logWarning(displaysLogCategory, "Map data not drawn: " + std::string(check.problem) + ".");
+  }
+  return check.grid;
+}
+
+void MapView_DisplayManager::setMapData(const ChromatogramMapDataDictionary& data) {
+  ChromatogramMap* map = chromatogramMap();
+  if (map == nullptr) return;
+  const std::optional<ChromatogramMapDataDictionary> present = map->mapData();
+  if (present && present->mapData == data.mapData && present->xyRange == data.xyRange && present->mapSize == data.mapSize)
+    return;
+  map->setMapData(data);
+  const Rect range = data.xyRange ? rectOfMapRect(*data.xyRange) : zeroRect;
+  setDisplayedDataBounds(range);
+  drawMapData(range.x, range.maxX(), range.y, range.maxY());
+}
+
+// ---- What is shown
+
+void MapView_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
+  if (bounds == displayedDataBounds_) return;
+  willChangeValueForKey(displayedDataBoundsKey);
+  displayedDataBounds_ = bounds;
+  didChangeValueForKey(displayedDataBoundsKey);
+  invalidateState();
+  if (mapView_) mapView_->zoomToDataBounds(bounds);
+}
+
+QImage MapView_DisplayManager::mapImage() const {
+  std::lock_guard lock(imageLock_);
+  return mapImage_;
+}
+
+void MapView_DisplayManager::setMapImage(QImage image) {
+  {
+    std::lock_guard lock(imageLock_);
+    mapImage_ = std::move(image);
+  }
+  invalidateState();
+  if (!mapView_) return;
+  MapView_DisplayManager* owner = mapView_->displayManager();
+  (owner != nullptr ? *owner : *this).newImageFromSource(*this);
+}
+
+void MapView_DisplayManager::setBasicMapColor(PixelColor color) {
+  basicMapColor_ = color;
+  invalidateState();
+}
+
+void MapView_DisplayManager::setIsOverlay(bool overlay) {
+  isOverlay_ = overlay;
+  invalidateState();
+  if (!overlay) return;
+  ChromatogramMap* map = chromatogramMap();
+  const std::optional<float> maximum = map != nullptr ? map->intensityMax() : std::nullopt;
+  setIntensityMax(startingOverlayFullStaining(maximum ? std::optional<double>(*maximum) : std::nullopt));
+  setAlpha(0.8);
+}
+
+template <typename T>
+void MapView_DisplayManager::setObservedValue(std::string_view key, T& member, T value) {
+  if (member == value) return;
+  willChangeValueForKey(key);
+  member = std::move(value);
+  didChangeValueForKey(key);
+}
+
+void MapView_DisplayManager::setAlpha(double alpha) { setObservedValue(alphaKey, alpha_, alpha); }
+
+void MapView_DisplayManager::setLowerNormRangeValue(double value) {
+  setObservedValue(lowerNormRangeValueKey, lowerNormRangeValue_, std::optional<double>(value));
+}
+
+void MapView_DisplayManager::setUpperNormRangeValue(double value) {
+  setObservedValue(upperNormRangeValueKey, upperNormRangeValue_, std::optional<double>(value));
+}
+
+void MapView_DisplayManager::setIntensityMax(double value) {
+  setObservedValue(intensityMaxKey, intensityMax_, std::optional<double>(value));
+}
+
+std::span<const std::string_view> MapView_DisplayManager::keysAffectingValueForKey(std::string_view key) const {
+  static constexpr std::string_view stainingKeys[] = {upperNormRangeValueKey, lowerNormRangeValueKey, intensityMaxKey,
+                                                      alphaKey};
+  if (key == stateRelevantKeyChangedKey) return stainingKeys;
+  return DisplayPane_DisplayManager::keysAffectingValueForKey(key);
+}
+
+MapView* MapView_DisplayManager::mapView() {
+  if (!mapView_) {
+    mapView_ = new MapView();
+    mapView_->setupViewWithDisplayManager(this);
+    viewDidLoadStaining();
+  }
+  return mapView_;
+}
+
+DisplayPane* MapView_DisplayManager::makeView() {
+  DisplayPane* pane = DisplayPane_DisplayManager::makeView();
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(mapView());
+  return pane;
+}
+
+void MapView_DisplayManager::viewDidLoadStaining() {
+  ChromatogramMap* map = chromatogramMap();
+  if (map == nullptr) return;
+  const std::optional<float> maximum = map->intensityMax();
+  const std::optional<float> minimum = map->intensityMin();
+  if (maximum) setUpperNormRangeValue(*maximum);
+  if (minimum) setLowerNormRangeValue(*minimum);
+  setIntensityMax(startingFullStaining(maximum ? std::optional<double>(*maximum) : std::nullopt));
+  setHasChanges(false);
+}
+
+MapView_DisplayManager::ScreenPixels MapView_DisplayManager::screenPixels() const {
+  return screenPixels_ ? screenPixels_() : primaryScreenPixels();
+}
+
+// ---- Navigation
+
+MapRunExtent MapView_DisplayManager::runExtent() const {
+  Chromatogram* run = chromatogram();
+  Spectrum* first = run != nullptr ? firstSpectrum(*run) : nullptr;
+  if (first == nullptr) return {};
+  const std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run);
+  const Interval spectraTimes = index->empty() ? Interval{}
+                                               : Interval{index->timeIndex.front(),
+                                                          index->timeIndex.back() - index->timeIndex.front()};
+  return MapRunExtent{.startX = first->startX().value_or(0.0),
+                      .endX = first->endX().value_or(0.0),
+                      .timeSpan = run->timeSpan(),
+                      .spectraTimes = spectraTimes,
+                      .uncertaintyAt = [first](double mz) { return first->xUncertaintyAtX(mz); }};
+}
+
+void MapView_DisplayManager::drawMap() {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr) return;
+  const std::optional<ChromatogramMapDataDictionary> own = run->mapData();
+  const Rect range = own && own->xyRange ? rectOfMapRect(*own->xyRange) : zeroRect;
+  const std::optional<MapDataGrid> ownGrid = own ? checkedGrid(*own) : std::nullopt;
+  if (!isZeroRect(range) && ownGrid && mapDataHasIntensity(*ownGrid)) {
+    drawMapFromXToXFromYToY(range.x, range.maxX(), range.y, range.maxY());
+    return;
+  }
+  // Without a first map, or with one that found nothing (a run whose spectra start late), the run's
+  // own range: its spectra's m/z range and times.
+  const MapRunExtent extent = runExtent();
+  const std::shared_ptr<const SpectrumModel> model = run->spectrumModel();
+  const double firstMz = model != nullptr ? model->xForIndex(0) : 0.0;
+  if (!isZeroRect(range) && extent.spectraTimes.length > 0.0) {
+    drawMapFromXToXFromYToY(firstMz, extent.endX, extent.spectraTimes.location, extent.spectraTimes.end());
+    return;
+  }
+  drawMapFromXToXFromYToY(firstMz, extent.endX, 0.0, 0.0);
+}
+
+void MapView_DisplayManager::redrawMap() {
+  if (isZeroRect(displayedDataBounds_)) {
+    drawMap();
+    return;
+  }
+  const Rect& shown = displayedDataBounds_;
+  drawMapFromXToXFromYToY(shown.x, shown.maxX(), shown.y, shown.maxY());
+}
+
+void MapView_DisplayManager::drawMapFromXToX(double x0, double x1) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr || firstSpectrum(*run) == nullptr) return;
+  drawMapFromXToXFromYToY(x0, x1, 0.0, 0.0);
+}
+
+void MapView_DisplayManager::drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) {
+  Chromatogram* run = chromatogram();
+  if (run == nullptr || firstSpectrum(*run) == nullptr) return;
+  const std::optional<Rect> bounds = mapRequestBounds(x0, x1, y0, y1, runExtent());
+  if (!bounds) {
+    logWarning(displaysLogCategory, "A map region that is not finite was not shown.");
+    return;
+  }
+  const Rect& shown = *bounds;
+  setDisplayedDataBounds(shown);
+  drawMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
+  const ChromatogramMapDataDictionary present = mapData();
+  const Rect presentRange = present.xyRange ? rectOfMapRect(*present.xyRange) : zeroRect;
+  ChromatogramMap* map = chromatogramMap();
+  const bool holdsIntensity = map != nullptr && map->intensityMax().value_or(0.0f) > 0.0f;
+  if (!checkedGrid(present) || !holdsIntensity || !presentMapDataServes(presentRange, shown))
+    generateMapData(shown.x, shown.maxX(), shown.y, shown.maxY());
+
+  const auto found = viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::SpectrumMap)));
+  if (found == viewLinks().end() || found->second.empty()) return;
+  const Link& link = *found->second.front();
+  DisplayPane_DisplayManager* partner =
+      link.sourceOfLinkManager() == this ? link.targetOfLinkManager() : link.sourceOfLinkManager();
+  if (auto* spectrum = dynamic_cast<SpectrumGraph_DisplayManager*>(partner))
+    spectrum->drawSpectrumFromXToX(shown.x, shown.maxX());
+}
+
+// ---- History and linked maps
+
+void MapView_DisplayManager::setMapDataStack(std::array<ChromatogramMapDataDictionary, mapDataStackDepth> stack) {
+  mapDataStack_ = std::move(stack);
+}
+
+void MapView_DisplayManager::pushMapDataToMapDataStackOfLinkedMapViews() {
+  const auto found = viewLinks().find(LinkKinds::stringFromTypeOfLinkage(LinkKinds::value(LinkKind::MapMap)));
+  if (found == viewLinks().end()) return;
+  const LinkList links = found->second;
+  for (const std::shared_ptr<Link>& link : links) {
+    DisplayPane_DisplayManager* other =
+        link->targetOfLinkManager() == this ? link->sourceOfLinkManager() : link->targetOfLinkManager();
+    auto* partner = dynamic_cast<MapView_DisplayManager*>(other);
+    if (partner == nullptr) continue;
+    auto& stack = partner->mapDataStack_;
+    std::move_backward(stack.begin(), stack.end() - 1, stack.end());
+    stack.front() = partner->mapData();
+  }
+}
+
+bool MapView_DisplayManager::testMapDataStackForDataRect(const Rect& rect) {
+  const ChromatogramMapDataDictionary newest = mapDataStack_.front();
+  if (!newest.mapData || !newest.xyRange) return false;
+  if (!stackedMapDataMatches(rectOfMapRect(*newest.xyRange), rect)) return false;
+  std::move(mapDataStack_.begin() + 1, mapDataStack_.end(), mapDataStack_.begin());
+  mapDataStack_.back() = {};
+  setMapData(newest);
+  return true;
+}
+
+void MapView_DisplayManager::observeLinkedDisplayedDataBounds(Link& /*link*/, DisplayPane_DisplayManager& observed) {
+  Chromatogram* run = chromatogram();
+  Spectrum* first = run != nullptr ? firstSpectrum(*run) : nullptr;
+  if (first == nullptr) return;
+  const Rect theirs = observed.displayedDataBounds();
+  const double viewWidth = mapView_ ? mapView_->width() : 0.0;
+  const std::optional<Rect> followed =
+      followedMzBounds(displayedDataBounds_, theirs, first->xUncertaintyAtX(theirs.maxX()), viewWidth);
+  if (followed) drawMapFromXToX(followed->x, followed->maxX());
+}
+
+}  // namespace tessivane

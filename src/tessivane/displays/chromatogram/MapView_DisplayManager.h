@@ -1,0 +1,190 @@
+// MapView_DisplayManager - the controller behind the two-dimensional map of one run: m/z along x,
+// retention time along y, intensity as colour. It keeps the binned intensities of the region on
+// screen (the map data of its stored ChromatogramMap), serves pans and zooms from what it holds,
+// extracts only the missing strips or a new map in the background, keeps a three-entry history of
+// map data for maps linked to it, and colours map data into the map image its MapView shows.
+//
+// One fill operation at most is current; a new one cancels the previous, and a completion that
+// arrives after a newer fill started is dropped by its generation number. Map data read from the
+// store is checked before it is drawn: a record that does not fit its grid counts as none (one log
+// line). Deleting the pane deletes its stored map only when no other live manager shows that map.
+// Main thread only; the image is read and written under the manager's lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+
+#include "foundations/ChromatogramMapDataTransformer.h"
+#include "foundations/Interval.h"
+#include "foundations/ObjectDictionary.h"
+#include "stored/runs/MapDataPiece.h"
+#include "stored/groups/MapDisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapColouring.h"
+#include "tessivane/displays/chromatogram/rules/MapDataGrid.h"
+#include "tessivane/displays/chromatogram/rules/MapNavigation.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+
+namespace tessivane {
+
+class Chromatogram;
+class ChromatogramMap;
+class MapDataFilling;
+class MapView;
+
+class MapView_DisplayManager : public DisplayPane_DisplayManager, public MapDisplayManager {
+public:
+  static constexpr std::string_view className = "MapView_DisplayManager";
+  static constexpr std::string_view mapViewNib = "MapView";
+  static constexpr std::string_view chromatogramMapURIKey = "chromatogramMapURI";
+  static constexpr std::string_view basicMapColorKey = "basicMapColor";
+  static constexpr std::string_view isOverlayKey = "isOverlay";
+  static constexpr std::string_view upperNormRangeValueKey = "upperNormRangeValue";
+  static constexpr std::string_view lowerNormRangeValueKey = "lowerNormRangeValue";
+  static constexpr std::string_view intensityMaxKey = "intensityMax";
+  static constexpr std::string_view alphaKey = "alpha";
+  static constexpr std::string_view mapImageKey = "mapImage";
+  static constexpr std::string_view dataExtractionTermination = "DataExtractionTermination";
+  static constexpr std::string_view dataRangeOfInterestKey = "dataRangeOfInterest";
+  static constexpr std::string_view extractionReason = "Reading data to draw a chromatogram map";
+  static constexpr std::string_view extractionFinishedReason = "Chromatogram map drawn";
+  static constexpr std::size_t mapDataStackDepth = 3;
+
+  // The device pixels of the screen a new map's grid follows.
+  struct ScreenPixels {
+    double width = 0.0;
+    double height = 0.0;
+  };
+  using ScreenPixelsSource = std::function<ScreenPixels()>;
+
+  // With a run, a new stored map of it is made at once (in the run's context) and shown.
+  explicit MapView_DisplayManager(std::string nibName = std::string(mapViewNib), Chromatogram* chromatogram = nullptr);
+  ~MapView_DisplayManager() override;
+
+  // ---- The stored map
+  ChromatogramMap* chromatogramMap() const;
+  Chromatogram* chromatogram() const;
+  void setChromatogramMap(ChromatogramMap* map);
+  void createChromatogramMapWithChromatogram(Chromatogram* chromatogram);
+  // The represented map's data, or the empty record.
+  ChromatogramMapDataDictionary mapData() const;
+  // Adopts new map data and draws it over its own range; the same cells again change nothing.
+  void setMapData(const ChromatogramMapDataDictionary& data);
+
+  // ---- What is shown
+  Rect displayedDataBounds() const override { return displayedDataBounds_; }
+  virtual void setDisplayedDataBounds(const Rect& bounds);
+  QImage mapImage() const;
+  void setMapImage(QImage image);
+  PixelColor basicMapColor() const { return basicMapColor_; }
+  void setBasicMapColor(PixelColor color);
+  bool isOverlay() const { return isOverlay_; }
+  void setIsOverlay(bool overlay);
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  std::optional<double> lowerNormRangeValue() const override { return lowerNormRangeValue_; }
+  void setLowerNormRangeValue(double value) override;
+  std::optional<double> upperNormRangeValue() const override { return upperNormRangeValue_; }
+  void setUpperNormRangeValue(double value) override;
+  std::optional<double> intensityMax() const override { return intensityMax_; }
+  void setIntensityMax(double value) override;
+  // Where the screen's size in device pixels comes from (the primary screen by default).
+  void setScreenPixelsSource(ScreenPixelsSource source) { screenPixels_ = std::move(source); }
+  MapView* mapView();
+  // The whole run: the first spectrum's m/z range over the run's time span.
+  Rect wholeRunBounds() const { return wholeRunMapBounds(runExtent()); }
+
+  // ---- Navigation (x in m/z, y in minutes)
+  void drawMap();
+  void redrawMap();
+  void drawMapFromXToX(double x0, double x1);
+  virtual void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1);
+
+  // ---- Extraction
+  void generateMapData(double x0, double x1, double y0, double y1);
+  void generateMapDataWithGrid(double x0, double x1, double y0, double y1, std::uint64_t rows, std::uint64_t columns);
+  void fillMapData(double x0, double x1, double y0, double y1, std::uint64_t rows, std::uint64_t columns,
+                   const ChromatogramMapDataDictionary& present);
+  // The view moved to a screen of another device pixel ratio.
+  void adaptToDevicePixelRatio(double oldRatio, double newRatio);
+  const std::shared_ptr<MapDataFilling>& currentDataExtractionOperation() const { return currentExtraction_; }
+  std::uint64_t extractionGeneration() const { return extractionGeneration_; }
+
+  // ---- History and linked maps
+  const std::array<ChromatogramMapDataDictionary, mapDataStackDepth>& mapDataStack() const { return mapDataStack_; }
+  void setMapDataStack(std::array<ChromatogramMapDataDictionary, mapDataStackDepth> stack);
+  void pushMapDataToMapDataStackOfLinkedMapViews();
+  bool testMapDataStackForDataRect(const Rect& rect);
+  void observeLinkedDisplayedDataBounds(Link& link, DisplayPane_DisplayManager& observed) override;
+
+  // ---- The image
+  void drawMapData(double x0, double x1, double y0, double y1);
+  void normalizeMapImageToIntensityRange(Interval interval);
+  virtual void newImageFromSource(MapView_DisplayManager& source);
+
+  // ---- Life cycle
+  std::string_view archiveTag() const override { return className; }
+  void encodeState(KeyedArchiver& archiver) const override;
+  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
+  std::shared_ptr<MapView_DisplayManager> copyMapView() const;
+  void deleteWithUndo(UndoManager* undo) override;
+  void mutateToViewController(DisplayPane_DisplayManager& other) override;
+  // The view's staining controls were set up: the limits start from the stored map's intensities.
+  void viewDidLoadStaining();
+
+protected:
+  DisplayPane* makeView() override;
+  std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  // The map data a draw colours from, kept alive with the grids that point into it: the present
+  // data first, then the run's own map.
+  struct ColouringSources {
+    ChromatogramMapDataDictionary present;
+    ChromatogramMapDataDictionary own;
+    std::vector<MapDataGrid> grids;
+  };
+  std::optional<ColouringSources> colouringSources() const;
+  MapColouringStyle colouringStyle() const;
+
+  MapRunExtent runExtent() const;
+  std::optional<MapDataGrid> checkedGrid(const ChromatogramMapDataDictionary& record) const;
+  ScreenPixels screenPixels() const;
+  void startExtraction(const Rect& range, MapSize grid, std::vector<MapDataPiece> pieces);
+  void extractionEnded(const std::shared_ptr<MapDataFilling>& fill, std::uint64_t generation);
+  void restoreAfterDeletion(const ObjectDictionary& dictionary);
+  bool anotherManagerShows(const ChromatogramMap& map) const;
+  // The managers alive now, to tell whether another one shows a stored map.
+  static std::set<const MapView_DisplayManager*>& liveManagers();
+  template <typename T>
+  void setObservedValue(std::string_view key, T& member, T value);
+
+  ManagedObjectHandle chromatogramMap_;
+  Rect displayedDataBounds_;
+  mutable std::mutex imageLock_;
+  QImage mapImage_;
+  std::array<ChromatogramMapDataDictionary, mapDataStackDepth> mapDataStack_{};
+  std::shared_ptr<MapDataFilling> currentExtraction_;
+  std::uint64_t extractionGeneration_ = 0;
+  PixelColor basicMapColor_{};
+  bool isOverlay_ = false;
+  std::optional<double> upperNormRangeValue_;
+  std::optional<double> lowerNormRangeValue_;
+  std::optional<double> intensityMax_;
+  double alpha_ = 1.0;
+  ScreenPixelsSource screenPixels_;
+  QPointer<MapView> mapView_;
+  mutable std::shared_ptr<const Data> loggedInvalidCells_;
+};
+
+}  // namespace tessivane
