@@ -80,9 +80,7 @@ QRect deviceRunOf(const QPointF& from, const QPointF& to) {
 
 // The runs are filled without antialiasing, in the pen's colour, each as whole device pixels.
 void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QColor& colour) {
-  bool invertible = false;
-  const QTransform toLogical = painter.deviceTransform().inverted(&invertible);
-  if (!invertible) return;
+  const QTransform toLogical = painter.deviceTransform().inverted();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (const QRect& run : runs) painter.fillRect(toLogical.mapRect(QRectF(run)), colour);
@@ -121,7 +119,8 @@ std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, c
 }
 
 std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
-  if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice)) return std::nullopt;
+  // The runs are filled back in the path's coordinates: the transform must be invertible.
+  if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice) || toDevice.determinant() == 0.0) return std::nullopt;
   SteepSplit split;
   split.rest.setFillRule(path.fillRule());
   QPointF previous;  // in device pixels

@@ -37,8 +37,8 @@ struct SteepSplit {
   QPainterPath rest;
 };
 
-// The split of path; none when it holds curves, toDevice rotates or shears, a point is not finite
-// or no segment is steep.
+// The split of path; none when it holds curves, toDevice rotates, shears or cannot be inverted, a
+// point is not finite or no segment is steep.
 std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice);
 
 // Strokes path with pen as QPainter::strokePath does. A hairline on a raster device is first

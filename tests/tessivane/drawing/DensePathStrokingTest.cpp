@@ -142,6 +142,7 @@ TEST(DensePathStroking, SteepSegmentsBecomePixelColumnsAndTheWayBackIsTheSameRun
   leaning.lineTo(12.5, 60.0);
   EXPECT_FALSE(steepRunsOfPolyline(leaning, QTransform())) << "more than a pixel across";
   EXPECT_FALSE(steepRunsOfPolyline(path, QTransform().rotate(30))) << "a rotation";
+  EXPECT_FALSE(steepRunsOfPolyline(path, QTransform(0.0, 0.0, 0.0, 1.0, 0.0, 0.0))) << "a transform folding x away";
 }
 
 // The whole stroke goes up and back down each stick, laying its antialiased fringe twice; drawn
