@@ -72,6 +72,9 @@ DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
   return selectionView_;
 }
 
+// The info layer follows the spectrum of the new view entity.
+void Spectrum_DisplayManager::spectrumViewChanged() { info_->setMainDisplayManager(this); }
+
 void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
   overlays_ = std::move(overlays);
 }

@@ -116,6 +116,9 @@ public:
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
+protected:
+  void spectrumViewChanged() override;
+
 private:
   void attachParts();
   void remakeLinksOf(DisplayPane_DisplayManager& other);

@@ -450,6 +450,18 @@ TEST_F(SpectrumDisplayTest, TheInfoLayerMarksProjectedProteinMassesAndRedrawsFor
   pane->setProjectedProteinMasses(std::nullopt);
   pane->spectrumView()->setSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {800.0})));
   EXPECT_TRUE(info.view()->drawElements().empty());
+
+  // The layer follows the view entity the pane shows now, not the one it showed.
+  pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
+      {.proteinMass = 10'000.0, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt}});
+  pane->drawSpectrumFromXToX(580.0, 1000.0);
+  ASSERT_FALSE(info.view()->drawElements().empty());
+  auto* otherView = context().insertNewObject<SpectrumView>("SpectrumView").value();
+  otherView->setSpectrum(pane->spectrum());
+  pane->setSpectrumView(otherView);
+  pane->setProjectedProteinMasses(std::nullopt);
+  otherView->setSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {900.0})));
+  EXPECT_TRUE(info.view()->drawElements().empty());
 }
 
 TEST_F(SpectrumDisplayTest, TheFactoryMakesPanesForThreeSpectrumClassesByViewType) {
