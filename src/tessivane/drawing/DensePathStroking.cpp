@@ -48,6 +48,19 @@ private:
   double lowestY_ = 0.0, highestY_ = 0.0;
 };
 
+// Whether the path is a polyline of finite points that toDevice maps without rotating or shearing.
+bool isPlainPolyline(const QPainterPath& path, const QTransform& toDevice) {
+  if (toDevice.type() > QTransform::TxScale) return false;
+  for (double coefficient : {toDevice.m11(), toDevice.m22(), toDevice.dx(), toDevice.dy()})
+    if (!std::isfinite(coefficient)) return false;
+  for (int index = 0; index < path.elementCount(); ++index) {
+    const QPainterPath::Element& element = path.elementAt(index);
+    if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return false;
+    if (!std::isfinite(element.x) || !std::isfinite(element.y)) return false;
+  }
+  return true;
+}
+
 bool hairlineOnRaster(const QPainter& painter, const QPen& pen) {
   const QPaintEngine* engine = painter.paintEngine();
   if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
@@ -57,21 +70,36 @@ bool hairlineOnRaster(const QPainter& painter, const QPen& pen) {
   return pen.widthF() * scale <= 1.0;
 }
 
+// The pixel column of a steep segment's middle, from its lowest to its highest pixel row.
+QRect deviceRunOf(const QPointF& from, const QPointF& to) {
+  const int column = static_cast<int>(std::floor((from.x() + to.x()) / 2.0));
+  const int top = static_cast<int>(std::floor(std::min(from.y(), to.y())));
+  const int bottom = static_cast<int>(std::ceil(std::max(from.y(), to.y())));
+  return QRect(column, top, 1, std::max(bottom - top, 1));
+}
+
+// The runs are filled without antialiasing, in the pen's colour, each as whole device pixels.
+void fillDeviceRuns(QPainter& painter, const std::vector<QRect>& runs, const QColor& colour) {
+  const QTransform toLogical = painter.deviceTransform().inverted();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const QRect& run : runs) painter.fillRect(toLogical.mapRect(QRectF(run)), colour);
+  painter.restore();
+}
+
 }  // namespace
 
 std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
   const int count = path.elementCount();
-  if (count < 3 || toDevice.type() > QTransform::TxScale) return std::nullopt;
+  if (count < 3 || !isPlainPolyline(path, toDevice)) return std::nullopt;
   QPainterPath envelope;
   envelope.setFillRule(path.fillRule());
   ColumnBucket bucket;
   bool inRun = false;
   for (int index = 0; index < count; ++index) {
     const QPainterPath::Element& element = path.elementAt(index);
-    if (element.isCurveTo() || element.type == QPainterPath::CurveToDataElement) return std::nullopt;
     const QPointF point(element.x, element.y);
     const double column = std::floor(toDevice.m11() * point.x() + toDevice.dx());
-    if (!std::isfinite(column) || !std::isfinite(point.y())) return std::nullopt;
     if (element.isMoveTo()) {
       if (inRun) bucket.appendTo(envelope, path);
       envelope.moveTo(point);
@@ -90,12 +118,52 @@ std::optional<QPainterPath> columnEnvelopeOfPolyline(const QPainterPath& path, c
   return envelope;
 }
 
-void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
-  if (path.elementCount() >= smallestDensePath && hairlineOnRaster(painter, pen)) {
-    if (std::optional<QPainterPath> envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform())) {
-      painter.strokePath(*envelope, pen);
-      return;
+std::optional<SteepSplit> steepRunsOfPolyline(const QPainterPath& path, const QTransform& toDevice) {
+  // The runs are filled back in the path's coordinates: the transform must be invertible.
+  if (path.elementCount() < 2 || !isPlainPolyline(path, toDevice) || toDevice.determinant() == 0.0) return std::nullopt;
+  SteepSplit split;
+  split.rest.setFillRule(path.fillRule());
+  QPointF previous;  // in device pixels
+  bool previousWasSteep = false;
+  for (int index = 0; index < path.elementCount(); ++index) {
+    const QPainterPath::Element& element = path.elementAt(index);
+    const QPointF device = toDevice.map(QPointF(element.x, element.y));
+    const bool steep = !element.isMoveTo() && std::abs(device.y() - previous.y()) >= smallestSteepRun &&
+                       std::abs(device.x() - previous.x()) <= 1.0;
+    if (steep) {
+      const QRect run = deviceRunOf(previous, device);
+      // Up and back down the same column (a stick, a narrow peak) is one run.
+      if (previousWasSteep && split.steepRuns.back().left() == run.left())
+        split.steepRuns.back() = split.steepRuns.back().united(run);
+      else
+        split.steepRuns.push_back(run);
+      split.rest.moveTo(element.x, element.y);
+    } else if (element.isMoveTo()) {
+      split.rest.moveTo(element.x, element.y);
+    } else {
+      split.rest.lineTo(element.x, element.y);
     }
+    previous = device;
+    previousWasSteep = steep;
+  }
+  if (split.steepRuns.empty()) return std::nullopt;
+  return split;
+}
+
+void strokeDensePath(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+  if (hairlineOnRaster(painter, pen)) {
+    std::optional<QPainterPath> envelope;
+    if (path.elementCount() >= smallestDensePath) envelope = columnEnvelopeOfPolyline(path, painter.deviceTransform());
+    const QPainterPath& reduced = envelope ? *envelope : path;
+    if (painter.testRenderHint(QPainter::Antialiasing) && pen.brush().style() == Qt::SolidPattern) {
+      if (std::optional<SteepSplit> split = steepRunsOfPolyline(reduced, painter.deviceTransform())) {
+        fillDeviceRuns(painter, split->steepRuns, pen.color());
+        painter.strokePath(split->rest, pen);
+        return;
+      }
+    }
+    painter.strokePath(reduced, pen);
+    return;
   }
   painter.strokePath(path, pen);
 }

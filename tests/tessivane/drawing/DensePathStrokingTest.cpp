@@ -1,5 +1,5 @@
 // Tests of stroking dense polylines through their column envelope: the same pixels as the whole path,
-// and the paths that must be stroked as they are.
+// the paths that must be stroked as they are, and tall runs filled as pixel columns.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +97,82 @@ TEST(DensePathStroking, PathsThatCannotBeReducedAreLeftWhole) {
   EXPECT_FALSE(columnEnvelopeOfPolyline(sparse, traceToImage)) << "one point per column saves nothing";
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(columnEnvelopeOfPolyline(noisyTrace(100, 1), QTransform(nan, 0, 0, 1, 0, 0))) << "a NaN scale";
+}
+
+// Sticks as the spectrum curve draws them: baseline, top, baseline, at x 0.0137 apart over 0..1 with
+// heights from 0.05 to 1, flipped and scaled into the 400 x 200 image.
+QPainterPath sticks(int count) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> height(0.05, 1.0);
+  QPainterPath path;
+  path.moveTo(0.0, 0.0);
+  for (int i = 0; i < count; ++i) {
+    const double x = 0.0137 * static_cast<double>(i);
+    path.lineTo(x, 0.0);
+    path.lineTo(x, height(random));
+    path.lineTo(x, 0.0);
+  }
+  return path;
+}
+
+TEST(DensePathStroking, SteepSegmentsBecomePixelColumnsAndTheWayBackIsTheSameRun) {
+  const QPainterPath path = traceToImage.map(sticks(60));
+  const std::optional<SteepSplit> split = steepRunsOfPolyline(path, QTransform());
+  ASSERT_TRUE(split);
+  ASSERT_EQ(split->steepRuns.size(), 60u);  // up and down each stick: one run
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> height(0.05, 1.0);
+  for (std::size_t i = 0; i < split->steepRuns.size(); ++i) {
+    const QRect run = split->steepRuns[i];
+    const QPointF top = traceToImage.map(QPointF(0.0137 * static_cast<double>(i), height(random)));
+    EXPECT_EQ(run.left(), static_cast<int>(std::floor(top.x()))) << i;
+    EXPECT_EQ(run.width(), 1) << i;
+    EXPECT_EQ(run.top(), static_cast<int>(std::floor(top.y()))) << i;
+    EXPECT_EQ(run.bottom() + 1, 180) << i;  // down to the baseline
+  }
+  // What is left to stroke is the baseline.
+  for (int i = 0; i < split->rest.elementCount(); ++i) EXPECT_EQ(split->rest.elementAt(i).y, 180.0) << i;
+
+  QPainterPath shallow;
+  shallow.moveTo(0.0, 50.0);
+  for (int x = 1; x < 300; ++x) shallow.lineTo(x * 0.5, 50.0 + 0.2 * x);
+  EXPECT_FALSE(steepRunsOfPolyline(shallow, QTransform())) << "no steep segment";
+  QPainterPath leaning;
+  leaning.moveTo(10.0, 10.0);
+  leaning.lineTo(12.5, 60.0);
+  EXPECT_FALSE(steepRunsOfPolyline(leaning, QTransform())) << "more than a pixel across";
+  EXPECT_FALSE(steepRunsOfPolyline(path, QTransform().rotate(30))) << "a rotation";
+  EXPECT_FALSE(steepRunsOfPolyline(path, QTransform(0.0, 0.0, 0.0, 1.0, 0.0, 0.0))) << "a transform folding x away";
+}
+
+// The whole stroke goes up and back down each stick, laying its antialiased fringe twice; drawn
+// once, a stick inks about one pixel a row, which its run fills.
+TEST(DensePathStroking, AnAntialiasedStickInksAsMuchAsOneStrokeUpAndNoFurtherThanAPixelAway) {
+  QPainterPath once;
+  const QPainterPath stroked = sticks(60);
+  for (int i = 0; i + 1 < stroked.elementCount(); ++i) {
+    const QPainterPath::Element from = stroked.elementAt(i), to = stroked.elementAt(i + 1);
+    if (from.x == to.x && to.y > from.y) {
+      once.moveTo(from.x, from.y);
+      once.lineTo(to.x, to.y);
+    }
+  }
+  const QImage reference = strokedImage(once, true, false);
+  const QImage split = strokedImage(stroked, true, true);
+  double referenceInk = 0.0, splitInk = 0.0;
+  int astray = 0;
+  for (int y = 0; y < reference.height() - 21; ++y)  // above the baseline
+    for (int x = 0; x < reference.width(); ++x) {
+      referenceInk += 255 - qGray(reference.pixel(x, y));
+      splitInk += 255 - qGray(split.pixel(x, y));
+      if (qGray(split.pixel(x, y)) > 128) continue;
+      bool near = false;
+      for (int dx = -1; dx <= 1 && !near; ++dx)
+        near = x + dx >= 0 && x + dx < reference.width() && qGray(reference.pixel(x + dx, y)) < 230;
+      astray += !near;
+    }
+  EXPECT_NEAR(splitInk, referenceInk, 0.15 * referenceInk);
+  EXPECT_EQ(astray, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
+#include "tessivane/displays/graph/TextRuler.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/ui/AttributedTextDocument.h"
@@ -63,6 +64,10 @@ const std::vector<std::string_view>& Text_Display::registeredDragTypes() {
 }
 
 Text_Display::Text_Display(QWidget* parent) : DisplayPane(parent) {
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("title"));
+  title_->setAutoFillBackground(true);
+  title_->setContentsMargins(6, 0, 6, 0);
   textView_ = new QTextEdit(this);
   textView_->setObjectName(QStringLiteral("textView"));
   textView_->setUndoRedoEnabled(true);
@@ -70,6 +75,7 @@ Text_Display::Text_Display(QWidget* parent) : DisplayPane(parent) {
   textView_->setContextMenuPolicy(Qt::CustomContextMenu);
   textView_->installEventFilter(this);
   textView_->viewport()->installEventFilter(this);
+  ruler_ = new TextRuler(*textView_, this);
   findBar_ = new TextFindBar(*textView_, this);
   findBar_->installEventFilter(this);
   for (int tag : edgeLabelTags) {
@@ -84,8 +90,9 @@ Text_Display::Text_Display(QWidget* parent) : DisplayPane(parent) {
     if (textMenu_ != nullptr) textMenu_->popup(textView_->mapToGlobal(position));
   });
   const auto selectionChanged = [this] {
-    if (Text_DisplayManager* manager = textDisplayManager(); manager != nullptr && !showing_)
-      manager->textViewDidChangeSelection();
+    if (showing_) return;
+    clearFurtherSelections();  // a selection of the user's own replaces the restored ones
+    if (Text_DisplayManager* manager = textDisplayManager()) manager->textViewDidChangeSelection();
   };
   connect(textView_, &QTextEdit::selectionChanged, this, selectionChanged);
   // The first edit marks the pane changed, so that the next save of the main context (which writes
@@ -117,6 +124,7 @@ void Text_Display::awakeFromNib() {
 
 void Text_Display::showInfoText(const Expected<AttributedText>& text) {
   showing_ = true;
+  clearFurtherSelections();
   setDocumentText(*textView_->document(), text ? *text : AttributedText());
   textView_->document()->setModified(false);
   textView_->moveCursor(QTextCursor::Start);
@@ -163,14 +171,19 @@ void Text_Display::generateContextMenu() {
   if (made != nullptr) made->setObjectName(QStringLiteral("textViewContextMenu"));
 }
 
-// The editor fills the pane but for the three edge labels; the find bar, when shown, sits above the
-// editor; the controls stand in the editor's top right corner, offset like every pane's.
+// From the top: the title line across the pane, the find bar when shown, the ruler, then the editor
+// down to the bottom edge label, between the left and right ones; the controls stand in the
+// editor's top right corner, offset like every pane's.
 void Text_Display::addStaticConstraints() {
   if (textView_ == nullptr) return;
   const int w = width(), h = height(), edge = edgeWidth;
+  const int inner = std::max(w - 2 * edge, 0);
+  title_->setGeometry(0, 0, w, titleHeight);
   const int barHeight = findBar_->isVisible() ? findBar_->sizeHint().height() : 0;
-  findBar_->setGeometry(edge, 0, std::max(w - 2 * edge, 0), barHeight);
-  textView_->setGeometry(edge, barHeight, std::max(w - 2 * edge, 0), std::max(h - edge - barHeight, 0));
+  findBar_->setGeometry(edge, titleHeight, inner, barHeight);
+  ruler_->setGeometry(edge, titleHeight + barHeight, inner, TextRuler::rulerHeight);
+  const int editorTop = titleHeight + barHeight + TextRuler::rulerHeight;
+  textView_->setGeometry(edge, editorTop, inner, std::max(h - edge - editorTop, 0));
   edgeLabels_[0]->setGeometry(0, h - edge, w, edge);
   edgeLabels_[1]->setGeometry(0, 0, edge, h);
   edgeLabels_[2]->setGeometry(w - edge, 0, edge, h);
@@ -185,8 +198,10 @@ void Text_Display::addStaticConstraints() {
 }
 
 void Text_Display::displayTitleOfContent() {
-  // The title shows in the pane's help and window texts; the editor has no title line of its own.
-  if (Text_DisplayManager* manager = textDisplayManager()) setWindowTitle(QString::fromStdString(manager->titleOfContent()));
+  Text_DisplayManager* manager = textDisplayManager();
+  const QString title = manager != nullptr ? QString::fromStdString(manager->titleOfContent()) : QString();
+  title_->setText(title);
+  setWindowTitle(title);
 }
 
 void Text_Display::setBackgroundColor(const QColor& color) {
@@ -200,7 +215,9 @@ void Text_Display::setBackgroundColor(const QColor& color) {
 }
 
 void Text_Display::colourEdgeLabels(const QColor& labelColour) {
-  for (QLabel* label : edgeLabels_) {
+  std::vector<QLabel*> labels = edgeLabels_;
+  labels.push_back(title_);
+  for (QLabel* label : labels) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, labelColour);
     label->setPalette(palette);
@@ -265,8 +282,11 @@ bool Text_Display::performDragOperation(const DragInfo& info) {
 Value::Dictionary Text_Display::encodeRestorableState() const {
   const QTextCursor cursor = textView_->textCursor();
   Value::Array ranges;
-  ranges.emplace_back(Value::Array{Value(static_cast<std::int64_t>(cursor.selectionStart())),
-                                   Value(static_cast<std::int64_t>(cursor.selectionEnd() - cursor.selectionStart()))});
+  const auto add = [&ranges](int start, int end) {
+    ranges.emplace_back(Value::Array{Value(static_cast<std::int64_t>(start)), Value(static_cast<std::int64_t>(end - start))});
+  };
+  add(cursor.selectionStart(), cursor.selectionEnd());
+  for (const auto& [start, end] : furtherSelections()) add(start, end);
   Value::Dictionary state;
   state.emplace(std::string(textViewSelectionsKey), Value(std::move(ranges)));
   return state;
@@ -281,6 +301,7 @@ void Text_Display::restoreState(const Value::Dictionary& state) {
     return;
   }
   const std::int64_t textLength = textView_->toPlainText().size();
+  std::vector<QTextCursor> kept;
   for (const Value& range : *ranges) {
     const Value::Array* pair = range.arrayValue();
     if (pair == nullptr || pair->size() != 2) continue;
@@ -288,15 +309,38 @@ void Text_Display::restoreState(const Value::Dictionary& state) {
     const std::optional<std::int64_t> length = (*pair)[1].integerValue();
     if (!location || !length || *location < 0 || *length < 0 || *location >= textLength || *length >= textLength - *location)
       continue;
-    // The editor keeps one selection: the first saved range that fits.
     QTextCursor cursor(textView_->document());
     cursor.setPosition(static_cast<int>(*location));
     cursor.setPosition(static_cast<int>(*location + *length), QTextCursor::KeepAnchor);
-    showing_ = true;
-    textView_->setTextCursor(cursor);
-    showing_ = false;
-    return;
+    kept.push_back(cursor);
   }
+  if (kept.empty()) return;
+  // The editor has one selection of its own: the first range. The others are marked as selected
+  // beside it (their cursors follow edits) until the user selects anew.
+  QList<QTextEdit::ExtraSelection> further;
+  const QPalette colours = textView_->palette();
+  for (std::size_t index = 1; index < kept.size(); ++index) {
+    QTextEdit::ExtraSelection selection;
+    selection.cursor = kept[index];
+    selection.format.setBackground(colours.color(QPalette::Highlight));
+    selection.format.setForeground(colours.color(QPalette::HighlightedText));
+    further.push_back(selection);
+  }
+  showing_ = true;
+  textView_->setTextCursor(kept.front());
+  textView_->setExtraSelections(further);
+  showing_ = false;
+}
+
+std::vector<std::pair<int, int>> Text_Display::furtherSelections() const {
+  std::vector<std::pair<int, int>> selections;
+  for (const QTextEdit::ExtraSelection& selection : textView_->extraSelections())
+    if (selection.cursor.hasSelection()) selections.emplace_back(selection.cursor.selectionStart(), selection.cursor.selectionEnd());
+  return selections;
+}
+
+void Text_Display::clearFurtherSelections() {
+  if (!textView_->extraSelections().isEmpty()) textView_->setExtraSelections({});
 }
 
 // ---- Responder and events

@@ -1,8 +1,9 @@
-// Text_Display - the text pane: a rich-text editor (ruler-less QTextEdit with our find bar, the
-// document's own undo, no spell checking) over the info text its manager shows, three tagged edge
-// labels (4 bottom, 5 left, 6 right) coloured by the pane's active state, the pane controls in the
-// editor's top right corner, the one-item menu "Data Collection Text" on the editor, and link drops
-// that choose whose text is shown.
+// Text_Display - the text pane: a title line naming whose text is shown, above a rich-text editor
+// (QTextEdit with our ruler and find bar, the document's own undo, no spell checking) over the info
+// text its manager shows, three tagged edge labels (4 bottom, 5 left, 6 right) and the title line
+// coloured by the pane's active state, the pane controls in the editor's top right corner, the
+// one-item menu "Data Collection Text" on the editor, and link drops that choose whose text is
+// shown.
 //
 // Link drops come from panes of this process only (DragInfo's source); any other drag is left to
 // the editor, which takes text from other programs as plain or rich text through its own paste
@@ -31,6 +32,7 @@ namespace tessivane {
 
 class ManagedObject;
 class TextFindBar;
+class TextRuler;
 class Text_DisplayManager;
 
 class Text_Display : public DisplayPane {
@@ -43,6 +45,7 @@ public:
   static constexpr std::string_view collectionHoverText = "Displaying the data collection's info text";
   static constexpr std::string_view chromatogramHoverText = "Displaying the chromatogram's info text";
   static constexpr int edgeWidth = 3;
+  static constexpr int titleHeight = 22;
   // The drag types the pane takes, in the order it prefers them.
   static const std::vector<std::string_view>& registeredDragTypes();
 
@@ -51,6 +54,8 @@ public:
 
   QTextEdit* textView() const { return textView_; }
   TextFindBar* findBar() const { return findBar_; }
+  TextRuler* ruler() const { return ruler_; }
+  QLabel* titleLine() const { return title_; }
   Text_DisplayManager* textDisplayManager() const;
 
   // Shows text (an error shows nothing); the document starts unedited with an empty undo history.
@@ -80,10 +85,15 @@ public:
   bool performDragOperation(const DragInfo& info) override;
 
   // ---- Restorable state ----
-  // {"textViewSelections": [[location, length], ...]} in characters of the document.
+  // {"textViewSelections": [[location, length], ...]} in characters of the document: the editor's
+  // selection, then the further selections restored with it while they stand.
   Value::Dictionary encodeRestorableState() const;
-  // Keeps the saved ranges that end before the text's end; nothing else of state is read.
+  // Keeps the saved ranges that end before the text's end: the first becomes the editor's
+  // selection, the others stay marked as selected until the user selects anew. Nothing else of
+  // state is read.
   void restoreState(const Value::Dictionary& state);
+  // The restored selections beside the editor's own, as (start, end) in characters.
+  std::vector<std::pair<int, int>> furtherSelections() const;
 
   bool respondsToAction(std::string_view selector) const override;
   void performAction(std::string_view selector, QObject* sender) override;
@@ -94,8 +104,11 @@ protected:
 
 private:
   void colourEdgeLabels(const QColor& labelColour);
+  void clearFurtherSelections();
 
+  QLabel* title_ = nullptr;
   QTextEdit* textView_ = nullptr;
+  TextRuler* ruler_ = nullptr;
   TextFindBar* findBar_ = nullptr;
   std::vector<QLabel*> edgeLabels_;
   QPointer<QMenu> textMenu_;

@@ -26,13 +26,17 @@ std::optional<ArchivedBytes> storedInfoOf(const ManagedObject& object) {
 
 Text_DisplayManager::Text_DisplayManager(ManagedObject* shown) : DisplayPane_DisplayManager(std::string(textViewNib)) {
   DisplayPane_DisplayManager::setRepresentedObject(RepresentedObject{.storedObject = shown});
+  followNameOfShownObject();
   if (ManagedObjectContext* context = mainContext()) {
     willSaveObservation_ = NotificationCenter::defaultCenter().addObserver(
         std::string(ManagedObjectContext::willSaveNotification), context, [this](const Notification&) { writeBackEditedText(); });
   }
 }
 
-Text_DisplayManager::~Text_DisplayManager() { willSaveObservation_.cancel(); }
+Text_DisplayManager::~Text_DisplayManager() {
+  willSaveObservation_.cancel();
+  nameObservation_.cancel();
+}
 
 DisplayPane* Text_DisplayManager::makeView() {
   auto* pane = new Text_Display();
@@ -53,11 +57,22 @@ ManagedObject* Text_DisplayManager::shownObject() const {
 
 void Text_DisplayManager::setRepresentedObject(RepresentedObject object) {
   DisplayPane_DisplayManager::setRepresentedObject(std::move(object));
+  followNameOfShownObject();
   if (auto* pane = static_cast<Text_Display*>(viewIfLoaded())) {
     pane->showInfoText(infoText());
     pane->displayTitleOfContent();
   }
   invalidateState();
+}
+
+// A renamed collection or chromatogram renames the title line.
+void Text_DisplayManager::followNameOfShownObject() {
+  nameObservation_.cancel();
+  ManagedObject* object = shownObject();
+  if (object == nullptr) return;
+  const std::string_view key =
+      dynamic_cast<DataCollection*>(object) != nullptr ? DataCollection::Keys::name : Chromatogram::Keys::chromatogramName;
+  nameObservation_ = object->observe(std::string(key), [this](const Change&) { updateViewsTitleOfContent(); });
 }
 
 // ---- The text
@@ -135,6 +150,7 @@ Expected<void> Text_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {
     }
   }
   DisplayPane_DisplayManager::setRepresentedObject(RepresentedObject{.storedObject = shown});
+  followNameOfShownObject();
   setHasChanges(false);
   return {};
 }

@@ -64,7 +64,10 @@ protected:
   DisplayPane* makeView() override;
 
 private:
+  void followNameOfShownObject();
+
   Subscription willSaveObservation_;
+  Subscription nameObservation_;
 };
 
 }  // namespace tessivane

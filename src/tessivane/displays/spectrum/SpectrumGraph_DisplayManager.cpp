@@ -57,6 +57,7 @@ SpectrumSingle* SpectrumGraph_DisplayManager::spectrum() const {
 void SpectrumGraph_DisplayManager::setSpectrumView(SpectrumView* view) {
   if (view == spectrumView() && !representedObject().storedObject.isEmpty()) return;
   setRepresentedObject(RepresentedObject{.storedObject = view});
+  spectrumViewChanged();
   invalidateState();
 }
 

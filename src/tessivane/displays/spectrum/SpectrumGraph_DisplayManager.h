@@ -154,6 +154,8 @@ protected:
   void copyCurveStateInto(SpectrumGraph_DisplayManager& copy) const;
   // The displayed data bounds without publishing (decoding).
   void restoreDisplayedDataBounds(const Rect& bounds) { displayedDataBounds_ = bounds; }
+  // Another view entity became the represented object.
+  virtual void spectrumViewChanged() {}
 
 private:
   void appendZeroLines(DrawContainer::Drawables& elements, const Rect& bounds) const;

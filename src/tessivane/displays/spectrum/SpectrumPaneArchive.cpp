@@ -11,6 +11,7 @@
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/Spectrum_DisplayManager.h"
 
 namespace tessivane {
@@ -112,6 +113,8 @@ Expected<void> Spectrum_DisplayManager::decodeState(KeyedUnarchiver& unarchiver)
   }
   xAxis_ = std::move(*xAxis);
   yAxis_ = std::move(*yAxis);
+  info_->setMainDisplayManager(nullptr);
+  info_ = std::make_shared<SpectrumInfo_DisplayManager>();
   attachParts();
   xAxis_->setAxisLabel(massToChargeAxisLabel);
   projectedProteinMasses_ = std::move(masses);
@@ -127,6 +130,8 @@ std::shared_ptr<Spectrum_DisplayManager> Spectrum_DisplayManager::copySpectrumPa
   if (copied == nullptr) return nullptr;
   copied->xAxis_ = xAxis_->copy();
   copied->yAxis_ = yAxis_->copy();
+  copied->info_->setMainDisplayManager(nullptr);
+  copied->info_ = info_->copy();
   copied->attachParts();
   copied->overlays_.clear();
   for (const auto& overlay : overlays_)

@@ -16,6 +16,7 @@
 #include "tessivane/displays/LogCategory.h"
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
 #include "tessivane/drawing/ColorManager.h"
 
@@ -25,6 +26,7 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
     : SpectrumGraph_DisplayManager(std::move(nib), spectrum),
       xAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::xAxis)),
       yAxis_(std::make_shared<Axis_DisplayManager>(Axis_DisplayManager::yAxis)),
+      info_(std::make_shared<SpectrumInfo_DisplayManager>()),
       axisIntervalStack_(3, zeroRect) {
   attachParts();
   graphView();
@@ -36,12 +38,15 @@ Spectrum_DisplayManager::Spectrum_DisplayManager(std::string nib, SpectrumSingle
 Spectrum_DisplayManager::~Spectrum_DisplayManager() {
   xAxis_->setMainDisplayManager(nullptr);
   yAxis_->setMainDisplayManager(nullptr);
+  info_->setMainDisplayManager(nullptr);
+  if (selectionView_ != nullptr && selectionView_->parent() == nullptr) delete selectionView_.data();
   delete graphView_.data();
 }
 
 void Spectrum_DisplayManager::attachParts() {
   xAxis_->setMainDisplayManager(this);
   yAxis_->setMainDisplayManager(this);
+  info_->setMainDisplayManager(this);
 }
 
 DrawContainer* Spectrum_DisplayManager::graphView() {
@@ -55,6 +60,20 @@ DrawContainer* Spectrum_DisplayManager::graphView() {
 }
 
 DrawContainer* Spectrum_DisplayManager::curveView() { return graphView(); }
+
+DrawContainer* Spectrum_DisplayManager::spectrumSelectionView() {
+  if (selectionView_ == nullptr) {
+    selectionView_ = new DrawContainer();
+    selectionView_->resize(100, 100);
+    selectionView_->setHandleMouseDownEvent(false);
+    selectionView_->followCoordinatesOf(graphView());
+    selectionView_->linkCoordinates(*graphView());
+  }
+  return selectionView_;
+}
+
+// The info layer follows the spectrum of the new view entity.
+void Spectrum_DisplayManager::spectrumViewChanged() { info_->setMainDisplayManager(this); }
 
 void Spectrum_DisplayManager::setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays) {
   overlays_ = std::move(overlays);
@@ -89,6 +108,10 @@ void Spectrum_DisplayManager::drawSpectrumFromXToXFromYToYConsideringLabels(doub
   if (labels) setDisplayedDataBoundsConsideringLabels(displayedDataBounds());
   xAxis_->drawAxis();
   yAxis_->drawAxis();
+  // A layer the pane has hidden keeps its last labels (a layer not yet shown is not hidden).
+  if (const DrawContainer* info = info_->viewIfLoaded();
+      info != nullptr && !(info->testAttribute(Qt::WA_WState_ExplicitShowHide) && info->isHidden()))
+    info_->drawInfoLabels();
   if (DrawContainer* graph = curveViewIfLoaded()) graph->update();
 }
 
@@ -222,6 +245,11 @@ void Spectrum_DisplayManager::mutateToViewController(DisplayPane_DisplayManager&
   auto* pane = dynamic_cast<Spectrum_DisplayManager*>(&other);
   if (pane == nullptr) return;
   spectrumLabelData_ = pane->spectrumLabelData_;
+  if (const DrawContainer* theirSelection = pane->spectrumSelectionViewIfLoaded()) {
+    DrawContainer::Drawables selection;
+    for (const std::shared_ptr<Drawable>& band : theirSelection->drawElements()) selection.push_back(band->copyDrawable());
+    spectrumSelectionView()->setDrawElements(std::move(selection));
+  }
   if (!pane->overlays_.empty()) setOverlays(pane->overlays_);
 }
 

@@ -25,6 +25,7 @@
 namespace tessivane {
 
 class Axis_DisplayManager;
+class SpectrumInfo_DisplayManager;
 
 // A protein mass projected into the spectrum from a charge series.
 struct ProjectedProteinMass {
@@ -59,6 +60,12 @@ public:
   DrawContainer* curveView() override;
   Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
   Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
+  SpectrumInfo_DisplayManager& infoDisplayManager() const { return *info_; }
+  // The layer of the selected x ranges (one draw element per range, its path in data coordinates),
+  // made on first use and following the graph view's coordinates; the pane view shows it beneath
+  // the curve.
+  DrawContainer* spectrumSelectionView();
+  DrawContainer* spectrumSelectionViewIfLoaded() const { return selectionView_; }
   const std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>>& overlays() const { return overlays_; }
   void setOverlays(std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays);
   const std::vector<Rect>& axisIntervalStack() const { return axisIntervalStack_; }
@@ -99,7 +106,8 @@ public:
   std::string_view archiveTag() const override { return className; }
   void encodeState(KeyedArchiver& archiver) const override;
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
-  // A copy as the curve copies itself, with copies of the axes, overlays, interval stack and masses.
+  // A copy as the curve copies itself, with copies of the axes, the info layer, overlays, interval
+  // stack and masses.
   std::shared_ptr<Spectrum_DisplayManager> copySpectrumPane() const;
   std::string_view linkageType() const override;
   Data pasteboardData() const override;
@@ -108,17 +116,22 @@ public:
 
   bool isOfClassOrSubclassOf(const DisplayPane_DisplayManager& other) const override;
 
+protected:
+  void spectrumViewChanged() override;
+
 private:
   void attachParts();
   void remakeLinksOf(DisplayPane_DisplayManager& other);
 
   std::shared_ptr<Axis_DisplayManager> xAxis_;
   std::shared_ptr<Axis_DisplayManager> yAxis_;
+  std::shared_ptr<SpectrumInfo_DisplayManager> info_;
   std::vector<std::shared_ptr<SpectrumGraph_DisplayManager>> overlays_;
   std::vector<Rect> axisIntervalStack_;
   std::optional<std::vector<ProjectedProteinMass>> projectedProteinMasses_;
   std::optional<Data> spectrumLabelData_;
   QPointer<DrawContainer> graphView_;
+  QPointer<DrawContainer> selectionView_;
 };
 
 }  // namespace tessivane

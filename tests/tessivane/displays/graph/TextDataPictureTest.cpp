@@ -21,6 +21,7 @@
 #include "tessivane/displays/graph/Data_Display.h"
 #include "tessivane/displays/graph/Data_DisplayManager.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/graph/TextRuler.h"
 #include "tessivane/displays/graph/Text_Display.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -81,10 +82,17 @@ TEST_F(TextDataPicture, ATextPaneWithAStyledParagraphAndTheFindBarOpen) {
   const QImage image = pictureOf(pane);
   saveScreenshot(image, "text-data-text-pane-find-bar");
 
+  const QRect title = pane.titleLine()->geometry();
   const QRect bar = pane.findBar()->geometry();
+  const QRect ruler = pane.ruler()->geometry();
   const QRect editor = pane.textView()->geometry();
   EXPECT_GT(bar.height(), 0);
-  EXPECT_EQ(editor.top(), bar.bottom() + 1);
+  EXPECT_EQ(bar.top(), title.bottom() + 1);
+  EXPECT_EQ(ruler.top(), bar.bottom() + 1);
+  EXPECT_EQ(editor.top(), ruler.bottom() + 1);
+  // The title line names the collection; the ruler draws its scale.
+  EXPECT_TRUE(drawsIn(image, title.adjusted(4, 2, -title.width() / 2, -2), pane.activeLabelColor()));
+  EXPECT_TRUE(drawsIn(image, ruler.adjusted(0, ruler.height() / 2, 0, 0), image.pixelColor(ruler.center().x(), ruler.top() + 1)));
   // The bold heading draws ink in its first line; the editor's right margin stays its background.
   const QRect headingLine = pane.textView()->cursorRect(QTextCursor(pane.textView()->document())).translated(pane.textView()->viewport()->mapTo(&pane, QPoint()));
   EXPECT_TRUE(drawsIn(image, QRect(headingLine.left(), headingLine.top(), 60, headingLine.height()), pane.activeBackgroundColor()));

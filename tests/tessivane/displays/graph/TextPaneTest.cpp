@@ -1,5 +1,7 @@
-// The text pane: whose info text it shows (factory, drops, menu), the title, editing written back,
-// undecodable texts, the saved pane and its restorable selection, colours, menu, tool tip and help.
+// The text pane: whose info text it shows (factory, drops, menu), the title and its line, editing
+// written back, undecodable texts, the saved pane and its restorable selections, the ruler, colours,
+// menu, tool tip and help.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtGui/QClipboard>
 #include <QtGui/QDropEvent>
+#include <QtGui/QTextBlock>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -27,6 +30,8 @@
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 #include "tessivane/displays/graph/GraphPaneKinds.h"
+#include "tessivane/displays/graph/TextRuler.h"
+#include "tessivane/displays/graph/rules/TextRulerScale.h"
 #include "tessivane/displays/graph/Text_Display.h"
 #include "tessivane/displays/graph/Text_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -142,6 +147,28 @@ TEST_F(TextPaneTest, TitlesNameTheShownObjectOrItsKind) {
   }
   text->setRepresentedObject({});
   EXPECT_EQ(text->titleOfContent(), "");
+}
+
+TEST_F(TextPaneTest, TheTitleLineShowsTheTitleAboveTheEditorAndFollowsRenames) {
+  QLabel* line = pane->titleLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text().toStdString(), text->titleOfContent());
+  EXPECT_LE(line->geometry().bottom(), pane->ruler()->geometry().top());
+  EXPECT_LE(pane->ruler()->geometry().bottom(), pane->textView()->geometry().top());
+  collection->setName("Liver samples");
+  EXPECT_EQ(line->text(), "\u25B8 Liver samples");
+
+  text->setRepresentedObject(RepresentedObject{.storedObject = chromatogram});
+  EXPECT_EQ(line->text(), "\u25B8 Run 7");
+  chromatogram->setChromatogramName("Run 8");
+  EXPECT_EQ(line->text(), "\u25B8 Run 8");
+  collection->setName("Kidney samples");  // no longer shown: the line stays
+  EXPECT_EQ(line->text(), "\u25B8 Run 8");
+
+  pane->setBackgroundColor(pane->activeBackgroundColor());
+  EXPECT_EQ(line->palette().color(QPalette::Window), pane->activeLabelColor());
+  pane->setBackgroundColor(pane->inactiveBackgroundColor());
+  EXPECT_EQ(line->palette().color(QPalette::Window), pane->inactiveLabelColor());
 }
 
 TEST_F(TextPaneTest, LinkDropsChooseTheChromatogramOrTheCollection) {
@@ -269,6 +296,76 @@ TEST_F(TextPaneTest, SavedSelectionsAreRestoredOnlyWhenTheyEndBeforeTheTextsEnd)
   const Value::Dictionary saved = pane->encodeRestorableState();
   TextPaneTest::pane->restoreState(saved);
   EXPECT_EQ(pane->textView()->textCursor().selectionStart(), 0);
+}
+
+TEST_F(TextPaneTest, SeveralSavedSelectionsComeBackTogetherUntilTheUserSelectsAnew) {
+  // "Notes of the collection": "Notes" and "collection" selected, a range beyond the text between.
+  const auto range = [](std::int64_t location, std::int64_t size) { return Value(Value::Array{Value(location), Value(size)}); };
+  pane->restoreState(Value::Dictionary{
+      {std::string(Text_Display::textViewSelectionsKey), Value(Value::Array{range(0, 5), range(30, 2), range(13, 9)})}});
+  const QTextCursor cursor = pane->textView()->textCursor();
+  EXPECT_EQ((std::pair{cursor.selectionStart(), cursor.selectionEnd()}), (std::pair{0, 5}));
+  EXPECT_EQ(pane->furtherSelections(), (std::vector<std::pair<int, int>>{{13, 22}}));
+
+  // Saved again, both come out in order.
+  const Value::Dictionary saved = pane->encodeRestorableState();
+  const Value::Array* ranges = saved.at(std::string(Text_Display::textViewSelectionsKey)).arrayValue();
+  ASSERT_NE(ranges, nullptr);
+  ASSERT_EQ(ranges->size(), 2u);
+  EXPECT_EQ((*ranges)[1], range(13, 9));
+
+  // Typing replaces them, as does a selection of the user's own or another text.
+  pane->textView()->insertPlainText(">> ");
+  EXPECT_TRUE(pane->furtherSelections().empty());
+  pane->restoreState(saved);
+  QTextCursor click(pane->textView()->document());
+  click.setPosition(2);
+  pane->textView()->setTextCursor(click);
+  EXPECT_TRUE(pane->furtherSelections().empty());
+  pane->restoreState(saved);
+  text->setRepresentedObject(RepresentedObject{.storedObject = chromatogram});
+  EXPECT_TRUE(pane->furtherSelections().empty());
+}
+
+TEST_F(TextPaneTest, TheRulerSetsTheIndentsOfTheSelectedParagraphsInOneUndoStep) {
+  pane->textView()->setPlainText(QStringLiteral("First paragraph\nSecond paragraph\nThird paragraph"));
+  pane->show();
+  TextRuler* ruler = pane->ruler();
+  ASSERT_NE(ruler, nullptr);
+  QTextCursor selection(pane->textView()->document());
+  selection.setPosition(3);
+  selection.setPosition(20, QTextCursor::KeepAnchor);  // into the second paragraph
+  pane->textView()->setTextCursor(selection);
+  const double origin = ruler->originX();
+  EXPECT_DOUBLE_EQ(ruler->markerX(TextRuler::Marker::leftIndent), origin);
+
+  // The first line's marker dragged to 1 cm (a drag of several moves), then the left one to 2 cm.
+  const QPoint top(static_cast<int>(origin) + 1, 3);
+  QTest::mousePress(ruler, Qt::LeftButton, {}, top);
+  QTest::mouseMove(ruler, QPoint(static_cast<int>(origin + 10.0), 3));
+  QTest::mouseMove(ruler, QPoint(static_cast<int>(origin + 25.0), 3));
+  QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(static_cast<int>(std::lround(origin + pixelsPerCentimetre)), 3));
+  const auto indents = [&](int block) {
+    const QTextBlockFormat format = pane->textView()->document()->findBlockByNumber(block).blockFormat();
+    return std::pair{format.leftMargin(), format.leftMargin() + format.textIndent()};
+  };
+  EXPECT_NEAR(indents(0).second, pixelsPerCentimetre, 1e-6);
+  EXPECT_NEAR(indents(1).second, pixelsPerCentimetre, 1e-6);
+  EXPECT_EQ(indents(2), (std::pair{0.0, 0.0}));  // outside the selection
+
+  const int bottom = ruler->height() - 3;
+  QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(static_cast<int>(origin) + 1, bottom));
+  QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(static_cast<int>(std::lround(origin + 2.0 * pixelsPerCentimetre)), bottom));
+  EXPECT_NEAR(indents(0).first, 2.0 * pixelsPerCentimetre, 1e-6);
+  EXPECT_NEAR(indents(0).second, pixelsPerCentimetre, 1e-6);  // the first line stays where it stood
+  EXPECT_NEAR(ruler->markerX(TextRuler::Marker::leftIndent), origin + 2.0 * pixelsPerCentimetre, 1e-6);
+
+  // Each drag is one undo step of the document.
+  pane->textView()->undo();
+  EXPECT_NEAR(indents(0).first, 0.0, 1e-6);
+  EXPECT_NEAR(indents(0).second, pixelsPerCentimetre, 1e-6);
+  pane->textView()->undo();
+  EXPECT_EQ(indents(0), (std::pair{0.0, 0.0}));
 }
 
 TEST_F(TextPaneTest, TheTextViewsMenuShowsTheCollectionTextAndSelectingActivatesThePane) {

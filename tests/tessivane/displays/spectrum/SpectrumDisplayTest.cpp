@@ -21,6 +21,7 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+#include "tessivane/displays/spectrum/SpectrumInfo_DisplayManager.h"
 #include "tessivane/displays/spectrum/rules/CurveRuns.h"
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/ColorManager.h"
@@ -380,6 +381,87 @@ TEST_F(SpectrumDisplayTest, CopiesShowANewViewAndMutationCarriesLinksAndState) {
   auto paneOfPlain = paneFor(other);
   paneOfPlain->mutateToViewController(*plain);
   EXPECT_EQ(paneOfPlain->displayedDataBounds(), plainBounds);
+}
+
+// A selected x range, as the pane's selection layer holds it: a path in data coordinates.
+std::shared_ptr<DrawElement> selectionBand(double fromX, double toX) {
+  QPainterPath path;
+  path.addRect(QRectF(fromX, 0.0, toX - fromX, 1.0));
+  auto band = std::make_shared<DrawElement>();
+  band->setGraphic(BezierPath{.path = path});
+  return band;
+}
+
+TEST_F(SpectrumDisplayTest, MutationCarriesACopyOfTheSelectionAndCopiesHaveAnInfoLayerOfTheirOwn) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 410.0, 0.01, {405.0}));
+  auto pane = paneFor(spectrum);
+  pane->drawSpectrumFromXToX(401.0, 409.0);
+  pane->spectrumSelectionView()->setDrawElements({selectionBand(402.0, 403.0), selectionBand(406.0, 406.5)});
+
+  auto successor = paneFor(spectrum);
+  successor->mutateToViewController(*pane);
+  ASSERT_NE(successor->spectrumSelectionViewIfLoaded(), nullptr);
+  const DrawContainer::Drawables& carried = successor->spectrumSelectionView()->drawElements();
+  const DrawContainer::Drawables& original = pane->spectrumSelectionView()->drawElements();
+  ASSERT_EQ(carried.size(), 2u);
+  for (std::size_t i = 0; i < carried.size(); ++i) {
+    EXPECT_NE(carried[i], original[i]) << i;  // copies, not the same bands shared by two panes
+    const auto* band = dynamic_cast<const DrawElement*>(carried[i].get());
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(std::get<BezierPath>(band->graphic()).path.boundingRect(),
+              std::get<BezierPath>(dynamic_cast<const DrawElement&>(*original[i]).graphic()).path.boundingRect());
+  }
+  // A pane without a selection leaves the successor's as it is.
+  auto unselected = paneFor(spectrum);
+  successor->mutateToViewController(*unselected);
+  EXPECT_EQ(successor->spectrumSelectionView()->drawElements().size(), 2u);
+
+  auto copied = pane->copySpectrumPane();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(&copied->infoDisplayManager(), &pane->infoDisplayManager());
+  EXPECT_EQ(copied->infoDisplayManager().mainDisplayManager(), copied.get());
+  EXPECT_EQ(pane->infoDisplayManager().mainDisplayManager(), pane.get());
+}
+
+TEST_F(SpectrumDisplayTest, TheInfoLayerMarksProjectedProteinMassesAndRedrawsForAnotherSpectrum) {
+  SpectrumSingle& spectrum = storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {700.0}));
+  auto pane = paneFor(spectrum);
+  SpectrumInfo_DisplayManager& info = pane->infoDisplayManager();
+  info.view()->resize(pane->graphView()->size());
+  // 10 000 Da shows at charges 11 to 17 between 580 and 1000 m/z; a mass of 0 shows nothing.
+  pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
+      {.proteinMass = 10'000.0, .proteinMassStandardDeviation = 1.5, .supportingDataPoints = std::nullopt},
+      {.proteinMass = 0.0, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt}});
+  pane->drawSpectrumFromXToX(580.0, 1000.0);
+  std::vector<double> bars;
+  std::vector<std::string> labels;
+  for (const auto& drawable : info.view()->drawElements()) {
+    const auto* element = dynamic_cast<const DrawElement*>(drawable.get());
+    ASSERT_NE(element, nullptr);
+    if (const auto* path = std::get_if<BezierPath>(&element->graphic())) bars.push_back(path->path.boundingRect().center().x());
+    if (const auto* text = std::get_if<AttributedText>(&element->graphic())) labels.push_back(text->string());
+  }
+  ASSERT_EQ(bars.size(), 7u);
+  EXPECT_NEAR(bars.front(), 10'000.0 / 11 + 1.007276466812, 1e-9);
+  EXPECT_NEAR(bars.back(), 10'000.0 / 17 + 1.007276466812, 1e-9);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Protein mass: 10 000.00 \u00b1 1.50 Da"}));
+
+  // Another spectrum in the pane's view redraws the layer: masses gone, nothing marked.
+  pane->setProjectedProteinMasses(std::nullopt);
+  pane->spectrumView()->setSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {800.0})));
+  EXPECT_TRUE(info.view()->drawElements().empty());
+
+  // The layer follows the view entity the pane shows now, not the one it showed.
+  pane->setProjectedProteinMasses(std::vector<ProjectedProteinMass>{
+      {.proteinMass = 10'000.0, .proteinMassStandardDeviation = 0.0, .supportingDataPoints = std::nullopt}});
+  pane->drawSpectrumFromXToX(580.0, 1000.0);
+  ASSERT_FALSE(info.view()->drawElements().empty());
+  auto* otherView = context().insertNewObject<SpectrumView>("SpectrumView").value();
+  otherView->setSpectrum(pane->spectrum());
+  pane->setSpectrumView(otherView);
+  pane->setProjectedProteinMasses(std::nullopt);
+  otherView->setSpectrum(&storedSpectrum("Spectrum", gaussianProfile(400.0, 1000.0, 0.5, {900.0})));
+  EXPECT_TRUE(info.view()->drawElements().empty());
 }
 
 TEST_F(SpectrumDisplayTest, TheFactoryMakesPanesForThreeSpectrumClassesByViewType) {

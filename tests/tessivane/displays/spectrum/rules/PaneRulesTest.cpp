@@ -1,14 +1,18 @@
 // Tests of the rules of the spectrum pane around its curve: following linked panes within their
-// tolerances, the label-aware y range, the title, the pasteboard type by spectrum class and the
-// choice of how a shown trace is derived again.
+// tolerances, the label-aware y range, the title, the pasteboard type by spectrum class, the
+// choice of how a shown trace is derived again and the marks of projected protein masses.
+#include <cmath>
 #include <limits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tessivane/displays/spectrum/rules/FollowedBounds.h"
+#include "platform/text/NumberFormatter.h"
 #include "tessivane/displays/spectrum/rules/LabelAwareRange.h"
+#include "tessivane/displays/spectrum/rules/ProteinMassMarks.h"
 #include "tessivane/displays/spectrum/rules/SpectrumPaneTexts.h"
 #include "tessivane/displays/spectrum/rules/TraceRecalculation.h"
 
@@ -99,6 +103,42 @@ TEST(TraceRecalculation, TheSecondRangeNamesTheSource) {
   EXPECT_EQ(summed.fromTime, 3.0);
   EXPECT_EQ(summed.toTime, 4.5);
   EXPECT_TRUE(std::holds_alternative<NoRecalculation>(recalculationFor(RecalculationInput{})));
+}
+
+TEST(ProteinMassMarks, EveryChargeWhoseMzIsShownIsMarked) {
+  constexpr double proton = 1.007276466812;
+  const auto charges = [](const std::vector<ProteinMassMark>& marks) {
+    std::vector<std::pair<std::size_t, int>> found;
+    for (const ProteinMassMark& mark : marks) found.emplace_back(mark.massIndex, mark.charge);
+    return found;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ProjectedMass> masses;
+    double fromX, toX;
+    std::vector<std::pair<std::size_t, int>> marked;
+  };
+  const Case cases[] = {
+      {"10 000 Da from 580 to 1000", {{10'000.0, 0.0}}, 580.0, 1000.0, {{0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}, {0, 16}, {0, 17}}},
+      {"the range's start is in, its end out", {{999.0 - proton, 0.0}}, 999.0, 1000.0, {{0, 1}}},
+      {"an m/z at the range's end is out", {{1000.0 - proton, 0.0}}, 999.0, 1000.0, {}},
+      {"masses of 0, below or not a number", {{0.0, 0.0}, {-5.0, 0.0}, {std::nan(""), 0.0}, {2000.0, 0.0}}, 500.0, 700.0, {{3, 3}, {3, 4}}},
+      {"an empty or reversed range", {{10'000.0, 0.0}}, 700.0, 700.0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(charges(proteinMassMarks(c.masses, c.fromX, c.toX)), c.marked) << c.what;
+  EXPECT_NEAR(proteinMassMarks({{10'000.0, 0.0}}, 580.0, 1000.0).front().mz, 10'000.0 / 11 + proton, 1e-9);
+  // Down to the proton mass the charges would never end: they stop at the highest marked.
+  const std::vector<ProteinMassMark> crowded = proteinMassMarks({{1.0e6, 0.0}}, 0.0, 1.0e9);
+  ASSERT_EQ(crowded.size(), static_cast<std::size_t>(highestMarkedCharge));
+  EXPECT_EQ(crowded.back().charge, highestMarkedCharge);
+}
+
+TEST(ProteinMassMarks, TheLabelShowsTheDeviationOnlyWhenThereIsOne) {
+  NumberFormatter formatter;
+  formatter.setMinimumFractionDigits(1);
+  formatter.setMaximumFractionDigits(1);
+  EXPECT_EQ(proteinMassLabel({12345.24, 0.0}, formatter), "Protein mass: 12345.2 Da");
+  EXPECT_EQ(proteinMassLabel({12345.24, 2.0}, formatter), "Protein mass: 12345.2 \u00b1 2.0 Da");
 }
 
 }  // namespace
