@@ -2,8 +2,8 @@
 // 16 KB in four folders, warm in the page cache), each file read four times as the stages of an
 // operation read their windows again: one spectrum alone (its whole path confined, then opened,
 // checked, read and closed), through one RunSpectrumFiles for all reads, through a fresh
-// RunSpectrumFiles for every 50 reads (one per chunk of work), and through the process's shared
-// reader fetched for every 50 reads. Reports files read per second and the machine's load ("load1").
+// RunSpectrumFiles for every 50 or 8 reads (one per chunk of work), and through the process's
+// shared reader fetched as often. Reports files read per second and the machine's load ("load1").
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 constexpr int folderCount = 4;
 constexpr int filesPerFolder = 500;
 constexpr int readsPerFile = 4;
-constexpr int readsPerUse = 50;
 constexpr std::size_t fileBytes = 16 * 1024;
 
 struct SpectrumFiles {
@@ -100,6 +99,7 @@ BENCHMARK(BM_SpectrumFilesThroughOneReader)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumFilesThroughReaderPerUse(benchmark::State& state) {
   const SpectrumFiles& files = spectrumFiles();
+  const auto readsPerUse = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state)
     for (std::size_t start = 0; start < files.relativePaths.size(); start += readsPerUse) {
@@ -111,10 +111,11 @@ void BM_SpectrumFilesThroughReaderPerUse(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
   reportReads(state, files.relativePaths.size());
 }
-BENCHMARK(BM_SpectrumFilesThroughReaderPerUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumFilesThroughReaderPerUse)->ArgName("reads")->Arg(50)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_SpectrumFilesThroughSharedReaderPerUse(benchmark::State& state) {
   const SpectrumFiles& files = spectrumFiles();
+  const auto readsPerUse = static_cast<std::size_t>(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state)
     for (std::size_t start = 0; start < files.relativePaths.size(); start += readsPerUse) {
@@ -126,7 +127,7 @@ void BM_SpectrumFilesThroughSharedReaderPerUse(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
   reportReads(state, files.relativePaths.size());
 }
-BENCHMARK(BM_SpectrumFilesThroughSharedReaderPerUse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumFilesThroughSharedReaderPerUse)->ArgName("reads")->Arg(50)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane
