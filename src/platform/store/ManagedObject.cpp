@@ -76,13 +76,36 @@ void ManagedObject::becomeInserted() {
 // ---- observation funnel and change marks
 
 void ManagedObject::willChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
-  keepCommittedValues();
+  if (const AttributeDescription* attribute = entity_->attribute(key))
+    keepCommittedValue(attribute->index());
+  else if (entity_->relationship(key) != nullptr)
+    keepCommittedToOneKeys();
+  else
+    keepCommittedValues();
   Observable::willChangeValueForKey(key, kind, indexes);
 }
 
+void ManagedObject::keepCommittedToOneKeys() {
+  if (isFault_ || isInserted_ || committed_ != nullptr) return;
+  committed_ = std::make_unique<CommittedValues>(
+      CommittedValues{std::vector<PropertyValue>(attributes_.size()), PropertyBits(), toOneKeys()});
+}
+
+void ManagedObject::keepCommittedValue(std::size_t attributeIndex) {
+  keepCommittedToOneKeys();
+  if (committed_ == nullptr || committed_->kept.test(attributeIndex)) return;
+  committed_->attributes[attributeIndex] = attributes_[attributeIndex];
+  committed_->kept.set(attributeIndex);
+}
+
 void ManagedObject::keepCommittedValues() {
-  if (!isFault_ && !isInserted_ && committed_ == nullptr)
-    committed_ = std::make_unique<CommittedValues>(CommittedValues{attributes_.copy(), toOneKeys()});
+  keepCommittedToOneKeys();
+  if (committed_ == nullptr) return;
+  for (std::size_t index = 0; index < attributes_.size(); ++index) keepCommittedValue(index);
+}
+
+const PropertyValue& ManagedObject::committedAttribute(std::size_t attributeIndex) const {
+  return committed_->kept.test(attributeIndex) ? committed_->attributes[attributeIndex] : attributes_[attributeIndex];
 }
 
 void ManagedObject::didChangeValueForKey(std::string_view key, ChangeKind kind, std::span<const std::size_t> indexes) {
@@ -105,7 +128,12 @@ void ManagedObject::markChanged(std::string_view key) {
 
 void ManagedObject::markChangedBit(std::optional<std::size_t> bit) {
   if ((isFault_ && relationships_.size() == 0) || isDiscarded_) return;
-  keepCommittedValues();
+  if (!bit)
+    keepCommittedValues();
+  else if (*bit < entity_->attributes().size())
+    keepCommittedValue(*bit);
+  else
+    keepCommittedToOneKeys();
   if (bit) changedProperties_.set(*bit);
   context_->noteUpdated(*this);
 }
@@ -193,7 +221,7 @@ void ManagedObject::storeAttribute(const AttributeDescription& attribute, Proper
     return;
   }
   // willChangeValueForKey and didChangeValueForKey, without looking the attribute up by its name.
-  keepCommittedValues();
+  keepCommittedValue(attribute.index());
   Observable::willChangeValueForKey(attribute.name());
   attributes_[attribute.index()] = std::move(value);
   markChangedBit(attribute.index());
@@ -365,7 +393,7 @@ Expected<void> ManagedObject::setPrimitiveValueForKey(std::string_view key, Prop
   Expected<PropertyValue> coerced = coerceAttributeValue(*attribute, entity_->name(), std::move(value));
   if (!coerced) return unexpected(coerced.error());
   if (Expected<void> loaded = fulfillFault(); !loaded) return loaded;
-  keepCommittedValues();
+  keepCommittedValue(attribute->index());
   attributes_[attribute->index()] = std::move(*coerced);
   if (!isInserted_) markChangedBit(attribute->index());  // recorded for the save; no observer hears it
   didSetPrimitiveValueForKey(key);
@@ -592,7 +620,7 @@ void ManagedObject::eraseMemberSlot(const RelationshipDescription& relationship,
 // willChangeValueForKey and didChangeValueForKey (and the didChangeRelationship hook), without
 // looking the relationship up by its name.
 void ManagedObject::willChangeSlot(const RelationshipDescription& relationship, ChangeKind kind) {
-  keepCommittedValues();
+  keepCommittedToOneKeys();
   Observable::willChangeValueForKey(relationship.name(), kind);
 }
 

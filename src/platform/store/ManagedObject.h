@@ -246,9 +246,12 @@ private:
   friend class RelationshipSet;
 
   using RelationshipSlot = tessivane::RelationshipSlot;
-  // The row's values as they were loaded, kept from the first change on, for merging with the store.
+  // The row's values as they were loaded, for merging with the store: the to-one keys are kept from
+  // the first change on, an attribute's value from its own first change (a large value left
+  // unchanged is not copied). An attribute not kept still holds its loaded value.
   struct CommittedValues {
-    std::vector<PropertyValue> attributes;
+    std::vector<PropertyValue> attributes;  // nil where not kept
+    PropertyBits kept;                      // by attribute index
     std::vector<std::int64_t> toOneKeys;
   };
 
@@ -321,8 +324,14 @@ private:
   // The same for the property of bit (attributes by index, then relationships); none for a key that
   // names no property.
   void markChangedBit(std::optional<std::size_t> bit);
-  // Copies the values as loaded before the first change of a loaded object (see committed_).
+  // Copies the values as loaded before a change of a loaded object (see committed_): every
+  // attribute's not kept yet, for a change that may touch any of them.
   void keepCommittedValues();
+  // The same for a change of one attribute, or of a relationship (the to-one keys alone).
+  void keepCommittedValue(std::size_t attributeIndex);
+  void keepCommittedToOneKeys();
+  // The value of the attribute as loaded (committed_ set).
+  const PropertyValue& committedAttribute(std::size_t attributeIndex) const;
   // Called by the context on a new object: defaults set, relationships empty and loaded.
   void becomeInserted();
   // Drops values and pending changes; the object reads its row again on next access.

@@ -53,7 +53,8 @@ PersistentStore::ResolvedRow ManagedObjectContext::mergedValues(const ManagedObj
   for (const AttributeDescription* attribute : object.entity().attributes()) {
     std::size_t i = attribute->index();
     bool ours = policy == MergePolicy::overwrite || object.isAttributeChanged(*attribute);
-    bool theirs = committed == nullptr || !sameAttributeValue(*attribute, committed->attributes[i], stored.attributes[i]);
+    bool theirs =
+        committed == nullptr || !sameAttributeValue(*attribute, object.committedAttribute(i), stored.attributes[i]);
     if (attribute->isTransient() || (policy != MergePolicy::rollback && ours && (objectTrumps || !theirs)))
       merged.attributes[i] = object.attributes_[i];
   }
@@ -274,7 +275,8 @@ void ManagedObjectContext::takeRefreshedValues(ManagedObject& object, Persistent
   object.rowVersion_ = stored.version;
   if (object.committed_ != nullptr) {
     object.committed_ = std::make_unique<ManagedObject::CommittedValues>(
-        ManagedObject::CommittedValues{stored.attributes, keysOf(stored.toOnes)});
+        ManagedObject::CommittedValues{stored.attributes, PropertyBits(), keysOf(stored.toOnes)});
+    for (std::size_t i = 0; i < stored.attributes.size(); ++i) object.committed_->kept.set(i);
     const std::size_t attributeCount = object.entity().attributes().size();
     for (const AttributeDescription* attribute : object.entity().attributes())
       if (object.isAttributeChanged(*attribute) &&
