@@ -25,10 +25,16 @@ void DatabaseSearchJoin::awakeFromInsert() {
   setIdTag(Uuid::random());
 }
 
+// A count equal to the stored one is not stored again: reading the counters of an empty join
+// leaves the join unchanged.
 void DatabaseSearchJoin::refreshMembersCount() {
-  setNumberOfPeptides(static_cast<std::int64_t>(peptideIDsJoined().size()));
-  setNumberOfProteins(static_cast<std::int64_t>(proteinIDsJoined().size()));
-  setNumberOfDatabaseSearches(static_cast<std::int64_t>(databaseSearchResults().size()));
+  auto storeCount = [this](std::string_view key, std::size_t count) {
+    const auto value = static_cast<std::int64_t>(count);
+    if (primitiveValue<std::optional<std::int64_t>>(key) != value) setPrimitiveValue(key, std::optional<std::int64_t>(value));
+  };
+  storeCount(Keys::numberOfPeptides, peptideIDsJoined().size());
+  storeCount(Keys::numberOfProteins, proteinIDsJoined().size());
+  storeCount(Keys::numberOfDatabaseSearches, databaseSearchResults().size());
 }
 
 std::int64_t DatabaseSearchJoin::countedValue(std::optional<std::int64_t> (DatabaseSearchJoin::*stored)() const) {

@@ -88,7 +88,8 @@ public:
   std::int64_t numberOfPeptides();
   std::optional<std::int64_t> storedNumberOfPeptides() const;
   void setNumberOfPeptides(std::optional<std::int64_t> value);
-  // Sets the counters from the relationships: peptides, proteins, then search results.
+  // Sets the counters from the relationships: peptides, proteins, then search results (each only
+  // where it differs from the stored count).
   void refreshMembersCount();
   bool objectStoreMember() const;
   void setObjectStoreMember(bool value);
