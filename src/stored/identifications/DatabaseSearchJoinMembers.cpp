@@ -19,8 +19,8 @@
 #include "stored/LogCategory.h"
 #include "stored/PeptideIDJoined.h"
 #include "stored/ProteinIDJoined.h"
-#include "stored/groups/IonVolume.h"
 #include "stored/identifications/IdentificationIdentity.h"
+#include "stored/identifications/PeptideIonVolumes.h"
 #include "stored/identifications/SearchResultJoining.h"
 
 namespace tessivane {
@@ -124,13 +124,10 @@ UnjoinedObjects objectsLeavingWith(const DatabaseSearchJoin& join, const Databas
 }
 
 void removeIonVolumesOf(DatabaseSearchJoin& join, const std::vector<PeptideIDJoined*>& peptides) {
-  for (IonVolumeGroup* group : join.ionVolumeGroups()) {
-    IonVolumeSet volumes;
-    for (const PeptideIDJoined* peptide : peptides)
-      if (std::shared_ptr<IonVolume> volume = group->ionVolumeFor(IonVolumeObjectKey{peptide->objectID()}))
-        volumes.push_back(std::move(volume));
-    if (!volumes.empty()) group->removeIonVolumes(volumes);
-  }
+  std::vector<ManagedObjectID> ids;
+  ids.reserve(peptides.size());
+  for (const PeptideIDJoined* peptide : peptides) ids.push_back(peptide->objectID());
+  for (IonVolumeGroup* group : join.ionVolumeGroups()) removePeptideIonVolumes(*group, ids);
 }
 
 // One batch delete; when it fails, the objects it left are deleted one by one through the context.

@@ -20,7 +20,7 @@
 #include "stored/PeptideIDJoined.h"
 #include "stored/ProteinID.h"
 #include "stored/ProteinIDJoined.h"
-#include "stored/groups/IonVolume.h"
+#include "stored/identifications/PeptideIonVolumes.h"
 
 namespace tessivane {
 namespace {
@@ -135,7 +135,6 @@ PeptideIDJoined* SearchResultJoining::insertJoinedPeptide(PeptideID& peptide, Pr
 void SearchResultJoining::copyIonVolumes(PeptideID& peptide, PeptideIDJoined& joinedPeptide) {
   DatabaseSearchResult* result = peptide.databaseSearchResult();
   if (result == nullptr) return;
-  const IonVolumeObjectKey source{peptide.objectID()};
   const ManagedObjectID copyID = joinedPeptide.objectID();
   for (IonVolumeGroup* group : result->ionVolumeGroups()) {
     IonVolumeGroup* joinGroup = join_.ionVolumeGroupForChromatogram(group->chromatogram());
@@ -149,13 +148,7 @@ void SearchResultJoining::copyIonVolumes(PeptideID& peptide, PeptideIDJoined& jo
       joinGroup->setChromatogram(group->chromatogram());
       joinGroup->setDatabaseSearchJoin(&join_);
     }
-    std::shared_ptr<IonVolume> volume = group->ionVolumeFor(source);
-    if (!volume) continue;
-    std::shared_ptr<IonVolume> copy = volume->copy();
-    copy->setObjectInfo(copyID);
-    for (const std::shared_ptr<IonVolume>& related : copy->relatedIonVolumes())
-      if (related->objectID() == source) related->setObjectInfo(copyID);
-    joinGroup->addIonVolumes({copy});
+    copyPeptideIonVolume(*group, *joinGroup, peptide.objectID(), copyID);
   }
 }
 

@@ -238,6 +238,7 @@ TEST_F(ProteinGroupBuildingTest, ComparingWithoutCommonSequencesMakesNoGroup) {
   const Case cases[] = {
       {{{"AAK"}}, {{"CCK", "aak"}}, 1},  // a summary of 0 identical
       {{{"AAK"}}, {{}}, 1},
+      {{{""}}, {{""}}, 1},  // empty sequences match nothing
       {{{}}, {{"AAK"}}, 0},  // a first group without peptides ends silently
   };
   for (const Case& c : cases) {
