@@ -292,7 +292,9 @@ TEST_F(SearchJoinTest, UnjoiningTheOnlyMemberEmptiesTheJoin) {
 }
 
 // A peptide of the leaving result that the other member holds under another protein only leaves
-// the joined protein identical to its own; the joined peptide of the other protein stays.
+// the joined protein identical to its own; the joined peptide of the other protein stays. The
+// volumes of the joined peptides that leave go too, and the joined protein that lost one is
+// quantified again.
 TEST_F(SearchJoinTest, UnjoiningDeletesOnlyWhatNoOtherMemberHolds) {
   DatabaseSearchResult* leaving = result("leaving");
   ProteinID* shared = protein(leaving, "P1");
@@ -306,22 +308,25 @@ TEST_F(SearchJoinTest, UnjoiningDeletesOnlyWhatNoOtherMemberHolds) {
   join(group, {leaving, staying});
   ASSERT_EQ(shapeOf(*group), (std::vector<std::string>{"P1/-: AAK+-/2 SSK+-/2", "P2/-: SSK+-/2", "P3/-: TTK+-/2"}));
 
+  // Quantities in the chromatogram of the staying member: P1 sums its peptides (1 kDa).
   auto* run = insert<Chromatogram>("Chromatogram");
-  auto* volumes = insert<IonVolumeGroup>("IonVolumeGroup");
-  volumes->setChromatogram(run);
-  volumes->setDatabaseSearchJoin(group);
-  IonVolumeSet copies;
-  for (PeptideIDJoined* joined : group->peptideIDsJoined()) {
-    auto volume = std::make_shared<IonVolume>(1.0, std::nullopt, nullptr);
-    volume->setObjectInfo(joined->objectID());
-    copies.push_back(volume);
-  }
-  volumes->addIonVolumes(copies);
+  staying->setChromatogram(run);
   PeptideIDJoined* leavingPeptide = nullptr;
-  for (PeptideIDJoined* joined : group->peptideIDsJoined())
-    if (joined->sequence() == uniqueHere->sequence() && joined->proteinIDJoined()->proteinAccession() == "P1")
+  ProteinIDJoined* keptProtein = nullptr;
+  for (PeptideIDJoined* joined : group->peptideIDsJoined()) {
+    ASSERT_TRUE(joined->setIonVolumeValue(joined->sequence() == "AAK" ? 4.0 : 6.0, 0, *run).has_value());
+    if (joined->sequence() == uniqueHere->sequence() && joined->proteinIDJoined()->proteinAccession() == "P1") {
       leavingPeptide = joined;
+      keptProtein = joined->proteinIDJoined();
+    }
+  }
   ASSERT_NE(leavingPeptide, nullptr);
+  keptProtein->setMass(1000.0);
+  keptProtein->calculateQuantityForChromatogram(run);
+  ASSERT_EQ(keptProtein->ionVolumeInChromatogram(run, nullptr), 10.0);
+  IonVolumeGroup* volumes = group->ionVolumeGroupForChromatogram(run);
+  ASSERT_NE(volumes, nullptr);
+  ASSERT_EQ(volumes->ionVolumeSet().size(), 4u);
   const ManagedObjectID leavingID = leavingPeptide->objectID();
 
   unjoin(group, leaving);
@@ -329,6 +334,7 @@ TEST_F(SearchJoinTest, UnjoiningDeletesOnlyWhatNoOtherMemberHolds) {
   EXPECT_EQ(counters(*group), (std::vector<std::int64_t>{1, 2, 2}));
   EXPECT_EQ(volumes->ionVolumeFor(leavingID), nullptr) << "the deleted peptide's volume goes with it";
   EXPECT_EQ(volumes->ionVolumeSet().size(), 2u);
+  EXPECT_EQ(keptProtein->ionVolumeInChromatogram(run, nullptr), 4.0) << "recounted without the peptide that left";
 }
 
 // ---- removing joined objects, counters, copies
