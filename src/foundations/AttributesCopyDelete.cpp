@@ -69,6 +69,13 @@ Expected<void> restoreRelationships(ManagedObject& object, const ObjectDictionar
 
 Expected<void> copyAttributes(ManagedObject& object, ManagedObject& other) {
   if (object.entity().name() != other.entity().name()) return {};
+  return copyInheritedAttributes(object, other);
+}
+
+Expected<void> copyInheritedAttributes(ManagedObject& object, ManagedObject& other) {
+  if (!object.entity().isKindOfEntity(other.entity()))
+    return unexpected(Error::invalidArgument(fmt::format("a {} cannot take the attributes of a {}",
+                                                         object.entity().name(), other.entity().name())));
   for (const AttributeDescription* attribute : other.entity().attributes()) {
     if (attribute->isTransient()) continue;
     Expected<PropertyValue> value = other.valueForKey(attribute->name());

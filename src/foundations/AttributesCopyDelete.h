@@ -15,6 +15,10 @@ class ManagedObject;
 // entity (by name), as primitive values: no observer hears the change and no setter of object's
 // class runs; relationships are left alone. Nothing happens for objects of other entities.
 [[nodiscard]] Expected<void> copyAttributes(ManagedObject& object, ManagedObject& other);
+// The same for an object whose entity is other's or inherits from it: every stored attribute of
+// other's entity is copied; the attributes object's entity adds are left alone. Objects of
+// unrelated entities are an error.
+[[nodiscard]] Expected<void> copyInheritedAttributes(ManagedObject& object, ManagedObject& other);
 // A new object of object's entity in its context with a copy of its stored attributes and no
 // relationships.
 [[nodiscard]] Expected<ManagedObject*> attributesCopy(ManagedObject& object);

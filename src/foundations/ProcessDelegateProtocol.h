@@ -16,6 +16,7 @@
 
 #include "foundations/ProcessServices.h"
 #include "platform/progress/ActivityCounter.h"
+#include "platform/core/UserInteraction.h"
 #include "platform/text/NumberFormatter.h"
 
 namespace tessivane {
@@ -77,6 +78,9 @@ public:
 
   // Where the user is told of errors: alerts in the application, log lines in the services.
   virtual ReportSink& reportSink() = 0;
+  // Where the user answers a question before work goes on: a modal alert in the application; the
+  // programs without a user answer each question with its unattended answer.
+  virtual UserInteraction& userInteraction() { return unattendedInteraction_; }
 
   // ---- Termination and script commands (callable from any thread) ------------------------------
   // Work the program must not be ended during: sudden and automatic termination stay disabled
@@ -104,6 +108,7 @@ protected:
 
 private:
   ProcessServices services_;
+  UnattendedUserInteraction unattendedInteraction_;
   ActivityCounter terminationActivities_;
   ActivityCounter scriptOperations_;
   std::atomic<bool> executingScriptCommand_{false};

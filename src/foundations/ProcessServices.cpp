@@ -39,6 +39,10 @@ ReportSink& ProcessServices::reportSink() const {
   return delegate_->reportSink();
 }
 
+UserInteraction& ProcessServices::userInteraction() const {
+  return delegate_->userInteraction();
+}
+
 std::int64_t ProcessServices::threadCount() const {
   return std::max<std::int64_t>(delegate_->maximumNumberOfThreads(), 1);
 }

@@ -22,6 +22,7 @@ class OperationQueue;
 class PersistentStoreCoordinator;
 class ProcessDelegateProtocol;
 class ReportSink;
+class UserInteraction;
 
 class ProcessServices {
 public:
@@ -34,6 +35,7 @@ public:
   DataLibrary* dataLibrary() const;
   OperationQueue& defaultQueue() const;
   ReportSink& reportSink() const;
+  UserInteraction& userInteraction() const;
   // The number of slices parallel work is cut into: at least 1.
   std::int64_t threadCount() const;
 

@@ -1,11 +1,16 @@
 // DatabaseSearchJoin - a join of several database search results (a search group) that answers like one result.
 //
-// Typed accessors over the model description (TessivaneModel) and the texts and property rows the
-// library shows; joining and its counters come with the join's own operations. Objects belong to
-// their context and are used on its queue.
+// Typed accessors over the model description (TessivaneModel), the texts and property rows the
+// library shows, the joining and unjoining of search results (identifications/SearchResultJoining.cpp)
+// and the member counters. Objects belong to their context and are used on its queue.
+//
+// Every protein and peptide identification of the member results is represented once in the join,
+// as a ProteinIDJoined with its PeptideIDJoined, where identifications of different results that
+// are identical (identifications/IdentificationIdentity.h) collapse into one joined object.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +18,8 @@
 #include <vector>
 
 #include "foundations/PropertyDescriptor.h"
+#include "platform/core/Error.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/RelationshipSet.h"
 #include "stored/StoredObject.h"
@@ -25,7 +32,10 @@ class ChromatogramGroup;
 class DataCollection;
 class DatabaseSearchResult;
 class IonVolumeGroup;
+class PeptideID;
 class PeptideIDJoined;
+class ProteinGroup;
+class ProteinID;
 class ProteinIDJoined;
 
 class DatabaseSearchJoin : public StoredObject {
@@ -47,6 +57,9 @@ public:
   };
   using StoredObject::StoredObject;
 
+  static constexpr std::string_view entityName = "DatabaseSearchJoin";
+  static FetchRequest fetchRequest();
+
   // Texts and rows of the library. The descriptions read the stored counters.
   std::string kindOfObject() const override { return "Database Search Group"; }
   std::string objectName() const override { return name().value_or(std::string()); }
@@ -64,12 +77,20 @@ public:
   void setName(std::optional<std::string> value);
   std::optional<Uuid> idTag() const;
   void setIdTag(std::optional<Uuid> value);
-  std::optional<std::int64_t> numberOfDatabaseSearches() const;
+  // The counters: the stored value, recounted (refreshMembersCount) when it reads 0 or none, so an
+  // empty join recounts at every read. The descriptions read the stored values alone.
+  std::int64_t numberOfDatabaseSearches();
+  std::optional<std::int64_t> storedNumberOfDatabaseSearches() const;
   void setNumberOfDatabaseSearches(std::optional<std::int64_t> value);
-  std::optional<std::int64_t> numberOfProteins() const;
+  std::int64_t numberOfProteins();
+  std::optional<std::int64_t> storedNumberOfProteins() const;
   void setNumberOfProteins(std::optional<std::int64_t> value);
-  std::optional<std::int64_t> numberOfPeptides() const;
+  std::int64_t numberOfPeptides();
+  std::optional<std::int64_t> storedNumberOfPeptides() const;
   void setNumberOfPeptides(std::optional<std::int64_t> value);
+  // Sets the counters from the relationships: peptides, proteins, then search results (each only
+  // where it differs from the stored count).
+  void refreshMembersCount();
   bool objectStoreMember() const;
   void setObjectStoreMember(bool value);
   bool destinedForDeletion() const;
@@ -90,13 +111,69 @@ public:
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
 
+  // What a search result answers, for code that works on either: the joined identifications, and
+  // no chromatogram (a join has none of its own; setting one does nothing).
+  std::vector<ProteinIDJoined*> proteinID() const { return proteinIDsJoined(); }
+  std::vector<PeptideIDJoined*> peptideID() const { return peptideIDsJoined(); }
+  Chromatogram* chromatogram() const { return nullptr; }
+  void setChromatogram(Chromatogram*) {}
+  // The chromatograms of the chromatogram group and the chromatogram of every member result that
+  // has one, each once.
+  std::vector<Chromatogram*> allLinkedChromatograms() const;
+
+  // ---- Joining (identifications/SearchResultJoining.cpp) ---------------------------------------
+  // Joining runs later, as operations on the main queue, and saves nothing; unjoining runs later,
+  // as a block on the join's context queue, and saves before and after. A caller that reads the
+  // counters right after one of these calls sees the state before the work.
+  using JoinCompletion = std::function<void()>;
+  // Joins each result (null ones are passed over); completion, when given, runs once per result.
+  void addDatabaseSearchResultsToJoinWithCompletionHandler(const std::vector<DatabaseSearchResult*>& results,
+                                                           const JoinCompletion& completion);
+  // Schedules the joining of result, then completion (also when result is a member already). A
+  // null result does nothing. A result deleted before the work runs is passed over.
+  void addDatabaseSearchResultToJoinWithCompletionHandler(DatabaseSearchResult* result, JoinCompletion completion);
+  void removeDatabaseSearchResultsFromJoin(const std::vector<DatabaseSearchResult*>& results);
+  // Schedules the unjoining of result: the joined proteins that no other member holds go with their
+  // joined peptides; of a protein another member holds, the joined peptides that none of that
+  // member's identical proteins holds. The ion volumes joining copied for the deleted peptides go
+  // too, and the joined proteins that lost peptides recount their quantities in every linked
+  // chromatogram. A null result does nothing; a failed first save is logged and leaves result joined.
+  void removeDatabaseSearchResultFromJoin(DatabaseSearchResult* result);
+  // Delete the given joined objects (nothing for none) without saving; the proteins' removal
+  // recounts every counter, the peptides' lowers numberOfPeptides by their number.
+  void removeJoinedProteins(const std::vector<ProteinIDJoined*>& proteins);
+  void removeJoinedPeptides(const std::vector<PeptideIDJoined*>& peptides);
+  // The joined protein for protein: with identityTest, the first joined protein identical to it;
+  // otherwise, or without one, a new joined protein with protein's attributes. Then its peptide
+  // identifications join it. Null for a null protein or an insertion that fails (logged).
+  ProteinIDJoined* addProteinIDJoinedWithIdentityTest(ProteinID* protein, bool identityTest);
+  // A new joined peptide under joinedProtein with peptide's attributes, reference peptide, fragment
+  // spectra, the raw file name of its result and copies of its result's ion volumes; null when
+  // either is null, when identityTest finds an identical joined peptide under joinedProtein, or when
+  // the insertion fails (logged).
+  PeptideIDJoined* addPeptideIDJoinedToProteinIDJoinedWithIdentityTest(PeptideID* peptide,
+                                                                       ProteinIDJoined* joinedProtein, bool identityTest);
+
+  // A new join in the same context with this one's attributes, named "<name> copy" (none stays
+  // none), with copies of the joined proteins and their peptides and the same member results; ion
+  // volume groups, chromatogram group and data collections are not carried over.
+  [[nodiscard]] Expected<DatabaseSearchJoin*> objectStoreCopy();
+
+  // A new, unsaved protein group of the joined proteins and their joined peptides
+  // (identifications/ProteinGroupBuilding.cpp), named after the join.
+  [[nodiscard]] Expected<ProteinGroup*> createProteinGroup();
+
   // Deletion: the joined peptide identifications go first (those of the joined proteins are not
   // reached through them), then the rest of the cascade; progress hears "Deleting a database group".
   BatchDeletionResult willBeDeleted(ProgressManager* progress) override;
   BatchDeletionResult batchDeleteCascadingRelationshipObjects(ProgressManager* progress) override;
 
 protected:
+  void awakeFromInsert() override;
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
+
+private:
+  std::int64_t countedValue(std::optional<std::int64_t> (DatabaseSearchJoin::*stored)() const);
 };
 
 }  // namespace tessivane

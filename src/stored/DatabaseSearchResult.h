@@ -30,6 +30,7 @@ class DataCollection;
 class DatabaseSearchJoin;
 class IonVolumeGroup;
 class PeptideID;
+class ProteinGroup;
 class ProteinID;
 
 class DatabaseSearchResult : public StoredObject {
@@ -90,6 +91,9 @@ public:
   // quantities are not copied; the counters are this result's. "dataLibraryChanged" is posted for
   // the copy once the main queue is idle.
   [[nodiscard]] Expected<DatabaseSearchResult*> objectStoreCopy();
+  // A new, unsaved protein group of the protein identifications and their peptide identifications
+  // (identifications/ProteinGroupBuilding.cpp), named after the result.
+  [[nodiscard]] Expected<ProteinGroup*> createProteinGroup();
 
   // Texts and rows of the library.
   std::string kindOfObject() const override { return "Database Search Result"; }

@@ -6,6 +6,11 @@
 
 namespace tessivane {
 
+Expected<void> PeptideIDJoined::validateValue(std::string_view key, const PropertyValue& value) const {
+  if (key == Keys::databaseSearchResult || key == Keys::proteinID) return {};
+  return PeptideID::validateValue(key, value);
+}
+
 std::optional<std::string> PeptideIDJoined::rawFileName() const {
   return primitiveValue<std::optional<std::string>>(Keys::rawFileName);
 }

@@ -31,6 +31,11 @@ public:
   ProteinIDJoined* proteinIDJoined() const;
   void setProteinIDJoined(ProteinIDJoined* value);
 
+  // The join answers for the search result (the inherited relationship stays empty).
+  DatabaseSearchJoin* databaseSearchResult() const { return databaseSearchJoin(); }
+  // The inherited relationships that joined objects leave empty are valid as they are.
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
+
   // The join's chromatogram group; a join has no chromatogram of its own.
   Chromatogram* ownChromatogram() const override { return nullptr; }
   ChromatogramGroup* ownChromatogramGroup() const override;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,23 @@ public:
   // none), and copies of all its proteins with their peptides; links to runs, the data collection
   // and quantities are not copied.
   [[nodiscard]] Expected<ProteinGroup*> objectStoreCopy();
+
+  // ---- Building from identifications (identifications/ProteinGroupBuilding.cpp) -----------------
+  // Peptides take the elution times, charge state and identification of the search's peptide
+  // identification with the same sequence (a DatabaseSearchResult or DatabaseSearchJoin). First the
+  // user is asked whether peptides without such an identification are deleted ("Yes", "No",
+  // "Cancel"); unless cancelled, the work and then completion run later on the main queue. The group
+  // is saved; a failed save and the summary go to the report sink. Nothing for a null search.
+  void relateSequencesToDatabaseSearchWithCompletionHandler(StoredObject* search, std::function<void()> completion);
+  // Every peptide loses its times (0), its charge state (1) and its identifications; then the
+  // group's context is saved (a failure is ignored).
+  void resetChargeStateAndRetentionTime();
+  // A new group, saved, of copies of this group's peptides whose sequences other's peptides share,
+  // under copies of their proteins, named "<this name>_<other name>" (a name of 16 or more
+  // characters shortened to its first and last 7 around ".."). The work runs later on the main
+  // queue, then completion with the new group (null when none was made). Nothing for a null other.
+  void newProteinGroupWithIdenticalSequencesOfWithCompletionHandler(ProteinGroup* other,
+                                                                    std::function<void(ProteinGroup*)> completion);
 
   // Texts and rows of the library.
   std::string kindOfObject() const override { return "Protein Group"; }

@@ -3,6 +3,7 @@
 // Typed accessors over the model description (TessivaneModel); objects belong to their context.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,17 @@ public:
   void setDatabaseSearchJoin(DatabaseSearchJoin* value);
   std::vector<PeptideIDJoined*> peptideIDsJoined() const;
   RelationshipSet mutablePeptideIDsJoined();
+
+  // The join answers for the search result: code that asks a joined identification for its result
+  // gets the join (the inherited relationship stays empty).
+  DatabaseSearchJoin* databaseSearchResult() const { return databaseSearchJoin(); }
+  // The count of the joined peptides.
+  std::int64_t numberOfPeptides() const override;
+  // The inherited relationships that joined objects leave empty are valid as they are.
+  [[nodiscard]] Expected<void> validateValue(std::string_view key, const PropertyValue& value) const override;
+  // The attribute copy with copies of the joined peptides (PeptideID's copy: attributes only); the
+  // copy belongs to no join.
+  [[nodiscard]] Expected<ProteinIDJoined*> objectStoreCopy();
 
 protected:
   // The derivations read the joined peptides.

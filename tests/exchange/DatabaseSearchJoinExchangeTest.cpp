@@ -266,11 +266,11 @@ TEST_F(DatabaseSearchJoinExchangeTest, ImportedResultsJoinedHereComeBackFromBoth
   for (DatabaseSearchJoin* copy : {textJoin, xmlJoin}) {
     std::size_t peptides = 0;
     for (ProteinIDJoined* protein : copy->proteinIDsJoined()) {
-      EXPECT_EQ(protein->databaseSearchResult(), nullptr);
+      EXPECT_EQ(protein->ProteinID::databaseSearchResult(), nullptr);
       EXPECT_TRUE(protein->peptideID().empty());
       for (PeptideIDJoined* peptide : protein->peptideIDsJoined()) {
         EXPECT_EQ(peptide->databaseSearchJoin(), copy) << "handed down from the joined protein";
-        EXPECT_EQ(peptide->databaseSearchResult(), nullptr);
+        EXPECT_EQ(peptide->PeptideID::databaseSearchResult(), nullptr);
         ++peptides;
       }
     }

@@ -121,6 +121,9 @@ public:
   // Runs block on the context's queue, later (perform) or before returning (performAndWait, which
   // answers the block's result: ContextQueue::performAndWait).
   void perform(ContextQueue::Block block) { queue_->perform(std::move(block)); }
+  // Expires when the context is destroyed: for work scheduled elsewhere that reaches the context
+  // later.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
   template <typename F>
   [[nodiscard]] auto performAndWait(F&& block) {
     return queue_->performAndWait(std::forward<F>(block));

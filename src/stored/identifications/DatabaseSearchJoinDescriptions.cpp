@@ -8,18 +8,18 @@
 namespace tessivane {
 
 std::string DatabaseSearchJoin::objectDescription() const {
-  const std::int64_t searches = numberOfDatabaseSearches().value_or(0);
+  const std::int64_t searches = storedNumberOfDatabaseSearches().value_or(0);
   std::string description =
       searches == 1 ? std::string("1 database search") : fmt::format("{} database searches", searches);
-  if (const std::int64_t proteins = numberOfProteins().value_or(0); proteins > 0)
-    description += fmt::format(" with {} proteins and {} peptides", proteins, numberOfPeptides().value_or(0));
+  if (const std::int64_t proteins = storedNumberOfProteins().value_or(0); proteins > 0)
+    description += fmt::format(" with {} proteins and {} peptides", proteins, storedNumberOfPeptides().value_or(0));
   return description;
 }
 
 std::string DatabaseSearchJoin::shortObjectDescription() const {
-  const std::int64_t searches = numberOfDatabaseSearches().value_or(0);
+  const std::int64_t searches = storedNumberOfDatabaseSearches().value_or(0);
   const std::string start = searches == 1 ? std::string("(1 search, ") : fmt::format("({} searches, ", searches);
-  return start + fmt::format("{} proteins, {} peptides)", numberOfProteins().value_or(0), numberOfPeptides().value_or(0));
+  return start + fmt::format("{} proteins, {} peptides)", storedNumberOfProteins().value_or(0), storedNumberOfPeptides().value_or(0));
 }
 
 std::string DatabaseSearchJoin::contentName() const {

@@ -92,4 +92,23 @@ Expected<std::shared_ptr<IonVolume>> storePeptideIonVolume(const PeptideQuantity
   return volume;
 }
 
+void copyPeptideIonVolume(const IonVolumeGroup& from, IonVolumeGroup& into, const ManagedObjectID& source,
+                          const ManagedObjectID& copy) {
+  const IonVolumeObjectKey sourceKey{source};
+  std::shared_ptr<IonVolume> volume = from.ionVolumeFor(sourceKey);
+  if (!volume) return;
+  std::shared_ptr<IonVolume> copied = volume->copy();
+  copied->setObjectInfo(copy);
+  for (const std::shared_ptr<IonVolume>& related : copied->relatedIonVolumes())
+    if (related->objectID() == sourceKey) related->setObjectInfo(copy);
+  into.addIonVolumes({copied});
+}
+
+void removePeptideIonVolumes(IonVolumeGroup& group, const std::vector<ManagedObjectID>& peptides) {
+  IonVolumeSet volumes;
+  for (const ManagedObjectID& peptide : peptides)
+    if (std::shared_ptr<IonVolume> volume = group.ionVolumeFor(IonVolumeObjectKey{peptide})) volumes.push_back(std::move(volume));
+  if (!volumes.empty()) group.removeIonVolumes(volumes);
+}
+
 }  // namespace tessivane

@@ -58,4 +58,12 @@ struct PeptideQuantityTarget {
     const PeptideQuantityTarget& target, std::optional<double> value, std::uint64_t typeOfQuantification,
     const std::optional<ManagedObjectID>& referenceObjectID);
 
+// Copies the plain quantity of peptide source in from into into, as the quantity of peptide copy:
+// the copy's related volumes of source become copy's too. Nothing when from holds none for source.
+void copyPeptideIonVolume(const IonVolumeGroup& from, IonVolumeGroup& into, const ManagedObjectID& source,
+                          const ManagedObjectID& copy);
+
+// Removes the plain quantities of the peptides (with their related volumes) from group.
+void removePeptideIonVolumes(IonVolumeGroup& group, const std::vector<ManagedObjectID>& peptides);
+
 }  // namespace tessivane

@@ -2,11 +2,8 @@
 #include "stored/identifications/SearchResultMerging.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -19,75 +16,12 @@
 #include "stored/LogCategory.h"
 #include "stored/PeptideID.h"
 #include "stored/ProteinID.h"
+#include "stored/identifications/IdentificationIdentity.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::string_view mergeFailureText = "Error while merging database search results.";
-
-using MatchValue = std::optional<std::string>;
-
-// The target values that a source value matches: an absent one only an absent one, an empty one
-// an absent or an empty one, any other value only itself.
-std::vector<MatchValue> targetValuesMatching(const MatchValue& sourceValue) {
-  if (!sourceValue) return {std::nullopt};
-  if (sourceValue->empty()) return {std::nullopt, std::string()};
-  return {sourceValue};
-}
-
-using ProteinMatchKey = std::pair<MatchValue, MatchValue>;
-
-ProteinMatchKey proteinMatchKey(const ProteinID& protein) {
-  return {protein.proteinAccession(), protein.proteinIDName()};
-}
-
-// The proteins of a result by their accession and name; the first of equal keys answers.
-class ProteinMatchIndex {
-public:
-  explicit ProteinMatchIndex(const std::vector<ProteinID*>& proteins) {
-    for (ProteinID* protein : proteins) proteins_.try_emplace(proteinMatchKey(*protein), protein);
-  }
-
-  ProteinID* identicalTo(const ProteinID& source) const {
-    const ProteinMatchKey key = proteinMatchKey(source);
-    for (const MatchValue& accession : targetValuesMatching(key.first)) {
-      for (const MatchValue& name : targetValuesMatching(key.second)) {
-        auto found = proteins_.find(ProteinMatchKey{accession, name});
-        if (found != proteins_.end()) return found->second;
-      }
-    }
-    return nullptr;
-  }
-
-private:
-  std::map<ProteinMatchKey, ProteinID*> proteins_;
-};
-
-using PeptideMatchKey = std::tuple<MatchValue, MatchValue, std::int32_t>;
-
-PeptideMatchKey peptideMatchKey(const PeptideID& peptide) {
-  return {peptide.sequence(), peptide.variableModification(), peptide.charge().value_or(0)};
-}
-
-// The peptides of a protein by sequence, modification and charge.
-class PeptideMatchIndex {
-public:
-  explicit PeptideMatchIndex(const std::vector<PeptideID*>& peptides) {
-    for (const PeptideID* peptide : peptides) keys_.insert(peptideMatchKey(*peptide));
-  }
-
-  bool holdsIdenticalTo(const PeptideID& source) const {
-    const auto& [sequence, modification, charge] = peptideMatchKey(source);
-    for (const MatchValue& targetSequence : targetValuesMatching(sequence)) {
-      for (const MatchValue& targetModification : targetValuesMatching(modification))
-        if (keys_.contains(PeptideMatchKey{targetSequence, targetModification, charge})) return true;
-    }
-    return false;
-  }
-
-private:
-  std::set<PeptideMatchKey> keys_;
-};
 
 // Collects what goes wrong while the merge goes on.
 class MergeFailures {
@@ -155,7 +89,7 @@ void mergeSource(DatabaseSearchResult& target, const ManagedObjectID& sourceID, 
     failures.add(source.error());
     return;
   }
-  const ProteinMatchIndex targetProteins(target.proteinID());
+  const ProteinIdentityIndex targetProteins(target.proteinID());
   std::vector<ManagedObjectID> proteinIDs;
   for (const ProteinID* protein : (*source)->proteinID()) proteinIDs.push_back(protein->objectID());
   for (const ManagedObjectID& proteinID : proteinIDs) {
@@ -164,7 +98,7 @@ void mergeSource(DatabaseSearchResult& target, const ManagedObjectID& sourceID, 
       failures.add(protein.error());
       continue;
     }
-    if (ProteinID* identical = targetProteins.identicalTo(**protein))
+    if (ProteinID* identical = targetProteins.firstIdenticalTo(**protein))
       failures.addIfFailed(importProteinID(*identical, *protein, withDeletion));
     else
       addWholeProtein(target, **protein, withDeletion, failures);
@@ -189,7 +123,7 @@ Expected<void> importDatabaseSearchResults(DatabaseSearchResult& target, std::sp
 Expected<void> importProteinID(ProteinID& target, ProteinID* source, bool withDeletion) {
   if (source == nullptr || source == &target) return {};
   ManagedObjectContext& context = *source->managedObjectContext();
-  const PeptideMatchIndex targetPeptides(target.peptideID());
+  const PeptideIdentityIndex targetPeptides(target.peptideID());
   std::vector<ManagedObjectID> peptideIDs;
   for (const PeptideID* peptide : source->peptideID()) peptideIDs.push_back(peptide->objectID());
   for (const ManagedObjectID& peptideID : peptideIDs) {

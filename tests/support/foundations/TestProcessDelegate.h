@@ -11,6 +11,7 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/RecordingReportSink.h"
+#include "platform/core/ScriptedUserInteraction.h"
 
 namespace tessivane::testing {
 
@@ -42,6 +43,9 @@ public:
   void setMergesBatchDeletionsIntoMainContext(bool merges) { mergesBatchDeletions_ = merges; }
   ReportSink& reportSink() override { return sink_; }
   RecordingReportSink& recordingSink() { return sink_; }
+  // Answers questions as a test scripts them (the unattended answer once the script is used up).
+  UserInteraction& userInteraction() override { return interaction_; }
+  ScriptedUserInteraction& scriptedInteraction() { return interaction_; }
   // The processor count unless a test sets another.
   std::int64_t maximumNumberOfThreads() const override {
     return maximumNumberOfThreads_ ? *maximumNumberOfThreads_ : ProcessDelegateProtocol::maximumNumberOfThreads();
@@ -56,6 +60,7 @@ private:
   std::shared_ptr<DataLibrary> library_;
   ResidueLibrary* residueLibrary_ = nullptr;
   RecordingReportSink sink_;
+  ScriptedUserInteraction interaction_;
   bool mergesBatchDeletions_ = true;
   std::optional<std::int64_t> maximumNumberOfThreads_;
 };
