@@ -14,12 +14,14 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include "platform/ipc/ConnectionSet.h"
 #include "platform/ipc/ServiceConnection.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
@@ -69,7 +71,10 @@ void answerSavePanel(const fs::path& file, std::function<void(QFileDialog&)> use
     poll->stop();
     poll->deleteLater();
     if (use) use(*panel);
-    panel->selectFile(QString::fromStdString(file.string()));
+    panel->setDirectory(QString::fromStdString(file.parent_path().string()));
+    // Typed over the proposed name, as a user does.
+    if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      name->setText(QString::fromStdString(file.filename().string()));
     QMetaObject::invokeMethod(panel, "accept", Qt::DirectConnection);
   });
   poll->start(20);
@@ -191,7 +196,12 @@ protected:
     importPanels->alerts.clear();
     importPanels->answerNextOpenPanel({file});
     gui->importDataFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty(); }, testing::guiWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gui->importWindowControllers().empty() || !importPanels->alerts.empty(); },
+                                testing::guiWaitLimitMs))
+        << "open panels " << importPanels->openPanels.size() << ", sheets " << importPanels->sheetsBegun << "/"
+        << importPanels->sheetsEnded << ", connections " << !control->xpcConnections().isEmpty();
+    ASSERT_TRUE(importPanels->alerts.empty()) << importPanels->alerts.front().alert.messageText << ": "
+                                              << importPanels->alerts.front().alert.informativeText;
     auto window = std::static_pointer_cast<MassDataImportController>(*gui->importWindowControllers().begin());
     importPanels->answerAlertsWith(AlertRequest::firstButtonReturn);
     importPanels->answerNextOpenPanel(
@@ -257,6 +267,7 @@ TEST_F(TESSIVANE_EXPORT_PICTURE_SUITE, ARunExportedAsMzMLImportsAgainAndAnIonGro
   EXPECT_EQ(exportAlerts[0].messageText, "Chromatogram\r\"generated-12min\"\rsuccessfully exported as mzML file.")
       << exportAlerts[0].informativeText;
   shownAlert()->done(0);
+  ASSERT_TRUE(fs::is_regular_file(exported));
   const std::size_t spectra = run->spectrum().size();
   const std::size_t fragmentSpectra = run->fragmentSpectrum().size();
   EXPECT_EQ(exportAlerts[0].informativeText,
