@@ -59,7 +59,7 @@ void BM_MGFExport(benchmark::State& state) {
     bool done = false;
     const auto start = MGFBenchClock::now();
     Expected<void> started = exportFragmentListForMascotSearchToURLWithProgressUpdater(
-        *run, output, {}, [&](const MGFExportResult& finished) {
+        delegate.services(), *run, output, {}, [&](const MGFExportResult& finished) {
           result = finished;
           done = true;
         });

@@ -92,7 +92,7 @@ void BM_MascotXMLExport(benchmark::State& state) {
     bool done = false;
     const auto start = MascotBenchClock::now();
     saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(
-        *result, output, {}, [&](bool, std::optional<Error> error, std::int64_t written, std::int64_t peptides) {
+        delegate.services(), *result, output, {}, [&](bool, std::optional<Error> error, std::int64_t written, std::int64_t peptides) {
           failure = std::move(error);
           hits = written;
           queries = peptides;

@@ -74,7 +74,7 @@ void BM_MzMLExport(benchmark::State& state) {
     std::optional<Error> failure;
     const auto start = BenchClock::now();
     saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
-        *run, output, false, {}, [&](bool, std::optional<Error> error, std::int64_t ms1, std::int64_t fragments) {
+        delegate.services(), *run, output, false, {}, [&](bool, std::optional<Error> error, std::int64_t ms1, std::int64_t fragments) {
           failure = std::move(error);
           spectra = ms1 + fragments;
           done = true;

@@ -15,8 +15,8 @@
 #include "exchange/LogCategory.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/ReportSink.h"
 #include "platform/io/SerialFileWriter.h"
@@ -49,6 +49,9 @@ struct MGFExportCounts {
 
 // The state of one export, shared by the start, the slices and the completion.
 struct MGFExportState {
+  explicit MGFExportState(ProcessServices services) : services(std::move(services)) {}
+
+  ProcessServices services;
   std::filesystem::path file;
   ProgressUpdater progressUpdater;
   MGFExportCompletion completion;
@@ -274,10 +277,8 @@ void completeMGFExport(MGFExportState& state) {
                                                          "Errors occurred during fragment spectra export.");
   }
   state.progress(ProgressUpdaterValues{});
-  if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate()) {
-    delegate->reportSink().report(mgfExportReport(result));
-    delegate->enableSuddenAndAutomaticTermination(mgfExportBeganReason, mgfExportFinishedReason);
-  }
+  state.services.reportSink().report(mgfExportReport(result));
+  state.services.delegate().enableSuddenAndAutomaticTermination(mgfExportBeganReason, mgfExportFinishedReason);
   if (state.completion) state.completion(result);
 }
 
@@ -288,7 +289,8 @@ std::size_t mgfSliceSize(std::size_t count, std::int64_t threads, std::size_t sm
   return std::max(smallestSliceSize, static_cast<std::size_t>(std::ceil(perThread)));
 }
 
-Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(Chromatogram& chromatogram,
+Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const ProcessServices& services,
+                                                                        Chromatogram& chromatogram,
                                                                         const std::filesystem::path& file,
                                                                         ProgressUpdater progressUpdater,
                                                                         MGFExportCompletion completion,
@@ -297,13 +299,12 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(Chromat
     return unexpected(mgfExportError(
         MGFExportErrors::noFileLocationCode,
         "No file location submitted for the export of a Mascot search compatible fragment spectrum list."));
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || chromatogram.managedObjectContext() == nullptr)
-    return unexpected(Error::internal("The fragment spectrum export needs the program's store and operation queue."));
+  if (chromatogram.managedObjectContext() == nullptr)
+    return unexpected(Error::internal("The fragment spectrum export needs a run of the program's store."));
   Expected<int> descriptor = openMGFFile(file);
   if (!descriptor) return unexpected(descriptor.error());
 
-  auto state = std::make_shared<MGFExportState>();
+  auto state = std::make_shared<MGFExportState>(services);
   state->file = file;
   state->progressUpdater = std::move(progressUpdater);
   state->completion = std::move(completion);
@@ -319,12 +320,12 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(Chromat
   state->spectra = std::move(*spectra);
   state->progress(ProgressUpdaterValues{.maximumIndicatorValue = static_cast<double>(state->spectra.size())});
 
-  delegate->disableSuddenAndAutomaticTermination(mgfExportBeganReason);
+  services.delegate().disableSuddenAndAutomaticTermination(mgfExportBeganReason);
   auto finishing = std::make_shared<BlockOperation>([state] { completeMGFExport(*state); });
   // Runs also when the finishing step does not (it was cancelled): the completion still comes, once.
   finishing->setCompletionBlock([state] { MainQueue::shared().post([state] { completeMGFExport(*state); }); });
   const std::size_t count = state->spectra.size();
-  const std::size_t sliceSize = mgfSliceSize(count, delegate->maximumNumberOfThreads(), options.smallestSliceSize);
+  const std::size_t sliceSize = mgfSliceSize(count, services.threadCount(), options.smallestSliceSize);
   std::vector<std::shared_ptr<BlockOperation>> slices;
   Expected<void> queued;
   for (std::size_t from = 0; from < count && queued; from += sliceSize) {
@@ -334,7 +335,7 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(Chromat
   }
   if (queued) queued = MainQueue::shared().addOperation(finishing);
   for (const std::shared_ptr<BlockOperation>& slice : slices)
-    if (queued) queued = delegate->defaultOperationQueue().addOperation(slice);
+    if (queued) queued = services.defaultQueue().addOperation(slice);
   if (!queued) {
     state->add(MGFExportCounts{.errors = {queued.error()}});
     finishing->cancel();

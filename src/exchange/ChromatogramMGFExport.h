@@ -7,7 +7,7 @@
 // The fragment spectra are listed in ascending start time (object ID on ties), so that a spectrum
 // keeps its TITLE number ("Fragment Spectrum <n>", n its list position from 1) from one export of
 // the run to the next. The list is cut into slices of max(20, ceil(n / threads)) that run in
-// parallel on the process delegate's default operation queue, each in a private context of its
+// parallel on the services' default operation queue, each in a private context of its
 // own with its centroiding scratch allocated once; a slice reads its spectra in chunks of 500 and
 // hands each chunk's text to one serial writer of the export's own, so blocks never interleave
 // (chunks of different slices reach the file in the order they are finished). Lines end with CR LF.
@@ -17,9 +17,9 @@
 // among the errors (code 104). A spectrum without peaks gives no block. Later TITLE numbers stay.
 //
 // Call on the main thread with a run of the main context. Sudden and automatic termination stay
-// disabled (the process delegate's activity counter) from the queuing of the slices until the
+// disabled (the services' delegate's activity counter) from the queuing of the slices until the
 // completion, which runs once on the main queue: the file is closed, the progress updater hears
-// empty values (the end), and one report goes to the process delegate's report sink with the
+// empty values (the end), and one report goes to the services' report sink with the
 // number of blocks written, the spectra left out and the errors (code 98 wrapping them). A write
 // that fails after the file was opened stops the writing, removes the partial file and is
 // reported as a failure.
@@ -39,6 +39,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class ProcessServices;
 
 struct MGFExportErrors {
   static constexpr std::int64_t noFileLocationCode = ExchangeErrorCodes::code("mgfNoFileLocation");
@@ -70,10 +71,11 @@ struct MGFExportOptions {
 // ceil(count / threads).
 std::size_t mgfSliceSize(std::size_t count, std::int64_t threads, std::size_t smallestSliceSize = 20);
 
-// Starts the export. An error, with nothing started, when file is empty (22), cannot be created
+// Starts the export with the program's services: its queue for the slices, its report sink for the
+// report and its delegate's activity counter. An error, with nothing started, when file is empty (22), cannot be created
 // (23) or cannot be opened for writing (24); an existing longer file is cut to what is written.
 [[nodiscard]] Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(
-    Chromatogram& chromatogram, const std::filesystem::path& file, ProgressUpdater progressUpdater,
+    const ProcessServices& services, Chromatogram& chromatogram, const std::filesystem::path& file, ProgressUpdater progressUpdater,
     MGFExportCompletion completion = {}, MGFExportOptions options = {});
 
 }  // namespace tessivane

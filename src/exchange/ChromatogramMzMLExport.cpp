@@ -15,8 +15,8 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Sha1Digest.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
@@ -99,6 +99,9 @@ struct MzMLTextStorage {
 // workers build batches side by side; the file, its byte count, index and counts are touched only
 // by the batches' consumer (one at a time, in order), and before and after the workers run.
 struct MzMLExportState {
+  explicit MzMLExportState(ProcessServices services) : services(std::move(services)) {}
+
+  ProcessServices services;
   std::filesystem::path file;
   ProgressUpdater progressUpdater;
   MzMLExportCompletion completion;
@@ -141,8 +144,7 @@ struct MzMLExportState {
   void complete(bool success, std::optional<Error> error, std::int64_t spectra, std::int64_t fragments) {
     if (completed.exchange(true)) return;
     if (terminationDisabled) {
-      if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
-        delegate->enableSuddenAndAutomaticTermination(exportBeganReason, exportFinishedReason);
+      services.delegate().enableSuddenAndAutomaticTermination(exportBeganReason, exportFinishedReason);
     }
     if (completion) completion(success, std::move(error), spectra, fragments);
   }
@@ -248,9 +250,8 @@ std::string fileURIOfFolder(const std::filesystem::path& folder) {
   return uri;
 }
 
-std::string storeFolderURI() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const std::filesystem::path store = delegate != nullptr ? delegate->URLForStore() : std::filesystem::path();
+std::string storeFolderURI(const ProcessServices& services) {
+  const std::filesystem::path store = services.delegate().URLForStore();
   if (store.empty() || !store.has_parent_path()) return "file:///";
   return fileURIOfFolder(store.parent_path());
 }
@@ -528,10 +529,10 @@ void queueMzMLWork(const std::shared_ptr<MzMLExportState>& state, OperationQueue
 }  // namespace
 
 void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
-    Chromatogram& chromatogram, const std::filesystem::path& file, std::optional<bool> onlyUnassignedFragmentSpectra,
+    const ProcessServices& services, Chromatogram& chromatogram, const std::filesystem::path& file, std::optional<bool> onlyUnassignedFragmentSpectra,
     ProgressUpdater progressUpdater, MzMLExportCompletion completion, MzMLExportOptions options) {
   if (file.empty()) return;
-  auto state = std::make_shared<MzMLExportState>();
+  auto state = std::make_shared<MzMLExportState>(services);
   state->file = file;
   state->progressUpdater = std::move(progressUpdater);
   state->completion = std::move(completion);
@@ -540,9 +541,8 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
   if (state->parentContext != nullptr && !state->parentContext->hasChanges())
     state->workerStore = state->parentContext->sharedPersistentStoreCoordinator();
 
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || state->parentContext == nullptr) {
-    state->complete(false, Error::internal("The mzML export needs the program's store and operation queue."), 0, 0);
+  if (state->parentContext == nullptr) {
+    state->complete(false, Error::internal("The mzML export needs a run of the program's store."), 0, 0);
     return;
   }
   Expected<MzMLExportPlan> plan = planMzMLExport(chromatogram, onlyUnassignedFragmentSpectra.value_or(false));
@@ -551,7 +551,7 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
     return;
   }
   state->plan = std::move(*plan);
-  state->plan.run.sourceFileLocation = storeFolderURI();
+  state->plan.run.sourceFileLocation = storeFolderURI(services);
   state->fixedTexts = ChromatogramMzMLDocument::fixedTexts(state->plan.run, state->plan.elementCount);
   state->index.reserve(static_cast<std::size_t>(state->plan.elementCount));
 
@@ -568,9 +568,9 @@ void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompleti
   if (state->progressUpdater)
     state->progressUpdater(ProgressUpdaterValues{.maximumIndicatorValue = static_cast<double>(state->plan.spectra.size())});
 
-  delegate->disableSuddenAndAutomaticTermination(exportBeganReason);
+  services.delegate().disableSuddenAndAutomaticTermination(exportBeganReason);
   state->terminationDisabled = true;
-  queueMzMLWork(state, delegate->defaultOperationQueue());
+  queueMzMLWork(state, services.defaultQueue());
 }
 
 }  // namespace tessivane

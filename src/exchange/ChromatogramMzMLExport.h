@@ -13,7 +13,7 @@
 // MS1 spectra in the same order.
 //
 // Call on the main thread with a run of the main context. Sudden and automatic termination stay
-// disabled (the process delegate's activity counter) from the queuing of the background work until
+// disabled (the services' delegate's activity counter) from the queuing of the background work until
 // the file is closed. The completion is called exactly once: on the calling thread when the file
 // cannot be prepared, else on the main queue. A failure after the file was opened (a write that
 // fails, a spectrum deleted meanwhile) removes the partial file and reports the error.
@@ -32,6 +32,7 @@
 namespace tessivane {
 
 class Chromatogram;
+class ProcessServices;
 
 // (success, error, MS1 spectra written, fragment spectra written); (false, error, 0, 0) on failure.
 using MzMLExportCompletion =
@@ -52,12 +53,13 @@ struct MzMLExportErrors {
   static constexpr std::int64_t fileNotWrittenCode = ExchangeErrorCodes::code("mzMLFileNotWritten");
 };
 
-// With an empty file path nothing happens and the completion is not called. onlyUnassignedFragmentSpectra
+// The workers run on the services' default queue; the file's source location is the folder of the
+// services' store. With an empty file path nothing happens and the completion is not called. onlyUnassignedFragmentSpectra
 // absent counts as false. The progress updater hears the maximum (the number of spectra), then
 // every 30 spectra the increments of the bar and the counters with the info "%li spectra exported"
 // (or "%li spectra, %li fragment spectra exported" once a fragment spectrum was written).
 void saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
-    Chromatogram& chromatogram, const std::filesystem::path& file, std::optional<bool> onlyUnassignedFragmentSpectra,
+    const ProcessServices& services, Chromatogram& chromatogram, const std::filesystem::path& file, std::optional<bool> onlyUnassignedFragmentSpectra,
     ProgressUpdater progressUpdater, MzMLExportCompletion completion, MzMLExportOptions options = {});
 
 }  // namespace tessivane

@@ -13,8 +13,8 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -35,6 +35,9 @@ constexpr std::int64_t mascotProgressStep = 30;
 // The state of one export, shared by the preparation, the worker and the finishing step, which
 // touch it one after another.
 struct MascotXMLExportState {
+  explicit MascotXMLExportState(ProcessServices services) : services(std::move(services)) {}
+
+  ProcessServices services;
   std::filesystem::path file;
   ProgressUpdater progressUpdater;
   MascotXMLExportCompletion completion;
@@ -58,8 +61,7 @@ struct MascotXMLExportState {
   void complete(bool success, std::optional<Error> error, std::int64_t hits, std::int64_t peptideCount) {
     if (completed.exchange(true)) return;
     if (terminationDisabled) {
-      if (ProcessDelegateProtocol* delegate = ProcessAlias::delegate())
-        delegate->enableSuddenAndAutomaticTermination(mascotExportBeganReason, mascotExportFinishedReason);
+      services.delegate().enableSuddenAndAutomaticTermination(mascotExportBeganReason, mascotExportFinishedReason);
     }
     if (completion) completion(success, std::move(error), hits, peptideCount);
   }
@@ -320,13 +322,14 @@ XMLElement mascotXMLRootElement(const DatabaseSearchResult& result) {
   return root;
 }
 
-void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchResult& result,
+void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(const ProcessServices& services,
+                                                                DatabaseSearchResult& result,
                                                                 const std::filesystem::path& file,
                                                                 ProgressUpdater progressUpdater,
                                                                 MascotXMLExportCompletion completion,
                                                                 MascotXMLExportOptions options) {
   if (file.empty()) return;
-  auto state = std::make_shared<MascotXMLExportState>();
+  auto state = std::make_shared<MascotXMLExportState>(services);
   state->file = file;
   state->progressUpdater = std::move(progressUpdater);
   state->completion = std::move(completion);
@@ -334,9 +337,8 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchRe
   state->parentContext = result.managedObjectContext();
   state->resultID = result.objectID();
 
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || state->parentContext == nullptr) {
-    state->complete(false, Error::internal("The Mascot xml export needs the program's store and operation queue."), 0, 0);
+  if (state->parentContext == nullptr) {
+    state->complete(false, Error::internal("The Mascot xml export needs a result of the program's store."), 0, 0);
     return;
   }
   XMLElement root = mascotXMLRootElement(result);
@@ -362,7 +364,7 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchRe
   state->tail = document.substr(split + std::string_view("</hits>").size());
   (void)state->writer->write(document.substr(0, split));
 
-  delegate->disableSuddenAndAutomaticTermination(mascotExportBeganReason);
+  services.delegate().disableSuddenAndAutomaticTermination(mascotExportBeganReason);
   state->terminationDisabled = true;
   auto worker = std::make_shared<BlockOperation>([state] { runMascotXMLWorker(*state); });
   auto finishing = std::make_shared<BlockOperation>([state] { finishMascotXMLExport(*state); });
@@ -373,7 +375,7 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchRe
   Expected<void> queued = finishing->addDependency(worker);
   if (queued) queued = MainQueue::shared().addOperation(finishing);
   if (!queued) return abandonMascotXMLExport(*state, queued.error());
-  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(worker); !added) {
+  if (Expected<void> added = services.defaultQueue().addOperation(worker); !added) {
     state->chunkErrors.push_back(added.error());
     finishing->cancel();
   }

@@ -14,7 +14,7 @@
 // each stays a query of its own for a reader, which keys queries by number.
 //
 // Call on the main thread with a result of the main context. Sudden and automatic termination stay
-// disabled (the process delegate's activity counter) from the queuing of the work until the file
+// disabled (the services' delegate's activity counter) from the queuing of the work until the file
 // is closed. The completion is called exactly once: on the calling thread when the file cannot be
 // prepared (errors 28, 29), else on the main queue. A chunk that cannot be fetched or built, or a
 // write that fails, makes the export fail (the number of such chunks is in the error) and removes
@@ -35,6 +35,7 @@
 namespace tessivane {
 
 class DatabaseSearchResult;
+class ProcessServices;
 
 // (success, error, hits written, the result's peptide identifications); (false, error, 0, 0) on failure.
 using MascotXMLExportCompletion =
@@ -60,11 +61,13 @@ inline constexpr std::string_view mascotSearchResultsNamespace =
 // peptide identifications). On the result's context's queue.
 XMLElement mascotXMLRootElement(const DatabaseSearchResult& result);
 
-// With an empty file path nothing happens and the completion is not called. The progress updater
+// The worker runs on the services' default queue. With an empty file path nothing happens and the
+// completion is not called. The progress updater
 // hears "Writing hits data" with the number of proteins, every 30th hit "%li Protein
 // Identifications exported" (+30), "Writing queries data" with the number of peptides, and after
 // every 30th query of a chunk "%li query data sets exported" (+30).
-void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(DatabaseSearchResult& result,
+void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(const ProcessServices& services,
+                                                                DatabaseSearchResult& result,
                                                                 const std::filesystem::path& file,
                                                                 ProgressUpdater progressUpdater,
                                                                 MascotXMLExportCompletion completion,

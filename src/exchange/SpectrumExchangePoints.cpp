@@ -4,13 +4,13 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "exchange/LogCategory.h"
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "stored/ChromatogramSpectrum.h"
 #include "stored/SpectrumSingle.h"
@@ -35,9 +35,10 @@ double littleEndianDouble(const std::uint8_t* source) {
   return std::bit_cast<double>(bits);
 }
 
-DataLibrary* processDataLibrary() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? delegate->dataLibrary() : nullptr;
+// The data library of the program whose store holds spectrum.
+DataLibrary* dataLibraryOf(const SpectrumSingle& spectrum) {
+  const std::optional<ProcessServices> services = ProcessServices::of(spectrum.managedObjectContext());
+  return services ? services->dataLibrary() : nullptr;
 }
 
 // Removes a folder made for points that could not be stored; a failure is only logged.
@@ -88,8 +89,8 @@ XYValues decodedExchangePointValues(std::span<const std::uint8_t> bytes) {
 }
 
 Expected<NewSpectrumDataPath> makeNewSpectrumDataPath(const SpectrumSingle& spectrum, std::string_view baseName) {
-  DataLibrary* library = processDataLibrary();
-  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
+  DataLibrary* library = dataLibraryOf(spectrum);
+  if (library == nullptr) return unexpected(Error::unsupported("No data library is available to the spectrum's store"));
   const bool trace = dynamic_cast<const ChromatogramSpectrum*>(&spectrum) != nullptr;
   Expected<std::string> folder = trace ? library->createDataFolderForChromatogramSpectrumWithBaseName(baseName)
                                        : library->createDataFolderForSpectrumWithBaseName(baseName);
@@ -106,7 +107,7 @@ Expected<void> storePointsAtNewSpectrumDataPath(SpectrumSingle& spectrum, const 
   if (stored) return {};
   if (std::optional<std::string> recorded = spectrum.dataFileRelativePath()) spectrum.forgetUnsavedDataFile(*recorded);
   spectrum.setDataFileRelativePath(std::nullopt);
-  if (DataLibrary* library = processDataLibrary()) removeNewSpectrumFolder(*library, path.folder);
+  if (DataLibrary* library = dataLibraryOf(spectrum)) removeNewSpectrumFolder(*library, path.folder);
   return stored;
 }
 

@@ -35,7 +35,8 @@ struct NewSpectrumDataPath {
   std::string file;    // folder + "/" + baseName
 };
 
-// Makes the folder. Errors: no data library in this process, a folder that cannot be made.
+// Makes the folder in the data library of the program whose store holds spectrum (the services lent
+// to that store). Errors: no data library there, a folder that cannot be made.
 [[nodiscard]] Expected<NewSpectrumDataPath> makeNewSpectrumDataPath(const SpectrumSingle& spectrum,
                                                                     std::string_view baseName);
 

@@ -174,7 +174,7 @@ protected:
     };
     auto shared = std::make_shared<Shared>();
     Expected<void> started = exportFragmentListForMascotSearchToURLWithProgressUpdater(
-        run, file,
+        delegate_.services(), run, file,
         [shared](const ProgressUpdaterValues& values) {
           std::lock_guard lock(shared->mutex);
           shared->outcome.progress.push_back(values);
@@ -306,7 +306,7 @@ TEST_F(ChromatogramMGFExportTest, AFileThatCannotBePreparedStartsNothing) {
   for (const auto& [file, code] : cases) {
     bool called = false;
     Expected<void> started = exportFragmentListForMascotSearchToURLWithProgressUpdater(
-        *run, file, {}, [&](const MGFExportResult&) { called = true; });
+        delegate_.services(), *run, file, {}, [&](const MGFExportResult&) { called = true; });
     ASSERT_FALSE(started.has_value()) << file;
     EXPECT_TRUE(started.error().is(std::string(tessivaneErrorDomain), code)) << started.error().description();
     (void)MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(20));

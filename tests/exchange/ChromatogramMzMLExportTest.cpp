@@ -117,7 +117,7 @@ TEST_F(ChromatogramMzMLExportTest, AwkwardRunGivesAValidIndexedFile) {
   save();
 
   const std::filesystem::path file = target("awkward.mzML");
-  const MzMLExportOutcome outcome = exportRunAsMzML(*run, file);
+  const MzMLExportOutcome outcome = exportRunAsMzML(delegate_.services(), *run, file);
   ASSERT_EQ(outcome.calls, 1);
   ASSERT_TRUE(outcome.success) << outcome.error->description();
   EXPECT_EQ(outcome.spectra, 3);
@@ -167,7 +167,7 @@ TEST_F(ChromatogramMzMLExportTest, RunWithoutNameOrFragmentsReportsSpectraOnly) 
   for (Spectrum* spectrum : ms1) writePoints(spectrum, somePoints(0));
   save();
   const std::filesystem::path file = target("unnamed.mzML");
-  const MzMLExportOutcome outcome = exportRunAsMzML(*run, file);
+  const MzMLExportOutcome outcome = exportRunAsMzML(delegate_.services(), *run, file);
   ASSERT_TRUE(outcome.success) << outcome.error->description();
   EXPECT_EQ(outcome.fragmentSpectra, 0);
   EXPECT_EQ(mzMLSchemaComplaints(file), "");
@@ -193,7 +193,7 @@ TEST_F(ChromatogramMzMLExportTest, OnlyUnassignedFragmentSpectraLeaveNoGaps) {
     writePoints(spectrum, somePoints(0));
   save();
 
-  const MzMLExportOutcome only = exportRunAsMzML(*run, target("only.mzML"), true);
+  const MzMLExportOutcome only = exportRunAsMzML(delegate_.services(), *run, target("only.mzML"), true);
   ASSERT_TRUE(only.success) << only.error->description();
   EXPECT_EQ(only.spectra, 2);
   EXPECT_EQ(only.fragmentSpectra, 1);
@@ -204,7 +204,7 @@ TEST_F(ChromatogramMzMLExportTest, OnlyUnassignedFragmentSpectraLeaveNoGaps) {
   EXPECT_NE(text.find(R"(<spectrumList count="3" )"), std::string::npos);
   EXPECT_EQ(only.progress.front().maximumIndicatorValue, 4.0) << "the bar counts every spectrum handled";
 
-  const MzMLExportOutcome all = exportRunAsMzML(*run, target("all.mzML"), false);
+  const MzMLExportOutcome all = exportRunAsMzML(delegate_.services(), *run, target("all.mzML"), false);
   EXPECT_EQ(all.fragmentSpectra, 2);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ChromatogramMzMLExportTest, TheFileDoesNotDependOnTheBatchSizeOrTheWorker
     SCOPED_TRACE(fmt::format("{} spectra a batch, {} workers", options.batchSize, options.workerCount));
     const std::filesystem::path file =
         target(fmt::format("batch-{}-{}.mzML", options.batchSize, options.workerCount));
-    const MzMLExportOutcome outcome = exportRunAsMzML(*run, file, std::nullopt, options);
+    const MzMLExportOutcome outcome = exportRunAsMzML(delegate_.services(), *run, file, std::nullopt, options);
     ASSERT_TRUE(outcome.success) << outcome.error->description();
     EXPECT_EQ(outcome.spectra, 51);
     const std::string text = mzMLFileText(file);
@@ -245,12 +245,12 @@ TEST_F(ChromatogramMzMLExportTest, TargetsThatCannotBeReplacedOrCreatedFailAtOnc
 
   const std::filesystem::path existing = target("existing.mzML");
   std::ofstream(existing) << "old";
-  EXPECT_TRUE(exportRunAsMzML(*run, existing).success) << "an existing file is replaced";
+  EXPECT_TRUE(exportRunAsMzML(delegate_.services(), *run, existing).success) << "an existing file is replaced";
   EXPECT_NE(mzMLFileText(existing), "old");
 
   const std::filesystem::path folder = target("folder.mzML");
   std::filesystem::create_directories(folder / "inside");
-  MzMLExportOutcome kept = exportRunAsMzML(*run, folder);
+  MzMLExportOutcome kept = exportRunAsMzML(delegate_.services(), *run, folder);
   EXPECT_EQ(kept.calls, 1);
   ASSERT_TRUE(kept.error.has_value());
   EXPECT_TRUE(kept.error->is("Tessivane_Error", MzMLExportErrors::fileNotRemovedCode));
@@ -259,7 +259,7 @@ TEST_F(ChromatogramMzMLExportTest, TargetsThatCannotBeReplacedOrCreatedFailAtOnc
             "removed.");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "inside")) << "left as it was";
 
-  MzMLExportOutcome uncreated = exportRunAsMzML(*run, target("missing/run.mzML"));
+  MzMLExportOutcome uncreated = exportRunAsMzML(delegate_.services(), *run, target("missing/run.mzML"));
   EXPECT_EQ(uncreated.calls, 1);
   ASSERT_TRUE(uncreated.error.has_value());
   EXPECT_TRUE(uncreated.error->is("Tessivane_Error", MzMLExportErrors::fileNotWrittenCode));
@@ -270,7 +270,7 @@ TEST_F(ChromatogramMzMLExportTest, TargetsThatCannotBeReplacedOrCreatedFailAtOnc
 
   int calls = 0;
   saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
-      *run, {}, std::nullopt, {}, [&](bool, std::optional<Error>, std::int64_t, std::int64_t) { ++calls; });
+      delegate_.services(), *run, {}, std::nullopt, {}, [&](bool, std::optional<Error>, std::int64_t, std::int64_t) { ++calls; });
   EXPECT_EQ(calls, 0) << "no file, no completion";
 }
 
@@ -289,7 +289,7 @@ TEST_F(ChromatogramMzMLExportTest, AFailedWriteRemovesThePartialFileAndReportsIt
   limited.rlim_cur = 20000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::filesystem::path file = target("limited.mzML");
-  const MzMLExportOutcome outcome = exportRunAsMzML(*run, file, std::nullopt, {.batchSize = 5});
+  const MzMLExportOutcome outcome = exportRunAsMzML(delegate_.services(), *run, file, std::nullopt, {.batchSize = 5});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &former), 0);
   std::signal(SIGXFSZ, formerHandler);
 

@@ -77,7 +77,7 @@ protected:
     };
     auto shared = std::make_shared<Shared>();
     saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(
-        result, file,
+        delegate_.services(), result, file,
         [shared](const ProgressUpdaterValues& values) {
           std::lock_guard lock(shared->mutex);
           shared->outcome.progress.push_back(values);
@@ -231,7 +231,7 @@ TEST_F(DatabaseSearchResultMascotXMLExportTest, TargetsThatCannotBeReplacedOrCre
     EXPECT_EQ(outcome.hits, 0);
   }
   int calls = 0;
-  saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(*result, "", {}, [&](bool, auto, auto, auto) { ++calls; });
+  saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(delegate_.services(), *result, "", {}, [&](bool, auto, auto, auto) { ++calls; });
   EXPECT_EQ(calls, 0) << "no file, no completion";
   EXPECT_TRUE(delegate_.terminationActivityCounter().isIdle());
 }

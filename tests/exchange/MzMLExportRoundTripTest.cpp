@@ -161,7 +161,7 @@ TEST_F(MzMLExportRoundTripTest, ImportedRunsExportValidFilesThatImportTheSame) {
     Chromatogram* chromatogram = run(*original);
     ASSERT_NE(chromatogram, nullptr);
     const std::filesystem::path file = folder_.path() / (std::string("exported-") + name);
-    const testing::MzMLExportOutcome outcome = testing::exportRunAsMzML(*chromatogram, file);
+    const testing::MzMLExportOutcome outcome = testing::exportRunAsMzML(delegate.services(), *chromatogram, file);
     ASSERT_TRUE(outcome.success) << outcome.error->description();
     EXPECT_EQ(testing::mzMLSchemaComplaints(file), "");
     const std::string text = testing::mzMLFileText(file);

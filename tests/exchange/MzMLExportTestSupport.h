@@ -19,6 +19,7 @@
 #include "platform/core/Sha1Digest.h"
 #include "platform/ops/MainQueue.h"
 #include "exchange/ChromatogramMzMLExport.h"
+#include "foundations/ProcessServices.h"
 #include "support/TestData.h"
 
 namespace tessivane::testing {
@@ -34,7 +35,7 @@ struct MzMLExportOutcome {
 
 // Exports run (of the main context, on the main thread) and serves the main queue until the
 // completion came and the queue has nothing left to do.
-inline MzMLExportOutcome exportRunAsMzML(Chromatogram& run, const std::filesystem::path& file,
+inline MzMLExportOutcome exportRunAsMzML(const ProcessServices& services, Chromatogram& run, const std::filesystem::path& file,
                                          std::optional<bool> onlyUnassigned = std::nullopt,
                                          MzMLExportOptions options = {}) {
   struct Shared {
@@ -43,7 +44,7 @@ inline MzMLExportOutcome exportRunAsMzML(Chromatogram& run, const std::filesyste
   };
   auto shared = std::make_shared<Shared>();
   saveAsMZMLToFileOnlyUnassignedFragmentSpectraWithProgressUpdaterAndCompletionBlock(
-      run, file, onlyUnassigned,
+      services, run, file, onlyUnassigned,
       [shared](const ProgressUpdaterValues& values) {
         std::lock_guard lock(shared->mutex);
         shared->outcome.progress.push_back(values);

@@ -124,7 +124,7 @@ protected:
   Exported exported(DatabaseSearchResult& searchResult, const std::filesystem::path& file) {
     auto shared = std::make_shared<std::pair<std::mutex, std::optional<Exported>>>();
     saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(
-        searchResult, file, {}, [shared](bool success, std::optional<Error> error, std::int64_t hits, std::int64_t peptides) {
+        delegate_.services(), searchResult, file, {}, [shared](bool success, std::optional<Error> error, std::int64_t hits, std::int64_t peptides) {
           std::lock_guard lock(shared->first);
           shared->second = Exported{success, std::move(error), hits, peptides};
         });

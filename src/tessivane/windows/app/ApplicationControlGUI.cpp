@@ -19,7 +19,9 @@
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
+#include "platform/progress/ProgressManager.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "tessivane/application/ApplicationControl.h"
@@ -40,6 +42,8 @@
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
 #include "tessivane/windows/LogCategory.h"
+#include "tessivane/windows/app/ApplicationExportActions.h"
+#include "tessivane/windows/app/ExportPanels.h"
 #include "tessivane/windows/import/DataImportController.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/library/LibraryWindowController.h"
@@ -168,6 +172,7 @@ ApplicationControlGUI::~ApplicationControlGUI() {
   importWindowControllers_.clear();
   library_.reset();
   if (control_ != nullptr) ProgressWindowManager::setTopLeftPointStore({});
+  if (exportActions_ != nullptr && ExportActions::shared() == exportActions_.get()) ExportActions::setShared(nullptr);
 }
 
 void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
@@ -179,6 +184,17 @@ void ApplicationControlGUI::setApplicationControl(ApplicationControl* control) {
          return Point{point.x, point.y};
        },
        [control](Point point) { control->setProgressWindowTopLeftPoint({point.x, point.y}); }});
+  makeExportActions(control->services());
+}
+
+void ApplicationControlGUI::makeExportActions(const ProcessServices& processServices) {
+  if (!services_.exportPanels) services_.exportPanels = std::make_shared<ExportPanels>(services_.presentAlert);
+  exportActions_ = std::make_unique<ApplicationExportActions>(
+      processServices, ApplicationExportActions::Host{
+                           .panels = services_.exportPanels,
+                           .makeProgressWindow = [] { return std::shared_ptr<ProgressManager>(ProgressWindowManager::make()); },
+                           .parentWindow = [this] { return mainWindow(); }});
+  ExportActions::setShared(exportActions_.get());
 }
 
 // ---- ApplicationShell ----

@@ -28,6 +28,9 @@ class QWidget;
 namespace tessivane {
 
 class ApplicationControl;
+class ApplicationExportActions;
+class ExportPanels;
+class ProcessServices;
 class ColorManager;
 class DataImportController;
 class ImportPanels;
@@ -44,6 +47,8 @@ public:
     std::function<void(int exitCode)> exit;
     // The open panels and alerts of the import actions and windows; none: the real ones.
     std::shared_ptr<ImportPanels> importPanels{};
+    // The save panels and alerts of the export actions; none: the real ones.
+    std::shared_ptr<ExportPanels> exportPanels{};
     // How the MS data import service is started; none: rawforge beside the program.
     MassDataImportAction::ServiceConnector connectToRawforge{};
     // The spectrum description files that come with the program (shippedSpectrumDescriptionsFolder).
@@ -65,7 +70,7 @@ public:
   ApplicationControlGUI& operator=(const ApplicationControlGUI&) = delete;
 
   // The Qt-free half; set once, before it starts up. New progress windows then cascade from the
-  // point it keeps.
+  // point it keeps, and the export actions, working with its services, are registered.
   void setApplicationControl(ApplicationControl* control);
 
   // ---- ApplicationShell ----
@@ -94,6 +99,8 @@ public:
                                    const RestorationCompletion& completion);
 
   LibraryWindowController* libraryWindowController() const { return library_.get(); }
+  // The export actions, once the Qt-free half is set.
+  ApplicationExportActions* exportActions() const { return exportActions_.get(); }
   // The controllers of the open import windows (and of imports whose reply is pending).
   const std::set<std::shared_ptr<DataImportController>>& importWindowControllers() const {
     return importWindowControllers_;
@@ -115,6 +122,7 @@ private:
   void makeLibraryWindowController();
   // Once the store stack exists: the displays' main context and the panes of its collections.
   void attachDisplaysToStore();
+  void makeExportActions(const ProcessServices& processServices);
 
   Services services_;
   ApplicationControl* control_ = nullptr;
@@ -122,6 +130,7 @@ private:
   std::unique_ptr<ColorManager> colorManager_;
   std::unique_ptr<WindowStateStore> windowState_;
   std::unique_ptr<LibraryWindowController> library_;
+  std::unique_ptr<ApplicationExportActions> exportActions_;
   std::unique_ptr<QObject> frameWatcher_;
   std::set<std::shared_ptr<DataImportController>> importWindowControllers_;
   bool windowsRestored_ = false;

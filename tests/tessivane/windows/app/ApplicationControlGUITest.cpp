@@ -29,6 +29,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "tessivane/application/ApplicationControl.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
+#include "tessivane/displays/framework/ExportActions.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 #include "tessivane/ui/Alert.h"
@@ -110,6 +111,18 @@ TEST_F(ApplicationControlGUITest, EveryDisplayKindIsKnownOnceTheGUIIsMade) {
   registerPaneKinds(expected);
   ASSERT_FALSE(expected.tags().empty());
   for (const std::string& tag : expected.tags()) EXPECT_NE(PaneKindRegistry::shared().kind(tag), nullptr) << tag;
+}
+
+TEST_F(ApplicationControlGUITest, TheExportActionsAreRegisteredOnceTheDelegateIsSetAndGoWithTheGUI) {
+  gui = std::make_unique<ApplicationControlGUI>(ApplicationControlGUI::defaultServices());
+  EXPECT_EQ(ExportActions::shared(), nullptr);
+  control = std::make_unique<ApplicationControl>(*gui, tessivaneModel(), defaults, MainQueue::shared());
+  gui->setApplicationControl(control.get());
+  ASSERT_NE(gui->exportActions(), nullptr);
+  EXPECT_EQ(ExportActions::shared(), gui->exportActions());
+  control.reset();
+  gui.reset();
+  EXPECT_EQ(ExportActions::shared(), nullptr);
 }
 
 TEST_F(ApplicationControlGUITest, TheViewersSavedFrameIsRestoredAndOtherWindowsFailWithError21) {
