@@ -125,7 +125,7 @@ BENCHMARK(BM_DeleteRunThroughWillBeDeleted)->Arg(44'000)->Arg(100'000)->Unit(ben
 
 void BM_CleanUpOfStoreWithMillionRows(benchmark::State& state) {
   state.counters["load1"] = bench::machineLoad();
-  bench::installBenchProcessDelegate("tessivane-bench-deletion");
+  bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-bench-deletion");
   double longestReaderWait = 0;
   std::int64_t deletedObjects = 0;
   for (auto _ : state) {
@@ -136,7 +136,7 @@ void BM_CleanUpOfStoreWithMillionRows(benchmark::State& state) {
                            INSERT INTO "Peptide" ("_pk", "_entity", "_version", "protein")
                            SELECT 900000000 + i, 'Peptide', 1, CASE WHEN i % 2 = 0 THEN 900000000 END FROM n)",
                         peptideCount));
-    auto clean = std::make_shared<DatabaseCleanOperation>(nullptr);
+    auto clean = std::make_shared<DatabaseCleanOperation>(delegate.services(), nullptr);
     OperationQueue queue;
     ConcurrentReader reader("Peptide");
     state.ResumeTiming();

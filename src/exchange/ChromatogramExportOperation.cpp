@@ -81,7 +81,7 @@ ChromatogramExportOperation::ChromatogramExportOperation(const ProcessServices& 
     : services_(services),
       chromatogramID_(std::move(chromatogramID)),
       streamToDisk_(std::move(streamToDisk)),
-      progressManager_(makeProgressWindowManagerOnMainThread()),
+      progressManager_(makeProgressWindowManagerOnMainThread(services)),
       mainObjectContext_(makeExportReadingContext(services_)) {
   slices_.setQueue(&services_.defaultQueue());
 }

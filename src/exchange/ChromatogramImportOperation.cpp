@@ -12,6 +12,7 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/InstalledFunction.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/io/FileDescriptor.h"
 #include "platform/ops/BlockOperation.h"
@@ -34,19 +35,17 @@ std::uint64_t runImportDivideRoundingUp(std::uint64_t dividend, std::uint64_t di
   return dividend / divisor + (dividend % divisor != 0 ? 1 : 0);
 }
 
-std::mutex runImportDefaultSizesMutex;
-ChromatogramImportOperation::Sizes runImportDefaultSizes;
+struct DefaultSizesTag;
+using InstalledDefaultSizes = InstalledFunction<DefaultSizesTag, ChromatogramImportOperation::Sizes>;
 
 }  // namespace
 
-void ChromatogramImportOperation::setDefaultSizes(Sizes sizes) {
-  std::lock_guard lock(runImportDefaultSizesMutex);
-  runImportDefaultSizes = sizes;
+void ChromatogramImportOperation::setDefaultSizes(const ProcessServices& services, Sizes sizes) {
+  InstalledDefaultSizes::install(services, sizes);
 }
 
-ChromatogramImportOperation::Sizes ChromatogramImportOperation::defaultSizes() {
-  std::lock_guard lock(runImportDefaultSizesMutex);
-  return runImportDefaultSizes;
+ChromatogramImportOperation::Sizes ChromatogramImportOperation::defaultSizes(const ProcessServices& services) {
+  return InstalledDefaultSizes::of(services);
 }
 
 ChromatogramImportOperation::ChromatogramImportOperation(const ProcessServices& services, Chromatogram& chromatogram,
@@ -55,8 +54,8 @@ ChromatogramImportOperation::ChromatogramImportOperation(const ProcessServices& 
       chromatogramID_(chromatogram.objectID()),
       fileURL_(std::move(fileURL)),
       mainObjectContext_(newStoreOperationContext(*chromatogram.managedObjectContext())),
-      progressManager_(makeProgressWindowManagerOnMainThread()),
-      sizes_(defaultSizes()) {
+      progressManager_(makeProgressWindowManagerOnMainThread(services)),
+      sizes_(defaultSizes(services)) {
   (void)fileWriters_.setMaxConcurrentOperationCount(concurrentFileWrites);  // a positive count is always taken
   rangeOperations_.setQueue(&services_.defaultQueue());
 }

@@ -84,10 +84,10 @@ public:
     WindowSizes windows;
     XMLImporter::SpectrumRangeSizes ranges;
   };
-  // The sizes the operations made from now on start with; tests cut small files the way large ones
-  // are cut. Thread-safe.
-  static void setDefaultSizes(Sizes sizes);
-  static Sizes defaultSizes();
+  // The sizes the operations made with services from now on start with; tests cut small files the
+  // way large ones are cut. Thread-safe.
+  static void setDefaultSizes(const ProcessServices& services, Sizes sizes);
+  static Sizes defaultSizes(const ProcessServices& services);
 
   struct ByteRange {
     std::uint64_t lower = 0;

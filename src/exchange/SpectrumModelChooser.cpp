@@ -2,10 +2,10 @@
 #include "exchange/SpectrumModelChooser.h"
 
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <system_error>
 
+#include "foundations/InstalledFunction.h"
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/core/ReportSink.h"
 #include "platform/core/Value.h"
@@ -18,15 +18,8 @@ public:
   std::optional<std::filesystem::path> chooseSpectrumModelFile() override { return std::nullopt; }
 };
 
-std::mutex& spectrumModelChooserMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::shared_ptr<SpectrumModelChooser>& installedSpectrumModelChooser() {
-  static std::shared_ptr<SpectrumModelChooser> chooser = std::make_shared<HeadlessSpectrumModelChooser>();
-  return chooser;
-}
+struct SpectrumModelChooserTag;
+using InstalledSpectrumModelChooser = InstalledFunction<SpectrumModelChooserTag, std::shared_ptr<SpectrumModelChooser>>;
 
 void reportSpectrumModelFileProblem(ReportSink& sink, std::string message) {
   Report alert;
@@ -53,14 +46,13 @@ ModelFileBytes readSpectrumModelFileBytes(const std::filesystem::path& path, Dat
 
 }  // namespace
 
-std::shared_ptr<SpectrumModelChooser> SpectrumModelChooser::shared() {
-  std::lock_guard lock(spectrumModelChooserMutex());
-  return installedSpectrumModelChooser();
+std::shared_ptr<SpectrumModelChooser> SpectrumModelChooser::of(const std::optional<ProcessServices>& services) {
+  std::shared_ptr<SpectrumModelChooser> chooser = services ? InstalledSpectrumModelChooser::of(*services) : nullptr;
+  return chooser ? chooser : std::make_shared<HeadlessSpectrumModelChooser>();
 }
 
-void SpectrumModelChooser::setShared(std::shared_ptr<SpectrumModelChooser> chooser) {
-  std::lock_guard lock(spectrumModelChooserMutex());
-  installedSpectrumModelChooser() = chooser ? std::move(chooser) : std::make_shared<HeadlessSpectrumModelChooser>();
+void SpectrumModelChooser::install(const ProcessServices& services, std::shared_ptr<SpectrumModelChooser> chooser) {
+  InstalledSpectrumModelChooser::install(services, std::move(chooser));
 }
 
 std::optional<SpectrumModel> requestExternalSpectrumModel(SpectrumModelChooser& chooser, ReportSink& sink) {

@@ -1,7 +1,7 @@
 // SpectrumModelChooser - how a ruvTxt import of a centroided spectrum asks the user for a spectrum
 // model file (a "dataModel" file that the application's spectrum model export wrote).
 //
-// The application installs a chooser that first tells the user why ("The imported spectrum is
+// The application installs in its services a chooser that first tells the user why ("The imported spectrum is
 // centroided and requires an external Spectrum Model.") and then shows an open panel for one
 // "dataModel" file. It is called on the import's thread, never the main thread: a chooser that
 // needs the main thread runs there and waits for the answer. Without an installed chooser, as in
@@ -16,6 +16,7 @@
 
 namespace tessivane {
 
+class ProcessServices;
 class ReportSink;
 
 class SpectrumModelChooser {
@@ -25,10 +26,11 @@ public:
   // The file the user chose; none when the user cancelled.
   virtual std::optional<std::filesystem::path> chooseSpectrumModelFile() = 0;
 
-  // The installed chooser (thread-safe); never null: the headless chooser answers none.
-  static std::shared_ptr<SpectrumModelChooser> shared();
-  // Installs chooser; nullptr puts the headless chooser back.
-  static void setShared(std::shared_ptr<SpectrumModelChooser> chooser);
+  // The chooser installed in services (thread-safe); never null: without services, or where none
+  // is installed, the headless chooser answers none.
+  static std::shared_ptr<SpectrumModelChooser> of(const std::optional<ProcessServices>& services);
+  // Installs chooser in services; nullptr puts the headless chooser back.
+  static void install(const ProcessServices& services, std::shared_ptr<SpectrumModelChooser> chooser);
 };
 
 // Asks chooser for a file and reads the spectrum model stored in it under "spectrumModel". A file

@@ -8,8 +8,10 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/spectrum/XAxisFunctions.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
 #include "exchange/ExchangeNumbers.h"
 #include "exchange/RuvTxtErrors.h"
@@ -96,7 +98,9 @@ Expected<void> SpectrumRuvTxtReader::readRuvTxtObject(ManagedObject& object, Ruv
 
   std::optional<SpectrumModel> chosenModel;
   if (kind_.asksForModelWhenCentroided && spectrum->centroided().value_or(false)) {
-    chosenModel = requestExternalSpectrumModel(*SpectrumModelChooser::shared(), processReportSink());
+    const ManagedObjectContext* context = object.managedObjectContext();
+    chosenModel =
+        requestExternalSpectrumModel(*SpectrumModelChooser::of(ProcessServices::of(context)), reportSinkOf(context));
     if (!chosenModel) return unexpected(RuvTxtImporterError::ruvTxtFileNotReadable());
   }
   if (Expected<void> linked = linkToTopContainer(object, *cells, importer); !linked) return linked;

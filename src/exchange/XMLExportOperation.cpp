@@ -16,14 +16,13 @@
 
 namespace tessivane {
 
-XMLExportOperation::XMLExportOperation(std::vector<ManagedObjectID> exportObjectIDs, std::filesystem::path exportFolder,
+XMLExportOperation::XMLExportOperation(ProcessServices services, std::vector<ManagedObjectID> exportObjectIDs,
+                                       std::filesystem::path exportFolder,
                                        std::shared_ptr<ProgressManager> progressManager)
     : exportObjectIDs_(std::move(exportObjectIDs)),
       exportFolder_(std::move(exportFolder)),
-      progressManager_(std::move(progressManager)) {
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) mainObjectContext_ = std::move(*context);
-}
+      mainObjectContext_(makeObjectContext(services.mainContext())),
+      progressManager_(std::move(progressManager)) {}
 
 XMLExportOperation::~XMLExportOperation() = default;
 
@@ -44,13 +43,11 @@ void XMLExportOperation::main() {
   }
   for (const ManagedObjectID& objectID : exportObjectIDs_) {
     if (isCancelled()) break;
-    if (mainObjectContext_ != nullptr) {
-      ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
-      context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-      context.setParentContext(mainObjectContext_.get());
-      Expected<void> ran = context.performAndWait([&] { exportFile(context, objectID); });
-      if (!ran) addError(ran.error());
-    }
+    ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
+    context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
+    context.setParentContext(mainObjectContext_.get());
+    Expected<void> ran = context.performAndWait([&] { exportFile(context, objectID); });
+    if (!ran) addError(ran.error());
     if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
   }
   if (progressManager_ != nullptr) progressManager_->closeWindow();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "exchange/ErrorCodes.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "platform/store/ManagedObjectID.h"
 
@@ -32,9 +33,9 @@ class XMLExportOperation final : public Operation {
 public:
   static constexpr std::int64_t exportFailedErrorCode = ExchangeErrorCodes::code("xmlExportFailed");
 
-  // progressManager may be null.
-  XMLExportOperation(std::vector<ManagedObjectID> exportObjectIDs, std::filesystem::path exportFolder,
-                     std::shared_ptr<ProgressManager> progressManager);
+  // progressManager may be null. Reads the objects in contexts under the services' main context.
+  XMLExportOperation(ProcessServices services, std::vector<ManagedObjectID> exportObjectIDs,
+                     std::filesystem::path exportFolder, std::shared_ptr<ProgressManager> progressManager);
   ~XMLExportOperation() override;
 
   // Closes the progress window, then cancels.
@@ -52,7 +53,7 @@ private:
 
   std::vector<ManagedObjectID> exportObjectIDs_;
   std::filesystem::path exportFolder_;
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::atomic<std::int64_t> numberOfExportedFiles_{0};
 };

@@ -11,8 +11,8 @@
 
 #include "foundations/BatchDeletionObserver.h"
 #include "foundations/LogCategory.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
@@ -62,12 +62,13 @@ bool deleteObservedSlice(ManagedObjectContext& deleter, std::vector<ManagedObjec
   return true;
 }
 
-// The main context first (unless the process delegate asks for no merge into it), then the context
-// that deleted, when it is another (a parent before its children); the first error of a context
-// that could not be reached is answered.
+// The main context of the services lent to the store first (unless their delegate asks for no
+// merge into it), then the context that deleted, when it is another (a parent before its
+// children); the first error of a context that could not be reached is answered.
 Expected<void> mergeDeletions(ManagedObjectContext& context, const std::vector<ManagedObjectID>& deleted) {
   ObjectIDChanges changes{.deleted = deleted};
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  ProcessDelegateProtocol* delegate = services ? &services->delegate() : nullptr;
   ManagedObjectContext* mainContext = delegate != nullptr && delegate->mergesBatchDeletionsIntoMainContext() &&
                                                delegate->persistentStoreCoordinator() != nullptr
                                            ? &delegate->managedObjectContext()

@@ -1,8 +1,8 @@
 // BatchDeletion - deletes every stored object a fetch request matches straight in the store, in
 // slices of at most batchDeletionSliceSize object IDs, without loading the objects: no delete rule,
 // no lifecycle hook and no validation runs (the cascading deletion of the stored entities walks
-// their cascades itself). The IDs deleted are merged into the process delegate's main context,
-// unless the delegate switches that off (mergesBatchDeletionsIntoMainContext).
+// their cascades itself). The IDs deleted are merged into the main context of the services lent to
+// the store, unless their delegate switches that off (mergesBatchDeletionsIntoMainContext).
 //
 // Call on the queue of the context given (the main thread for the main context, a performAndWait
 // block for a private one): the count and the fetches run on it. The slices are deleted in a
@@ -31,11 +31,11 @@ inline constexpr std::size_t batchDeletionSliceSize = 1000;
 // becomes batchDeletionSliceSize and its result type object IDs.
 //
 // Answers the IDs deleted, in the order the slices deleted them. These are merged into the main
-// context (when a process delegate is installed and merges), and into context when it is another one, also
-// when the deletion fails part-way. Errors: a count that fails (nothing is deleted), or the last
-// slice that failed (the other slices still run). Each failure writes a diagnostic line to the log.
-// A context without a coordinator deletes nothing and answers no error. An observer, when given,
-// hears each slice before and after it is deleted.
+// context (when services are lent to the store and their delegate merges), and into context when
+// it is another one, also when the deletion fails part-way. Errors: a count that fails (nothing is
+// deleted), or the last slice that failed (the other slices still run). Each failure writes a
+// diagnostic line to the log. A context without a coordinator deletes nothing and answers no
+// error. An observer, when given, hears each slice before and after it is deleted.
 BatchDeletionResult batchDeleteWithFetch(ManagedObjectContext& context, FetchRequest& request,
                                          BatchDeletionObserver* observer = nullptr);
 

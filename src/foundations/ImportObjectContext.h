@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "platform/core/Error.h"
-
 namespace tessivane {
 
 class ManagedObjectContext;
@@ -14,8 +12,5 @@ class ManagedObjectContext;
 // the in-memory object winning. mainContext must outlive it; use it inside its perform /
 // performAndWait blocks.
 std::unique_ptr<ManagedObjectContext> makeObjectContext(ManagedObjectContext& mainContext);
-// The same under the process delegate's main context; an error when no process delegate is
-// installed.
-[[nodiscard]] Expected<std::unique_ptr<ManagedObjectContext>> makeObjectContext();
 
 }  // namespace tessivane

@@ -52,6 +52,14 @@ OperationQueue& ProcessDelegateProtocol::defaultOperationQueue() {
 }
 
 NumberFormatter ProcessDelegateProtocol::xValueFormatter() const {
+  return standardXValueFormatter();
+}
+
+NumberFormatter ProcessDelegateProtocol::yValueFormatter() const {
+  return standardYValueFormatter();
+}
+
+NumberFormatter ProcessDelegateProtocol::standardXValueFormatter() {
   NumberFormatter formatter = groupedFormatter();
   formatter.setMinimumIntegerDigits(1);
   formatter.setMaximumFractionDigits(labelDigits(xLabelDigitsKey, 1));
@@ -59,7 +67,7 @@ NumberFormatter ProcessDelegateProtocol::xValueFormatter() const {
   return formatter;
 }
 
-NumberFormatter ProcessDelegateProtocol::yValueFormatter() const {
+NumberFormatter ProcessDelegateProtocol::standardYValueFormatter() {
   NumberFormatter formatter = groupedFormatter();
   formatter.setMinimumIntegerDigits(0);
   formatter.setMinimumFractionDigits(0);

@@ -62,12 +62,16 @@ public:
 
   // The queue for long work: the process's default queue.
   virtual OperationQueue& defaultOperationQueue();
-  // A new formatter at every call: at least 1 integer digit, 1 to "NumberOfXLabelDigits"
-  // fraction digits, grouped by 3 with a space.
+  // A new formatter at every call: standardXValueFormatter().
   virtual NumberFormatter xValueFormatter() const;
-  // A new formatter at every call: at least 0 integer digits, at most "NumberOfYLabelDigits"
-  // fraction digits, grouped by 3 with a space.
+  // A new formatter at every call: standardYValueFormatter().
   virtual NumberFormatter yValueFormatter() const;
+  // At least 1 integer digit, 1 to "NumberOfXLabelDigits" fraction digits, grouped by 3 with a
+  // space.
+  static NumberFormatter standardXValueFormatter();
+  // At least 0 integer digits, at most "NumberOfYLabelDigits" fraction digits, grouped by 3 with a
+  // space.
+  static NumberFormatter standardYValueFormatter();
   // The number of processors (at least 1).
   virtual std::int64_t maximumNumberOfThreads() const;
   virtual std::string_view xmlNameSpaceURI() const;

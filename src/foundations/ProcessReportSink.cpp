@@ -3,8 +3,10 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessivane {
@@ -29,6 +31,11 @@ ReportSink& processReportSink() {
   InstalledSink& sink = installed();
   std::lock_guard lock(sink.mutex);
   return *sink.current;
+}
+
+ReportSink& reportSinkOf(const ManagedObjectContext* context) {
+  if (const std::optional<ProcessServices> services = ProcessServices::of(context)) return services->reportSink();
+  return processReportSink();
 }
 
 void setProcessReportSink(std::shared_ptr<ReportSink> sink) {

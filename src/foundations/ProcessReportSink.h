@@ -12,6 +12,12 @@
 
 namespace tessivane {
 
+class ManagedObjectContext;
+
+// The sink of the services lent to the store under context (ProcessServices::of); where none were
+// lent, or context is null, processReportSink().
+ReportSink& reportSinkOf(const ManagedObjectContext* context);
+
 // The delegate's sink, else the installed one: a LogReportSink until a program installs its own.
 // The reference stays valid while the sink (or the delegate) is installed.
 ReportSink& processReportSink();

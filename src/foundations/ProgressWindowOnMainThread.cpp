@@ -1,8 +1,7 @@
 // ProgressWindowOnMainThread - the progress window of an operation, made on the main thread.
 #include "foundations/ProgressWindowOnMainThread.h"
 
-#include <mutex>
-
+#include "foundations/InstalledFunction.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/progress/ProgressManager.h"
 
@@ -15,22 +14,11 @@ protected:
   void present(const ProgressUpdate&, const ProgressState&) override {}
 };
 
-struct InstalledProgressWindowFactory {
-  std::mutex mutex;
-  ProgressWindowFactory factory;
-};
+struct ProgressWindowFactoryTag;
+using InstalledProgressWindowFactory = InstalledFunction<ProgressWindowFactoryTag, ProgressWindowFactory>;
 
-InstalledProgressWindowFactory& installedProgressWindowFactory() {
-  static InstalledProgressWindowFactory installed;
-  return installed;
-}
-
-std::shared_ptr<ProgressManager> makeProgressWindowManagerHere() {
-  ProgressWindowFactory factory;
-  {
-    std::lock_guard lock(installedProgressWindowFactory().mutex);
-    factory = installedProgressWindowFactory().factory;
-  }
+std::shared_ptr<ProgressManager> makeProgressWindowManagerHere(const ProcessServices& services) {
+  ProgressWindowFactory factory = InstalledProgressWindowFactory::of(services);
   std::shared_ptr<ProgressManager> manager = factory ? factory() : nullptr;
   if (!manager) manager = std::make_shared<UnshownProgressManager>();
   return manager;
@@ -38,16 +26,15 @@ std::shared_ptr<ProgressManager> makeProgressWindowManagerHere() {
 
 }  // namespace
 
-void setProgressWindowFactory(ProgressWindowFactory factory) {
-  std::lock_guard lock(installedProgressWindowFactory().mutex);
-  installedProgressWindowFactory().factory = std::move(factory);
+void setProgressWindowFactory(const ProcessServices& services, ProgressWindowFactory factory) {
+  InstalledProgressWindowFactory::install(services, std::move(factory));
 }
 
-std::shared_ptr<ProgressManager> makeProgressWindowManagerOnMainThread() {
+std::shared_ptr<ProgressManager> makeProgressWindowManagerOnMainThread(const ProcessServices& services) {
   MainQueue& mainQueue = MainQueue::shared();
-  if (mainQueue.isMainThread() || !mainQueue.isBound()) return makeProgressWindowManagerHere();
+  if (mainQueue.isMainThread() || !mainQueue.isBound()) return makeProgressWindowManagerHere(services);
   std::shared_ptr<ProgressManager> manager;
-  if (!mainQueue.performAndWait([&manager] { manager = makeProgressWindowManagerHere(); })) {
+  if (!mainQueue.performAndWait([&] { manager = makeProgressWindowManagerHere(services); })) {
     // The queue lost its thread between the check and the call: no window can be shown.
     return std::make_shared<UnshownProgressManager>();
   }

@@ -5,23 +5,22 @@
 
 #include "foundations/ApplicationDataContainer.h"
 #include "foundations/LogCategory.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 
 namespace tessivane {
 
-ReadOnlyStoreReader::ReadOnlyStoreReader() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ApplicationDataContainer* container = delegate != nullptr ? delegate->persistentDataContainer() : nullptr;
-  if (container == nullptr) {
+ReadOnlyStoreReader::ReadOnlyStoreReader(const ProcessServices& services)
+    : container_(services.delegate().persistentDataContainer()) {
+  if (container_ == nullptr) {
     error_ = Error::internal("No read-only store can be opened: the program has no store container.");
     return;
   }
   const auto began = std::chrono::steady_clock::now();
-  Expected<std::shared_ptr<PersistentStoreCoordinator>> coordinator = container->activateReadOnlyStoreCoordinator();
+  Expected<std::shared_ptr<PersistentStoreCoordinator>> coordinator = container_->activateReadOnlyStoreCoordinator();
   poolWait_ = std::chrono::steady_clock::now() - began;
   if (!coordinator) {
     error_ = coordinator.error();
@@ -35,11 +34,8 @@ ReadOnlyStoreReader::ReadOnlyStoreReader() {
 ReadOnlyStoreReader::~ReadOnlyStoreReader() {
   context_.reset();
   if (!coordinator_) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ApplicationDataContainer* container = delegate != nullptr ? delegate->persistentDataContainer() : nullptr;
-  if (container == nullptr) return;
   if (Expected<void> givenBack =
-          container->deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(std::move(coordinator_));
+          container_->deactivateReadOnlyStoreCoordinatorWithReadOnlyStoreCoordinator(std::move(coordinator_));
       !givenBack)
     logWarning(foundationsLogCategory,
                fmt::format("A read-only store coordinator could not be given back: {}", givenBack.error().message()));

@@ -13,14 +13,17 @@
 
 namespace tessivane {
 
+class ApplicationDataContainer;
 class ManagedObjectContext;
 class PersistentStoreCoordinator;
+class ProcessServices;
 
 class ReadOnlyStoreReader {
 public:
-  // Takes a coordinator from the process delegate's container; error() tells why there is none
-  // (no container, the pool's lock not had in time, a store that cannot be opened).
-  ReadOnlyStoreReader();
+  // Takes a coordinator from the pool of the services' container; error() tells why there is none
+  // (no container, the pool's lock not had in time, a store that cannot be opened). The container
+  // must outlive the reader.
+  explicit ReadOnlyStoreReader(const ProcessServices& services);
   ~ReadOnlyStoreReader();
   ReadOnlyStoreReader(const ReadOnlyStoreReader&) = delete;
   ReadOnlyStoreReader& operator=(const ReadOnlyStoreReader&) = delete;
@@ -32,6 +35,7 @@ public:
   std::chrono::nanoseconds poolWait() const { return poolWait_; }
 
 private:
+  ApplicationDataContainer* container_;
   std::shared_ptr<PersistentStoreCoordinator> coordinator_;
   std::unique_ptr<ManagedObjectContext> context_;
   std::optional<Error> error_;

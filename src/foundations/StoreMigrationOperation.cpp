@@ -11,9 +11,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/IncompatibleDataRemoval.h"
 #include "foundations/LogCategory.h"
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
-#include "foundations/ProcessReportSink.h"
 #include "foundations/StoreModelRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/ops/OperationQueue.h"
@@ -135,7 +133,7 @@ std::string StoreMigrationOperation::reasonsText(std::span<const Error> errors) 
   return text;
 }
 
-StoreMigrationOperation::StoreMigrationOperation() = default;
+StoreMigrationOperation::StoreMigrationOperation(ProcessServices services) : services_(std::move(services)) {}
 StoreMigrationOperation::~StoreMigrationOperation() = default;
 
 void StoreMigrationOperation::cancel() {
@@ -313,8 +311,7 @@ void StoreMigrationOperation::cleanupFiles() {
 void StoreMigrationOperation::postMigrationOperations() {
   std::shared_ptr<PersistentContainer> container = container_;
   if (!container) {
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-    ApplicationDataContainer* processContainer = delegate != nullptr ? delegate->persistentDataContainer() : nullptr;
+    ApplicationDataContainer* processContainer = services_.delegate().persistentDataContainer();
     // The delegate owns its container for the life of the process.
     if (processContainer != nullptr) container = std::shared_ptr<PersistentContainer>(processContainer, [](PersistentContainer*) {});
   }
@@ -357,7 +354,7 @@ void StoreMigrationOperation::rebuildChromatogramModels(PersistentContainer& con
     if (!saved) recordError(chromatogramModelsNotSavedCode, chromatogramModelsNotSavedMessage, saved.error());
     finishSubprocess();
   });
-  if (Expected<void> added = OperationQueue::defaultQueue().addOperation(*rebuild); !added) {
+  if (Expected<void> added = services_.defaultQueue().addOperation(*rebuild); !added) {
     (*rebuild)->setCompletionBlock({});
     recordError(chromatogramsNotFetchedCode, chromatogramsNotFetchedMessage, added.error());
     finishSubprocess();
@@ -440,11 +437,11 @@ void StoreMigrationOperation::endWithError(std::int64_t code, std::string_view m
 }
 
 ReportSink& StoreMigrationOperation::reportSink() const {
-  return reportSink_ != nullptr ? *reportSink_ : processReportSink();
+  return reportSink_ != nullptr ? *reportSink_ : services_.reportSink();
 }
 
 const StoreModelRegistry& StoreMigrationOperation::registry() const {
-  return registry_ != nullptr ? *registry_ : StoreModelRegistry::shared();
+  return services_.registry<StoreModelRegistry>();
 }
 
 }  // namespace tessivane

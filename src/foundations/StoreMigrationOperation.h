@@ -4,8 +4,8 @@
 // program's container, rebuilds the chromatograms' peak models when the migration crossed from
 // model "4.0" to "5.0", and tells the user what happened through the report sink.
 //
-// The migration follows the steps of a StoreModelRegistry (the process's unless another is set),
-// applied to a copy: the old store is only ever read, moved, or left where it was; it is never
+// The migration follows the steps of the StoreModelRegistry of the program's services, applied to
+// a copy: the old store is only ever read, moved, or left where it was; it is never
 // deleted, and neither is the library's data folder "MassSpectrometry Data". When the old store
 // cannot be set aside, it stays in place with its companions and the new store is discarded
 // (error 130). The outcomes:
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "foundations/ErrorCodes.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/ReportSink.h"
 #include "platform/ops/Operation.h"
 
@@ -77,7 +78,8 @@ public:
   using ChromatogramModelRebuild =
       std::function<Expected<std::shared_ptr<Operation>>(ManagedObjectContext& context)>;
 
-  StoreMigrationOperation();
+  // Follows the models and steps of the services' StoreModelRegistry.
+  explicit StoreMigrationOperation(ProcessServices services);
   ~StoreMigrationOperation() override;
 
   const std::filesystem::path& sourceStoreURL() const { return sourceStoreURL_; }
@@ -99,13 +101,11 @@ public:
   bool destinationStoreInstalled() const { return destinationStoreInstalled_; }
   std::int64_t subprocessCount() const { return subprocessCount_.load(); }
 
-  // The container the installed store is loaded into; the process delegate's when none is set.
+  // The container the installed store is loaded into; the services' when none is set.
   void setPersistentContainer(std::shared_ptr<PersistentContainer> container) { container_ = std::move(container); }
-  // The known models and steps; the process's registry when none is set.
-  void setModelRegistry(const StoreModelRegistry* registry) { registry_ = registry; }
   // The rebuild after a "4.0" to "5.0" migration; without one the peak models are left as they are.
   void setChromatogramModelRebuild(ChromatogramModelRebuild rebuild) { chromatogramModelRebuild_ = std::move(rebuild); }
-  // Where the alerts go; the process's report sink when none is set.
+  // Where the alerts go; the services' report sink when none is set.
   void setReportSink(ReportSink* sink) { reportSink_ = sink; }
 
   // Closes the progress window, then cancels.
@@ -144,6 +144,7 @@ private:
   ReportSink& reportSink() const;
   const StoreModelRegistry& registry() const;
 
+  ProcessServices services_;
   std::filesystem::path sourceStoreURL_;
   std::shared_ptr<const ManagedObjectModel> destinationModel_;
   std::shared_ptr<const ManagedObjectModel> sourceModel_;
@@ -160,7 +161,6 @@ private:
   std::condition_variable subprocessesDone_;
 
   std::shared_ptr<PersistentContainer> container_;
-  const StoreModelRegistry* registry_ = nullptr;
   ChromatogramModelRebuild chromatogramModelRebuild_;
   ReportSink* reportSink_ = nullptr;
 };

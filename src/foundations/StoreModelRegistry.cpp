@@ -34,11 +34,6 @@ std::optional<long long> versionNumber(std::string_view part) {
 
 }  // namespace
 
-StoreModelRegistry& StoreModelRegistry::shared() {
-  static StoreModelRegistry registry;
-  return registry;
-}
-
 void StoreModelRegistry::registerModel(std::shared_ptr<const ManagedObjectModel> model) {
   std::lock_guard lock(mutex_);
   std::erase_if(models_, [&](const auto& known) { return known->versionIdentifier() == model->versionIdentifier(); });

@@ -4,7 +4,7 @@
 // so a store of a newer program is never migrated down.
 //
 // A program registers its current model (and its older models with their steps where it can read
-// them); tests declare models and steps of their own. Thread-safe.
+// them) in the registry of its services; tests declare models and steps of their own. Thread-safe.
 #pragma once
 
 #include <functional>
@@ -37,9 +37,6 @@ struct StoreMigrationStep {
 
 class StoreModelRegistry {
 public:
-  // The registry of the process.
-  static StoreModelRegistry& shared();
-
   // Registers a model; one of the same version identifier is replaced.
   void registerModel(std::shared_ptr<const ManagedObjectModel> model);
   // Registers a step; one between the same versions is replaced. A step that does not lead to a

@@ -24,10 +24,11 @@ void showStoreTestAlert(ReportSink& sink, ReportStyle style, std::string message
 
 }  // namespace
 
-StoreTest::StoreTest(std::filesystem::path store, std::filesystem::path massSpectrometryDataFolder,
-                     std::shared_ptr<const ManagedObjectModel> model, std::shared_ptr<PersistentContainer> container,
-                     Host host)
-    : store_(std::move(store)),
+StoreTest::StoreTest(ProcessServices services, std::filesystem::path store,
+                     std::filesystem::path massSpectrometryDataFolder, std::shared_ptr<const ManagedObjectModel> model,
+                     std::shared_ptr<PersistentContainer> container, Host host)
+    : services_(std::move(services)),
+      store_(std::move(store)),
       massSpectrometryDataFolder_(std::move(massSpectrometryDataFolder)),
       model_(std::move(model)),
       container_(std::move(container)),
@@ -68,11 +69,10 @@ StoreTest::Outcome StoreTest::testForStoreVersion3_1() {
 }
 
 void StoreTest::migrate() {
-  auto migration = std::make_shared<StoreMigrationOperation>();
+  auto migration = std::make_shared<StoreMigrationOperation>(services_);
   migration->setSourceStoreURL(store_);
   migration->setDestinationModel(model_);
   migration->setPersistentContainer(container_);
-  migration->setModelRegistry(host_.registry);
   migration->setChromatogramModelRebuild(host_.chromatogramModelRebuild);
   migration->setReportSink(host_.reports);
   if (host_.openMigrationProgress) {
@@ -83,7 +83,7 @@ void StoreTest::migrate() {
       migration->setProgressManager(std::move(progress));
     }
   }
-  OperationQueue& queue = host_.queue != nullptr ? *host_.queue : OperationQueue::defaultQueue();
+  OperationQueue& queue = host_.queue != nullptr ? *host_.queue : services_.defaultQueue();
   if (Expected<void> added = queue.addOperation(migration); !added) {
     logError(foundationsLogCategory, added.error().description());
     return;

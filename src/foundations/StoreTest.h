@@ -3,7 +3,8 @@
 //      program or moves the old data aside (IncompatibleDataRemoval) so that a new store is made;
 //   2. a store whose metadata cannot be read: logged, and loaded nevertheless;
 //   3. a store that fits the model: loaded;
-//   4. any other store: migrated by a StoreMigrationOperation on the default queue, with its
+//   4. any other store: migrated by a StoreMigrationOperation along the steps the program's
+//      services know, on their default queue, with its
 //      progress on a ProgressManager of the caller's; a cancelled or failed migration is reported.
 // Texts go through the caller's report sink.
 //
@@ -25,7 +26,6 @@ class ManagedObjectModel;
 class OperationQueue;
 class PersistentContainer;
 class ProgressManager;
-class StoreModelRegistry;
 
 class StoreTest {
 public:
@@ -48,18 +48,16 @@ public:
     std::function<std::shared_ptr<ProgressManager>()> openMigrationProgress{};
     // The rebuild of the peak models after a "4.0" to "5.0" migration.
     StoreMigrationOperation::ChromatogramModelRebuild chromatogramModelRebuild{};
-    // The known models and steps; the process's when none.
-    const StoreModelRegistry* registry = nullptr;
     // Where alerts go; required.
     ReportSink* reports = nullptr;
-    // The queue of the migration; the process's default queue when none.
+    // The queue of the migration; the services' default queue when none.
     OperationQueue* queue = nullptr;
   };
 
-  // store: the store file; massSpectrometryDataFolder: the data library's data folder; model: the
-  // program's model (none: nothing is tested); container: the container a migrated store is
-  // loaded into.
-  StoreTest(std::filesystem::path store, std::filesystem::path massSpectrometryDataFolder,
+  // services: the program's, whose StoreModelRegistry knows the models and steps; store: the store
+  // file; massSpectrometryDataFolder: the data library's data folder; model: the program's model
+  // (none: nothing is tested); container: the container a migrated store is loaded into.
+  StoreTest(ProcessServices services, std::filesystem::path store, std::filesystem::path massSpectrometryDataFolder,
             std::shared_ptr<const ManagedObjectModel> model, std::shared_ptr<PersistentContainer> container, Host host);
 
   Outcome testStore();
@@ -68,6 +66,7 @@ private:
   Outcome testForStoreVersion3_1();
   void migrate();
 
+  ProcessServices services_;
   std::filesystem::path store_;
   std::filesystem::path massSpectrometryDataFolder_;
   std::shared_ptr<const ManagedObjectModel> model_;

@@ -10,8 +10,7 @@
 #include "foundations/DataLibrary.h"
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/Log.h"
@@ -122,9 +121,9 @@ void Chromatogram::prepareForDeletion() {
 
 namespace {
 
-// Removes a run's data folder from the data library of this process.
-Expected<void> removeDataFolderFromLibrary(ProcessDelegateProtocol* delegate, const std::string& folder) {
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+// Removes a run's data folder from the data library of the services lent to its store.
+Expected<void> removeDataFolderFromLibrary(const std::optional<ProcessServices>& services, const std::string& folder) {
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
   return removeChromatogramDataFolder(*library, folder);
 }
@@ -138,8 +137,8 @@ void Chromatogram::didSave() {
   std::optional<std::string> folder = std::exchange(pendingFolderRemoval_, std::nullopt);
   ManagedObjectContext* context = managedObjectContext();
   if (!isDeleted() || !folder || context == nullptr || context->parentContext() != nullptr) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  Expected<void> removed = removeDataFolderFromLibrary(delegate, *folder);
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  Expected<void> removed = removeDataFolderFromLibrary(services, *folder);
   if (removed) return;
   Error error = customErrorWithDomainCodeErrorMessage(
       removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
@@ -147,7 +146,7 @@ void Chromatogram::didSave() {
                   "the folder \"{}\" manually.",
                   name(), *folder));
   logError(storedLogCategory, error.message());
-  if (delegate != nullptr) presentErrorWithMessage(error, std::nullopt, delegate->reportSink());
+  if (services) presentErrorWithMessage(error, std::nullopt, services->reportSink());
 }
 
 // ---- deletion
@@ -176,8 +175,8 @@ void Chromatogram::removeDataFolderOnDeletion() {
   dataFolderRemovalDone_ = true;
   std::optional<std::string> folder = dataFolderRelativePath();
   if (!folder || folder->empty()) return;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  Expected<void> removed = removeDataFolderFromLibrary(delegate, *folder);
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  Expected<void> removed = removeDataFolderFromLibrary(services, *folder);
   if (removed) return;
   Error error = customErrorWithDomainCodeErrorMessage(
       removed.error(), std::string(tessivaneErrorDomain), folderRemovalErrorCode,
@@ -295,8 +294,8 @@ std::optional<std::filesystem::path> Chromatogram::dataFolderURL() const {
   if (dataFolderURL_) return dataFolderURL_;
   std::optional<std::string> relativePath = dataFolderRelativePath();
   if (!relativePath || relativePath->empty()) return std::nullopt;
-  const ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? const_cast<ProcessDelegateProtocol*>(delegate)->dataLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr) {
     logError(storedLogCategory, "The data folder of a chromatogram cannot be found without a data library");
     return std::nullopt;

@@ -7,8 +7,6 @@
 #include <fmt/format.h>
 
 #include "foundations/CharacterStrings.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/Log.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/NumberFormatter.h"
@@ -17,6 +15,7 @@
 #include "stored/ChromatogramGroup.h"
 #include "stored/DataCollection.h"
 #include "stored/LogCategory.h"
+#include "stored/runs/ProcessValueFormatters.h"
 
 namespace tessivane {
 
@@ -217,9 +216,7 @@ std::string nameOf(Chromatogram* chromatogram) {
 }
 
 std::string anchorCountText(std::size_t count) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return std::to_string(count);
-  NumberFormatter formatter = delegate->xValueFormatter();
+  NumberFormatter formatter = currentXValueFormatter();
   formatter.setMaximumFractionDigits(0);
   return formatter.stringFromNumber(static_cast<double>(count));
 }

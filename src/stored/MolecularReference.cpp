@@ -1,8 +1,8 @@
 // MolecularReference - one isotope-labelled form of a residue.
 #include "stored/MolecularReference.h"
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "stored/MolecularReferenceGroup.h"
@@ -55,8 +55,8 @@ void MolecularReference::setMolecularReferenceGroup(MolecularReferenceGroup* val
 void MolecularReference::awakeFromInsert() {
   StoredObject::awakeFromInsert();
   setColor(Color::named(NamedColor::textColor));
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ResidueLibrary* library = delegate != nullptr ? delegate->residueLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  ResidueLibrary* library = services ? services->delegate().residueLibrary() : nullptr;
   if (library != nullptr && !library->residues().empty() && library->residues().front())
     setResidueBasedUpon(ArchivedBytes{KeyedArchiver::archivedDataWithRootObject(*library->residues().front())});
 }

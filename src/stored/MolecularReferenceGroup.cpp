@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "numerics/chemistry/ChemistryArchiveTypes.h"
 #include "numerics/chemistry/ResidueLibrary.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -113,8 +113,8 @@ double MolecularReferenceGroup::deltaMassForPeptideSequence(std::string_view seq
   if (sequence.empty()) return 0.0;
   std::vector<MolecularReference*> references = molecularReferences();
   if (references.empty()) return 0.0;
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  ResidueLibrary* library = delegate ? delegate->residueLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  ResidueLibrary* library = services ? services->delegate().residueLibrary() : nullptr;
   if (library == nullptr) return 0.0;
   Residues residues = library->residuesFromSequence(sequence).residues;
   double total = 0.0;

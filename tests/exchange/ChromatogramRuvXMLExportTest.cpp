@@ -89,7 +89,7 @@ class ChromatogramRuvXMLExportTest : public testing::SpectrumExchangeTestFixture
 protected:
   void SetUp() override {
     testing::SpectrumExchangeTestFixture::SetUp();
-    setProgressWindowFactory([this] {
+    setProgressWindowFactory(delegate.services(), [this] {
       auto window = std::make_shared<RecordingProgressManager>();
       std::lock_guard lock(windowsMutex_);
       windows_.push_back(window);
@@ -97,7 +97,6 @@ protected:
     });
   }
   void TearDown() override {
-    setProgressWindowFactory(nullptr);
     registerChromatogramExchange(ExchangeRegistry::shared());
     testing::SpectrumExchangeTestFixture::TearDown();
   }
@@ -435,10 +434,9 @@ TEST_F(ChromatogramRuvXMLExportTest, AWorkerHoldingTheRunsIDGetsTheWholeFile) {
   std::atomic<bool> done{false};
   bool completeOnReturn = false;
   auto worker = std::make_shared<BlockOperation>([&] {
-    Expected<std::unique_ptr<ManagedObjectContext>> held = makeObjectContext();
-    ASSERT_TRUE(held.has_value());
-    (void)(*held)->performAndWait([&] {
-      auto* heldRun = dynamic_cast<Chromatogram*>((*held)->existingObjectWithID(id).value_or(nullptr));
+    std::unique_ptr<ManagedObjectContext> held = makeObjectContext(delegate.services().mainContext());
+    (void)held->performAndWait([&] {
+      auto* heldRun = dynamic_cast<Chromatogram*>(held->existingObjectWithID(id).value_or(nullptr));
       ASSERT_NE(heldRun, nullptr);
       completeOnReturn = exportAsRuvXML(*heldRun, file, {.threads = 2}).has_value() &&
                          fileText(file).ends_with(chromatogramRuvXMLTail);
@@ -460,7 +458,8 @@ TEST_F(ChromatogramRuvXMLExportTest, TheBatchExportWritesARunAsItsWholeFile) {
   ASSERT_TRUE(context().save().has_value());
   const std::filesystem::path folder = path("batch");
   std::filesystem::create_directory(folder);
-  auto operation = std::make_shared<XMLExportOperation>(std::vector<ManagedObjectID>{run->objectID()}, folder, nullptr);
+  auto operation = std::make_shared<XMLExportOperation>(delegate.services(),
+                                                        std::vector<ManagedObjectID>{run->objectID()}, folder, nullptr);
   ASSERT_TRUE(delegate.defaultOperationQueue().addOperation(operation).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::minutes(5)));
   EXPECT_TRUE(operation->errors().empty()) << operation->errors().front().description();
@@ -481,7 +480,7 @@ TEST_F(ChromatogramRuvXMLExportTest, AnExistingFileIsReplacedOnlyByTheWholeFile)
   EXPECT_TRUE(fileText(file).ends_with(chromatogramRuvXMLTail));
 
   // Cancelled as soon as the window shows: nothing is written, the old file stays, the user is told.
-  setProgressWindowFactory([] { return std::make_shared<CancellingProgressWindow>(); });
+  setProgressWindowFactory(delegate.services(), [] { return std::make_shared<CancellingProgressWindow>(); });
   const std::filesystem::path kept = documentOf("old content", "kept.ruvXML");
   delegate.recordingSink().clear();
   const ExportResult cancelled = exportRun(*run, kept);

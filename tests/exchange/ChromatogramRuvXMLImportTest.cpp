@@ -56,18 +56,13 @@ class ChromatogramRuvXMLImportTest : public testing::SpectrumExchangeTestFixture
 protected:
   void SetUp() override {
     testing::SpectrumExchangeTestFixture::SetUp();
-    ChromatogramImportOperation::setDefaultSizes(smallRunImportSizes);
-    setProgressWindowFactory([this] {
+    ChromatogramImportOperation::setDefaultSizes(delegate.services(), smallRunImportSizes);
+    setProgressWindowFactory(delegate.services(), [this] {
       auto window = std::make_shared<RecordingProgressManager>();
       std::lock_guard lock(windowsMutex_);
       windows_.push_back(window);
       return window;
     });
-  }
-  void TearDown() override {
-    setProgressWindowFactory(nullptr);
-    ChromatogramImportOperation::setDefaultSizes({});
-    testing::SpectrumExchangeTestFixture::TearDown();
   }
 
   Chromatogram* importedMzML(const std::filesystem::path& file) {
@@ -415,7 +410,7 @@ TEST_F(ChromatogramRuvXMLImportTest, ACancelledImportRemovesTheRunAndSaysSo) {
   ASSERT_NE(run, nullptr);
   const std::filesystem::path file = exportedRun(*run, "cancelled.ruvXML");
   const std::size_t folders = runFolderCount();
-  setProgressWindowFactory([] {
+  setProgressWindowFactory(delegate.services(), [] {
     // The user presses Cancel as soon as the window shows.
     class CancellingWindow final : public ProgressManager {
     protected:

@@ -33,16 +33,11 @@ private:
 class SpectrumExchangeRoundTripTest : public testing::SpectrumExchangeTestFixture,
                                       public ::testing::WithParamInterface<std::string_view> {
 protected:
-  void TearDown() override {
-    SpectrumModelChooser::setShared(nullptr);
-    testing::SpectrumExchangeTestFixture::TearDown();
-  }
-
   // A centroided spectrum read from ruvTxt asks for a model file: the one its model is saved to.
   void offerModelFileOf(SpectrumSingle& spectrum) {
     const std::filesystem::path file = path(spectrum.entity().name() + ".dataModel");
     ASSERT_TRUE(SpectrumModelFile::write(file, spectrum.spectrumModel().get(), nullptr).has_value());
-    SpectrumModelChooser::setShared(std::make_shared<RoundTripModelChooser>(file));
+    SpectrumModelChooser::install(delegate.services(), std::make_shared<RoundTripModelChooser>(file));
   }
 
   Chromatogram* importedRun(const std::filesystem::path& file) {

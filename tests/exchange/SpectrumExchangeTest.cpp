@@ -132,11 +132,6 @@ TEST(SpectrumExchangePointsTest, SixteenLittleEndianBytesPerPoint) {
 
 class SpectrumExchangeTest : public testing::SpectrumExchangeTestFixture {
 protected:
-  void TearDown() override {
-    SpectrumModelChooser::setShared(nullptr);
-    testing::SpectrumExchangeTestFixture::TearDown();
-  }
-
   // A stored spectrum of entityName with points on the grid of 0.01 (zero intensities included).
   SpectrumSingle& storedSpectrum(std::string_view entityName, std::vector<XYPoint> points,
                                  std::optional<std::string> name = "Lone spectrum") {
@@ -456,7 +451,7 @@ TEST_F(SpectrumExchangeTest, CentroidedRuvTxtSpectrumNeedsAModelFile) {
   for (const auto& [file, message] : bad) {
     SCOPED_TRACE(file);
     delegate.recordingSink().clear();
-    SpectrumModelChooser::setShared(std::make_shared<FixedSpectrumModelChooser>(file));
+    SpectrumModelChooser::install(delegate.services(), std::make_shared<FixedSpectrumModelChooser>(file));
     Expected<void> read = readRuvTxt(centroided("bad"));
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(RuvTxtImporterError::caseOf(read.error()), RuvTxtImporterError::Case::ruvTxtFileNotReadable);
@@ -467,7 +462,7 @@ TEST_F(SpectrumExchangeTest, CentroidedRuvTxtSpectrumNeedsAModelFile) {
 
   // A model file our spectrum model archive wrote: the spectrum is read on it.
   auto chooser = std::make_shared<FixedSpectrumModelChooser>(spectrumModelFile("good.dataModel"));
-  SpectrumModelChooser::setShared(chooser);
+  SpectrumModelChooser::install(delegate.services(), chooser);
   ASSERT_TRUE(readRuvTxt(centroided("good")).has_value());
   EXPECT_EQ(chooser->calls, 1);
   SpectrumSingle* good = nullptr;

@@ -54,7 +54,7 @@ protected:
   void save() { ASSERT_TRUE(delegate_.managedObjectContext().save().has_value()); }
 
   std::shared_ptr<XMLExportOperation> run(std::vector<ManagedObjectID> ids, const std::filesystem::path& folder) {
-    auto operation = std::make_shared<XMLExportOperation>(std::move(ids), folder, progress_);
+    auto operation = std::make_shared<XMLExportOperation>(delegate_.services(), std::move(ids), folder, progress_);
     operation_ = operation;
     testing::runOperation(operation);
     return operation;

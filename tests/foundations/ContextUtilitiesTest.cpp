@@ -9,6 +9,7 @@
 #include "foundations/AttributesCopyDelete.h"
 #include "foundations/FetchSupport.h"
 #include "foundations/ImportObjectContext.h"
+#include "foundations/ReadOnlyStoreReader.h"
 #include "foundations/Sorting.h"
 #include "support/foundations/TestProcessDelegate.h"
 #include "support/store/TestModel.h"
@@ -106,9 +107,8 @@ TEST_F(ContextUtilitiesTest, RefreshByEntityNamesDropsChangesOfExactlyThoseEntit
 }
 
 TEST_F(ContextUtilitiesTest, ImportContextIsAPrivateChildOfTheMainContext) {
-  Expected<std::unique_ptr<ManagedObjectContext>> made = makeObjectContext();
-  ASSERT_TRUE(made.has_value()) << made.error().message();
-  ManagedObjectContext& importContext = **made;
+  std::unique_ptr<ManagedObjectContext> made = makeObjectContext(delegate.services().mainContext());
+  ManagedObjectContext& importContext = *made;
   EXPECT_EQ(importContext.concurrencyType(), ManagedObjectContext::ConcurrencyType::privateQueue);
   EXPECT_EQ(importContext.parentContext(), &context());
   EXPECT_EQ(importContext.mergePolicy(), MergePolicy::mergeByPropertyObjectTrump);
@@ -153,10 +153,32 @@ TEST_F(ContextUtilitiesTest, ReaderOnAReadOnlyCoordinatorRefetchesFromAWorker) {
   EXPECT_EQ(label, "saved");
 }
 
-TEST(ImportObjectContext, NeedsAProcessDelegate) {
-  Expected<std::unique_ptr<ManagedObjectContext>> made = makeObjectContext();
-  ASSERT_FALSE(made.has_value());
-  EXPECT_THAT(made.error().message(), ::testing::HasSubstr("process delegate"));
+// A reader takes its coordinator from the container of the services it is given, whichever
+// delegate the process has installed last.
+TEST_F(ContextUtilitiesTest, AReadOnlyReaderReadsTheStoreOfItsServices) {
+  Sample* saved = insert<Sample>("Sample");
+  saved->setLabel("saved");
+  ASSERT_TRUE(context().save().has_value());
+  const ManagedObjectID id = saved->objectID();
+  const ProcessServices services = delegate.services();
+  TestProcessDelegate storeless;  // installed after the test's delegate, with no container
+  {
+    ReadOnlyStoreReader reader(services);
+    ASSERT_NE(reader.context(), nullptr) << reader.error()->message();
+    std::optional<std::string> label;
+    ASSERT_TRUE(reader.context()
+                    ->performAndWait([&] {
+                      if (auto* read =
+                              dynamic_cast<Sample*>(reader.context()->existingObjectWithID(id).value_or(nullptr)))
+                        label = read->label();
+                    })
+                    .has_value());
+    EXPECT_EQ(label, "saved");
+  }
+  ReadOnlyStoreReader without(storeless.services());
+  EXPECT_EQ(without.context(), nullptr);
+  ASSERT_TRUE(without.error().has_value());
+  EXPECT_THAT(without.error()->message(), ::testing::HasSubstr("no store container"));
 }
 
 TEST_F(ContextUtilitiesTest, DictionaryRequestFetchesTheIDAndKnownProperties) {

@@ -202,18 +202,22 @@ public:
 
 class RegisteredObjectsTest : public ::testing::Test {
 protected:
+  // Each test starts without registered objects and gives back what the process had registered.
   void SetUp() override {
+    registeredBefore = DataLibraryObjects::registered();
+    DataLibraryObjects::setRegistered(nullptr);
     testing::registerTestTransformers();
     delegate.openStore(testing::testModel());
     library = delegate.dataLibrary();
   }
-  void TearDown() override { DataLibraryObjects::setRegistered(nullptr); }
+  void TearDown() override { DataLibraryObjects::setRegistered(registeredBefore); }
   template <typename T> T* insert(std::string_view entity) {
     Expected<T*> made = delegate.managedObjectContext().insertNewObject<T>(entity);
     EXPECT_TRUE(made.has_value()) << made.error().message();
     return *made;
   }
 
+  const DataLibraryObjects* registeredBefore = nullptr;
   testing::TestProcessDelegate delegate;
   DataLibrary* library = nullptr;
 };

@@ -20,20 +20,20 @@ namespace {
 class ProgressWindowOnMainThreadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    setProgressWindowFactory([this] {
+    setProgressWindowFactory(delegate_.services(), [this] {
       madeOnMainThread = MainQueue::shared().isMainThread();
       ++made;
       return std::make_shared<RecordingProgressManager>();
     });
   }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
 
+  testing::TestProcessDelegate delegate_;
   std::atomic<bool> madeOnMainThread{false};
   std::atomic<int> made{0};
 };
 
 TEST_F(ProgressWindowOnMainThreadTest, OnTheMainThreadTheWindowIsMadeAtOnce) {
-  std::shared_ptr<ProgressManager> manager = makeProgressWindowManagerOnMainThread();
+  std::shared_ptr<ProgressManager> manager = makeProgressWindowManagerOnMainThread(delegate_.services());
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(dynamic_cast<RecordingProgressManager*>(manager.get()), nullptr);
   EXPECT_EQ(made, 1);
@@ -44,7 +44,7 @@ TEST_F(ProgressWindowOnMainThreadTest, AWorkerWaitsUntilTheMainThreadHasMadeIt) 
   std::shared_ptr<ProgressManager> manager;
   std::atomic<bool> returned{false};
   std::thread worker([&] {
-    manager = makeProgressWindowManagerOnMainThread();
+    manager = makeProgressWindowManagerOnMainThread(delegate_.services());
     returned = true;
   });
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return returned.load(); }, std::chrono::seconds(10)));
@@ -55,13 +55,28 @@ TEST_F(ProgressWindowOnMainThreadTest, AWorkerWaitsUntilTheMainThreadHasMadeIt) 
 }
 
 TEST_F(ProgressWindowOnMainThreadTest, WithoutAFactoryAManagerThatShowsNothing) {
-  setProgressWindowFactory(nullptr);
-  std::shared_ptr<ProgressManager> manager = makeProgressWindowManagerOnMainThread();
+  setProgressWindowFactory(delegate_.services(), nullptr);
+  std::shared_ptr<ProgressManager> manager = makeProgressWindowManagerOnMainThread(delegate_.services());
   ASSERT_NE(manager, nullptr);
   manager->setMaximumIndicatorValue(10);
   manager->incrementProgressbarBy(3);
   EXPECT_EQ(manager->indicatorValue(), 3);
   EXPECT_EQ(made, 0);
+}
+
+// The factory belongs to the services it was installed in: another program's (the next test's
+// delegate, say) makes managers that show nothing.
+TEST_F(ProgressWindowOnMainThreadTest, AFactoryIsTheServicesOwn) {
+  std::shared_ptr<ProgressManager> manager;
+  {
+    testing::TestProcessDelegate other;
+    manager = makeProgressWindowManagerOnMainThread(other.services());
+  }
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(dynamic_cast<RecordingProgressManager*>(manager.get()), nullptr);
+  EXPECT_EQ(made, 0);
+  EXPECT_NE(dynamic_cast<RecordingProgressManager*>(makeProgressWindowManagerOnMainThread(delegate_.services()).get()),
+            nullptr);
 }
 
 TEST(SaveContextIgnoringError, SavesAndDropsTheErrorOfAFailedSave) {

@@ -23,6 +23,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/StoreFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
 #include "support/store/TestModel.h"
 
 namespace tessivane {
@@ -124,10 +125,9 @@ public:
   }
 
   std::shared_ptr<StoreMigrationOperation> makeOperation(std::shared_ptr<const ManagedObjectModel> destination = model50()) {
-    auto operation = std::make_shared<StoreMigrationOperation>();
+    auto operation = std::make_shared<StoreMigrationOperation>(delegate.services());
     operation->setSourceStoreURL(store());
     operation->setDestinationModel(std::move(destination));
-    operation->setModelRegistry(&registry);
     operation->setReportSink(&sink);
     operation->setProgressManager(progress);
     container = std::make_shared<PersistentContainer>("Tessivane", model50());
@@ -157,7 +157,8 @@ public:
   }
 
   testing::TemporaryFolder folder{"tessivane-migration"};
-  StoreModelRegistry registry;
+  testing::TestProcessDelegate delegate;
+  StoreModelRegistry& registry = delegate.services().registry<StoreModelRegistry>();
   RecordingReportSink sink;
   std::shared_ptr<RecordingProgressManager> progress = std::make_shared<RecordingProgressManager>();
   std::shared_ptr<PersistentContainer> container;
@@ -412,8 +413,9 @@ TEST_F(StoreMigrationTest, ARebuildThatCannotFetchItsChromatogramsIsError176AndO
 }
 
 TEST(StoreMigrationOperation, TheErrorAlertListsAtMostFiveReasons) {
+  testing::TestProcessDelegate delegate;
   for (std::size_t count : {1u, 5u, 6u}) {
-    StoreMigrationOperation operation;
+    StoreMigrationOperation operation(delegate.services());
     for (std::size_t i = 1; i <= count; ++i) operation.addError(Error("Tessivane_Error", 128, fmt::format("failure {}", i)));
     std::vector<Report> reports = operation.resultReports();
     ASSERT_EQ(reports.size(), 2u);
@@ -465,10 +467,9 @@ public:
           return progress;
         },
         .chromatogramModelRebuild = {},
-        .registry = &registry,
         .reports = &sink,
     };
-    return StoreTest(store(), dataFolder(), model50(), container, host).testStore();
+    return StoreTest(delegate.services(), store(), dataFolder(), model50(), container, host).testStore();
   }
 
   // Runs testStore on a worker, as start-up does.

@@ -96,7 +96,7 @@ TEST_F(ChromatogramModelRebuildTest, AMigrationFrom40To50CharacterisesEveryRunAg
   ASSERT_TRUE(built.run->spectrumModel());
   ASSERT_TRUE(built.run->spectrumModel()->chromatographicPeakWidthParameters().xValues.empty());
 
-  StoreModelRegistry registry;
+  StoreModelRegistry& registry = delegate_.services().registry<StoreModelRegistry>();
   std::shared_ptr<const ManagedObjectModel> model40 = tessivaneModel40();
   registry.registerModel(model40);
   registry.registerModel(tessivaneModel());
@@ -104,10 +104,9 @@ TEST_F(ChromatogramModelRebuildTest, AMigrationFrom40To50CharacterisesEveryRunAg
   std::shared_ptr<ApplicationDataContainer> container = replaceStoreByAnOldOne(model40);
 
   RecordingReportSink sink;
-  auto migration = std::make_shared<StoreMigrationOperation>();
+  auto migration = std::make_shared<StoreMigrationOperation>(delegate_.services());
   migration->setSourceStoreURL(container->URLForStore());
   migration->setDestinationModel(tessivaneModel());
-  migration->setModelRegistry(&registry);
   migration->setPersistentContainer(container);
   migration->setReportSink(&sink);
   migration->setChromatogramModelRebuild(&rebuildChromatogramModelsInContext);

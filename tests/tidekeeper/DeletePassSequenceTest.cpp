@@ -11,6 +11,7 @@
 
 #include "platform/ops/OperationQueue.h"
 #include "tidekeeper/DeletionPass.h"
+#include "tidekeeper/RecordedTidekeeperLog.h"
 #include "tidekeeper/TidekeeperLog.h"
 
 namespace tessivane {
@@ -76,16 +77,10 @@ TEST(DeletePassSequence, GathersTheErrorsOfAllPassesInOrderWithoutStopping) {
 }
 
 TEST(DeletePassSequence, LogsEachPassStartAndEnd) {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  TidekeeperLog::setRecorder([&](std::string_view line) {
-    std::lock_guard lock(mutex);
-    lines.emplace_back(line);
-  });
+  testing::RecordedTidekeeperLog log;
   (void)runScript({{1, 0}});
-  TidekeeperLog::setRecorder({});
-  EXPECT_THAT(lines, ElementsAreArray({TidekeeperLog::startingPass, TidekeeperLog::endingPass,
-                                       TidekeeperLog::startingPass, TidekeeperLog::endingPass}));
+  EXPECT_THAT(log.lines(), ElementsAreArray({TidekeeperLog::startingPass, TidekeeperLog::endingPass,
+                                             TidekeeperLog::startingPass, TidekeeperLog::endingPass}));
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(DeleteStoreObjectsOperationTest, TheStoreCleanUpAfterAPassLeavesNoOrphan)
   ASSERT_THAT(pass.errors, IsEmpty());
   EXPECT_EQ(rows(R"(SELECT count(*) FROM "SpectrumView" WHERE "spectrum" IS NULL)"), 2) << "left to the clean-up";
 
-  auto clean = std::make_shared<DatabaseCleanOperation>(nullptr);
+  auto clean = std::make_shared<DatabaseCleanOperation>(delegate_.services(), nullptr);
   OperationQueue queue;
   ASSERT_TRUE(queue.addOperation(clean).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return clean->isFinished(); }, std::chrono::minutes(5)));

@@ -37,6 +37,7 @@
 #include "support/stored/RunStoreTest.h"
 #include "tidekeeper/DeleteStoreObjectsOperation.h"
 #include "tidekeeper/TidekeeperContainer.h"
+#include "tidekeeper/RecordedTidekeeperLog.h"
 #include "tidekeeper/TidekeeperLog.h"
 
 namespace tessivane::testing {
@@ -69,19 +70,7 @@ protected:
     std::vector<Error> errors;
   };
 
-  void SetUp() override {
-    RunStoreTest::SetUp();
-    TidekeeperLog::setRecorder([this](std::string_view line) {
-      std::lock_guard lock(logMutex_);
-      logLines_.emplace_back(line);
-    });
-  }
-  void TearDown() override { TidekeeperLog::setRecorder({}); }
-
-  std::vector<std::string> logLines() {
-    std::lock_guard lock(logMutex_);
-    return logLines_;
-  }
+  std::vector<std::string> logLines() { return log_.lines(); }
 
   StoredObject* insert(std::string_view entity) { return context().insertNewObject<StoredObject>(entity).value(); }
   static void link(StoredObject* object, std::string_view key, StoredObject* target) {
@@ -166,8 +155,7 @@ protected:
   NotificationSocketFolder sockets_;
 
 private:
-  std::mutex logMutex_;
-  std::vector<std::string> logLines_;
+  RecordedTidekeeperLog log_;
 };
 
 }  // namespace tessivane::testing

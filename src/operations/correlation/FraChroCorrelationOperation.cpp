@@ -49,7 +49,7 @@ FraChroCorrelationOperation::FraChroCorrelationOperation(ProcessServices service
                                                          std::int64_t maxNumOfPrecursors,
                                                          std::shared_ptr<CorrelationStages> stages)
     : FragmentPrecursorCorrelation(std::move(fragmentGroupID), std::move(chromatogramIDs), maxNumOfPrecursors,
-                                   makeProgressWindowManagerOnMainThread()),
+                                   makeProgressWindowManagerOnMainThread(services)),
       services_(std::move(services)),
       stages_(stages ? std::move(stages) : std::make_shared<StandardCorrelationStages>()),
       mainObjectContext_(newOperationContext(services_.mainContext())) {}

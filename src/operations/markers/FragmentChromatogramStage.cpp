@@ -141,7 +141,7 @@ std::vector<std::shared_ptr<Operation>> MarkerCharacterizationOperation::startFr
     std::vector<ManagedObjectID> ids(markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.first),
                                      markerIDs.begin() + static_cast<std::ptrdiff_t>(cut.end()));
     slices.push_back(std::make_shared<BlockOperation>([this, count, ids = std::move(ids)] {
-      ReadOnlyStoreReader reader;
+      ReadOnlyStoreReader reader(services_);
       if (ManagedObjectContext* readOnly = readOnlyContextOf(reader))
         count->total += fragmentsOfMarkers(*readOnly, ids);
       count->sliceDone();
@@ -251,7 +251,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
 // after each run of markers.
 void MarkerCharacterizationOperation::characterizeFragmentsInChromatogram(const FragmentWork& work) {
   if (work.objectContext == nullptr || !work.markers) return;
-  ReadOnlyStoreReader reader;
+  ReadOnlyStoreReader reader(services_);
   ManagedObjectContext* readOnly = readOnlyContextOf(reader);
   if (readOnly == nullptr) return;
   SliceCacheWrites caches(*work.objectContext, std::string(operationsLogCategory));

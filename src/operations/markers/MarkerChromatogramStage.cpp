@@ -189,7 +189,7 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
 
 void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const MarkerWork& work,
                                                                         SliceCacheWrites& caches) {
-  ReadOnlyStoreReader reader;
+  ReadOnlyStoreReader reader(services_);
   ManagedObjectContext* readOnlyContext = readOnlyContextOf(reader);
   if (readOnlyContext == nullptr) return;
   ManagedObjectContext& readOnly = *readOnlyContext;

@@ -119,7 +119,7 @@ struct PeptideQuantificationOperation::BatchProgress {
 PeptideQuantificationOperation::PeptideQuantificationOperation(ProcessServices services)
     : services_(std::move(services)) {
   slices_.setQueue(&services_.defaultQueue());
-  setProgressManager(makeProgressWindowManagerOnMainThread());
+  setProgressManager(makeProgressWindowManagerOnMainThread(services_));
 }
 
 void PeptideQuantificationOperation::cancel() {

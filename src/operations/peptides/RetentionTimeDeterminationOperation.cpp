@@ -133,7 +133,7 @@ std::vector<RetentionTimeDeterminationOperation::Result> RetentionTimeDeterminat
     const Work& work) {
   std::vector<Result> results;
   if (work.peptideURIs.empty()) return results;
-  ReadOnlyStoreReader reader;
+  ReadOnlyStoreReader reader(services_);
   poolWaitNanoseconds_ += static_cast<std::int64_t>(reader.poolWait().count());
   ManagedObjectContext* readOnly = reader.context();
   if (readOnly == nullptr) {

@@ -142,7 +142,8 @@ std::shared_ptr<Operation> PrecursorSelectionObject::openLCRunForPrecursorSelect
   });
   services_.delegate().disableSuddenAndAutomaticTermination(terminationReason);
   if (progressManager_ == nullptr)
-    progressManager_ = LinkActionLaunch::progressDisplay(PrecursorSelectionObject::progressMessage);
+    progressManager_ =
+        LinkActionLaunch::progressDisplay(services_, std::string(PrecursorSelectionObject::progressMessage));
   if (progressManager_ != nullptr) {
     progressManager_->setMessageText(progressMessage);
     progressManager_->showWindow();

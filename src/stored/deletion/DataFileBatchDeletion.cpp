@@ -10,8 +10,7 @@
 #include "foundations/BatchDeletion.h"
 #include "foundations/BatchDeletionObserver.h"
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -108,8 +107,8 @@ bool isRequestForSpectra(const ManagedObjectContext& context, const FetchRequest
 
 BatchDeletionResult batchDeleteWithDataFiles(ManagedObjectContext& context, FetchRequest& request,
                                              const std::optional<std::string>& keptFolder) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  const DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr || !isRequestForSpectra(context, request)) return batchDeleteWithFetch(context, request);
   DerivedSpectrumFileRemoval removal(context, *library, keptFolder);
   return batchDeleteWithFetch(context, request, &removal);

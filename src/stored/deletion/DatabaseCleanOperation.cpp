@@ -11,7 +11,6 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/DataLibrary.h"
 #include "foundations/ImportObjectContext.h"
-#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
@@ -25,11 +24,11 @@
 
 namespace tessivane {
 
-DatabaseCleanOperation::DatabaseCleanOperation(std::shared_ptr<ProgressManager> progressManager)
-    : progressManager_(std::move(progressManager)) {
-  Expected<std::unique_ptr<ManagedObjectContext>> context = makeObjectContext();
-  if (context) mainObjectContext_ = std::move(*context);
-}
+DatabaseCleanOperation::DatabaseCleanOperation(ProcessServices services,
+                                               std::shared_ptr<ProgressManager> progressManager)
+    : services_(std::move(services)),
+      mainObjectContext_(makeObjectContext(services_.mainContext())),
+      progressManager_(std::move(progressManager)) {}
 
 DatabaseCleanOperation::~DatabaseCleanOperation() = default;
 
@@ -39,8 +38,7 @@ void DatabaseCleanOperation::cancel() {
 }
 
 void DatabaseCleanOperation::main() {
-  const PersistentStoreCoordinator* coordinator =
-      mainObjectContext_ != nullptr ? mainObjectContext_->persistentStoreCoordinator() : nullptr;
+  const PersistentStoreCoordinator* coordinator = mainObjectContext_->persistentStoreCoordinator();
   if (coordinator == nullptr || coordinator->persistentStore() == nullptr) {
     addError(customErrorWithDomainCodeErrorMessage(
         std::string(tessivaneErrorDomain), storeNotAccessibleErrorCode,
@@ -78,8 +76,7 @@ void DatabaseCleanOperation::main() {
 // What imports that were killed left behind goes too. A service may be filling a folder that no
 // run names yet: such folders stay.
 void DatabaseCleanOperation::removeAbandonedImports() {
-  const std::optional<ProcessServices> services = ProcessServices::of(*mainObjectContext_);
-  const DataLibrary* library = services ? services->dataLibrary() : nullptr;
+  const DataLibrary* library = services_.dataLibrary();
   if (library == nullptr) return;
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setPersistentStoreCoordinator(mainObjectContext_->sharedPersistentStoreCoordinator());

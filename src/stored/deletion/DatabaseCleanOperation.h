@@ -4,7 +4,8 @@
 // imports left behind goes (AbandonedImportRemoval), counted with the orphans.
 //
 // Runs on an operation queue; reports to an optional progress manager, whose cancel button cancels
-// it. It works in a private context under the main context (makeObjectContext) and never saves it:
+// it. It works in a private context under the services' main context (makeObjectContext) and never
+// saves it:
 // batch deletion writes to the store directly, and the deleted IDs reach the main context by merge,
 // so the main queue must keep running while it works. Read numberOfDeletedObjects(), errors() and
 // isCancelled() once it has finished.
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundations/ProcessServices.h"
 #include "platform/ops/Operation.h"
 #include "stored/ErrorCodes.h"
 
@@ -32,8 +34,8 @@ public:
   static constexpr std::int64_t storeNotAccessibleErrorCode = StoredErrorCodes::code("storeNotAccessible");
   static constexpr std::int64_t entityNotDeletedErrorCode = StoredErrorCodes::code("entityNotDeleted");
 
-  // progressManager may be null.
-  explicit DatabaseCleanOperation(std::shared_ptr<ProgressManager> progressManager);
+  // progressManager may be null. Checks the store under the services' main context.
+  DatabaseCleanOperation(ProcessServices services, std::shared_ptr<ProgressManager> progressManager);
   ~DatabaseCleanOperation() override;
 
   // Closes the progress window, then cancels.
@@ -51,7 +53,8 @@ private:
   // Runs off the context's queue.
   void removeAbandonedImports();
 
-  std::unique_ptr<ManagedObjectContext> mainObjectContext_;  // null without a process delegate
+  ProcessServices services_;
+  std::unique_ptr<ManagedObjectContext> mainObjectContext_;
   std::shared_ptr<ProgressManager> progressManager_;
   std::atomic<std::int64_t> numberOfDeletedObjects_{0};
 };

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -28,19 +27,16 @@ Report databaseCleanReport(const DatabaseCleanOperation& operation) {
   return alert.value_or(Report{});
 }
 
-Expected<std::shared_ptr<DatabaseCleanOperation>> cleanDatabase(std::shared_ptr<ProgressManager> progress,
-                                                                 std::function<void(const Report&)> completion) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr)
-    return unexpected(Error::notFound("No process delegate is installed, so there is no store to check"));
-  auto operation = std::make_shared<DatabaseCleanOperation>(std::move(progress));
+Expected<std::shared_ptr<DatabaseCleanOperation>> cleanDatabase(const ProcessServices& services,
+                                                                std::shared_ptr<ProgressManager> progress,
+                                                                std::function<void(const Report&)> completion) {
+  auto operation = std::make_shared<DatabaseCleanOperation>(services, std::move(progress));
   auto reporting = std::make_shared<BlockOperation>(
       [operation, completion = std::move(completion)] {
         if (completion) completion(databaseCleanReport(*operation));
       });
   if (Expected<void> ordered = reporting->addDependency(operation); !ordered) return unexpected(ordered.error());
-  if (Expected<void> added = delegate->defaultOperationQueue().addOperation(operation); !added)
-    return unexpected(added.error());
+  if (Expected<void> added = services.defaultQueue().addOperation(operation); !added) return unexpected(added.error());
   if (Expected<void> added = MainQueue::shared().addOperation(reporting); !added) return unexpected(added.error());
   return operation;
 }

@@ -5,8 +5,8 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
@@ -35,17 +35,17 @@ std::optional<Report> ionQuantificationOutcome(const IonQuantification& operatio
   if (std::vector<Error> errors = operation.errors(); !errors.empty())
     return alertForWithActivityMessage(errors, activityMessage);
   if (Expected<void> saved = context.save(); !saved) {
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
     presentErrorWithMessage(
         ionLinkError(saved.error(), resultSaveErrorCode, "Error when quantifying ions. The result could not be saved."),
-        std::nullopt, delegate != nullptr ? delegate->reportSink() : processReportSink());
+        std::nullopt, reportSinkOf(&context));
   }
   return Report{ReportStyle::informational, "Ion Quantification Completed",
                 fmt::format("{} ions quantified.", operation.numberOfQuantifiedIons()), std::nullopt};
 }
 
 // A new quantification of group's ions with its progress display; an error when none can be made.
-Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, std::int64_t errorCode) {
+Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup& group, const LinkActionLaunch& launch,
+                                                                  std::int64_t errorCode) {
   Expected<std::shared_ptr<IonQuantification>> made =
       RunOperationRegistry::of(group.managedObjectContext()).ionQuantification();
   if (!made)
@@ -53,7 +53,7 @@ Expected<std::shared_ptr<IonQuantification>> newIonQuantification(const IonGroup
                                                             "The ions cannot be quantified in this program."));
   std::shared_ptr<IonQuantification> operation = std::move(*made);
   operation->setIonGroupID(group.objectID());
-  operation->setProgressManager(LinkActionLaunch::progressDisplay("Quantifying Ions"));
+  operation->setProgressManager(launch.progressDisplay("Quantifying Ions"));
   return operation;
 }
 
@@ -71,13 +71,16 @@ Expected<std::shared_ptr<IonQuantification>> launchIonQuantification(const LinkA
   return operation;
 }
 
-LinkActionLaunch ionLinkLaunch() { return LinkActionLaunch("Quantifying ions", "Ion quantification finished"); }
+LinkActionLaunch ionLinkLaunch(const IonGroup& group) {
+  return LinkActionLaunch(ProcessServices::of(group.managedObjectContext()), "Quantifying ions",
+                          "Ion quantification finished");
+}
 
 }  // namespace
 
 Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chromatogram* chromatogram,
                                                                            bool deletingCurrentQuantities) {
-  const LinkActionLaunch launch = ionLinkLaunch();
+  const LinkActionLaunch launch = ionLinkLaunch(*this);
   if (chromatogram == nullptr) return std::shared_ptr<IonQuantification>();
   Chromatogram* previous = this->chromatogram();
   setChromatogram(chromatogram);
@@ -91,7 +94,8 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chroma
   if (Expected<void> saved = managedObjectContext()->save(); !saved)
     return unexpected(ionLinkError(saved.error(), chromatogramLinkSaveErrorCode,
                                    "The store could not be saved when preparing the quantification of ions."));
-  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, chromatogramLinkSaveErrorCode);
+  Expected<std::shared_ptr<IonQuantification>> operation =
+      newIonQuantification(*this, launch, chromatogramLinkSaveErrorCode);
   if (!operation) return operation;
   (*operation)->setChromatogramID(chromatogram->objectID());
   return launchIonQuantification(launch, *operation, *managedObjectContext(), "quantifying chromatographic ions",
@@ -100,17 +104,16 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogram(Chroma
 
 Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(ChromatogramGroup* group,
                                                                                 bool deletingCurrentQuantities) {
-  const LinkActionLaunch launch = ionLinkLaunch();
+  const LinkActionLaunch launch = ionLinkLaunch(*this);
   if (group == nullptr) return std::shared_ptr<IonQuantification>();
   Chromatogram* primary = chromatogram();
   const std::vector<Chromatogram*> members = group->chromatograms();
   if (primary == nullptr || std::ranges::find(members, primary) == members.end()) {
-    ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
     presentAlert("The ions can not be quantified in this group of linked chromatograms.",
                  "The ions must be linked to an individual member of the chromatogram group first. This relates the "
                  "ion retention times to a chromatographic time. Then the corresponding retention times for other "
                  "chromatograms of the group can be calculated.",
-                 ReportStyle::warning, delegate != nullptr ? delegate->reportSink() : processReportSink());
+                 ReportStyle::warning, reportSinkOf(managedObjectContext()));
     return std::shared_ptr<IonQuantification>();
   }
   if (chromatogramGroup() != group) setChromatogramGroup(group);
@@ -118,7 +121,7 @@ Expected<std::shared_ptr<IonQuantification>> IonGroup::linkToChromatogramGroup(C
     for (Chromatogram* member : members) removeIonQuantitiesForChromatogram(member);
   if (Expected<void> saved = managedObjectContext()->save(); !saved)
     return unexpected(ionLinkError(saved.error(), groupLinkSaveErrorCode, "Error while quantifying ions. The store could not be saved."));
-  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, groupLinkSaveErrorCode);
+  Expected<std::shared_ptr<IonQuantification>> operation = newIonQuantification(*this, launch, groupLinkSaveErrorCode);
   if (!operation) return operation;
   (*operation)->setChromatogramGroupID(group->objectID());
   (*operation)->setChromatogramID(primary->objectID());

@@ -1,5 +1,5 @@
 // ChromatographicTimeWidthEntry - how the marker characterisation asks the user for the time
-// window around a marker's retention time: the application installs a prompt (its data entry
+// window around a marker's retention time: the application installs in its services a prompt (its data entry
 // window, as a sheet or, for a script, a window of its own) that answers once, on the main thread,
 // with the number confirmed (none when confirmed empty) or with a cancellation.
 //
@@ -11,6 +11,8 @@
 #include <string>
 
 namespace tessivane {
+
+class ProcessServices;
 
 struct ChromatographicTimeWidthRequest {
   double presetValue = 0.0;
@@ -29,10 +31,10 @@ public:
   using Answer = std::function<void(ChromatographicTimeWidthAnswer)>;
   using Prompt = std::function<void(const ChromatographicTimeWidthRequest&, Answer)>;
 
-  // nullptr removes the prompt.
-  static void setPrompt(Prompt prompt);
-  // Shows the installed prompt; false, with answer never called, when none is installed.
-  static bool ask(const ChromatographicTimeWidthRequest& request, Answer answer);
+  // Installs prompt in services; nullptr removes it.
+  static void setPrompt(const ProcessServices& services, Prompt prompt);
+  // Shows the prompt installed in services; false, with answer never called, when none is.
+  static bool ask(const ProcessServices& services, const ChromatographicTimeWidthRequest& request, Answer answer);
 };
 
 }  // namespace tessivane

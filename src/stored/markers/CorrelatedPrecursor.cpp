@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "foundations/InstalledFunction.h"
 #include "foundations/NumberTexts.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
@@ -48,14 +48,15 @@ constexpr std::string_view candidateFragmentIDsKey = "correlatedFragmentIDs";
 // candidate measures them (an archive without it needs no update).
 constexpr std::string_view candidateAwaitsIntensitiesKey = "requiresIntensitiesUpdate";
 
-struct InstalledIntensityMeasure {
-  std::mutex mutex;
-  CorrelatedPrecursor::IntensityMeasure measure;
-};
+struct IntensityMeasureTag;
+using InstalledIntensityMeasure = InstalledFunction<IntensityMeasureTag, CorrelatedPrecursor::IntensityMeasure>;
 
-InstalledIntensityMeasure& installedIntensityMeasure() {
-  static InstalledIntensityMeasure installed;
-  return installed;
+// The measure installed in the services lent to working's store; the one that reads the spectra
+// where none is.
+CorrelatedPrecursor::IntensityMeasure intensityMeasureFor(const ManagedObjectContext& working) {
+  const std::optional<ProcessServices> services = ProcessServices::of(working);
+  CorrelatedPrecursor::IntensityMeasure measure = services ? InstalledIntensityMeasure::of(*services) : nullptr;
+  return measure ? measure : CorrelatedPrecursor::IntensityMeasure(measuredCandidateIntensities);
 }
 
 // ---- archive reading: every entry but the id falls back to its default
@@ -152,8 +153,9 @@ bool holdsUnsavedChanges(ManagedObjectContext& context) {
 class CandidateScratchContext {
 public:
   explicit CandidateScratchContext(ManagedObjectContext& working) {
-    if (!holdsUnsavedChanges(working)) {
-      reader_.emplace();
+    const std::optional<ProcessServices> services = ProcessServices::of(working);
+    if (services && !holdsUnsavedChanges(working)) {
+      reader_.emplace(*services);
       if (reader_->context() != nullptr) {
         context_ = reader_->context();
         return;
@@ -197,9 +199,8 @@ private:
 
 }  // namespace
 
-void CorrelatedPrecursor::setIntensityMeasure(IntensityMeasure measure) {
-  std::lock_guard lock(installedIntensityMeasure().mutex);
-  installedIntensityMeasure().measure = std::move(measure);
+void CorrelatedPrecursor::setIntensityMeasure(const ProcessServices& services, IntensityMeasure measure) {
+  InstalledIntensityMeasure::install(services, std::move(measure));
 }
 
 CorrelatedPrecursor::CorrelatedPrecursor(double precursorMZ, double curveDistance,
@@ -277,12 +278,6 @@ void CorrelatedPrecursor::updateIntensities() {
 }
 
 void CorrelatedPrecursor::updateIntensitiesOf(std::span<const std::shared_ptr<CorrelatedPrecursor>> candidates) {
-  IntensityMeasure measure;
-  {
-    std::lock_guard lock(installedIntensityMeasure().mutex);
-    measure = installedIntensityMeasure().measure;
-  }
-  if (!measure) measure = measuredCandidateIntensities;
   std::vector<CorrelatedPrecursor*> pending;
   for (const std::shared_ptr<CorrelatedPrecursor>& candidate : candidates)
     if (candidate != nullptr && candidate->precursorListID_) pending.push_back(candidate.get());
@@ -296,7 +291,7 @@ void CorrelatedPrecursor::updateIntensitiesOf(std::span<const std::shared_ptr<Co
     std::vector<CorrelatedPrecursor*> batch;
     std::ranges::copy_if(pending, std::back_inserter(batch), sharesContext);
     std::erase_if(pending, sharesContext);
-    if (working != nullptr) measureInScratchContext(batch, *working, measure);
+    if (working != nullptr) measureInScratchContext(batch, *working, intensityMeasureFor(*working));
   }
 }
 

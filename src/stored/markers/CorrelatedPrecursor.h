@@ -39,6 +39,7 @@ class KeyedUnarchiver;
 class ManagedObjectContext;
 class MarkerFragment;
 class PrecursorList;
+class ProcessServices;
 
 class CorrelatedPrecursor : public Archivable {
 public:
@@ -54,9 +55,10 @@ public:
     std::optional<double> fragmentsIntensity;
   };
   using IntensityMeasure = std::function<Intensities(const CorrelatedPrecursor&, PrecursorList&, Chromatogram&)>;
-  // Replaces the measure of updateIntensities (to observe or hold it); nullptr restores the one
-  // that reads the spectra (CorrelatedPrecursorIntensities.h). Thread-safe.
-  static void setIntensityMeasure(IntensityMeasure measure);
+  // Replaces the measure of updateIntensities for candidates in stores that services are lent to
+  // (to observe or hold it); nullptr restores the one that reads the spectra
+  // (CorrelatedPrecursorIntensities.h). Thread-safe.
+  static void setIntensityMeasure(const ProcessServices& services, IntensityMeasure measure);
 
   // A new UUID, intensities 0, no correlated fragments; an update of the intensities is required
   // when the candidate is made for a list.

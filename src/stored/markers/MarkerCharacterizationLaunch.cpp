@@ -2,14 +2,14 @@
 // the time width entry it may ask.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include <fmt/format.h>
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/InstalledFunction.h"
+#include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -30,29 +30,18 @@ namespace tessivane {
 
 namespace {
 
-struct InstalledTimeWidthPrompt {
-  std::mutex mutex;
-  ChromatographicTimeWidthEntry::Prompt prompt;
-};
-
-InstalledTimeWidthPrompt& installedTimeWidthPrompt() {
-  static InstalledTimeWidthPrompt installed;
-  return installed;
-}
+struct TimeWidthPromptTag;
+using InstalledTimeWidthPrompt = InstalledFunction<TimeWidthPromptTag, ChromatographicTimeWidthEntry::Prompt>;
 
 }  // namespace
 
-void ChromatographicTimeWidthEntry::setPrompt(Prompt prompt) {
-  std::lock_guard lock(installedTimeWidthPrompt().mutex);
-  installedTimeWidthPrompt().prompt = std::move(prompt);
+void ChromatographicTimeWidthEntry::setPrompt(const ProcessServices& services, Prompt prompt) {
+  InstalledTimeWidthPrompt::install(services, std::move(prompt));
 }
 
-bool ChromatographicTimeWidthEntry::ask(const ChromatographicTimeWidthRequest& request, Answer answer) {
-  Prompt prompt;
-  {
-    std::lock_guard lock(installedTimeWidthPrompt().mutex);
-    prompt = installedTimeWidthPrompt().prompt;
-  }
+bool ChromatographicTimeWidthEntry::ask(const ProcessServices& services, const ChromatographicTimeWidthRequest& request,
+                                        Answer answer) {
+  Prompt prompt = InstalledTimeWidthPrompt::of(services);
   if (!prompt) return false;
   prompt(request, std::move(answer));
   return true;
@@ -69,15 +58,10 @@ constexpr std::string_view timeWidthToolTip =
     "Enter the size of the time window sourrounding the marker retention time\nwhich will be searched for the actual "
     "marker retention time. 0 means full chromatographic width.";
 
-ReportSink& markerLaunchSink() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? delegate->reportSink() : processReportSink();
-}
-
-void reportPreparationSaveFailure(const Error& error) {
+void reportPreparationSaveFailure(const Error& error, ReportSink& sink) {
   logError(storedLogCategory, "The store could not be saved before a marker characterisation: " + error.message());
   presentAlert("Error when preparing the detection of Molecular Markers.",
-               "The store could not be saved. Quit Tessivane and try again.", ReportStyle::warning, markerLaunchSink());
+               "The store could not be saved. Quit Tessivane and try again.", ReportStyle::warning, sink);
 }
 
 // What the launch step needs once the time width is known.
@@ -143,7 +127,7 @@ void launchMarkerCharacterization(const MarkerCharacterizationPlan& plan) {
       if (Expected<void> added = group->mutableChromatograms().insert(chromatogram); !added)
         logError(storedLogCategory, "A chromatogram could not be added to a marker group: " + added.error().message());
   if (Expected<void> saved = context.save(); !saved) {
-    reportPreparationSaveFailure(saved.error());
+    reportPreparationSaveFailure(saved.error(), reportSinkOf(&context));
     return;
   }
   const bool launched = plan.launch.launch(plan.operation, [operation = plan.operation, &context, id = plan.groupID] {
@@ -156,8 +140,10 @@ void launchMarkerCharacterization(const MarkerCharacterizationPlan& plan) {
 
 std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGroup::characterizeMarkersInChromatograms(
     const std::vector<Chromatogram*>& chromatograms, bool deletingCurrentSpectra) {
-  LinkActionLaunch launch("Molecular Marker characterisation", "Molecular Marker characterisation completed.");
+  LinkActionLaunch launch(ProcessServices::of(managedObjectContext()), "Molecular Marker characterisation",
+                          "Molecular Marker characterisation completed.");
   if (chromatograms.empty() || managedObjectContext() == nullptr) return nullptr;
+  ReportSink& sink = reportSinkOf(managedObjectContext());
   std::vector<ManagedObjectID> given;
   std::vector<ManagedObjectID> qualifying;
   bool asksForTimeWidth = false;
@@ -170,25 +156,23 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
   }
   if (qualifying.empty()) {
     presentAlert("No Marker Characterisation initiated.",
-                 "No chromatogram acquired in \"All Ion Fragmentation\" mode found.", ReportStyle::informational,
-                 markerLaunchSink());
+                 "No chromatogram acquired in \"All Ion Fragmentation\" mode found.", ReportStyle::informational, sink);
     return nullptr;
   }
   if (Expected<void> saved = managedObjectContext()->save(); !saved) {
-    reportPreparationSaveFailure(saved.error());
+    reportPreparationSaveFailure(saved.error(), sink);
     return nullptr;
   }
   Expected<std::shared_ptr<MarkerCharacterization>> made =
       RunOperationRegistry::of(managedObjectContext()).markerCharacterization();
   if (!made) {
-    presentAlert("No Marker Characterisation initiated.", made.error().message(), ReportStyle::warning,
-                 markerLaunchSink());
+    presentAlert("No Marker Characterisation initiated.", made.error().message(), ReportStyle::warning, sink);
     return nullptr;
   }
   std::shared_ptr<MarkerCharacterization> operation = std::move(*made);
   operation->setChromatogramIDs(qualifying);
   operation->setMarkerGroupID(objectID());
-  operation->setProgressManager(LinkActionLaunch::progressDisplay("Characterizing Molecular Markers"));
+  operation->setProgressManager(launch.progressDisplay("Characterizing Molecular Markers"));
   MarkerCharacterizationPlan plan{operation, launch, managedObjectContext(), objectID(), std::move(given),
                                   deletingCurrentSpectra};
   if (!asksForTimeWidth) {
@@ -198,13 +182,15 @@ std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> MolecularMarkerGro
   operation->setUseEnvironmentToQualifyChromatographicPeak(false);
   // Asked before anything is deleted, so that a cancelled entry loses nothing.
   const ChromatographicTimeWidthRequest request{0.0, std::string(timeWidthToolTip), launch.isStartedByScript()};
-  const bool asked = ChromatographicTimeWidthEntry::ask(request, [plan](ChromatographicTimeWidthAnswer answer) {
-    if (!answer.confirmed) return;
-    // A width that is no number, or below 0, counts as none entered: the full width.
-    if (answer.width && std::isfinite(*answer.width) && *answer.width >= 0)
-      plan.operation->setPrecursorTimeWidth(*answer.width);
-    launchMarkerCharacterization(plan);
-  });
+  const std::optional<ProcessServices> services = ProcessServices::of(managedObjectContext());
+  const bool asked =
+      services && ChromatographicTimeWidthEntry::ask(*services, request, [plan](ChromatographicTimeWidthAnswer answer) {
+        if (!answer.confirmed) return;
+        // A width that is no number, or below 0, counts as none entered: the full width.
+        if (answer.width && std::isfinite(*answer.width) && *answer.width >= 0)
+          plan.operation->setPrecursorTimeWidth(*answer.width);
+        launchMarkerCharacterization(plan);
+      });
   if (!asked) {
     logError(storedLogCategory, "No time width entry is available; the marker characterisation is not started.");
     return nullptr;

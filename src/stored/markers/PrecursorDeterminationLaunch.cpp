@@ -2,11 +2,10 @@
 // report of its outcome and the display of its result.
 #include <fmt/format.h>
 
-#include <mutex>
-
 #include "foundations/ErrorSupport.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/InstalledFunction.h"
+#include "foundations/ProcessReportSink.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -27,29 +26,19 @@ namespace tessivane {
 
 namespace {
 
-struct InstalledCorrelationResultOpener {
-  std::mutex mutex;
-  CorrelationResultDisplay::Opener opener;
-};
-
-InstalledCorrelationResultOpener& installedCorrelationResultOpener() {
-  static InstalledCorrelationResultOpener installed;
-  return installed;
-}
+struct CorrelationResultOpenerTag;
+using InstalledCorrelationResultOpener =
+    InstalledFunction<CorrelationResultOpenerTag, CorrelationResultDisplay::Opener>;
 
 }  // namespace
 
-void CorrelationResultDisplay::setOpener(Opener opener) {
-  std::lock_guard lock(installedCorrelationResultOpener().mutex);
-  installedCorrelationResultOpener().opener = std::move(opener);
+void CorrelationResultDisplay::setOpener(const ProcessServices& services, Opener opener) {
+  InstalledCorrelationResultOpener::install(services, std::move(opener));
 }
 
 bool CorrelationResultDisplay::open(PrecursorListGroup& group, DataCollection& collection) {
-  Opener opener;
-  {
-    std::lock_guard lock(installedCorrelationResultOpener().mutex);
-    opener = installedCorrelationResultOpener().opener;
-  }
+  const std::optional<ProcessServices> services = ProcessServices::of(group.managedObjectContext());
+  Opener opener = services ? InstalledCorrelationResultOpener::of(*services) : nullptr;
   if (!opener) return false;
   opener(group, collection);
   return true;
@@ -61,11 +50,6 @@ namespace {
 
 constexpr std::int64_t defaultNumberOfReportedPrecursors = 30;
 constexpr std::string_view precursorDeterminationActivity = "while determining precursors.";
-
-ReportSink& precursorDeterminationSink() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  return delegate != nullptr ? delegate->reportSink() : processReportSink();
-}
 
 // What the completion needs: the run's context and the collection, by ID, as they may be gone.
 struct PrecursorDeterminationOutcome {
@@ -123,6 +107,7 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
                                                              std::int64_t numberOfReportedPrecursors,
                                                              DataCollection* collection) {
   if (fragmentGroup == nullptr) return;
+  ReportSink& sink = reportSinkOf(managedObjectContext());
   if (ManagedObjectContext* context = managedObjectContext())
     if (Expected<void> saved = context->save(); !saved)
       logWarning(storedLogCategory,
@@ -132,7 +117,7 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
   if (fragmentGroup->managedObjectContext() == nullptr || fragmentGroup->isDeleted()) {
     presentAlert("The fragment characterisation could not be started. ",
                  "The fragment group could not be saved to the store. Try to save or restart the application.",
-                 ReportStyle::warning, precursorDeterminationSink());
+                 ReportStyle::warning, sink);
     return;
   }
   const std::int64_t maximum =
@@ -142,15 +127,16 @@ void Chromatogram::findPrecursorsGeneratingWithFragmentGroup(MarkerFragmentGroup
           .fragmentPrecursorCorrelation(fragmentGroup->objectID(), {objectID()}, maximum);
   if (!made) {
     presentAlert("The fragment characterisation could not be started. ", made.error().message(), ReportStyle::warning,
-                 precursorDeterminationSink());
+                 sink);
     return;
   }
   std::shared_ptr<FragmentPrecursorCorrelation> operation = std::move(*made);
   PrecursorDeterminationOutcome outcome{operation, managedObjectContext(),
                                         collection != nullptr ? std::optional(collection->objectID()) : std::nullopt};
-  LinkActionLaunch launch("Precursor determination", "Precursor determination completed.");
-  const bool launched = launch.launch(operation, [outcome] {
-    outcome.report(precursorDeterminationSink());
+  LinkActionLaunch launch(ProcessServices::of(managedObjectContext()), "Precursor determination",
+                          "Precursor determination completed.");
+  const bool launched = launch.launch(operation, [outcome, &sink] {
+    outcome.report(sink);
     return std::optional<Report>();
   });
   if (!launched) logError(storedLogCategory, "The precursor determination could not be started.");

@@ -1,9 +1,7 @@
 // LinkActionLaunch - how the link actions start their quantification operation.
 #include "stored/quantification/LinkActionLaunch.h"
 
-#include <mutex>
-
-#include "foundations/ProcessAlias.h"
+#include "foundations/InstalledFunction.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -13,43 +11,37 @@
 namespace tessivane {
 namespace {
 
-struct InstalledProgressDisplays {
-  std::mutex mutex;
-  LinkActionLaunch::ProgressDisplayFactory factory;
-};
-
-InstalledProgressDisplays& progressDisplays() {
-  static InstalledProgressDisplays displays;
-  return displays;
-}
+struct ProgressDisplayTag;
+using InstalledProgressDisplays = InstalledFunction<ProgressDisplayTag, LinkActionLaunch::ProgressDisplayFactory>;
 
 }  // namespace
 
-LinkActionLaunch::LinkActionLaunch(std::string terminationReason, std::string finishedReason)
-    : terminationReason_(std::move(terminationReason)), finishedReason_(std::move(finishedReason)) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  startedByScript_ = delegate != nullptr && delegate->isExecutingScriptCommand();
+LinkActionLaunch::LinkActionLaunch(std::optional<ProcessServices> services, std::string terminationReason,
+                                   std::string finishedReason)
+    : services_(std::move(services)),
+      terminationReason_(std::move(terminationReason)),
+      finishedReason_(std::move(finishedReason)),
+      startedByScript_(services_ && services_->delegate().isExecutingScriptCommand()) {}
+
+void LinkActionLaunch::setProgressDisplayFactory(const ProcessServices& services, ProgressDisplayFactory factory) {
+  InstalledProgressDisplays::install(services, std::move(factory));
 }
 
-void LinkActionLaunch::setProgressDisplayFactory(ProgressDisplayFactory factory) {
-  std::lock_guard lock(progressDisplays().mutex);
-  progressDisplays().factory = std::move(factory);
+std::shared_ptr<ProgressManager> LinkActionLaunch::progressDisplay(std::string messageText) const {
+  return services_ ? progressDisplay(*services_, std::move(messageText)) : nullptr;
 }
 
-std::shared_ptr<ProgressManager> LinkActionLaunch::progressDisplay(std::string messageText) {
-  ProgressDisplayFactory factory;
-  {
-    std::lock_guard lock(progressDisplays().mutex);
-    factory = progressDisplays().factory;
-  }
+std::shared_ptr<ProgressManager> LinkActionLaunch::progressDisplay(const ProcessServices& services,
+                                                                   std::string messageText) {
+  ProgressDisplayFactory factory = InstalledProgressDisplays::of(services);
   std::shared_ptr<ProgressManager> display = factory ? factory() : nullptr;
   if (display) display->setMessageText(std::move(messageText));
   return display;
 }
 
 bool LinkActionLaunch::launch(const std::shared_ptr<Operation>& operation, Outcome outcome) const {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr || !operation) return false;
+  if (!services_ || !operation) return false;
+  ProcessDelegateProtocol* delegate = &services_->delegate();
   auto completion = std::make_shared<BlockOperation>(
       [delegate, outcome = std::move(outcome), began = terminationReason_, finished = finishedReason_,
        script = startedByScript_] {
@@ -60,7 +52,7 @@ bool LinkActionLaunch::launch(const std::shared_ptr<Operation>& operation, Outco
   if (!completion->addDependency(operation)) return false;
   delegate->disableSuddenAndAutomaticTermination(terminationReason_);
   if (startedByScript_) delegate->scriptOperationCounter().begin();
-  if (!MainQueue::shared().addOperation(completion) || !delegate->defaultOperationQueue().addOperation(operation)) {
+  if (!MainQueue::shared().addOperation(completion) || !services_->defaultQueue().addOperation(operation)) {
     delegate->enableSuddenAndAutomaticTermination(terminationReason_, finishedReason_);
     if (startedByScript_) delegate->scriptOperationCounter().end();
     completion->cancel();

@@ -1,5 +1,6 @@
 // ProcessValueFormatters - the number formatters for x values (m/z, times) and intensities that the
-// texts of stored objects use: the process delegate's, or the same defaults in a program without one.
+// texts of stored objects use: the standard ones of every program (ProcessDelegateProtocol), which
+// follow the user's label digit settings.
 #pragma once
 
 #include "platform/text/NumberFormatter.h"

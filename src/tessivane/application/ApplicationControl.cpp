@@ -111,8 +111,8 @@ ApplicationControl::~ApplicationControl() {
   scriptInterface_.reset();
   reportSink_->disconnect();
   distributedCenter_.reset();
-  LinkActionLaunch::setProgressDisplayFactory(nullptr);
-  setProgressWindowFactory(nullptr);
+  LinkActionLaunch::setProgressDisplayFactory(services(), nullptr);
+  setProgressWindowFactory(services(), nullptr);
   if (ProcessAlias::delegate() == this) ProcessAlias::setDelegate(nullptr);
 }
 
@@ -126,7 +126,7 @@ void ApplicationControl::init() {
   }
   registerDefaults();
   // The store test migrates an older store to this model along the known steps.
-  StoreModelRegistry::shared().registerModel(model_);
+  services().registry<StoreModelRegistry>().registerModel(model_);
   // The model registers the value transformers of its attributes; the archived value types are
   // registered here. Archives name our own type tags only, so no class names need mapping.
   registerStoredArchiveTypes();
@@ -135,9 +135,9 @@ void ApplicationControl::init() {
   registerEntityExchangeFamily();
   registerRuvTxtEntityReaders();
   // The quantifications the link actions start report to progress windows.
-  LinkActionLaunch::setProgressDisplayFactory([&shell = shell_] { return shell.makeProgressManager(); });
+  LinkActionLaunch::setProgressDisplayFactory(services(), [&shell = shell_] { return shell.makeProgressManager(); });
   // The operations that make their progress window themselves (makeProgressWindowManagerOnMainThread).
-  setProgressWindowFactory([&shell = shell_] { return shell.makeProgressManager(); });
+  setProgressWindowFactory(services(), [&shell = shell_] { return shell.makeProgressManager(); });
   observeRemoteDeletions();
   queueStoreBlock();
 }
@@ -247,9 +247,10 @@ void ApplicationControl::queueStoreBlock() {
   auto terminate = [onMain](int exitCode) {
     onMain([exitCode](ApplicationControl& control) { control.shell_.terminate(exitCode); });
   };
-  auto block = [onMain, terminate, host = std::move(host), container = container_, library = dataLibrary_,
-                model = model_, sink = reportSink_ /* host.reports points into it */] {
-    StoreTest test(container->URLForStore(), library->URLForMassSpectrometryDataFolder(), model, container, host);
+  auto block = [onMain, terminate, host = std::move(host), services = services(), container = container_,
+                library = dataLibrary_, model = model_, sink = reportSink_ /* host.reports points into it */] {
+    StoreTest test(services, container->URLForStore(), library->URLForMassSpectrometryDataFolder(), model, container,
+                   host);
     switch (test.testStore()) {
       case StoreTest::Outcome::stop:
         terminate(exitCodeStopped);

@@ -110,12 +110,11 @@ class ChromatogramAxisTest : public testing::RunStoreTest {
 protected:
   void SetUp() override {
     RunStoreTest::SetUp();
-    setProgressWindowFactory([this] {
+    setProgressWindowFactory(delegate_.services(), [this] {
       progress = std::make_shared<RecordingProgressManager>();
       return progress;
     });
   }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
 
   MarkerFragmentGroup* groupOf(const std::vector<double>& mzValues) {
     auto* group = *context().insertNewObject<MarkerFragmentGroup>("MarkerFragmentGroup");

@@ -26,12 +26,11 @@ protected:
   void SetUp() override {
     RunStoreTest::SetUp();
     delegate_.setMaximumNumberOfThreads(8);
-    setProgressWindowFactory([this] {
+    setProgressWindowFactory(delegate_.services(), [this] {
       progress = std::make_shared<RecordingProgressManager>();
       return progress;
     });
   }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
 
   // Runs work on a thread of the default queue and waits for it.
   void onDefaultQueue(const std::function<void()>& work) {

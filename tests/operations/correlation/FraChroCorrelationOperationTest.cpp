@@ -45,7 +45,7 @@ class FraChroCorrelationOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    setProgressWindowFactory([this] {
+    setProgressWindowFactory(delegate_.services(), [this] {
       progress = std::make_shared<RecordingProgressManager>();
       return progress;
     });
@@ -60,7 +60,6 @@ protected:
     stages = std::make_shared<RecordingCorrelationStages>();
     for (Chromatogram* run : {first, second, plain}) stages->names[run->objectID()] = *run->chromatogramName();
   }
-  void TearDown() override { setProgressWindowFactory(nullptr); }
 
   ManagedObjectContext& context() { return delegate_.managedObjectContext(); }
   template <typename T> T* insert(std::string_view entity) { return *context().insertNewObject<T>(entity); }

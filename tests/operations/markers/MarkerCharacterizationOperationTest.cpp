@@ -700,9 +700,10 @@ TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegister
   Chromatogram* second = tinyRun();
   MolecularMarkerGroup* group = markerGroup();
   const testing::RegisteredRunOperations registered(delegate_.services());
-  LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
+  LinkActionLaunch::setProgressDisplayFactory(delegate_.services(),
+                                              [] { return std::make_shared<RecordingProgressManager>(); });
   ChromatographicTimeWidthEntry::setPrompt(
-      [](const ChromatographicTimeWidthRequest&, ChromatographicTimeWidthEntry::Answer answer) {
+      delegate_.services(), [](const ChromatographicTimeWidthRequest&, ChromatographicTimeWidthEntry::Answer answer) {
         answer({true, 0.0});
       });
   std::shared_ptr<MarkerMultipleSelectionChromatogramOperation> started =
@@ -711,9 +712,6 @@ TEST_F(MarkerCharacterizationOperationTest, TheMarkerGroupsLaunchRunsTheRegister
   EXPECT_TRUE(MainQueue::shared().runUntil(
       [&] { return delegate_.terminationActivityCounter().isIdle() && !delegate_.recordingSink().reports().empty(); },
       300s));
-  delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer(nullptr);
-  LinkActionLaunch::setProgressDisplayFactory(nullptr);
-  ChromatographicTimeWidthEntry::setPrompt(nullptr);
 
   EXPECT_TRUE(started->errors().empty()) << started->errors().front().description();
   const std::vector<Report> reports = delegate_.recordingSink().reports();

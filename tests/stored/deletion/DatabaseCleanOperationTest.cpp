@@ -14,10 +14,13 @@
 
 #include <fmt/format.h>
 
+#include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/RunImportMark.h"
+#include "platform/core/RecordingReportSink.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/RecordingProgressManager.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PredicateValidation.h"
 #include "stored/TessivaneModel.h"
 #include "stored/deletion/DatabaseCleanOperation.h"
@@ -63,10 +66,26 @@ TEST(DatabaseCleanRules, EveryRuleHoldsForItsEntityOfTheModel) {
     EXPECT_FALSE(databaseCleanRule(untouched).has_value()) << untouched;
 }
 
+// A program whose main context has no store yet.
+class StorelessDelegate : public ProcessDelegateProtocol {
+public:
+  ManagedObjectContext& managedObjectContext() override { return context_; }
+  ApplicationDataContainer* persistentDataContainer() override { return nullptr; }
+  void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer>) override {}
+  DataLibrary* dataLibrary() override { return nullptr; }
+  void setDataLibrary(std::shared_ptr<DataLibrary>) override {}
+  ReportSink& reportSink() override { return sink_; }
+
+private:
+  ManagedObjectContext context_{ManagedObjectContext::ConcurrencyType::mainQueue};
+  RecordingReportSink sink_;
+};
+
 // Without a store to work in there is nothing to check: error 152, and the window is never shown.
 TEST(DatabaseCleanWithoutStore, IsError152) {
+  StorelessDelegate delegate;
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<DatabaseCleanOperation>(progress);
+  auto operation = std::make_shared<DatabaseCleanOperation>(delegate.services(), progress);
   OperationQueue queue;
   ASSERT_TRUE(queue.addOperation(operation).has_value());
   ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished().has_value());
@@ -90,7 +109,7 @@ protected:
   // log lines are kept.
   std::shared_ptr<DatabaseCleanOperation> clean(std::shared_ptr<RecordingProgressManager> progress = nullptr) {
     progress_ = progress != nullptr ? progress : std::make_shared<RecordingProgressManager>();
-    auto operation = std::make_shared<DatabaseCleanOperation>(progress_);
+    auto operation = std::make_shared<DatabaseCleanOperation>(delegate_.services(), progress_);
     ::testing::internal::CaptureStderr();
     runToEnd(operation);
     log_ = ::testing::internal::GetCapturedStderr();
@@ -267,7 +286,7 @@ TEST_F(DatabaseCleanOperationTest, CancelClosesTheWindowAndStopsAfterTheEntityIn
   insert("Peptide");         // one of the last
   save();
   auto progress = std::make_shared<RecordingProgressManager>();
-  auto operation = std::make_shared<DatabaseCleanOperation>(progress);
+  auto operation = std::make_shared<DatabaseCleanOperation>(delegate_.services(), progress);
   OperationQueue queue;
   ASSERT_TRUE(queue.addOperation(operation).has_value());
   auto steps = [&] { return updatesOf(*progress, ProgressUpdate::Kind::incrementIndicator).size(); };
@@ -320,7 +339,7 @@ TEST_F(DatabaseCleanOperationTest, CleanDatabaseHandsItsReportToTheMainQueue) {
   save();
   std::optional<Report> reported;
   Expected<std::shared_ptr<DatabaseCleanOperation>> started =
-      cleanDatabase(std::make_shared<RecordingProgressManager>(), [&](const Report& report) {
+      cleanDatabase(delegate_.services(), std::make_shared<RecordingProgressManager>(), [&](const Report& report) {
         EXPECT_TRUE(MainQueue::shared().isMainThread());
         reported = report;
       });

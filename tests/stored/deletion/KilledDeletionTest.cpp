@@ -112,7 +112,7 @@ TEST_F(KilledDeletionTest, StoreStaysConsistentAndTheDeletionCanBeFinished) {
   if (!killed) GTEST_LOG_(INFO) << "the child ended before it could be killed";
   expectConsistentStore();
 
-  auto clean = std::make_shared<DatabaseCleanOperation>(nullptr);
+  auto clean = std::make_shared<DatabaseCleanOperation>(delegate_.services(), nullptr);
   OperationQueue queue;
   ASSERT_TRUE(queue.addOperation(clean).has_value());
   ASSERT_TRUE(MainQueue::shared().runUntil([&] { return clean->isFinished(); }, std::chrono::minutes(5)));

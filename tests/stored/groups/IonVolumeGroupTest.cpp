@@ -413,10 +413,13 @@ TEST_F(IonVolumeGroupTest, NestedRelatedVolumesTravelThroughAChildContextAndTheS
 // A process delegate whose main context is the test's.
 class IonVolumeMainContextDelegate : public ProcessDelegateProtocol {
 public:
-  explicit IonVolumeMainContextDelegate(ManagedObjectContext& context) : context_(context) {
+  // Installed while it lives; the delegate installed before is put back, so that the next test
+  // starts from what the process had.
+  explicit IonVolumeMainContextDelegate(ManagedObjectContext& context)
+      : context_(context), previous_(ProcessAlias::delegate()) {
     ProcessAlias::setDelegate(this);
   }
-  ~IonVolumeMainContextDelegate() override { ProcessAlias::setDelegate(nullptr); }
+  ~IonVolumeMainContextDelegate() override { ProcessAlias::setDelegate(previous_); }
   ManagedObjectContext& managedObjectContext() override { return context_; }
   ApplicationDataContainer* persistentDataContainer() override { return nullptr; }
   void setPersistentDataContainer(std::shared_ptr<ApplicationDataContainer>) override {}
@@ -426,6 +429,7 @@ public:
 
 private:
   ManagedObjectContext& context_;
+  ProcessDelegateProtocol* previous_;
   RecordingReportSink sink_;
 };
 

@@ -50,17 +50,14 @@ protected:
       made->cancelInside = cancelInside;
       return made;
     });
-    LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
+    LinkActionLaunch::setProgressDisplayFactory(delegate.services(),
+                                                [] { return std::make_shared<RecordingProgressManager>(); });
     group = insert<IonGroup>("IonGroup");
     primary = insert<Chromatogram>("Chromatogram");
     other = insert<Chromatogram>("Chromatogram");
     chromatograms = insert<ChromatogramGroup>("ChromatogramGroup");
     ASSERT_TRUE(chromatograms->mutableChromatograms().insert(primary).has_value());
     ASSERT_TRUE(chromatograms->mutableChromatograms().insert(other).has_value());
-  }
-  void TearDown() override {
-    delegate.services().registry<RunOperationRegistry>().registerIonQuantifier(nullptr);
-    LinkActionLaunch::setProgressDisplayFactory(nullptr);
   }
   IonVolumeGroup* quantities(Chromatogram* chromatogram) {
     auto* volumes = insert<IonVolumeGroup>("IonVolumeGroup");

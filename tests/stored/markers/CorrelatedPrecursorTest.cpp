@@ -35,7 +35,6 @@ protected:
     selection = newSelection(run, 612.345);
     list = insert<PrecursorList>("PrecursorList");
   }
-  void TearDown() override { CorrelatedPrecursor::setIntensityMeasure(nullptr); }
 
   std::shared_ptr<CorrelatedPrecursor> candidate(double mz, double distance, bool inList = true) {
     auto made = std::make_shared<CorrelatedPrecursor>(
@@ -270,12 +269,13 @@ TEST_F(CorrelatedPrecursorTest, CorrelatedFragmentsAreThoseOfTheListsFragmentGro
 TEST_F(CorrelatedPrecursorTest, AnInstalledMeasureReplacesTheSpectraAndMayLeaveAnIntensity) {
   auto measuredCandidate = candidate(500, 1);
   int calls = 0;
-  CorrelatedPrecursor::setIntensityMeasure([&](const CorrelatedPrecursor&, PrecursorList& in, Chromatogram& chromatogram) {
-    ++calls;
-    EXPECT_EQ(in.objectID(), list->objectID());
-    EXPECT_EQ(chromatogram.objectID(), run->objectID());
-    return CorrelatedPrecursor::Intensities{.precursorIntensity = 7.0, .fragmentsIntensity = std::nullopt};
-  });
+  CorrelatedPrecursor::setIntensityMeasure(
+      delegate_.services(), [&](const CorrelatedPrecursor&, PrecursorList& in, Chromatogram& chromatogram) {
+        ++calls;
+        EXPECT_EQ(in.objectID(), list->objectID());
+        EXPECT_EQ(chromatogram.objectID(), run->objectID());
+        return CorrelatedPrecursor::Intensities{.precursorIntensity = 7.0, .fragmentsIntensity = std::nullopt};
+      });
   measuredCandidate->setFragmentsIntensity(3.0);
   measuredCandidate->updateIntensities();
   EXPECT_EQ(calls, 0) << "the list has no group yet";
@@ -305,10 +305,11 @@ TEST_F(CorrelatedPrecursorTest, AMeasureOffTheMainThreadHoldsOneOfTheProgramsSlo
     return taken;
   };
   std::optional<std::ptrdiff_t> freeWhileMeasuring;
-  CorrelatedPrecursor::setIntensityMeasure([&](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
-    freeWhileMeasuring = freeSlots();
-    return CorrelatedPrecursor::Intensities{.precursorIntensity = 1.0, .fragmentsIntensity = 1.0};
-  });
+  CorrelatedPrecursor::setIntensityMeasure(
+      delegate_.services(), [&](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
+        freeWhileMeasuring = freeSlots();
+        return CorrelatedPrecursor::Intensities{.precursorIntensity = 1.0, .fragmentsIntensity = 1.0};
+      });
   auto measured = candidate(500, 1);
   // The worker reads through the main context, so this thread serves the main queue meanwhile.
   std::atomic<bool> done{false};

@@ -45,12 +45,14 @@ protected:
       made->cancelInside = cancelInside;
       return made;
     });
-    LinkActionLaunch::setProgressDisplayFactory([] { return std::make_shared<RecordingProgressManager>(); });
-    ChromatographicTimeWidthEntry::setPrompt([this](const ChromatographicTimeWidthRequest& request,
-                                                    ChromatographicTimeWidthEntry::Answer answer) {
-      asked = request;
-      pendingAnswer = std::move(answer);
-    });
+    LinkActionLaunch::setProgressDisplayFactory(delegate_.services(),
+                                                [] { return std::make_shared<RecordingProgressManager>(); });
+    ChromatographicTimeWidthEntry::setPrompt(
+        delegate_.services(),
+        [this](const ChromatographicTimeWidthRequest& request, ChromatographicTimeWidthEntry::Answer answer) {
+          asked = request;
+          pendingAnswer = std::move(answer);
+        });
     group = insert<MolecularMarkerGroup>("MolecularMarkerGroup");
     marker = newMarker(group, "M");
     newMarker(group, "N");
@@ -60,11 +62,6 @@ protected:
     plain = newChromatogram("DDA");
     plain->setParallelFragmentation(false);
     save();
-  }
-  void TearDown() override {
-    delegate_.services().registry<RunOperationRegistry>().registerMarkerCharacterizer(nullptr);
-    LinkActionLaunch::setProgressDisplayFactory(nullptr);
-    ChromatographicTimeWidthEntry::setPrompt(nullptr);
   }
   ChromatogramSpectrum* correlationSpectrum(Chromatogram* run) {
     auto* spectrum = insert<ChromatogramSpectrum>("ChromatogramSpectrum");

@@ -54,9 +54,10 @@ protected:
           made->cancelInside = cancelInside;
           return made;
         });
-    CorrelationResultDisplay::setOpener([this](PrecursorListGroup& group, DataCollection& collection) {
-      opened.emplace_back(group.objectID(), collection.objectID());
-    });
+    CorrelationResultDisplay::setOpener(delegate_.services(),
+                                        [this](PrecursorListGroup& group, DataCollection& collection) {
+                                          opened.emplace_back(group.objectID(), collection.objectID());
+                                        });
     fragments = newFragmentGroup();
     run = newChromatogram("AIF");
     run->setParallelFragmentation(true);
@@ -72,10 +73,6 @@ protected:
       EXPECT_TRUE(result->mutablePrecursorLists().insert(list).has_value());
     }
     save();
-  }
-  void TearDown() override {
-    delegate_.services().registry<RunOperationRegistry>().registerFragmentPrecursorCorrelator(nullptr);
-    CorrelationResultDisplay::setOpener(nullptr);
   }
   // Waits for the completion and answers what it told the user.
   std::vector<Report> completed() {

@@ -27,7 +27,6 @@ protected:
     group = insert<PrecursorListGroup>("PrecursorListGroup");
     group->setChromatogram(run);
   }
-  void TearDown() override { CorrelatedPrecursor::setIntensityMeasure(nullptr); }
 
   PrecursorList* newList(double time) {
     auto* list = insert<PrecursorList>("PrecursorList");
@@ -121,9 +120,10 @@ TEST_F(PrecursorListTest, NewIntensitiesAreMeasuredAndStored) {
   auto fresh = std::make_shared<CorrelatedPrecursor>(500.0, 1.0, selection->objectID(), list->objectID(), nullptr);
   list->setCorrelatedPrecursors(CorrelatedPrecursorArray{fresh});
   save();
-  CorrelatedPrecursor::setIntensityMeasure([](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
-    return CorrelatedPrecursor::Intensities{1000, 250};
-  });
+  CorrelatedPrecursor::setIntensityMeasure(delegate_.services(),
+                                           [](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
+                                             return CorrelatedPrecursor::Intensities{1000, 250};
+                                           });
   computeFigures(list);
   EXPECT_FALSE(fresh->requiresIntensitiesUpdate());
   EXPECT_EQ(list->maxPrecursorIntensity(), 1000);
@@ -141,11 +141,12 @@ TEST_F(PrecursorListTest, ACancelledComputationChangesNothingButStillCompletes) 
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> entered;
-  CorrelatedPrecursor::setIntensityMeasure([&](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
-    entered.set_value();
-    released.wait();
-    return CorrelatedPrecursor::Intensities{1, 1};
-  });
+  CorrelatedPrecursor::setIntensityMeasure(delegate_.services(),
+                                           [&](const CorrelatedPrecursor&, PrecursorList&, Chromatogram&) {
+                                             entered.set_value();
+                                             released.wait();
+                                             return CorrelatedPrecursor::Intensities{1, 1};
+                                           });
   bool completed = false;
   std::shared_ptr<Operation> work = list->computeMaximaInBackground([&] { completed = true; });
   ASSERT_NE(work, nullptr);
