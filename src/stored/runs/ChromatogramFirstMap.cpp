@@ -101,7 +101,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
                     : fill->errors().front();
       return;
     }
-    run->setMapData(fill->filledMapData()->dictionary());
+    run->setMapData(fill->filledStoredMapData());
     pushedToMain = context.save();
     changed = pushedToMain.has_value();
   });

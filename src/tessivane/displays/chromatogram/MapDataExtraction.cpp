@@ -147,7 +147,8 @@ void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFillin
     setMapImage(QImage());
     return;
   }
-  if (fill->filledMapData()) setMapData(fill->filledMapData()->dictionary());
+  // The stored form was made on the fill's thread: the cells reach the map without a conversion here.
+  if (std::optional<ChromatogramMapDataDictionary> filled = fill->filledStoredMapData()) setMapData(*filled);
 }
 
 void MapView_DisplayManager::adaptToDevicePixelRatio(double oldRatio, double newRatio) {
