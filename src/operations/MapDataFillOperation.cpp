@@ -240,6 +240,7 @@ void MapDataFillOperation::main() {
   std::vector<MapDataPiece*> requests;
   std::vector<const MapDataPiece*> filled;
   for (MapDataPiece& piece : mapDatas_) {
+    if (piece.storedMapData && !piece.mapData) piece.mapData = cellsOfStoredBytes(*piece.storedMapData);
     if (piece.mapData)
       filled.push_back(&piece);
     else

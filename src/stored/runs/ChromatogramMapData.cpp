@@ -20,6 +20,20 @@ std::shared_ptr<const Data> storedCellBytes(std::span<const float> cells) {
   return std::make_shared<const Data>(std::move(bytes));
 }
 
+std::vector<float> cellsOfStoredBytes(std::span<const std::uint8_t> bytes) {
+  const std::size_t count = bytes.size() / sizeof(float);
+  std::vector<float> cells;
+  if constexpr (std::endian::native == std::endian::little) {
+    cells.resize(count);
+    if (count > 0) std::memcpy(cells.data(), bytes.data(), count * sizeof(float));
+  } else {
+    RecordReader reader(bytes);
+    cells.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) cells.push_back(reader.readFloat32().value_or(0.0f));
+  }
+  return cells;
+}
+
 ChromatogramMapDataDictionary ChromatogramMapData::dictionary() const {
   return ChromatogramMapDataDictionary{storedCellBytes(cells), mapSize, xyRange};
 }
@@ -28,16 +42,7 @@ ChromatogramMapData ChromatogramMapData::fromDictionary(const ChromatogramMapDat
   ChromatogramMapData data;
   data.xyRange = dictionary.xyRange.value_or(MapRect{});
   data.mapSize = dictionary.mapSize.value_or(MapSize{});
-  if (!dictionary.mapData) return data;
-  const std::size_t count = dictionary.mapData->size() / sizeof(float);
-  if constexpr (std::endian::native == std::endian::little) {
-    data.cells.resize(count);
-    if (count > 0) std::memcpy(data.cells.data(), dictionary.mapData->data(), count * sizeof(float));
-  } else {
-    RecordReader reader(*dictionary.mapData);
-    data.cells.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) data.cells.push_back(reader.readFloat32().value_or(0.0f));
-  }
+  if (dictionary.mapData) data.cells = cellsOfStoredBytes(*dictionary.mapData);
   return data;
 }
 

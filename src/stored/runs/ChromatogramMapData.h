@@ -35,5 +35,7 @@ struct ChromatogramMapData {
 
 // Cells as the stored form keeps them: little-endian floats.
 std::shared_ptr<const Data> storedCellBytes(std::span<const float> cells);
+// The cells of their stored form; bytes beyond whole floats are ignored.
+std::vector<float> cellsOfStoredBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace tessivane
