@@ -2,6 +2,7 @@
 #include "support/BenchRunImport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -36,6 +37,9 @@ ManagedObjectID importBenchRun(BenchProcessDelegate& delegate, const std::filesy
   if (!queue.addOperation(operation)) failBenchSetup("the import did not start");
   if (!MainQueue::shared().runUntil([&] { return operation->isFinished(); }, std::chrono::hours(1)))
     failBenchSetup("the import did not end");
+  // What went wrong on the way (a first map not made, say) is said, though the run was imported.
+  for (const Error& error : operation->errors())
+    std::fprintf(stderr, "the bench import reported: %s\n", error.description().c_str());
   if (!operation->importedChroID()) failBenchSetup("nothing was imported");
   return *operation->importedChroID();
 }

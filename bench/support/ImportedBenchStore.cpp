@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "operations/RunOperations.h"
 #include "support/BenchFolder.h"
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
@@ -34,7 +35,10 @@ std::optional<std::string> recordedRunURI(const std::filesystem::path& folder, c
 }
 
 [[noreturn]] void importInChild(const std::filesystem::path& folder, const std::filesystem::path& file, int output) {
-  const std::string uri = importBenchRun(installBenchProcessDelegateIn(folder), file).uriRepresentation();
+  BenchProcessDelegate& delegate = installBenchProcessDelegateIn(folder);
+  // As the import service does at its start: the import ends with the run's first map.
+  registerRunOperations(delegate.services());
+  const std::string uri = importBenchRun(delegate, file).uriRepresentation();
   const bool sent = ::write(output, uri.data(), uri.size()) == static_cast<ssize_t>(uri.size());
   ::_exit(sent ? 0 : 1);  // no exit handlers: they belong to the parent (its bench folders)
 }

@@ -232,6 +232,7 @@ void MapDataFillOperation::main() {
     importManager_->setMaximumIndicatorValue(-1);
   }
   filledMapData_.reset();
+  filledStoredMapData_.reset();
   if (!chromatogramID_ || mapDatas_.empty()) return;
   const MapSize targetSize = atLeastOneByOne(mapSizeOfInterest_);
   if (!fitsCellLimit(targetSize)) return addError(mapTooLargeError(targetSize));
@@ -239,6 +240,7 @@ void MapDataFillOperation::main() {
   std::vector<MapDataPiece*> requests;
   std::vector<const MapDataPiece*> filled;
   for (MapDataPiece& piece : mapDatas_) {
+    if (piece.storedMapData && !piece.mapData) piece.mapData = cellsOfStoredBytes(*piece.storedMapData);
     if (piece.mapData)
       filled.push_back(&piece);
     else
@@ -277,6 +279,7 @@ void MapDataFillOperation::main() {
                    [](const MapDataPiece& a, const MapDataPiece& b) { return a.yStart < b.yStart; });
   filledMapData_ = ChromatogramMapData{dataRangeOfInterest_, targetSize,
                                        composeMapData(pieces, dataRangeOfInterest_, targetSize)};
+  filledStoredMapData_ = filledMapData_->dictionary();
 }
 
 // No request gets columns narrower than the m/z uncertainty, nor more rows than there are spectra

@@ -58,6 +58,8 @@ public:
   void setImportManager(ProgressManager* importManager) { importManager_ = importManager; }
 
   const std::optional<ChromatogramMapData>& filledMapData() const override { return filledMapData_; }
+  // Made on the operation's thread once the map is composed.
+  std::optional<ChromatogramMapDataDictionary> filledStoredMapData() const override { return filledStoredMapData_; }
 
   // Cancels the sub-operations too; each stops after its current row.
   void cancel() override;
@@ -89,6 +91,7 @@ private:
   BaseTimeToEigenTime timeTransformator_;
   ProgressManager* importManager_ = nullptr;
   std::optional<ChromatogramMapData> filledMapData_;
+  std::optional<ChromatogramMapDataDictionary> filledStoredMapData_;
   // Waited for once a second at most, without a time limit.
   SubOperationGroup subOperations_{SubOperationTiming{std::chrono::milliseconds(1000), std::nullopt, {}}};
 };

@@ -69,8 +69,10 @@ std::optional<ChromatogramMapData> ChromatogramMap::mapDataValue() const {
 
 void ChromatogramMap::applyIntensityRange(const std::optional<ChromatogramMapDataDictionary>& value) {
   if (!value) return;
-  std::optional<ChromatogramMapData> data = mapDataValue();
-  const MapIntensityRange range = mapIntensityRange(data ? std::span<const float>(data->cells) : std::span<const float>());
+  // Read from the stored cells where they lie: a copy of a full-size map costs milliseconds.
+  const MapIntensityRange range =
+      mapIntensityRangeOfStoredCells(value->mapData ? std::span<const std::uint8_t>(*value->mapData)
+                                                    : std::span<const std::uint8_t>());
   setIntensityMax(range.intensityMax);
   setIntensityMin(range.intensityMin);
   if (displayManager_ == nullptr) return;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundations/ProcessAlias.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -135,6 +136,7 @@ TEST_F(MapDataFillOperationTest, FilledMapEqualsTheMapByTheRules) {
     const ChromatogramMapData& map = *operation->filledMapData();
     EXPECT_EQ(map.mapSize, c.size) << c.what;
     EXPECT_EQ(map.xyRange, c.range) << c.what;
+    EXPECT_EQ(operation->filledStoredMapData(), std::optional(map.dictionary())) << c.what << ": the stored form too";
     const std::vector<float> expected =
         bruteForceMap(spec, built.run->duration().value_or(0.0),
                       [&](double x) { return built.spectra.front()->xUncertaintyAtX(x); }, c.range, c.size);
@@ -244,6 +246,7 @@ TEST_F(MapDataFillOperationTest, CancellingStopsEverySliceAndLeavesNoMap) {
   operation->setImportManager(&progress);
   run(operation);
   EXPECT_FALSE(operation->filledMapData().has_value());
+  EXPECT_FALSE(operation->filledStoredMapData().has_value());
   EXPECT_LT(progress.rowsReported.load(), 600.0) << "the slices stopped early";
 }
 
@@ -291,16 +294,21 @@ TEST_F(MapDataFillOperationTest, ZeroSizesCountAsOneAndFilledPiecesAreReused) {
   // earlier and gives the values up to 3 min.
   MapDataPiece filled{{400.0, 0.0, 0.9, 3.0}, {9, 10}, emptyMapBlock({9, 10}), 0.0f};
   std::fill_n(filled.mapData->begin(), 9, 12345.0f);
-  auto operation = std::make_shared<MapDataFillOperation>(delegate_.services());
-  operation->setChromatogramID(built.run->objectID());
-  operation->setMapDatas({filled, MapDataPiece{{400.0, 1.5, 0.9, 4.5}, {9, 15}, std::nullopt, 0.0f}});
-  operation->setDataRangeOfInterest({400.0, 0.0, 0.9, 6.0});
-  operation->setMapSizeOfInterest({9, 20});
-  run(operation);
-  ASSERT_TRUE(operation->filledMapData().has_value());
-  const std::vector<float>& cells = operation->filledMapData()->cells;
-  EXPECT_EQ(cells[0], 12345.0f) << "row 0 from the filled piece";
-  EXPECT_NE(cells[15 * 10 + 2], 0.0f) << "row 15 from the request";
+  // The same piece as a pane hands it over: its cells in the stored form.
+  MapDataPiece stored{filled.xyRange, filled.mapSize, std::nullopt, 0.0f, storedCellBytes(*filled.mapData)};
+  for (const MapDataPiece& earlier : {filled, stored}) {
+    const char* form = earlier.mapData ? "cells" : "stored form";
+    auto operation = std::make_shared<MapDataFillOperation>(delegate_.services());
+    operation->setChromatogramID(built.run->objectID());
+    operation->setMapDatas({earlier, MapDataPiece{{400.0, 1.5, 0.9, 4.5}, {9, 15}, std::nullopt, 0.0f}});
+    operation->setDataRangeOfInterest({400.0, 0.0, 0.9, 6.0});
+    operation->setMapSizeOfInterest({9, 20});
+    run(operation);
+    ASSERT_TRUE(operation->filledMapData().has_value()) << form;
+    const std::vector<float>& cells = operation->filledMapData()->cells;
+    EXPECT_EQ(cells[0], 12345.0f) << form << ": row 0 from the filled piece";
+    EXPECT_NE(cells[15 * 10 + 2], 0.0f) << form << ": row 15 from the request";
+  }
 }
 
 TEST_F(MapDataFillOperationTest, FirstMapOfAnImportIsFilledAndStored) {
@@ -335,6 +343,20 @@ TEST_F(MapDataFillOperationTest, FirstMapThatCannotBeSavedIsAnErrorOfTheOperatio
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].description().find("could not be saved"), std::string::npos) << errors[0].description();
   context().rollback();
+}
+
+TEST_F(MapDataFillOperationTest, FirstMapWithoutAProcessDelegateIsRefusedWithALogLine) {
+  const testing::SyntheticRun built = savedRun(twoIonRun());
+  ASSERT_NE(built.run, nullptr);
+  ProcessDelegateProtocol* installed = ProcessAlias::delegate();
+  ProcessAlias::setDelegate(nullptr);
+  ::testing::internal::CaptureStderr();
+  const std::shared_ptr<BlockOperation> operation = generateFirstMapWithImportManager(*built.run, nullptr, {64, 32});
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ProcessAlias::setDelegate(installed);
+  EXPECT_EQ(operation, nullptr);
+  EXPECT_NE(logged.find("cannot be made"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(built.run->objectID().uriRepresentation()), std::string::npos) << "names the run: " << logged;
 }
 
 TEST_F(MapDataFillOperationTest, AnOverlaidRunIsReadAtTheEigenTimesOfTheBaseMap) {

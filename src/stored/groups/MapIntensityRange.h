@@ -1,6 +1,7 @@
 // MapIntensityRange - the intensity range of a map's cells.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace tessivane {
@@ -14,5 +15,8 @@ struct MapIntensityRange {
   friend bool operator==(const MapIntensityRange&, const MapIntensityRange&) = default;
 };
 MapIntensityRange mapIntensityRange(std::span<const float> cells);
+// The same over cells in their stored form, little-endian floats, read where they lie; bytes
+// beyond whole floats are ignored.
+MapIntensityRange mapIntensityRangeOfStoredCells(std::span<const std::uint8_t> cellBytes);
 
 }  // namespace tessivane

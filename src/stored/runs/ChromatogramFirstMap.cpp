@@ -53,7 +53,7 @@ std::optional<MapRect> firstMapRange(Chromatogram& run, const Spectrum& first) {
 // run has no m/z range to map, when the fill fails (its first error) and when a save fails.
 Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* importManager, MapSize mapSize) {
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return {};
+  if (delegate == nullptr) return unexpected(Error::internal("the program installed no process delegate"));
   ManagedObjectContext& mainContext = delegate->managedObjectContext();
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(&mainContext);
@@ -101,7 +101,7 @@ Expected<void> fillFirstMap(const ManagedObjectID& runID, ProgressManager* impor
                     : fill->errors().front();
       return;
     }
-    run->setMapData(fill->filledMapData()->dictionary());
+    run->setMapData(fill->filledStoredMapData());
     pushedToMain = context.save();
     changed = pushedToMain.has_value();
   });
@@ -125,7 +125,12 @@ std::shared_ptr<BlockOperation> generateFirstMapWithImportManager(Chromatogram& 
              fmt::format("Failure in saving changes to the store before generating a chromatographic map. Reason: {}",
                          saved.error().description()));
   ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate == nullptr) return nullptr;
+  if (delegate == nullptr) {
+    logError(storedLogCategory, fmt::format("The chromatogram map of {} cannot be made: the program installed no "
+                                            "process delegate.",
+                                            run.objectID().uriRepresentation()));
+    return nullptr;
+  }
   const ManagedObjectID runID = run.objectID();
   auto operation = std::make_shared<BlockOperation>();
   Expected<void> added = operation->addExecutionBlock(

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "foundations/ChromatogramMapDataTransformer.h"
@@ -30,5 +32,10 @@ struct ChromatogramMapData {
   // are ignored.
   static ChromatogramMapData fromDictionary(const ChromatogramMapDataDictionary& dictionary);
 };
+
+// Cells as the stored form keeps them: little-endian floats.
+std::shared_ptr<const Data> storedCellBytes(std::span<const float> cells);
+// The cells of their stored form; bytes beyond whole floats are ignored.
+std::vector<float> cellsOfStoredBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace tessivane

@@ -29,6 +29,13 @@ public:
   // The composed map once the operation has finished uncancelled; nullopt before, when cancelled
   // and when nothing could be filled. Requires: the operation has finished.
   virtual const std::optional<ChromatogramMapData>& filledMapData() const = 0;
+  // The composed map in the stored form a ChromatogramMap or a run keeps, nullopt as above. An
+  // operation that makes it on its own thread saves the thread that takes the result the
+  // conversion; by default it is converted on the calling thread.
+  virtual std::optional<ChromatogramMapDataDictionary> filledStoredMapData() const {
+    const std::optional<ChromatogramMapData>& filled = filledMapData();
+    return filled ? std::optional<ChromatogramMapDataDictionary>(filled->dictionary()) : std::nullopt;
+  }
 };
 
 }  // namespace tessivane

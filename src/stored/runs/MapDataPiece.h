@@ -2,6 +2,7 @@
 // either a request still to be filled or a piece filled earlier with its cells.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct MapDataPiece {
   std::optional<std::vector<float>> mapData;
   // The rectangle's start time, by which pieces are composed (the earliest wins).
   float yStart = 0.0f;
+  // A piece filled earlier may come with its cells in the stored form instead (a pane's map as its
+  // ChromatogramMap holds it): the fill reads them into mapData on its own thread.
+  std::shared_ptr<const Data> storedMapData = nullptr;
 };
 
 }  // namespace tessivane

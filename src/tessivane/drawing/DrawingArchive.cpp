@@ -3,8 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <QtCore/QBuffer>
-
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/ValueCodec.h"
@@ -13,6 +11,7 @@
 #include "tessivane/drawing/DrawElement.h"
 #include "tessivane/drawing/DrawPrimitive.h"
 #include "tessivane/drawing/MutableDrawElementSet.h"
+#include "tessivane/drawing/PngEncoding.h"
 
 namespace tessivane {
 namespace {
@@ -124,14 +123,7 @@ public:
   explicit ArchivedImage(QImage image) : image(std::move(image)) {}
   std::string_view archiveTypeName() const override { return typeName; }
   void encodeWithCoder(KeyedArchiver& archiver) const override {
-    QByteArray png;
-    if (!image.isNull()) {
-      QBuffer buffer(&png);
-      buffer.open(QIODevice::WriteOnly);
-      image.save(&buffer, "PNG");
-    }
-    archiver.encodeData("png", std::span(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                         static_cast<std::size_t>(png.size())));
+    archiver.encodeData("png", pngDataOfImage(image));
   }
   static Expected<std::shared_ptr<Archivable>> decodeWithCoder(KeyedUnarchiver& unarchiver) {
     Expected<Data> png = unarchiver.decodeData("png");

@@ -34,8 +34,11 @@ TEST(MapIntensityRange, ComesFromTheCellsWithData) {
       {"only negative intensities", {-4, -2}, 0, 1},
       {"a spread", {noData, 3, 250, 17}, 3, 250},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(mapIntensityRange(c.values), (MapIntensityRange{c.min, c.max})) << c.what;
+    EXPECT_EQ(mapIntensityRangeOfStoredCells(*storedCellBytes(c.values)), (MapIntensityRange{c.min, c.max}))
+        << c.what << ", read from the stored cells";
+  }
 }
 
 TEST(ChromatogramMapData, StoredDictionaryIsReadBack) {
@@ -46,8 +49,13 @@ TEST(ChromatogramMapData, StoredDictionaryIsReadBack) {
   EXPECT_EQ(read.mapSize, (MapSize{3, 1}));
   EXPECT_EQ(read.xyRange, data.xyRange);
 
+  EXPECT_EQ(*storedCellBytes(std::vector<float>{1.0f, -2.0f}), (Data{0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0}))
+      << "little-endian floats";
+
   ChromatogramMapDataDictionary partial{std::make_shared<const Data>(Data{0, 0, 0x80, 0x3f, 0x01}), std::nullopt,
                                         std::nullopt};
+  EXPECT_EQ(mapIntensityRangeOfStoredCells(*partial.mapData), (MapIntensityRange{1, 2}))
+      << "bytes beyond whole floats are ignored by the range too";
   read = ChromatogramMapData::fromDictionary(partial);
   EXPECT_EQ(read.cells, std::vector<float>{1.0f}) << "bytes beyond whole floats are ignored";
   EXPECT_EQ(read.mapSize, MapSize{});

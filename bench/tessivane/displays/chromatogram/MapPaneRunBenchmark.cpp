@@ -65,7 +65,7 @@ void makeFirstMap(bench::BenchProcessDelegate& delegate, Chromatogram& run) {
   if (!MainQueue::shared().runUntil([&] { return (*fill)->isFinished(); }, std::chrono::hours(1)) ||
       !(*fill)->filledMapData())
     bench::failBenchSetup("the first map was not made");
-  run.setMapData((*fill)->filledMapData()->dictionary());
+  run.setMapData((*fill)->filledStoredMapData());
   if (!delegate.managedObjectContext().save()) bench::failBenchSetup("the first map was not saved");
 }
 
@@ -91,7 +91,7 @@ PaneBench& paneBench() {
         delegate.persistentStoreCoordinator()->managedObjectIDForURIRepresentation(store.runURI);
     auto* run = runID ? dynamic_cast<Chromatogram*>(context.existingObjectWithID(*runID).value_or(nullptr)) : nullptr;
     if (run == nullptr) bench::failBenchSetup("the imported run is gone");
-    // The import service makes the first map after the import; the bench import does not.
+    // The import makes the first map; a store kept from before it did has none, made here.
     if (!run->mapData()) makeFirstMap(delegate, *run);
     if (!run->mapData()) bench::failBenchSetup("the imported run has no first map");
     return PaneBench{&delegate, run};

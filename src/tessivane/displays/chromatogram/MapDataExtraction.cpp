@@ -2,7 +2,6 @@
 // uncovered, one current fill at a time, with its completion on the main queue.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "foundations/ProcessDelegateProtocol.h"
@@ -85,12 +84,12 @@ void MapView_DisplayManager::fillMapData(double x0, double x1, double y0, double
     return;
   }
   std::vector<MapDataPiece> pieces;
-  std::vector<float> cells(static_cast<std::size_t>(present.mapData->size() / sizeof(float)));
-  std::memcpy(cells.data(), present.mapData->data(), cells.size() * sizeof(float));
+  // The present cells go as they are stored: the fill reads them on its own thread.
   pieces.push_back(MapDataPiece{.xyRange = *present.xyRange,
                                 .mapSize = *present.mapSize,
-                                .mapData = std::move(cells),
-                                .yStart = static_cast<float>(present.xyRange->y)});
+                                .mapData = std::nullopt,
+                                .yStart = static_cast<float>(present.xyRange->y),
+                                .storedMapData = present.mapData});
   for (const Rect& strip : *strips) {
     pieces.push_back(MapDataPiece{.xyRange = mapRectOfRect(strip),
                                   .mapSize = mapStripGrid(strip, wanted, MapSize{grid->columns, grid->rows}),
@@ -147,7 +146,8 @@ void MapView_DisplayManager::extractionEnded(const std::shared_ptr<MapDataFillin
     setMapImage(QImage());
     return;
   }
-  if (fill->filledMapData()) setMapData(fill->filledMapData()->dictionary());
+  // The stored form was made on the fill's thread: the cells reach the map without a conversion here.
+  if (std::optional<ChromatogramMapDataDictionary> filled = fill->filledStoredMapData()) setMapData(*filled);
 }
 
 void MapView_DisplayManager::adaptToDevicePixelRatio(double oldRatio, double newRatio) {

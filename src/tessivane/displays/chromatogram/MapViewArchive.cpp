@@ -3,8 +3,6 @@
 #include <set>
 #include <typeinfo>
 
-#include <QtCore/QBuffer>
-
 #include "foundations/AttributesCopyDelete.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -17,19 +15,12 @@
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/framework/StoredObjectURI.h"
 #include "tessivane/displays/spectrum/SpectrumArchiveValues.h"
+#include "tessivane/drawing/PngEncoding.h"
 
 namespace tessivane {
 namespace {
 
 constexpr std::size_t pixelColorBytes = 4;
-
-Data pngOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return Data(bytes.begin(), bytes.end());
-}
 
 Expected<std::optional<double>> decodeOptionalNumber(KeyedUnarchiver& unarchiver, std::string_view key) {
   if (!unarchiver.containsValueForKey(key)) return std::optional<double>{};
@@ -60,7 +51,7 @@ void MapView_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   if (intensityMax_) archiver.encodeDouble(intensityMaxKey, *intensityMax_);
   archiver.encodeDouble(alphaKey, alpha_);
   const QImage image = mapImage();
-  if (!image.isNull()) archiver.encodeData(mapImageKey, pngOf(image));
+  if (!image.isNull()) archiver.encodeData(mapImageKey, pngDataOfImage(image));
 }
 
 Expected<void> MapView_DisplayManager::decodeState(KeyedUnarchiver& unarchiver) {

@@ -1,6 +1,5 @@
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 
 #include "foundations/ProcessAlias.h"
@@ -26,6 +25,7 @@
 #include "tessivane/displays/framework/PaneGridHost.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 #include "tessivane/displays/framework/WindowServices.h"
+#include "tessivane/drawing/PngEncoding.h"
 #include "tessivane/ui/PasteboardType.h"
 #include "tessivane/ui/PromisedMimeData.h"
 
@@ -36,14 +36,6 @@ namespace {
 ManagedObjectContext*& mainContextOverride() {
   static ManagedObjectContext* context = nullptr;
   return context;
-}
-
-QByteArray pngBytesOf(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 // The collection a stored object names itself: its to-one "dataCollection", or the single member of
@@ -287,8 +279,7 @@ void DisplayPane_DisplayManager::updateViewsTitleOfContent() {
 
 void DisplayPane_DisplayManager::encodeState(KeyedArchiver& archiver) const {
   if (!imageRepresentation_.isNull()) {
-    const QByteArray png = pngBytesOf(imageRepresentation_);
-    archiver.encodeData(imageRepresentationKey, std::span(reinterpret_cast<const std::uint8_t*>(png.constData()), static_cast<std::size_t>(png.size())));
+    archiver.encodeData(imageRepresentationKey, pngDataOfImage(imageRepresentation_));
   }
   std::vector<Data> links = linksRestorationData();
   if (links.empty()) links = parkedViewLinksData_;

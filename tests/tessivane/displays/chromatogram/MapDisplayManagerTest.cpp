@@ -10,6 +10,7 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/UndoManager.h"
+#include "support/operations/RegisteredRunOperations.h"
 #include "tessivane/displays/chromatogram/NormalizationSlider.h"
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 
@@ -111,6 +112,27 @@ TEST_F(MapDisplayManagerTest, AFillThatDeliversNothingOrWhoseRunWentChangesNoMap
   ASSERT_TRUE(extractionsDone(*manager));
   EXPECT_NE(manager->mapData().xyRange, (std::optional<MapRect>(MapRect{600, 0, 10, 20}))) << "nothing written";
   EXPECT_TRUE(manager->mapImage().isNull()) << "the pane shows nothing";
+}
+
+// The pane's new map leaves the run changed in the main context, which the fill's contexts read
+// through: still the fill must not need the main thread, which only takes the finished map.
+TEST_F(MapDisplayManagerTest, AFillEndsWhileTheMainThreadServesNothingAndThePaneTakesItsMap) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  RegisteredRunOperations operations(delegate_.services());
+  auto manager = newManager(run);
+  ASSERT_TRUE(context().hasChanges()) << "the pane's map is not saved yet";
+  manager->drawMapFromXToXFromYToY(401, 409, 2, 18);
+  const std::shared_ptr<MapDataFilling> fill = manager->currentDataExtractionOperation();
+  ASSERT_NE(fill, nullptr);
+  ASSERT_TRUE(fill->waitUntilFinished(std::chrono::minutes(2)).has_value());
+  const std::optional<ChromatogramMapDataDictionary> filled = fill->filledStoredMapData();
+  ASSERT_TRUE(filled.has_value());
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(manager->mapData().mapData, filled->mapData) << "the cells the fill made, not a copy";
+  EXPECT_EQ(manager->chromatogramMap()->intensityMax(),
+            std::optional(mapIntensityRange(fill->filledMapData()->cells).intensityMax));
+  EXPECT_FALSE(manager->mapImage().isNull());
 }
 
 TEST_F(MapDisplayManagerTest, AMoveToAFinerScreenExtractsAFinerGridAndAMoveBackNothing) {
