@@ -11,7 +11,9 @@
 #include "tessivane/displays/chromatogram/rules/LinkedMapBounds.h"
 #include "tessivane/displays/chromatogram/rules/MapCompositeSize.h"
 #include "tessivane/displays/chromatogram/rules/MapMarkerGeometry.h"
+#include "tessivane/displays/chromatogram/rules/MapMouseDispatch.h"
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/chromatogram/rules/WheelPanAccumulator.h"
 
 namespace tessivane::testing {
@@ -280,6 +282,73 @@ TEST(WheelPanAccumulator, WithShiftTheLargerDeltaPansSideways) {
   for (const Case& c : cases) {
     WheelPanAccumulator wheel;
     EXPECT_EQ(wheel.add(c.deltaX, c.deltaY, true), c.step) << c.what;
+  }
+}
+
+TEST(MapWheelPan, TheImageSlidesWhileTheWheelTurnsAndTheRangeFollowsOnceItRests) {
+  // 100 m/z over 500 points, 10 minutes over 200 points: 0.2 m/z and 0.05 minutes per point.
+  MapWheelPan pan({400.0, 10.0, 100.0, 10.0}, 500.0, 200.0, 0.0);
+  EXPECT_EQ(pan.wheel(1.5, 0.0, false), std::nullopt);
+  EXPECT_EQ(pan.wheel(1.5, 0.0, false), (Point{3.0, 0.0}));
+  EXPECT_EQ(pan.tick(), std::nullopt);  // the wheel turned since the pan began
+  EXPECT_EQ(pan.wheel(0.0, 4.0, false), (Point{3.0, 4.0}));
+  EXPECT_EQ(pan.tick(), std::nullopt);
+  const std::optional<Rect> rested = pan.tick();
+  ASSERT_TRUE(rested);
+  expectRect(*rested, {399.4, 10.2, 100.0, 10.0}, "slid right and down: lower m/z, later times");
+}
+
+TEST(MapWheelPan, AViewWithoutExtentKeepsItsRange) {
+  struct Case {
+    const char* what;
+    double width;
+    double height;
+    Rect rested;
+  };
+  const Case cases[] = {
+      {"one point high: a point spans the whole time range", 500.0, 1.0, {399.4, 30.0, 100.0, 10.0}},
+      {"no height", 500.0, 0.0, {400.0, 10.0, 100.0, 10.0}},
+      {"no width", 0.0, 200.0, {400.0, 10.0, 100.0, 10.0}},
+  };
+  for (const Case& c : cases) {
+    MapWheelPan pan({400.0, 10.0, 100.0, 10.0}, c.width, c.height, 0.0);
+    EXPECT_TRUE(pan.wheel(3.0, 2.0, false)) << c.what;
+    EXPECT_FALSE(pan.tick());
+    const std::optional<Rect> rested = pan.tick();
+    ASSERT_TRUE(rested) << c.what;
+    expectRect(*rested, c.rested, c.what);
+  }
+}
+
+TEST(MapMouseDispatch, TheFirstMatchingRuleChoosesTheAction) {
+  struct Case {
+    const char* what;
+    int clicks;
+    MapPressKeys keys;
+    bool markers;
+    MapMouseAction action;
+  };
+  const Case cases[] = {
+      {"double click with any keys",
+       2,
+       {.option = true, .command = true, .shift = true},
+       true,
+       MapMouseAction::restoreFormerView},
+      {"triple click", 3, {}, false, MapMouseAction::restoreFormerView},
+      {"option shift, command too",
+       1,
+       {.option = true, .command = true, .shift = true},
+       false,
+       MapMouseAction::zoomKeepingProportions},
+      {"option command", 1, {.option = true, .command = true}, false, MapMouseAction::chromatogramOrSpectrum},
+      {"option", 1, {.option = true}, false, MapMouseAction::zoom},
+      {"command with shift", 1, {.command = true, .shift = true}, false, MapMouseAction::measure},
+      {"plain without markers", 1, {}, false, MapMouseAction::selectArea},
+      {"shift without markers", 1, {.shift = true}, false, MapMouseAction::selectArea},
+      {"plain with markers", 1, {}, true, MapMouseAction::awaitMarkerClick},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chooseMapMouseAction(c.clicks, c.keys, c.markers), c.action) << c.what;
   }
 }
 
