@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archive/ArchiveRegistry.h"
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
 
 namespace tessivane {
 namespace {
@@ -37,6 +39,8 @@ PaneKind::Manager makeMap(const RepresentedObject& dataObject, const Value::Dict
 }  // namespace
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
+  // The map pane archives its axes.
+  Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
   registry.add(PaneKind{.tag = std::string(MapView_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<MapView_DisplayManager>(); },

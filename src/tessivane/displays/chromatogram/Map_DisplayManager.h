@@ -1,12 +1,13 @@
 // Map_DisplayManager - the controller of a map pane: the map image controller plus what a pane
-// needs around it. It keeps the displayed range of maps linked "MapMap" in step: a link may carry a
-// coordinate shift under "TargetCoordinateShift", and the map at the link's target then shows the
-// source's range moved by minus that shift. Its pane state adds whether the pane keeps its pane
+// needs around it: an x axis (m/z) and a y axis (time) and the pane (Map_Display). It keeps the displayed range of maps
+// linked "MapMap" in step: a link may carry a coordinate shift under "TargetCoordinateShift", and the map at the link's
+// target then shows the source's range moved by minus that shift. Its pane state adds whether the pane keeps its pane
 // controls and the archived labels of the pane, which are kept as they were read.
 //
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 
 namespace tessivane {
 
+class Axis_DisplayManager;
+class DelayedTaskScheduler;
 class Link;
 
 class Map_DisplayManager : public MapView_DisplayManager {
@@ -25,8 +28,24 @@ public:
   static constexpr std::string_view targetCoordinateShiftKey = "TargetCoordinateShift";
   static constexpr std::string_view viewHasPaneControllersKey = "viewHasPaneControllers";
   static constexpr std::string_view mapLabelDataKey = "mapLabelData";
+  static constexpr std::string_view xAxisDisplayManagerKey = "xAxisDisplayManager";
+  static constexpr std::string_view yAxisDisplayManagerKey = "yAxisDisplayManager";
+  static constexpr std::string_view massToChargeAxisLabel = "Mass to Charge m/z";
+  static constexpr std::string_view timeAxisLabel = "Time [min]";
 
   explicit Map_DisplayManager(std::string nibName = std::string(mapNib), Chromatogram* chromatogram = nullptr);
+  ~Map_DisplayManager() override;
+
+  Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
+  Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
+  // The run's name, followed by the name of its molecular reference group when that has references.
+  std::string titleOfContent() const;
+  // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
+  // is made.
+  void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
+
+  // Draws the map over the range (nothing for a run without spectra), then the axes again.
+  void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) override;
 
   // The new range is shown here, then every map linked "MapMap" that does not already show its
   // counterpart (within 0.01) is drawn there; an unchanged range changes nothing.
@@ -51,7 +70,16 @@ public:
   void encodeState(KeyedArchiver& archiver) const override;
   Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
 
+protected:
+  DisplayPane* makeView() override;
+
 private:
+  void attachAxes();
+
+  std::shared_ptr<Axis_DisplayManager> xAxis_;
+  std::shared_ptr<Axis_DisplayManager> yAxis_;
+  std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
+  DelayedTaskScheduler* scheduler_ = nullptr;
   bool viewHasPaneControllers_ = true;
   std::optional<Data> mapLabelData_;
   std::string titleAddedText_;

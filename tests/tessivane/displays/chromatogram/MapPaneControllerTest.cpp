@@ -9,6 +9,7 @@
 #include "tessivane/displays/chromatogram/MapViewWorld.h"
 #include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/Link.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
 
 namespace tessivane::testing {
 namespace {
@@ -112,6 +113,8 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   EXPECT_FALSE(decoded->viewHasPaneControllers());
   EXPECT_EQ(decoded->mapLabelData(), (Data{1, 2, 3}));
   EXPECT_FALSE(decoded->hasChanges());
+  EXPECT_EQ(decoded->xAxisDisplayManager().mainDisplayManager(), decoded.get());
+  EXPECT_EQ(decoded->yAxisDisplayManager().axisLabel(), Map_DisplayManager::timeAxisLabel);
 
   struct Case {
     const char* what;
@@ -121,6 +124,7 @@ TEST_F(MapPaneControllerTest, ThePaneStateComesBackAndWrongTypesAreRefused) {
   const Case wrongTypes[] = {
       {"pane controls as text", Map_DisplayManager::viewHasPaneControllersKey, ArchiveValue("yes")},
       {"labels as a number", Map_DisplayManager::mapLabelDataKey, ArchiveValue(3.0)},
+      {"an axis as text", Map_DisplayManager::xAxisDisplayManagerKey, ArchiveValue("axis")},
   };
   for (const Case& c : wrongTypes) {
     KeyedArchiver archiver;
