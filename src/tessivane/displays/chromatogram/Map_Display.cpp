@@ -44,6 +44,7 @@ Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& sche
   manager.yAxisDisplayManager().view()->setParent(this);
   titleStrip_ = new QLabel(this);
   displayTitleOfContent();
+  generateAssistantInfoText();
 }
 
 Map_Display::~Map_Display() = default;
@@ -61,6 +62,46 @@ QRect Map_Display::mapDisplayRegion() const {
 
 void Map_Display::displayTitleOfContent() {
   titleStrip_->setText(QString::fromUtf8("\u25b8 ") + QString::fromStdString(manager_.titleOfContent()));
+}
+
+std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string command = ModifierMap::keyNameOfCommand().toStdString();
+  const std::string control = ModifierMap::keyNameOfControl().toStdString();
+  const std::string shift = "Shift";
+  const std::string drag = "Click and drag mouse";
+  const auto arrows = [](const std::string& key) {
+    return key + "+\u2191, " + key + "+\u2193, " + key + "+\u2192, " + key + "+\u2190";
+  };
+  const std::string shiftsZoomedMap = "Shifts a zoomed map into the chosen direction";
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  const std::vector<AssistantEntry> mapEntries{
+      {"Map", drag, "Generates a selection area for peak labeling"},
+      {"Map", shift + " " + drag, "Adds a selection area"},
+      {"Map", option + " " + drag, "Zooms the map to the chosen region"},
+      {"Map", option + "+" + shift + " " + drag, "Zooms the map while keeping the x/y ratio constant"},
+      {"Map", "Double mouse click", "Restores the former view"},
+      {"Map", option + "+" + command + " " + drag,
+       "Generates a chromatogram from the chosen x-axis interval or\na spectrum from the chosen y-axis interval"},
+      {"Map", option + "+" + command + " Click", "Generates a spectrum at the chosen time coordinate"},
+      {"Map", command + " " + drag, "Measures within the map"},
+      {"Map", "\u2191, \u2193", "Shifts the time point of a linked spectrum up resp. down."},
+      {"Map", "\u2192, \u2190", "Shifts the m/z value of a linked chromatogram up resp. down."},
+      {"Map", arrows(option), "Moves a zoomed map into the chosen direction"},
+      {"Map", arrows(control), shiftsZoomedMap},
+      {"Map", "Scroll wheel", shiftsZoomedMap},
+      {"Map", "Click on an precursor ion selection marker", "Displays the fragment spectrum"},
+      {"Map", "Click on an ion selection marker", "Displays the ion chromatogram"},
+      {"Map", "Click on an peptide selection marker", "Displays the fragment spectrum linked to the sequence"},
+      {"Staining Slider", "Click shift slider", "Sets the ion intensity for the maximum staining level"},
+      {"Staining Slider", option + " Click shift slider", "Sets the ion intensity for the minimum staining level"},
+      {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
+       "Sets the range of the staining slider"},
+      {"Label", option + " click and drag", "Allows to drop the label into an ion group"},
+  };
+  entries.insert(entries.end(), mapEntries.begin(), mapEntries.end());
+  setAssistantInfo(entries);
+  return entries;
 }
 
 void Map_Display::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tessivane/displays/chromatogram/rules/MapWheelPan.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -39,6 +40,9 @@ public:
   // Places the parts for the pane's size and brings the axes to the displayed range.
   void layoutMapPane();
   void displayTitleOfContent() override;
+  // The base pane's rows, then the map's: the mouse actions in the map, its keys, the staining
+  // controls and the labels, with the keys named as the user presses them.
+  std::vector<AssistantEntry> generateAssistantInfoText() override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -14,6 +14,7 @@
 #include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
 #include "tessivane/displays/graph/Axis_DisplayManager.h"
 #include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ModifierMap.h"
 
 namespace tessivane::testing {
 namespace {
@@ -157,6 +158,39 @@ TEST_F(MapPaneTest, APictureOfThePaneWithAxesTitleAndMap) {
     for (int y = xAxis.top(); y < xAxis.top() + 6; ++y) dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
   }
   EXPECT_GT(dark, 0) << "the x axis is drawn";
+}
+
+TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const std::vector<AssistantEntry>& entries = pane_->assistantInfo();
+  ASSERT_EQ(entries.size(), 21u) << "the pane's own row, then the map's";
+  EXPECT_EQ(entries.front().region, "View");
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string control = ModifierMap::keyNameOfControl().toStdString();
+  struct Row {
+    std::size_t number;
+    AssistantEntry entry;
+  };
+  const Row rows[] = {
+      {1, {"Map", "Click and drag mouse", "Generates a selection area for peak labeling"}},
+      {4, {"Map", option + "+Shift Click and drag mouse", "Zooms the map while keeping the x/y ratio constant"}},
+      {6,
+       {"Map", option + "+" + ModifierMap::keyNameOfCommand().toStdString() + " Click and drag mouse",
+        "Generates a chromatogram from the chosen x-axis interval or\na spectrum from the chosen y-axis interval"}},
+      {12,
+       {"Map", control + "+\u2191, " + control + "+\u2193, " + control + "+\u2192, " + control + "+\u2190",
+        "Shifts a zoomed map into the chosen direction"}},
+      {13, {"Map", "Scroll wheel", "Shifts a zoomed map into the chosen direction"}},
+      {19,
+       {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
+        "Sets the range of the staining slider"}},
+      {20, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(entries[row.number], row.entry) << "row " << row.number;
 }
 
 }  // namespace
