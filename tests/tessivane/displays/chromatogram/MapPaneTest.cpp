@@ -120,17 +120,27 @@ TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
   EXPECT_TRUE(scheduler_.tasks.empty());
 }
 
-TEST_F(MapPaneTest, TheWheelOutsideTheMapDoesNotPanIt) {
+TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
   Chromatogram* run = threePeakRun();
   ASSERT_NE(run, nullptr);
   useScriptedFills();
-  auto manager = shownPane(run, 800, 500);
-  ASSERT_TRUE(extractionsDone(*manager));
-  const Rect before = manager->displayedDataBounds();
-  sendWheel(*pane_, QPointF(10, 200), QPoint(30, 30));  // over the y axis
-  EXPECT_TRUE(scheduler_.tasks.empty());
-  EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0));
-  EXPECT_EQ(manager->displayedDataBounds(), before);
+  struct Case {
+    const char* what;
+    bool overYAxis;
+    bool magnified;
+  };
+  const Case cases[] = {{"over the y axis", true, false}, {"in a magnified pane", false, true}};
+  for (const Case& c : cases) {
+    auto manager = shownPane(run, 800, 500);
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    if (c.magnified) pane_->setMagnificationCenteredAtPoint(2.0, Point{400, 250});
+    const Rect before = manager->displayedDataBounds();
+    const QPointF at = c.overYAxis ? QPointF(10, 200) : QPointF(pane_->mapDisplayRegion().center());
+    sendWheel(*pane_, at, QPoint(30, 30));
+    EXPECT_TRUE(scheduler_.tasks.empty()) << c.what;
+    EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0)) << c.what;
+    EXPECT_EQ(manager->displayedDataBounds(), before) << c.what;
+  }
 }
 
 TEST_F(MapPaneTest, APictureOfThePaneWithAxesTitleAndMap) {
