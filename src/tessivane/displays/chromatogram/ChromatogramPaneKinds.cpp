@@ -1,30 +1,55 @@
 #include "tessivane/displays/chromatogram/ChromatogramPaneKinds.h"
 
 #include <string>
+#include <string_view>
 
+#include "platform/archive/ArchiveRegistry.h"
 #include "stored/Chromatogram.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
 
 namespace tessivane {
 namespace {
 
-PaneKind::Manager makeMapView(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+// The run shown, when the context asks for the view type nib.
+Chromatogram* runForViewType(const RepresentedObject& dataObject, const Value::Dictionary& context,
+                             std::string_view nib) {
   auto* run = dataObject.storedObject.as<Chromatogram>();
   const auto viewType = context.find(std::string(PaneKindRegistry::viewTypeKey));
   if (run == nullptr || viewType == context.end() || viewType->second.stringValue() == nullptr ||
-      *viewType->second.stringValue() != MapView_DisplayManager::mapViewNib)
+      *viewType->second.stringValue() != nib)
     return nullptr;
+  return run;
+}
+
+PaneKind::Manager makeMapView(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+  Chromatogram* run = runForViewType(dataObject, context, MapView_DisplayManager::mapViewNib);
+  if (run == nullptr) return nullptr;
   return makeManager<MapView_DisplayManager>(std::string(MapView_DisplayManager::mapViewNib), run);
+}
+
+PaneKind::Manager makeMap(const RepresentedObject& dataObject, const Value::Dictionary& context) {
+  Chromatogram* run = runForViewType(dataObject, context, Map_DisplayManager::mapNib);
+  if (run == nullptr) return nullptr;
+  return makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
 }
 
 }  // namespace
 
 void registerChromatogramPaneKinds(PaneKindRegistry& registry) {
+  // The map pane archives its axes.
+  Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
   registry.add(PaneKind{.tag = std::string(MapView_DisplayManager::className),
                         .version = 1,
                         .makeEmpty = [] { return makeManager<MapView_DisplayManager>(); },
                         .factory = makeMapView,
+                        .zoomsByCopy = true});
+  registry.add(PaneKind{.tag = std::string(Map_DisplayManager::className),
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Map_DisplayManager>(); },
+                        .factory = makeMap,
                         .zoomsByCopy = true});
 }
 

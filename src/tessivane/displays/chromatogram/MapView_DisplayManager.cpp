@@ -119,10 +119,14 @@ void MapView_DisplayManager::setMapData(const ChromatogramMapDataDictionary& dat
 
 void MapView_DisplayManager::setDisplayedDataBounds(const Rect& bounds) {
   if (bounds == displayedDataBounds_) return;
+  showDisplayedDataBounds(bounds);
+  invalidateState();
+}
+
+void MapView_DisplayManager::showDisplayedDataBounds(const Rect& bounds) {
   willChangeValueForKey(displayedDataBoundsKey);
   displayedDataBounds_ = bounds;
   didChangeValueForKey(displayedDataBoundsKey);
-  invalidateState();
   if (mapView_) mapView_->zoomToDataBounds(bounds);
 }
 

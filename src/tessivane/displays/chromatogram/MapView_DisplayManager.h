@@ -144,6 +144,8 @@ public:
 
 protected:
   DisplayPane* makeView() override;
+  // Stores and shows the range without counting it as a change of the pane's state.
+  void showDisplayedDataBounds(const Rect& bounds);
   std::span<const std::string_view> keysAffectingValueForKey(std::string_view key) const override;
 
 private:

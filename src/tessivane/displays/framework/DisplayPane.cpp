@@ -229,9 +229,13 @@ void DisplayPane::keyReleaseEvent(QKeyEvent* event) {
   event->ignore();
 }
 
+QPointF DisplayPane::wheelDeltaInPoints(const QWheelEvent& event) {
+  return !event.pixelDelta().isNull() ? QPointF(event.pixelDelta())
+                                      : QPointF(event.angleDelta()) / 120.0 * wheelPointsPerLine;
+}
+
 void DisplayPane::wheelEvent(QWheelEvent* event) {
-  const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
-                                                       : QPointF(event->angleDelta()) / 120.0 * wheelPointsPerLine;
+  const QPointF delta = wheelDeltaInPoints(*event);
   scrollWheel(delta.x(), delta.y());
   event->accept();
 }

@@ -45,6 +45,7 @@
 class QLabel;
 class QMenu;
 class QMimeData;
+class QWheelEvent;
 
 namespace tessivane {
 
@@ -221,6 +222,8 @@ protected:
   virtual void startDrag(std::unique_ptr<QMimeData> data, const QImage& image, QPointF hotSpot, bool linkDrag);
   // Rect (view coordinates, y up) in widget coordinates.
   QRectF widgetRectFromView(const Rect& rect) const;
+  // A wheel event's movement in points: its pixels when it has them, else its lines.
+  static QPointF wheelDeltaInPoints(const QWheelEvent& event);
 
 private:
   void layoutPaneControls();

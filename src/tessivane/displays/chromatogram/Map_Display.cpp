@@ -1,0 +1,181 @@
+#include "tessivane/displays/chromatogram/Map_Display.h"
+
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QLabel>
+#include <chrono>
+#include <cmath>
+
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapView.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/framework/rules/GestureTiming.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ModifierMap.h"
+
+namespace tessivane {
+
+namespace {
+
+// An axis starts with this label size until it has been drawn once.
+constexpr Size undrawnLabelSize{35.0, 14.0};
+
+LabelSize drawnLabelSize(Axis_DisplayManager& axis) {
+  if (axis.maxLabelSize() == undrawnLabelSize) axis.drawAxis();
+  const Size size = axis.maxLabelSize();
+  return LabelSize{size.width, size.height};
+}
+
+QRect widgetRect(const Rect& rect) {
+  return QRect(static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
+               static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height)));
+}
+
+}  // namespace
+
+Map_Display::Map_Display(Map_DisplayManager& manager, DelayedTaskScheduler& scheduler)
+    : manager_(manager), scheduler_(scheduler) {
+  mapRegion_ = new QWidget(this);
+  mapView_ = manager.mapView();
+  mapView_->setParent(mapRegion_);
+  mapView_->setIsMasterView(true);
+  manager.xAxisDisplayManager().view()->setParent(this);
+  manager.yAxisDisplayManager().view()->setParent(this);
+  titleStrip_ = new QLabel(this);
+  displayTitleOfContent();
+  generateAssistantInfoText();
+}
+
+Map_Display::~Map_Display() = default;
+
+DrawContainer* Map_Display::xAxisView() const {
+  return manager_.xAxisDisplayManager().viewIfLoaded();
+}
+DrawContainer* Map_Display::yAxisView() const {
+  return manager_.yAxisDisplayManager().viewIfLoaded();
+}
+
+QRect Map_Display::mapDisplayRegion() const {
+  return mapRegion_->geometry();
+}
+
+void Map_Display::displayTitleOfContent() {
+  titleStrip_->setText(QString::fromUtf8("\u25b8 ") + QString::fromStdString(manager_.titleOfContent()));
+}
+
+std::vector<AssistantEntry> Map_Display::generateAssistantInfoText() {
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string command = ModifierMap::keyNameOfCommand().toStdString();
+  const std::string control = ModifierMap::keyNameOfControl().toStdString();
+  const std::string shift = "Shift";
+  const std::string drag = "Click and drag mouse";
+  const auto arrows = [](const std::string& key) {
+    return key + "+\u2191, " + key + "+\u2193, " + key + "+\u2192, " + key + "+\u2190";
+  };
+  const std::string shiftsZoomedMap = "Shifts a zoomed map into the chosen direction";
+  std::vector<AssistantEntry> entries = DisplayPane::generateAssistantInfoText();
+  const std::vector<AssistantEntry> mapEntries{
+      {"Map", drag, "Generates a selection area for peak labeling"},
+      {"Map", shift + " " + drag, "Adds a selection area"},
+      {"Map", option + " " + drag, "Zooms the map to the chosen region"},
+      {"Map", option + "+" + shift + " " + drag, "Zooms the map while keeping the x/y ratio constant"},
+      {"Map", "Double mouse click", "Restores the former view"},
+      {"Map", option + "+" + command + " " + drag,
+       "Generates a chromatogram from the chosen x-axis interval or\na spectrum from the chosen y-axis interval"},
+      {"Map", option + "+" + command + " Click", "Generates a spectrum at the chosen time coordinate"},
+      {"Map", command + " " + drag, "Measures within the map"},
+      {"Map", "\u2191, \u2193", "Shifts the time point of a linked spectrum up resp. down."},
+      {"Map", "\u2192, \u2190", "Shifts the m/z value of a linked chromatogram up resp. down."},
+      {"Map", arrows(option), "Moves a zoomed map into the chosen direction"},
+      {"Map", arrows(control), shiftsZoomedMap},
+      {"Map", "Scroll wheel", shiftsZoomedMap},
+      {"Map", "Click on an precursor ion selection marker", "Displays the fragment spectrum"},
+      {"Map", "Click on an ion selection marker", "Displays the ion chromatogram"},
+      {"Map", "Click on an peptide selection marker", "Displays the fragment spectrum linked to the sequence"},
+      {"Staining Slider", "Click shift slider", "Sets the ion intensity for the maximum staining level"},
+      {"Staining Slider", option + " Click shift slider", "Sets the ion intensity for the minimum staining level"},
+      {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
+       "Sets the range of the staining slider"},
+      {"Label", option + " click and drag", "Allows to drop the label into an ion group"},
+  };
+  entries.insert(entries.end(), mapEntries.begin(), mapEntries.end());
+  setAssistantInfo(entries);
+  return entries;
+}
+
+void Map_Display::resizeEvent(QResizeEvent* event) {
+  DisplayPane::resizeEvent(event);
+  layoutMapPane();
+}
+
+void Map_Display::layoutMapPane() {
+  Axis_DisplayManager& xAxis = manager_.xAxisDisplayManager();
+  Axis_DisplayManager& yAxis = manager_.yAxisDisplayManager();
+  const LabelSize xLabels = drawnLabelSize(xAxis);
+  const LabelSize yLabels = drawnLabelSize(yAxis);
+  const MapPaneFrames frames =
+      mapPaneFrames(width(), height(), yAxisWidthForLabels(yLabels), xAxisHeightForLabels(xLabels));
+
+  mapRegion_->setGeometry(widgetRect(frames.map));
+  if (!wheelPan_) mapView_->setGeometry(0, 0, mapRegion_->width(), mapRegion_->height());
+  titleStrip_->setGeometry(widgetRect(frames.titleStrip));
+  titleStrip_->setVisible(!titleStripHidden(frames.map.height, titleStrip_->sizeHint().width(), width()));
+  xAxis.view()->setGeometry(widgetRect(frames.xAxis));
+  yAxis.view()->setGeometry(widgetRect(frames.yAxis));
+
+  Rect shown = manager_.displayedDataBounds();
+  if (isZeroRect(shown)) {
+    manager_.drawMap();
+    shown = manager_.displayedDataBounds();
+  }
+  // Each axis view lines up with the map: along x from the map's left edge, along y (view
+  // coordinates, y up) from the map's lower edge.
+  xAxis.view()->zoomXAxisToDataBounds(shown, Rect{frames.map.x - frames.xAxis.x, 0.0, frames.map.width, 0.0});
+  const double mapBottomInYAxis = frames.yAxis.maxY() - frames.map.maxY();
+  yAxis.view()->zoomYAxisToDataBounds(shown, Rect{0.0, mapBottomInYAxis, 0.0, frames.map.height});
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.width, xLabelSpacing(xLabels)), xAxis.maximumNumberOfLabels()))
+    xAxis.drawAxis();
+  if (axisLabelsNeedRedraw(fittingLabelCount(frames.map.height, yLabelSpacing), yAxis.maximumNumberOfLabels()))
+    yAxis.drawAxis();
+}
+
+void Map_Display::wheelEvent(QWheelEvent* event) {
+  const bool inMap = mapDisplayRegion().contains(event->position().toPoint());
+  if (magnification() != 1.0 || !inMap) {
+    DisplayPane::wheelEvent(event);
+    return;
+  }
+  if (!wheelPan_) {
+    wheelPan_.emplace(manager_.displayedDataBounds(), mapRegion_->width(), mapRegion_->height(), 0.0);
+    ++panGeneration_;
+    scheduleWheelRestCheck();
+  }
+  const QPointF delta = wheelDeltaInPoints(*event);
+  const std::optional<Point> slide =
+      wheelPan_->wheel(delta.x(), delta.y(), ModifierMap::fromQt(event->modifiers()).shift);
+  if (slide) mapView_->move(static_cast<int>(std::lround(slide->x)), static_cast<int>(std::lround(slide->y)));
+  event->accept();
+}
+
+void Map_Display::scheduleWheelRestCheck() {
+  const auto period = std::chrono::duration<double>(wheelRestPeriodSeconds);
+  scheduler_.scheduleAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(period),
+                           [pane = QPointer<Map_Display>(this), generation = panGeneration_] {
+                             if (pane && generation == pane->panGeneration_) pane->checkWheelRest();
+                           });
+}
+
+void Map_Display::checkWheelRest() {
+  if (!wheelPan_) return;
+  const std::optional<Rect> rested = wheelPan_->tick();
+  if (!rested) {
+    scheduleWheelRestCheck();
+    return;
+  }
+  wheelPan_.reset();
+  mapView_->move(0, 0);
+  manager_.drawMapFromXToXFromYToY(rested->x, rested->maxX(), rested->y, rested->maxY());
+}
+
+}  // namespace tessivane

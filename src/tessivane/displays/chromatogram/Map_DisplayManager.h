@@ -1,0 +1,88 @@
+// Map_DisplayManager - the controller of a map pane: the map image controller plus what a pane
+// needs around it: an x axis (m/z) and a y axis (time) and the pane (Map_Display). It keeps the displayed range of maps
+// linked "MapMap" in step: a link may carry a coordinate shift under "TargetCoordinateShift", and the map at the link's
+// target then shows the source's range moved by minus that shift. Its pane state adds whether the pane keeps its pane
+// controls and the archived labels of the pane, which are kept as they were read.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Value.h"
+#include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
+
+namespace tessivane {
+
+class Axis_DisplayManager;
+class DelayedTaskScheduler;
+class Link;
+
+class Map_DisplayManager : public MapView_DisplayManager {
+public:
+  static constexpr std::string_view className = "Map_DisplayManager";
+  static constexpr std::string_view mapNib = "Map";
+  static constexpr std::string_view targetCoordinateShiftKey = "TargetCoordinateShift";
+  static constexpr std::string_view viewHasPaneControllersKey = "viewHasPaneControllers";
+  static constexpr std::string_view mapLabelDataKey = "mapLabelData";
+  static constexpr std::string_view xAxisDisplayManagerKey = "xAxisDisplayManager";
+  static constexpr std::string_view yAxisDisplayManagerKey = "yAxisDisplayManager";
+  static constexpr std::string_view massToChargeAxisLabel = "Mass to Charge m/z";
+  static constexpr std::string_view timeAxisLabel = "Time [min]";
+
+  explicit Map_DisplayManager(std::string nibName = std::string(mapNib), Chromatogram* chromatogram = nullptr);
+  ~Map_DisplayManager() override;
+
+  Axis_DisplayManager& xAxisDisplayManager() const { return *xAxis_; }
+  Axis_DisplayManager& yAxisDisplayManager() const { return *yAxis_; }
+  // The run's name, followed by the name of its molecular reference group when that has references.
+  std::string titleOfContent() const;
+  // Where the pane runs its wheel-rest checks: the event loop's timers unless set before the pane
+  // is made.
+  void setDelayedTaskScheduler(DelayedTaskScheduler* scheduler) { scheduler_ = scheduler; }
+
+  // Draws the map over the range (nothing for a run without spectra), then the axes again.
+  void drawMapFromXToXFromYToY(double x0, double x1, double y0, double y1) override;
+
+  // The new range is shown here, then every map linked "MapMap" that does not already show its
+  // counterpart (within 0.01) is drawn there; an unchanged range changes nothing.
+  void setDisplayedDataBounds(const Rect& bounds) override;
+
+  // The range this map should show while linkedMap extracts dataRange (the zero rectangle: what the
+  // linked map shows); this map's own range when no "MapMap" link leads to linkedMap.
+  Rect desiredDataBoundsAccordingToLinkedMap(const MapView_DisplayManager* linkedMap, const Rect& dataRange) const;
+
+  // The shift a link carries; none when it has none or one that is not a finite point.
+  static std::optional<Point> coordinateShiftOfLink(const Link& link);
+  static void setCoordinateShiftOfLink(Link& link, Point shift);
+
+  bool viewHasPaneControllers() const { return viewHasPaneControllers_; }
+  void setViewHasPaneControllers(bool has) { viewHasPaneControllers_ = has; }
+  const std::optional<Data>& mapLabelData() const { return mapLabelData_; }
+  void setMapLabelData(std::optional<Data> data) { mapLabelData_ = std::move(data); }
+  const std::string& titleAddedText() const { return titleAddedText_; }
+  void setTitleAddedText(std::string text) { titleAddedText_ = std::move(text); }
+
+  std::string_view archiveTag() const override { return className; }
+  void encodeState(KeyedArchiver& archiver) const override;
+  Expected<void> decodeState(KeyedUnarchiver& unarchiver) override;
+
+protected:
+  DisplayPane* makeView() override;
+
+private:
+  void attachAxes();
+
+  std::shared_ptr<Axis_DisplayManager> xAxis_;
+  std::shared_ptr<Axis_DisplayManager> yAxis_;
+  std::unique_ptr<DelayedTaskScheduler> ownScheduler_;
+  DelayedTaskScheduler* scheduler_ = nullptr;
+  bool viewHasPaneControllers_ = true;
+  std::optional<Data> mapLabelData_;
+  std::string titleAddedText_;
+};
+
+}  // namespace tessivane

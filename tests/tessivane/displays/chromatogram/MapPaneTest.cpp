@@ -1,0 +1,207 @@
+// Tests of the map pane: its parts placed around the map for the pane's size, the title strip, the
+// wheel that slides the image and draws the map anew once it rests, and a picture of the pane.
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QLabel>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "support/operations/RegisteredRunOperations.h"
+#include "tessivane/application/DelayedTaskScheduler.h"
+#include "tessivane/displays/chromatogram/MapViewWorld.h"
+#include "tessivane/displays/chromatogram/Map_Display.h"
+#include "tessivane/displays/chromatogram/Map_DisplayManager.h"
+#include "tessivane/displays/chromatogram/rules/MapPaneLayout.h"
+#include "tessivane/displays/graph/Axis_DisplayManager.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/ui/ModifierMap.h"
+
+namespace tessivane::testing {
+namespace {
+
+// Keeps the tasks; the test runs them when it chooses.
+class RecordingScheduler final : public DelayedTaskScheduler {
+public:
+  void scheduleAfter(std::chrono::nanoseconds delay, Task task) override {
+    delays.push_back(delay);
+    tasks.push_back(std::move(task));
+  }
+  // Runs the tasks waiting now (not those they schedule); how many ran.
+  std::size_t runWaiting() {
+    std::vector<Task> waiting = std::move(tasks);
+    tasks.clear();
+    for (Task& task : waiting) task();
+    return waiting.size();
+  }
+  std::vector<std::chrono::nanoseconds> delays;
+  std::vector<Task> tasks;
+};
+
+class MapPaneTest : public MapViewWorld {
+protected:
+  std::shared_ptr<Map_DisplayManager> shownPane(Chromatogram* run, int width, int height) {
+    auto manager = makeManager<Map_DisplayManager>(std::string(Map_DisplayManager::mapNib), run);
+    manager->setScreenPixelsSource([] { return screen; });
+    manager->setDelayedTaskScheduler(&scheduler_);
+    pane_ = dynamic_cast<Map_Display*>(manager->view());
+    EXPECT_NE(pane_, nullptr);
+    pane_->resize(width, height);
+    pane_->show();
+    return manager;
+  }
+
+  static void sendWheel(Map_Display& pane, QPointF at, QPoint pixels, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(at, pane.mapToGlobal(at), pixels, pixels * 4, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &event);
+  }
+
+  RecordingScheduler scheduler_;
+  Map_Display* pane_ = nullptr;
+};
+
+TEST_F(MapPaneTest, ThePartsLieAroundTheMapForThePanesSize) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  run->setChromatogramName("run");
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+
+  const Size xLabels = manager->xAxisDisplayManager().maxLabelSize();
+  const Size yLabels = manager->yAxisDisplayManager().maxLabelSize();
+  EXPECT_NE(xLabels, (Size{35.0, 14.0})) << "the axes were drawn before their sizes were used";
+  const double yAxisWidth = yAxisWidthForLabels({yLabels.width, yLabels.height});
+  const double xAxisHeight = xAxisHeightForLabels({xLabels.width, xLabels.height});
+  const QRect map = pane_->mapDisplayRegion();
+  EXPECT_EQ(map.left(), yAxisWidth);
+  EXPECT_EQ(map.top(), 37);
+  EXPECT_EQ(map.right() + 1, 800 - 40);
+  EXPECT_EQ(map.bottom() + 1, 500 - xAxisHeight);
+  EXPECT_EQ(pane_->viewOfMap()->size(), map.size());
+  EXPECT_EQ(pane_->xAxisView()->geometry(), QRect(0, 500 - static_cast<int>(xAxisHeight), 800, xAxisHeight));
+  EXPECT_EQ(pane_->yAxisView()->geometry(), QRect(0, 0, yAxisWidth, 475));
+  EXPECT_TRUE(pane_->titleStrip()->isVisible());
+  EXPECT_EQ(pane_->titleStrip()->text(), QString::fromUtf8("\u25b8 run"));
+  EXPECT_EQ(manager->displayedDataBounds(), manager->wholeRunBounds()) << "a new pane shows the whole run";
+
+  pane_->resize(60, 500);
+  EXPECT_FALSE(pane_->titleStrip()->isVisible()) << "a title wider than the pane is hidden";
+}
+
+TEST_F(MapPaneTest, TheWheelSlidesTheImageAndTheMapFollowsOnceItRests) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const Rect before = manager->displayedDataBounds();
+  const QRect map = pane_->mapDisplayRegion();
+  const QPointF inMap = QPointF(map.center());
+
+  sendWheel(*pane_, inMap, QPoint(2, 0));
+  EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0)) << "2 points move nothing yet";
+  sendWheel(*pane_, inMap, QPoint(4, 0));
+  EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(6, 0));
+  sendWheel(*pane_, inMap, QPoint(0, 3), Qt::ShiftModifier);
+  EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(9, 0)) << "with Shift the vertical wheel pans sideways";
+  ASSERT_EQ(scheduler_.delays.size(), 1u);
+  EXPECT_EQ(scheduler_.delays.front(), std::chrono::milliseconds(250));
+  EXPECT_EQ(manager->displayedDataBounds(), before) << "nothing is drawn while the wheel turns";
+
+  EXPECT_EQ(scheduler_.runWaiting(), 1u);  // the wheel turned during this period
+  EXPECT_EQ(manager->displayedDataBounds(), before);
+  EXPECT_EQ(scheduler_.runWaiting(), 1u);  // a full quiet period: the map follows
+  ASSERT_TRUE(extractionsDone(*manager));
+  EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0));
+  const Rect after = manager->displayedDataBounds();
+  EXPECT_NEAR(after.x, before.x - 9.0 * before.width / map.width(), 1e-9);
+  EXPECT_DOUBLE_EQ(after.width, before.width);
+  EXPECT_DOUBLE_EQ(after.y, before.y);
+  EXPECT_TRUE(scheduler_.tasks.empty());
+}
+
+TEST_F(MapPaneTest, TheWheelOutsideTheMapOrInAMagnifiedPaneDoesNotPanTheMap) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  struct Case {
+    const char* what;
+    bool overYAxis;
+    bool magnified;
+  };
+  const Case cases[] = {{"over the y axis", true, false}, {"in a magnified pane", false, true}};
+  for (const Case& c : cases) {
+    auto manager = shownPane(run, 800, 500);
+    ASSERT_TRUE(extractionsDone(*manager)) << c.what;
+    if (c.magnified) pane_->setMagnificationCenteredAtPoint(2.0, Point{400, 250});
+    const Rect before = manager->displayedDataBounds();
+    const QPointF at = c.overYAxis ? QPointF(10, 200) : QPointF(pane_->mapDisplayRegion().center());
+    sendWheel(*pane_, at, QPoint(30, 30));
+    EXPECT_TRUE(scheduler_.tasks.empty()) << c.what;
+    EXPECT_EQ(pane_->viewOfMap()->pos(), QPoint(0, 0)) << c.what;
+    EXPECT_EQ(manager->displayedDataBounds(), before) << c.what;
+  }
+}
+
+TEST_F(MapPaneTest, APictureOfThePaneWithAxesTitleAndMap) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  run->setChromatogramName("run");
+  RegisteredRunOperations operations(delegate_.services());
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return manager->mapData().mapData != nullptr; }, guiWaitLimitMs));
+  ASSERT_TRUE(extractionsDone(*manager));
+  const QImage picture = pane_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveScreenshot(picture, "map-pane");
+
+  // The ion at m/z 405, 10 minutes, in the map region (view coordinates y up).
+  MapView& view = *pane_->viewOfMap();
+  const QPointF inView = view.dataToViewTransformation().map(QPointF(405.0, 10.0));
+  const QPoint at = pane_->mapDisplayRegion().topLeft() +
+                    QPoint(static_cast<int>(inView.x()), static_cast<int>(view.height() - inView.y()));
+  const QRgb ion = picture.pixel(at);
+  EXPECT_GT(qBlue(ion), qRed(ion) + 100) << "the ion is coloured";
+  // The axes drew their ticks: dark pixels along the x axis's line.
+  const QRect xAxis = pane_->xAxisView()->geometry();
+  int dark = 0;
+  for (int x = pane_->mapDisplayRegion().left(); x < pane_->mapDisplayRegion().right(); ++x) {
+    for (int y = xAxis.top(); y < xAxis.top() + 6; ++y) dark += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+  }
+  EXPECT_GT(dark, 0) << "the x axis is drawn";
+}
+
+TEST_F(MapPaneTest, TheAssistantListsTheMapsActionsWithTheKeysAsPressed) {
+  Chromatogram* run = threePeakRun();
+  ASSERT_NE(run, nullptr);
+  useScriptedFills();
+  auto manager = shownPane(run, 800, 500);
+  ASSERT_TRUE(extractionsDone(*manager));
+  const std::vector<AssistantEntry>& entries = pane_->assistantInfo();
+  ASSERT_EQ(entries.size(), 21u) << "the pane's own row, then the map's";
+  EXPECT_EQ(entries.front().region, "View");
+  const std::string option = ModifierMap::keyNameOfOption().toStdString();
+  const std::string control = ModifierMap::keyNameOfControl().toStdString();
+  struct Row {
+    std::size_t number;
+    AssistantEntry entry;
+  };
+  const Row rows[] = {
+      {1, {"Map", "Click and drag mouse", "Generates a selection area for peak labeling"}},
+      {4, {"Map", option + "+Shift Click and drag mouse", "Zooms the map while keeping the x/y ratio constant"}},
+      {6,
+       {"Map", option + "+" + ModifierMap::keyNameOfCommand().toStdString() + " Click and drag mouse",
+        "Generates a chromatogram from the chosen x-axis interval or\na spectrum from the chosen y-axis interval"}},
+      {12,
+       {"Map", control + "+\u2191, " + control + "+\u2193, " + control + "+\u2192, " + control + "+\u2190",
+        "Shifts a zoomed map into the chosen direction"}},
+      {13, {"Map", "Scroll wheel", "Shifts a zoomed map into the chosen direction"}},
+      {19,
+       {"Staining Slider Fields", "Fill in an ion intensity in the form 1e6 (= 1 000 000)",
+        "Sets the range of the staining slider"}},
+      {20, {"Label", option + " click and drag", "Allows to drop the label into an ion group"}},
+  };
+  for (const Row& row : rows) EXPECT_EQ(entries[row.number], row.entry) << "row " << row.number;
+}
+
+}  // namespace
+}  // namespace tessivane::testing
