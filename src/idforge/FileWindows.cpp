@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Fatal.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileByteRange.h"
 #include "platform/text/AsciiSearch.h"
 
@@ -38,11 +39,13 @@ bool FileWindows::visit(std::uint64_t from, std::uint64_t limit,
 std::optional<std::uint64_t> FileWindows::findFirst(std::string_view tag, std::uint64_t from, std::uint64_t limit,
                                                     Case comparison) const {
   std::optional<std::uint64_t> found;
-  (void)visit(from, limit, [&](std::string_view text, std::uint64_t offset) {
-    std::size_t position = find(text, tag, 0, comparison);
-    if (position != std::string_view::npos) found = offset + position;
-    return found.has_value();
-  });
+  ignoreResult(visit(from, limit,
+                     [&](std::string_view text, std::uint64_t offset) {
+                       std::size_t position = find(text, tag, 0, comparison);
+                       if (position != std::string_view::npos) found = offset + position;
+                       return found.has_value();
+                     }),
+               "a failed read answers no position, as the other searches do");
   return found;
 }
 

@@ -20,7 +20,7 @@ int main() {
   using namespace tessivane;
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
-  (void)tessivaneModel();
+  tessivaneModel();
   IdforgeDelegate delegate;
   delegate.setMaximumNumberOfThreads(
       ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_IDFORGE_THREADS", idforgeLogCategory));

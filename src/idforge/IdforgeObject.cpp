@@ -20,6 +20,7 @@
 #include "idforge/SearchResultImportOperation.h"
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileReference.h"
 #include "platform/ipc/ErrorValue.h"
 #include "platform/ipc/ExportedObject.h"
@@ -208,8 +209,8 @@ void IdforgeObject::runImport(std::vector<std::shared_ptr<SearchResultImportOper
     reply({Value(ServiceReplies::objectURIValues(imported)), Value(ServiceReplies::errorValues(errors)), Value(cancelled)});
   });
   for (std::size_t index = 0; index < operations.size(); ++index) {
-    if (index > 0) (void)operations[index]->addDependency(operations[index - 1]);
-    (void)replying->addDependency(operations[index]);
+    if (index > 0) mustSucceed(operations[index]->addDependency(operations[index - 1]));
+    mustSucceed(replying->addDependency(operations[index]));
   }
   {
     std::lock_guard lock(mutex_);

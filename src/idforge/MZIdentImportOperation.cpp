@@ -14,6 +14,7 @@
 #include "idforge/SearchResultImportStart.h"
 #include "idforge/MZIdentSearchResultReader.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/BatchDeleteRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -94,8 +95,8 @@ void MZIdentImportOperation::importFile(const SearchResultImportFile& file) {
   }
   if (isCancelled()) return removeResult(*resultID);
   addImportedDatabaseSearchResultID(*resultID);
-  (void)contexts_->import.performAndWait([&] { contexts_->import.reset(); });
-  (void)contexts_->service.performAndWait([&] { contexts_->service.reset(); });
+  mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
+  mustSucceed(contexts_->service.performAndWait([&] { contexts_->service.reset(); }));
 }
 
 std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::filesystem::path& path,
@@ -103,7 +104,7 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
   ManagedObjectContext& context = contexts_->import;
   std::optional<ManagedObjectID> resultID;
   std::optional<Error> failure;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<DatabaseSearchResult*> result =
         context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName);
     if (!result) return addError(IdforgeErrors::mzIdentError(result.error(), IdforgeErrors::mzIdentNotWritten, name));
@@ -129,7 +130,7 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
       if (std::optional<std::string> incomplete = incompleteIdentifications(**result))
         failure = IdforgeErrors::mzIdentRefusal(name, *incomplete);
     (*result)->refreshMembersCount();
-  });
+  }));
   if (!resultID) return std::nullopt;
   if (failure) {
     addError(*failure);
@@ -142,9 +143,9 @@ std::optional<ManagedObjectID> MZIdentImportOperation::readFile(const std::files
 // The unsaved changes go; what the store holds of the result goes by batch deletion (its
 // identifications first, then the result), so that a failed or cancelled file leaves nothing.
 void MZIdentImportOperation::removeResult(const ManagedObjectID& resultID) {
-  (void)contexts_->import.performAndWait([&] { contexts_->import.reset(); });
+  mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
   ManagedObjectContext& service = contexts_->service;
-  (void)service.performAndWait([&] {
+  mustSucceed(service.performAndWait([&] {
     service.reset();
     Expected<ManagedObject*> object = service.existingObjectWithID(resultID);
     auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
@@ -157,7 +158,7 @@ void MZIdentImportOperation::removeResult(const ManagedObjectID& resultID) {
       logError(idforgeLogCategory, fmt::format("{}: a search result not imported stays in the store: {}",
                                                resultID.uriRepresentation(), deleted.error().description()));
     service.reset();
-  });
+  }));
 }
 
 }  // namespace tessivane

@@ -18,6 +18,7 @@
 #include "idforge/MascotSearchResultReader.h"
 #include "idforge/SavedSearchResultRemoval.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileByteRange.h"
 #include "platform/xml/XMLEncodings.h"
 #include "platform/ops/BlockOperation.h"
@@ -123,16 +124,19 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
   ManagedObjectContext& context = contexts_->import;
   std::optional<ManagedObjectID> resultID;
   bool read = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<DatabaseSearchResult*> result =
         context.insertNewObject<DatabaseSearchResult>(DatabaseSearchResult::entityName);
-    if (!result) return (void)passedOver(result.error());
+    if (!result) {
+      passedOver(result.error());
+      return;
+    }
     (*result)->setTypeOfSearchEngine(std::string(searchEngine));
     (*result)->setDatabaseSearchResultName(file.fileURL->stem().string());
     resultID = (*result)->objectID();
     window_.send({{Progress::message, "Scanning sequences"}});
     read = readFirstPass(**result, file, fileSize);
-  });
+  }));
   if (!resultID) return FileOutcome::skipped;
   if (read && !isCancelled()) {
     if (Expected<void> saved = saveContexts(); !saved) {
@@ -155,7 +159,7 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
     return FileOutcome::stopped;
   }
   addImportedDatabaseSearchResultID(*resultID);
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     FetchRequest withoutIons{.entityName = std::string(PeptideID::entityName)};
     withoutIons.predicate = Predicate::andPredicate(
         {Predicate::keyPath(PeptideID::Keys::databaseSearchResult, PredicateOperator::equalTo,
@@ -165,8 +169,8 @@ MascotImportOperation::FileOutcome MascotImportOperation::importFile(const Searc
     if (count && *count > 0)
       logInfo(idforgeLogCategory, fmt::format("{} peptides without associated fragment data scanned in.", *count));
     context.reset();
-  });
-  (void)contexts_->service.performAndWait([&] { contexts_->service.reset(); });
+  }));
+  mustSucceed(contexts_->service.performAndWait([&] { contexts_->service.reset(); }));
   return FileOutcome::imported;
 }
 
@@ -186,8 +190,9 @@ bool MascotImportOperation::readFirstPass(DatabaseSearchResult& result, const Se
     std::size_t header = start->find(headerStartTag);
     std::size_t headerEnd = header == std::string::npos ? header : start->find(headerEndTag, header);
     if (headerEnd != std::string::npos)
-      (void)reader.read(std::string_view(*start).substr(header, headerEnd + headerEndTag.size() - header), nullptr,
-                        where + " (header)");
+      ignoreResult(reader.read(std::string_view(*start).substr(header, headerEnd + headerEndTag.size() - header),
+                               nullptr, where + " (header)"),
+                   "a header that cannot be parsed is logged by the reader; the hits are read without it");
   }
   if (endOfHits > startOfHits) {
     Expected<void> hits = reader.readFileRange(*file.fileURL, startOfHits, endOfHits, "", "", nullptr, where + " (hits)");
@@ -207,10 +212,10 @@ bool MascotImportOperation::readFirstPass(DatabaseSearchResult& result, const Se
 bool MascotImportOperation::scanSlices(const ManagedObjectID& resultID, const std::filesystem::path& path,
                                        std::uint64_t endOfHits, std::uint64_t fileSize) {
   std::int64_t peptides = 0;
-  (void)contexts_->import.performAndWait([&] {
+  mustSucceed(contexts_->import.performAndWait([&] {
     if (auto* result = dynamic_cast<DatabaseSearchResult*>(contexts_->import.objectWithID(resultID)))
       peptides = result->numberOfPeptides().value_or(0);
-  });
+  }));
   window_.send({{Progress::message, "Scanning fragment masses"}, {Progress::maximumIndicatorValue, peptides}});
   std::vector<std::shared_ptr<BlockOperation>> slices;
   for (const Slice& slice : slicesOfQueries(endOfHits, fileSize, settings_.sliceBytes, settings_.maximumNumberOfThreads)) {
@@ -218,7 +223,7 @@ bool MascotImportOperation::scanSlices(const ManagedObjectID& resultID, const st
         [this, resultID, path, slice, fileSize] { scanFragmentMasses(resultID, path, slice, fileSize); });
     if (Expected<void> added = queue_.addOperation(operation); !added) {
       addError(IdforgeErrors::importError(added.error(), IdforgeErrors::secondPassNotSaved));
-      for (const std::shared_ptr<BlockOperation>& running : slices) (void)running->waitUntilFinished();
+      for (const std::shared_ptr<BlockOperation>& running : slices) mustSucceed(running->waitUntilFinished());
       return false;
     }
     slices.push_back(std::move(operation));
@@ -256,7 +261,7 @@ void MascotImportOperation::scanFragmentMasses(const ManagedObjectID& resultID, 
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setParentContext(&contexts_->import);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     setIsImporting(context, true);
     Expected<ManagedObject*> object = context.existingObjectWithID(resultID);
     auto* result = object ? dynamic_cast<DatabaseSearchResult*>(*object) : nullptr;
@@ -271,12 +276,18 @@ void MascotImportOperation::scanFragmentMasses(const ManagedObjectID& resultID, 
     MascotSearchResultReader reader(*result, {.modificationCodes = settings_.modificationCodes,
                                               .isCancelled = [this] { return isCancelled(); },
                                               .documentEncoding = declaredEncodingOf(path)});
-    (void)reader.readFileRange(path, *first, *bound, sliceWrapperStart, sliceWrapperEnd, importManager_.get(),
-                               fmt::format("{} (queries from byte {})", path.string(), *first));
+    // A parse error is logged by the reader and what was read stays, as in the first pass; a file
+    // that cannot be read leaves the queries of the slice without their fragment masses.
+    Expected<void> scanned =
+        reader.readFileRange(path, *first, *bound, sliceWrapperStart, sliceWrapperEnd, importManager_.get(),
+                             fmt::format("{} (queries from byte {})", path.string(), *first));
+    if (!scanned && scanned.error().is(Error::Code::io))
+      addError(
+          IdforgeErrors::importError(scanned.error().withContext(path.string()), IdforgeErrors::secondPassNotSaved));
     if (Expected<void> saved = context.save(); !saved)
       addError(IdforgeErrors::importError(saved.error(), IdforgeErrors::secondPassNotSaved));
     setIsImporting(context, false);
-  });
+  }));
 }
 
 Expected<void> MascotImportOperation::saveContexts() {
@@ -284,22 +295,29 @@ Expected<void> MascotImportOperation::saveContexts() {
 }
 
 void MascotImportOperation::saveContextsConditionally() {
-  Expected<bool> saved = false;
-  (void)contexts_->import.performAndWait([&] { saved = conditionalSave(contexts_->import); });
+  // A failed save here only logs: the contexts keep their changes, and the save at the end of the
+  // file takes them along or reports its own failure.
+  auto logFailure = [](const Expected<bool>& saved) {
+    if (!saved)
+      logError(idforgeLogCategory,
+               fmt::format("The fragment masses read so far could not be saved: {}", saved.error().description()));
+  };
+  Expected<bool> saved = conditionalSave(contexts_->import);
+  logFailure(saved);
   if (!saved || !*saved) return;
-  (void)contexts_->service.performAndWait([&] { (void)conditionalSave(contexts_->service); });
+  logFailure(conditionalSave(contexts_->service));
 }
 
 // The unsaved changes go; what the store holds of the result goes by batch deletion (its
 // identifications first, then the result), so that a cancelled or failed file leaves nothing.
 void MascotImportOperation::removeResult(const ManagedObjectID& resultID) {
-  (void)contexts_->import.performAndWait([&] { contexts_->import.reset(); });
+  mustSucceed(contexts_->import.performAndWait([&] { contexts_->import.reset(); }));
   ManagedObjectContext& service = contexts_->service;
-  (void)service.performAndWait([&] {
+  mustSucceed(service.performAndWait([&] {
     service.reset();
     removeSavedSearchResult(service, resultID);
     service.reset();
-  });
+  }));
 }
 
 }  // namespace tessivane

@@ -15,6 +15,7 @@
 #include "idforge/MaxQuantPeptideReader.h"
 #include "idforge/MaxQuantProteinReader.h"
 #include "idforge/SavedSearchResultRemoval.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "service/ChosenFile.h"
@@ -128,7 +129,7 @@ void MaxQuantImportOperation::main() {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   context.setPersistentStoreCoordinator(store->coordinator);
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  (void)context.performAndWait([&] { setIsImporting(context, true); });
+  mustSucceed(context.performAndWait([&] { setIsImporting(context, true); }));
   std::string title = folders.size() == 1 ? std::string("Importing a Database Search Result File")
                                           : fmt::format("Importing {} database search result files.", folders.size());
   window_.send({{Progress::message, title}, {Progress::maximumIndicatorValue, -1}});
@@ -140,13 +141,13 @@ void MaxQuantImportOperation::main() {
       break;
     }
     bool folderImported = false;
-    (void)context.performAndWait([&] { folderImported = importFolder(context, folder); });
+    mustSucceed(context.performAndWait([&] { folderImported = importFolder(context, folder); }));
     if (folderImported) ++imported;
   }
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     setIsImporting(context, false);
     context.reset();
-  });
+  }));
   window_.close();
 }
 

@@ -8,6 +8,7 @@
 #include "idforge/MaxQuantErrors.h"
 #include "idforge/MaxQuantTable.h"
 #include "idforge/MaxQuantValueConversion.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/NumberParsing.h"
@@ -116,7 +117,8 @@ void cleanUpUnmatched(ManagedObjectContext& context, const MaxQuantPeptidesByQue
                       const std::unordered_set<PeptideID*>& matched, const std::vector<PeptideID*>& withoutQuery,
                       const MaxQuantSearchResults& results, std::vector<Error>& errors) {
   auto remove = [&](PeptideID* peptide) {
-    if (!matched.contains(peptide)) (void)context.deleteObject(peptide);
+    if (!matched.contains(peptide))
+      ignoreResult(context.deleteObject(peptide), "a peptide listed under several queries is deleted at its first");
   };
   for (const auto& [query, list] : peptides)
     for (PeptideID* peptide : list) remove(peptide);

@@ -7,6 +7,7 @@
 #include "idforge/MaxQuantTable.h"
 #include "idforge/MaxQuantValueConversion.h"
 #include "idforge/ModifiedResidueCodes.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/NumberParsing.h"
@@ -69,7 +70,7 @@ public:
   // The proteins no raw file took: deleted, as nothing links them to a result.
   void deleteUnassigned(ManagedObjectContext& context) {
     for (auto& [idNumber, group] : groups_)
-      if (group.unassigned != nullptr) (void)context.deleteObject(group.unassigned);
+      if (group.unassigned != nullptr) mustSucceed(context.deleteObject(group.unassigned));
   }
 
 private:

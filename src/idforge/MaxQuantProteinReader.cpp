@@ -7,6 +7,7 @@
 #include "idforge/MaxQuantErrors.h"
 #include "idforge/MaxQuantTable.h"
 #include "idforge/MaxQuantValueConversion.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/ProteinID.h"
 
@@ -97,7 +98,7 @@ Expected<MaxQuantProteinReader::ProteinsByIdNumber> MaxQuantProteinReader::impor
     if (idNumber && byIdNumber.emplace(*idNumber, protein).second) continue;
     // Named by no group, by a group without id number, or by one whose id another protein took:
     // nothing can link a peptide to it.
-    (void)context.deleteObject(protein);
+    mustSucceed(context.deleteObject(protein));
   }
   return byIdNumber;
 }

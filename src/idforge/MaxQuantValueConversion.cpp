@@ -1,10 +1,14 @@
 // MaxQuantValueConversion - values of MaxQuant fields.
 #include "idforge/MaxQuantValueConversion.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
 
+#include "idforge/LogCategory.h"
 #include "idforge/MascotTextValues.h"
+#include "platform/core/Log.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/text/NumberParsing.h"
 #include "stored/PeptideID.h"
@@ -69,7 +73,10 @@ std::optional<PropertyValue> MaxQuantValueConversion::convertValueString(std::st
 void MaxQuantValueConversion::setAttributeFromField(ManagedObject& object, std::string_view entityName,
                                                     std::string_view attribute, std::string_view field) {
   std::optional<PropertyValue> value = convertValueString(field, entityName, attribute);
-  if (value) (void)object.setValueForKey(attribute, std::move(*value));
+  if (!value) return;
+  if (Expected<void> set = object.setValueForKey(attribute, std::move(*value)); !set)
+    logError(idforgeLogCategory, fmt::format("The value \"{}\" could not be set as {}.{}: {}", field, entityName,
+                                             attribute, set.error().description()));
 }
 
 }  // namespace tessivane

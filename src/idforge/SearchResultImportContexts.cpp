@@ -2,13 +2,14 @@
 #include "idforge/SearchResultImportContexts.h"
 
 #include "foundations/FetchSupport.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/MergePolicy.h"
 
 namespace tessivane {
 namespace {
 
 void markContextImporting(ManagedObjectContext& context, bool importing) {
-  (void)context.performAndWait([&] { setIsImporting(context, importing); });
+  mustSucceed(context.performAndWait([&] { setIsImporting(context, importing); }));
 }
 
 Expected<void> saveContextOnItsQueue(ManagedObjectContext& context) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "numerics/NumericalError.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -147,7 +148,7 @@ double medianOfCGFloatArray(std::vector<double>& values) {
   const std::size_t n = values.size();
   if (n == 0) return 0.0;
   if (n == 1) return values[0];
-  (void)sortCGFloatArray(values);
+  mustSucceed(sortCGFloatArray(values));
   if (n % 2 == 1) return values[(n - 1) / 2];
   return (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }

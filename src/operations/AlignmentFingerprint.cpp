@@ -11,6 +11,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/DatabaseSearchResult.h"
@@ -39,8 +40,9 @@ void refreshFingerprintObjects(Chromatogram& run, const std::vector<Spectrum*>& 
   ManagedObjectContext* context = run.managedObjectContext();
   if (context == nullptr) return;
   for (Spectrum* spectrum : spectra)
-    if (!spectrum->hasChanges()) (void)context->refreshObject(spectrum);  // only memory is at stake
-  if (!run.hasChanges()) (void)context->refreshObject(&run);
+    if (!spectrum->hasChanges()) ignoreResult(context->refreshObject(spectrum), "only memory is at stake");
+  if (!run.hasChanges())
+    ignoreResult(context->refreshObject(&run), "a refresh only frees memory: the object is read as it is otherwise");
 }
 
 double startTimeOf(const Spectrum& spectrum) { return spectrum.startX2().value_or(0.0); }

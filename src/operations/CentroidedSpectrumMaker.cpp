@@ -13,6 +13,7 @@
 #include "foundations/AttributesCopyDelete.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/RelationshipSet.h"
@@ -41,6 +42,13 @@ void attachToCopy(Chromatogram& copy, Spectrum& made, bool isFragment) {
   made.setCentroided(true);
   if (isFragment) made.setPrecursorChromatogram(&copy);
   else made.setChromatogramNative(&copy);
+}
+
+// The centroided spectrum goes on without the selection: the copy is kept, and the log says why.
+void logSelectionNotAttached(const Error& error) {
+  logError(operationsLogCategory,
+           fmt::format("A precursor selection could not be attached to a centroided spectrum. Reason: {}",
+                       error.description()));
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ Expected<Spectrum*> CentroidedSpectrumMaker::spectrumWithCentroids(Chromatogram&
   Expected<Data> bytes = encodeImportedPointsWithXValuesYValuesForRelativeFilePath(
       made, mzValues, intensities, ZeroIntensityPoints::dropped, relativeSpectrumFolderPath_ + "/" + name);
   if (!bytes) {
-    (void)context.deleteObject(&made);
+    mustSucceed(context.deleteObject(&made));
     return unexpected(bytes.error());
   }
   dataFiles_.write(std::move(name), std::move(*bytes));
@@ -116,7 +124,7 @@ void CentroidedSpectrumMaker::attachPrecursorSelections(Chromatogram& copy, Frag
       auto* mapped = existingObject<PrecursorSelection>(context, id);
       if (mapped == nullptr) continue;
       mapped->setChromatogram(&copy);
-      (void)selections.insert(mapped);
+      if (Expected<void> inserted = selections.insert(mapped); !inserted) logSelectionNotAttached(inserted.error());
     }
     return;
   }
@@ -130,7 +138,7 @@ void CentroidedSpectrumMaker::attachPrecursorSelections(Chromatogram& copy, Frag
   }
   auto* selection = static_cast<PrecursorSelection*>(*copied);
   selection->setChromatogram(&copy);
-  (void)selections.insert(selection);
+  if (Expected<void> inserted = selections.insert(selection); !inserted) logSelectionNotAttached(inserted.error());
 }
 
 std::vector<ManagedObjectID> CentroidedSpectrumMaker::mappedSelectionIDs(FragmentSpectrum& source) const {

@@ -75,7 +75,7 @@ void loadSpectra(ManagedObjectContext& context, std::span<const ManagedObjectID>
   request.predicate = std::move(*predicate);
   request.returnsObjectsAsFaults = false;
   if (fragments) request.relationshipKeyPathsForPrefetching = {std::string(FragmentSpectrum::Keys::precursorSelections)};
-  (void)context.executeFetchRequest(request);
+  ignoreResult(context.executeFetchRequest(request), "a prefetch: the objects fault in one by one otherwise");
 }
 
 // The objects the context has inserted, which its next save hands on to its parent.
@@ -94,7 +94,9 @@ Expected<void> saveMainContext(ManagedObjectContext& context, std::span<const Ma
     saved = context.save();
     if (!saved) return;
     for (const ManagedObjectID& id : released)
-      if (ManagedObject* object = context.objectRegisteredForID(id)) (void)context.refreshObject(object);
+      if (ManagedObject* object = context.objectRegisteredForID(id))
+        ignoreResult(context.refreshObject(object),
+                     "a refresh only frees memory: the object is read as it is otherwise");
   });
   if (!ran) return ran;
   return saved;
@@ -160,12 +162,12 @@ void CentroidingOperation::main() {
   storeContext_ = newStoreOperationContext(*context);
   Setup setup;
   bool ready = false;
-  (void)context->performAndWait([&] { ready = setUp(*context, setup); });
+  mustSucceed(context->performAndWait([&] { ready = setUp(*context, setup); }));
   if (!ready) return abort();
 
   // The first save: from here on the copy is in the store, and an abort deletes it there.
   Expected<void> firstSave;
-  (void)context->performAndWait([&] { firstSave = context->save(); });
+  mustSucceed(context->performAndWait([&] { firstSave = context->save(); }));
   if (firstSave) firstSave = saveMainContext(services_.mainContext());
   if (!firstSave) {
     if (!isCancelled()) {
@@ -184,10 +186,10 @@ void CentroidingOperation::main() {
   if (isCancelled()) return abort();
 
   if (!runPhase(*context, setup, setup.spectrumIDs, false)) return abort();
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     if (auto* copy = existingObject<Chromatogram>(*context, *setup.newChromatogramID))
       generateSerialSpectrumRelationshipWithImportManager(*copy, nullptr);
-  });
+  }));
   if (isCancelled()) return abort();
   saveThroughMainContext(*context, true);
   if (isCancelled() || failedWrites()) return abort();
@@ -201,10 +203,10 @@ void CentroidingOperation::main() {
   if (isCancelled() || failedWrites()) return abort();
 
   generateMapForChromatogram(*setup.newChromatogramID);
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     if (!context->hasChanges()) return;
     if (Expected<void> saved = context->save(); !saved) logSaveFailure(saved.error());
-  });
+  }));
   if (progressManager_ != nullptr) {
     progressManager_->setCancellationHandler(nullptr);
     progressManager_->closeWindow();
@@ -342,11 +344,12 @@ bool CentroidingOperation::waitForSlices(ManagedObjectContext& context,
     while (!slice->isFinished()) {
       if (timing.deadline && now() - started >= *timing.deadline) {
         for (const std::shared_ptr<Operation>& other : slices) other->cancel();
-        for (const std::shared_ptr<Operation>& other : slices) (void)other->waitUntilFinished();
+        for (const std::shared_ptr<Operation>& other : slices) mustSucceed(other->waitUntilFinished());
         addError(Error::timedOut("The centroiding of the spectra did not end within an hour and was given up."));
         return false;
       }
-      (void)slice->waitUntilFinished(timing.pollPeriod);
+      ignoreResult(slice->waitUntilFinished(timing.pollPeriod),
+                   "a poll: the loop looks again until the slice has ended");
       if (!slice->isFinished()) savePendingObjects(context);
     }
   }
@@ -359,7 +362,7 @@ bool CentroidingOperation::waitForSlices(ManagedObjectContext& context,
 void CentroidingOperation::savePendingObjects(ManagedObjectContext& context) {
   std::vector<ManagedObjectID> handedOn;
   bool pushed = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     handedOn = insertedObjectIDs(context);
     Expected<bool> saved = conditionalSave(context);
     if (!saved) return logSaveFailure(saved.error());
@@ -368,7 +371,7 @@ void CentroidingOperation::savePendingObjects(ManagedObjectContext& context) {
     // Batches that slices pushed during that save are still to be saved: they stay.
     if (context.hasChanges()) context.refreshAllObjects();
     else context.reset();
-  });
+  }));
   if (!pushed || !makeFilesDurable()) return;
   if (Expected<void> main = saveMainContext(services_.mainContext(), handedOn); !main) logSaveFailure(main.error());
 }
@@ -388,7 +391,7 @@ bool CentroidingOperation::failedWrites() const { return writeFailed_.load(); }
 void CentroidingOperation::saveThroughMainContext(ManagedObjectContext& context, bool onlyWhenMany) {
   if (!makeFilesDurable()) return;
   Expected<void> saved;
-  (void)context.performAndWait([&] { saved = context.save(); });
+  mustSucceed(context.performAndWait([&] { saved = context.save(); }));
   if (!saved) return logSaveFailure(saved.error());
   ManagedObjectContext& main = services_.mainContext();
   ignoreResult(main.performAndWait([&] {
@@ -402,7 +405,7 @@ void CentroidingOperation::saveThroughMainContext(ManagedObjectContext& context,
 }
 
 void CentroidingOperation::finishRun(ManagedObjectContext& context, const Setup& setup) {
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* copy = existingObject<Chromatogram>(context, *setup.newChromatogramID);
     if (copy == nullptr) return;
     FetchRequest request;
@@ -413,9 +416,9 @@ void CentroidingOperation::finishRun(ManagedObjectContext& context, const Setup&
     copy->setNumberOfFragmentSpectra(count ? static_cast<std::int64_t>(*count) : 0);
     if (copy->parallelFragmentation().value_or(false))
       generateSerialFragmentSpectrumRelationshipWithImportManager(*copy, nullptr);
-  });
+  }));
   if (isCancelled()) return;
-  (void)context.performAndWait([&] { setIsImporting(context, false); });
+  mustSucceed(context.performAndWait([&] { setIsImporting(context, false); }));
   saveThroughMainContext(context, false);
 }
 
@@ -435,7 +438,7 @@ void CentroidingOperation::generateMapForChromatogram(const ManagedObjectID& id)
                "the main context refuses a block only when no thread runs the main queue");
   if (!map) return;
   if (progressManager_ != nullptr) progressManager_->setMessageText("Generating a chromatogram map");
-  (void)map->waitUntilFinished();
+  mustSucceed(map->waitUntilFinished());
 }
 
 // ---- the slices
@@ -462,7 +465,7 @@ void CentroidingOperation::centroidSlice(const Work& work, bool fragments) {
   std::size_t next = 0;
   std::size_t made = 0;
   while (next < work.spectrumIDs.size() && !isCancelled()) {
-    (void)context->performAndWait([&] {
+    mustSucceed(context->performAndWait([&] {
       auto* copy = existingObject<Chromatogram>(*context, work.newChromatogramID);
       if (copy == nullptr) {
         next = work.spectrumIDs.size();
@@ -481,7 +484,7 @@ void CentroidingOperation::centroidSlice(const Work& work, bool fragments) {
                  fmt::format("Error when saving during spectrum centroiding. Reason: {}", saved.error().description()));
       context->reset();
       advanceInfoLine(fragments);
-    });
+    }));
     if (isCancelled()) break;
     if (maker.gatheredCopies() >= copiesPerInsert || next == work.spectrumIDs.size())
       insertGatheredCopies(maker);
@@ -565,7 +568,7 @@ void CentroidingOperation::abort() {
       if (copy == nullptr) return;
       BatchDeletionResult deleted = copy->willBeDeleted(nullptr);
       if (!deleted.succeeded()) addError(*deleted.error);
-      (void)context.deleteObject(copy);
+      mustSucceed(context.deleteObject(copy));
       if (Expected<void> saved = context.save(); !saved) addError(saved.error());
     }),
                  "the main context refuses a block only when no thread runs the main queue");

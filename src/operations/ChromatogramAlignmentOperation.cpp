@@ -7,6 +7,7 @@
 #include "foundations/ErrorSupport.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -51,7 +52,7 @@ void ChromatogramAlignmentOperation::main() {
 
   std::vector<ManagedObjectID> toAlign;
   bool groupFound = false;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     auto* group = existingObject<ChromatogramGroup>(*context, chromatogramGroupID_);
     if (group == nullptr) return;
     groupFound = true;
@@ -60,7 +61,7 @@ void ChromatogramAlignmentOperation::main() {
     referenceChromatogramID_ = referenceChromatogram_->objectID();
     useOfPeptideIDs_ = peptideIdentificationCount(*referenceChromatogram_) > 0;
     toAlign = chromatogramsToAlign(*group);
-  });
+  }));
   if (!groupFound) return addError(Error::notFound("The chromatogram group to align could not be found."));
   if (referenceChromatogram_ == nullptr)
     return addError(Error::notFound("No chromatogram of the group can serve as the reference of the alignment."));
@@ -77,7 +78,7 @@ void ChromatogramAlignmentOperation::main() {
     progressManager_->showWindow();
   }
   bool fingerprinted = false;
-  (void)context->performAndWait([&] { fingerprinted = takeFingerprint(); });
+  mustSucceed(context->performAndWait([&] { fingerprinted = takeFingerprint(); }));
   if (fingerprinted && !isCancelled()) {
     if (progressManager_ != nullptr) {
       progressManager_->setMessageText("Aligning Chromatograms");
@@ -87,9 +88,9 @@ void ChromatogramAlignmentOperation::main() {
     }
     runWorkers(*context, toAlign);
     if (!isCancelled()) {
-      (void)context->performAndWait([&] {
+      mustSucceed(context->performAndWait([&] {
         if (Expected<void> saved = context->save(); !saved) addError(saved.error());
-      });
+      }));
     }
   }
   referenceChromatogram_ = nullptr;  // an object of the context, which ends here
@@ -191,7 +192,7 @@ void ChromatogramAlignmentOperation::runWorkers(ManagedObjectContext& context,
     workers.push_back(std::move(worker));
   }
   numberOfWorkers_ = workers.size();
-  (void)workers_.waitFor(workers);  // no deadline: every worker ends
+  ignoreResult(workers_.waitFor(workers), "no deadline: every worker ends");
   workers_.removeFinished();
 }
 
@@ -199,10 +200,10 @@ void ChromatogramAlignmentOperation::alignChromatograms(const Work& work) {
   if (work.mainObjectContext == nullptr || !work.referenceDataSets) return;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.mainObjectContext);
   for (const ManagedObjectID& chromatogramID : work.chromatogramIDs) {
-    (void)context->performAndWait([&] {
+    mustSucceed(context->performAndWait([&] {
       alignOneChromatogram(*context, work, chromatogramID);
       context->reset();
-    });
+    }));
   }
 }
 
@@ -224,7 +225,7 @@ void ChromatogramAlignmentOperation::alignOneChromatogram(ManagedObjectContext& 
 
   if (Expected<void> calculated = alignment->calculateAxistransformation(); !calculated) {
     addError(calculated.error());
-    (void)context.deleteObject(alignment);  // an inserted object: deleting it cannot fail here
+    mustSucceed(context.deleteObject(alignment));  // an inserted object: deleting it cannot fail here
     logError(operationsLogCategory, "Error when calculating alignment transformations");
     return;
   }

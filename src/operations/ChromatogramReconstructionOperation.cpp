@@ -8,6 +8,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -253,7 +254,7 @@ Expected<std::vector<XYPoint>> ChromatogramReconstructionOperation::partialGener
       const double y = multipleLocations ? spectrumRangeValue(*spectrum, work.xRanges).value
                                          : ySumBetweenXAndX(*spectrum, window.location, window.end());
       points->push_back({startTimeOf(spectrum), y});
-      (void)context->refreshObject(spectrum);  // releases its points
+      ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
       if (++done % reconstructionCancelCheckInterval == 0 && isCancelled()) break;
     }
     if (std::optional<Error> failure = context->readErrorSince(readErrors)) points = std::unexpected(*failure);

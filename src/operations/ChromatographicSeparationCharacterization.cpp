@@ -11,6 +11,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessServices.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -60,13 +61,13 @@ public:
     std::shared_ptr<ChromatogramPeakModel> peakModel;
     Interval span;
     std::vector<XYPoint> points;
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
       if (chromatogram == nullptr) return;
       span = chromatogram->timeSpan();
       peakModel = chromatogram->chromatographicPeakModel();
       points = basePeakChromatogramData(*chromatogram);
-    });
+    }));
     if (chromatogram == nullptr || peakModel == nullptr)
       return fail(separationError(chromatogramNotFoundForSeparationCode,
                                   "Error when characterizing the chromatographic separation. The chromatogram could "
@@ -97,7 +98,8 @@ private:
   // they read through the main context, which holds what is not saved yet.
   void chooseWorkerReading(ManagedObjectContext& mainContext, ManagedObjectContext& context) {
     bool unsaved = true;
-    (void)mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); });
+    ignoreResult(mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); }),
+                 "refused only when no thread runs the main queue: the context then counts as unsaved");
     if (!unsaved) workerStore_ = context.sharedPersistentStoreCoordinator();
   }
 
@@ -137,10 +139,10 @@ std::shared_ptr<Operation> characterizeChromatographicSeparationWithProgressUpda
   auto operation = std::make_shared<BlockOperation>();
   // The block runs while the queue holds the operation, so it may refer to it by address.
   const Operation* self = operation.get();
-  (void)operation->addExecutionBlock([=, progress = std::move(progressUpdater), reply = std::move(reply)] {
+  mustSucceed(operation->addExecutionBlock([=, progress = std::move(progressUpdater), reply = std::move(reply)] {
     SeparationCharacterizationRun run(chromatogramID, progress, *self);
     deliver(reply, run.run(services.mainContext()), replyThread);
-  });
+  }));
   if (!services.defaultQueue().addOperation(operation)) return nullptr;
   return operation;
 }

@@ -10,6 +10,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "platform/core/FreedMemory.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -166,7 +167,7 @@ void DatabaseSearchDataCorrelationOperation::main() {
 DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelationOperation::selectForTimeAndMZ() {
   PassSelection selection;
   ManagedObjectContext& context = *mainObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const std::optional<CorrelationSubjects> subjects =
         correlationSubjects(context, databaseSearchResultID(), chromatogramID());
     if (!subjects) return;
@@ -192,14 +193,14 @@ DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelat
                             timeAndMZSpectrumAttributes,
                             {{modelTimeTolerance(*subjects->chromatogram), 0.5},
                              {modelMZTolerance(*subjects->chromatogram), 0.5}}};
-  });
+  }));
   return selection;
 }
 
 DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelationOperation::selectForMZ() {
   PassSelection selection;
   ManagedObjectContext& context = *mainObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const std::optional<CorrelationSubjects> subjects =
         correlationSubjects(context, databaseSearchResultID(), chromatogramID());
     if (!subjects) return;
@@ -217,7 +218,7 @@ DatabaseSearchDataCorrelationOperation::PassSelection DatabaseSearchDataCorrelat
     selection.peptideIDs = std::move(*peptides);
     selection.fragmentSpectrumIDs = std::move(*spectra);
     selection.attributes = {mzPeptideAttributes, mzSpectrumAttributes, {{modelMZTolerance(*subjects->chromatogram), 0.5}}};
-  });
+  }));
   return selection;
 }
 
@@ -236,20 +237,20 @@ void DatabaseSearchDataCorrelationOperation::runPass(const PassSelection& select
 
 void DatabaseSearchDataCorrelationOperation::saveAfterPass() {
   ManagedObjectContext& context = *mainObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (Expected<void> saved = context.save(); !saved) {
       addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
                                                      correlationErrorCode, std::string(correlationErrorText)));
       cancel();
     }
     context.reset();
-  });
+  }));
 }
 
 std::optional<ManagedObjectID> DatabaseSearchDataCorrelationOperation::ionVolumeGroupID() {
   ManagedObjectContext& context = *mainObjectContext_;
   std::optional<ManagedObjectID> groupID;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* search = existingObject<StoredObject>(context, databaseSearchResultID());
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID());
     auto* join = dynamic_cast<DatabaseSearchJoin*>(search);
@@ -268,7 +269,7 @@ std::optional<ManagedObjectID> DatabaseSearchDataCorrelationOperation::ionVolume
         group->setDatabaseSearchResult(result);
     }
     groupID = group->objectID();  // object IDs are permanent from the insert on
-  });
+  }));
   return groupID;
 }
 
@@ -284,10 +285,10 @@ void DatabaseSearchDataCorrelationOperation::launchChromatogramLinkingThreads(
     // Read in a scratch context: the table keeps IDs and values, the operation's context none of
     // the run's fragment spectra.
     const std::unique_ptr<ManagedObjectContext> scratch = newOperationContext(*mainObjectContext_);
-    (void)scratch->performAndWait([&] {
+    mustSucceed(scratch->performAndWait([&] {
       *table = FragmentSpectrumCandidateTable::read(*scratch, fragmentSpectrumIDs,
                                                     attributes.fragmentSpectrumAttributes, true);
-    });
+    }));
   }
 
   const auto processors = static_cast<std::size_t>(services_.threadCount());
@@ -314,7 +315,7 @@ void DatabaseSearchDataCorrelationOperation::launchChromatogramLinkingThreads(
   }
   std::vector<std::shared_ptr<Operation>> operations;
   for (const Slice& slice : slices) operations.push_back(slice.operation);
-  (void)slices_.waitFor(operations);  // no deadline: every slice ends after the identification in hand
+  ignoreResult(slices_.waitFor(operations), "no deadline: every slice ends after the identification in hand");
   slices_.removeFinished();
 
   IonVolumeSet volumes;
@@ -336,18 +337,20 @@ void DatabaseSearchDataCorrelationOperation::storeIonVolumes(const ManagedObject
                                                    std::string(storingErrorText)));
   };
   bool saved = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* group = existingObject<IonVolumeGroup>(context, groupID);
     if (group == nullptr) return storingError(Error::notFound("The ion volume group of the search is gone."));
     group->addIonVolumes(volumes);
     if (Expected<void> done = context.save(); !done) return storingError(done.error());
     saved = true;
-  });
+  }));
   if (!saved) return;
   ManagedObjectContext& main = services_.mainContext();
-  (void)main.performAndWait([&] {
-    if (Expected<void> done = main.save(); !done) storingError(done.error());
-  });
+  if (Expected<void> ran = main.performAndWait([&] {
+        if (Expected<void> done = main.save(); !done) storingError(done.error());
+      });
+      !ran)
+    storingError(ran.error());
 }
 
 DatabaseSearchDataCorrelationOperation::SliceResult
@@ -366,7 +369,8 @@ DatabaseSearchDataCorrelationOperation::linkDatabaseSearchToChromatogram(const W
   for (std::size_t first = 0; first < work.peptideIDs.size(); first += batchSize) {
     const std::size_t end = std::min(first + batchSize, work.peptideIDs.size());
     bool saved = false;
-    (void)context->performAndWait([&] { saved = linkBatch(*context, work, first, end, **quantification, result); });
+    mustSucceed(
+        context->performAndWait([&] { saved = linkBatch(*context, work, first, end, **quantification, result); }));
     if (!saved || !saveBatchToStore(*work.mainObjectContext) || isCancelled()) break;
   }
   return result;
@@ -375,7 +379,7 @@ DatabaseSearchDataCorrelationOperation::linkDatabaseSearchToChromatogram(const W
 bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectContext& operationContext) {
   std::vector<ManagedObjectID> savedIDs;
   bool pushed = false;
-  (void)operationContext.performAndWait([&] {
+  mustSucceed(operationContext.performAndWait([&] {
     // Other slices may push batches while the save waits for the main context, and their own calls
     // of this function run inside that wait, where a save only asks the save under way to go
     // again: saved as well, for a bounded number of rounds. What is still unsaved then belongs to
@@ -391,11 +395,11 @@ bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectConte
     }
     if (!operationContext.hasChanges()) operationContext.reset();
     pushed = true;
-  });
+  }));
   if (!pushed) return pushed;
   ManagedObjectContext& main = services_.mainContext();
   bool stored = false;
-  (void)main.performAndWait([&] {
+  Expected<void> ran = main.performAndWait([&] {
     if (Expected<void> saved = main.save(); !saved) {
       addError(customErrorWithDomainCodeErrorMessage(saved.error(), std::string(tessivaneErrorDomain),
                                                      correlationErrorCode, std::string(storingErrorText)));
@@ -405,9 +409,15 @@ bool DatabaseSearchDataCorrelationOperation::saveBatchToStore(ManagedObjectConte
     // identification and fragment spectrum of the pass.
     for (const ManagedObjectID& id : savedIDs)
       if (ManagedObject* object = main.objectRegisteredForID(id); object != nullptr && !object->hasChanges())
-        (void)main.refreshObject(object);
+        ignoreResult(main.refreshObject(object), "a refresh only frees memory: the object is read as it is otherwise");
     stored = true;
   });
+  // A block the main context refuses is a save that did not happen.
+  if (!ran) {
+    addError(customErrorWithDomainCodeErrorMessage(ran.error(), std::string(tessivaneErrorDomain), correlationErrorCode,
+                                                   std::string(storingErrorText)));
+    cancel();
+  }
   return stored;
 }
 
@@ -421,7 +431,7 @@ bool DatabaseSearchDataCorrelationOperation::linkBatch(ManagedObjectContext& con
   FetchRequest request{.entityName = "PeptideID"};
   request.predicate = Predicate::withFormat("SELF IN %@", {batchIDs}).value_or(Predicate::falsePredicate());
   request.returnsObjectsAsFaults = false;
-  (void)context.executeFetchRequest(request);
+  ignoreResult(context.executeFetchRequest(request), "a prefetch: the objects fault in one by one otherwise");
 
   auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID());
   if (chromatogram == nullptr) return false;

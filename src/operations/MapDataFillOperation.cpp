@@ -11,6 +11,7 @@
 
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -135,7 +136,7 @@ void loadSpectraStartingBetween(ManagedObjectContext& context, Chromatogram& run
   request.entityName = std::string(Spectrum::entityName);
   request.predicate = std::move(*predicate);
   request.returnsObjectsAsFaults = false;
-  (void)context.executeFetchRequest(request);
+  ignoreResult(context.executeFetchRequest(request), "a prefetch: the objects fault in one by one otherwise");
 }
 
 // A row's cells from the points of kept in memory, over the given columns.
@@ -191,7 +192,7 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
     auto* spectrum = dynamic_cast<Spectrum*>(context.objectWithID(toRead.spectrumIDs[i]));
     if (spectrum == nullptr) continue;
     fillRowFromSpectrum(*spectrum, columns, block.data() + toRead.rows[i] * stride);
-    (void)context.refreshObject(spectrum);
+    ignoreResult(context.refreshObject(spectrum), "a refresh only frees memory: the object is read as it is otherwise");
   }
   return true;
 }
@@ -247,12 +248,12 @@ void MapDataFillOperation::main() {
       requests.push_back(&piece);
   }
   bool found = false;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     Chromatogram* run = existingObject<Chromatogram>(*context, chromatogramID_);
     if (run == nullptr) return;
     found = true;
     adjustRequestSizes(*run, requests);
-  });
+  }));
   if (!found) return;
   for (const MapDataPiece* request : requests)
     if (!fitsCellLimit(atLeastOneByOne(request->mapSize))) return addError(mapTooLargeError(request->mapSize));
@@ -262,7 +263,7 @@ void MapDataFillOperation::main() {
   if (importManager_ != nullptr) importManager_->setMaximumIndicatorValue(static_cast<double>(totalRows));
 
   std::vector<std::optional<MapDataPiece>> results;
-  (void)subOperations_.waitFor(queueSubOperations(*context, requests, results));  // no deadline
+  ignoreResult(subOperations_.waitFor(queueSubOperations(*context, requests, results)), "no deadline: every slice ends");
   subOperations_.removeFinished();
   if (isCancelled()) return;
 
@@ -341,7 +342,7 @@ std::optional<MapDataPiece> MapDataFillOperation::extractData(const Work& work) 
   if (work.parentObjectContext == nullptr) return std::nullopt;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(*work.parentObjectContext);
   std::optional<MapDataPiece> piece;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     Chromatogram* run = existingObject<Chromatogram>(*context, work.chromatogramID);
     if (run == nullptr) return;
     Spectrum* first = firstSpectrum(*run);
@@ -352,7 +353,7 @@ std::optional<MapDataPiece> MapDataFillOperation::extractData(const Work& work) 
              block);
     piece = MapDataPiece{work.dataBounds, size, std::move(block), static_cast<float>(work.dataBounds.y)};
     context->reset();
-  });
+  }));
   return piece;
 }
 
@@ -402,7 +403,7 @@ void MapDataFillOperation::fillRows(ManagedObjectContext& context, Chromatogram&
           const std::vector<MapColumn> columns = mapColumns(bounds.x, columnWidth, work.numberOfX,
                                                             [&](double x) { return first.xUncertaintyAtX(x); });
           fillRowFromSpectrum(*kept, columns, block.data() + row * stride);
-          (void)context.refreshObject(kept);  // frees the points read
+          ignoreResult(context.refreshObject(kept), "a refresh only frees the points read");
         }
       }
       if (single) lastSingle = spectra.first;

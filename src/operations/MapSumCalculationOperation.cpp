@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramMap.h"
@@ -32,14 +33,14 @@ void MapSumCalculationOperation::main() {
     if (!std::isfinite(value)) return;
   const std::unique_ptr<ManagedObjectContext> context = newOperationContext(services_.mainContext());
   if (!context) return;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     auto* map = existingObject<ChromatogramMap>(*context, chromatogramMapID_);
     Chromatogram* run = map != nullptr ? map->chromatogram() : nullptr;
     if (run == nullptr) return;
     const double sum = ySumFromXToXBetweenTimeAndTimeForOperation(*run, rect.x, rect.x + rect.width, rect.y,
                                                                   rect.y + rect.height, this);
     if (!isCancelled()) intensitySum_ = sum;
-  });
+  }));
 }
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 // OperationContext - private contexts of the processing operations.
 #include "operations/OperationContext.h"
 
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/CompletionSignal.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -36,7 +37,7 @@ void performAndWaitUncancelled(ManagedObjectContext& context, std::function<void
     CompletionSignal::MarkDone markDone(done);
     block();
   });
-  (void)done.wait();
+  ignoreResult(done.wait(), "no deadline: answers only once the block has run");
 }
 
 }  // namespace tessivane

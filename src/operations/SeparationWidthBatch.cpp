@@ -8,6 +8,7 @@
 #include "foundations/ProcessWorkers.h"
 #include "numerics/IndexRange.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/extraction/ExistingObject.h"
@@ -62,7 +63,7 @@ SeparationWidthBatch::Plan SeparationWidthBatch::planFor(std::span<const double>
   Plan plan;
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   configureWorkerContext(context);
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Chromatogram* chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
     plan.peakModel = chromatogram != nullptr ? chromatogram->chromatographicPeakModel() : nullptr;
     if (plan.peakModel == nullptr) return;
@@ -92,7 +93,7 @@ SeparationWidthBatch::Plan SeparationWidthBatch::planFor(std::span<const double>
       plan.stretchLocation = first;
     }
     context.reset();
-  });
+  }));
   return plan;
 }
 
@@ -109,7 +110,7 @@ std::vector<std::vector<XYPoint>> SeparationWidthBatch::tracesOf(const Plan& pla
       [&] {
         ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
         configureWorkerContext(context);
-        (void)context.performAndWait([&] {
+        mustSucceed(context.performAndWait([&] {
           for (std::size_t s = next++; s < stretches.size(); s = next++) {
             const WorkSlice& stretch = stretches[s];
             read[s] = addTracePointsOfStretch(context, std::span(plan.stretchIDs).subspan(stretch.first, stretch.count),
@@ -117,7 +118,7 @@ std::vector<std::vector<XYPoint>> SeparationWidthBatch::tracesOf(const Plan& pla
                                               parts[s]);
           }
           context.reset();
-        });
+        }));
       },
       std::min(workers, stretches.size()));
   if (std::find(read.begin(), read.end(), 0) != read.end()) return {};
@@ -131,7 +132,7 @@ void SeparationWidthBatch::measureAlone(std::span<const double> times, std::span
                                         std::vector<std::optional<double>>& widths) const {
   ManagedObjectContext context(ManagedObjectContext::ConcurrencyType::privateQueue);
   configureWorkerContext(context);
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Chromatogram* chromatogram = existingObject<Chromatogram>(context, chromatogramID_);
     const std::shared_ptr<ChromatogramPeakModel> peakModel =
         chromatogram != nullptr ? chromatogram->chromatographicPeakModel() : nullptr;
@@ -139,7 +140,7 @@ void SeparationWidthBatch::measureAlone(std::span<const double> times, std::span
     for (const std::size_t i : which)
       widths[i] = peakModel->measureChromatographicPeakWidthInAt(StoredPeakModelChromatogram(*chromatogram), times[i]);
     context.reset();
-  });
+  }));
 }
 
 void SeparationWidthBatch::configureWorkerContext(ManagedObjectContext& context) const {

@@ -10,6 +10,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -135,7 +136,8 @@ std::optional<SpectrumAddingOperation::Collected> SpectrumAddingOperation::colle
   for (ManagedObject* object : *spectra) {
     if (auto* spectrum = dynamic_cast<SpectrumSingle*>(object)) {
       largestEndX = std::max(largestEndX, spectrum->endX().value_or(largestEndX));
-      (void)context.refreshObject(spectrum);
+      ignoreResult(context.refreshObject(spectrum),
+                   "a refresh only frees memory: the object is read as it is otherwise");
     }
   }
   if (largestEndX == -largestFloat) return std::nullopt;
@@ -238,7 +240,7 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
           files.push_back(StoredSpectrumFile::of(*spectrum));
         else
           addDataToSpectra(*spectrum, sums);
-        (void)context->refreshObject(spectrum);  // releases its points
+        ignoreResult(context->refreshObject(spectrum), "a refresh only releases its points");
       }
       if ((i + 1) % spectraPerAddingGroup == 0 && isCancelled()) break;
     }
@@ -274,7 +276,7 @@ void SpectrumAddingOperation::displayOnMainQueue(std::vector<double> mzValues, s
         if (operation && operation->isCancelled()) return;
         block(name, mzValues, intensities);
       });
-  (void)MainQueue::shared().addOperation(display);
+  mustSucceed(MainQueue::shared().addOperation(display));
 }
 
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/Operation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -63,7 +64,9 @@ std::vector<std::shared_ptr<Operation>> SubOperationGroup::waitFor(
   for (; next < operations.size(); ++next)
     if (!operations[next]->isFinished()) cancelled.push_back(operations[next]);
   for (const std::shared_ptr<Operation>& operation : cancelled) operation->cancel();
-  for (const std::shared_ptr<Operation>& operation : cancelled) (void)operation->waitUntilFinished();
+  for (const std::shared_ptr<Operation>& operation : cancelled)
+    ignoreResult(operation->waitUntilFinished(),
+                 "an operation whose wait can never end is answered among the unfinished");
   return cancelled;
 }
 

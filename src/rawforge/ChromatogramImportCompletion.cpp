@@ -14,6 +14,7 @@
 #include "foundations/protocols/ProgressDictionary.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/FetchRequest.h"
@@ -106,13 +107,13 @@ Expected<void> ChromatogramImportCompletion::savePhase(SaveDecision decision) {
 template <typename Work>
 bool ChromatogramImportCompletion::withChromatogram(Work work) {
   bool found = false;
-  (void)operationContext_.performAndWait([&] {
+  mustSucceed(operationContext_.performAndWait([&] {
     Expected<ManagedObject*> object = operationContext_.existingObjectWithID(chromatogramID_);
     auto* chromatogram = object ? dynamic_cast<Chromatogram*>(*object) : nullptr;
     if (chromatogram == nullptr) return;
     found = true;
     work(*chromatogram);
-  });
+  }));
   return found;
 }
 
@@ -134,8 +135,8 @@ bool ChromatogramImportCompletion::complete() {
     return false;
   }
   if (operation_.isCancelled()) return false;
-  (void)operationContext_.performAndWait([&] { setIsImporting(operationContext_, false); });
-  (void)serviceContext_.performAndWait([&] { setIsImporting(serviceContext_, false); });
+  mustSucceed(operationContext_.performAndWait([&] { setIsImporting(operationContext_, false); }));
+  mustSucceed(serviceContext_.performAndWait([&] { setIsImporting(serviceContext_, false); }));
 
   bool parallelFragmentation = false;
   bool hasFirstSpectrum = false;
@@ -188,7 +189,7 @@ bool ChromatogramImportCompletion::complete() {
   if (!steps_.savingInfo.empty()) send({{std::string(CompletionProgress::info), steps_.savingInfo}});
 
   // Every data points file is durable before its spectrum's save; the queue is empty by now.
-  if (outputOperationQueue_ != nullptr) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
+  if (outputOperationQueue_ != nullptr) mustSucceed(outputOperationQueue_->waitUntilAllOperationsAreFinished());
   if (operation_.isCancelled()) return false;
   std::size_t numberOfSpectra = 0;
   withChromatogram([&](Chromatogram& chromatogram) {
@@ -269,7 +270,8 @@ void ChromatogramImportCompletion::characterizeSeparation(Chromatogram& chromato
     if (forwarding->manager != nullptr) forwarding->manager->updateProgressManager(*values);
   };
   // A failure is recorded as the import's error by the peak model; the import goes on.
-  (void)peakModel->characterizeChromatographicSeparationForImportOperation(&operation_, forward);
+  ignoreResult(peakModel->characterizeChromatographicSeparationForImportOperation(&operation_, forward),
+               "a failure is recorded as the import's error by the peak model; the import goes on");
   std::lock_guard lock(forwarding->mutex);
   forwarding->manager = nullptr;
 }
@@ -285,7 +287,7 @@ void ChromatogramImportCompletion::generateMapForChromatogram() {
     return;
   }
   operation_.addSubOperation(map);
-  (void)map->waitUntilFinished();
+  mustSucceed(map->waitUntilFinished());
   operation_.removeFinishedSubOperations();
   if (operation_.isCancelled()) return;
   // The run is imported without its first map, and the reply says why.

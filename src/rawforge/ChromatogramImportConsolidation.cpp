@@ -9,6 +9,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "rawforge/ChromatogramImportCompletion.h"
@@ -102,10 +103,10 @@ void ChromatogramImportCompletion::consolidatePrecursorsForChromatogram() {
   }
   // Duplicates whose fragment spectra did not reach the store with their group stay.
   if (!saved || duplicates.empty()) return;
-  (void)operationContext_.performAndWait([&] {
+  mustSucceed(operationContext_.performAndWait([&] {
     BatchDeletionResult deleted = batchDeleteObjectsWithIDs(operationContext_, std::move(duplicates));
     if (deleted.error) record(consolidationError(*deleted.error, duplicatesNotDeletedCode, duplicatesNotDeleted));
-  });
+  }));
 }
 
 }  // namespace tessivane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 
 namespace tessivane {
@@ -15,7 +16,7 @@ namespace tessivane {
 }
 
 inline void resetOnContextQueue(ManagedObjectContext& context) {
-  (void)context.performAndWait([&] { context.reset(); });
+  mustSucceed(context.performAndWait([&] { context.reset(); }));
 }
 
 }  // namespace tessivane

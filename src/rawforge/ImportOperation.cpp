@@ -13,6 +13,7 @@
 #include "numerics/spectrum/SpectrumModelFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -293,7 +294,7 @@ void ImportOperation::saveSequence() {
     if (!saved) addError(RawforgeErrors::error(saved.error(), RawforgeErrors::saveFailed));
   }
   for (ManagedObjectContext* context : {&contexts_->main, &contexts_->service})
-    (void)context->performAndWait([context] { context->reset(); });
+    mustSucceed(context->performAndWait([context] { context->reset(); }));
 }
 
 void ImportOperation::removeFolder(const ServiceStore::Open& store, const std::string& relativePath) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/xml/XMLAttributes.h"
 #include "platform/xml/XMLParser.h"
 
@@ -27,7 +28,8 @@ void MZMLParserSpectrumExtractor::startElement(XMLParser& /*parser*/, std::strin
     newFragmentSpectrum_ = level == "2" && fragmentSpectraOpen();
     return;
   }
-  (void)arrays_.takeParameter(parameter, attributes);
+  ignoreResult(arrays_.takeParameter(parameter, attributes),
+               "a parameter that does not concern the arrays is none of theirs");
 }
 
 void MZMLParserSpectrumExtractor::characters(XMLParser& /*parser*/, std::string_view text) { arrays_.characters(text); }

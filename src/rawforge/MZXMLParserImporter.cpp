@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/text/NumberParsing.h"
 #include "platform/xml/XMLAttributes.h"
@@ -114,8 +115,8 @@ void MZXMLParserImporter::endScan() {
   if (lastSpectrum == scan.spectrum) lastSpectrum = nullptr;
   if (scan.isFragment)
     for (PrecursorSelection* selection : static_cast<FragmentSpectrum*>(scan.spectrum)->precursorSelections())
-      if (selection->fragmentSpectra().size() <= 1) (void)managedObjectContext->deleteObject(selection);
-  (void)managedObjectContext->deleteObject(scan.spectrum);
+      if (selection->fragmentSpectra().size() <= 1) mustSucceed(managedObjectContext->deleteObject(selection));
+  mustSucceed(managedObjectContext->deleteObject(scan.spectrum));
 }
 
 void MZXMLParserImporter::startPrecursor(XMLParser& parser, const XMLAttributes& attributes) {

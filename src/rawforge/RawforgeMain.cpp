@@ -27,7 +27,7 @@ int main() {
   using namespace tessivane;
   MainQueue::shared().bindToCurrentThread();
   // The model registers the value transformers of its attributes before any store is opened.
-  (void)tessivaneModel();
+  tessivaneModel();
   ServiceDelegate delegate;
   delegate.setMaximumNumberOfThreads(
       ServiceProcess::positiveIntegerFromEnvironment("TESSIVANE_RAWFORGE_THREADS", rawforgeLogCategory));

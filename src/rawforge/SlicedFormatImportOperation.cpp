@@ -16,6 +16,7 @@
 #include "foundations/protocols/ImportManager.h"
 #include "foundations/protocols/ProgressDictionary.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/MappedFile.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
@@ -133,7 +134,7 @@ void SlicedFormatImportOperation::main() {
   if (!markRunAsImporting()) return;
   contexts_ = std::make_unique<Contexts>(*serviceContext());
   outputOperationQueue_ = std::make_unique<OperationQueue>();
-  (void)outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters);
+  mustSucceed(outputOperationQueue_->setMaxConcurrentOperationCount(slicedDataFileWriters));
 
   if (!modelXAxisFromLocation() && !isCancelled()) {
     addImportError(formatError(10, format_.messages.notAnalyzed));
@@ -269,7 +270,7 @@ SlicedFormatImportOperation::SamplingResult SlicedFormatImportOperation::sampleS
             fmt::format("{}: the sampling of spectra took too long; the mass values are analyzed without samples",
                         fileURL().string()));
     sampling->cancel();
-    (void)sampling->waitUntilFinished();
+    mustSucceed(sampling->waitUntilFinished());
   }
   removeFinishedSubOperations();
   if (late || sampling->isCancelled()) return {};
@@ -363,11 +364,11 @@ bool SlicedFormatImportOperation::prepareChromatogram() {
   send({{std::string(SlicedProgress::message), fmt::format("Importing \"{}\"", baseName)},
         {std::string(SlicedProgress::info), ""},
         {std::string(SlicedProgress::maximumIndicatorValue), static_cast<double>(file_->size())}});
-  (void)contexts_->main.performAndWait([&] { setIsImporting(contexts_->main, true); });
-  (void)contexts_->service.performAndWait([&] { setIsImporting(contexts_->service, true); });
+  mustSucceed(contexts_->main.performAndWait([&] { setIsImporting(contexts_->main, true); }));
+  mustSucceed(contexts_->service.performAndWait([&] { setIsImporting(contexts_->service, true); }));
 
   std::optional<Error> failure;
-  (void)contexts_->main.performAndWait([&] {
+  mustSucceed(contexts_->main.performAndWait([&] {
     Expected<Chromatogram*> inserted = contexts_->main.insertNewObject<Chromatogram>(Chromatogram::entityName);
     if (!inserted) {
       failure = inserted.error();
@@ -381,7 +382,7 @@ bool SlicedFormatImportOperation::prepareChromatogram() {
     chromatogram.setDataFolderRelativePath(relativeDataFolderPath());
     if (Expected<void> saved = contexts_->main.save(); !saved) failure = saved.error();
     setImportedChroID(chromatogram.objectID());
-  });
+  }));
   if (!failure) {
     if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) failure = saved.error();
   }
@@ -436,7 +437,7 @@ bool SlicedFormatImportOperation::importChromatogramFromLocation() {
     }
     operations.push_back(operation);
   }
-  for (const std::shared_ptr<Operation>& operation : operations) (void)operation->waitUntilFinished();
+  for (const std::shared_ptr<Operation>& operation : operations) mustSucceed(operation->waitUntilFinished());
   removeFinishedSubOperations();
   if (isCancelled()) return false;
   if (spectraWithPoints_ == 0) {
@@ -496,7 +497,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
   ManagedObjectContext& context = *slice.context;
   context.setPersistentStoreCoordinator(dataStore());
   context.setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
-  (void)context.performAndWait([&] { setIsImporting(context, true); });
+  mustSucceed(context.performAndWait([&] { setIsImporting(context, true); }));
 
   std::unique_ptr<SpectrumWindowImporter> importer = makeWindowImporter();
   importer->relativeDataFolderPath = spectrumFolder_;
@@ -538,7 +539,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
     if (first && !isCancelled()) {
       const std::string_view spectra = text.substr(*first);
       std::optional<Error> failure;
-      (void)context.performAndWait([&] {
+      mustSucceed(context.performAndWait([&] {
         importer->managedObjectContext = &context;
         importer->chromatogramID = slice.chromatogramID;
         importer->importManager = importManager();
@@ -567,7 +568,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
           else reason = reason.withContext(fileURL().string());
           failure = RawforgeErrors::error(reason, RawforgeErrors::fileNotImported);
         }
-      });
+      }));
       // The window's files are durable before the save that names them; a file not written fails
       // the import before anything of the window is committed.
       std::vector<DataFileBatch::FailedFile> failedFiles;
@@ -585,7 +586,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
       }
     }
     send({{std::string(SlicedProgress::incrementBy), static_cast<double>(text.size())}});
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       ImportPhaseTimes::Scope store(&phaseTimes(), ImportPhaseTimes::Phase::store);
       if (Expected<void> saved = context.save(); !saved)
         addImportError(formatError(saved.error(), 13, format_.messages.notSavedWhileImporting));
@@ -593,7 +594,7 @@ void SlicedFormatImportOperation::spectrumImport(Slice& slice) {
         slice.lastSpectrumID = importer->lastSpectrum->objectID();
       importer->lastSpectrum = nullptr;
       if (!format_.keepsWindowObjects) context.reset();
-    });
+    }));
     location = slice.nextPosition >= backStep ? slice.nextPosition - backStep : 0;
   }
   spectraWithPoints_ += importer->spectraWithPoints();
@@ -608,7 +609,7 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
   ManagedObjectContext& context = *slice.context;
   const std::optional<float> time =
       nextSpectrumStartTime(file_->bytes(slice.nextPosition, sizes_.endTimeBytes.value_or(format_.endTimeBytes)));
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (time && slice.lastSpectrumID && !lastSpectrumHasEnded) {
       if (auto* last = dynamic_cast<Spectrum*>(context.existingObjectWithID(*slice.lastSpectrumID).value_or(nullptr));
           last != nullptr && *time > last->startX2().value_or(0)) {
@@ -618,7 +619,7 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
     if (Expected<void> saved = context.save(); !saved)
       addImportError(formatError(saved.error(), 13, format_.messages.notSavedAtSliceEnd));
     context.reset();
-  });
+  }));
 }
 
 // ---- giving up
@@ -629,7 +630,7 @@ void SlicedFormatImportOperation::endTimeStep(Slice& slice, bool lastSpectrumHas
 // this clean-up.
 void SlicedFormatImportOperation::abort() {
   WorkCancellation::Suspension cleanUp;
-  if (outputOperationQueue_) (void)outputOperationQueue_->waitUntilAllOperationsAreFinished();
+  if (outputOperationQueue_) mustSucceed(outputOperationQueue_->waitUntilAllOperationsAreFinished());
   if (!importedChroID() || !contexts_) return;
   const ManagedObjectID id = *importedChroID();
   // Out of the library at once; its thousands of files go in the background.
@@ -640,14 +641,14 @@ void SlicedFormatImportOperation::abort() {
   else if (Expected<void> discarded = discardChromatogramDataFolder(*library, relativeDataFolderPath()); !discarded)
     addImportError(discarded.error());
   resetOnContextQueue(contexts_->main);
-  (void)contexts_->main.performAndWait([&] {
+  mustSucceed(contexts_->main.performAndWait([&] {
     auto* chromatogram = dynamic_cast<Chromatogram*>(contexts_->main.existingObjectWithID(id).value_or(nullptr));
     if (chromatogram == nullptr) return;
     BatchDeletionResult deleted = chromatogram->willBeDeleted(nullptr);
     if (!deleted.succeeded()) addImportError(*deleted.error);
-    (void)contexts_->main.deleteObject(chromatogram);
+    mustSucceed(contexts_->main.deleteObject(chromatogram));
     if (Expected<void> saved = contexts_->main.save(); !saved) addImportError(saved.error());
-  });
+  }));
   if (Expected<void> saved = saveOnContextQueue(contexts_->service); !saved) addImportError(saved.error());
   resetOnContextQueue(contexts_->service);
   setImportedChroID(std::nullopt);

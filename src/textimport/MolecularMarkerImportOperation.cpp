@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/core/Uuid.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/MarkerFragmentGroup.h"
@@ -154,7 +155,7 @@ bool MolecularMarkerImportOperation::importMarkerIonsIntoMarkerGroup(const TextF
         lineFragments.push_back(std::make_shared<MarkerFragment>(fragmentMZ, &context, Uuid::random(), fragmentGroupID));
       }
       if (lineFragments.empty()) {
-        (void)context.deleteObject(*fragmentGroup);  // made just now in this context: deleting it cannot fail
+        mustSucceed(context.deleteObject(*fragmentGroup));  // made just now in this context: deleting it cannot fail
         continue;
       }
       fragments += static_cast<std::int64_t>(lineFragments.size());

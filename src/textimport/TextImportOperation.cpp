@@ -8,6 +8,7 @@
 #include "foundations/ImportObjectContext.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "platform/core/ReportSink.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -79,7 +80,7 @@ void TextImportOperation::importFileStep(const TextFileDescription& description,
       ++numberOfImportedFiles_;
       importedGroupIDs_.insert((*group)->objectID());
     } else {
-      (void)context.deleteObject(*group);  // a group this context just made: deleting it cannot fail
+      mustSucceed(context.deleteObject(*group));  // a group this context just made: deleting it cannot fail
     }
     if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);
   }

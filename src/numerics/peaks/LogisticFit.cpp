@@ -8,6 +8,7 @@
 #include "numerics/MarquardtFit.h"
 #include "numerics/NumericalError.h"
 #include "numerics/TextDump.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -51,8 +52,10 @@ void saveForInspection(const MarquardtFit& fit, const LogisticModel& model) {
   std::vector<double> modelled;
   for (double x : fit.xValues)
     modelled.push_back(model.amplitude / (1.0 + std::exp(-model.growthRate * (x - model.location))));
-  (void)saveDataWithX(fit.xValues, fit.yValues, "dataToModel", "temp");
-  (void)saveDataWithX(fit.xValues, modelled, "modelledData", "temp");
+  ignoreResult(saveDataWithX(fit.xValues, fit.yValues, "dataToModel", "temp"),
+               "a dump for inspection: the fit goes on without it");
+  ignoreResult(saveDataWithX(fit.xValues, modelled, "modelledData", "temp"),
+               "a dump for inspection: the fit goes on without it");
 }
 
 // The coefficients the last stage left, saved for inspection when asked.

@@ -11,6 +11,7 @@
 #include "numerics/Spacing.h"
 #include "numerics/spectrum/GridXTable.h"
 #include "numerics/spectrum/SpectrumModelErrors.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace tessivane {
@@ -111,13 +112,13 @@ Expected<void> SpectrumModel::setAxisFunctions(std::string_view xForIndexName, s
   if (!xForIndexFunctionNamed(xForIndexName) || !indexForXFunctionNamed(indexForXName))
     return unexpected(Error::invalidArgument(
         fmt::format("\"{}\" and \"{}\" are not a pair of m/z axis functions", xForIndexName, indexForXName)));
-  (void)setXForIndexSelector(xForIndexName);
-  (void)setIndexForXSelector(indexForXName);
+  mustSucceed(setXForIndexSelector(xForIndexName));
+  mustSucceed(setIndexForXSelector(indexForXName));
   return {};
 }
 
 void SpectrumModel::putLinearAxisInEffect() {
-  (void)setAxisFunctions(xAxisFunctionNames::xForIndexLinear, xAxisFunctionNames::indexForXLinear);
+  mustSucceed(setAxisFunctions(xAxisFunctionNames::xForIndexLinear, xAxisFunctionNames::indexForXLinear));
 }
 
 double SpectrumModel::xUncertaintyAtX(double x) const {

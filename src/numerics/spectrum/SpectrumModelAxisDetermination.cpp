@@ -10,6 +10,7 @@
 #include "numerics/StraightLineFit.h"
 #include "numerics/spectrum/FitConvergence.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -100,7 +101,8 @@ void SpectrumModel::modelXAxisForXValues(std::span<const double> x, std::span<co
   const std::vector<std::vector<double>> xData{std::vector<double>(x.begin(), x.end())};
   const std::vector<std::vector<double>> yData{std::vector<double>(y.begin(), y.end())};
   if (type == TypeOfSpectrum::massSpectrum) {
-    (void)determineXAxisFunctionPrototype(xData, yData);
+    ignoreResult(determineXAxisFunctionPrototype(xData, yData),
+                 "a failed determination leaves the model a usable axis: the default linear one or the one it had");
     return;
   }
   const std::optional<XSpacingStructure> s = extractXDataStructure(xData, yData);
@@ -172,7 +174,7 @@ Expected<void> SpectrumModel::determineXAxisFunctionPrototype(std::span<const st
       } else {
         const double c2 = 1.0 - slope;
         setXAxisModelCoefficients({std::pow(x0, c2), std::exp(-line.abscissa) / c2, c2});
-        (void)setAxisFunctions(xAxisFunctionNames::xForIndexGeneric, xAxisFunctionNames::indexForXGeneric);
+        mustSucceed(setAxisFunctions(xAxisFunctionNames::xForIndexGeneric, xAxisFunctionNames::indexForXGeneric));
       }
     }
   }

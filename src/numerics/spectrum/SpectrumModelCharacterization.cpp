@@ -10,6 +10,7 @@
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
 #include "numerics/spectrum/SpectrumModelErrors.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -263,7 +264,7 @@ Expected<void> SpectrumModel::characterizePeakShapeOfSpectra(std::span<const Spe
     for (const SpectrumAccess* spectrum : spectra)
       if (spectrum) collectPeaksOfSpectrum(*spectrum, *segments, peaks);
   if (static_cast<std::int64_t>(peaks.mz.size()) < fewestPeaks) {
-    (void)takeGaussFormAsPeakShape(-1.3, 1.3, 18);
+    mustSucceed(takeGaussFormAsPeakShape(-1.3, 1.3, 18));
     return {};
   }
   XYValues shape = shapeWithTails(smoothedShape(binnedMeans(peaks.normalizedPoints)));
@@ -278,7 +279,7 @@ Expected<void> SpectrumModel::characterizePeakShapeOfSpectra(std::span<const Spe
   description.deltaXEigenPeak = binWidth;
   description.yEigenPeak = std::move(checked->yValues);
   description.y2EigenPeak = std::move(*secondDerivatives);
-  (void)sort2CGFloatArray(peaks.mz, peaks.widths);
+  mustSucceed(sort2CGFloatArray(peaks.mz, peaks.widths));
   description.peakWidthCalculatorID =
       errorTolerantPeakWidthFunctionDetermination(peaks.mz, peaks.widths)
           .value_or(PeakWidthCalculatorID{std::string(peakWidthKinds::constant), {fallbackConstantWidth}});

@@ -4,6 +4,7 @@
 
 #include "numerics/TextDump.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 
 namespace tessivane {
 namespace {
@@ -57,12 +58,13 @@ std::optional<std::filesystem::path> SpectrumModel::saveModelPeaksForCentroidedD
 }
 
 void SpectrumModel::saveCompleteModelTest() const {
-  (void)saveEigenPeakAsAsciiToFileName("eigenPeak.txt");
-  (void)savePeakWidthFunctionFromXToXToFileName(100.0, 1500.0, "peakWidthFunction.txt");
-  (void)saveXUncertaintyFromXToXToFileName(100.0, 1500.0, "xUncertaintyFunction.txt");
+  ignoreResult(saveEigenPeakAsAsciiToFileName("eigenPeak.txt"), "a dump for inspection");
+  ignoreResult(savePeakWidthFunctionFromXToXToFileName(100.0, 1500.0, "peakWidthFunction.txt"),
+               "a dump for inspection");
+  ignoreResult(saveXUncertaintyFromXToXToFileName(100.0, 1500.0, "xUncertaintyFunction.txt"), "a dump for inspection");
   std::vector<XYPoint> centroids;
   for (int i = 0; i < 100; ++i) centroids.push_back({350.0 + 10.0 * i, 10000.0});
-  (void)saveModelPeaksForCentroidedDataPointsToFileName(centroids, "modeledPeaks.txt");
+  ignoreResult(saveModelPeaksForCentroidedDataPointsToFileName(centroids, "modeledPeaks.txt"), "a dump for inspection");
 }
 
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -88,7 +89,7 @@ std::vector<std::optional<SamplingSteps>> ChromatogramAxisDetermination::takeSam
   }
   for (std::size_t i = 0; i < numberOfSamples; ++i) {
     if (!queued[i]) continue;
-    if (!queued[i]->isFinished()) (void)queued[i]->waitUntilFinished();
+    if (!queued[i]->isFinished()) mustSucceed(queued[i]->waitUntilFinished());
     samples[i] = queued[i]->result();
   }
   return samples;
@@ -100,7 +101,7 @@ std::optional<SamplingSteps> ChromatogramAxisDetermination::sampleFragmentChroma
   {
     ManagedObjectContext& context = operation.makeThreadContext();
     const FraChroCorrelationOperation::ThreadContextClearing clearing(operation);
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       Chromatogram* chromatogram = existingChromatogram(context, chromatogramID);
       const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, operation.fragmentGroupID());
       if (chromatogram != nullptr && group != nullptr) {
@@ -119,7 +120,7 @@ std::optional<SamplingSteps> ChromatogramAxisDetermination::sampleFragmentChroma
         }
       }
       context.reset();
-    });
+    }));
   }
   operation.progressManager()->incrementProgressbarBy(1.0);
   return steps;

@@ -13,6 +13,7 @@
 #include "foundations/ErrorSupport.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -86,7 +87,7 @@ struct QualitySlice {
 std::optional<QualitySlice> loadQualitySlice(const QualityCheckRun& run, ManagedObjectContext& context,
                                              std::span<const CorrelationTimePointCandidate> candidates) {
   std::optional<QualitySlice> loaded;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
     if (chromatogram == nullptr)
       return addQualityStageError(run.operation, QualityStage::sliceFailureCode, QualityStage::missingObjectsText);
@@ -111,7 +112,7 @@ std::optional<QualitySlice> loadQualitySlice(const QualityCheckRun& run, Managed
     }
     loaded->characteristics.read(*group, keys);
     context.reset();
-  });
+  }));
   return loaded;
 }
 
@@ -121,11 +122,11 @@ std::optional<CorrelationTimePoint> checkTimePoint(const QualityCheckRun& run, Q
                                                    ManagedObjectContext& context,
                                                    const CorrelationTimePointCandidate& candidate) {
   const Chromatogram* chromatogram = nullptr;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
     if (group != nullptr && !group->fragmentList().empty())
       chromatogram = existingChromatogram(context, run.chromatogramID);
-  });
+  }));
   if (chromatogram == nullptr) return std::nullopt;
   const std::vector<FragmentCharacteristics>& characteristics =
       slice.characteristics.of(qualityRecordKey(run, candidate.precursorID));
@@ -149,7 +150,7 @@ QualityTimePoints checkTimePointSlice(const QualityCheckRun& run,
     if (std::optional<CorrelationTimePoint> point = checkTimePoint(run, *slice, context, candidate))
       found.push_back(std::move(*point));
     // What was fetched for the candidate goes; the slice's records stay.
-    (void)context.performAndWait([&] { context.reset(); });
+    mustSucceed(context.performAndWait([&] { context.reset(); }));
     progress.incrementProgressbarBy(1.0);
   }
   return QualityStage::retimedAndMerged(std::move(found));
@@ -168,7 +169,7 @@ std::vector<QualitySliceTask> runQualitySlices(const QualityCheckRun& run,
     slices.push_back(QualitySliceTask::start(run.operation.services().defaultQueue(), work));
   }
   for (const QualitySliceTask& slice : slices)
-    if (slice.queued && !slice.queued->isFinished()) (void)slice.queued->waitUntilFinished();
+    if (slice.queued && !slice.queued->isFinished()) mustSucceed(slice.queued->waitUntilFinished());
   return slices;
 }
 

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -39,7 +40,7 @@ void runCorrelationStageOnQueue(OperationQueue& queue, const std::function<void(
     work();
     return;
   }
-  (void)stage->waitUntilFinished();
+  mustSucceed(stage->waitUntilFinished());
 }
 
 }  // namespace
@@ -197,12 +198,12 @@ bool FraChroCorrelationOperation::runStagesOfChromatogram(const ManagedObjectID&
 bool FraChroCorrelationOperation::fetchFragmentGroup() {
   ManagedObjectContext& context = *mainObjectContext_;
   bool found = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<ManagedObject*> object = context.existingObjectWithID(fragmentGroupID());
     if (!object) return addError(object.error());
     found = *object != nullptr && !(*object)->isDeleted() && dynamic_cast<MarkerFragmentGroup*>(*object) != nullptr;
     if (!found) addError(correlationFrameError(missingFragmentGroupCode, missingFragmentGroupText));
-  });
+  }));
   return found;
 }
 
@@ -210,12 +211,12 @@ std::set<ManagedObjectID> FraChroCorrelationOperation::isParallelFragmentation(
     const std::set<ManagedObjectID>& chromatogramIDs) {
   ManagedObjectContext& context = *mainObjectContext_;
   std::set<ManagedObjectID> parallel;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     for (const ManagedObjectID& id : chromatogramIDs)
       if (const Chromatogram* chromatogram = existingChromatogram(context, id);
           chromatogram != nullptr && chromatogram->parallelFragmentation().value_or(false))
         parallel.insert(id);
-  });
+  }));
   return parallel;
 }
 

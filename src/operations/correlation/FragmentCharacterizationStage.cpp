@@ -16,6 +16,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockResultOperation.h"
 #include "platform/ops/BlockingWaitScope.h"
@@ -86,7 +87,7 @@ public:
       archiving = std::move(archiving_);
     }
     for (const std::shared_ptr<Operation>& operation : archiving)
-      if (!operation->isFinished()) (void)operation->waitUntilFinished();
+      if (!operation->isFinished()) mustSucceed(operation->waitUntilFinished());
     std::lock_guard lock(mutex_);
     return std::move(byFragment_);
   }
@@ -235,7 +236,7 @@ bool queueCharacterizationWork(OperationQueue& queue, const std::shared_ptr<Oper
 }
 
 void waitForCharacterizationWork(const std::shared_ptr<Operation>& operation) {
-  if (operation && !operation->isFinished()) (void)operation->waitUntilFinished();
+  if (operation && !operation->isFinished()) mustSucceed(operation->waitUntilFinished());
 }
 
 // A fragment or chunk operation: queued on the default queue, or done on the calling thread when
@@ -326,7 +327,7 @@ bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windo
     const FraChroCorrelationOperation::ChromatogramAxisParameters axis = operation.chromatogramAxisParameters();
     // All windows of the chunk in one block on the context's queue, rather than a hand-over to that
     // queue and back (two thread wake-ups) for every window.
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       holdRunModels(run, context);
       while (const std::optional<BatchWindows::Pair> next = windows.next(position)) {
         handled = true;
@@ -341,7 +342,7 @@ bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windo
         progress.incrementProgressbarBy(1.0);
         if (operation.isCancelled()) break;
       }
-    });
+    }));
   }
   progress.setInfoText(calculatedInfoText(static_cast<std::size_t>(std::max<std::int64_t>(0, progress.indicatorValue()))));
   return handled;
@@ -352,7 +353,7 @@ bool characteriseWindowChunk(const CharacterizationRun& run, BatchWindows& windo
 std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const CharacterizationRun& run,
                                                                        ManagedObjectContext& context) {
   std::optional<std::vector<ManagedObjectID>> windowIDs;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const Chromatogram* chromatogram = existingChromatogram(context, run.chromatogramID);
     if (chromatogram == nullptr || existingMarkerFragmentGroup(context, run.fragmentGroupID) == nullptr) return;
     std::vector<ManagedObjectID> ids;
@@ -364,7 +365,7 @@ std::optional<std::vector<ManagedObjectID>> fetchFragmentationWindows(const Char
                                                                 : FragmentCharacterizationStage::noSpectrumModelText;
     run.operation.addError(customErrorWithDomainCodeErrorMessage(
         std::string(tessivaneErrorDomain), FragmentCharacterizationStage::missingSpectrumModelCode, std::string(text)));
-  });
+  }));
   return windowIDs;
 }
 
@@ -400,7 +401,7 @@ FragmentChromatogramsData characteriseFragment(const CharacterizationRun& run, B
       break;
     }
   }
-  for (auto& chunk : chunks) (void)chunk.take();
+  for (auto& chunk : chunks) ignoreResult(chunk.take(), "waits for the chunk: its windows are gathered in windows");
   return windows.take(position);
 }
 
@@ -452,7 +453,7 @@ std::vector<std::shared_ptr<Operation>> queueFragmentBatches(const Characterizat
       characteriseFragmentBatch(run, batchIDs, results);
     };
     auto batch = std::make_shared<BlockOperation>(work);
-    if (!batches.empty()) (void)batch->addDependency(batches.back());
+    if (!batches.empty()) mustSucceed(batch->addDependency(batches.back()));
     if (!queueCharacterizationWork(run.operation.services().defaultQueue(), batch)) {
       if (!batches.empty()) waitForCharacterizationWork(batches.back());
       work();
@@ -524,7 +525,7 @@ std::vector<ManagedObjectID> saveFragmentCachesSideBySide(const Characterization
       const CompletionSignal::MarkDone markDone(signal);
       result = saver.save();
     });
-  for (CompletionSignal& signal : done) (void)signal.wait();
+  for (CompletionSignal& signal : done) ignoreResult(signal.wait(), "no deadline: answers only once the save has run");
   for (const Expected<void>& result : saved)
     if (!result) {
       run.operation.noteFragmentChromatogramsSaveFailure(result.error());
@@ -566,7 +567,7 @@ struct CharacterizationStart {
 std::optional<CharacterizationStart> fetchFragmentsOfGroup(const CharacterizationRun& run,
                                                            ManagedObjectContext& context) {
   std::optional<CharacterizationStart> start;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, run.fragmentGroupID);
     if (group == nullptr) return;
     const std::optional<MarkerFragmentSet> fragments = group->markerFragments();
@@ -585,7 +586,7 @@ std::optional<CharacterizationStart> fetchFragmentsOfGroup(const Characterizatio
         start->mzWindows.push_back(
             {fragment->id(), FragmentCharacteristics::mzWindowOfFragment(model.get(), fragment->mzValue())});
     }
-  });
+  }));
   return start;
 }
 

@@ -14,6 +14,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -70,7 +71,7 @@ std::optional<CorrelationStageStart> fetchCorrelationWindows(FraChroCorrelationO
                                                              const ManagedObjectID& fragmentGroupID,
                                                              const ManagedObjectID& chromatogramID) {
   std::optional<CorrelationStageStart> start;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const Chromatogram* chromatogram = existingChromatogram(context, chromatogramID);
     FetchRequest request;
     request.entityName = std::string(correlationWindowEntityName);
@@ -80,14 +81,15 @@ std::optional<CorrelationStageStart> fetchCorrelationWindows(FraChroCorrelationO
     if (!windowIDs) return addWindowsFetchError(operation, windowIDs.error());
     MarkerFragmentGroup* group = existingMarkerFragmentGroup(context, fragmentGroupID);
     // Its fragment set is read again from the store, not taken from what this context may hold.
-    if (group != nullptr) (void)context.refreshObject(group);
+    if (group != nullptr)
+      ignoreResult(context.refreshObject(group), "a refresh only frees memory: the object is read as it is otherwise");
     if (chromatogram == nullptr || windowIDs->empty() || group == nullptr) return;
     start.emplace();
     start->windowIDs = std::move(*windowIDs);
     start->chromatogramName = chromatogram->chromatogramName();
     for (const std::shared_ptr<MarkerFragment>& fragment : group->markerFragments().value_or(MarkerFragmentSet{}))
       start->fragmentIDs.push_back(fragment->id());
-  });
+  }));
   return start;
 }
 
@@ -122,7 +124,7 @@ struct LoadedWindowSlice {
 std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run, ManagedObjectContext& context,
                                                  const std::vector<ManagedObjectID>& sliceIDs) {
   std::optional<LoadedWindowSlice> loaded;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     FetchRequest request;
     request.entityName = std::string(correlationWindowEntityName);
     request.predicate = Predicate::andPredicate(
@@ -139,7 +141,7 @@ std::optional<LoadedWindowSlice> loadWindowSlice(const WindowCorrelationRun& run
     if (group == nullptr) return;
     loaded->hasFragments = std::ranges::any_of(
         run.fragmentIDs, [group](const Uuid& id) { return group->markerFragmentWith(id) != nullptr; });
-  });
+  }));
   return loaded;
 }
 
@@ -170,18 +172,18 @@ WindowCorrelations correlateWindowSlice(const WindowCorrelationRun& run, const s
       std::vector<std::string> keys;
       for (; read < windowIDs.size() && keys.size() < WindowCorrelationStage::shortestSlice; ++read)
         keys.push_back(windowRecordKey(run, windowIDs[read]));
-      (void)context.performAndWait([&] {
+      mustSucceed(context.performAndWait([&] {
         records = readWindowSliceRecords(run, context, keys);
         // What was fetched for them goes, so that a slice holds few objects at a time.
         context.reset();
-      });
+      }));
     }
     if (auto stored = records.find(windowRecordKey(run, windowIDs[index])); stored != records.end()) {
-      (void)context.performAndWait([&] {
+      mustSucceed(context.performAndWait([&] {
         if (std::optional<FragmentWindowCorrelation> found = correlateWindow(run, stored->second, *peakModel))
           results.push_back(std::move(*found));
         context.reset();
-      });
+      }));
       records.erase(stored);
     }
     progress.incrementProgressbarBy(1.0);
@@ -218,12 +220,12 @@ std::vector<WindowSliceTask> runWindowSlices(const WindowCorrelationRun& run,
   }
   auto completion = std::make_shared<BlockOperation>([] {});
   for (const WindowSliceTask& slice : slices)
-    if (slice.queued) (void)completion->addDependency(slice.queued);
+    if (slice.queued) mustSucceed(completion->addDependency(slice.queued));
   if (queueWindowCorrelationWork(run.operation.services().defaultQueue(), completion)) {
-    (void)completion->waitUntilFinished();
+    mustSucceed(completion->waitUntilFinished());
   } else {
     for (const WindowSliceTask& slice : slices)
-      if (slice.queued && !slice.queued->isFinished()) (void)slice.queued->waitUntilFinished();
+      if (slice.queued && !slice.queued->isFinished()) mustSucceed(slice.queued->waitUntilFinished());
   }
   return slices;
 }

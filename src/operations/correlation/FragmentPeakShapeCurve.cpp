@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "numerics/peaks/ChromatogramPeakModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/PrecursorSelection.h"
@@ -18,11 +19,11 @@ namespace {
 std::shared_ptr<ChromatogramPeakModel> peakModelOfPrecursorRun(ManagedObjectContext& context,
                                                                const ManagedObjectID& precursorID) {
   std::shared_ptr<ChromatogramPeakModel> model;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     PrecursorSelection* selection = existingPrecursorSelection(context, precursorID);
     Chromatogram* run = selection != nullptr ? selection->chromatogram() : nullptr;
     if (run != nullptr) model = run->chromatographicPeakModel();
-  });
+  }));
   return model;
 }
 

@@ -8,6 +8,7 @@
 
 #include "numerics/Interpolation.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/FragmentSpectrum.h"
@@ -69,12 +70,12 @@ std::vector<ChromatographicFragmentPeak> locateFragmentPeaksNearIndex(
 std::optional<double> verifiedFragmentMz(ManagedObjectContext* context, const FragmentCharacteristics& fragment) {
   if (context == nullptr) return std::nullopt;
   std::optional<double> mz;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(*context, fragment.fragmentGroupID);
     if (group == nullptr) return;
     if (const std::shared_ptr<MarkerFragment> marker = group->markerFragmentWith(fragment.fragmentID))
       mz = marker->mzValue();
-  });
+  }));
   return mz;
 }
 
@@ -86,7 +87,7 @@ bool isFragmentMzConfirmed(const FragmentCharacteristics& fragment, double mz, d
     return false;
   }
   std::string_view failure;
-  (void)chromatogramContext.performAndWait([&] {
+  mustSucceed(chromatogramContext.performAndWait([&] {
     const FragmentSpectrum* spectrum =
         existingFragmentSpectrum(chromatogramContext, fragment.fragmentSpectrumIDWithMaxIntensity);
     if (spectrum == nullptr) {
@@ -98,7 +99,7 @@ bool isFragmentMzConfirmed(const FragmentCharacteristics& fragment, double mz, d
       failure = noFragmentSpectrumPeaksDiagnostic;
     else if (!(std::abs(extrema[1].x - mz) <= w))
       failure = fragmentMzBeyondToleranceDiagnostic;
-  });
+  }));
   if (!failure.empty()) writeCorrelationDiagnostic(failure);
   return failure.empty();
 }
@@ -137,13 +138,13 @@ std::vector<ChromatographicFragmentPeak> fragmentPeaksAtTime(
   if (characteristics.empty() || context == nullptr) return {};
   bool groupFound = false;
   std::vector<const FragmentCharacteristics*> inGroup;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     const MarkerFragmentGroup* group = existingMarkerFragmentGroup(*context, characteristics.front().fragmentGroupID);
     if (group == nullptr) return;
     groupFound = true;
     for (const FragmentCharacteristics& fragment : characteristics)
       if (group->markerFragmentWith(fragment.fragmentID) != nullptr) inGroup.push_back(&fragment);
-  });
+  }));
   if (!groupFound) return {};
   const std::optional<std::size_t> index = correlationAxisIndexNearTime(time, axis);
   if (!index) return {};

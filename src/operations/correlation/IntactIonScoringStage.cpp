@@ -9,6 +9,7 @@
 
 #include "foundations/ErrorDomains.h"
 #include "numerics/Interpolation.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -95,7 +96,7 @@ PrecursorLists searchSlices(FraChroCorrelationOperation& operation, const std::v
     for (const ScoringSliceTask& slice : slices)
       if (slice.queued && !slice.queued->isFinished()) {
         allFinished = false;
-        (void)slice.queued->waitUntilFinished();
+        mustSucceed(slice.queued->waitUntilFinished());
       }
   }
   PrecursorLists merged;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/runs/NoiseLevel.h"
@@ -22,7 +23,7 @@ std::optional<CorrelatedPrecursorList> findPrecursorsAtTimePoint(FraChroCorrelat
   // The candidates of a time point with fragment peaks refer to the worker's context.
   ManagedObjectContext* candidateContext = timePoint.correlatedFragmentPeaks.empty() ? nullptr : &context;
   std::optional<CorrelatedPrecursorList> found;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     const double noiseIntensity = noiseLevel != nullptr ? noiseLevel->intensityAtTime(timePoint.timePoint) : 0.0;
     Expected<CorrelatedPrecursorArray> candidates = search(&context, timePoint, noiseIntensity);
     if (!candidates) operation.addError(candidates.error());
@@ -32,7 +33,7 @@ std::optional<CorrelatedPrecursorList> findPrecursorsAtTimePoint(FraChroCorrelat
       found = CorrelatedPrecursorList{std::move(timePoint), std::move(*candidates), 0};
     }
     context.reset();
-  });
+  }));
   return found;
 }
 

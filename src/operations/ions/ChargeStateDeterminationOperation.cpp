@@ -9,6 +9,7 @@
 #include "numerics/spectrum/FitWorkObjects.h"
 #include "numerics/spectrum/SpectrumAccess.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -74,7 +75,7 @@ void ChargeStateDeterminationOperation::main() {
   }
   const std::vector<ChargeStates> found = runSlices(*context, std::move(ions));
   if (!isCancelled()) numberOfDeterminedChargeStates_ = storeChargeStates(*context, found);
-  (void)context->performAndWait([&] { context->reset(); });
+  mustSucceed(context->performAndWait([&] { context->reset(); }));
   removeFinishedSubOperations();
   if (progress != nullptr) {
     progress->setCancellationHandler(nullptr);
@@ -85,7 +86,7 @@ void ChargeStateDeterminationOperation::main() {
 std::vector<ChargeStateDeterminationOperation::IonSpot> ChargeStateDeterminationOperation::ionSpots(
     ManagedObjectContext& context) const {
   std::vector<IonSpot> spots;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* group = existingObject<IonGroup>(context, ionGroupID_);
     if (group == nullptr) return;
     ChromatographicIonSet ions = group->ionSet();
@@ -93,7 +94,7 @@ std::vector<ChargeStateDeterminationOperation::IonSpot> ChargeStateDetermination
     spots.reserve(ions.size());
     for (const std::shared_ptr<ChromatographicIon>& ion : ions)
       spots.push_back({ion->id(), ion->retentionTime(), ion->mz()});
-  });
+  }));
   return spots;
 }
 
@@ -125,8 +126,9 @@ std::shared_ptr<PersistentStoreCoordinator> ChargeStateDeterminationOperation::s
     ManagedObjectContext& context) const {
   ManagedObjectContext& mainContext = services_.mainContext();
   bool unsaved = true;
-  (void)mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); });
-  if (!unsaved) (void)context.performAndWait([&] { unsaved = context.hasChanges(); });
+  ignoreResult(mainContext.performAndWait([&] { unsaved = mainContext.hasChanges(); }),
+               "refused only when no thread runs the main queue: the context then counts as unsaved");
+  if (!unsaved) mustSucceed(context.performAndWait([&] { unsaved = context.hasChanges(); }));
   return unsaved ? nullptr : context.sharedPersistentStoreCoordinator();
 }
 
@@ -137,7 +139,7 @@ std::uint64_t ChargeStateDeterminationOperation::storeChargeStates(ManagedObject
     for (const auto& [id, charge] : slice) chargeByIon.insert_or_assign(id, charge);
   if (chargeByIon.empty()) return 0;
   std::uint64_t determined = 0;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* group = existingObject<IonGroup>(context, ionGroupID_);
     if (group == nullptr) return;
     // The ions are values inside the group's archived set: they change only by storing the set anew.
@@ -152,16 +154,20 @@ std::uint64_t ChargeStateDeterminationOperation::storeChargeStates(ManagedObject
     group->setIonSet(std::move(ions));
     if (Expected<void> saved = context.save(); !saved) return addError(saved.error());
     determined = set;
-  });
+  }));
   if (determined == 0) return 0;
   ManagedObjectContext& mainContext = services_.mainContext();
   bool reachedStore = true;
-  (void)mainContext.performAndWait([&] {
-    if (Expected<void> saved = mainContext.save(); !saved) {
-      addError(saved.error());
-      reachedStore = false;
-    }
-  });
+  if (Expected<void> ran = mainContext.performAndWait([&] {
+        if (Expected<void> saved = mainContext.save(); !saved) {
+          addError(saved.error());
+          reachedStore = false;
+        }
+      });
+      !ran) {
+    addError(ran.error());
+    reachedStore = false;
+  }
   return reachedStore ? determined : 0;
 }
 
@@ -181,19 +187,19 @@ ChargeStateDeterminationOperation::ChargeStates ChargeStateDeterminationOperatio
   }
   const std::unique_ptr<ManagedObjectContext> context = sliceContext(work);
   std::shared_ptr<const SpectrumModel> spectrumModel;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(*context, work.chromatogramID)) spectrumModel = run->spectrumModel();
-  });
+  }));
   if (spectrumModel == nullptr) return found;
   PeptideModel peptideModel(spectrumModel, SpectrumSingle::nullSpectrum());
   bool stop = false;
   for (std::size_t index = 0; index < ions.size() && !stop && !isCancelled(); index += ionsPerBatch) {
     const std::span<const IonSpot> batch = ions.subspan(index, std::min(ionsPerBatch, ions.size() - index));
-    (void)context->performAndWait([&] {
+    mustSucceed(context->performAndWait([&] {
       if (auto* run = existingObject<Chromatogram>(*context, work.chromatogramID))
         stop = !determineBatch(*run, batch, peptideModel, *workObjects, found);
       context->reset();
-    });
+    }));
   }
   return found;
 }

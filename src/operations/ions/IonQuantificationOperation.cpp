@@ -17,6 +17,7 @@
 #include "operations/LogCategory.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -132,7 +133,7 @@ void IonQuantificationOperation::main() {
 
   std::vector<ManagedObjectID> chromatogramIDs;
   std::int64_t workTotal = 0;
-  (void)context->performAndWait([&] {
+  mustSucceed(context->performAndWait([&] {
     chromatogramIDs = chromatogramsToVisit(*context);
     auto* group = existingObject<IonGroup>(*context, ionGroupID());
     if (group == nullptr) return chromatogramIDs.clear();
@@ -141,7 +142,7 @@ void IonQuantificationOperation::main() {
       const std::size_t done = ionVolumeCount(*group, existingObject<Chromatogram>(*context, id));
       workTotal += static_cast<std::int64_t>(ions > done ? ions - done : 0);
     }
-  });
+  }));
   if (chromatogramIDs.empty() || workTotal < 1) return;
 
   ProgressManager* progress = progressManager().get();
@@ -185,7 +186,7 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
                                                      const ManagedObjectID& chromatogramID,
                                                      ChromatogramRound& round) {
   bool goOn = true;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* group = existingObject<IonGroup>(context, ionGroupID());
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (group == nullptr || chromatogram == nullptr) return;
@@ -220,7 +221,7 @@ bool IonQuantificationOperation::prepareChromatogram(ManagedObjectContext& conte
     round.ionGroupID = group->objectID();
     round.ionVolumeGroupID = volumes->objectID();
     if (Chromatogram* home = group->chromatogram()) round.homeChromatogramID = home->objectID();
-  });
+  }));
   return goOn && !isCancelled();
 }
 
@@ -253,7 +254,7 @@ std::vector<IonQuantificationOperation::SliceResult> IonQuantificationOperation:
     }
     started.push_back(std::move(slice));
   }
-  (void)slices_.waitFor(started);  // no deadline: every slice ends
+  ignoreResult(slices_.waitFor(started), "no deadline: every slice ends");
   slices_.removeFinished();
   return results;
 }
@@ -270,9 +271,11 @@ std::size_t IonQuantificationOperation::storeResults(ManagedObjectContext& conte
   // What this context let go of lies in this thread's arena, where the parent's save cannot use it.
   returnFreedMemoryToSystem();
   ManagedObjectContext& mainContext = services_.mainContext();
-  (void)mainContext.performAndWait([&] {
-    if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
-  });
+  if (Expected<void> ran = mainContext.performAndWait([&] {
+        if (Expected<void> done = mainContext.save(); !done) addError(ionQuantificationSaveError(done.error()));
+      });
+      !ran)
+    addError(ionQuantificationSaveError(ran.error()));
   return stored;
 }
 
@@ -280,7 +283,7 @@ bool IonQuantificationOperation::saveInOperationContext(ManagedObjectContext& co
                                                         IonVolumeSet volumes,
                                                         const std::map<Uuid, IonPosition>& measured) {
   bool saved = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* volumeGroup = existingObject<IonVolumeGroup>(context, round.ionVolumeGroupID);
     auto* group = existingObject<IonGroup>(context, round.ionGroupID);
     if (volumeGroup == nullptr || group == nullptr) return;
@@ -310,7 +313,7 @@ bool IonQuantificationOperation::saveInOperationContext(ManagedObjectContext& co
     saved = true;
     // The parent has them now: the volumes, the ions and their archives go before it saves them.
     context.refreshAllObjects();
-  });
+  }));
   return saved;
 }
 
@@ -330,7 +333,7 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
   std::int64_t counter = 0;
   for (std::size_t index = 0; index < work.ions.size() && !isCancelled(); index += ionsPerBatch) {
     const std::size_t count = std::min(ionsPerBatch, work.ions.size() - index);
-    (void)context->performAndWait([&] {
+    mustSucceed(context->performAndWait([&] {
       // A batch traces and fits windows around its ions again and again: each file it reads is
       // checked against the disk once per batch.
       const CheckedKeptFiles checkedOncePerBatch;
@@ -339,7 +342,7 @@ IonQuantificationOperation::SliceResult IonQuantificationOperation::quantifyIons
         logError(operationsLogCategory,
                  fmt::format("Could not save file while quantifying ions. Reason: {}", saved.error().description()));
       context->reset();
-    });
+    }));
     // What a batch read and decoded is freed in its slice's arena; kept there, the arenas grow
     // with the ions as they fragment.
     returnFreedMemoryToSystem();

@@ -15,6 +15,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -61,10 +62,10 @@ Error fragmentStageFetchError(const Error& underlying, std::string message) {
 }
 
 void saveFragmentStageContext(ManagedObjectContext& context, std::string_view failure) {
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (Expected<void> saved = context.save(); !saved)
       logError(operationsLogCategory, fmt::format("{}. Reason: {}", failure, saved.error().description()));
-  });
+  }));
 }
 
 // The run's precursor selections with an m/z, ascending; an error when they cannot be fetched.
@@ -95,18 +96,18 @@ Expected<std::vector<MarkerPrecursorEntry>> precursorEntriesOf(ManagedObjectCont
 std::shared_ptr<const SpectrumTimeIndex> fragmentSpectraOf(ManagedObjectContext& context,
                                                            const ManagedObjectID& precursorID) {
   std::shared_ptr<const SpectrumTimeIndex> spectra;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* selection = existingObject<PrecursorSelection>(context, precursorID))
       if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
         spectra = std::move(index);
-  });
+  }));
   return spectra;
 }
 
 // The fragments of the groups of the markers, read in context; 0 when they cannot be fetched.
 std::int64_t fragmentsOfMarkers(ManagedObjectContext& context, const std::vector<ManagedObjectID>& markerIDs) {
   std::int64_t total = 0;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     FetchRequest groupsRequest = MarkerFragmentGroup::fetchRequest();
     groupsRequest.predicate = Predicate::keyPath(MarkerFragmentGroup::Keys::molecularMarker, PredicateOperator::in,
                                                  PredicateValue(markerIDs));
@@ -115,7 +116,7 @@ std::int64_t fragmentsOfMarkers(ManagedObjectContext& context, const std::vector
       for (ManagedObject* object : *groups)
         if (auto* group = dynamic_cast<MarkerFragmentGroup*>(object)) total += group->numberOfFragments();
     context.reset();
-  });
+  }));
   return total;
 }
 
@@ -170,7 +171,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
       startFragmentCount(markerIDs, [progress](std::int64_t total) {
         if (progress != nullptr) progress->setMaximumIndicatorValue(static_cast<double>(total));
       });
-  (void)work->performAndWait([&] {
+  mustSucceed(work->performAndWait([&] {
     FetchRequest markersRequest = MolecularMarker::fetchRequest();
     markersRequest.predicate =
         Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
@@ -210,7 +211,7 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
       std::ranges::stable_sort(placedBySelection[p], std::less<>(), &PlacedMarker::windowStart);
       for (const PlacedMarker& marker : placedBySelection[p]) grouping[p].markerIDs.push_back(marker.id);
     }
-  });
+  }));
 
   // The slices then find the pages the last stage freed back with the system.
   awaitFreedMemoryReturn();
@@ -221,8 +222,8 @@ void MarkerCharacterizationOperation::fragmentCharacterizationForMarkerIDs(
         *managedObjectContext_,
         "Could not save the thread's main store after setting the chromatograms data of a fragment");
     saveMainContext("Could not save the application store store after setting the chromatograms data of a fragment");
-    (void)work->performAndWait([&] { work->reset(); });
-    (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
+    mustSucceed(work->performAndWait([&] { work->reset(); }));
+    mustSucceed(managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); }));
   };
   for (const MarkersOfPrecursor& precursor : grouping) {
     if (precursor.markerIDs.empty()) continue;
@@ -288,7 +289,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
     MarkerFragmentGroup* group = nullptr;
     std::vector<Uuid> fragmentIDs;
   };
-  (void)sliceContext.performAndWait([&] {
+  mustSucceed(sliceContext.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(sliceContext, work.chromatogramID);
     if (chromatogram == nullptr) return;
     const Interval timeSpan = chromatogram->timeSpan();
@@ -313,7 +314,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
       request.t2 = window.window.end();
     }
     std::vector<std::vector<FragmentChromatogramTrace>> read(requests.size());
-    (void)readOnly.performAndWait([&] {
+    mustSucceed(readOnly.performAndWait([&] {
       auto* selection = existingObject<PrecursorSelection>(readOnly, work.precursorID);
       if (selection == nullptr) return;
       // The slices' cache writes retire the index the store shares, while the spectra it lists stay.
@@ -322,8 +323,8 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
       else if (std::shared_ptr<const SpectrumTimeIndex> index = selection->fragmentSpectrumIndex(); !index->empty())
         selectionSpectra = std::move(index);
       read = fragmentChromatogramTracesInTimeWindows(*selection, requests);
-    });
-    (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    }));
+    mustSucceed(readOnly.performAndWait([&] { readOnly.reset(); }));
     std::int64_t kept = 0;
     for (const std::vector<FragmentChromatogramTrace>& traces : read)
       kept += std::ranges::count_if(traces, [](const FragmentChromatogramTrace& trace) {
@@ -345,7 +346,7 @@ void MarkerCharacterizationOperation::characteriseFragmentsOfMarkersInChromatogr
                fmt::format("Error when saving the object context after fragment chromatogram gemeration. Reason: {}",
                            saved.error().description()));
     sliceContext.reset();
-  });
+  }));
 }
 
 void MarkerCharacterizationOperation::cacheFragmentTrace(MarkerFragmentGroup& group, const Uuid& fragmentID,

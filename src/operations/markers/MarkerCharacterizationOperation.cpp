@@ -12,6 +12,7 @@
 #include "operations/LogCategory.h"
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -107,7 +108,7 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
     const ManagedObjectID& chromatogramID, bool& skipped) {
   std::vector<ManagedObjectID> markerIDs;
   ManagedObjectContext& context = *managedObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (chromatogram == nullptr || !chromatogram->parallelFragmentation().value_or(false)) {
       skipped = true;
@@ -128,7 +129,7 @@ std::vector<ManagedObjectID> MarkerCharacterizationOperation::markersToCharacter
       if (auto* marker = dynamic_cast<MolecularMarker*>(object);
           marker != nullptr && !marker->correlationBasedTimeInChromatogram(chromatogram))
         markerIDs.push_back(marker->objectID());
-  });
+  }));
   return markerIDs;
 }
 
@@ -153,13 +154,13 @@ std::vector<std::shared_ptr<Operation>> MarkerCharacterizationOperation::startSu
 }
 
 void MarkerCharacterizationOperation::awaitSubOperations(const std::vector<std::shared_ptr<Operation>>& started) {
-  (void)subOperations_.waitFor(started);  // no deadline: every slice ends
+  ignoreResult(subOperations_.waitFor(started), "no deadline: every slice ends");
   subOperations_.removeFinished();
 }
 
 void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
   ManagedObjectContext& context = *managedObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<void> saved = context.save();
     if (saved) return;
     if (addingErrors)
@@ -167,26 +168,29 @@ void MarkerCharacterizationOperation::saveOperationContext(bool addingErrors) {
     else
       logError(operationsLogCategory,
                "The operation's store context could not be saved: " + saved.error().description());
-  });
+  }));
 }
 
 void MarkerCharacterizationOperation::saveMainContext(std::optional<std::string_view> failureLog,
                                                       const std::function<Error(const Error&)>& wrapError) {
   ManagedObjectContext& mainContext = services_.mainContext();
-  (void)mainContext.performAndWait([&] {
+  auto reportFailure = [&](const Error& error) {
+    if (failureLog)
+      logError(operationsLogCategory, fmt::format("{}. Reason: {}", *failureLog, error.description()));
+    else
+      addError(wrapError ? wrapError(error) : error);
+  };
+  // A block the main context refuses is a save that did not happen.
+  Expected<void> ran = mainContext.performAndWait([&] {
     Expected<void> saved = mainContext.save();
-    if (!saved) {
-      if (failureLog)
-        logError(operationsLogCategory, fmt::format("{}. Reason: {}", *failureLog, saved.error().description()));
-      else
-        addError(wrapError ? wrapError(saved.error()) : saved.error());
-      return;
-    }
+    if (!saved) return reportFailure(saved.error());
     // The traces are in the store now: the main context need not keep every run's in memory.
     for (ManagedObject* object : mainContext.registeredObjects())
       if (auto* cache = dynamic_cast<ManagedCachedData*>(object); cache != nullptr && !cache->hasChanges())
-        (void)mainContext.refreshObject(cache);
+        ignoreResult(mainContext.refreshObject(cache),
+                     "a refresh only frees memory: the object is read as it is otherwise");
   });
+  if (!ran) reportFailure(ran.error());
 }
 
 void MarkerCharacterizationOperation::applyWholeRunTimeWindows() {
@@ -217,7 +221,8 @@ void MarkerCharacterizationOperation::timeStage(std::size_t stage, const std::fu
 
 void MarkerCharacterizationOperation::awaitFreedMemoryReturn() {
   if (!freedMemoryReturn_) return;
-  (void)subOperations_.waitFor({freedMemoryReturn_});
+  ignoreResult(subOperations_.waitFor({freedMemoryReturn_}),
+               "no deadline: every slice ends, and none is left unfinished");
   subOperations_.removeFinished();
   freedMemoryReturn_.reset();
 }
@@ -239,17 +244,17 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
   // cache; after a whole run nothing is left and both saves are quick.
   std::optional<Error> failure;
   bool groupExists = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     groupExists = existingObject<MolecularMarkerGroup>(context, markerGroupID()) != nullptr;
     if (!groupExists) return;
     if (Expected<void> saved = context.save(); !saved) failure = saved.error();
-  });
+  }));
   if (!groupExists) return;
   if (!failure) saveMainContext("The application store could not be saved before the temporary storage was cleaned up");
   // The caches go straight in the store, without loading their bulky contents into this context
   // and the main context: the deleted IDs are merged into both.
   if (!failure)
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       FetchRequest cachesRequest = ManagedCachedData::fetchRequest();
       cachesRequest.predicate = Predicate::orPredicate(
           {Predicate::keyPath("molecularMarker.molecularMarkerGroup", PredicateOperator::equalTo, *markerGroupID()),
@@ -257,7 +262,7 @@ void MarkerCharacterizationOperation::cleanUpCachedData() {
                               *markerGroupID())});
       if (BatchDeletionResult removed = batchDeleteWithFetch(context, cachesRequest); !removed.succeeded())
         failure = *removed.error;
-    });
+    }));
   if (failure)
     addError(markerRunError(*failure, cleanUpErrorCode,
                             "Error when correlating fragment chromatograms with their molecular markers. Failure "

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "numerics/TextDump.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/MolecularMarker.h"
@@ -32,7 +33,7 @@ std::optional<std::filesystem::path> MarkerCharacterizationOperation::saveCorrel
   std::vector<XYPoint> selected;
   std::string fileName;
   ManagedObjectContext& context = *managedObjectContext_;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* marker = existingObject<MolecularMarker>(context, markerID);
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (marker == nullptr || chromatogram == nullptr || !marker->chromatogramsData()) return;
@@ -46,7 +47,7 @@ std::optional<std::filesystem::path> MarkerCharacterizationOperation::saveCorrel
         selected.push_back(points[i]);
     fileName = fmt::format("Marker_{:.2f}-{}", marker->mz(),
                            dumpFileNamePart(chromatogram->chromatogramName().value_or(std::string())));
-  });
+  }));
   if (fileName.empty()) return std::nullopt;
   return saveData(selected, fileName, "temp");
 }

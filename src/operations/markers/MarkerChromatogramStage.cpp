@@ -13,6 +13,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -51,7 +52,7 @@ void loadMarkers(ManagedObjectContext& context, const std::vector<ManagedObjectI
   markersRequest.predicate =
       Predicate::withFormat("SELF IN %@", {PredicateValue(markerIDs)}).value_or(Predicate::falsePredicate());
   markersRequest.returnsObjectsAsFaults = false;
-  (void)context.executeFetchRequest(markersRequest);
+  ignoreResult(context.executeFetchRequest(markersRequest), "a prefetch: the objects fault in one by one otherwise");
 }
 
 // A slice's markers (objects of slice) and their traces, by the start of their windows: markers
@@ -96,13 +97,13 @@ std::vector<std::vector<XYPoint>> markerTracesOf(ManagedObjectContext& readOnly,
       requested.push_back(i);
     }
   if (requests.empty()) return traces;
-  (void)readOnly.performAndWait([&] {
+  mustSucceed(readOnly.performAndWait([&] {
     auto* run = existingObject<Chromatogram>(readOnly, chromatogramID);
     if (run == nullptr) return;
     if (!runSpectra) runSpectra = openTraceSpectraByPosition(*run);
     std::vector<std::vector<XYPoint>> read = chromatogramTracesOfXRangesInTimeWindows(*run, requests, runSpectra);
     for (std::size_t k = 0; k < requested.size(); ++k) traces[requested[k]] = std::move(read[k]);
-  });
+  }));
   return traces;
 }
 
@@ -111,11 +112,11 @@ std::vector<std::vector<XYPoint>> markerTracesOf(ManagedObjectContext& readOnly,
 std::shared_ptr<const TraceSpectraByPosition> traceSpectraOf(ManagedObjectContext& context,
                                                              const ManagedObjectID& chromatogramID) {
   std::shared_ptr<const TraceSpectraByPosition> spectra;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
       if (std::optional<TraceSpectraByPosition> opened = openTraceSpectraByPosition(*run))
         spectra = std::make_shared<const TraceSpectraByPosition>(std::move(*opened));
-  });
+  }));
   return spectra;
 }
 
@@ -125,7 +126,7 @@ std::shared_ptr<const TraceSpectraByPosition> traceSpectraOf(ManagedObjectContex
 std::vector<ManagedObjectID> markersInTimeOrder(ManagedObjectContext& context, const ManagedObjectID& chromatogramID,
                                                 const std::vector<ManagedObjectID>& markerIDs, double width) {
   std::vector<std::pair<double, ManagedObjectID>> ordered;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (chromatogram == nullptr) return;
     const Interval timeSpan = chromatogram->timeSpan();
@@ -136,7 +137,7 @@ std::vector<ManagedObjectID> markersInTimeOrder(ManagedObjectContext& context, c
                                              : std::numeric_limits<double>::infinity(),
                            markerID);
     }
-  });
+  }));
   if (ordered.size() != markerIDs.size()) return markerIDs;
   std::ranges::stable_sort(ordered, std::less<>(), [](const auto& entry) { return entry.first; });
   std::vector<ManagedObjectID> sorted;
@@ -175,7 +176,7 @@ void MarkerCharacterizationOperation::markerCharacterization(const std::vector<M
   if (isCancelled()) return;  // main removes the caches
   saveOperationContext(false);
   saveMainContext("The application store could not be saved after marker chromatogram generation");
-  (void)managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); });
+  mustSucceed(managedObjectContext_->performAndWait([&] { managedObjectContext_->reset(); }));
 }
 
 // The slice saves its batches into contexts of its own (SliceCacheWrites), handed on to the store
@@ -196,12 +197,12 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
   const std::string chromatogramKey = work.chromatogramID.uriRepresentation();
   std::vector<MarkerTracePlan> plans;
   ManagedObjectContext& planning = caches.slice();
-  (void)planning.performAndWait([&] {
+  mustSucceed(planning.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(planning, work.chromatogramID);
     if (chromatogram == nullptr) return;
     plans = markerTracePlans(planning, *chromatogram, work);
     planning.reset();
-  });
+  }));
   if (plans.empty()) return;
 
   ProgressManager* progress = progressManager().get();
@@ -215,12 +216,12 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
     const std::span<const MarkerTracePlan> read(plans.begin() + static_cast<std::ptrdiff_t>(first),
                                                 std::min(markersBetweenMarkerCacheWrites, plans.size() - first));
     const std::vector<std::vector<XYPoint>> traces = markerTracesOf(readOnly, work.chromatogramID, read, runSpectra);
-    (void)readOnly.performAndWait([&] { readOnly.reset(); });
+    mustSucceed(readOnly.performAndWait([&] { readOnly.reset(); }));
     ManagedObjectContext& slice = caches.slice();
     const auto traced = std::ranges::count_if(traces, [](const std::vector<XYPoint>& trace) { return !trace.empty(); });
-    (void)slice.performAndWait([&] { caches.reserveConsecutiveKeys(ManagedCachedData::entityName, traced); });
+    mustSucceed(slice.performAndWait([&] { caches.reserveConsecutiveKeys(ManagedCachedData::entityName, traced); }));
     for (std::size_t saved = 0; saved < read.size() && !isCancelled(); saved += markersBetweenSliceSaves)
-      (void)slice.performAndWait([&] {
+      mustSucceed(slice.performAndWait([&] {
         const std::size_t end = std::min(saved + markersBetweenSliceSaves, read.size());
         std::vector<ManagedObjectID> cached;
         for (std::size_t i = saved; i < end; ++i)
@@ -240,7 +241,7 @@ void MarkerCharacterizationOperation::characterizeMarkersInChromatogram(const Ma
         }
         saveMarkerSliceContext(slice);
         slice.reset();
-      });
+      }));
     // Written while this slice and the others trace, the caches do not all queue for the store's
     // writer once the slices end.
     if (read.size() == markersBetweenMarkerCacheWrites) caches.handOn();

@@ -12,6 +12,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -77,10 +78,11 @@ std::vector<double> MarkerCharacterizationOperation::markerAndFragmentCorrelatio
   auto schedule = std::make_shared<MarkerCorrelationSchedule>(markerIDs, markersBetweenCorrelationWrites);
   std::vector<std::shared_ptr<Operation>> slices;
   for (std::size_t i = 0; i < sliceCount; ++i) {
-    auto slice = std::make_shared<BlockOperation>([this, work = CorrelationWork{managedObjectContext_.get(),
-                                                                                chromatogramID, schedule}] {
-      (void)correlateMarkersWithFragmentsInChromatogram(work);
-    });
+    auto slice = std::make_shared<BlockOperation>(
+        [this, work = CorrelationWork{managedObjectContext_.get(), chromatogramID, schedule}] {
+          ignoreResult(correlateMarkersWithFragmentsInChromatogram(work),
+                       "the count is for callers that report it; the slice adds its own errors");
+        });
     slice->setCompletionBlock([schedule] { schedule->sliceEnded(); });
     slices.push_back(std::move(slice));
   }
@@ -128,7 +130,7 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
     work.schedule->markersSaved(std::exchange(unsaved, 0));
     slice->reset();
   };
-  (void)slice->performAndWait([&] {
+  mustSucceed(slice->performAndWait([&] {
     if (existingObject<Chromatogram>(*slice, work.chromatogramID) == nullptr) return;
     while (!isCancelled()) {
       const std::optional<MarkerCorrelationSchedule::TakenMarker> taken = work.schedule->takeNextMarker();
@@ -165,7 +167,7 @@ std::int64_t MarkerCharacterizationOperation::correlateMarkersWithFragmentsInChr
                                                      correlationSaveErrorCode,
                                                      "Error when correlating fragment chromatograms with their "
                                                      "molecular markers. The result could not be saved."));
-  });
+  }));
   return count;
 }
 

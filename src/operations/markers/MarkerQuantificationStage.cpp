@@ -17,6 +17,7 @@
 #include "numerics/peaks/ChromatogramPeakModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -135,11 +136,11 @@ using SelectionSpectra = MarkerCharacterizationOperation::SelectionSpectra;
 std::shared_ptr<const SpectrumTimeIndex> runSpectraOf(ManagedObjectContext& context,
                                                       const ManagedObjectID& chromatogramID) {
   std::shared_ptr<const SpectrumTimeIndex> spectra;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
       if (std::shared_ptr<const SpectrumTimeIndex> index = spectrumIndex(*run); !index->empty())
         spectra = std::move(index);
-  });
+  }));
   return spectra;
 }
 
@@ -154,14 +155,14 @@ std::shared_ptr<const SelectionSpectra> selectionSpectraOf(ManagedObjectContext&
     const auto found = std::ranges::find_if(*kept, [&](const auto& entry) { return entry.first == selectionID; });
     return found != kept->end() ? found->second : nullptr;
   };
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* run = existingObject<Chromatogram>(context, chromatogramID))
       for (PrecursorSelection* selection : run->precursorSelections()) {
         std::shared_ptr<const SpectrumTimeIndex> index = keptIndexOf(selection->objectID());
         if (!index) index = selection->fragmentSpectrumIndex();
         if (!index->empty()) spectra->emplace_back(selection->objectID(), std::move(index));
       }
-  });
+  }));
   return spectra;
 }
 
@@ -194,7 +195,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   std::optional<ManagedObjectID> ionVolumeGroupID;
   // Stage 3's answer spares a read of every marker before the slices can start.
   std::vector<double> times(markerTimes.begin(), markerTimes.end());
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     auto* group = existingObject<MolecularMarkerGroup>(context, markerGroupID());
     if (chromatogram == nullptr || group == nullptr) return;
@@ -211,7 +212,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
       volumes->setMolecularMarkerGroup(group);
     }
     ionVolumeGroupID = volumes->objectID();
-  });
+  }));
   if (!ionVolumeGroupID) return;
 
   const std::size_t sliceCount =
@@ -266,7 +267,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
   if (isCancelled()) return;
 
   bool saved = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* volumes = existingObject<IonVolumeGroup>(context, ionVolumeGroupID);
     if (volumes != nullptr) volumes->addIonVolumes(markerVolumes);
     if (Expected<void> done = context.save(); !done) {
@@ -274,7 +275,7 @@ void MarkerCharacterizationOperation::quantifyMarkers(const std::vector<ManagedO
       return;
     }
     saved = true;
-  });
+  }));
   if (saved) saveMainContext(std::nullopt, markerQuantificationSaveError);
 }
 
@@ -284,7 +285,8 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
   const CorrelationQuantificationSettings settings = CorrelationQuantificationSettings::fromDefaults();
 
   bool resolved = false;
-  (void)slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; });
+  mustSucceed(
+      slice->performAndWait([&] { resolved = existingObject<Chromatogram>(*slice, work.chromatogramID) != nullptr; }));
   if (!resolved) return;
   // One set of fitting work objects for every quantity of this worker.
   Expected<MarquardtFit> fit = ChromatogramPeakModel::allocateWorkObjectsForFittingFunction();
@@ -301,7 +303,7 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
     const std::optional<MarkerQuantificationBatches::Batch> taken = work.batches->takeNextBatch();
     if (!taken) break;
     const auto readWorkers = [&work] { return work.readWorkers ? work.readWorkers->share() : processWorkerCount(); };
-    (void)slice->performAndWait([&] {
+    mustSucceed(slice->performAndWait([&] {
       IonVolumeSet batch;
       batch.reserve(taken->markerIDs.size());
       std::vector<MolecularMarker*> quantified;
@@ -358,12 +360,12 @@ void MarkerCharacterizationOperation::quantifyMarkersAndFragmentsInChromatogram(
         if (volume) volume->detachFromContext();
       work.batches->setVolumes(taken->index, std::move(batch));
       slice->reset();
-    });
+    }));
   }
-  (void)work.objectContext->performAndWait([&] {
+  mustSucceed(work.objectContext->performAndWait([&] {
     if (Expected<void> saved = work.objectContext->save(); !saved)
       addError(markerQuantificationSaveError(saved.error()));
-  });
+  }));
 }
 
 std::shared_ptr<IonVolume> MarkerCharacterizationOperation::quantifyMarkerInChromatogram(

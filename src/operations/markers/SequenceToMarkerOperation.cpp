@@ -17,6 +17,7 @@
 #include "numerics/spectrum/SpectrumModel.h"
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/core/Uuid.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/BlockingWaitScope.h"
@@ -143,7 +144,9 @@ void readPointsThroughFiles(FragmentSpectrum& spectrum, const RunSpectrumFiles* 
   const std::optional<std::string> path = spectrum.dataFileRelativePath();
   if (files == nullptr || !spectrum.caches().dataArray.empty() || !path || path->empty()) return;
   Expected<std::optional<Data>> bytes = files->read(*path);
-  if (bytes && *bytes) (void)takeDataArrayFromFileBytes(spectrum, **bytes);
+  if (bytes && *bytes)
+    ignoreResult(takeDataArrayFromFileBytes(spectrum, **bytes),
+                 "bytes that cannot be decoded are left to the spectrum's own reading");
 }
 
 }  // namespace
@@ -305,7 +308,7 @@ void SequenceToMarkerOperation::runSlices(const OperationContexts& contexts,
     started.push_back(std::move(slice));
   }
   handOnWhileSlicesRun(contexts, started);
-  for (const std::shared_ptr<Operation>& slice : started) (void)slice->waitUntilFinished();
+  for (const std::shared_ptr<Operation>& slice : started) mustSucceed(slice->waitUntilFinished());
   slices_.removeFinished();
 }
 
@@ -497,7 +500,7 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
     const std::size_t taking = takingContext_;
     if (!contexts[taking]) contexts[taking] = newOperationContext(*work.operationContexts[taking]);
     ManagedObjectContext& context = *contexts[taking];
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       tools.batchMembers = {};
       convertProteinBatch(context, batch, tools);
       if (Expected<void> saved = context.save(); !saved) {
@@ -507,7 +510,7 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
       }
       noteBatchSaved(tools.batchMembers);
       forgetSavedBatch(context);
-    });
+    }));
   }
 }
 
@@ -525,7 +528,7 @@ void SequenceToMarkerOperation::forgetSavedBatch(ManagedObjectContext& context) 
   for (ManagedObject* object : objects)
     if (!object->isFault() && dynamic_cast<Chromatogram*>(object) == nullptr &&
         dynamic_cast<MolecularMarkerGroup*>(object) == nullptr)
-      (void)context.refreshObject(object);
+      ignoreResult(context.refreshObject(object), "a refresh only frees memory: the object is read as it is otherwise");
 }
 
 void SequenceToMarkerOperation::convertProteinBatch(ManagedObjectContext& context,

@@ -5,6 +5,7 @@
 
 #include "operations/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "operations/OperationContext.h"
 
@@ -48,7 +49,7 @@ void SliceCacheWrites::finish() {
   while (!underWay_.empty()) awaitOldestWrite();
   for (std::unique_ptr<ManagedObjectContext>& caches : failed_) {
     bool written = false;
-    (void)caches->performAndWait([&] { written = write(*caches); });
+    mustSucceed(caches->performAndWait([&] { written = write(*caches); }));
     if (!written) logError(operationsLogCategory, "The chromatograms of a slice are lost: their writes failed twice.");
   }
   failed_.clear();

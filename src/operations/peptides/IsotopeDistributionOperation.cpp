@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "foundations/FetchSupport.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/EntityDescription.h"
@@ -212,13 +213,13 @@ std::vector<ManagedObjectID> IsotopeDistributionOperation::ionsByElutionTime(Man
   }
   request->predicate = std::move(*predicate);
   request->sortDescriptors = {SortDescriptor{elutionTimeKey}};
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<std::vector<FetchedDictionary>> rows = context.executeFetchRequestForDictionaries(*request);
     if (!rows) return addError(rows.error());
     ions.reserve(rows->size());
     for (const FetchedDictionary& row : *rows)
       if (const ManagedObjectID* id = row.objectID("objectID")) ions.push_back(*id);
-  });
+  }));
   return ions;
 }
 
@@ -239,7 +240,7 @@ std::vector<std::vector<IsotopeDistributionOperation::IonDescription>> IsotopeDi
     }
     started.push_back(std::move(slice));
   }
-  (void)subOperations_.waitFor(started);  // no deadline: every slice ends
+  ignoreResult(subOperations_.waitFor(started), "no deadline: every slice ends");
   return found;
 }
 
@@ -274,7 +275,7 @@ bool IsotopeDistributionOperation::characterizeBatch(ManagedObjectContext& conte
   }
   ProgressManager* progress = progressManager_.get();
   bool goOn = true;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<ObjectList> ions = context.executeFetchRequest(
         FetchRequest{.entityName = std::string(batch.front().entity().name()), .predicate = std::move(*ionsPredicate)});
     Expected<ObjectList> chromatogramObjects =
@@ -309,7 +310,7 @@ bool IsotopeDistributionOperation::characterizeBatch(ManagedObjectContext& conte
     }
     if (progress != nullptr && unreported > 0) progress->incrementProgressbarBy(static_cast<double>(unreported));
     context.reset();
-  });
+  }));
   return goOn;
 }
 

@@ -10,6 +10,7 @@
 #include "foundations/ProcessWorkers.h"
 #include "foundations/ProgressWindowOnMainThread.h"
 #include "platform/core/FreedMemory.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -171,7 +172,7 @@ void PeptideQuantificationOperation::main() {
 
 PeptideQuantificationOperation::Preparation PeptideQuantificationOperation::prepare(ManagedObjectContext& context) {
   Preparation preparation;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* group = existingObject<ChromatogramGroup>(context, chromatogramGroupID()))
       for (Chromatogram* chromatogram : group->chromatograms())
         preparation.chromatogramIDs.push_back(chromatogram->objectID());
@@ -196,14 +197,14 @@ PeptideQuantificationOperation::Preparation PeptideQuantificationOperation::prep
     }
     if (!items) return addError(items.error());
     preparation.items = std::move(*items);
-  });
+  }));
   return preparation;
 }
 
 std::optional<PeptideQuantificationOperation::Round> PeptideQuantificationOperation::prepareChromatogram(
     ManagedObjectContext& context, const ManagedObjectID& chromatogramID, ContainerKind kind) {
   std::optional<Round> round;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     StoredObject* container = proteinContainer(context, proteinContainerID());
     auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID);
     if (container == nullptr || chromatogram == nullptr) return;
@@ -221,7 +222,7 @@ std::optional<PeptideQuantificationOperation::Round> PeptideQuantificationOperat
       if (const auto* id = std::get_if<ManagedObjectID>(&key)) quantified->insert(*id);
     }
     round = Round{chromatogramID, group->objectID(), std::move(quantified)};  // IDs are permanent from insert on
-  });
+  }));
   return round;
 }
 
@@ -257,7 +258,7 @@ std::vector<IonVolumeSet> PeptideQuantificationOperation::runSlices(ManagedObjec
     }
     started.push_back(std::move(slice));
   }
-  (void)slices_.waitFor(started);  // no deadline: every slice ends after the peptide in hand
+  ignoreResult(slices_.waitFor(started), "no deadline: every slice ends after the peptide in hand");
   slices_.removeFinished();
   return results;
 }
@@ -267,7 +268,7 @@ std::size_t PeptideQuantificationOperation::storeIonVolumes(ManagedObjectContext
   IonVolumeSet all;
   for (const IonVolumeSet& slice : volumes) all.insert(all.end(), slice.begin(), slice.end());
   bool saved = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     auto* group = existingObject<IonVolumeGroup>(context, round.ionVolumeGroupID);
     if (group == nullptr)
       return addError(peptideQuantificationError(Error::notFound("The ion volume group of the peptides is gone."),
@@ -276,19 +277,21 @@ std::size_t PeptideQuantificationOperation::storeIonVolumes(ManagedObjectContext
     if (Expected<void> done = saveWorkingContext(context); !done)
       return addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
     saved = true;
-  });
+  }));
   if (saved) {
     ManagedObjectContext& main = services_.mainContext();
-    (void)main.performAndWait([&] {
-      if (Expected<void> done = main.save(); !done)
-        addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
-    });
+    if (Expected<void> ran = main.performAndWait([&] {
+          if (Expected<void> done = main.save(); !done)
+            addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
+        });
+        !ran)
+      addError(peptideQuantificationError(ran.error(), resultSaveErrorCode, resultSaveErrorText));
   }
   return all.size();
 }
 
 void PeptideQuantificationOperation::calculateProteinQuantities(ManagedObjectContext& context) {
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     StoredObject* container = proteinContainer(context, proteinContainerID());
     if (container == nullptr) return;
     std::vector<Chromatogram*> chromatograms;
@@ -305,22 +308,24 @@ void PeptideQuantificationOperation::calculateProteinQuantities(ManagedObjectCon
       else if (auto* group = dynamic_cast<ProteinGroup*>(container))
         for (Protein* protein : group->proteins()) protein->calculateQuantityForChromatogram(chromatogram);
     }
-  });
+  }));
 }
 
 void PeptideQuantificationOperation::saveDownToStore(ManagedObjectContext& context) {
   bool saved = false;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (Expected<void> done = saveWorkingContext(context); !done)
       return addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
     saved = true;
-  });
+  }));
   if (!saved) return;
   ManagedObjectContext& main = services_.mainContext();
-  (void)main.performAndWait([&] {
-    if (Expected<void> done = main.save(); !done)
-      addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
-  });
+  if (Expected<void> ran = main.performAndWait([&] {
+        if (Expected<void> done = main.save(); !done)
+          addError(peptideQuantificationError(done.error(), resultSaveErrorCode, resultSaveErrorText));
+      });
+      !ran)
+    addError(peptideQuantificationError(ran.error(), resultSaveErrorCode, resultSaveErrorText));
 }
 
 Expected<void> PeptideQuantificationOperation::saveWorkingContext(ManagedObjectContext& context) {
@@ -348,7 +353,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
   const std::span<const ManagedObjectID> ids(work.peptideIDs);
   for (std::size_t first = 0; first < ids.size() && !isCancelled(); first += batchSize) {
     const std::span<const ManagedObjectID> batchIDs = ids.subspan(first, std::min(batchSize, ids.size() - first));
-    (void)context->performAndWait([&] {
+    mustSucceed(context->performAndWait([&] {
       auto* chromatogram = existingObject<Chromatogram>(*context, work.chromatogramID);
       if (chromatogram == nullptr) return;
       BatchProgress progress{0, CorrelatedPeptideQuantification::numberOfMolecularReferences(*chromatogram)};
@@ -364,7 +369,7 @@ IonVolumeSet PeptideQuantificationOperation::quantifyInBatches(const Work& work,
       }
       context->reset();
       returnFreedMemoryToSystem();
-    });
+    }));
   }
   return volumes;
 }
@@ -379,7 +384,7 @@ void PeptideQuantificationOperation::quantifyIdentificationBatch(ManagedObjectCo
   request.predicate = Predicate::withFormat("SELF IN %@", {std::vector<ManagedObjectID>(batch.begin(), batch.end())})
                           .value_or(Predicate::falsePredicate());
   request.returnsObjectsAsFaults = false;
-  (void)context.executeFetchRequest(request);
+  ignoreResult(context.executeFetchRequest(request), "a prefetch: the objects fault in one by one otherwise");
 
   for (const ManagedObjectID& id : batch) {
     auto* identification = existingObject<PeptideID>(context, id);

@@ -7,6 +7,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ReadOnlyStoreReader.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/EntityDescription.h"
@@ -50,7 +51,7 @@ void loadObjectsOfIDs(ManagedObjectContext& context, std::span<const std::option
   for (const std::optional<ManagedObjectID>& id : ids)
     if (id)
       if (ManagedObject* object = context.objectWithID(*id)) objects.push_back(object);
-  (void)context.loadFaults(objects);
+  ignoreResult(context.loadFaults(objects), "a prefetch: the objects fault in one by one otherwise");
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ std::vector<std::vector<RetentionTimeDeterminationOperation::Result>> RetentionT
     }
     started.push_back(std::move(slice));
   }
-  (void)subOperations_.waitFor(started);  // no deadline: every slice ends
+  ignoreResult(subOperations_.waitFor(started), "no deadline: every slice ends");
   return found;
 }
 
@@ -146,10 +147,10 @@ std::vector<RetentionTimeDeterminationOperation::Result> RetentionTimeDeterminat
       coordinator.managedObjectIDForURIRepresentation(work.chromatogramURI);
   bool chromatogramFound = false;
   if (chromatogramID)
-    (void)context.performAndWait([&] {
+    mustSucceed(context.performAndWait([&] {
       chromatogramFound = existingObject<Chromatogram>(context, chromatogramID) != nullptr;
       context.reset();
-    });
+    }));
   if (!chromatogramFound) {
     addError(retentionTimeError(chromatogramNotFoundErrorCode,
                                 "A chromatogram is required to determine the retention time of peptides."));
@@ -175,7 +176,7 @@ void RetentionTimeDeterminationOperation::determineBatch(ManagedObjectContext& c
   // own, the context reset after each so that the spectra it loads do not pile up.
   std::vector<std::optional<PeptideIonToFind>> ions(uris.size());
   std::vector<std::optional<double>> largest;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID)) {
       loadObjectsOfIDs(context, ids);
       std::vector<PeptideIonToFind> found;
@@ -184,7 +185,7 @@ void RetentionTimeDeterminationOperation::determineBatch(ManagedObjectContext& c
       largest = largestPeakTimesOfPeptides(*chromatogram, found);
     }
     context.reset();
-  });
+  }));
   std::size_t next = 0;  // into largest, which holds the peptides found
   for (std::size_t i = 0; i < uris.size(); ++i) {
     if (!ids[i]) continue;
@@ -192,11 +193,11 @@ void RetentionTimeDeterminationOperation::determineBatch(ManagedObjectContext& c
     if (ions[i]) {
       const std::optional<double> coarse = next < largest.size() ? largest[next] : std::nullopt;
       ++next;
-      (void)context.performAndWait([&] {
+      mustSucceed(context.performAndWait([&] {
         if (auto* chromatogram = existingObject<Chromatogram>(context, chromatogramID))
           time = coarse ? preciseTimeOfLargestPeakOfPeptide(*chromatogram, *ions[i], *coarse).value_or(0.0) : 0.0;
         context.reset();
-      });
+      }));
     }
     if (time) results.push_back({uris[i], *time});
     if (progressManager_ != nullptr) progressManager_->incrementProgressbarBy(1.0);

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/text/NumberFormatter.h"
 #include "stored/runs/ProcessValueFormatters.h"
@@ -18,7 +19,7 @@ double shortestValueOfSingle(float value) {
   std::array<char, 64> text{};
   const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
   double read = static_cast<double>(value);
-  (void)std::from_chars(text.data(), written.ptr, read);  // on failure the widened value stays
+  ignoreResult(std::from_chars(text.data(), written.ptr, read), "on failure the widened value stays");
   return read;
 }
 

@@ -9,6 +9,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "numerics/spectrum/SpectrumModel.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -49,7 +50,7 @@ Expected<RunForSelection> runForSelection(ManagedObjectContext& context, const M
     found = RunForSelection{std::move(model), std::move(*index)};
   });
   if (!performed) return unexpected(performed.error());
-  (void)context.performAndWait([&] { context.reset(); });  // cancelled with its caller: nothing to reset then
+  mustSucceed(context.performAndWait([&] { context.reset(); }));  // cancelled with its caller: nothing to reset then
   return found;
 }
 
@@ -71,7 +72,7 @@ Expected<RunPrecursorSelection> RunPrecursorSelection::simulate(ManagedObjectCon
         if (progress != nullptr) progress->setIndicatorValue(static_cast<double>(spectraPassed));
         return !(cancelled && cancelled());
       });
-  (void)context.performAndWait([&] { context.reset(); });  // cancelled with its caller: nothing to reset then
+  mustSucceed(context.performAndWait([&] { context.reset(); }));  // cancelled with its caller: nothing to reset then
   if (!walked) return unexpected(walked.error());
   result.errors = simulation.errors();
   result.spectraInvestigated = walked->spectraInvestigated;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
 #include "stored/Spectrum.h"
@@ -30,7 +31,8 @@ Expected<void> StoredRunSelectionSpectra::examineSpectrumAt(std::size_t position
     }
     examine(spectrum->sharedSpectrumAccess(), spectrum->dataArray());
     // Its points go with the fault; a refresh that fails only keeps them a little longer.
-    (void)context_.refreshObject(spectrum);
+    ignoreResult(context_.refreshObject(spectrum),
+                 "a refresh only frees memory: the object is read as it is otherwise");
     if (++examinedSinceReset_ == spectraBetweenResets) {
       context_.reset();
       examinedSinceReset_ = 0;
