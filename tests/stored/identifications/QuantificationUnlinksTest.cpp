@@ -1,7 +1,10 @@
 // Undoing the quantification of search results, search groups and protein groups: the ion volume
 // groups per chromatogram, removing quantities (reference keys stay where asked), and the unlinks
-// from one chromatogram, the chromatogram group or all, with their saves and errors.
+// from one chromatogram, the chromatogram group or all, with their saves and errors; the link
+// actions of search groups with the operations they start and what their completions tell.
 #include <any>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "IdentificationStoreTest.h"
+#include "platform/ops/MainQueue.h"
+#include "platform/progress/RecordingProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
@@ -20,13 +25,19 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
+#include "stored/identifications/DatabaseSearchDataCorrelation.h"
+#include "stored/identifications/PeptideQuantification.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
+#include "stored/quantification/LinkActionLaunch.h"
+#include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::UnorderedElementsAre;
@@ -302,6 +313,155 @@ TEST_F(SearchJoinUnlinksTest, UnlinkingFromTheGroupDeletesTheVolumesOfEveryMembe
   EXPECT_EQ(join->chromatogramGroup(), nullptr);
   EXPECT_THAT(join->allIonVolumeChromatograms(), ElementsAre(outside));
   ASSERT_TRUE(join->unlinkFromChromatogramGroup().has_value()) << "without a group it only saves";
+}
+
+// Correlates and quantifies nothing: reports the count and errors it is given, or is cancelled.
+class FakeCorrelation final : public DatabaseSearchDataCorrelation {
+public:
+  std::int64_t numberOfCorrelatedFragmentSpectra() const override { return correlated; }
+  std::int64_t correlated = 0;
+  bool cancelInside = false;
+
+protected:
+  void main() override {
+    if (cancelInside) cancel();
+  }
+};
+
+class FakePeptideQuantification final : public PeptideQuantification {
+public:
+  std::int64_t numberOfQuantifiedPeptides() const override { return 0; }
+  std::vector<Error> failures;
+  bool cancelInside = false;
+
+protected:
+  void main() override {
+    for (const Error& error : failures) addError(error);
+    if (cancelInside) cancel();
+  }
+};
+
+class SearchJoinLinkTest : public SearchJoinUnlinksTest {
+protected:
+  void SetUp() override {
+    SearchJoinUnlinksTest::SetUp();
+    RunOperationRegistry& registry = delegate.services().registry<RunOperationRegistry>();
+    registry.registerSearchDataCorrelator([this] {
+      correlation = std::make_shared<FakeCorrelation>();
+      correlation->correlated = correlatedCount;
+      correlation->cancelInside = cancelInside;
+      return correlation;
+    });
+    registry.registerPeptideQuantifier([this] {
+      quantification = std::make_shared<FakePeptideQuantification>();
+      quantification->failures = failures;
+      quantification->cancelInside = cancelInside;
+      return quantification;
+    });
+    LinkActionLaunch::setProgressDisplayFactory(delegate.services(), [this] {
+      auto display = std::make_shared<RecordingProgressManager>();
+      displays.push_back(display);
+      return display;
+    });
+  }
+
+  void TearDown() override {
+    LinkActionLaunch::setProgressDisplayFactory(delegate.services(), nullptr);
+    SearchJoinUnlinksTest::TearDown();
+  }
+
+  // Waits until the completion has run and answers what it told the user; the termination and
+  // script counters are back where they were.
+  std::vector<Report> completed() {
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return delegate.terminationActivityCounter().isIdle(); }, 60s));
+    EXPECT_TRUE(delegate.scriptOperationCounter().isIdle());
+    return delegate.recordingSink().reports();
+  }
+
+  std::shared_ptr<FakeCorrelation> correlation;
+  std::shared_ptr<FakePeptideQuantification> quantification;
+  std::vector<std::shared_ptr<RecordingProgressManager>> displays;
+  std::int64_t correlatedCount = 3;
+  bool cancelInside = false;
+  std::vector<Error> failures;
+};
+
+TEST_F(SearchJoinLinkTest, LinkingAChromatogramStartsTheCorrelationAndTellsTheCount) {
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> none = join->linkToChromatogram(nullptr, true, false);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_EQ(*none, nullptr);
+  EXPECT_EQ(correlation, nullptr);
+
+  PeptideIDJoined* ofFirst = joinedPeptide("first.raw", {first});
+  delegate.setExecutingScriptCommand(true);
+  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> started = join->linkToChromatogram(first, true, true);
+  delegate.setExecutingScriptCommand(false);
+  ASSERT_TRUE(started.has_value()) << started.error().description();
+  ASSERT_EQ(*started, correlation);
+  EXPECT_FALSE(correlated(*ofFirst)) << "deletingCurrentQuantities undid the chromatogram's link first";
+  EXPECT_EQ(correlation->chromatogramID(), first->objectID());
+  EXPECT_EQ(correlation->databaseSearchResultID(), join->objectID());
+  EXPECT_TRUE(correlation->fixedRetentionTime());
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_EQ(correlation->progressManager(), displays.front());
+  EXPECT_EQ(displays.front()->state().messageText, "Correlating Identified Peptides\r and Fragment Spectra");
+  EXPECT_TRUE(displays.front()->state().isIndeterminate());
+  EXPECT_FALSE(displays.front()->state().visible) << "the operation shows it";
+  std::vector<Report> reports = completed();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].messageText, "Peptide - Fragment Spectrum Correlation Finished.");
+  EXPECT_EQ(reports[0].informativeText, "3 fragment spectra correlated.");
+  EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(SearchJoinLinkTest, ACancelledCorrelationTellsNothing) {
+  cancelInside = true;
+  ASSERT_TRUE(join->linkToChromatogram(first, false, false).has_value());
+  EXPECT_TRUE(completed().empty());
+}
+
+TEST_F(SearchJoinLinkTest, LinkingAChromatogramGroupQuantifiesInItAndTellsOnlyFailures) {
+  Expected<std::shared_ptr<PeptideQuantification>> none = join->linkToChromatogramGroup(nullptr, false, false);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().code(), 44);
+  EXPECT_TRUE(none.error().message().starts_with("The Database Search Group could not be linked to a chromatogram "
+                                                 "group. The chromatogram group is not defined."));
+
+  joinedPeptide("first.raw", {first});
+  Expected<std::shared_ptr<PeptideQuantification>> started = join->linkToChromatogramGroup(members, true, false);
+  ASSERT_TRUE(started.has_value()) << started.error().description();
+  ASSERT_EQ(*started, quantification);
+  EXPECT_EQ(join->chromatogramGroup(), members);
+  EXPECT_THAT(join->allIonVolumeChromatograms(), IsEmpty()) << "deletingCurrentQuantities";
+  EXPECT_EQ(quantification->chromatogramGroupID(), members->objectID());
+  EXPECT_EQ(quantification->proteinContainerID(), join->objectID());
+  EXPECT_FALSE(quantification->chromatogramID().has_value());
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_EQ(displays.front()->state().messageText, "Quantifying Peptides");
+  EXPECT_TRUE(displays.front()->state().visible) << "shown at once";
+  EXPECT_TRUE(completed().empty()) << "success is not told";
+}
+
+TEST_F(SearchJoinLinkTest, TheErrorsOfTheGroupQuantificationAreToldAsError95) {
+  struct Case {
+    std::vector<Error> failures;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{Error::io("the first failure")}, "the first failure"},
+      {{Error::io("the first failure"), Error::io("the second failure")}, "the second failure"},
+  };
+  for (const Case& c : cases) {
+    delegate.recordingSink().clear();
+    failures = c.failures;
+    ASSERT_TRUE(join->linkToChromatogramGroup(members, false, false).has_value());
+    std::vector<Report> reports = completed();
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(reports[0].error.has_value());
+    EXPECT_EQ(reports[0].error->code(), 95);
+    EXPECT_THAT(reports[0].error->description(), HasSubstr("Error when quantifying peptides."));
+    EXPECT_THAT(reports[0].error->description(), HasSubstr(c.reason));
+  }
 }
 
 }  // namespace
