@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,10 +31,12 @@ class Chromatogram;
 
 class ChromatogramGroup;
 class DataCollection;
+class DatabaseSearchDataCorrelation;
 class DatabaseSearchResult;
 class IonVolumeGroup;
 class PeptideID;
 class PeptideIDJoined;
+class PeptideQuantification;
 class ProteinGroup;
 class ProteinID;
 class ProteinIDJoined;
@@ -110,6 +113,41 @@ public:
   void setChromatogramGroup(ChromatogramGroup* value);
   std::vector<DataCollection*> dataCollections() const;
   RelationshipSet mutableDataCollections();
+
+  // ---- Undoing quantification (main context; identifications/SearchJoinLinks.cpp) ----
+  // The chromatograms of the ion volume groups, each once.
+  std::vector<Chromatogram*> allIonVolumeChromatograms() const;
+  // Deletes the ion volume group of chromatogram and removes each protein's own quantity there;
+  // quantities with respect to a reference object stay. Nothing for none; nothing is saved.
+  void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
+  // Deletes every ion volume group and removes the proteins' quantities (all keys) for their
+  // chromatograms. The links stay; nothing is saved.
+  void removeQuantifications();
+  // Starts the correlation of the joined peptides with the chromatogram's fragment spectra and
+  // their quantification there (DatabaseSearchDataCorrelation, on the default queue); the link of
+  // that chromatogram is undone first when deletingCurrentQuantities. Saves first (error 53); the
+  // completion saves, recomputes the joined proteins' quantities there and tells the count.
+  // Answers the started operation; nullptr without chromatogram.
+  [[nodiscard]] Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> linkToChromatogram(
+      Chromatogram* chromatogram, bool deletingCurrentQuantities, bool keepRetentionTimesStatic);
+  // Links the chromatogram group (unlinking another one first) and starts the quantification of the
+  // joined peptides in its chromatograms (PeptideQuantification); all quantities go first when
+  // deletingCurrentQuantities. Error 44 without group, 47 when the save before fails. The
+  // completion saves and reports only failures.
+  [[nodiscard]] Expected<std::shared_ptr<PeptideQuantification>> linkToChromatogramGroup(
+      ChromatogramGroup* group, bool deletingCurrentQuantities, bool keepRetentionTimesStatic);
+  // Undoes the correlation in one chromatogram: the joined peptides of its raw file (none for no or
+  // an empty raw file name) lose their fragment spectra and measured elution time and m/z, its ion
+  // volume group is deleted and the quantities of those peptides' proteins there recomputed; saves
+  // (error 151). False, with nothing changed, without chromatogram.
+  [[nodiscard]] Expected<bool> unlinkFromChromatogram(Chromatogram* chromatogram);
+  // Deletes the ion volume groups of the group's chromatograms, recomputes the joined proteins'
+  // quantities there and unlinks the group; saves, also without a group (error 139).
+  [[nodiscard]] Expected<void> unlinkFromChromatogramGroup();
+  // Unlinks the chromatogram group first (its error stops the rest), deletes every ion volume
+  // group, removes the joined proteins' quantities for those groups' chromatograms and clears what
+  // the correlation measured on every joined peptide; saves (error 139).
+  [[nodiscard]] Expected<void> unlinkFromAllChromatograms();
 
   // What a search result answers, for code that works on either: the joined identifications, and
   // no chromatogram (a join has none of its own; setting one does nothing).

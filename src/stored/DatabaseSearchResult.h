@@ -125,6 +125,24 @@ public:
   IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
   RelationshipSet mutableIonVolumeGroups();
 
+  // ---- Undoing quantification (main context; identifications/SearchResultLinks.cpp) ----
+  // The chromatograms of the ion volume groups, each once.
+  std::vector<Chromatogram*> allIonVolumeChromatograms() const;
+  // Deletes the ion volume group of chromatogram and removes each protein's own quantity there;
+  // quantities with respect to a reference object stay. Nothing for none; nothing is saved.
+  void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
+  // Deletes every ion volume group and removes the proteins' quantities (all keys) for their
+  // chromatograms. The links stay; nothing is saved.
+  void removeQuantifications();
+  // Unlinks the chromatogram group first (its error stops the rest), deletes every ion volume
+  // group, clears what the correlation measured on the peptide identifications (fragment spectra,
+  // elution time, m/z), recomputes the proteins' quantities for the linked chromatogram and
+  // unlinks it; saves (error 139 when the save fails).
+  [[nodiscard]] Expected<void> unlinkFromAllChromatograms();
+  // Deletes the ion volume groups of the group's other chromatograms, recomputes the proteins'
+  // quantities there and unlinks the group; saves, also without a group (error 139).
+  [[nodiscard]] Expected<void> unlinkFromChromatogramGroup();
+
   // Deletion: the peptide identifications go first, then the rest of the cascade; progress hears
   // "Deleting a database search".
   BatchDeletionResult willBeDeleted(ProgressManager* progress) override;

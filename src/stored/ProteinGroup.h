@@ -122,6 +122,23 @@ public:
   IonVolumeGroup* ionVolumeGroupForChromatogram(const Chromatogram* chromatogram) const;
   RelationshipSet mutableIonVolumeGroups();
 
+  // ---- Undoing quantification (main context; identifications/ProteinGroupLinks.cpp) ----
+  // The chromatograms of the ion volume groups, each once.
+  std::vector<Chromatogram*> allIonVolumeChromatograms() const;
+  // Deletes the ion volume group of chromatogram and removes each protein's own quantity there;
+  // quantities with respect to a reference object stay. Nothing for none; nothing is saved.
+  void removeQuantitiesForChromatogram(Chromatogram* chromatogram);
+  // Deletes every ion volume group and removes the proteins' quantities (all keys) for their
+  // chromatograms. The links stay; nothing is saved.
+  void removeQuantifications();
+  // Unlinks the chromatogram group first (its error stops the rest), deletes every ion volume
+  // group, sets every peptide's measured elution time to 0, recomputes the proteins' quantities for
+  // the linked chromatogram and unlinks it; saves (error 147 when the save fails).
+  [[nodiscard]] Expected<void> unlinkFromAllChromatograms();
+  // Deletes the ion volume groups of the group's other chromatograms, recomputes the proteins'
+  // quantities there and unlinks the group; saves, also without a group (error 148).
+  [[nodiscard]] Expected<void> unlinkFromChromatogramGroup();
+
   // Deletion: the peptides of the group's proteins go first (the proteins' own cascade would not
   // reach them once the proteins are batch-deleted); their IDs are not answered. Then the group's
   // cascade. Progress hears "Deleting a protein group".

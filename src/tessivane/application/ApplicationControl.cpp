@@ -34,6 +34,7 @@
 #include "stored/quantification/LinkActionLaunch.h"
 #include "stored/runs/ChromatogramModelRebuild.h"
 #include "tessivane/application/AlertReportSink.h"
+#include "tessivane/application/AlertUserInteraction.h"
 #include "tessivane/application/ApplicationShell.h"
 #include "tessivane/application/IncompatibleStoreQuestion.h"
 #include "tessivane/application/LogCategory.h"
@@ -101,6 +102,7 @@ ApplicationControl::ApplicationControl(ApplicationShell& shell, std::shared_ptr<
       defaults_(defaults),
       mainQueue_(mainQueue),
       reportSink_(std::make_shared<AlertReportSink>(shell, mainQueue)),
+      userInteraction_(std::make_unique<AlertUserInteraction>(shell, mainQueue)),
       xpcConnections_(std::make_unique<ConnectionSet>()),
       alive_(std::make_shared<ApplicationControl*>(this)) {
   ProcessAlias::setDelegate(this);
@@ -110,6 +112,7 @@ ApplicationControl::~ApplicationControl() {
   alive_.reset();
   scriptInterface_.reset();
   reportSink_->disconnect();
+  userInteraction_->disconnect();
   distributedCenter_.reset();
   LinkActionLaunch::setProgressDisplayFactory(services(), nullptr);
   setProgressWindowFactory(services(), nullptr);
@@ -345,6 +348,8 @@ void ApplicationControl::setPersistentDataContainer(std::shared_ptr<ApplicationD
 }
 
 ReportSink& ApplicationControl::reportSink() { return *reportSink_; }
+
+UserInteraction& ApplicationControl::userInteraction() { return *userInteraction_; }
 
 Expected<std::shared_ptr<PersistentStoreCoordinator>> ApplicationControl::activateReadOnlyStoreCoordinator() {
   if (!container_) return unexpected(Error::invalidArgument("there is no store stack yet"));

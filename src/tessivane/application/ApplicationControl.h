@@ -29,6 +29,7 @@
 namespace tessivane {
 
 class AlertReportSink;
+class AlertUserInteraction;
 class ApplicationShell;
 class ConnectionSet;
 class DistributedNotificationCenter;
@@ -87,6 +88,8 @@ public:
   // The residue library, once the launch block has opened it.
   ResidueLibrary* residueLibrary() override { return residueLibrary_.get(); }
   ReportSink& reportSink() override;
+  // Questions become modal alerts on the main thread, asked from any thread.
+  UserInteraction& userInteraction() override;
 
   // ---- Other accessors ---------------------------------------------------------------------------
   const ManagedObjectModel& managedObjectModel() const { return *model_; }
@@ -142,6 +145,7 @@ private:
   UserDefaults& defaults_;
   MainQueue& mainQueue_;
   std::shared_ptr<AlertReportSink> reportSink_;
+  std::unique_ptr<AlertUserInteraction> userInteraction_;
   std::optional<ProcessLockFile> applicationLock_;
   std::unique_ptr<ConnectionSet> xpcConnections_;
   std::shared_ptr<ApplicationDataContainer> container_;

@@ -1,8 +1,8 @@
 // ApplicationShell - what the application's Qt-free half (ApplicationControl) needs of its GUI
 // half: alerts, the file browser, the viewer window, progress displays and the end of the program.
 //
-// Every call but makeProgressManager is made on the main thread and returns without waiting for the
-// user.
+// Every call but makeProgressManager is made on the main thread; all but runModalAlert return
+// without waiting for the user.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ public:
   // Shows alert (on the viewer window when it is open, else on its own), after the alerts shown
   // before it, and calls completion with the code of the button chosen.
   virtual void presentAlert(const AlertRequest& alert, AlertCompletion completion) = 0;
+  // Shows alert application-modal and returns the code of the button chosen once the user has
+  // answered: for questions whose answer the asking code needs before it goes on.
+  virtual std::int64_t runModalAlert(const AlertRequest& alert) = 0;
   // Shows folder in the file browser.
   virtual void openFolder(const std::filesystem::path& folder) = 0;
   // Makes the viewer window when there is none and brings it to the front.

@@ -1,5 +1,6 @@
 // RecordingShell - an application shell for tests of the start-up: it records what the delegate
-// asks of the GUI and answers alerts as the test says, later on the main queue as a user would.
+// asks of the GUI and answers alerts as the test says, later on the main queue as a user would;
+// modal alerts are answered at once.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,13 @@ public:
       if (completion) completion(code);
     });
   }
+  // Answers with modalAnswer (the first button unless set), recording the alert and whether it was
+  // shown on the main thread.
+  std::int64_t runModalAlert(const AlertRequest& alert) override {
+    modalAlerts.push_back(alert);
+    modalAlertsOnMainThread.push_back(MainQueue::shared().isMainThread());
+    return modalAnswer ? modalAnswer(alert) : AlertRequest::firstButtonReturn;
+  }
   void openFolder(const std::filesystem::path& folder) override { openedFolders.push_back(folder); }
   void showViewer() override { ++viewerShown; }
   void terminate(int exitCode) override { exitCodes.push_back(exitCode); }
@@ -51,6 +59,9 @@ public:
 
   Answer answer;
   std::vector<AlertRequest> alerts;
+  std::function<std::int64_t(const AlertRequest&)> modalAnswer;
+  std::vector<AlertRequest> modalAlerts;
+  std::vector<bool> modalAlertsOnMainThread;
   std::vector<std::filesystem::path> openedFolders;
   int viewerShown = 0;
   std::vector<int> exitCodes;

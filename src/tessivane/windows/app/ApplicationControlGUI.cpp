@@ -1,6 +1,8 @@
 // ApplicationControlGUI - menus, the viewer and its restoration, alerts and quitting.
 #include "tessivane/windows/app/ApplicationControlGUI.h"
 
+#include <memory>
+
 #include <fmt/core.h>
 
 #include <QtCore/QCoreApplication>
@@ -94,17 +96,29 @@ QWidget* accessoryTextView(const AttributedText& text, const std::function<void(
   return view;
 }
 
-void showAlert(const AlertRequest& request, QWidget* window, ApplicationShell::AlertCompletion completion) {
-  auto* alert = new Alert;
+std::unique_ptr<Alert> makeAlert(const AlertRequest& request) {
+  auto alert = std::make_unique<Alert>();
   alert->setAlertStyle(alertStyle(request.style));
   alert->setMessageText(QString::fromStdString(request.messageText));
   alert->setInformativeText(QString::fromStdString(request.informativeText));
   for (const std::string& title : request.buttons) alert->addButtonWithTitle(QString::fromStdString(title));
   if (request.accessoryText)
     alert->setAccessoryView(accessoryTextView(*request.accessoryText, request.linkActivated));
-  alert->beginSheetModalForWindow(window, [completion = std::move(completion)](int response) {
+  return alert;
+}
+
+void showAlert(const AlertRequest& request, QWidget* window, ApplicationShell::AlertCompletion completion) {
+  makeAlert(request).release()->beginSheetModalForWindow(window, [completion = std::move(completion)](int response) {
     if (completion) completion(response);
   });
+}
+
+std::int64_t runAlert(const AlertRequest& request) {
+  std::unique_ptr<Alert> alert = makeAlert(request);
+  alert->setWindowModality(Qt::ApplicationModal);
+  // A nested event loop on purpose: the code that asks needs the answer before its call returns
+  // (questions asked in the middle of an operation's work), so no completion can carry it on.
+  return alert->exec();
 }
 
 // Marks the window state changed whenever the watched window is moved, resized, shown or hidden.
@@ -142,6 +156,7 @@ bool liesOnAScreen(const QRect& frame) {
 ApplicationControlGUI::Services ApplicationControlGUI::defaultServices() {
   return Services{
       .presentAlert = showAlert,
+      .runModalAlert = runAlert,
       .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
       .exit = [](int exitCode) { QCoreApplication::exit(exitCode); },
       .spectrumDescriptionsFolder = shippedSpectrumDescriptionsFolder(),
@@ -202,6 +217,10 @@ void ApplicationControlGUI::makeExportActions(const ProcessServices& processServ
 void ApplicationControlGUI::presentAlert(const AlertRequest& alert, AlertCompletion completion) {
   QWidget* window = mainWindow();
   services_.presentAlert(alert, window != nullptr && window->isVisible() ? window : nullptr, std::move(completion));
+}
+
+std::int64_t ApplicationControlGUI::runModalAlert(const AlertRequest& alert) {
+  return services_.runModalAlert(alert);
 }
 
 std::shared_ptr<ProgressManager> ApplicationControlGUI::makeProgressManager() {

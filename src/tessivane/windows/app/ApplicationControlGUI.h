@@ -6,6 +6,7 @@
 // state and ends the program: with 0, or 1 when the save failed. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,9 +41,10 @@ class WindowStateStore;
 
 class ApplicationControlGUI final : public ApplicationShell {
 public:
-  // What tests replace: how alerts are shown, how addresses are opened, how the program ends.
+  // What tests replace: how alerts are shown (as sheets, and modal for questions), how addresses are opened, how the program ends.
   struct Services {
     std::function<void(const AlertRequest& alert, QWidget* window, AlertCompletion completion)> presentAlert;
+    std::function<std::int64_t(const AlertRequest& alert)> runModalAlert;
     std::function<void(const QUrl& url)> openUrl;
     std::function<void(int exitCode)> exit;
     // The open panels and alerts of the import actions and windows; none: the real ones.
@@ -60,8 +62,8 @@ public:
   static constexpr std::int64_t restorationErrorCode = ApplicationErrorCodes::code("windowNotRestored");
   static constexpr std::string_view viewerIdentifier = "Viewer";
 
-  // Alert sheets on the viewer (application-modal without it), the desktop's opener, and the
-  // event loop's exit.
+  // Alert sheets on the viewer (application-modal without it), application-modal alerts for
+  // questions, the desktop's opener, and the event loop's exit.
   static Services defaultServices();
 
   explicit ApplicationControlGUI(Services services = defaultServices());
@@ -75,6 +77,7 @@ public:
 
   // ---- ApplicationShell ----
   void presentAlert(const AlertRequest& alert, AlertCompletion completion) override;
+  std::int64_t runModalAlert(const AlertRequest& alert) override;
   void openFolder(const std::filesystem::path& folder) override;
   // Restores the saved windows the first time, then shows the viewer.
   void showViewer() override;

@@ -1,24 +1,29 @@
 // Tests of the GUI half of the application's delegate: the viewer at start and from the Window
 // menu, its frame restored from and written to the window state, the restoration of windows it
-// does not make, quitting, the end of the program after the alerts before it, and the display kinds
-// it registers.
+// does not make, quitting, the end of the program after the alerts before it, questions as modal
+// alerts, and the display kinds it registers.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
 
 #include "foundations/ErrorDomains.h"
+#include "platform/core/UserInteraction.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
 #include "platform/settings/UserDefaults.h"
@@ -219,6 +224,54 @@ TEST_F(ApplicationControlGUITest, AnAlertsOwnLinkEndsItAndGoesToItsHandler) {
   EXPECT_THAT(links, ElementsAre("tessivane-spectrum-descriptions:"));
   EXPECT_EQ(SheetQueue::forWindow(viewer()).currentSheet(), nullptr);
   EXPECT_TRUE(openedUrls.empty());
+}
+
+// Answers the next modal alert with the button at index once it shows: from a timer, since the
+// alert runs its own event loop. Keeps the texts of the alert in seen, and calls atAnswer first.
+void answerNextModalAlert(std::size_t index, std::vector<QString>& seen, std::function<void()> atAnswer = {}) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, index, &seen, atAnswer = std::move(atAnswer)] {
+    auto* alert = dynamic_cast<Alert*>(QApplication::activeModalWidget());
+    if (alert == nullptr || !alert->isVisible() || index >= alert->buttons().size()) return;
+    timer->stop();
+    timer->deleteLater();
+    seen.push_back(alert->messageText() + QStringLiteral(" / ") + alert->informativeText());
+    if (atAnswer) atAnswer();
+    QTest::mouseClick(alert->buttons()[index], Qt::LeftButton);
+  });
+  timer->start();
+}
+
+// Questions of shared code are modal alerts on the main thread: a worker that asks waits for the
+// user's answer while the main thread goes on; the main thread asking is answered in the alert's
+// own loop.
+TEST_F(ApplicationControlGUITest, AQuestionIsAModalAlertAnsweredOnTheMainThreadFromAnyThread) {
+  startUp(/*realAlerts=*/true);
+  const Question question{.style = ReportStyle::warning,
+                          .messageText = "Quantify again?",
+                          .informativeText = "The chromatogram was quantified before.",
+                          .buttons = {"Quantify", "Keep", "Cancel"},
+                          .unattendedAnswer = 2};
+  UserInteraction& interaction = control->services().userInteraction();
+  const QString shown = QStringLiteral("Quantify again? / The chromatogram was quantified before.");
+
+  std::vector<QString> seen;
+  std::future<std::size_t> workerAnswer = std::async(std::launch::async, [&] { return interaction.ask(question); });
+  bool workerWaitedForTheUser = false;
+  answerNextModalAlert(1, seen, [&] {
+    workerWaitedForTheUser = workerAnswer.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+  });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return workerAnswer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      testing::guiWaitLimitMs));
+  EXPECT_EQ(workerAnswer.get(), 1u);
+  EXPECT_TRUE(workerWaitedForTheUser);
+
+  answerNextModalAlert(2, seen);
+  EXPECT_EQ(interaction.ask(question), 2u);
+  EXPECT_THAT(seen, ElementsAre(shown, shown));
+  EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(ApplicationControlGUITest, HelpIsDisabledWithoutTheHelpBook) {
