@@ -5,6 +5,8 @@
 
 #include <memory>
 
+// The manager reads its pane through a QPointer, which needs the whole pane.
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 
 namespace tessivane {

@@ -262,6 +262,24 @@ TEST_F(DataCollectionGraphicsViewControllerTest, PanesTakeTheLayoutFramesAndTheF
   EXPECT_EQ(stack[stack.size() - 2], window->gridView()->frontView());
 }
 
+TEST_F(DataCollectionGraphicsViewControllerTest, TheGridKeepsWorkingWhenItsCollectionIsReset) {
+  context().reset();
+  EXPECT_EQ(grid->representedCollection(), nullptr);
+  const auto third = addThroughGrid("third");
+  EXPECT_EQ(notes(), (Notes{{"third", "first", "second"}}));
+  grid->removeView(paneOf(third));
+  grid->undoManager().undo();
+  EXPECT_EQ(notes(), (Notes{{"third", "first", "second"}}));
+}
+
+TEST_F(DataCollectionGraphicsViewControllerTest, TheGridsUndoActionsGoWithIt) {
+  grid->removeView(paneOf(second));
+  window.reset();
+  grid = nullptr;
+  arrangement->undoManager().undo();  // what the grid registered is gone; nothing reaches it
+  EXPECT_EQ(second->parentViewController(), nullptr);
+}
+
 TEST_F(DataCollectionGraphicsViewControllerTest, TheSliderToolTipFollowsTheInfoMessagesSetting) {
   DataCollectionGraphicsView& view = *window->gridView();
   const QPoint onSlider = view.spectrumSlider()->geometry().center();
