@@ -10,6 +10,7 @@
 #include <QtWidgets/QSlider>
 
 #include "platform/settings/UserDefaults.h"
+#include "stored/IonGroup.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
 
 namespace tessivane {
@@ -260,6 +261,26 @@ TEST_F(DataCollectionGraphicsViewControllerTest, PanesTakeTheLayoutFramesAndTheF
   const QObjectList& stack = window->gridView()->children();
   EXPECT_EQ(stack.back(), window->gridView()->spectrumSlider());
   EXPECT_EQ(stack[stack.size() - 2], window->gridView()->frontView());
+}
+
+TEST_F(DataCollectionGraphicsViewControllerTest, ThePanesOfObjectsAboutToBeDeletedGoVisibleAndHidden) {
+  IonGroup* ions = context().insertNewObject<IonGroup>("IonGroup").value();
+  const auto showing = [&](const std::string& note) {
+    auto manager = std::dynamic_pointer_cast<NotePane_DisplayManager>(
+        grid->addViewControllerForDataObject(RepresentedObject{.storedObject = ions}, notePaneContext()));
+    manager->setNote(note);
+    return manager;
+  };
+  const auto visible = showing("ions");
+  const auto hidden = showing("hidden ions");
+  grid->hideView(paneOf(hidden));
+  EXPECT_EQ(grid->viewControllerForDataObject(ions), visible) << "hidden panes are not searched";
+  grid->dataLibraryObjectsWillBeDeleted({ions});
+  EXPECT_EQ(notes(), (Notes{{"first", "second"}}));
+  EXPECT_TRUE(arrangement->hiddenViewControllers().empty());
+  EXPECT_EQ(visible->dataCollection(), nullptr);
+  EXPECT_EQ(hidden->dataCollection(), nullptr);
+  EXPECT_EQ(grid->viewControllerForDataObject(ions), nullptr);
 }
 
 TEST_F(DataCollectionGraphicsViewControllerTest, TheGridKeepsWorkingWhenItsCollectionIsReset) {
