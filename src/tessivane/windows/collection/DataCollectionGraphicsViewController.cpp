@@ -150,6 +150,9 @@ void DataCollectionGraphicsViewController::synchronizeViewsToViewControllers() {
   if (synchronizing_ || view_ == nullptr) return;
   synchronizing_ = true;
   PaneRowsOfViews rows = visibleViewRows();
+  // The hidden panes are made too (the hidden views pane shows them), so that one that cannot be
+  // made drops the hidden list at once.
+  hiddenViews();
   if (rowsOfViewsAreEqual(rows, currentVisibleViews_)) {
     synchronizing_ = false;
     return;

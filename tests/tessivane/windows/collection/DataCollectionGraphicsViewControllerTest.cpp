@@ -221,6 +221,17 @@ TEST_F(DataCollectionGraphicsViewControllerTest, PanesThatCannotBeMadeDropTheArr
   EXPECT_TRUE(window->gridView()->displayPaneSubviews().empty());
 }
 
+TEST_F(DataCollectionGraphicsViewControllerTest, HiddenPanesThatCannotBeMadeDropTheHiddenList) {
+  grid->hideView(paneOf(second));
+  arrangement->setHiddenViewControllers({second});  // archived
+  ASSERT_TRUE(collection->hiddenViewsData().has_value());
+  auto broken = makeManager<ThrowingPane_DisplayManager>();
+  arrangement->setHiddenViewControllers({second, broken});
+  EXPECT_TRUE(arrangement->hiddenViewControllers().empty());
+  EXPECT_FALSE(collection->hiddenViewsData().has_value());
+  EXPECT_EQ(notes(), (Notes{{"first"}}));
+}
+
 TEST_F(DataCollectionGraphicsViewControllerTest, ActivationLaterGoesThroughTheTimerWithThePaneAsContext) {
   int delay = 0;
   QObject* context = nullptr;
