@@ -70,9 +70,7 @@ std::string PaneArrangement::describeVisibleViewControllers(const std::vector<Ro
 
 // ---- Adding
 
-namespace {
-
-std::optional<Point> positionOf(const Value::Dictionary& context) {
+std::optional<Point> PaneArrangement::positionOf(const Value::Dictionary& context) {
   auto found = context.find("position");
   if (found == context.end()) return std::nullopt;
   const Value::Array* point = found->second.arrayValue();
@@ -83,14 +81,19 @@ std::optional<Point> positionOf(const Value::Dictionary& context) {
   return Point{*x, *y};
 }
 
-}  // namespace
-
 PaneArrangement::Manager PaneArrangement::addViewControllerForDataObject(const RepresentedObject& dataObject,
                                                                        const Value::Dictionary& context) {
+  Manager manager = newViewControllerForDataObject(dataObject, context);
+  if (manager != nullptr) insertViewController(manager, positionOf(context));
+  return manager;
+}
+
+PaneArrangement::Manager PaneArrangement::newViewControllerForDataObject(const RepresentedObject& dataObject,
+                                                                        const Value::Dictionary& context) {
   MadePane made = registry_.makePane(dataObject, context);
   if (made.manager == nullptr) return nullptr;
   if (made.row != nullptr) joinRelationships(*made.row, dataObject, made.manager);
-  insertViewController(made.manager, positionOf(context));
+  adopt(made.manager);
   return made.manager;
 }
 

@@ -100,6 +100,11 @@ public:
   // The collection takes the object (and the manager's spectrum view or map) into the relationships
   // the factory table names.
   Manager addViewControllerForDataObject(const RepresentedObject& dataObject, const Value::Dictionary& context);
+  // A new manager from the display factory, a child of the grid and of the collection, not placed;
+  // nullptr when no kind shows the object.
+  Manager newViewControllerForDataObject(const RepresentedObject& dataObject, const Value::Dictionary& context);
+  // The context's "position" (column, row); a value that is not two numbers gives NaNs.
+  static std::optional<Point> positionOf(const Value::Dictionary& context);
   // Places manager: at (column, row) of an existing row (appended past its end), else as a new
   // last row; without a position, as addViewControllerForDataObject would.
   void insertViewController(const Manager& manager, std::optional<Point> position);

@@ -7,6 +7,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/core/Log.h"
 #include "tessivane/displays/LogCategory.h"
+#include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
 

@@ -21,8 +21,9 @@
 #include "tessivane/displays/framework/CollectionPaneKinds.h"
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PlainGridWindow.h"
-#include "tessivane/displays/framework/PlainPaneGrid.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
 #include "tessivane/displays/kinds/PaneKinds.h"
 
 namespace tessivane::testing {

@@ -63,13 +63,14 @@ using DisplayPaneTest = PaneTestWorld;
 
 TEST_F(DisplayPaneTest, ControlsSitInTheTopRightCornerAndAreHitInOrder) {
   DisplayPane& pane = paneOf(first);
-  ASSERT_EQ(pane.size(), QSize(300, 400));
+  ASSERT_EQ(pane.size(), QSize(300, 400 - DataCollectionGraphicsView::sliderBandHeight));
   EXPECT_EQ(pane.viewOfPaneControl()->geometry(), QRect(263, 2, 35, 26));
   EXPECT_EQ(pane.controlElementAt(QPointF(289, 7)), PaneControlDrawingSource::moverKey);
   EXPECT_EQ(pane.controlElementAt(QPointF(289, 20)), PaneControlDrawingSource::linkerKey);
   // Without links the unlinker is not there: a click on its place is no hit, yet it activates.
   EXPECT_EQ(pane.controlElementAt(QPointF(270, 20)), std::string_view());
-  EXPECT_EQ(grid->activeView(), nullptr);
+  EXPECT_EQ(grid->activeView(), &pane) << "the first pane of the first row is active when the grid is shown";
+  grid->setActiveView(&paneOf(second));
   EXPECT_FALSE(pane.mouseClick(QPointF(270, 20)));
   EXPECT_EQ(grid->activeView(), &pane);
   EXPECT_EQ(pane.backgroundColor(), pane.activeBackgroundColor());
@@ -202,6 +203,7 @@ TEST_F(DisplayPaneTest, ANestedPaneActsAsPartOfItsOuterPane) {
 }
 
 TEST_F(DisplayPaneTest, MagnificationAndScrolling) {
+  window->resize(600, 400 + DataCollectionGraphicsView::sliderBandHeight);  // panes of 300 x 400
   DisplayPane& pane = paneOf(first);
   pane.scrollWheel(20.0, 20.0);  // not magnified: nothing
   EXPECT_EQ(pane.bounds(), (Rect{0.0, 0.0, 300.0, 400.0}));
@@ -361,14 +363,15 @@ TEST_F(DisplayPaneTest, PaneColoursFollowTheAppearance) {
 
 TEST_F(DisplayPaneTest, ADroppedPaneMovesToTheDropPlace) {
   window->resize(600, 400);
-  EXPECT_EQ(grid->dropLocation(QPointF(590, 100)), (Point{2.0, 0.0}));
-  EXPECT_EQ(grid->dropLocation(QPointF(10, 100)), (Point{0.0, 0.0}));
-  ASSERT_TRUE(grid->movePane(paneOf(first), Point{2.0, 0.0}));
+  EXPECT_EQ(window->gridView()->dropLocation(QPointF(590, 100)), (Point{2.0, 0.0}));
+  EXPECT_EQ(window->gridView()->dropLocation(QPointF(10, 100)), (Point{0.0, 0.0}));
+  ASSERT_TRUE(window->gridView()->movePane(paneOf(first), Point{2.0, 0.0}));
   EXPECT_EQ(arrangement->viewControllerLocation(first.get()), (Point{1.0, 0.0}));
   EXPECT_EQ(arrangement->viewControllerLocation(second.get()), (Point{0.0, 0.0}));
-  EXPECT_EQ(paneOf(first).geometry(), QRect(300, 0, 300, 400));
+  QApplication::processEvents();  // the coalesced layout
+  EXPECT_EQ(paneOf(first).geometry(), QRect(300, 0, 300, 400 - DataCollectionGraphicsView::sliderBandHeight));
   DisplayPane stranger;
-  EXPECT_FALSE(grid->movePane(stranger, Point{0.0, 0.0}));
+  EXPECT_FALSE(window->gridView()->movePane(stranger, Point{0.0, 0.0}));
 
   // The same type from another program (no dragging source here) moves nothing.
   QMimeData foreign;

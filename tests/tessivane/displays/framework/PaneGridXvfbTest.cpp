@@ -51,7 +51,8 @@ TEST_F(PaneGridOnScreen, ARealDragOfTheMoverMovesThePane) {
   DisplayPane& moved = paneOf(first);
   const QPoint mover(moved.width() - 11, 7);  // inside the mover icon, 2 points in from the corner
   ASSERT_EQ(moved.controlElementAt(mover), PaneControlDrawingSource::moverKey);
-  const QPoint target = grid->mapToGlobal(QPoint(grid->width() - 20, grid->height() / 2));
+  QWidget* gridView = window->gridView();
+  const QPoint target = gridView->mapToGlobal(QPoint(gridView->width() - 20, gridView->height() / 2));
   // The drag runs its own loop: the pointer moves and the button comes up from inside it.
   QTimer::singleShot(50, window.get(), [&] {
     QWidget* over = paneOf(second).window();

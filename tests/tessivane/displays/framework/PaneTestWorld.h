@@ -26,8 +26,9 @@
 #include "tessivane/displays/framework/Link.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/displays/framework/PaneKindRegistry.h"
-#include "tessivane/displays/framework/PlainGridWindow.h"
-#include "tessivane/displays/framework/PlainPaneGrid.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
 
 namespace tessivane::testing {
 
@@ -194,7 +195,7 @@ protected:
   std::shared_ptr<NotePane_DisplayManager> first;
   std::shared_ptr<NotePane_DisplayManager> second;
   std::unique_ptr<PlainGridWindow> window;
-  PlainPaneGrid* grid = nullptr;
+  DataCollectionGraphicsViewController* grid = nullptr;
 
 private:
   TemporaryFolder folder_;

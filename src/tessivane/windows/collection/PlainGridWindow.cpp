@@ -1,4 +1,4 @@
-#include "tessivane/displays/framework/PlainGridWindow.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
 
 #include <QtWidgets/QApplication>
 
@@ -6,7 +6,8 @@
 #include "tessivane/displays/framework/DisplayPane.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
-#include "tessivane/displays/framework/PlainPaneGrid.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
 
 namespace tessivane {
 
@@ -14,25 +15,26 @@ PlainGridWindow::PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, K
     : QWidget(nullptr, kind == Kind::zoom ? Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus : Qt::Window),
       arrangement_(std::move(arrangement)) {
   if (kind == Kind::zoom) setAttribute(Qt::WA_ShowWithoutActivating);
-  grid_ = new PlainPaneGrid(arrangement_, this);
+  controller_ = std::make_unique<DataCollectionGraphicsViewController>(arrangement_);
+  controller_->view()->setParent(this);
   DataCollection* collection = arrangement_->collection();
   const std::optional<std::string> name = collection != nullptr ? collection->name() : std::nullopt;
   setWindowTitle(name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("Data Collection"));
 }
 
-PlainGridWindow::~PlainGridWindow() {
-  // The grid detaches the panes before the arrangement, and with it their managers, may go.
-  delete grid_;
-  grid_ = nullptr;
-}
+// The controller detaches the panes and takes its view along before the arrangement, and with it
+// their managers, may go.
+PlainGridWindow::~PlainGridWindow() { controller_.reset(); }
 
 DataCollection* PlainGridWindow::displayedDataCollection() const { return arrangement_->collection(); }
 
-PaneGridHost* PlainGridWindow::graphicsViewController() const { return grid_; }
+PaneGridHost* PlainGridWindow::graphicsViewController() const { return controller_.get(); }
+
+DataCollectionGraphicsView* PlainGridWindow::gridView() const { return controller_ != nullptr ? controller_->view() : nullptr; }
 
 void PlainGridWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (grid_ != nullptr) grid_->setGeometry(rect());
+  if (controller_ != nullptr) controller_->view()->setGeometry(rect());
 }
 
 PaneWindow* PlainWindowServices::paneWindowOf(const QWidget* window) const {

@@ -1,6 +1,6 @@
-// PlainGridWindow - a top-level window holding one PlainPaneGrid over an arrangement: the stand-in
-// of a data collection window (and, frameless and never taking focus, of a pane's zoom window)
-// until the collection windows are built. Main thread.
+// PlainGridWindow - a top-level window holding the pane grid of an arrangement: the stand-in of a
+// data collection window (and, frameless and never taking focus, of a pane's zoom window) until
+// the collection windows are built. The window's undo manager is the arrangement's. Main thread.
 #pragma once
 
 #include <memory>
@@ -11,20 +11,22 @@
 
 namespace tessivane {
 
+class DataCollectionGraphicsView;
+class DataCollectionGraphicsViewController;
 class PaneArrangement;
-class PlainPaneGrid;
 
 class PlainGridWindow : public QWidget, public PaneWindow {
 public:
   enum class Kind { collection, zoom };
 
-  PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind = Kind::collection);
+  explicit PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, Kind kind = Kind::collection);
   ~PlainGridWindow() override;
 
   QWidget* window() const override { return const_cast<PlainGridWindow*>(this); }
   DataCollection* displayedDataCollection() const override;
   PaneGridHost* graphicsViewController() const override;
-  PlainPaneGrid* grid() const { return grid_; }
+  DataCollectionGraphicsViewController* grid() const { return controller_.get(); }
+  DataCollectionGraphicsView* gridView() const;
   PaneArrangement& arrangement() const { return *arrangement_; }
 
 protected:
@@ -32,7 +34,7 @@ protected:
 
 private:
   std::shared_ptr<PaneArrangement> arrangement_;
-  PlainPaneGrid* grid_ = nullptr;
+  std::unique_ptr<DataCollectionGraphicsViewController> controller_;
 };
 
 // The window services over plain grid windows.

@@ -1,0 +1,77 @@
+// Benchmark of a collection window's pane grid with twelve panes (four rows of three): the
+// relayout of one resize step together with the front view's repaint (goal: within one 16 ms
+// frame), and the synchronisation of unchanged rows, which callers may ask for freely.
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QtWidgets/QApplication>
+
+#include "platform/ops/MainQueue.h"
+#include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/drawing/DrawContainer.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
+
+namespace tessivane {
+namespace {
+
+constexpr int paneGridBenchPanes = 12;
+
+class PaneGridBenchManager : public DisplayPane_DisplayManager {};
+
+void ensurePaneGridBenchApplication() {
+  static std::unique_ptr<QApplication> application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_collection_pane_grid";
+    static char* argv[] = {name, nullptr};
+    MainQueue::shared().bindToCurrentThread();
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+}
+
+struct PaneGridBenchWindow {
+  PaneGridBenchWindow() {
+    ensurePaneGridBenchApplication();
+    arrangement = std::make_shared<PaneArrangement>(nullptr);
+    window = std::make_unique<PlainGridWindow>(arrangement);
+    window->resize(1200, 800);
+    window->show();
+    for (int pane = 0; pane < paneGridBenchPanes; ++pane)
+      window->grid()->addViewOfViewControllerBeforeColumn(makeManager<PaneGridBenchManager>(), 0, PaneGridPlacement::notFoundIndex);
+    QApplication::processEvents();
+  }
+  ~PaneGridBenchWindow() {
+    window.reset();
+    arrangement.reset();
+    QApplication::processEvents();
+  }
+  std::shared_ptr<PaneArrangement> arrangement;
+  std::unique_ptr<PlainGridWindow> window;
+};
+
+void BM_RelayoutOfTwelvePanesPerResizeStep(benchmark::State& state) {
+  PaneGridBenchWindow bench;
+  DataCollectionGraphicsView* view = bench.window->gridView();
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 1) % 64;
+    view->resize(1200 - step * 5, 800 - step * 3);  // one step of a window's live resize
+    view->frontView()->repaint();
+  }
+  state.counters["panes"] = paneGridBenchPanes;
+}
+BENCHMARK(BM_RelayoutOfTwelvePanesPerResizeStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SynchronisingUnchangedRows(benchmark::State& state) {
+  PaneGridBenchWindow bench;
+  DataCollectionGraphicsViewController& grid = *bench.window->grid();
+  for (auto _ : state) grid.synchronizeViewsToViewControllers();
+}
+BENCHMARK(BM_SynchronisingUnchangedRows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,175 @@
+// The pane grid of a stored collection on a real X server: five coloured panes in rows of two and
+// three in a 601 x 403 window, the second of the first row active; a click activates another,
+// Delete removes it and Edit > Undo brings it back, active. Pixel probes at the layout rules'
+// frames read each pane's colour and the active and inactive backgrounds around it. Screenshots
+// go to the build tree.
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentContainer.h"
+#include "stored/ChromatogramGroup.h"
+#include "stored/DataCollection.h"
+#include "support/TemporaryFolder.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/stored/StoredTestSupport.h"
+#include "tessivane/displays/framework/ArrangedCollectionPanes.h"
+#include "tessivane/displays/framework/CollectionPaneKinds.h"
+#include "tessivane/displays/framework/DisplayPane.h"
+#include "tessivane/displays/framework/PaneArrangement.h"
+#include "tessivane/displays/kinds/PaneKinds.h"
+#include "tessivane/ui/MainMenu.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/collection/PlainGridWindow.h"
+#include "tessivane/windows/collection/rules/PaneGridLayout.h"
+
+namespace tessivane::testing {
+namespace {
+
+constexpr int swatchInset = 8;
+
+// A pane showing its background in a frame around the colour its chromatogram group is named after.
+class SwatchPane : public DisplayPane {
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    DisplayPane::paintEvent(event);
+    auto* group = displayManager() != nullptr ? displayManager()->representedObject().storedObject.as<ChromatogramGroup>() : nullptr;
+    QPainter painter(this);
+    painter.fillRect(rect().adjusted(swatchInset, swatchInset, -swatchInset, -swatchInset),
+                     QColor(QString::fromStdString(group != nullptr ? group->chromatogramGroupName().value_or("") : "")));
+  }
+};
+
+class Swatch_DisplayManager : public MemberPane_DisplayManager {
+public:
+  Swatch_DisplayManager() : MemberPane_DisplayManager("ChromatogramGroup_DisplayManager", "ChromatogramGroupView") {}
+
+protected:
+  DisplayPane* makeView() override { return new SwatchPane(); }
+};
+
+void registerSwatchKind(PaneKindRegistry& registry) {
+  registry.add(PaneKind{.tag = "ChromatogramGroup_DisplayManager",
+                        .version = 1,
+                        .makeEmpty = [] { return makeManager<Swatch_DisplayManager>(); },
+                        .factory = [](const RepresentedObject& object, const Value::Dictionary&) -> PaneKind::Manager {
+                          auto manager = makeManager<Swatch_DisplayManager>();
+                          manager->setRepresentedObject(object);
+                          return manager;
+                        }});
+}
+
+class CollectionPaneGridOnScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    registerPaneKinds(PaneKindRegistry::shared());
+    registerSwatchKind(PaneKindRegistry::shared());
+    WindowServices::setShared(&services_);
+    container_ = openStoredModelContainer(folder_.path() / "TessivaneStore.tessivane");
+    ASSERT_NE(container_, nullptr);
+    DisplayPane_DisplayManager::setMainContext(&context());
+    panesToken_ = ArrangedCollectionPanes::install(context(), PaneKindRegistry::shared());
+  }
+  void TearDown() override {
+    window_.reset();
+    QApplication::processEvents();
+    panesToken_.cancel();
+    DisplayPane_DisplayManager::setMainContext(nullptr);
+    container_.reset();
+    WindowServices::setShared(nullptr);
+  }
+  ManagedObjectContext& context() { return container_->viewContext(); }
+
+  // The frames of the layout rules for the grid's rows, in the grid view's coordinates.
+  std::vector<std::vector<Rect>> ruleFrames() const {
+    std::vector<std::vector<bool>> attached;
+    for (const auto& row : window_->arrangement().visibleViewControllers()) attached.emplace_back(row.size(), true);
+    const QSize size = window_->gridView()->size();
+    const PaneGridLayout::Frames frames = PaneGridLayout::layOut(Size{static_cast<double>(size.width()), static_cast<double>(size.height())},
+                                                                 DataCollectionGraphicsView::sliderBandHeight, attached, {});
+    std::vector<std::vector<Rect>> rows;
+    for (const auto& row : frames.rows) {
+      rows.emplace_back();
+      for (const std::optional<Rect>& frame : row) rows.back().push_back(frame.value_or(Rect{}));
+    }
+    return rows;
+  }
+
+  // Each pane's colour at its frame's centre and its background just inside the frame, row by row.
+  void expectPanesAtTheirFrames(const QImage& picture) {
+    const auto& managers = window_->arrangement().visibleViewControllers();
+    const std::vector<std::vector<Rect>> frames = ruleFrames();
+    ASSERT_EQ(frames.size(), managers.size());
+    for (std::size_t row = 0; row < managers.size(); ++row)
+      for (std::size_t column = 0; column < managers[row].size(); ++column) {
+        DisplayPane* pane = managers[row][column]->view();
+        const Rect& frame = frames[row][column];
+        EXPECT_EQ(pane->geometry(), QRect(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
+                                          static_cast<int>(frame.height)));
+        auto* group = managers[row][column]->representedObject().storedObject.as<ChromatogramGroup>();
+        const QPoint centre(static_cast<int>(frame.x + frame.width / 2), static_cast<int>(frame.y + frame.height / 2));
+        const QPoint border(static_cast<int>(frame.x) + swatchInset / 2, static_cast<int>(frame.y) + swatchInset / 2);
+        const QColor background = pane == window_->grid()->activeView() ? pane->activeBackgroundColor() : pane->inactiveBackgroundColor();
+        const auto at = [&](QPoint point) { return picture.pixelColor(window_->gridView()->mapTo(window_.get(), point) * picture.devicePixelRatio()); };
+        EXPECT_EQ(at(centre).rgb(), QColor(QString::fromStdString(*group->chromatogramGroupName())).rgb()) << row << ", " << column;
+        EXPECT_EQ(at(border).rgb(), background.rgb()) << row << ", " << column;
+      }
+  }
+
+  QImage pictureAfterPaint(const char* screenshot) {
+    QTest::qWait(50);  // one paint before the picture
+    saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), screenshot);
+    return window_->grab().toImage();
+  }
+
+  std::unique_ptr<PlainGridWindow> window_;
+
+private:
+  TemporaryFolder folder_;
+  std::unique_ptr<PersistentContainer> container_;
+  Subscription panesToken_;
+  PlainWindowServices services_;
+};
+
+TEST_F(CollectionPaneGridOnScreen, FivePanesAClickADeleteAndAnUndo) {
+  auto* collection = *context().insertNewObject<DataCollection>("DataCollection");
+  collection->setName("Five panes");
+  ASSERT_TRUE(context().save().has_value());
+  window_ = std::make_unique<PlainGridWindow>(ArrangedCollectionPanes::of(context())->arrangementOf(*collection));
+  window_->setGeometry(80, 80, 601, 403);
+  DataCollectionGraphicsViewController& grid = *window_->grid();
+  for (const char* colour : {"#c03030", "#30a030", "#3050c0", "#e0a000", "#8040a0"}) {
+    auto* group = *context().insertNewObject<ChromatogramGroup>("ChromatogramGroup");
+    group->setChromatogramGroupName(colour);
+    ASSERT_NE(grid.addViewControllerForDataObject(RepresentedObject{.storedObject = group}, {}), nullptr);
+  }
+  ASSERT_EQ(PaneArrangement::describeVisibleViewControllers(window_->arrangement().visibleViewControllers()), "2 rows, 5 views");
+  DisplayPane* second = grid.viewAtLocation(Point{1, 0});
+  grid.setActiveView(second);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), guiWaitLimitMs));
+  expectPanesAtTheirFrames(pictureAfterPaint("pane-grid-five"));
+
+  DisplayPane* clicked = grid.viewAtLocation(Point{2, 1});
+  QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
+  EXPECT_EQ(grid.activeView(), clicked);
+  EXPECT_EQ(second->backgroundColor(), second->inactiveBackgroundColor());
+
+  ASSERT_TRUE(sendAction(MainMenu::deleteSelector, nullptr, nullptr, clicked));
+  EXPECT_EQ(PaneArrangement::describeVisibleViewControllers(window_->arrangement().visibleViewControllers()), "2 rows, 4 views");
+  EXPECT_EQ(grid.activeView(), grid.viewAtLocation(Point{1, 1})) << "the row's new last pane";
+
+  ASSERT_TRUE(sendAction(MainMenu::undoSelector, nullptr, nullptr, window_->gridView()));
+  EXPECT_EQ(grid.viewAtLocation(Point{2, 1}), clicked);
+  EXPECT_EQ(grid.activeView(), clicked);
+  expectPanesAtTheirFrames(pictureAfterPaint("pane-grid-after-undo"));
+}
+
+}  // namespace
+}  // namespace tessivane::testing
