@@ -49,7 +49,7 @@ using RunImportClock = std::chrono::steady_clock;
 BenchProcessDelegate& runImportBenchDelegate() {
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-ruvxml-import-bench");
   registerRunOperations(delegate.services());
-  registerEntityExchangeFamily();
+  registerEntityExchangeFamily(delegate.services());
   return delegate;
 }
 

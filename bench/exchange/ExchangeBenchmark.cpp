@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/BenchFolder.h"
+#include "support/BenchProcessDelegate.h"
 #include "platform/core/Fatal.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
@@ -57,6 +58,7 @@ void check(Expected<void> done) {
 // The store and its 100,000 records, made once for all benchmarks.
 struct Records {
   std::filesystem::path folder = bench::makeBenchFolder("tessivane-exchange-bench");
+  bench::BenchProcessDelegate delegate;  // holds no store: its services are lent to the container's
   std::unique_ptr<PersistentContainer> container;
   std::vector<ManagedObject*> records;
   ManagedObject* collection = nullptr;
@@ -67,6 +69,7 @@ struct Records {
     container = std::make_unique<PersistentContainer>("ExchangeBench", *model);
     container->setPersistentStoreDescription({.url = folder / "bench.store"});
     check(container->loadPersistentStores());
+    delegate.services().lendTo(*container->persistentStoreCoordinator());
     ManagedObjectContext& context = container->viewContext();
     collection = *context.insertNewObjectForEntityForName("Collection");
     check(collection->setValueForKey("name", std::string("benchmark collection")));
@@ -77,7 +80,7 @@ struct Records {
       check(members.insert(record));
       records.push_back(record);
     }
-    ExchangeRegistry::shared().registerEntity(
+    delegate.services().registry<ExchangeRegistry>().registerEntity(
         "Collection", {.ruvXMLContainers = {{"records", "records"}}, .ruvTxtRelationships = {"records"}});
   }
 

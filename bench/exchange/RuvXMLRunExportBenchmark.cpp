@@ -43,7 +43,7 @@ void BM_RuvXMLRunExport(benchmark::State& state) {
   }
   BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-ruvxml-export-bench");
   registerRunOperations(delegate.services());
-  registerEntityExchangeFamily();
+  registerEntityExchangeFamily(delegate.services());
   const ManagedObjectID runID = bench::importedBenchRunOnce(delegate, *input);
   const std::filesystem::path output = bench::makeBenchFolder("tessivane-ruvxml-export") / "export.ruvXML";
 

@@ -105,8 +105,9 @@ DatabaseSearchResult& searchResultOfSize(std::int64_t proteins) {
 
 void registerSearchResultBenchExchange() {
   static const bool registered = [] {
-    registerEntityExchangeFamily();
-    registerRuvTxtEntityReaders();
+    const ProcessServices& services = bench::installBenchProcessDelegate("search-result-exchange").services();
+    registerEntityExchangeFamily(services);
+    registerRuvTxtEntityReaders(services);
     return true;
   }();
   (void)registered;
@@ -171,6 +172,7 @@ void importSearchResult(benchmark::State& state, bool xml) {
     PersistentContainer container("Import", tessivaneModel());
     container.setPersistentStoreDescription({.url = folder / "import.store"});
     if (Expected<void> loaded = container.loadPersistentStores(); !loaded) bench::failBenchSetup(loaded.error().message());
+    bench::installBenchProcessDelegate("search-result-exchange").services().lendTo(*container.persistentStoreCoordinator());
     state.ResumeTiming();
     bench::PeakResidentProbe probe;
     const auto start = std::chrono::steady_clock::now();

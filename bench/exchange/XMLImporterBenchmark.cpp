@@ -27,6 +27,7 @@
 #include "platform/xml/XMLParser.h"
 #include "platform/xml/XMLParserHandler.h"
 #include "support/BenchFolder.h"
+#include "support/BenchProcessDelegate.h"
 #include "exchange/ExchangeRegistry.h"
 #include "exchange/XMLImporter.h"
 
@@ -68,12 +69,13 @@ struct ImportBenchDocument {
   std::shared_ptr<const ManagedObjectModel> model;
   std::uint64_t bytes = 0;
   int readingCount = 0;
+  bench::BenchProcessDelegate delegate;  // holds no store: its services are lent to each store read into
 
   ImportBenchDocument() {
     Expected<std::shared_ptr<const ManagedObjectModel>> made = ManagedObjectModel::create("1.0", importBenchEntities());
     if (!made) fatalError(made.error().message());
     model = *made;
-    ExchangeRegistry& registry = ExchangeRegistry::shared();
+    ExchangeRegistry& registry = delegate.services().registry<ExchangeRegistry>();
     registry.registerEntity("Sample", {.ruvXMLReading = RuvXMLEntityReading{
                                            .childElements = {{"Reading", "Reading", linkChildToOne("sample")}}}});
     registry.registerEntity("Reading", {.ruvXMLReading = RuvXMLEntityReading{
@@ -167,6 +169,7 @@ void BM_XMLImporter(benchmark::State& state) {
     auto container = std::make_unique<PersistentContainer>("ImportBench", document.model);
     container->setPersistentStoreDescription({.url = document.folder / fmt::format("import-{}.store", run++)});
     if (Expected<void> loaded = container->loadPersistentStores(); !loaded) fatalError(loaded.error().message());
+    document.delegate.services().lendTo(*container->persistentStoreCoordinator());
     auto context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     context->setPersistentStoreCoordinator(container->viewContext().sharedPersistentStoreCoordinator());
     XMLImporter importer(document.file, *context, {{"Sample", "Importing a Sample"}}, {});
@@ -218,6 +221,7 @@ struct ImportBenchStore {
     container = std::make_unique<PersistentContainer>("ImportBench", document.model);
     container->setPersistentStoreDescription({.url = document.folder / fmt::format("objects-{}.store", run)});
     if (Expected<void> loaded = container->loadPersistentStores(); !loaded) fatalError(loaded.error().message());
+    document.delegate.services().lendTo(*container->persistentStoreCoordinator());
     context = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     context->setPersistentStoreCoordinator(container->viewContext().sharedPersistentStoreCoordinator());
   }

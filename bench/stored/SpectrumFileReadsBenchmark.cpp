@@ -100,10 +100,11 @@ BENCHMARK(BM_SpectrumFilesThroughOneReader)->Unit(benchmark::kMillisecond);
 void BM_SpectrumFilesThroughReaderPerUse(benchmark::State& state) {
   const SpectrumFiles& files = spectrumFiles();
   const auto readsPerUse = static_cast<std::size_t>(state.range(0));
+  const ProcessServices& services = bench::installBenchProcessDelegate("spectrum-file-reads").services();
   std::size_t bytes = 0;
   for (auto _ : state)
     for (std::size_t start = 0; start < files.relativePaths.size(); start += readsPerUse) {
-      Expected<std::unique_ptr<RunSpectrumFiles>> reader = RunSpectrumFiles::ofProcess();
+      Expected<std::unique_ptr<RunSpectrumFiles>> reader = RunSpectrumFiles::of(services);
       if (!reader) bench::failBenchSetup(reader.error().message());
       for (std::size_t i = start; i < std::min(start + readsPerUse, files.relativePaths.size()); ++i)
         countBytes((*reader)->read(files.relativePaths[i]), bytes);
@@ -116,10 +117,11 @@ BENCHMARK(BM_SpectrumFilesThroughReaderPerUse)->ArgName("reads")->Arg(50)->Arg(8
 void BM_SpectrumFilesThroughSharedReaderPerUse(benchmark::State& state) {
   const SpectrumFiles& files = spectrumFiles();
   const auto readsPerUse = static_cast<std::size_t>(state.range(0));
+  const ManagedObjectContext& context = bench::installBenchProcessDelegate("spectrum-file-reads").managedObjectContext();
   std::size_t bytes = 0;
   for (auto _ : state)
     for (std::size_t start = 0; start < files.relativePaths.size(); start += readsPerUse) {
-      const std::shared_ptr<const RunSpectrumFiles> reader = RunSpectrumFiles::sharedOfProcess();
+      const std::shared_ptr<const RunSpectrumFiles> reader = RunSpectrumFiles::sharedOf(&context);
       if (reader == nullptr) bench::failBenchSetup("no shared reader");
       for (std::size_t i = start; i < std::min(start + readsPerUse, files.relativePaths.size()); ++i)
         countBytes(reader->read(files.relativePaths[i]), bytes);

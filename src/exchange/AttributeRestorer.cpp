@@ -1,56 +1,16 @@
 // AttributeRestorer - sets the attributes of a stored object from exchange texts.
 #include "exchange/AttributeRestorer.h"
 
-#include <map>
 #include <memory>
-#include <shared_mutex>
 #include <string>
-#include <utility>
 
 #include "platform/store/ManagedObject.h"
 #include "platform/store/StringKeyedMap.h"
 #include "exchange/AttributeTextCoding.h"
+#include "exchange/AttributeTextSetters.h"
 #include "exchange/StoreLocalAttributes.h"
 
 namespace tessivane {
-namespace {
-
-// The setters by entity; an entity's table is replaced whole on each registration, so a restore
-// looks it up once and reads it without a lock.
-class AttributeTextSetters {
-public:
-  using ByAttribute = std::map<std::string, AttributeTextSetter, std::less<>>;
-
-  static AttributeTextSetters& shared() {
-    static AttributeTextSetters setters;
-    return setters;
-  }
-
-  void add(std::string entityName, std::string attributeName, AttributeTextSetter setter) {
-    std::unique_lock lock(mutex_);
-    std::shared_ptr<const ByAttribute>& held = setters_[std::move(entityName)];
-    auto replaced = held ? std::make_shared<ByAttribute>(*held) : std::make_shared<ByAttribute>();
-    replaced->insert_or_assign(std::move(attributeName), std::move(setter));
-    held = std::move(replaced);
-  }
-
-  std::shared_ptr<const ByAttribute> ofEntity(std::string_view entityName) const {
-    std::shared_lock lock(mutex_);
-    auto found = setters_.find(entityName);
-    return found != setters_.end() ? found->second : nullptr;
-  }
-
-private:
-  mutable std::shared_mutex mutex_;
-  std::map<std::string, std::shared_ptr<const ByAttribute>, std::less<>> setters_;
-};
-
-}  // namespace
-
-void registerAttributeTextSetter(std::string entityName, std::string attributeName, AttributeTextSetter setter) {
-  AttributeTextSetters::shared().add(std::move(entityName), std::move(attributeName), std::move(setter));
-}
-
 namespace {
 
 void restoreAttribute(ManagedObject& object, const AttributeDescription& attribute, const AttributeTextSetter* setter,
@@ -70,7 +30,7 @@ void restoreAttribute(ManagedObject& object, const AttributeDescription& attribu
 
 void restoreAttributes(ManagedObject& object, std::span<const AttributeText> texts) {
   const EntityDescription& entity = object.entity();
-  const std::shared_ptr<const AttributeTextSetters::ByAttribute> setters = AttributeTextSetters::shared().ofEntity(entity.name());
+  const std::shared_ptr<const AttributeTextSetters::ByAttribute> setters = AttributeTextSetters::of(object.managedObjectContext()).ofEntity(entity.name());
   for (const AttributeText& entry : texts) {
     const AttributeDescription* attribute = entity.attribute(entry.name);
     if (attribute == nullptr || isStoreLocalAttribute(entry.name)) continue;
@@ -86,8 +46,8 @@ void restoreAttributes(ManagedObject& object, std::span<const AttributeText> tex
 // target remembers the one asked for after it, which is tried before the name is looked up.
 class CachedAttributeRestorer::EntityTargets {
 public:
-  explicit EntityTargets(const EntityDescription& entity)
-      : entity_(entity), setters_(AttributeTextSetters::shared().ofEntity(entity.name())) {
+  EntityTargets(const EntityDescription& entity, const AttributeTextSetters& setters)
+      : entity_(entity), setters_(setters.ofEntity(entity.name())) {
     for (const AttributeDescription* attribute : entity.attributes()) {
       if (isStoreLocalAttribute(attribute->name())) continue;
       const AttributeTextSetter* setter = nullptr;
@@ -130,14 +90,16 @@ CachedAttributeRestorer::CachedAttributeRestorer() = default;
 CachedAttributeRestorer::~CachedAttributeRestorer() = default;
 
 void CachedAttributeRestorer::restore(ManagedObject& object, std::span<const AttributeText> texts) {
-  EntityTargets& targets = targetsOf(object.entity());
+  EntityTargets& targets = targetsOf(object);
   for (const AttributeText& entry : texts) targets.restore(object, entry);
 }
 
-CachedAttributeRestorer::EntityTargets& CachedAttributeRestorer::targetsOf(const EntityDescription& entity) {
+CachedAttributeRestorer::EntityTargets& CachedAttributeRestorer::targetsOf(const ManagedObject& object) {
+  const EntityDescription& entity = object.entity();
   for (const std::unique_ptr<EntityTargets>& known : entities_)
     if (&known->entity() == &entity) return *known;
-  return *entities_.emplace_back(std::make_unique<EntityTargets>(entity));
+  return *entities_.emplace_back(
+      std::make_unique<EntityTargets>(entity, AttributeTextSetters::of(object.managedObjectContext())));
 }
 
 }  // namespace tessivane

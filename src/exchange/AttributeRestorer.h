@@ -5,7 +5,6 @@
 // Call on the thread of the object's context.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,7 +23,8 @@ struct AttributeText {
   std::string_view text;
 };
 
-// Sets each named attribute of object from its text (AttributeTextCoding.h), in the given order.
+// Sets each named attribute of object from its text (AttributeTextCoding.h, or the setter of the
+// attribute in the AttributeTextSetters lent to the object's store), in the given order.
 // Never fails: a name that is no attribute of the object's entity is ignored, as is a
 // store-local path attribute (StoreLocalAttributes.h); a text that does not convert leaves its
 // attribute as it is, except that a transformable whose Base64 decodes is set to nil when its bytes
@@ -46,16 +46,9 @@ public:
 
 private:
   class EntityTargets;
-  EntityTargets& targetsOf(const EntityDescription& entity);
+  EntityTargets& targetsOf(const ManagedObject& object);
 
   std::vector<std::unique_ptr<EntityTargets>> entities_;
 };
-
-// Restores one attribute of an entity from its text in place of the generic conversion, for an
-// attribute whose own setter does more than store the value (e.g. an archive whose members must be
-// pointed at the object that holds them). Registered at start; a second registration for the same
-// entity and attribute replaces the first. Thread-safe.
-using AttributeTextSetter = std::function<void(ManagedObject& object, std::string_view text)>;
-void registerAttributeTextSetter(std::string entityName, std::string attributeName, AttributeTextSetter setter);
 
 }  // namespace tessivane

@@ -1,6 +1,8 @@
 // EntityExchangeFamily - the registration of the family's members.
 #include "exchange/EntityExchangeFamily.h"
 
+#include "foundations/ProcessServices.h"
+#include "exchange/AttributeTextSetters.h"
 #include "exchange/ChromatogramRuvXMLExport.h"
 #include "exchange/DatabaseSearchJoinExchange.h"
 #include "exchange/ExchangeRegistry.h"
@@ -16,11 +18,13 @@
 
 namespace tessivane {
 
-void registerEntityExchangeFamily() {
-  registerEntityExchangeFamily(ExchangeRegistry::shared(), RuvTxtReaderRegistry::shared());
+void registerEntityExchangeFamily(const ProcessServices& services) {
+  registerEntityExchangeFamily(services.registry<ExchangeRegistry>(), services.registry<RuvTxtReaderRegistry>(),
+                               services.registry<AttributeTextSetters>());
 }
 
-void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
+void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                  AttributeTextSetters& setters) {
   registerIonGroupExchange(exchange, readers);
   registerSpectrumExchange(exchange, readers);
   registerSearchResultExchange(exchange, readers);
@@ -28,7 +32,7 @@ void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegist
   registerProteinGroupExchange(exchange, readers);
   registerMolecularMarkerGroupExchange(exchange, readers);
   registerMolecularReferenceGroupExchange(exchange, readers);
-  registerPrecursorListGroupExchange(exchange, readers);
+  registerPrecursorListGroupExchange(exchange, readers, setters);
   registerFragmentSpectrumExchange(exchange);
   registerChromatogramExchange(exchange);
 }

@@ -37,11 +37,14 @@
 
 namespace tessivane {
 
+class AttributeTextSetters;
 class ExchangeRegistry;
+class ProcessServices;
 class RuvTxtReaderRegistry;
 
-// Registers the members built so far with the shared registries, or with the given ones.
-void registerEntityExchangeFamily();
-void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers);
+// Registers the members built so far with the registries of services, or with the given ones.
+void registerEntityExchangeFamily(const ProcessServices& services);
+void registerEntityExchangeFamily(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                  AttributeTextSetters& setters);
 
 }  // namespace tessivane

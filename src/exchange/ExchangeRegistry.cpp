@@ -1,13 +1,16 @@
-// ExchangeRegistry - the process-wide table of ExchangeEntity entries by entity name.
+// ExchangeRegistry - the table of ExchangeEntity entries by entity name.
 #include "exchange/ExchangeRegistry.h"
 
+#include "foundations/ProcessServices.h"
 #include "platform/store/EntityDescription.h"
 
 namespace tessivane {
 
-ExchangeRegistry& ExchangeRegistry::shared() {
-  static ExchangeRegistry registry;
-  return registry;
+const ExchangeRegistry& ExchangeRegistry::of(const ManagedObjectContext* context) {
+  if (const std::optional<ProcessServices> services = ProcessServices::of(context))
+    return services->registry<ExchangeRegistry>();
+  static const ExchangeRegistry none;
+  return none;
 }
 
 void ExchangeRegistry::registerEntity(std::string entityName, ExchangeEntity entry) {

@@ -1,7 +1,8 @@
-// ExchangeRegistry - the process-wide table of ExchangeEntity entries by entity name.
+// ExchangeRegistry - the table of ExchangeEntity entries by entity name, one in each program's
+// services (ProcessServices::registry).
 //
 // Each program registers the entries of the entities it exchanges at start. Thread-safe; an entry
-// answered by entry() stays valid for the life of the process, also when it is replaced.
+// answered by entry() stays valid as long as the registry, also when it is replaced.
 #pragma once
 
 #include <map>
@@ -16,10 +17,13 @@
 namespace tessivane {
 
 class EntityDescription;
+class ManagedObjectContext;
 
 class ExchangeRegistry {
 public:
-  static ExchangeRegistry& shared();
+  // The registry of the services lent to the store of context; an empty one when none were (or
+  // context is null), so that no object there has an exchange of its own.
+  static const ExchangeRegistry& of(const ManagedObjectContext* context);
 
   // Registers entry for the entity of that name; a second registration of a name replaces the first.
   void registerEntity(std::string entityName, ExchangeEntity entry);

@@ -16,6 +16,7 @@
 #include "stored/markers/CorrelatedPrecursorArchive.h"
 #include "exchange/AttributeRestorer.h"
 #include "exchange/AttributeTextCoding.h"
+#include "exchange/AttributeTextSetters.h"
 #include "exchange/CorrelatedPrecursorRuvTxtRecord.h"
 #include "exchange/ExchangeRegistry.h"
 #include "exchange/PrecursorListRuvTxtReader.h"
@@ -64,11 +65,12 @@ ExchangeEntity precursorListExchangeEntity() {
 
 }  // namespace
 
-void registerPrecursorListExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
+void registerPrecursorListExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                   AttributeTextSetters& setters) {
   exchange.registerEntity(std::string(precursorListEntityName), precursorListExchangeEntity());
   readers.registerReader(std::string(precursorListEntityName), std::make_shared<const PrecursorListRuvTxtReader>());
-  registerAttributeTextSetter(std::string(precursorListEntityName), std::string(PrecursorList::Keys::correlatedPrecursors),
-                              &restoreArchivedCandidatesOfList);
+  setters.registerSetter(std::string(precursorListEntityName), std::string(PrecursorList::Keys::correlatedPrecursors),
+                         &restoreArchivedCandidatesOfList);
 }
 
 void appendPrecursorListRuvTxtRows(ManagedObject& object, RuvTxtContainment, RuvTxtBlocks& blocks) {

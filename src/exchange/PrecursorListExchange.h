@@ -5,7 +5,7 @@
 // ruvXML: the list's generic element ("PrecursorList"): its retention time as XML attribute and the
 // archive of its candidates ("correlatedPrecursors", Base64) as child element; read back by the
 // generic reader, whose restore of the archive goes through the list's setter of its candidates
-// (registerAttributeTextSetter), so that every candidate points at the new list whichever list the
+// (AttributeTextSetters.h), so that every candidate points at the new list whichever list the
 // archive named, and nothing but candidates is decoded from it.
 //
 // ruvTxt: the list's line, Container "PrecursorListGroup" and Relationship "precursorLists"; then
@@ -18,11 +18,13 @@
 
 namespace tessivane {
 
+class AttributeTextSetters;
 class ExchangeRegistry;
 class RuvTxtReaderRegistry;
 
-// Registers the list's exchange and ruvTxt reader.
-void registerPrecursorListExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers);
+// Registers the list's exchange, ruvTxt reader and setter of its candidates.
+void registerPrecursorListExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                   AttributeTextSetters& setters);
 
 // ruvTxtRows of a precursor list: its line, then its candidates' lines. The fragments of the
 // candidates are looked up in the list's context. containment is not used.

@@ -91,9 +91,10 @@ ExchangeEntity precursorListGroupExchangeEntity() {
 
 }  // namespace
 
-void registerPrecursorListGroupExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers) {
+void registerPrecursorListGroupExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                        AttributeTextSetters& setters) {
   registerMarkerFragmentGroupExchange(exchange, readers);
-  registerPrecursorListExchange(exchange, readers);
+  registerPrecursorListExchange(exchange, readers, setters);
   exchange.registerEntity(std::string(precursorListGroupEntityName), precursorListGroupExchangeEntity());
   readers.registerReader(std::string(precursorListGroupEntityName),
                          std::make_shared<const PrecursorListGroupRuvTxtReader>());

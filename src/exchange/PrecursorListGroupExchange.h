@@ -24,12 +24,14 @@
 
 namespace tessivane {
 
+class AttributeTextSetters;
 class ExchangeRegistry;
 class RuvTxtReaderRegistry;
 
 inline constexpr std::string_view precursorListGroupChromatogramColumn = "chromatogram";
 
 // Registers the group's exchange and ruvTxt reader, with those of its lists and fragment group.
-void registerPrecursorListGroupExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers);
+void registerPrecursorListGroupExchange(ExchangeRegistry& exchange, RuvTxtReaderRegistry& readers,
+                                        AttributeTextSetters& setters);
 
 }  // namespace tessivane

@@ -152,7 +152,7 @@ Expected<void> RuvTxtEntityReader::handOnToNextObject(RuvTxtImporterProtocol& im
   Expected<ManagedObject*> next = context.insertNewObjectForEntityForName(nextEntityName);
   if (!next) return unexpected(RuvTxtImporterError::readerError(next.error(), std::nullopt, 1));
   adjustContainerStackForNextObject(nextEntityName, importer.containerStack());
-  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::shared().reader(*entity);
+  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::of(&context).reader(*entity);
   if (reader == nullptr) {
     // The reader runs on the context's queue, so the refused object goes at once rather than later.
     (void)context.deleteObject(*next);  // a new object of this context: its deletion cannot fail

@@ -3,12 +3,15 @@
 
 #include <memory>
 
+#include "foundations/ProcessServices.h"
 #include "exchange/RuvTxtEntityReader.h"
 #include "exchange/RuvTxtReaderRegistry.h"
 
 namespace tessivane {
 
-void registerRuvTxtEntityReaders() { registerRuvTxtEntityReaders(RuvTxtReaderRegistry::shared()); }
+void registerRuvTxtEntityReaders(const ProcessServices& services) {
+  registerRuvTxtEntityReaders(services.registry<RuvTxtReaderRegistry>());
+}
 
 void registerRuvTxtEntityReaders(RuvTxtReaderRegistry& registry) {
   auto root = std::make_shared<const RuvTxtEntityReader>();

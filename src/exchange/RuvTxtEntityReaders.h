@@ -13,12 +13,13 @@
 
 namespace tessivane {
 
+class ProcessServices;
 class RuvTxtReaderRegistry;
 
 inline constexpr std::string_view databaseSearchResultsColumn = "Database Search Results";
 
-// Registers the readers above with registry (the shared one when none is given).
-void registerRuvTxtEntityReaders();
+// Registers the readers above with registry (the one of services when services are given).
+void registerRuvTxtEntityReaders(const ProcessServices& services);
 void registerRuvTxtEntityReaders(RuvTxtReaderRegistry& registry);
 
 }  // namespace tessivane

@@ -126,7 +126,7 @@ Expected<void> RuvTxtImporter::readRuvTxtObject(RuvTxtImporterProtocol& importer
     return unexpected(RuvTxtImporterError::readerError(ruvtxt::unknownEntityError(name), std::nullopt, 1));
   Expected<ManagedObject*> root = context->insertNewObjectForEntityForName(name);
   if (!root) return unexpected(RuvTxtImporterError::readerError(root.error(), std::nullopt, 1));
-  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::shared().reader(*entity);
+  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::of(context).reader(*entity);
   if (reader == nullptr) {
     // The read runs on the context's queue, so the refused object goes at once rather than later.
     (void)context->deleteObject(*root);  // a new object of this context: its deletion cannot fail

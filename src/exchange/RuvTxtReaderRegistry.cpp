@@ -1,14 +1,17 @@
-// RuvTxtReaderRegistry - the process-wide table of the ruvTxt readers by entity name.
+// RuvTxtReaderRegistry - the table of the ruvTxt readers by entity name.
 #include "exchange/RuvTxtReaderRegistry.h"
 
+#include "foundations/ProcessServices.h"
 #include "platform/store/EntityDescription.h"
 #include "exchange/RuvTxtEntityReader.h"
 
 namespace tessivane {
 
-RuvTxtReaderRegistry& RuvTxtReaderRegistry::shared() {
-  static RuvTxtReaderRegistry registry;
-  return registry;
+const RuvTxtReaderRegistry& RuvTxtReaderRegistry::of(const ManagedObjectContext* context) {
+  if (const std::optional<ProcessServices> services = ProcessServices::of(context))
+    return services->registry<RuvTxtReaderRegistry>();
+  static const RuvTxtReaderRegistry none;
+  return none;
 }
 
 void RuvTxtReaderRegistry::registerReader(std::string entityName, std::shared_ptr<const RuvTxtEntityReader> reader) {

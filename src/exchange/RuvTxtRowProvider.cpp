@@ -14,7 +14,7 @@
 namespace tessivane {
 
 void appendRuvTxtRows(ManagedObject& object, RuvTxtContainment containment, RuvTxtBlocks& blocks) {
-  const ExchangeEntity* entry = ExchangeRegistry::shared().entry(object.entity());
+  const ExchangeEntity* entry = ExchangeRegistry::of(object.managedObjectContext()).entry(object.entity());
   if (entry != nullptr && entry->rowProvider) entry->rowProvider(object, containment, blocks);
   else appendGenericRuvTxtRows(object, entry, containment, blocks);
 }

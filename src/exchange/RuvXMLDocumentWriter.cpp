@@ -29,7 +29,7 @@ Expected<void> writeRuvXMLDocument(ManagedObject& object, const RuvXMLOutput::Si
 }
 
 Expected<void> writeRuvXMLDocument(ManagedObject& object, const std::filesystem::path& destination) {
-  const ExchangeEntity* entry = ExchangeRegistry::shared().entry(object.entity());
+  const ExchangeEntity* entry = ExchangeRegistry::of(object.managedObjectContext()).entry(object.entity());
   if (entry != nullptr && entry->ruvXMLDocumentWriter) return entry->ruvXMLDocumentWriter(object, destination);
   Expected<AtomicFileWriter> file = AtomicFileWriter::open(destination);
   if (!file) return unexpected(file.error());

@@ -13,7 +13,7 @@
 namespace tessivane {
 
 void writeAsXML(ManagedObject& object, RuvXMLOutput& output) {
-  const ExchangeEntity* entry = ExchangeRegistry::shared().entry(object.entity());
+  const ExchangeEntity* entry = ExchangeRegistry::of(object.managedObjectContext()).entry(object.entity());
   if (entry != nullptr && entry->elementWriter) entry->elementWriter(object, output);
   else writeGenericAsXML(object, entry, output);
   output.objectWritten();

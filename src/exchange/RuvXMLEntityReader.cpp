@@ -107,8 +107,7 @@ void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildEl
   importer_.clearValueString();
 }
 
-const RuvXMLEntityReading* ruvXMLReadingOf(const EntityDescription& entity) {
-  const ExchangeRegistry& registry = ExchangeRegistry::shared();
+const RuvXMLEntityReading* ruvXMLReadingOf(const ExchangeRegistry& registry, const EntityDescription& entity) {
   for (const EntityDescription* current = &entity; current != nullptr; current = current->parentEntity()) {
     const ExchangeEntity* entry = registry.entry(*current);
     if (entry != nullptr && entry->ruvXMLReading) return &*entry->ruvXMLReading;

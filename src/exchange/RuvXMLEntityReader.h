@@ -27,6 +27,7 @@
 namespace tessivane {
 
 class EntityDescription;
+class ExchangeRegistry;
 class ManagedObject;
 class XMLImporter;
 
@@ -57,8 +58,9 @@ private:
   std::size_t openElements_ = 0;
 };
 
-// The reading that entity, or its nearest ancestor with one, registered; nullptr when none did.
-const RuvXMLEntityReading* ruvXMLReadingOf(const EntityDescription& entity);
+// The reading that entity, or its nearest ancestor with one, registered in registry; nullptr when
+// none did.
+const RuvXMLEntityReading* ruvXMLReadingOf(const ExchangeRegistry& registry, const EntityDescription& entity);
 
 // The reader of object by its entity's reading; without one, the generic reader with an empty table
 // when alwaysRead is set, else nullptr.

@@ -7,7 +7,7 @@
 namespace tessivane {
 
 const XMLExportable* xmlExportable(const ManagedObject& object) {
-  const ExchangeEntity* entry = ExchangeRegistry::shared().entry(object.entity());
+  const ExchangeEntity* entry = ExchangeRegistry::of(object.managedObjectContext()).entry(object.entity());
   if (entry == nullptr || !entry->exportable) return nullptr;
   return &*entry->exportable;
 }

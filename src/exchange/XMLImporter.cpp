@@ -34,6 +34,7 @@
 #include "exchange/AcquiredSpectrumFileBatch.h"
 #include "exchange/AttributeRestorer.h"
 #include "exchange/ChromatogramRuvXMLReader.h"
+#include "exchange/ExchangeRegistry.h"
 #include "exchange/RangedInputStream.h"
 #include "exchange/RuvXMLEntityReader.h"
 #include "exchange/XMLImporterError.h"
@@ -318,7 +319,7 @@ const XMLImporter::ChildKind* XMLImporter::childKindOf(const RuvXMLChildElement&
 const RuvXMLEntityReading* XMLImporter::readingOf(const EntityDescription& entity) {
   for (const auto& [known, reading] : readings_)
     if (known == &entity) return reading;
-  const RuvXMLEntityReading* reading = ruvXMLReadingOf(entity);
+  const RuvXMLEntityReading* reading = ruvXMLReadingOf(ExchangeRegistry::of(&context_), entity);
   readings_.emplace_back(&entity, reading);
   return reading;
 }

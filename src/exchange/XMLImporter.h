@@ -166,7 +166,7 @@ public:
   // A new object of child's entity in container's context, linked to container (child.link): the
   // entity, and the relationship of a link to one, looked up once for the document.
   [[nodiscard]] Expected<ManagedObject*> insertLinkedChild(ManagedObject& container, const RuvXMLChildElement& child);
-  // ruvXMLReadingOf(entity), looked up once per entity for the document.
+  // ruvXMLReadingOf of the registry lent to the store, looked up once per entity for the document.
   const RuvXMLEntityReading* readingOf(const EntityDescription& entity);
   // Restores object's attributes from the XML attributes of its element, or the one attribute
   // name from the text of its element (restoreAttributes, each entity's names looked up once).

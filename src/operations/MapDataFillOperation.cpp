@@ -180,7 +180,7 @@ bool fillRowsFromFiles(ManagedObjectContext& context, const RowsToRead& toRead, 
     });
     filled[index] = 1;
   };
-  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess();
+  Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(&context);
   const Expected<void> read = files ? RunSpectraReader(model, **files).read(toRead.files, fillRow, {.workers = 1})
                                     : unexpected(files.error());
   if (read) return true;

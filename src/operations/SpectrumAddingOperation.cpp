@@ -250,7 +250,7 @@ Expected<std::vector<double>> SpectrumAddingOperation::addSpectra(const Work& wo
   if (!ran) return std::unexpected(ran.error());
   if (failure) return std::unexpected(*failure);
   if (files.empty()) return sums;
-  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(services_);
   if (!spectrumFiles) return std::unexpected(spectrumFiles.error());
   // One worker: the batch adds its spectra in turn, as the batches' sums are added in turn.
   Expected<void> read = RunSpectraReader(work.model, **spectrumFiles)

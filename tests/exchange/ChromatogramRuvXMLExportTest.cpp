@@ -97,7 +97,7 @@ protected:
     });
   }
   void TearDown() override {
-    registerChromatogramExchange(ExchangeRegistry::shared());
+    registerChromatogramExchange(delegate.services().registry<ExchangeRegistry>());
     testing::SpectrumExchangeTestFixture::TearDown();
   }
 
@@ -174,7 +174,7 @@ protected:
   // Answers the run read, null when the file could not be read.
   Chromatogram* readRunFile(const std::filesystem::path& file, CountingRunImport* counter = nullptr) {
     const std::vector<Chromatogram*> before = secondRuns();
-    ExchangeRegistry::shared().registerEntity(
+    delegate.services().registry<ExchangeRegistry>().registerEntity(
         "Chromatogram",
         ExchangeEntity{.ruvXMLReading = RuvXMLEntityReading{
                            .childElements = {{"Spectrum", "Spectrum", linkChildToOne("chromatogramNative")},
@@ -184,7 +184,7 @@ protected:
     XMLImporter importer(file, fileContext);
     importer.setImportOperation(counter);
     Expected<void> parsed = importer.parse();
-    registerChromatogramExchange(ExchangeRegistry::shared());
+    registerChromatogramExchange(delegate.services().registry<ExchangeRegistry>());
     EXPECT_TRUE(parsed.has_value()) << (parsed ? "" : parsed.error().description());
     if (!parsed) return nullptr;
     for (Chromatogram* run : secondRuns())

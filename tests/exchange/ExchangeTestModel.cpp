@@ -107,19 +107,20 @@ std::shared_ptr<const ManagedObjectModel> exchangeTestModel() {
   return model;
 }
 
-void registerTestExchange() {
-  ExchangeRegistry& registry = ExchangeRegistry::shared();
+void registerTestExchange(const ProcessServices& services) {
+  ExchangeRegistry& registry = services.registry<ExchangeRegistry>();
   registry.registerEntity("Specimen", {.ruvXMLContainers = {{"parts", "partList"}}, .ruvTxtRelationships = {"parts"}});
   registry.registerEntity("Part", {.ruvXMLContainers = {{"fragments", "fragmentList"}}, .ruvTxtRelationships = {"fragments"}});
   registry.registerEntity("Fragment", {});
 }
 
 void ExchangeStoreTest::SetUp() {
-  registerTestExchange();
+  registerTestExchange(services());
   container_ = std::make_unique<PersistentContainer>("ExchangeStore", exchangeTestModel());
   container_->setPersistentStoreDescription({.url = folder_.path() / "exchange.store"});
   Expected<void> loaded = container_->loadPersistentStores();
   ASSERT_TRUE(loaded.has_value()) << loaded.error().description();
+  services().lendTo(*container_->persistentStoreCoordinator());
 }
 
 ManagedObject& ExchangeStoreTest::insert(std::string_view entityName) {

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/ProcessServices.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/PersistentContainer.h"
 #include "platform/xml/XMLElement.h"
+#include "exchange/ExchangeRegistry.h"
+#include "exchange/RuvTxtReaderRegistry.h"
 #include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
 
 namespace tessivane::testing {
 
@@ -24,16 +28,21 @@ inline constexpr std::string_view unregisteredTransformerName = "NoSuchExchangeT
 
 std::shared_ptr<const ManagedObjectModel> exchangeTestModel();
 
-// Registers the exchange of the test entities, replacing what a test registered before: a specimen
-// carries its parts (ruvXML container "partList"), a part its fragments ("fragmentList"), in both
-// formats; fragments carry nothing.
-void registerTestExchange();
+// Registers the exchange of the test entities with services, replacing what a test registered
+// before: a specimen carries its parts (ruvXML container "partList"), a part its fragments
+// ("fragmentList"), in both formats; fragments carry nothing.
+void registerTestExchange(const ProcessServices& services);
 
-// A store of the exchange test model in a fresh folder, and helpers to fill its main context.
+// A store of the exchange test model in a fresh folder, lent the services of a test delegate, and
+// helpers to fill its main context.
 class ExchangeStoreTest : public ::testing::Test {
 protected:
-  // Opens the store and registers the test exchange.
+  // Opens the store, lends it the delegate's services and registers the test exchange there.
   void SetUp() override;
+
+  const ProcessServices& services() const { return delegate_.services(); }
+  ExchangeRegistry& exchangeRegistry() const { return services().registry<ExchangeRegistry>(); }
+  RuvTxtReaderRegistry& readerRegistry() const { return services().registry<RuvTxtReaderRegistry>(); }
 
   ManagedObjectContext& context() { return container_->viewContext(); }
   ManagedObject& insert(std::string_view entityName);
@@ -44,6 +53,7 @@ protected:
   void add(ManagedObject& object, std::string_view relationship, ManagedObject& member);
 
   TemporaryFolder folder_;
+  TestProcessDelegate delegate_;  // holds no store: the container's is lent its services
   std::unique_ptr<PersistentContainer> container_;
 };
 

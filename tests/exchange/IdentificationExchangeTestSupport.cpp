@@ -104,7 +104,7 @@ Expected<void> SteppingRuvTxtImporter::readFirstLine() {
   Expected<ManagedObject*> root = context_.insertNewObjectForEntityForName(cells.at(0));
   if (!root) return unexpected(root.error());
   root_ = *root;
-  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::shared().reader(root_->entity());
+  const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::of(&context_).reader(root_->entity());
   if (reader == nullptr) return unexpected(Error::notFound("no reader"));
   return reader->readRuvTxtObject(*root_, *this);
 }
@@ -140,8 +140,8 @@ std::optional<std::size_t> SteppingRuvTxtImporter::indexOfHeaderComponent(std::s
 
 void IdentificationExchangeTest::SetUp() {
   delegate_.openStore(tessivaneModel());
-  registerEntityExchangeFamily();
-  registerRuvTxtEntityReaders();
+  registerEntityExchangeFamily(delegate_.services());
+  registerRuvTxtEntityReaders(delegate_.services());
   second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
   second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
   ASSERT_TRUE(second_->loadPersistentStores().has_value());

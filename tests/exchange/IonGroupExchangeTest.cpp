@@ -44,10 +44,11 @@ class IonGroupExchangeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    registerEntityExchangeFamily();
+    registerEntityExchangeFamily(delegate_.services());
     second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
     second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
     ASSERT_TRUE(second_->loadPersistentStores().has_value());
+    delegate_.services().lendTo(*second_->persistentStoreCoordinator());
   }
   void TearDown() override { testing::DataLibraryChangedRecorder().drainMainQueue(); }
 

@@ -63,10 +63,11 @@ std::string markerListDump(const std::vector<MolecularMarker*>& markers) {
 
 void MarkerExchangeTest::SetUp() {
   delegate_.openStore(tessivaneModel());
-  registerEntityExchangeFamily();
+  registerEntityExchangeFamily(delegate_.services());
   second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
   second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
   ASSERT_TRUE(second_->loadPersistentStores().has_value());
+  delegate_.services().lendTo(*second_->persistentStoreCoordinator());
 }
 
 void MarkerExchangeTest::TearDown() {

@@ -90,7 +90,7 @@ TEST_F(RuvTxtDocument, NestedObjectsStandUnderTheirOwnColumns) {
 // A part whose row provider adds a cell the first part's row did not have widens the part columns
 // after lines under the columns behind them were made: those lines still read back right.
 TEST_F(RuvTxtDocument, LinesMadeBeforeAColumnWasInsertedStillReadBackRight) {
-  ExchangeRegistry::shared().registerEntity(
+  exchangeRegistry().registerEntity(
       "Part", {.ruvTxtRelationships = {"fragments"}, .extraRuvTxtCells = [](ManagedObject& part, RuvTxtAttributeRows& rows) {
                  std::optional<std::string> name = std::get<std::string>(*part.valueForKey("name"));
                  if (name->starts_with("noted")) rows.appendCell("note", "n");

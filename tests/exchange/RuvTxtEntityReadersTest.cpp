@@ -19,6 +19,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "support/TemporaryFolder.h"
+#include "support/foundations/TestProcessDelegate.h"
 #include "support/stored/StoredTestSupport.h"
 #include "exchange/RuvTxtEntityReader.h"
 #include "exchange/RuvTxtEntityReaders.h"
@@ -34,7 +35,8 @@ protected:
   void SetUp() override {
     container_ = openStoredModelContainer(folder_.path() / "store.tessivane");
     ASSERT_NE(container_, nullptr);
-    registerRuvTxtEntityReaders();
+    delegate_.services().lendTo(*container_->persistentStoreCoordinator());
+    registerRuvTxtEntityReaders(delegate_.services());
   }
 
   ManagedObjectContext& context() { return container_->viewContext(); }
@@ -57,7 +59,10 @@ protected:
     return found ? *found : 0;
   }
 
+  RuvTxtReaderRegistry& readerRegistry() { return delegate_.services().registry<RuvTxtReaderRegistry>(); }
+
   TemporaryFolder folder_;
+  TestProcessDelegate delegate_;  // holds no store: the container's is lent its services
   std::unique_ptr<PersistentContainer> container_;
   std::unique_ptr<RuvTxtImporter> importer_;
 };
@@ -81,7 +86,7 @@ TEST_F(RuvTxtEntityReadersTest, ASearchResultIsNamedAndNotListed) {
 // protein reader here is the one its exchange registers: linked, pushed, popping itself before a
 // protein.
 TEST_F(RuvTxtEntityReadersTest, AProteinGroupWalksItsProteinsAndPeptidesAndIsListed) {
-  RuvTxtReaderRegistry::shared().registerReader(
+  readerRegistry().registerReader(
       "Protein", std::make_shared<const RuvTxtEntityReader>(RuvTxtEntityReader::Options{
                      .containment = RuvTxtEntityReader::Containment::linkedAndPushed, .popsWhenNextObjectIs = {"Protein"}}));
   ASSERT_TRUE(read("Object\tContainer\tContainer-Object Relationship\tname\tname\tsequence\r"
@@ -107,7 +112,7 @@ TEST_F(RuvTxtEntityReadersTest, AProteinGroupWalksItsProteinsAndPeptidesAndIsLis
 // A peptide pops the stack before a "Protein" line even when that line's object is then refused; one
 // without container cell is not linked.
 TEST_F(RuvTxtEntityReadersTest, APeptidePopsBeforeAProteinThatIsRefused) {
-  RuvTxtReaderRegistry::shared().registerReader("Protein", nullptr);
+  readerRegistry().registerReader("Protein", nullptr);
   Expected<void> result = read("Object\tContainer\tContainer-Object Relationship\tname\r"
                                "ProteinGroup\t\t\tGroup\r"
                                "Peptide\t\t\r"
@@ -150,7 +155,7 @@ TEST_F(RuvTxtEntityReadersTest, AChromatogramCannotBeReadAndIsGoneAfterwards) {
 
 // A fragment spectrum root is named after its description, which also becomes its name.
 TEST_F(RuvTxtEntityReadersTest, AFragmentSpectrumIsNamedAfterItsDescription) {
-  RuvTxtReaderRegistry::shared().registerReader("SpectrumSingle", std::make_shared<const RuvTxtEntityReader>());
+  readerRegistry().registerReader("SpectrumSingle", std::make_shared<const RuvTxtEntityReader>());
   ASSERT_TRUE(read("Object\tContainer\tContainer-Object Relationship\r"
                    "FragmentSpectrum\t\t\r\t\t\t\r")
                   .has_value());

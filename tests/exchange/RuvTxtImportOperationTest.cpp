@@ -46,7 +46,7 @@ class RuvTxtImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(model());
-    registerRuvTxtEntityReaders();
+    registerRuvTxtEntityReaders(delegate_.services());
   }
 
   virtual std::shared_ptr<const ManagedObjectModel> model() { return tessivaneModel(); }
@@ -151,7 +151,7 @@ private:
 TEST_F(RuvTxtImportOperationTest, CancellingLetsTheFileInHandFinishAndSkipsTheRest) {
   auto operation = makeOperation({file("One.txt", searchResultDocument("R1")), file("Two.txt", searchResultDocument("R2")),
                                   file("Three.txt", searchResultDocument("R3"))});
-  RuvTxtReaderRegistry::shared().registerReader("DatabaseSearchResult", std::make_shared<const CancellingReader>(operation));
+  delegate_.services().registry<RuvTxtReaderRegistry>().registerReader("DatabaseSearchResult", std::make_shared<const CancellingReader>(operation));
   run(operation);
   EXPECT_TRUE(operation->isCancelled());
   EXPECT_TRUE(operation->errors().empty());
@@ -174,7 +174,7 @@ protected:
   }
   void SetUp() override {
     RuvTxtImportOperationTest::SetUp();
-    RuvTxtReaderRegistry::shared().registerReader("Coded", std::make_shared<const RuvTxtEntityReader>());
+    delegate_.services().registry<RuvTxtReaderRegistry>().registerReader("Coded", std::make_shared<const RuvTxtEntityReader>());
   }
 };
 

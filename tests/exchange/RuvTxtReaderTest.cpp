@@ -30,7 +30,7 @@ class RuvTxtReaderTest : public ExchangeStoreTest {
 protected:
   void SetUp() override {
     ExchangeStoreTest::SetUp();
-    registerTestRuvTxtReaders();
+    registerTestRuvTxtReaders(services());
   }
 
   std::filesystem::path writeDocument(std::string_view text, std::string_view fileName = "document.txt") {
@@ -177,7 +177,7 @@ TEST_F(RuvTxtReaderTest, RefusesMalformedDocumentsWithTheirExactErrorsAndPlaces)
 }
 
 TEST_F(RuvTxtReaderTest, AnObjectOfAnEntityWithoutReaderIsRefusedAndDeleted) {
-  RuvTxtReaderRegistry::shared().registerReader("Fragment", nullptr);
+  readerRegistry().registerReader("Fragment", nullptr);
   Expected<void> result =
       read(ruvTxtDocumentOf({ruvTxtTestHeader, "Specimen\t\t\tS", "Part\tSpecimen\tparts\t\t\tP", "Fragment\tPart\tfragments"}));
   ASSERT_FALSE(result.has_value());
@@ -211,7 +211,7 @@ TEST_F(RuvTxtReaderTest, LinesOfThreeCellsAndADocumentWithoutClosingLine) {
 // A join links the objects its cell names: empty names are skipped, a name that several objects
 // carry links the first, a line too short for the column reads its attributes only.
 TEST_F(RuvTxtReaderTest, TheNameLookupLinksNamedObjects) {
-  RuvTxtReaderRegistry::shared().registerReader(
+  readerRegistry().registerReader(
       "Specimen", std::make_shared<const RuvTxtEntityReader>(RuvTxtEntityReader::Options{
                       .skipsUnknownAttributes = true,
                       .nameLookup = RuvTxtNameLookup{"Part Names", "Part", "name", "parts"}}));

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "foundations/ProcessServices.h"
 #include "exchange/RuvTxtEntityReader.h"
 #include "exchange/RuvTxtReaderRegistry.h"
 
@@ -14,9 +15,9 @@ std::string ruvTxtDocumentOf(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-void registerTestRuvTxtReaders() {
+void registerTestRuvTxtReaders(const ProcessServices& services) {
   using Containment = RuvTxtEntityReader::Containment;
-  RuvTxtReaderRegistry& registry = RuvTxtReaderRegistry::shared();
+  RuvTxtReaderRegistry& registry = services.registry<RuvTxtReaderRegistry>();
   registry.registerReader("Specimen", std::make_shared<const RuvTxtEntityReader>());
   registry.registerReader("Part", std::make_shared<const RuvTxtEntityReader>(RuvTxtEntityReader::Options{
                                       .containment = Containment::linkedAndPushed, .popsWhenNextObjectIs = {"Part"}}));

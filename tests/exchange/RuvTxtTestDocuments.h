@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace tessivane {
+class ProcessServices;
+}  // namespace tessivane
+
 namespace tessivane::testing {
 
 // Columns: Specimen label, alpha (3, 4); Part name, mass (5, 6); Fragment charge (7).
@@ -17,6 +21,6 @@ inline constexpr std::string_view ruvTxtTestHeader =
 std::string ruvTxtDocumentOf(std::initializer_list<std::string_view> lines);
 
 // Registers the readers above, replacing what a test registered before.
-void registerTestRuvTxtReaders();
+void registerTestRuvTxtReaders(const ProcessServices& services);
 
 }  // namespace tessivane::testing

@@ -94,7 +94,7 @@ TEST_F(RuvXMLDocument, EmptyRelationshipsWriteNoContainerAndSubEntitiesInheritTh
 }
 
 TEST_F(RuvXMLDocument, RegisteredElementWriterReplacesTheGenericRule) {
-  ExchangeRegistry::shared().registerEntity(
+  exchangeRegistry().registerEntity(
       "Fragment", {.elementWriter = [](ManagedObject& object, RuvXMLOutput& output) {
         XMLElement element = ruvXMLElement(object);
         element.setName("Ion");
@@ -115,7 +115,7 @@ TEST_F(RuvXMLDocument, RegisteredElementWriterReplacesTheGenericRule) {
 }
 
 TEST_F(RuvXMLDocument, RegisteredDocumentWriterReplacesTheGenericOne) {
-  ExchangeRegistry::shared().registerEntity(
+  exchangeRegistry().registerEntity(
       "Fragment", {.ruvXMLDocumentWriter = [](ManagedObject&, const std::filesystem::path& destination) -> Expected<void> {
         return unexpected(Error::io("streamed elsewhere: " + destination.filename().string()));
       }});

@@ -39,6 +39,7 @@ protected:
     third_ = std::make_unique<PersistentContainer>("Third", tessivaneModel());
     third_->setPersistentStoreDescription({.url = folder_.path() / "third.store"});
     ASSERT_TRUE(third_->loadPersistentStores().has_value());
+    delegate_.services().lendTo(*third_->persistentStoreCoordinator());
   }
 
   void importFixtures() {

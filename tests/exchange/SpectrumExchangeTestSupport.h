@@ -28,7 +28,7 @@ class SpectrumExchangeTestFixture : public FormatImportTestFixture {
 protected:
   void SetUp() override {
     FormatImportTestFixture::SetUp();
-    registerEntityExchangeFamily();
+    registerEntityExchangeFamily(delegate.services());
     second_ = std::make_unique<PersistentContainer>("Second", tessivaneModel());
     second_->setPersistentStoreDescription({.url = folder_.path() / "second.store"});
     ASSERT_TRUE(second_->loadPersistentStores().has_value());

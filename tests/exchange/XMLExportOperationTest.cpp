@@ -37,7 +37,7 @@ protected:
 
   // beforeName runs each time the export asks an object for its name.
   void registerProteinGroupExport(std::function<void()> beforeName) {
-    ExchangeRegistry::shared().registerEntity(
+    delegate_.services().registry<ExchangeRegistry>().registerEntity(
         "ProteinGroup", {.exportable = XMLExportable{.objectName = [beforeName](ManagedObject& object) {
                                                        if (beforeName) beforeName();
                                                        return dynamic_cast<ProteinGroup&>(object).objectName();
@@ -98,7 +98,7 @@ TEST_F(XMLExportOperationTest, NamesBecomeOneSafePathComponent) {
   ManagedObjectID climbing = group("../../escape");
   ManagedObjectID hidden = group("x");
   save();
-  ExchangeRegistry::shared().registerEntity(
+  delegate_.services().registry<ExchangeRegistry>().registerEntity(
       "ProteinGroup", {.exportable = XMLExportable{.objectName = [](ManagedObject& object) {
                                                      return dynamic_cast<ProteinGroup&>(object).objectName();
                                                    },

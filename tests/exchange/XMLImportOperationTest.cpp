@@ -37,7 +37,7 @@ class XMLImportOperationTest : public ::testing::Test {
 protected:
   void SetUp() override {
     delegate_.openStore(tessivaneModel());
-    ExchangeRegistry::shared().registerEntity(
+    delegate_.services().registry<ExchangeRegistry>().registerEntity(
         "DatabaseSearchResult", {.ruvXMLReading = RuvXMLEntityReading{.displayName = [](ManagedObject& object) {
                                    return dynamic_cast<DatabaseSearchResult&>(object).objectName();
                                  }}});
@@ -151,7 +151,7 @@ TEST_F(XMLImportOperationTest, HostileFileGivesNotProperlyReadAndNothingOfIt) {
 }
 
 TEST_F(XMLImportOperationTest, CancelDuringTheFirstFileFinishesItAndSkipsTheRest) {
-  ExchangeRegistry::shared().registerEntity(
+  delegate_.services().registry<ExchangeRegistry>().registerEntity(
       "DatabaseSearchResult",
       {.ruvXMLReading = RuvXMLEntityReading{
            .displayName = [](ManagedObject& object) { return dynamic_cast<DatabaseSearchResult&>(object).objectName(); },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/ProcessServices.h"
 #include "platform/observe/NotificationCenter.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/Operation.h"
@@ -18,8 +19,8 @@
 
 namespace tessivane::testing {
 
-void registerTestXMLReading() {
-  ExchangeRegistry& registry = ExchangeRegistry::shared();
+void registerTestXMLReading(const ProcessServices& services) {
+  ExchangeRegistry& registry = services.registry<ExchangeRegistry>();
   RuvXMLEntityReading specimen{
       .childElements = {{"Part", "Part", addChildToMany("parts")}, {"LabelledPart", "LabelledPart", addChildToMany("parts")}},
       .displayName = [](ManagedObject& object) {

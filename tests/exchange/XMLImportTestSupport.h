@@ -15,6 +15,7 @@
 
 namespace tessivane {
 class Operation;
+class ProcessServices;
 class RecordingProgressManager;
 }  // namespace tessivane
 
@@ -23,7 +24,7 @@ namespace tessivane::testing {
 // Registers the test entities' exchange with their ruvXML reading: a specimen reads its parts
 // (elements "Part" and "LabelledPart", into "parts") and shows its label, a part reads its
 // fragments (element "Fragment", linked by "part"); fragments read only their attributes.
-void registerTestXMLReading();
+void registerTestXMLReading(const ProcessServices& services);
 
 // "Specimen" as the only top-level entity, with the information line "Importing a Specimen".
 std::vector<XMLImporter::TopLevelEntity> specimenEntityTable();

@@ -36,7 +36,7 @@ class XMLImporterTest : public testing::ExchangeStoreTest {
 protected:
   void SetUp() override {
     ExchangeStoreTest::SetUp();
-    testing::registerTestXMLReading();
+    testing::registerTestXMLReading(services());
     importContext_ = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::privateQueue);
     importContext_->setMergePolicy(MergePolicy::mergeByPropertyObjectTrump);
     importContext_->setParentContext(&context());
@@ -95,6 +95,7 @@ TEST_F(XMLImporterTest, DocumentOfTheCoreReadsBackIntoEqualObjectsInASecondStore
   auto second = std::make_unique<PersistentContainer>("Second", testing::exchangeTestModel());
   second->setPersistentStoreDescription({.url = documents_.path() / "second.store"});
   ASSERT_TRUE(second->loadPersistentStores().has_value());
+  services().lendTo(*second->persistentStoreCoordinator());
   ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
   fileContext.setParentContext(&second->viewContext());
   XMLImporter reader(file, fileContext, testing::specimenEntityTable(), {});
@@ -131,7 +132,7 @@ TEST_F(XMLImporterTest, DocumentOfTheCoreReadsBackIntoEqualObjectsInASecondStore
 TEST(XMLImporterOfStoredEntities, ProteinGroupsGenericElementReadsBackInASecondStore) {
   testing::TestProcessDelegate delegate;
   delegate.openStore(tessivaneModel());
-  ExchangeRegistry::shared().registerEntity("ProteinGroup", {.ruvXMLReading = RuvXMLEntityReading{.ownEndSetsObjectStoreMember = true}});
+  delegate.services().registry<ExchangeRegistry>().registerEntity("ProteinGroup", {.ruvXMLReading = RuvXMLEntityReading{.ownEndSetsObjectStoreMember = true}});
   auto* group = *delegate.managedObjectContext().insertNewObject<ProteinGroup>("ProteinGroup");
   group->setName("Liver");
   group->setO18LabellingDegree(0.975);
@@ -141,6 +142,7 @@ TEST(XMLImporterOfStoredEntities, ProteinGroupsGenericElementReadsBackInASecondS
   std::unique_ptr<PersistentContainer> second = std::make_unique<PersistentContainer>("Second", tessivaneModel());
   second->setPersistentStoreDescription({.url = folder.path() / "second.store"});
   ASSERT_TRUE(second->loadPersistentStores().has_value());
+  delegate.services().lendTo(*second->persistentStoreCoordinator());
   ManagedObjectContext fileContext(ManagedObjectContext::ConcurrencyType::privateQueue);
   fileContext.setParentContext(&second->viewContext());
   XMLImporter reader(folder.path() / "group.ruvXML", fileContext);
@@ -223,7 +225,7 @@ TEST_F(XMLImporterTest, AttributeElementsAndTheirText) {
 // An entity that registered no reading keeps the parser at the importer: only its XML attributes
 // are read, and its child elements are taken as top-level elements (unknown ones skipped).
 TEST_F(XMLImporterTest, EntityWithoutReadingLeavesTheParserToTheImporter) {
-  testing::registerTestExchange();  // no readings
+  testing::registerTestExchange(services());  // no readings
   std::unique_ptr<XMLImporter> reader = importer(document("<Specimen count32=\"4\"><label>x</label></Specimen>"));
   ASSERT_TRUE(reader->parse().has_value());
   ASSERT_NE(reader->rootObject(), nullptr);
@@ -246,7 +248,7 @@ TEST_F(XMLImporterTest, IgnoredAbortEndsTheParseNormallyWithoutTheEndOfTheDocume
       parser.abortParsing();
     }
   };
-  ExchangeRegistry::shared().registerEntity(
+  exchangeRegistry().registerEntity(
       "Specimen", {.ruvXMLReading = RuvXMLEntityReading{.makeReader = [](XMLImporter& importer, ManagedObject& object,
                                                                           const RuvXMLEntityReading& reading) {
         return std::make_unique<AbortingReader>(importer, object, reading);
@@ -365,7 +367,7 @@ TEST_F(XMLImporterTest, ImportersOfTheThreadAreFoundDuringTheirParseOnly) {
   private:
     XMLImporter** seen_;
   };
-  ExchangeRegistry::shared().registerEntity(
+  exchangeRegistry().registerEntity(
       "Specimen", {.ruvXMLReading = RuvXMLEntityReading{.makeReader = [&seen](XMLImporter& importer, ManagedObject& object,
                                                                                const RuvXMLEntityReading& reading) {
         return std::make_unique<Spy>(importer, object, reading, &seen);

@@ -634,7 +634,7 @@ void FragmentCharacterizationStage::characteriseFragments(FraChroCorrelationOper
   progress.setMaximumIndicatorValue(static_cast<double>(start->numberOfWindows * start->fragmentIDs.size()));
   if (start->fragmentIDs.empty()) return;
 
-  WindowFragmentTraces traces(start->mzWindows, start->timeSpan);
+  WindowFragmentTraces traces(operation.services(), start->mzWindows, start->timeSpan);
   run.traces = &traces;
   run.models = start->models;
   CharacterizationResults results;

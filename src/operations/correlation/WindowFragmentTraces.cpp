@@ -82,9 +82,10 @@ bool isFinite(const Interval& interval) { return std::isfinite(interval.location
 
 }  // namespace
 
-WindowFragmentTraces::WindowFragmentTraces(const std::vector<FragmentMzWindow>& fragments, Interval timeSpan)
+WindowFragmentTraces::WindowFragmentTraces(const ProcessServices& services, const std::vector<FragmentMzWindow>& fragments,
+                                           Interval timeSpan)
     : timeSpan_(timeSpan) {
-  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess()) files_ = std::move(*files);
+  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(services)) files_ = std::move(*files);
   for (const FragmentMzWindow& fragment : fragments) {
     if (!isFinite(fragment.mzWindow) || positions_.contains(fragment.fragmentID)) continue;
     positions_.emplace(fragment.fragmentID, mzWindows_.size());

@@ -43,6 +43,7 @@ namespace tessivane {
 
 class FragmentSpectrum;
 class PrecursorSelection;
+class ProcessServices;
 class RunSpectrumFiles;
 
 class WindowFragmentTraces {
@@ -52,8 +53,10 @@ public:
     Interval mzWindow;
   };
 
-  // The fragments of the stage with their m/z windows, and the time span of the run.
-  WindowFragmentTraces(const std::vector<FragmentMzWindow>& fragments, Interval timeSpan);
+  // The fragments of the stage with their m/z windows, and the time span of the run; the spectra's
+  // files are read from the data library of services.
+  WindowFragmentTraces(const ProcessServices& services, const std::vector<FragmentMzWindow>& fragments,
+                       Interval timeSpan);
   ~WindowFragmentTraces();
   WindowFragmentTraces(const WindowFragmentTraces&) = delete;
   WindowFragmentTraces& operator=(const WindowFragmentTraces&) = delete;

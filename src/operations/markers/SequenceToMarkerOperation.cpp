@@ -488,7 +488,7 @@ void SequenceToMarkerOperation::convertSlice(const Work& work) {
   tools.confirmation = std::make_unique<MarkerFragmentConfirmation>(
       typeOfConversion(), relativeIntensityThreshold(),
       [model = work.fragmentSpectrumModel](double mz) { return model->peakWidthAtX(mz); });
-  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::ofProcess()) tools.files = std::move(*files);
+  if (Expected<std::unique_ptr<RunSpectrumFiles>> files = RunSpectrumFiles::of(services_)) tools.files = std::move(*files);
   tools.progress = work.progressManager.get();
   tools.totalProteins = tools.progress != nullptr ? tools.progress->maximumIndicatorValue() : 0;
 

@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "stored/LogCategory.h"
 #include "stored/datafiles/CheckedKeptFiles.h"
@@ -83,16 +82,30 @@ RunSpectrumFiles::RunSpectrumFiles(const DataLibrary& library)
 
 RunSpectrumFiles::~RunSpectrumFiles() = default;
 
-Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::ofProcess() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+namespace {
+
+const DataLibrary* lentDataLibrary(const ManagedObjectContext* context) {
+  const std::optional<ProcessServices> services = ProcessServices::of(context);
+  return services ? services->dataLibrary() : nullptr;
+}
+
+Expected<std::unique_ptr<RunSpectrumFiles>> filesOfLibrary(const DataLibrary* library) {
   if (library == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
   return std::make_unique<RunSpectrumFiles>(*library);
 }
 
-std::shared_ptr<const RunSpectrumFiles> RunSpectrumFiles::sharedOfProcess() {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  const DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+}  // namespace
+
+Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::of(const ProcessServices& services) {
+  return filesOfLibrary(services.dataLibrary());
+}
+
+Expected<std::unique_ptr<RunSpectrumFiles>> RunSpectrumFiles::of(const ManagedObjectContext* context) {
+  return filesOfLibrary(lentDataLibrary(context));
+}
+
+std::shared_ptr<const RunSpectrumFiles> RunSpectrumFiles::sharedOf(const ManagedObjectContext* context) {
+  const DataLibrary* library = lentDataLibrary(context);
   return library != nullptr ? StoredPointsCache::shared().files(*library) : nullptr;
 }
 

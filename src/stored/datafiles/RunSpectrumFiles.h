@@ -34,6 +34,8 @@
 namespace tessivane {
 
 class DataLibrary;
+class ManagedObjectContext;
+class ProcessServices;
 
 class RunSpectrumFiles {
 public:
@@ -50,11 +52,14 @@ public:
   // read again while no data points file changed is not read from disk again.
   [[nodiscard]] Expected<std::shared_ptr<const KeptPointsFile>> readKept(std::string_view relativePath) const;
 
-  // The process's data library for reading a run's files; an error without one.
-  [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> ofProcess();
-  // The same reader shared by every caller until a data points file changes (its folders confined
-  // once for all of them: StoredPointsCache::files); null without a data library.
-  static std::shared_ptr<const RunSpectrumFiles> sharedOfProcess();
+  // A reader of the data library of services, or of the services lent to the store of context, for
+  // reading a run's files; an error when they have none (or none were lent).
+  [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> of(const ProcessServices& services);
+  [[nodiscard]] static Expected<std::unique_ptr<RunSpectrumFiles>> of(const ManagedObjectContext* context);
+  // The reader of the data library lent to the store of context, shared by every caller until a
+  // data points file changes (its folders confined once for all of them: StoredPointsCache::files);
+  // null without a data library.
+  static std::shared_ptr<const RunSpectrumFiles> sharedOf(const ManagedObjectContext* context);
 
 private:
   class OpenFolder;

@@ -50,12 +50,13 @@ constexpr std::size_t spectraForRememberedCells = 16;
 constexpr std::size_t summingSliceSize = 8;
 constexpr std::size_t summingSlicesPerWorker = 2;
 
-// Collects the cells of the points of the spectra of files (at positions of the window) between
-// xmin and xmax, as a spectrum in memory takes them, into cellSums.
-Expected<void> addStoredSpectra(const SummingGrid& grid, const std::shared_ptr<const SpectrumModel>& model,
+// Collects the cells of the points of the spectra of files (read from the data library lent to the
+// store of context; at positions of the window) between xmin and xmax, as a spectrum in memory takes them, into cellSums.
+Expected<void> addStoredSpectra(const ManagedObjectContext& context, const SummingGrid& grid,
+                                const std::shared_ptr<const SpectrumModel>& model,
                                 std::span<const StoredSpectrumFile> files, std::span<const std::size_t> positions,
                                 double xmin, double xmax, CellSumsInWindowOrder& cellSums) {
-  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::ofProcess();
+  Expected<std::unique_ptr<RunSpectrumFiles>> spectrumFiles = RunSpectrumFiles::of(&context);
   if (!spectrumFiles) return unexpected(spectrumFiles.error());
   const RunSpectraReader reader(model, **spectrumFiles);
   const double u = xUncertaintyOfModelAtX(*model, xmax);
@@ -208,7 +209,7 @@ Expected<SummedSpectrumData> dataPointsFromTimeFromTimeToTimeBetweenXAndX(Chroma
   }
   if (!files.empty()) {
     if (files.size() >= spectraForRememberedCells) grid->rememberCellsOfGridIndexes();
-    if (Expected<void> read = addStoredSpectra(*grid, model, files, positions, xmin, xmax, cellSums); !read)
+    if (Expected<void> read = addStoredSpectra(context, *grid, model, files, positions, xmin, xmax, cellSums); !read)
       return unexpected(read.error());
   }
   SummedSpectrumData summed;

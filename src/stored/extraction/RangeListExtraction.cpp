@@ -86,19 +86,20 @@ private:
   double u_;
 };
 
-Expected<std::shared_ptr<const RunSpectrumFiles>> processSpectrumFiles() {
-  std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+Expected<std::shared_ptr<const RunSpectrumFiles>> spectrumFilesOf(const ManagedObjectContext& context) {
+  std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(&context);
   if (files == nullptr) return unexpected(Error::unsupported("No data library is available to this process"));
   return files;
 }
 
 // The range values of the spectra to read for each range list, read in parallel slices, into
 // values[list] at their places: every spectrum is decoded once for all lists.
-Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+Expected<void> readRangeValues(const ManagedObjectContext& context, const SpectraToRead& toRead,
+                               const std::shared_ptr<const SpectrumModel>& model,
                                std::span<const std::span<const IsotopePeakExtension>> lists,
                                std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
-  Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
+  Expected<std::shared_ptr<const RunSpectrumFiles>> files = spectrumFilesOf(context);
   if (!files) return unexpected(files.error());
   const RunSpectraReader reader(model, **files);
   RunSpectraReader::Options options;
@@ -116,11 +117,12 @@ Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_pt
       options);
 }
 
-Expected<void> readRangeValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+Expected<void> readRangeValues(const ManagedObjectContext& context, const SpectraToRead& toRead,
+                               const std::shared_ptr<const SpectrumModel>& model,
                                std::span<const IsotopePeakExtension> ranges, std::vector<SpectrumRangeValue>& values) {
   std::vector<std::vector<SpectrumRangeValue>> perList;
   perList.push_back(std::move(values));
-  Expected<void> read = readRangeValues(toRead, model, std::span(&ranges, 1), perList);
+  Expected<void> read = readRangeValues(context, toRead, model, std::span(&ranges, 1), perList);
   values = std::move(perList.front());
   return read;
 }
@@ -216,12 +218,13 @@ struct WalkWindow {
 // The range values of the spectra to read for each list whose window holds them, into
 // values[list] at their places in the window: each spectrum's file fetched once, and decoded whole
 // at most once for the lists that need all its points.
-Expected<void> readWindowValues(const SpectraToRead& toRead, const std::shared_ptr<const SpectrumModel>& model,
+Expected<void> readWindowValues(const ManagedObjectContext& context, const SpectraToRead& toRead,
+                                const std::shared_ptr<const SpectrumModel>& model,
                                 std::span<const RangeListExtraction::WindowedRanges> lists,
                                 std::span<const WalkWindow> windows,
                                 std::vector<std::vector<SpectrumRangeValue>>& values) {
   if (toRead.files.empty()) return {};
-  Expected<std::shared_ptr<const RunSpectrumFiles>> files = processSpectrumFiles();
+  Expected<std::shared_ptr<const RunSpectrumFiles>> files = spectrumFilesOf(context);
   if (!files) return unexpected(files.error());
   std::vector<std::optional<DecodeWindow>> decodeWindows;
   for (const RangeListExtraction::WindowedRanges& list : lists)
@@ -293,7 +296,7 @@ Expected<ChromatographicDataPoints> RangeListExtraction::directPath(double tmin,
     toRead.positions.push_back(i);
   }
   if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
-  if (Expected<void> read = readRangeValues(toRead, model, ranges_, values); !read) return unexpected(read.error());
+  if (Expected<void> read = readRangeValues(context, toRead, model, ranges_, values); !read) return unexpected(read.error());
   ExtractedPoints points(ranges_, used.size());
   for (std::size_t i = 0; i < used.size(); ++i) points.add(used[i]->startX2().value_or(0.0), values[i]);
   return points.take();
@@ -362,7 +365,7 @@ Expected<std::vector<std::optional<ChromatographicDataPoints>>> RangeListExtract
     toRead.positions.push_back(position);
   }
   if (std::optional<Error> failed = context.readErrorSince(readErrors)) return unexpected(*failed);
-  if (Expected<void> read = readWindowValues(toRead, model, lists, windows, values); !read)
+  if (Expected<void> read = readWindowValues(context, toRead, model, lists, windows, values); !read)
     return unexpected(read.error());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     if (values[i].empty()) continue;
@@ -414,7 +417,7 @@ Expected<std::vector<ChromatographicDataPoints>> RangeListExtraction::chunkedPat
   }
   rows->clear();
   std::vector<std::vector<SpectrumRangeValue>> values(lists.size(), std::vector<SpectrumRangeValue>(times.size()));
-  if (Expected<void> read = readRangeValues(toRead, model, lists, values); !read)
+  if (Expected<void> read = readRangeValues(*run.managedObjectContext(), toRead, model, lists, values); !read)
     return unexpected(read.error().withContext("the spectra of the window could not be read"));
   std::vector<ChromatographicDataPoints> points;
   points.reserve(lists.size());

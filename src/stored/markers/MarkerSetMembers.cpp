@@ -96,7 +96,7 @@ int MarkerSet::detectionTypeInChromatogram(const Chromatogram* chromatogram) con
 // Descriptions
 
 XMLElement MarkerSet::xmlDescription() const {
-  XMLElement element = namespacedMarkerElement("MarkerSet");
+  XMLElement element = namespacedMarkerElement(*this, "MarkerSet");
   addMarkerValueElement(element, "name", name());
   addMarkerValueElement(element, "info", info());
   addMarkerNumberElement(element, "numberOfMolecularMarkers", std::optional<std::int64_t>(numberOfMarkers()));

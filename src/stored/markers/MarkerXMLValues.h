@@ -12,8 +12,11 @@
 
 namespace tessivane {
 
-// An element named name in the process's XML namespace (declared on it).
-XMLElement namespacedMarkerElement(std::string name);
+class ManagedObject;
+
+// An element named name in the XML namespace of the program whose services are lent to the store
+// of object (declared on it); without services, an element without namespace.
+XMLElement namespacedMarkerElement(const ManagedObject& object, std::string name);
 
 inline void addMarkerValueElement(XMLElement& parent, std::string name, const std::optional<std::string>& text) {
   parent.addChild(XMLElement(std::move(name), text.value_or(std::string())));

@@ -1,20 +1,20 @@
 // MolecularMarker - its XML description, as the exports of its marker group and sets embed it.
-#include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "stored/MolecularMarker.h"
 #include "stored/markers/MarkerXMLValues.h"
 
 namespace tessivane {
 
-XMLElement namespacedMarkerElement(std::string name) {
+XMLElement namespacedMarkerElement(const ManagedObject& object, std::string name) {
   XMLElement element(std::move(name));
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  if (delegate != nullptr) element.setAttribute("xmlns", std::string(delegate->xmlNameSpaceURI()));
+  if (const std::optional<ProcessServices> services = ProcessServices::of(object.managedObjectContext()))
+    element.setAttribute("xmlns", std::string(services->delegate().xmlNameSpaceURI()));
   return element;
 }
 
 XMLElement MolecularMarker::xmlDescription() const {
-  XMLElement element = namespacedMarkerElement("MolecularMarker");
+  XMLElement element = namespacedMarkerElement(*this, "MolecularMarker");
   addMarkerValueElement(element, "name", name());
   addMarkerValueElement(element, "info", info());
   addMarkerNumberElement(element, "mzValue", mzValue());

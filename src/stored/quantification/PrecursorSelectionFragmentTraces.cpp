@@ -101,7 +101,7 @@ Expected<void> evaluateFragmentSpectra(ManagedObjectContext& context, std::span<
   Expected<std::vector<FragmentSpectrum*>> spectra = fetchFragmentSpectra(context, ids);
   if (!spectra) return unexpected(spectra.error());
   // Each spectrum read for the ranges alone, from the file's kept bytes, keeping no decoded points.
-  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(&context);
   std::vector<XBounds> bounds;
   for (const IsotopePeakExtension& range : ranges) bounds.push_back({range.mzInterval.location, range.mzInterval.end()});
   for (std::size_t i = 0; i < spectra->size() && offset + i < data.xValues.size(); ++i) {
@@ -223,7 +223,7 @@ std::vector<FragmentChromatogramTrace> fragmentChromatogramTracesOfXRangesBetwee
       selection.fragmentSpectraBetweenTimeAndTime(std::min(t1, t2), std::max(t1, t2))
           .value_or(std::vector<FragmentSpectrum*>{});
   std::vector<double> largest(ranges.size(), 0.0);
-  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(selection.managedObjectContext());
   for (const FragmentSpectrum* spectrum : spectra) {
     const std::vector<double> sums = ySumsOfKeptPointsBetween(*spectrum, files.get(), ranges);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -257,7 +257,7 @@ std::vector<std::vector<FragmentChromatogramTrace>> fragmentChromatogramTracesIn
   }
   std::vector<std::vector<double>> largest(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) largest[i].assign(requests[i].ranges.size(), 0.0);
-  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(selection.managedObjectContext());
   std::vector<std::size_t> covering;
   std::vector<XBounds> ranges;
   for (std::size_t position = 0; position < spectra.size(); ++position) {
@@ -378,7 +378,7 @@ std::vector<std::optional<ChromatographicDataPoints>> chromatographicFragmentDat
     data.hasSeparateFirstIsotope = ranges.size() >= 2;
     if (data.hasSeparateFirstIsotope) data.separateFirstIsotopeYValues.assign(data.xValues.size(), 0.0);
   }
-  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOfProcess();
+  const std::shared_ptr<const RunSpectrumFiles> files = RunSpectrumFiles::sharedOf(&context);
   std::vector<const Window*> covering;
   std::vector<XBounds> bounds;
   for (std::size_t position = first; position <= last; ++position) {

@@ -4,15 +4,14 @@
 #include <filesystem>
 
 #include "foundations/DataLibrary.h"
-#include "foundations/ProcessAlias.h"
-#include "foundations/ProcessDelegateProtocol.h"
+#include "foundations/ProcessServices.h"
 #include "stored/Chromatogram.h"
 
 namespace tessivane {
 
 Expected<std::string> derivedSpectrumRelativePath(Chromatogram& run, std::string_view name) {
-  ProcessDelegateProtocol* delegate = ProcessAlias::delegate();
-  DataLibrary* library = delegate != nullptr ? delegate->dataLibrary() : nullptr;
+  const std::optional<ProcessServices> services = ProcessServices::of(run.managedObjectContext());
+  DataLibrary* library = services ? services->dataLibrary() : nullptr;
   if (library == nullptr)
     return unexpected(Error::unsupported("No data library for the derived data of a chromatogram"));
   Expected<std::string> folder =

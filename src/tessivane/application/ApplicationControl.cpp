@@ -135,8 +135,8 @@ void ApplicationControl::init() {
   registerStoredArchiveTypes();
   registerChemistryArchiveTypes();
   // The readers and writers of the exchange documents (ruvXML, ruvTxt) of every entity.
-  registerEntityExchangeFamily();
-  registerRuvTxtEntityReaders();
+  registerEntityExchangeFamily(services());
+  registerRuvTxtEntityReaders(services());
   // The quantifications the link actions start report to progress windows.
   LinkActionLaunch::setProgressDisplayFactory(services(), [&shell = shell_] { return shell.makeProgressManager(); });
   // The operations that make their progress window themselves (makeProgressWindowManagerOnMainThread).

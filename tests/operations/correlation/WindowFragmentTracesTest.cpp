@@ -124,7 +124,7 @@ TEST_F(WindowFragmentTracesTest, EveryTraceIsTheWindowsOwnExtractionTakenByOneTh
   const auto alone = tracesAlone();
   for (const bool threadPerFragment : {false, true}) {
     SCOPED_TRACE(threadPerFragment ? "a thread per fragment" : "one thread");
-    WindowFragmentTraces traces(fragments_, timeSpan_);
+    WindowFragmentTraces traces(delegate_.services(), fragments_, timeSpan_);
     expectTracesAlone(tracesTaken(traces, threadPerFragment), alone);
   }
 }
@@ -136,7 +136,7 @@ TEST_F(WindowFragmentTracesTest, SpectraWhoseFilesAreMissingOrDamagedAreReadAsOn
   const auto alone = tracesAlone();
   for (const bool threadPerFragment : {false, true}) {
     SCOPED_TRACE(threadPerFragment ? "a thread per fragment" : "one thread");
-    WindowFragmentTraces traces(fragments_, timeSpan_);
+    WindowFragmentTraces traces(delegate_.services(), fragments_, timeSpan_);
     expectTracesAlone(tracesTaken(traces, threadPerFragment), alone);
   }
 }
@@ -160,10 +160,10 @@ TEST_F(WindowFragmentTracesTest, SpectraWithAModelOfTheirOwnAndIndexedWindowsAre
     changed = changed || alone[fragment][0].points != runModelAlone[fragment][0].points;
   ASSERT_TRUE(changed) << "the own model changes nothing in the fixture";
 
-  WindowFragmentTraces traces(fragments_, timeSpan_);
+  WindowFragmentTraces traces(delegate_.services(), fragments_, timeSpan_);
   expectTracesAlone(tracesTaken(traces, false), alone);
 
-  WindowFragmentTraces indexed(fragments_, timeSpan_);
+  WindowFragmentTraces indexed(delegate_.services(), fragments_, timeSpan_);
   std::vector<std::vector<FragmentCharacteristics::ExtractedTrace>> taken(fragments_.size());
   for (std::size_t fragment = 0; fragment < fragments_.size(); ++fragment)
     eachPair(fragment, [&](PrecursorSelection& window, std::size_t f) {
@@ -203,7 +203,7 @@ TEST_F(WindowFragmentTracesTest, ASpectrumDeletedAfterTheFetchIsSkipped) {
     }
   });
 
-  WindowFragmentTraces traces(fragments_, timeSpan_);
+  WindowFragmentTraces traces(delegate_.services(), fragments_, timeSpan_);
   FragmentCharacteristics::ExtractedTrace taken;
   std::atomic<bool> read = false;
   std::thread reader([&] {

@@ -17,6 +17,8 @@
 #include "stored/datafiles/KeptPointsFile.h"
 #include "stored/datafiles/RunSpectrumFiles.h"
 #include "stored/datafiles/StoredPointsCache.h"
+#include "support/foundations/TestProcessDelegate.h"
+#include "support/stored/RunStoreTest.h"
 
 namespace tessivane {
 namespace {
@@ -138,6 +140,34 @@ TEST(RunSpectrumFiles, FilesChangedByAnotherProgramAreReadAnew) {
   fs::remove_all(folder.parent_path());
   EXPECT_EQ(keptBytes(files), "<none>");
   fs::remove_all(root);
+}
+
+class RunSpectrumFilesOfAStore : public testing::RunStoreTest {};
+
+// The files of a store's runs are read from the data library of the services lent to that store,
+// whatever delegate the process installed last; a context on no store lent services has none.
+TEST_F(RunSpectrumFilesOfAStore, ReadFromTheLibraryLentToTheStore) {
+  const std::string path = "/MassSpectrometry Data/Chromatograms/Run.chromData/acquired/spectrum-1.specData";
+  writeFile(library().URLforLibraryFolder() / path.substr(1), "lent");
+  const testing::TestProcessDelegate installedLater;  // without a library
+  const Data lent{'l', 'e', 'n', 't'};
+
+  Expected<std::unique_ptr<RunSpectrumFiles>> ofContext = RunSpectrumFiles::of(&context());
+  ASSERT_TRUE(ofContext.has_value()) << ofContext.error().message();
+  EXPECT_EQ(answerOf((*ofContext)->read(path)).bytes, lent);
+  Expected<std::unique_ptr<RunSpectrumFiles>> ofServices = RunSpectrumFiles::of(delegate_.services());
+  ASSERT_TRUE(ofServices.has_value()) << ofServices.error().message();
+  EXPECT_EQ(answerOf((*ofServices)->read(path)).bytes, lent);
+  const std::shared_ptr<const RunSpectrumFiles> shared = RunSpectrumFiles::sharedOf(&context());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(keptBytesOf(*shared, path), "lent");
+
+  const ManagedObjectContext storeless(ManagedObjectContext::ConcurrencyType::privateQueue);
+  for (const ManagedObjectContext* unlent : {static_cast<const ManagedObjectContext*>(nullptr), &storeless}) {
+    EXPECT_FALSE(RunSpectrumFiles::of(unlent).has_value());
+    EXPECT_EQ(RunSpectrumFiles::sharedOf(unlent), nullptr);
+  }
+  EXPECT_FALSE(RunSpectrumFiles::of(installedLater.services()).has_value()) << "a delegate without a library";
 }
 
 // A library with one spectrum file of a run, "first run", read through a RunSpectrumFiles.
