@@ -108,6 +108,8 @@ DisplayPane* DisplayPane_DisplayManager::view() {
   return view_;
 }
 
+DisplayPane* DisplayPane_DisplayManager::viewIfLoaded() const { return view_; }
+
 DisplayPane* DisplayPane_DisplayManager::makeView() { return new DisplayPane(); }
 
 void DisplayPane_DisplayManager::setView(DisplayPane* pane) {

@@ -66,8 +66,8 @@ public:
   // ---- The pane ----
   // The pane, made by makeView() on the first call.
   DisplayPane* view();
-  DisplayPane* viewIfLoaded() const { return view_; }
-  bool isViewLoaded() const { return view_ != nullptr; }
+  DisplayPane* viewIfLoaded() const;
+  bool isViewLoaded() const { return !view_.isNull(); }
   // Keeps pane as the view (and tells the pane).
   void setView(DisplayPane* pane);
   const std::string& nibName() const { return nibName_; }
