@@ -14,6 +14,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -126,9 +127,11 @@ BatchDeletionResult batchDeleteObjectsWithIDs(ManagedObjectContext& context, std
   deleter.setPersistentStoreCoordinator(context.sharedPersistentStoreCoordinator());
   for (std::size_t from = 0; from < ids.size(); from += batchDeletionSliceSize) {
     const std::size_t to = std::min(ids.size(), from + batchDeletionSliceSize);
-    (void)deleteObservedSlice(deleter, std::vector<ManagedObjectID>(ids.begin() + static_cast<std::ptrdiff_t>(from),
-                                                                    ids.begin() + static_cast<std::ptrdiff_t>(to)),
-                              entityName, observer, result);
+    ignoreResult(deleteObservedSlice(deleter,
+                                     std::vector<ManagedObjectID>(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                  ids.begin() + static_cast<std::ptrdiff_t>(to)),
+                                     entityName, observer, result),
+                 "a failed slice is logged and answered in the result's error; the next slice goes on");
   }
   if (Expected<void> merged = mergeDeletions(context, result.deletedObjectIDs); !merged && !result.error)
     result.error = merged.error();

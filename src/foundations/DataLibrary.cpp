@@ -15,6 +15,7 @@
 #include "foundations/DataLibraryObjects.h"
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FreeNameSuffixes.h"
 #include "platform/io/LinkResolution.h"
 #include "platform/store/ManagedObject.h"
@@ -195,7 +196,7 @@ Expected<std::shared_ptr<DataLibrary>> DataLibrary::create() {
 }
 
 fs::path DataLibrary::URLforLibraryFolder() const {
-  (void)ApplicationDataContainer::defaultDirectoryURL();  // a failure is reported to the user there
+  ignoreResult(ApplicationDataContainer::defaultDirectoryURL(), "a failure is reported to the user there");
   return libraryFolder();
 }
 

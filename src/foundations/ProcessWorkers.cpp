@@ -8,6 +8,7 @@
 
 #include "foundations/ProcessAlias.h"
 #include "foundations/ProcessDelegateProtocol.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 
@@ -43,7 +44,8 @@ void runOnProcessWorkers(const std::function<void()>& work, std::size_t workers)
   }
   work();
   // A helper that has not run yet finds nothing left to claim; its wait ends with the queue.
-  for (const std::shared_ptr<Operation>& helper : helpers) (void)helper->waitUntilFinished();
+  // Each was added to a queue other than the main one: a wait without a time limit cannot fail.
+  for (const std::shared_ptr<Operation>& helper : helpers) mustSucceed(helper->waitUntilFinished());
 }
 
 }  // namespace tessivane

@@ -14,6 +14,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/StoreModelRegistry.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -107,7 +108,7 @@ struct OpenedStore {
 
   ~OpenedStore() {
     context.reset();
-    if (coordinator && coordinator->persistentStore() != nullptr) (void)coordinator->removePersistentStore();  // closing only
+    if (coordinator && coordinator->persistentStore() != nullptr) mustSucceed(coordinator->removePersistentStore());
   }
 };
 
