@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/StringKeyedMap.h"
 #include "exchange/AttributeTextCoding.h"
@@ -21,9 +22,9 @@ void restoreAttribute(ManagedObject& object, const AttributeDescription& attribu
   }
   std::optional<PropertyValue> value = attributeValueFromText(attribute, text);
   if (!value) return;
-  // The value has the attribute's own form, so only a fault that cannot be fired refuses it;
-  // the attribute then stays as it is, like any other text that cannot be used.
-  (void)object.setValueForAttribute(attribute, std::move(*value));
+  ignoreResult(object.setValueForAttribute(attribute, std::move(*value)),
+               "the value has the attribute's own form, so only a fault that cannot be fired refuses it; the "
+               "attribute then stays as it is, like any other text that cannot be used");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "foundations/ImportObjectContext.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
@@ -136,7 +137,7 @@ std::vector<ManagedObjectID> ChromatogramExportOperation::collectExportIDs(Manag
     if (auto* chromatogram = dynamic_cast<Chromatogram*>(*found)) {
       name = chromatogram->name();
       runModels_ = RunModels{chromatogram->spectrumModel(), chromatogram->fragmentSpectrumModel()};
-      (void)context.refreshObject(chromatogram);  // its map is not needed again
+      mustSucceed(context.refreshObject(chromatogram));  // its map is not needed again
     }
   {
     std::lock_guard lock(progressMutex_);
@@ -184,7 +185,7 @@ void ChromatogramExportOperation::main() {
     }
     started.push_back(std::move(operation));
   }
-  (void)slices_.waitFor(started);  // no deadline: every slice ends after its current batch
+  ignoreResult(slices_.waitFor(started), "no deadline: every slice ends after its current batch");
   progressManager_->closeWindow();
 }
 
@@ -245,7 +246,7 @@ void ChromatogramExportOperation::appendBatchText(std::span<const ManagedObjectI
     // The points are decoded first, so that a file that cannot be read is known before the
     // element is written; the element takes them from the spectrum's cache.
     const std::uint64_t readErrors = sliceContext.readErrorCount();
-    (void)spectrum->dataArray();
+    ignoreResult(spectrum->dataArray(), "decoded for its read error; the element takes the points from the cache");
     if (std::optional<Error> unreadable = sliceContext.readErrorSince(readErrors)) {
       addError(exportError(spectraNotRetrievedErrorCode,
                            fmt::format("The spectrum \"{}\" of the chromatogram {} could not be written.",
@@ -269,7 +270,7 @@ void ChromatogramExportOperation::appendBatchText(std::span<const ManagedObjectI
     }
   }
   addToTotals(counts);
-  (void)output.finish();  // the sink above does not fail
+  mustSucceed(output.finish());  // the sink above does not fail
 }
 
 void ChromatogramExportOperation::reportExportProgress(BatchCounts counts) {

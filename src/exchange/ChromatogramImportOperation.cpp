@@ -14,6 +14,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/InstalledFunction.h"
 #include "foundations/ProgressWindowOnMainThread.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/FileDescriptor.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/progress/ProgressManager.h"
@@ -56,7 +57,7 @@ ChromatogramImportOperation::ChromatogramImportOperation(const ProcessServices& 
       mainObjectContext_(newStoreOperationContext(*chromatogram.managedObjectContext())),
       progressManager_(makeProgressWindowManagerOnMainThread(services)),
       sizes_(defaultSizes(services)) {
-  (void)fileWriters_.setMaxConcurrentOperationCount(concurrentFileWrites);  // a positive count is always taken
+  mustSucceed(fileWriters_.setMaxConcurrentOperationCount(concurrentFileWrites));  // a positive count is always taken
   rangeOperations_.setQueue(&services_.defaultQueue());
 }
 
@@ -198,7 +199,7 @@ void ChromatogramImportOperation::main() {
     }
     started.push_back(std::move(operation));
   }
-  (void)rangeOperations_.waitFor(started);  // no deadline: every range ends after its current window
+  ignoreResult(rangeOperations_.waitFor(started), "no deadline: every range ends after its current window");
   chainImportedSpectra();
   progressManager_->closeWindow();
 }
@@ -207,7 +208,7 @@ void ChromatogramImportOperation::findAcquiredFolder() {
   ManagedObjectContext& context = *mainObjectContext_;
   DataLibrary* library = services_.dataLibrary();
   if (library == nullptr) return;
-  (void)context.performAndWait([&] {
+  mustSucceed(context.performAndWait([&] {
     Expected<ManagedObject*> found = context.existingObjectWithID(chromatogramID_);
     auto* run = found ? dynamic_cast<Chromatogram*>(*found) : nullptr;
     if (run == nullptr || run->dataFolderRelativePath().value_or(std::string()).empty()) return;
@@ -216,7 +217,7 @@ void ChromatogramImportOperation::findAcquiredFolder() {
     if (!absolute) return;
     acquiredFolder_ = AcquiredFolder{*relative, *absolute};
     acquiredNames_ = std::make_shared<AcquiredSpectrumFileBatch::Names>(*absolute);
-  });
+  }));  // a private context's block always runs
 }
 
 void ChromatogramImportOperation::importRange(ByteRange range) {

@@ -19,6 +19,7 @@
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/ReportSink.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -232,7 +233,9 @@ void runMGFSlice(MGFExportState& state, std::size_t from, std::size_t to) {
       work.counts.errors.push_back(ran.error());
       break;
     }
-    if (!text.empty()) (void)state.writer->write(std::move(text));  // a failure is kept by the writer
+    if (!text.empty())
+      ignoreResult(state.writer->write(std::move(text)),
+                   "a failed write is kept by the writer and answered when it closes");
   }
   state.add(std::move(work.counts));
 }
@@ -314,7 +317,7 @@ Expected<void> exportFragmentListForMascotSearchToURLWithProgressUpdater(const P
   state->writer = std::make_unique<SerialFileWriter>(*descriptor, file, options.writerByteCapacity);
   Expected<std::vector<ManagedObjectID>> spectra = mgfSpectrumList(*state->parentContext, *state->chromatogramID);
   if (!spectra) {
-    (void)state->writer->close();
+    ignoreResult(state->writer->close(), "the export already failed with the list's error");
     return unexpected(spectra.error());
   }
   state->spectra = std::move(*spectra);

@@ -17,6 +17,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/core/Sha1Digest.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
@@ -281,7 +282,8 @@ Expected<int> createMzMLFile(const std::filesystem::path& file) {
 // Hands text to the writer, counting its bytes.
 void writeMzMLText(MzMLExportState& state, std::string text) {
   state.byteCounter += static_cast<std::int64_t>(text.size());
-  (void)state.writer->write(std::move(text));  // a failure is kept by the writer and read when finishing
+  ignoreResult(state.writer->write(std::move(text)),
+               "a failed write is kept by the writer and answered when finishing");
 }
 
 // A worker's progress bookkeeping: an update after every 30 spectra it handled.
@@ -318,8 +320,8 @@ Expected<std::unordered_map<ManagedObjectID, Spectrum*>> fetchBatchSpectra(Manag
 // run stays loaded: faulting it again for every batch would decode its models and maps each time.
 void releaseBuiltSpectrum(ManagedObjectContext& context, Spectrum& spectrum) {
   if (const auto* fragment = dynamic_cast<const FragmentSpectrum*>(&spectrum))
-    for (PrecursorSelection* selection : fragment->precursorSelections()) (void)context.refreshObject(selection);
-  (void)context.refreshObject(&spectrum);
+    for (PrecursorSelection* selection : fragment->precursorSelections()) mustSucceed(context.refreshObject(selection));
+  mustSucceed(context.refreshObject(&spectrum));
 }
 
 // The element of one planned spectrum.
@@ -485,8 +487,8 @@ void finishMzMLExport(const std::shared_ptr<MzMLExportState>& state) {
 // Ends an export that did not finish: the partial file goes, the completion reports the failure.
 void abandonMzMLExport(MzMLExportState& state) {
   if (state.completed.load()) return;
-  (void)state.writer->close();  // the file is removed whatever its state
-  std::error_code ignored;      // nothing more can be done about a file that will not go
+  ignoreResult(state.writer->close(), "the file is removed whatever its state");
+  std::error_code ignored;  // nothing more can be done about a file that will not go
   std::filesystem::remove(state.file, ignored);
   state.complete(false, state.workerError.value_or(Error::cancelled("The mzML export was ended before it finished.")),
                  0, 0);

@@ -11,6 +11,7 @@
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessReportSink.h"
 #include "foundations/ProcessServices.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/ops/OperationQueue.h"
@@ -114,14 +115,16 @@ Expected<std::shared_ptr<Operation>> startRuvXMLExport(Chromatogram& chromatogra
   return completion;
 }
 
-// Waits for the completion: on the main thread while serving the main queue, elsewhere blocked.
-void waitForRuvXMLExportCompletion(const std::shared_ptr<Operation>& completion) {
+// Waits for the completion: on the main thread while serving the main queue, elsewhere blocked. An
+// error when the wait could never end.
+Expected<void> waitForRuvXMLExportCompletion(const std::shared_ptr<Operation>& completion) {
   MainQueue& mainQueue = MainQueue::shared();
   if (mainQueue.isMainThread()) {
-    (void)mainQueue.serveUntil([&completion] { return completion->isFinished(); }, std::nullopt);
-    return;
+    ignoreResult(mainQueue.serveUntil([&completion] { return completion->isFinished(); }, std::nullopt),
+                 "no deadline: it answers once the completion has run");
+    return {};
   }
-  (void)completion->waitUntilFinished();
+  return completion->waitUntilFinished();
 }
 
 // The run's ruvXML document as the generic exports write it: the whole streamed file, once complete.
@@ -140,7 +143,8 @@ Expected<void> writeChromatogramRuvXMLDocument(ManagedObject& object, const std:
                           finished->outcome = outcome;
                         }});
   if (!completion) return unexpected(completion.error());
-  waitForRuvXMLExportCompletion(*completion);
+  if (Expected<void> waited = waitForRuvXMLExportCompletion(*completion); !waited)
+    return unexpected(ruvXMLFileNotWritten(waited.error()));
   std::lock_guard lock(finished->mutex);
   if (finished->outcome.written) return {};
   if (std::optional<Error> summary = customErrorFromErrorsCodeErrorMessage(
@@ -162,7 +166,9 @@ Expected<void> exportAsRuvXML(Chromatogram& chromatogram, const std::filesystem:
                               ChromatogramRuvXMLExportOptions options) {
   Expected<std::shared_ptr<Operation>> completion = startRuvXMLExport(chromatogram, url, std::move(options));
   if (!completion) return unexpected(completion.error());
-  if (!MainQueue::shared().isMainThread()) (void)(*completion)->waitUntilFinished();
+  if (MainQueue::shared().isMainThread()) return {};
+  if (Expected<void> waited = (*completion)->waitUntilFinished(); !waited)
+    return unexpected(ruvXMLFileNotWritten(waited.error()));
   return {};
 }
 

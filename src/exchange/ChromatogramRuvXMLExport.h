@@ -72,7 +72,8 @@ XMLElement exportHeadElement(Chromatogram& chromatogram);
 
 // Writes the head and starts the export, as above. Errors before anything is started, and then no
 // file is left: 149 when the document does not end with the tail, 150 when the file cannot be made
-// or the head not written, 151 when the document is no valid UTF-8.
+// or the head not written, 151 when the document is no valid UTF-8. Off the main thread it returns
+// once the completion has run (150 when that wait could never end).
 [[nodiscard]] Expected<void> exportAsRuvXML(Chromatogram& chromatogram, const std::filesystem::path& url,
                                             ChromatogramRuvXMLExportOptions options = {});
 

@@ -99,7 +99,7 @@ void ChromatogramRuvXMLReader::releaseRunBeforeWindowSave(Chromatogram& chromato
   for (const RelationshipDescription* relationship : chromatogram.entity().relationships())
     if (relationship->isToMany() && !relationship->isManyToMany()) memberLists.push_back(relationship->name());
   if (chromatogram.hasChangedPropertiesBesides(memberLists)) return;
-  (void)chromatogram.managedObjectContext()->refreshObject(&chromatogram);  // an object of its own context
+  mustSucceed(chromatogram.managedObjectContext()->refreshObject(&chromatogram));  // an object of its own context
 }
 
 Chromatogram* ChromatogramRuvXMLReader::chromatogram() const { return dynamic_cast<Chromatogram*>(&object()); }
@@ -185,7 +185,7 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   Expected<void> saved = mark ? saveContextChain(context) : unexpected(mark.error());
   if (!saved) {
     const std::optional<std::string> folder = run.dataFolderRelativePath();
-    (void)context.deleteObject(&run);
+    ignoreResult(context.deleteObject(&run), "the run's own context deletes it; a refusing rule fails the next save");
     removeImportedRunFolder(context, folder);
     presentAlert("Error when trying to import a chromatogram.",
                  mark ? std::string("The store could not be saved.") : mark.error().description(),
@@ -208,7 +208,7 @@ void ChromatogramRuvXMLReader::importSpectra(const std::filesystem::path& file) 
   if (!operation->isCancelled() && operation->errors().empty())
     if (Expected<void> completed = mark->complete(); !completed) operation->addError(completed.error());
   takeStoredRun(run.objectID(), context);
-  (void)finishSpectraImport(*operation, run);
+  ignoreResult(finishSpectraImport(*operation, run), "a failed import is reported to the user there");
   context.setImporting(false);
 }
 
@@ -224,7 +224,7 @@ bool ChromatogramRuvXMLReader::finishSpectraImport(const ChromatogramImportOpera
   if (const BatchDeletionResult cleared = chromatogram.willBeDeleted(nullptr); !cleared.succeeded())
     logError(exchangeLogCategory,
              "Error when removing the spectra of a chromatogram that was not imported " + cleared.error->description());
-  (void)context.deleteObject(&chromatogram);
+  ignoreResult(context.deleteObject(&chromatogram), "the run's own context deletes it; a refusing rule fails the save");
   if (Expected<void> saved = context.save(); !saved)
     logError(exchangeLogCategory,
              "Error after importing a chromatogram. The store could not be saved. " + saved.error().description());

@@ -15,6 +15,7 @@
 #include "foundations/ErrorSupport.h"
 #include "foundations/ProcessDelegateProtocol.h"
 #include "foundations/ProcessServices.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/io/SerialFileWriter.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/MainQueue.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr std::string_view mascotExportBeganReason = "Export of database search.";
 constexpr std::string_view mascotExportFinishedReason = "Export of database search finished.";
 constexpr std::int64_t mascotProgressStep = 30;
+// Why a write's answer is not looked at: the writer keeps its first failure, and close() answers it.
+constexpr std::string_view keptWriteFailure = "a failed write is kept by the writer and answered when it closes";
 
 // The state of one export, shared by the preparation, the worker and the finishing step, which
 // touch it one after another.
@@ -256,7 +259,7 @@ void writeMascotChunks(MascotXMLExportState& state, ManagedObjectContext& contex
     });
     if (!ran) text = unexpected(ran.error());
     if (!text) state.chunkErrors.push_back(text.error());
-    else (void)state.writer->write(std::move(*text));  // a failure is kept by the writer and read when finishing
+    else ignoreResult(state.writer->write(std::move(*text)), keptWriteFailure);
   }
 }
 
@@ -267,18 +270,18 @@ void runMascotXMLWorker(MascotXMLExportState& state) {
   state.progress(ProgressUpdaterValues{.message = "Writing hits data",
                                        .maximumIndicatorValue = static_cast<double>(state.proteins.size())});
   writeMascotChunks(state, context, state.proteins, mascotHitsChunk);
-  (void)state.writer->write("\r\t</hits>\r\t<queries>");
+  ignoreResult(state.writer->write("\r\t</hits>\r\t<queries>"), keptWriteFailure);
   state.progress(ProgressUpdaterValues{.message = "Writing queries data",
                                        .maximumIndicatorValue = static_cast<double>(state.peptides.size())});
   writeMascotChunks(state, context, state.peptides, mascotQueriesChunk);
-  (void)state.writer->write("\r\t</queries>");
+  ignoreResult(state.writer->write("\r\t</queries>"), keptWriteFailure);
 }
 
 // Ends an export that did not finish: the partial file goes, the completion reports the failure.
 void abandonMascotXMLExport(MascotXMLExportState& state, const Error& error) {
   if (state.completed.load()) return;
-  (void)state.writer->close();  // the file is removed whatever its state
-  std::error_code ignored;      // nothing more can be done about a file that will not go
+  ignoreResult(state.writer->close(), "the file is removed whatever its state");
+  std::error_code ignored;  // nothing more can be done about a file that will not go
   std::filesystem::remove(state.file, ignored);
   state.complete(false, error, 0, 0);
 }
@@ -298,7 +301,7 @@ void finishMascotXMLExport(MascotXMLExportState& state) {
                     state.chunkErrors.size()));
     return abandonMascotXMLExport(state, *summary);
   }
-  (void)state.writer->write("\t" + state.tail);
+  ignoreResult(state.writer->write("\t" + state.tail), keptWriteFailure);
   if (Expected<void> closed = state.writer->close(); !closed)
     return abandonMascotXMLExport(state, mascotWriteFailure(state, closed.error()));
   state.complete(true, std::nullopt, state.nextHitNumber - 1, static_cast<std::int64_t>(state.peptides.size()));
@@ -362,7 +365,7 @@ void saveAsMascotXMLToFileWithProgressUpdaterAndCompletionBlock(const ProcessSer
   const std::string document = writer.takeText();
   const std::size_t split = document.find("</hits>");
   state->tail = document.substr(split + std::string_view("</hits>").size());
-  (void)state->writer->write(document.substr(0, split));
+  ignoreResult(state->writer->write(document.substr(0, split)), keptWriteFailure);
 
   services.delegate().disableSuddenAndAutomaticTermination(mascotExportBeganReason);
   state->terminationDisabled = true;

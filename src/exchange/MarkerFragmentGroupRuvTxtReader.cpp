@@ -14,7 +14,7 @@ namespace {
 
 void popMarkerEntityIfOnTop(Stack<ManagedObject*>& stack, std::string_view entityName) {
   if (!stack.items.empty() && stack.items.back()->entity().name() == entityName)
-    (void)stack.pop();  // read to its end: the next line belongs to an object above it
+    stack.pop();  // read to its end: the next line belongs to an object above it
 }
 
 // A fragment of group from the texts of its line; nullptr when the group has no context.
@@ -35,7 +35,7 @@ MarkerFragmentGroupRuvTxtReader::MarkerFragmentGroupRuvTxtReader()
 
 void MarkerFragmentGroupRuvTxtReader::adjustContainerStackForNextObject(std::string_view nextEntityName,
                                                                         Stack<ManagedObject*>& stack) const {
-  (void)stack.pop();  // the group: its lines have ended
+  stack.pop();  // the group: its lines have ended
   if (nextEntityName == "MolecularMarker") {
     popMarkerEntityIfOnTop(stack, "MolecularMarker");
   } else if (nextEntityName == "MarkerSet") {

@@ -25,7 +25,7 @@ Expected<void> MolecularMarkerRuvTxtReader::didRestoreAttributes(ManagedObject& 
   if (cells[1].empty()) return {};
   Stack<ManagedObject*>& stack = importer.containerStack();
   while (!stack.items.empty() && stack.items.back()->entity().name() != cells[1])
-    (void)stack.pop();  // read to its end: this line belongs to an object below it
+    stack.pop();  // read to its end: this line belongs to an object below it
   if (stack.items.empty()) return {};
   auto* set = dynamic_cast<MarkerSet*>(stack.items.back());
   auto* marker = dynamic_cast<MolecularMarker*>(&object);
@@ -36,11 +36,11 @@ Expected<void> MolecularMarkerRuvTxtReader::didRestoreAttributes(ManagedObject& 
 void MolecularMarkerRuvTxtReader::adjustContainerStackForNextObject(std::string_view nextEntityName,
                                                                     Stack<ManagedObject*>& stack) const {
   if (nextEntityName == "MolecularMarker") {
-    (void)stack.pop();  // this marker: its lines have ended
+    stack.pop();  // this marker: its lines have ended
   } else if (nextEntityName == "MarkerSet") {
-    (void)stack.pop();  // this marker
+    stack.pop();  // this marker
     if (!stack.items.empty() && stack.items.back()->entity().name() == "MarkerSet")
-      (void)stack.pop();  // the set whose markers have ended
+      stack.pop();  // the set whose markers have ended
   }
 }
 

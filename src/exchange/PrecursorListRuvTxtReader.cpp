@@ -11,7 +11,7 @@ PrecursorListRuvTxtReader::PrecursorListRuvTxtReader()
     : RuvTxtEntityReader(Options{.containment = Containment::linkedAndPushed}) {}
 
 void PrecursorListRuvTxtReader::adjustContainerStackForNextObject(std::string_view, Stack<ManagedObject*>& stack) const {
-  (void)stack.pop();  // the list: its lines have ended
+  stack.pop();  // the list: its lines have ended
 }
 
 std::optional<std::string_view> PrecursorListRuvTxtReader::childValueRowName() const {

@@ -8,6 +8,7 @@
 #include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -79,7 +80,7 @@ Expected<void> RuvTxtEntityReader::didRestoreAttributes(ManagedObject& object, c
 void RuvTxtEntityReader::adjustContainerStackForNextObject(std::string_view nextEntityName,
                                                            Stack<ManagedObject*>& stack) const {
   if (std::ranges::find(options_.popsWhenNextObjectIs, nextEntityName) != options_.popsWhenNextObjectIs.end())
-    (void)stack.pop();  // the popped container is done with; nothing more to do with it
+    stack.pop();  // the popped container is done with; nothing more to do with it
 }
 
 Expected<void> RuvTxtEntityReader::readChildValueRows(ManagedObject&, RuvTxtImporterProtocol&) const { return {}; }
@@ -155,7 +156,7 @@ Expected<void> RuvTxtEntityReader::handOnToNextObject(RuvTxtImporterProtocol& im
   const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::of(&context).reader(*entity);
   if (reader == nullptr) {
     // The reader runs on the context's queue, so the refused object goes at once rather than later.
-    (void)context.deleteObject(*next);  // a new object of this context: its deletion cannot fail
+    mustSucceed(context.deleteObject(*next));  // a new object of this context: its deletion cannot fail
     return failAtCell(ruvtxt::notReadableEntityError(nextEntityName), 0);
   }
   importer.setNextReader(RuvTxtObjectReader{*next, reader});
@@ -167,7 +168,7 @@ Expected<void> RuvTxtEntityReader::placeInGraph(ManagedObject& object, const Ruv
   Stack<ManagedObject*>& stack = importer.containerStack();
   switch (options_.containment) {
     case Containment::root:
-      (void)stack.pop();  // the previous root, if any, is done with
+      stack.pop();  // the previous root, if any, is done with
       stack.push(&object);
       return {};
     case Containment::linked:

@@ -6,6 +6,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/ops/BlockOperation.h"
 #include "platform/ops/OperationQueue.h"
 #include "platform/progress/ProgressManager.h"
@@ -81,7 +82,7 @@ void RuvTxtImportOperation::main() {
         if (progress != nullptr) progress->incrementProgressbarBy(1.0);
       });
       // Files are read strictly one after another, in list order.
-      if (!steps.empty()) (void)step->addDependency(steps.back());  // a new, acyclic dependency cannot fail
+      if (!steps.empty()) mustSucceed(step->addDependency(steps.back()));  // a new, acyclic dependency cannot fail
       if (Expected<void> added = queue.addOperation(step); !added) {
         addError(importErrorWithReason(added.error(), otherFailureCode,
                                        "While importing the ruvTxt-file \"" + url.stem().string() + "\" an error occurred."));
@@ -89,8 +90,8 @@ void RuvTxtImportOperation::main() {
       }
       steps.push_back(std::move(step));
     }
-    for (const std::shared_ptr<BlockOperation>& step : steps)
-      (void)step->waitUntilFinished();  // each was added to a queue, so the wait ends when the file is done
+    // Each was added to a queue, so the wait ends when the file is done.
+    for (const std::shared_ptr<BlockOperation>& step : steps) mustSucceed(step->waitUntilFinished());
   }
   if (progressManager_ != nullptr) progressManager_->closeWindow();
 }
@@ -110,15 +111,16 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
   if (!read) {
     addReadError(read.error(), fileName);
     // The file's context is dropped unsaved, so none of its objects goes further; its root goes first.
-    (void)fileContext->performAndWait([&] {
+    // (A private context's block always runs; a root this context made can always be deleted.)
+    mustSucceed(fileContext->performAndWait([&] {
       if (ManagedObject* root = importer.rootObject(); root != nullptr && !root->isDeleted())
-        (void)fileContext->deleteObject(root);  // a root this context made: its deletion cannot fail
-    });
+        mustSucceed(fileContext->deleteObject(root));
+    }));
     return;
   }
   if (!saveContext(*fileContext) || !saveContext(*mainObjectContext_)) {
     // Nothing of a file that could not be saved stays in the operation's context.
-    (void)mainObjectContext_->performAndWait([&] { mainObjectContext_->rollback(); });
+    mustSucceed(mainObjectContext_->performAndWait([&] { mainObjectContext_->rollback(); }));
     return;
   }
   if (std::size_t unlinked = importer.warningCount(RuvTxtReadWarning::correlatedPrecursorWithoutSelection); unlinked > 0)
@@ -127,9 +129,9 @@ void RuvTxtImportOperation::importFile(const std::filesystem::path& url) {
                                      "a precursor selection of this library and were left out.",
                                      fileName, unlinked)));
   std::optional<ManagedObjectID> rootID;
-  (void)fileContext->performAndWait([&] {
+  mustSucceed(fileContext->performAndWait([&] {
     if (ManagedObject* root = importer.rootObject()) rootID = root->objectID();
-  });
+  }));
   // Names and IDs pair by position, so a root without a name is listed with the empty name.
   if (!rootID) return;
   std::lock_guard lock(resultsMutex_);

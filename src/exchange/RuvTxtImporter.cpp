@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
@@ -129,7 +130,7 @@ Expected<void> RuvTxtImporter::readRuvTxtObject(RuvTxtImporterProtocol& importer
   const RuvTxtEntityReader* reader = RuvTxtReaderRegistry::of(context).reader(*entity);
   if (reader == nullptr) {
     // The read runs on the context's queue, so the refused object goes at once rather than later.
-    (void)context->deleteObject(*root);  // a new object of this context: its deletion cannot fail
+    mustSucceed(context->deleteObject(*root));  // a new object of this context: its deletion cannot fail
     return unexpected(RuvTxtImporterError::readerError(ruvtxt::notReadableEntityError(name), std::nullopt, 1));
   }
   rootObject_ = *root;

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "platform/core/ResultIntent.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -102,7 +103,7 @@ void RuvXMLEntityReader::startChildObject(XMLParser& parser, const RuvXMLChildEl
   }
   ManagedObject& childObject = **made;
   importer_.restoreAttributesFromXML(childObject, attributes);
-  (void)importer_.handParserTo(parser, childObject, true);  // always true: the generic reader at least
+  ignoreResult(importer_.handParserTo(parser, childObject, true), "always read: the generic reader takes it at least");
   importer_.setReadCharacters(false);
   importer_.clearValueString();
 }

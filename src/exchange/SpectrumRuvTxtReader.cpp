@@ -10,6 +10,7 @@
 #include "foundations/ProcessReportSink.h"
 #include "foundations/ProcessServices.h"
 #include "numerics/spectrum/XAxisFunctions.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/SpectrumSingle.h"
@@ -50,8 +51,8 @@ void setTraceTimeGrid(SpectrumModel& model, const std::vector<double>& times) {
   for (std::size_t i = 1; i < times.size(); ++i)
     if (const double difference = times[i] - times[i - 1]; difference > 0.0) step = std::min(step, difference);
   if (!std::isfinite(step)) step = 0.001;
-  (void)model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear);
-  (void)model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear);
+  mustSucceed(model.setXForIndexSelector(xAxisFunctionNames::xForIndexLinear));
+  mustSucceed(model.setIndexForXSelector(xAxisFunctionNames::indexForXLinear));
   model.setXAxisModelCoefficients({times.front(), step});
 }
 
@@ -148,8 +149,9 @@ Expected<void> SpectrumRuvTxtReader::storePoints(SpectrumSingle& spectrum, const
   if (kind_.timeGrid) {
     setTraceTimeGrid(*model, rows.xValues);
   } else {
-    // The axis of the m/z spacing; a model that cannot tell keeps its axis, and the writer fits one.
-    (void)model->determineXAxisFunctionPrototype(std::span(&rows.xValues, 1), std::span(&rows.yValues, 1));
+    // The axis of the m/z spacing.
+    ignoreResult(model->determineXAxisFunctionPrototype(std::span(&rows.xValues, 1), std::span(&rows.yValues, 1)),
+                 "a model that cannot tell keeps its axis, and the writer fits one");
   }
   spectrum.setMySpectrumModel(model);
   const std::string baseName = rangeBaseName(kind_.baseNamePrefix, rows.xValues.front(), rows.xValues.back());

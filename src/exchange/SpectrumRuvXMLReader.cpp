@@ -10,6 +10,7 @@
 
 #include "exchange/LogCategory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/xml/XMLParser.h"
 #include "stored/FragmentSpectrum.h"
 #include "stored/Spectrum.h"
@@ -35,7 +36,7 @@ XYValues SpectrumRuvXMLReader::takeDocumentPointValues(SpectrumSingle& spectrum)
   XYValues values;
   if (value)
     if (const Data* bytes = std::get_if<Data>(&*value)) values = decodedExchangePointValues(*bytes);
-  (void)spectrum.setValueForKey(SpectrumSingle::Keys::dataArray, PropertyValue());  // nil is always accepted
+  mustSucceed(spectrum.setValueForKey(SpectrumSingle::Keys::dataArray, PropertyValue()));  // nil is always accepted
   spectrum.setDataArray({});
   return values;
 }

@@ -6,6 +6,7 @@
 #include "foundations/ErrorDomains.h"
 #include "foundations/ErrorSupport.h"
 #include "foundations/ImportObjectContext.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "exchange/XMLImporter.h"
@@ -67,7 +68,7 @@ void XMLImportOperation::main() {
     progressManager_->showWindow();
   }
   for (const std::filesystem::path& url : importFileURLs_) importFile(url);
-  (void)saveContext(services_.mainContext());  // a failure is in errors()
+  ignoreResult(saveContext(services_.mainContext()), "a failure is among the operation's errors");
   if (progressManager_ != nullptr) progressManager_->closeWindow();
 }
 
@@ -81,11 +82,12 @@ void XMLImportOperation::importFile(const std::filesystem::path& url) {
   const std::string fileName = url.stem().string();
   if (Expected<void> parsed = importer.parse(); !parsed) {
     addError(xmlImportErrorFor(parsed.error(), fileName));
-    (void)fileContext->performAndWait([&] { fileContext->rollback(); });  // nothing of a failed file is kept
+    // Nothing of a failed file is kept; a private context's block always runs.
+    mustSucceed(fileContext->performAndWait([&] { fileContext->rollback(); }));
     return;
   }
   if (!saveContext(*fileContext) || !saveContext(*mainObjectContext_)) {
-    (void)fileContext->performAndWait([&] { fileContext->rollback(); });
+    mustSucceed(fileContext->performAndWait([&] { fileContext->rollback(); }));
     return;
   }
   // Every object made counts; one of a kind without a display name by the name of its kind.

@@ -19,6 +19,7 @@
 
 #include "platform/core/FreedMemory.h"
 #include "platform/core/Log.h"
+#include "platform/core/ResultIntent.h"
 #include "platform/progress/ProgressManager.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectID.h"
@@ -247,7 +248,7 @@ void XMLImporter::startElement(XMLParser& parser, std::string_view name, const X
     rootObject_ = *object;
     if (progress != nullptr) progress->setInfoText(entry.infoText);
     restoreAttributesFromXML(*rootObject_, attributes);
-    (void)handParserTo(parser, *rootObject_, false);  // without a reader the importer reads on
+    ignoreResult(handParserTo(parser, *rootObject_, false), "without a reader the importer reads on");
     return;
   }
 }
