@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Refuses two patterns in the sources, run by the tests (SourceRules.Check):
-#   - a result dropped with a bare cast to void on a call, "(void)call(...)" or
-#     "static_cast<void>(call(...))": it goes through ignoreResult(x, "why") or mustSucceed(x)
+#   - a result dropped with a bare cast to void on a call, "(void)call(...)", "(void)(*p)->call(...)"
+#     or "static_cast<void>(call(...))": it goes through ignoreResult(x, "why") or mustSucceed(x)
 #     (platform/core/ResultIntent.h), or is handled;
 #   - a loop along the serial spectrum links (nextSpectrum) outside walkSerialLinks, which bounds
 #     the walk on damaged links.
@@ -12,7 +12,8 @@ root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root"
 
 failed=0
-void_cast='(\(void\)[[:space:]]*[(]?[A-Za-z_:*&][A-Za-z0-9_:.>*&-]*(<[^;]*>)?[[:space:]]*\(|static_cast<void>[[:space:]]*\()'
+# The callee: a name, member access, subscript or a parenthesised dereference, "(*p)->call".
+void_cast='(\(void\)[[:space:]]*[(]?[A-Za-z_:*&][]A-Za-z0-9_:.>*&)[-]*(<[^;]*>)?[[:space:]]*\(|static_cast<void>[[:space:]]*\()'
 while IFS=: read -r path line code; do
   echo "$path:$line: a result dropped with a bare cast to void; use ignoreResult(x, \"why\") or mustSucceed(x), or handle it:"
   echo "  $code"

@@ -103,7 +103,8 @@ Expected<MolecularMarkerGroup*> MolecularMarkerGroup::objectStoreCopy() {
     Expected<MolecularMarker*> copied = marker->objectStoreCopy();
     if (!copied) return copied;
     copies.emplace(marker, *copied);
-    (void)(*copy)->mutableMolecularMarkers().insert(*copied);
+    if (Expected<void> joined = (*copy)->mutableMolecularMarkers().insert(*copied); !joined)
+      return unexpected(joined.error());
     return copied;
   };
   auto failed = [&](const Error& error) -> Expected<MolecularMarkerGroup*> {
@@ -113,11 +114,12 @@ Expected<MolecularMarkerGroup*> MolecularMarkerGroup::objectStoreCopy() {
   for (MarkerSet* set : markerSets()) {
     Expected<MarkerSet*> copiedSet = attributesCopyOf(*set);
     if (!copiedSet) return failed(copiedSet.error());
-    (void)(*copy)->mutableMarkerSets().insert(*copiedSet);
+    if (Expected<void> joined = (*copy)->mutableMarkerSets().insert(*copiedSet); !joined) return failed(joined.error());
     for (MolecularMarker* marker : set->molecularMarkers()) {
       Expected<MolecularMarker*> copied = copyOfMarker(marker);
       if (!copied) return failed(copied.error());
-      (void)(*copiedSet)->mutableMolecularMarkers().insert(*copied);
+      if (Expected<void> joined = (*copiedSet)->mutableMolecularMarkers().insert(*copied); !joined)
+        return failed(joined.error());
     }
   }
   for (MolecularMarker* marker : molecularMarkers())
