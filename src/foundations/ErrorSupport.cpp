@@ -2,6 +2,8 @@
 // alerts that show them.
 #include "foundations/ErrorSupport.h"
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 namespace tessivane {
@@ -12,12 +14,7 @@ constexpr std::size_t maxAlertReasons = 4;
 
 std::string reasonsText(std::span<const Error> errors) {
   if (errors.size() == 1) return "Reason: " + errors.front().message();
-  std::string text = "Reasons:\r";
-  for (std::size_t i = 0; i < errors.size() && i < maxErrorReasons; ++i) {
-    text += fmt::format("{} : {}\r", i + 1, errors[i].message());
-  }
-  if (errors.size() >= maxErrorReasons) text += "...";
-  return text;
+  return "Reasons:\r" + numberedErrorList(errors, maxErrorReasons);
 }
 
 std::string activitySuffix(const std::optional<std::string>& activityMessage) {
@@ -29,6 +26,23 @@ bool hasActivity(const std::optional<std::string>& activityMessage) {
 }
 
 }  // namespace
+
+std::string numberedErrorList(std::span<const std::string> texts, std::size_t lineLimit) {
+  std::string list;
+  for (std::size_t i = 0; i < texts.size() && i < lineLimit; ++i) list += fmt::format("{} : {}\r", i + 1, texts[i]);
+  if (!texts.empty() && texts.size() >= lineLimit) list += "...";
+  return list;
+}
+
+std::string numberedErrorList(std::span<const Error> errors, std::size_t lineLimit) {
+  std::vector<std::string> texts;
+  texts.reserve(std::min(errors.size(), lineLimit));
+  for (std::size_t i = 0; i < errors.size() && i < lineLimit; ++i) texts.push_back(errors[i].message());
+  // Texts beyond the limit are never written; one stands for them all, so that the list still ends
+  // with "...".
+  if (errors.size() > lineLimit) texts.emplace_back();
+  return numberedErrorList(texts, lineLimit);
+}
 
 Error customErrorWithDomainCodeErrorMessage(std::string domain, std::int64_t code, std::string errorMessage) {
   return Error(std::move(domain), code, std::move(errorMessage));

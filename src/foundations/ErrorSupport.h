@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundations/ProcessReportSink.h"
 #include "platform/core/Error.h"
@@ -24,6 +25,13 @@ Error customErrorWithDomainCodeErrorMessage(std::string domain, std::int64_t cod
 // error's text (just one of the two when the other is empty).
 Error customErrorWithDomainCodeErrorMessage(const Error& underlying, std::string domain, std::int64_t code,
                                             std::string errorMessage);
+
+// The numbered list of error texts: one line "<n> : <text>\r" per text, counted from 1. Once the
+// line numbered lineLimit has been written, "..." follows and the list ends, also when no text is
+// left; with fewer texts all are listed and nothing follows.
+std::string numberedErrorList(std::span<const std::string> texts, std::size_t lineLimit);
+// The same over the errors' texts.
+std::string numberedErrorList(std::span<const Error> errors, std::size_t lineLimit);
 
 // One error summing up errors, in the domain of the first: errorMessage, "\r" and the reasons (at
 // most six, then "..."). nullopt for no errors.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,7 +30,9 @@ class ChromatogramGroup;
 class DataCollection;
 class DatabaseSearchJoin;
 class IonVolumeGroup;
+class Operation;
 class PeptideID;
+class PeptideQuantification;
 class ProteinGroup;
 class ProteinID;
 
@@ -142,6 +145,26 @@ public:
   // Deletes the ion volume groups of the group's other chromatograms, recomputes the proteins'
   // quantities there and unlinks the group; saves, also without a group (error 139).
   [[nodiscard]] Expected<void> unlinkFromChromatogramGroup();
+
+  // ---- Linking (main thread, main context; identifications/SearchResultLinkActions.cpp) ----
+  // Links the chromatogram, saves and starts on the default queue, through the process's link
+  // launcher, the correlation of the peptide identifications with its fragment spectra
+  // (DatabaseSearchDataCorrelation), or, when the user chooses so on re-linking the chromatogram
+  // already linked, only their quantification there (PeptideQuantification). Before that,
+  // deletingCurrentQuantities unlinks from all chromatograms (correlation) or removes the
+  // quantifications (quantification only), and a link to another chromatogram is undone; a failed
+  // unlink stops the link with its error. Error 53 when the save fails. The completion tells the
+  // user the outcome. Answers the started operation; nullptr without chromatogram.
+  [[nodiscard]] Expected<std::shared_ptr<Operation>> linkToChromatogram(Chromatogram* chromatogram,
+                                                                      bool deletingCurrentQuantities,
+                                                                      bool keepRetentionTimesStatic);
+  // Links the chromatogram group (unlinking another one first), which must hold the linked
+  // chromatogram, saves the group's context and starts the quantification of the peptide
+  // identifications in its chromatograms; all quantities go first when deletingCurrentQuantities.
+  // Errors 44 without group, 45 without a linked chromatogram, 46 when the group does not hold it,
+  // 47 when the save fails. The completion tells only failures.
+  [[nodiscard]] Expected<std::shared_ptr<PeptideQuantification>> linkToChromatogramGroup(
+      ChromatogramGroup* group, bool deletingCurrentQuantities, bool keepRetentionTimesStatic);
 
   // Deletion: the peptide identifications go first, then the rest of the cascade; progress hears
   // "Deleting a database search".

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ class ChromatogramGroup;
 class DataCollection;
 class IonVolumeGroup;
 class Peptide;
+class PeptideQuantification;
 class Protein;
 
 class ProteinGroup : public StoredObject {
@@ -138,6 +140,24 @@ public:
   // Deletes the ion volume groups of the group's other chromatograms, recomputes the proteins'
   // quantities there and unlinks the group; saves, also without a group (error 148).
   [[nodiscard]] Expected<void> unlinkFromChromatogramGroup();
+
+  // ---- Linking (main thread, main context; identifications/ProteinGroupLinkActions.cpp) ----
+  // Removes the quantifications when deletingCurrentQuantities, unlinks from all chromatograms
+  // unless the chromatogram is already the linked one (a failure is ignored), links it, saves
+  // (error 146) and starts the quantification of the group's peptides there through the process's
+  // link launcher. Once it has ended the user is told the outcome and, after a successful save,
+  // asked whether they are the chromatogram's reference peptides. Answers the started operation;
+  // nullptr without chromatogram.
+  [[nodiscard]] Expected<std::shared_ptr<PeptideQuantification>> linkToChromatogram(Chromatogram* chromatogram,
+                                                                                  bool deletingCurrentQuantities,
+                                                                                  bool keepRetentionTimesStatic);
+  // Links the chromatogram group (unlinking another one first), which must hold the linked
+  // chromatogram, saves and starts the quantification of the peptides in its chromatograms; all
+  // quantities go first when deletingCurrentQuantities. Errors 48 without group, 49 without a
+  // linked chromatogram, 50 when the group does not hold it, 51 when the save fails. The
+  // completion tells the outcome.
+  [[nodiscard]] Expected<std::shared_ptr<PeptideQuantification>> linkToChromatogramGroup(
+      ChromatogramGroup* group, bool deletingCurrentQuantities, bool keepRetentionTimesStatic);
 
   // Deletion: the peptides of the group's proteins go first (the proteins' own cascade would not
   // reach them once the proteins are batch-deleted); their IDs are not answered. Then the group's

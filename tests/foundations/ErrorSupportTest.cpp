@@ -2,6 +2,7 @@
 // most four reasons), and presentation through a report sink.
 #include "foundations/ErrorSupport.h"
 
+#include <string>
 #include <vector>
 
 #include <fmt/core.h>
@@ -61,6 +62,33 @@ TEST(ErrorSupport, SumsUpAtMostSixReasons) {
     EXPECT_EQ(summary->code(), 152);
   }
   EXPECT_EQ(customErrorFromErrorsCodeErrorMessage({}, 152, "M"), std::nullopt);
+}
+
+// The line limit is the caller's: "..." follows the line of the limit even when no error is left.
+TEST(ErrorSupport, NumbersErrorLinesUpToTheirLimit) {
+  struct Case {
+    int count;
+    std::size_t limit;
+    const char* list;
+  };
+  const Case cases[] = {
+      {0, 6, ""},
+      {1, 6, "1 : e1\r"},
+      {5, 6, "1 : e1\r2 : e2\r3 : e3\r4 : e4\r5 : e5\r"},
+      {6, 6, "1 : e1\r2 : e2\r3 : e3\r4 : e4\r5 : e5\r6 : e6\r..."},
+      {7, 6, "1 : e1\r2 : e2\r3 : e3\r4 : e4\r5 : e5\r6 : e6\r..."},
+      {3, 4, "1 : e1\r2 : e2\r3 : e3\r"},
+      {5, 4, "1 : e1\r2 : e2\r3 : e3\r4 : e4\r..."},
+      {5, 5, "1 : e1\r2 : e2\r3 : e3\r4 : e4\r5 : e5\r..."},
+      {2, 0, "..."},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Error> listed = errors(c.count);
+    std::vector<std::string> texts;
+    for (const Error& error : listed) texts.push_back(error.message());
+    EXPECT_EQ(numberedErrorList(listed, c.limit), c.list) << c.count << " errors, limit " << c.limit;
+    EXPECT_EQ(numberedErrorList(texts, c.limit), c.list) << c.count << " texts, limit " << c.limit;
+  }
 }
 
 TEST(ErrorSupport, AlertsListAtMostFourReasons) {

@@ -35,37 +35,23 @@ void ProteinGroup::removeQuantifications() {
 }
 
 Expected<void> ProteinGroup::unlinkFromAllChromatograms() {
-  if (chromatogramGroup() != nullptr)
-    if (Expected<void> unlinked = unlinkFromChromatogramGroup(); !unlinked) return unlinked;
-  ManagedObjectContext& context = *managedObjectContext();
-  deleteIonVolumeGroups(context, ionVolumeGroups());
-  for (Protein* protein : proteins())
-    for (Peptide* peptide : protein->peptides()) peptide->setElutionTimeMeasured(0.0);
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  if (Chromatogram* linked = chromatogram()) {
-    // The quantities of the linked chromatogram, without the volumes just deleted.
-    for (Protein* protein : proteins()) protein->calculateQuantityForChromatogram(linked);
-    setChromatogram(nullptr);
-  }
-  return saveAfterUnlinking(context, StoredErrorCodes::code("proteinGroupUnlinkNotSaved"),
-                            "Error when unlinking a protein group from its chromatograms. The store could not be saved.");
+  const std::vector<Protein*> groupProteins = proteins();
+  return unlinkContainerFromAllChromatograms(
+      *this,
+      [&groupProteins] {
+        for (Protein* protein : groupProteins)
+          for (Peptide* peptide : protein->peptides()) peptide->setElutionTimeMeasured(0.0);
+      },
+      [this, &groupProteins] { recomputeQuantitiesAndUnlinkChromatogram(*this, groupProteins); },
+      {StoredErrorCodes::code("proteinGroupUnlinkNotSaved"),
+       "Error when unlinking a protein group from its chromatograms. The store could not be saved."});
 }
 
 Expected<void> ProteinGroup::unlinkFromChromatogramGroup() {
-  ManagedObjectContext& context = *managedObjectContext();
-  if (ChromatogramGroup* group = chromatogramGroup()) {
-    std::vector<Chromatogram*> others = group->chromatograms();
-    std::erase(others, chromatogram());
-    for (Chromatogram* other : others)
-      if (IonVolumeGroup* volumes = ionVolumeGroupForChromatogram(other)) deleteIonVolumeGroups(context, {volumes});
-    for (Chromatogram* other : others)
-      for (Protein* protein : proteins()) protein->calculateQuantityForChromatogram(other);
-    setChromatogramGroup(nullptr);
-  }
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  return saveAfterUnlinking(context, StoredErrorCodes::code("proteinGroupChromatogramGroupUnlinkNotSaved"),
-                            "Error when unlinking a protein group from its chromatogram group. The store could not be "
-                            "saved.");
+  return unlinkContainerFromChromatogramGroup(
+      *this, proteins(),
+      {StoredErrorCodes::code("proteinGroupChromatogramGroupUnlinkNotSaved"),
+       "Error when unlinking a protein group from its chromatogram group. The store could not be saved."});
 }
 
 }  // namespace tessivane

@@ -8,7 +8,6 @@
 #include "foundations/ProcessServices.h"
 #include "platform/core/Log.h"
 #include "platform/core/ResultIntent.h"
-#include "platform/progress/ProgressManager.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "stored/Chromatogram.h"
@@ -18,9 +17,9 @@
 #include "stored/LogCategory.h"
 #include "stored/ProteinIDJoined.h"
 #include "stored/identifications/DatabaseSearchDataCorrelation.h"
+#include "stored/identifications/IdentificationLinkLaunches.h"
 #include "stored/identifications/PeptideQuantification.h"
 #include "stored/quantification/LinkActionLaunch.h"
-#include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
 namespace {
@@ -29,20 +28,9 @@ constexpr std::int64_t correlationLinkNotSaved = StoredErrorCodes::code("searchC
 constexpr std::int64_t correlationResultNotSaved = StoredErrorCodes::code("searchCorrelationResultNotSaved");
 constexpr std::int64_t groupLinkWithoutGroup = StoredErrorCodes::code("searchGroupLinkWithoutChromatogramGroup");
 constexpr std::int64_t groupLinkNotSaved = StoredErrorCodes::code("searchGroupLinkNotSaved");
-constexpr std::int64_t quantificationFailed = StoredErrorCodes::code("peptideQuantificationFailed");
-constexpr std::int64_t groupLinkResultNotSaved = StoredErrorCodes::code("searchGroupLinkResultNotSaved");
 
 constexpr std::string_view correlationResultNotSavedMessage =
     "Error after correlating peptides with their fragment spectra. The store could not be saved.";
-
-Error linkError(const Error& underlying, std::int64_t code, std::string_view message) {
-  return customErrorWithDomainCodeErrorMessage(underlying, std::string(tessivaneErrorDomain), code,
-                                               std::string(message));
-}
-
-Error notStarted(const Error& underlying, std::int64_t code, std::string_view what) {
-  return linkError(underlying, code, fmt::format("The {} could not be started.", what));
-}
 
 // Saves context; a failure is told to the user as error 150. False when it failed.
 bool saveAfterCorrelation(ManagedObjectContext& context) {
@@ -81,26 +69,6 @@ std::optional<Report> correlationOutcome(const DatabaseSearchDataCorrelation& op
   return finished;
 }
 
-// Failures of the quantification in a chromatogram group; success is not told.
-std::optional<Report> groupQuantificationOutcome(const PeptideQuantification& operation,
-                                                 ManagedObjectContext& context) {
-  if (operation.isCancelled()) return std::nullopt;
-  const std::vector<Error> errors = operation.errors();
-  if (!errors.empty()) {
-    const std::string message = "Error when quantifying peptides.";
-    Error summed = errors.size() == 1
-                       ? linkError(errors.front(), quantificationFailed, message)
-                       : customErrorFromErrorsCodeErrorMessage(errors, quantificationFailed, message).value();
-    presentErrorWithMessage(summed, std::nullopt, reportSinkOf(&context));
-    return std::nullopt;
-  }
-  if (Expected<void> saved = context.save(); !saved)
-    presentErrorWithMessage(
-        linkError(saved.error(), groupLinkResultNotSaved, "Error after linking a database search to a chromatogram group."),
-        "The result could not be properly saved.", reportSinkOf(&context));
-  return std::nullopt;
-}
-
 }  // namespace
 
 Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> DatabaseSearchJoin::linkToChromatogram(
@@ -115,25 +83,15 @@ Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> DatabaseSearchJoin::lin
                                 "identified peptides."));
   const LinkActionLaunch launch(ProcessServices::of(&context), "Linking a database search with mass spectra",
                                 "Database search linking with data finished");
-  Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> made =
-      RunOperationRegistry::of(&context).databaseSearchDataCorrelation();
-  if (!made) return unexpected(notStarted(made.error(), correlationLinkNotSaved, "data correlation"));
-  std::shared_ptr<DatabaseSearchDataCorrelation> operation = std::move(*made);
-  operation->setChromatogramID(chromatogram->objectID());
-  operation->setDatabaseSearchResultID(objectID());
-  operation->setFixedRetentionTime(keepRetentionTimesStatic);
-  // Indeterminate, and shown by the operation once it runs.
-  std::shared_ptr<ProgressManager> progress = launch.progressDisplay("Correlating Identified Peptides\r and Fragment Spectra");
-  if (progress) progress->setMaximumIndicatorValue(-1.0);
-  operation->setProgressManager(std::move(progress));
-  const bool launched = launch.launch(operation, [operation, &context, joinID = objectID(),
-                                                  chromatogramID = chromatogram->objectID()] {
-    return correlationOutcome(*operation, context, joinID, chromatogramID);
-  });
-  if (!launched)
-    return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), correlationLinkNotSaved,
-                                                            "The data correlation could not be started."));
-  return operation;
+  return launchSearchDataCorrelation(
+      launch, context,
+      {.searchID = objectID(), .chromatogramID = chromatogram->objectID(),
+       .fixedRetentionTime = keepRetentionTimesStatic, .progressMaximum = -1.0},
+      correlationLinkNotSaved,
+      [&context, joinID = objectID(), chromatogramID = chromatogram->objectID()](
+          const DatabaseSearchDataCorrelation& operation) {
+        return correlationOutcome(operation, context, joinID, chromatogramID);
+      });
 }
 
 Expected<std::shared_ptr<PeptideQuantification>> DatabaseSearchJoin::linkToChromatogramGroup(
@@ -153,24 +111,12 @@ Expected<std::shared_ptr<PeptideQuantification>> DatabaseSearchJoin::linkToChrom
     return unexpected(linkError(saved.error(), groupLinkNotSaved,
                                 "Could not save the store while preparing the quantification of peptides."));
   const LinkActionLaunch launch(ProcessServices::of(&context), "Quantifying peptides", "Peptide quantification finished");
-  Expected<std::shared_ptr<PeptideQuantification>> made = RunOperationRegistry::of(&context).peptideQuantification();
-  if (!made) return unexpected(notStarted(made.error(), groupLinkNotSaved, "peptide quantification"));
-  std::shared_ptr<PeptideQuantification> operation = std::move(*made);
-  operation->setChromatogramGroupID(group->objectID());
-  operation->setProteinContainerID(objectID());
-  operation->setFixedRetentionTime(keepRetentionTimesStatic);
-  std::shared_ptr<ProgressManager> progress = launch.progressDisplay("Quantifying Peptides");
-  if (progress) {
-    progress->setMaximumIndicatorValue(0.0);
-    progress->showWindow();
-  }
-  operation->setProgressManager(std::move(progress));
-  const bool launched = launch.launch(
-      operation, [operation, &context] { return groupQuantificationOutcome(*operation, context); });
-  if (!launched)
-    return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), groupLinkNotSaved,
-                                                            "The peptide quantification could not be started."));
-  return operation;
+  return launchPeptideQuantification(
+      launch, context,
+      {.proteinContainerID = objectID(), .chromatogramGroupID = group->objectID(),
+       .fixedRetentionTime = keepRetentionTimesStatic},
+      groupLinkNotSaved,
+      [&context](const PeptideQuantification& operation) { return groupQuantificationOutcome(operation, context); });
 }
 
 }  // namespace tessivane

@@ -89,36 +89,29 @@ Expected<bool> DatabaseSearchJoin::unlinkFromChromatogram(Chromatogram* chromato
 }
 
 Expected<void> DatabaseSearchJoin::unlinkFromChromatogramGroup() {
-  ManagedObjectContext& context = *managedObjectContext();
-  if (ChromatogramGroup* group = chromatogramGroup()) {
-    const std::vector<Chromatogram*> members = group->chromatograms();
-    for (Chromatogram* member : members)
-      if (IonVolumeGroup* volumes = ionVolumeGroupForChromatogram(member)) deleteIonVolumeGroups(context, {volumes});
-    for (Chromatogram* member : members)
-      for (ProteinIDJoined* protein : proteinIDsJoined()) protein->calculateQuantityForChromatogram(member);
-    setChromatogramGroup(nullptr);
-  }
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  return saveAfterUnlinking(context, StoredErrorCodes::code("searchChromatogramGroupUnlinkNotSaved"),
-                            "Error when unlinking chromatograms. Could not save the store after unlining a database "
-                            "search group from its chromatograms.");
+  return unlinkContainerFromChromatogramGroup(
+      *this, proteinIDsJoined(),
+      {StoredErrorCodes::code("searchChromatogramGroupUnlinkNotSaved"),
+       "Error when unlinking chromatograms. Could not save the store after unlining a database search group from its "
+       "chromatograms."});
 }
 
 Expected<void> DatabaseSearchJoin::unlinkFromAllChromatograms() {
   // Protein quantities of a chromatogram whose volumes are gone would outlive what they were made
   // of: those of every chromatogram with volumes now go, the group's members' included.
   const std::vector<Chromatogram*> chromatograms = allIonVolumeChromatograms();
-  if (chromatogramGroup() != nullptr)
-    if (Expected<void> unlinked = unlinkFromChromatogramGroup(); !unlinked) return unlinked;
-  ManagedObjectContext& context = *managedObjectContext();
-  deleteIonVolumeGroups(context, ionVolumeGroups());
-  for (PeptideIDJoined* peptide : peptideIDsJoined()) clearCorrelationOfPeptide(*peptide);
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  for (ProteinIDJoined* protein : proteinIDsJoined())
-    for (Chromatogram* chromatogram : chromatograms) protein->removeQuantitiesForChromatogram(chromatogram);
-  return saveAfterUnlinking(context, StoredErrorCodes::code("searchFragmentSpectraUnlinkNotSaved"),
-                            "Error when unlinking fragment spectra. Could not save the store after unlining peptides "
-                            "from their fragment spectra.");
+  return unlinkContainerFromAllChromatograms(
+      *this,
+      [this] {
+        for (PeptideIDJoined* peptide : peptideIDsJoined()) clearCorrelationOfPeptide(*peptide);
+      },
+      [this, &chromatograms] {
+        for (ProteinIDJoined* protein : proteinIDsJoined())
+          for (Chromatogram* chromatogram : chromatograms) protein->removeQuantitiesForChromatogram(chromatogram);
+      },
+      {StoredErrorCodes::code("searchFragmentSpectraUnlinkNotSaved"),
+       "Error when unlinking fragment spectra. Could not save the store after unlining peptides from their fragment "
+       "spectra."});
 }
 
 }  // namespace tessivane

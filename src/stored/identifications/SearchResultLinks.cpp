@@ -35,37 +35,24 @@ void DatabaseSearchResult::removeQuantifications() {
 }
 
 Expected<void> DatabaseSearchResult::unlinkFromAllChromatograms() {
-  if (chromatogramGroup() != nullptr)
-    if (Expected<void> unlinked = unlinkFromChromatogramGroup(); !unlinked) return unlinked;
-  ManagedObjectContext& context = *managedObjectContext();
-  deleteIonVolumeGroups(context, ionVolumeGroups());
-  for (PeptideID* peptide : peptideID()) clearCorrelationOfPeptide(*peptide);
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  if (Chromatogram* linked = chromatogram()) {
-    // The quantities of the linked chromatogram, without the volumes just deleted.
-    for (ProteinID* protein : proteinID()) protein->calculateQuantityForChromatogram(linked);
-    setChromatogram(nullptr);
-  }
-  return saveAfterUnlinking(context, StoredErrorCodes::code("searchFragmentSpectraUnlinkNotSaved"),
-                            "Error when unlinking fragment spectra. Could not save the store after unlining peptides "
-                            "from their fragment spectra.");
+  const std::vector<ProteinID*> proteins = proteinID();
+  return unlinkContainerFromAllChromatograms(
+      *this,
+      [this] {
+        for (PeptideID* peptide : peptideID()) clearCorrelationOfPeptide(*peptide);
+      },
+      [this, &proteins] { recomputeQuantitiesAndUnlinkChromatogram(*this, proteins); },
+      {StoredErrorCodes::code("searchFragmentSpectraUnlinkNotSaved"),
+       "Error when unlinking fragment spectra. Could not save the store after unlining peptides from their fragment "
+       "spectra."});
 }
 
 Expected<void> DatabaseSearchResult::unlinkFromChromatogramGroup() {
-  ManagedObjectContext& context = *managedObjectContext();
-  if (ChromatogramGroup* group = chromatogramGroup()) {
-    std::vector<Chromatogram*> others = group->chromatograms();
-    std::erase(others, chromatogram());
-    for (Chromatogram* other : others)
-      if (IonVolumeGroup* volumes = ionVolumeGroupForChromatogram(other)) deleteIonVolumeGroups(context, {volumes});
-    for (Chromatogram* other : others)
-      for (ProteinID* protein : proteinID()) protein->calculateQuantityForChromatogram(other);
-    setChromatogramGroup(nullptr);
-  }
-  ignoreResult(context.processPendingChanges(), "the deletions' rules run again with the save below");
-  return saveAfterUnlinking(context, StoredErrorCodes::code("searchChromatogramGroupUnlinkNotSaved"),
-                            "Error when unlinking chromatograms. Could not save the store after unlining a database "
-                            "search group from its chromatograms.");
+  return unlinkContainerFromChromatogramGroup(
+      *this, proteinID(),
+      {StoredErrorCodes::code("searchChromatogramGroupUnlinkNotSaved"),
+       "Error when unlinking chromatograms. Could not save the store after unlining a database search group from its "
+       "chromatograms."});
 }
 
 }  // namespace tessivane

@@ -34,6 +34,9 @@ public:
   LinkActionLaunch(std::optional<ProcessServices> services, std::string terminationReason, std::string finishedReason);
 
   bool isStartedByScript() const { return startedByScript_; }
+  // For a launch whose way of ending is chosen after it was made (by a question to the user): the
+  // reason the completion enables termination with.
+  void setFinishedReason(std::string finishedReason) { finishedReason_ = std::move(finishedReason); }
 
   // A new progress display with messageText, from the factory installed in services; null where the
   // program shows none.

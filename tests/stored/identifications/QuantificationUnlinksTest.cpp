@@ -5,15 +5,15 @@
 #include <any>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "FakeLinkOperations.h"
 #include "IdentificationStoreTest.h"
-#include "platform/ops/MainQueue.h"
-#include "platform/progress/RecordingProgressManager.h"
 #include "stored/Chromatogram.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
@@ -25,11 +25,7 @@
 #include "stored/Protein.h"
 #include "stored/ProteinGroup.h"
 #include "stored/ProteinIDJoined.h"
-#include "stored/identifications/DatabaseSearchDataCorrelation.h"
-#include "stored/identifications/PeptideQuantification.h"
 #include "stored/identifications/ProteinQuantityDictionary.h"
-#include "stored/quantification/LinkActionLaunch.h"
-#include "stored/runs/RunOperationRegistry.h"
 
 namespace tessivane {
 namespace {
@@ -315,98 +311,34 @@ TEST_F(SearchJoinUnlinksTest, UnlinkingFromTheGroupDeletesTheVolumesOfEveryMembe
   ASSERT_TRUE(join->unlinkFromChromatogramGroup().has_value()) << "without a group it only saves";
 }
 
-// Correlates and quantifies nothing: reports the count and errors it is given, or is cancelled.
-class FakeCorrelation final : public DatabaseSearchDataCorrelation {
-public:
-  std::int64_t numberOfCorrelatedFragmentSpectra() const override { return correlated; }
-  std::int64_t correlated = 0;
-  bool cancelInside = false;
-
-protected:
-  void main() override {
-    if (cancelInside) cancel();
-  }
-};
-
-class FakePeptideQuantification final : public PeptideQuantification {
-public:
-  std::int64_t numberOfQuantifiedPeptides() const override { return 0; }
-  std::vector<Error> failures;
-  bool cancelInside = false;
-
-protected:
-  void main() override {
-    for (const Error& error : failures) addError(error);
-    if (cancelInside) cancel();
-  }
-};
-
 class SearchJoinLinkTest : public SearchJoinUnlinksTest {
 protected:
-  void SetUp() override {
-    SearchJoinUnlinksTest::SetUp();
-    RunOperationRegistry& registry = delegate.services().registry<RunOperationRegistry>();
-    registry.registerSearchDataCorrelator([this] {
-      correlation = std::make_shared<FakeCorrelation>();
-      correlation->correlated = correlatedCount;
-      correlation->cancelInside = cancelInside;
-      return correlation;
-    });
-    registry.registerPeptideQuantifier([this] {
-      quantification = std::make_shared<FakePeptideQuantification>();
-      quantification->failures = failures;
-      quantification->cancelInside = cancelInside;
-      return quantification;
-    });
-    LinkActionLaunch::setProgressDisplayFactory(delegate.services(), [this] {
-      auto display = std::make_shared<RecordingProgressManager>();
-      displays.push_back(display);
-      return display;
-    });
-  }
+  std::vector<Report> completed() { return fakes.completed(); }
 
-  void TearDown() override {
-    LinkActionLaunch::setProgressDisplayFactory(delegate.services(), nullptr);
-    SearchJoinUnlinksTest::TearDown();
-  }
-
-  // Waits until the completion has run and answers what it told the user; the termination and
-  // script counters are back where they were.
-  std::vector<Report> completed() {
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return delegate.terminationActivityCounter().isIdle(); }, 60s));
-    EXPECT_TRUE(delegate.scriptOperationCounter().isIdle());
-    return delegate.recordingSink().reports();
-  }
-
-  std::shared_ptr<FakeCorrelation> correlation;
-  std::shared_ptr<FakePeptideQuantification> quantification;
-  std::vector<std::shared_ptr<RecordingProgressManager>> displays;
-  std::int64_t correlatedCount = 3;
-  bool cancelInside = false;
-  std::vector<Error> failures;
+  testing::FakeLinkOperations fakes{delegate};
 };
 
 TEST_F(SearchJoinLinkTest, LinkingAChromatogramStartsTheCorrelationAndTellsTheCount) {
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> none = join->linkToChromatogram(nullptr, true, false);
   ASSERT_TRUE(none.has_value());
   EXPECT_EQ(*none, nullptr);
-  EXPECT_EQ(correlation, nullptr);
+  EXPECT_EQ(fakes.correlation, nullptr);
 
   PeptideIDJoined* ofFirst = joinedPeptide("first.raw", {first});
   delegate.setExecutingScriptCommand(true);
   Expected<std::shared_ptr<DatabaseSearchDataCorrelation>> started = join->linkToChromatogram(first, true, true);
   delegate.setExecutingScriptCommand(false);
   ASSERT_TRUE(started.has_value()) << started.error().description();
-  ASSERT_EQ(*started, correlation);
+  ASSERT_EQ(*started, fakes.correlation);
   EXPECT_FALSE(correlated(*ofFirst)) << "deletingCurrentQuantities undid the chromatogram's link first";
-  EXPECT_EQ(correlation->chromatogramID(), first->objectID());
-  EXPECT_EQ(correlation->databaseSearchResultID(), join->objectID());
-  EXPECT_TRUE(correlation->fixedRetentionTime());
-  ASSERT_EQ(displays.size(), 1u);
-  EXPECT_EQ(correlation->progressManager(), displays.front());
-  EXPECT_EQ(displays.front()->state().messageText, "Correlating Identified Peptides\r and Fragment Spectra");
-  EXPECT_TRUE(displays.front()->state().isIndeterminate());
-  EXPECT_FALSE(displays.front()->state().visible) << "the operation shows it";
+  EXPECT_EQ(fakes.correlation->chromatogramID(), first->objectID());
+  EXPECT_EQ(fakes.correlation->databaseSearchResultID(), join->objectID());
+  EXPECT_TRUE(fakes.correlation->fixedRetentionTime());
+  ASSERT_EQ(fakes.displays.size(), 1u);
+  EXPECT_EQ(fakes.correlation->progressManager(), fakes.displays.front());
+  EXPECT_EQ(fakes.displays.front()->state().messageText, "Correlating Identified Peptides\r and Fragment Spectra");
+  EXPECT_TRUE(fakes.displays.front()->state().isIndeterminate());
+  EXPECT_FALSE(fakes.displays.front()->state().visible) << "the operation shows it";
   std::vector<Report> reports = completed();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].messageText, "Peptide - Fragment Spectrum Correlation Finished.");
@@ -415,7 +347,7 @@ TEST_F(SearchJoinLinkTest, LinkingAChromatogramStartsTheCorrelationAndTellsTheCo
 }
 
 TEST_F(SearchJoinLinkTest, ACancelledCorrelationTellsNothing) {
-  cancelInside = true;
+  fakes.end.cancelInside = true;
   ASSERT_TRUE(join->linkToChromatogram(first, false, false).has_value());
   EXPECT_TRUE(completed().empty());
 }
@@ -430,15 +362,15 @@ TEST_F(SearchJoinLinkTest, LinkingAChromatogramGroupQuantifiesInItAndTellsOnlyFa
   joinedPeptide("first.raw", {first});
   Expected<std::shared_ptr<PeptideQuantification>> started = join->linkToChromatogramGroup(members, true, false);
   ASSERT_TRUE(started.has_value()) << started.error().description();
-  ASSERT_EQ(*started, quantification);
+  ASSERT_EQ(*started, fakes.quantification);
   EXPECT_EQ(join->chromatogramGroup(), members);
   EXPECT_THAT(join->allIonVolumeChromatograms(), IsEmpty()) << "deletingCurrentQuantities";
-  EXPECT_EQ(quantification->chromatogramGroupID(), members->objectID());
-  EXPECT_EQ(quantification->proteinContainerID(), join->objectID());
-  EXPECT_FALSE(quantification->chromatogramID().has_value());
-  ASSERT_EQ(displays.size(), 1u);
-  EXPECT_EQ(displays.front()->state().messageText, "Quantifying Peptides");
-  EXPECT_TRUE(displays.front()->state().visible) << "shown at once";
+  EXPECT_EQ(fakes.quantification->chromatogramGroupID(), members->objectID());
+  EXPECT_EQ(fakes.quantification->proteinContainerID(), join->objectID());
+  EXPECT_FALSE(fakes.quantification->chromatogramID().has_value());
+  ASSERT_EQ(fakes.displays.size(), 1u);
+  EXPECT_EQ(fakes.displays.front()->state().messageText, "Quantifying Peptides");
+  EXPECT_TRUE(fakes.displays.front()->state().visible) << "shown at once";
   EXPECT_TRUE(completed().empty()) << "success is not told";
 }
 
@@ -453,7 +385,7 @@ TEST_F(SearchJoinLinkTest, TheErrorsOfTheGroupQuantificationAreToldAsError95) {
   };
   for (const Case& c : cases) {
     delegate.recordingSink().clear();
-    failures = c.failures;
+    fakes.end.failures = c.failures;
     ASSERT_TRUE(join->linkToChromatogramGroup(members, false, false).has_value());
     std::vector<Report> reports = completed();
     ASSERT_EQ(reports.size(), 1u);
@@ -461,6 +393,67 @@ TEST_F(SearchJoinLinkTest, TheErrorsOfTheGroupQuantificationAreToldAsError95) {
     EXPECT_EQ(reports[0].error->code(), 95);
     EXPECT_THAT(reports[0].error->description(), HasSubstr("Error when quantifying peptides."));
     EXPECT_THAT(reports[0].error->description(), HasSubstr(c.reason));
+  }
+}
+
+// A failed save before the start answers the link's error and starts nothing; one in the
+// completion is presented to the user. The counters come back on every path.
+TEST_F(SearchJoinLinkTest, FailedSavesOfTheLinksAreErrorsOfTheirCodes) {
+  joinedPeptide("first.raw", {first});
+  save();
+  // The link's error; none when it started its operation.
+  auto errorOf = [](const auto& started) -> std::optional<Error> {
+    if (started) return std::nullopt;
+    return started.error();
+  };
+  const std::function<std::optional<Error>()> chromatogramLink = [&] {
+    return errorOf(join->linkToChromatogram(first, false, false));
+  };
+  const std::function<std::optional<Error>()> groupLink = [&] {
+    return errorOf(join->linkToChromatogramGroup(members, false, false));
+  };
+  struct Case {
+    std::string what;
+    std::function<std::optional<Error>()> link;
+    bool spoiledBeforeTheLink;
+    std::int64_t code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"chromatogram, before", chromatogramLink, true, 53,
+       "Could not save the store while preparing the correlation of fragment spectra with identified peptides."},
+      {"group, before", groupLink, true, 47,
+       "Could not save the store while preparing the quantification of peptides."},
+      {"chromatogram, completion", chromatogramLink, false, 150,
+       "Error after correlating peptides with their fragment spectra. The store could not be saved."},
+      {"group, completion", groupLink, false, 143, "Error after linking a database search to a chromatogram group."},
+  };
+  for (const Case& c : cases) {
+    delegate.recordingSink().clear();
+    fakes.correlation = nullptr;
+    fakes.quantification = nullptr;
+    if (c.spoiledBeforeTheLink) {
+      spoilTheNextSave(*joinedProtein);
+      const std::optional<Error> refused = c.link();
+      ASSERT_TRUE(refused.has_value()) << c.what;
+      EXPECT_EQ(refused->code(), c.code) << c.what;
+      EXPECT_TRUE(refused->message().starts_with(c.message + "\rReason: ")) << refused->message();
+      EXPECT_EQ(fakes.correlation, nullptr) << c.what << ": nothing started";
+      EXPECT_EQ(fakes.quantification, nullptr) << c.what << ": nothing started";
+      EXPECT_TRUE(delegate.terminationActivityCounter().isIdle()) << c.what;
+    } else {
+      delegate.setExecutingScriptCommand(true);
+      const std::optional<Error> refused = c.link();
+      delegate.setExecutingScriptCommand(false);
+      ASSERT_FALSE(refused.has_value()) << refused->description();
+      spoilTheNextSave(*joinedProtein);
+      std::vector<Report> reports = completed();
+      ASSERT_FALSE(reports.empty()) << c.what;
+      ASSERT_TRUE(reports[0].error.has_value()) << c.what;
+      EXPECT_EQ(reports[0].error->code(), c.code) << c.what;
+      EXPECT_TRUE(reports[0].error->message().starts_with(c.message + "\rReason: ")) << reports[0].error->message();
+    }
+    context().rollback();
   }
 }
 

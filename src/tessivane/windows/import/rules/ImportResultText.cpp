@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "foundations/ErrorSupport.h"
+
 namespace tessivane {
 
 ImportResultText ImportResultText::forMassDataImport(std::size_t spectra, std::size_t chromatograms,
@@ -20,15 +22,7 @@ ImportResultText ImportResultText::forMassDataImport(std::size_t spectra, std::s
 }
 
 std::string ImportResultText::errorList(const std::vector<std::string>& errorDescriptions) {
-  std::string list;
-  for (std::size_t index = 0; index < errorDescriptions.size(); ++index) {
-    list += fmt::format("{} : {}\r", index + 1, errorDescriptions[index]);
-    if (index + 1 == listedErrorLimit) {
-      list += "...";
-      break;
-    }
-  }
-  return list;
+  return numberedErrorList(errorDescriptions, listedErrorLimit);
 }
 
 std::string ImportResultText::createdText(std::size_t spectra, std::size_t chromatograms) {
