@@ -62,9 +62,12 @@ Expected<std::shared_ptr<IonQuantification>> launchIonQuantification(const LinkA
                                                                       ManagedObjectContext& context,
                                                                       std::string activityMessage,
                                                                       std::int64_t errorCode) {
-  const bool launched = launch.launch(operation, [operation, &context, activityMessage] {
-    return ionQuantificationOutcome(*operation, context, activityMessage);
-  });
+  // The program may end, and its context go, before the operation does: then nobody is told.
+  const bool launched = launch.launch(
+      operation, [operation, &context, contextAlive = context.lifetime(), activityMessage]() -> std::optional<Report> {
+        if (contextAlive.expired()) return std::nullopt;
+        return ionQuantificationOutcome(*operation, context, activityMessage);
+      });
   if (!launched)
     return unexpected(customErrorWithDomainCodeErrorMessage(std::string(tessivaneErrorDomain), errorCode,
                                                             "The ion quantification could not be started."));

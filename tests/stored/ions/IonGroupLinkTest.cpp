@@ -2,6 +2,7 @@
 // IDs and progress display, the refusal of a chromatogram group without the primary chromatogram,
 // the errors of failed saves and what the completion tells the user, with the termination and
 // script-operation counters balanced on every path.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -179,6 +180,17 @@ TEST_F(IonGroupLinkTest, FailedSavesAreErrorsAndStartNothing) {
   EXPECT_EQ(groupLink.error().code(), 145);
   EXPECT_EQ(made, nullptr);
   EXPECT_TRUE(delegate.terminationActivityCounter().isIdle());
+}
+
+TEST_F(IonGroupLinkTest, ACompletionAfterItsContextHasGoneTellsNothing) {
+  auto elsewhere = std::make_unique<ManagedObjectContext>(ManagedObjectContext::ConcurrencyType::mainQueue);
+  elsewhere->setPersistentStoreCoordinator(delegate.persistentStoreCoordinator());
+  auto* ions = elsewhere->insertNewObject<IonGroup>("IonGroup").value();
+  auto* run = elsewhere->insertNewObject<Chromatogram>("Chromatogram").value();
+  ASSERT_TRUE(ions->linkToChromatogram(run, false).has_value());
+  elsewhere.reset();
+  EXPECT_TRUE(MainQueue::shared().runUntil([&] { return delegate.terminationActivityCounter().isIdle(); }, 60s));
+  EXPECT_THAT(delegate.recordingSink().reports(), ::testing::IsEmpty());
 }
 
 TEST_F(IonGroupLinkTest, TheCompletionReportsErrorsCancellationAndAFailedFinalSave) {
