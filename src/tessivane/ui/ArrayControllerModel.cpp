@@ -127,6 +127,10 @@ QVariant ArrayControllerModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   const ColumnDescriptor& column = columns_[static_cast<std::size_t>(index.column())];
   const auto row = static_cast<std::size_t>(index.row());
+  if (column.roleValue && role != CellKindRole) {
+    QVariant answer = column.roleValue(row, role);
+    if (answer.isValid()) return answer;
+  }
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -157,7 +161,8 @@ Qt::ItemFlags ArrayControllerModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   const ColumnDescriptor& column = columns_.at(static_cast<std::size_t>(index.column()));
-  if (column.setValue && kindAt(index) != CellKind::button) flags |= Qt::ItemIsEditable;
+  const bool editable = !column.isEditable || column.isEditable(static_cast<std::size_t>(index.row()));
+  if (column.setValue && editable && kindAt(index) != CellKind::button) flags |= Qt::ItemIsEditable;
   return flags;
 }
 

@@ -44,6 +44,11 @@ struct ColumnDescriptor {
   std::function<CellValue(std::size_t row)> objectValue{};
   // Sets a new value chosen in the cell; the column is editable when set.
   std::function<void(std::size_t row, const QString& value)> setValue{};
+  // Whether the cell at a row takes edits; unset: every cell of a column with setValue.
+  std::function<bool(std::size_t row)> isEditable{};
+  // Further roles of the cell at a row (a tool tip, a background, the choices of a pop-up); an
+  // invalid answer leaves the role to the column.
+  std::function<QVariant(std::size_t row, int role)> roleValue{};
   // The kind of the cell at a row; text when unset.
   std::function<CellKind(std::size_t row)> cellKind{};
   QStringList choices{};  // of pop-up cells

@@ -41,6 +41,7 @@
 #include "tessivane/displays/framework/rules/PaneGeometry.h"
 #include "tessivane/drawing/PaneControlDrawingSource.h"
 #include "tessivane/ui/Responder.h"
+#include "tessivane/ui/rules/AssistantInfoSource.h"
 
 class QLabel;
 class QMenu;
@@ -57,21 +58,13 @@ class PaneWindow;
 class UndoManager;
 struct DragInfo;
 
-// A help entry of the assistant: where, what the user does, and what it does.
-struct AssistantEntry {
-  std::string region;
-  std::string action;
-  std::string infoText;
-  friend bool operator==(const AssistantEntry&, const AssistantEntry&) = default;
-};
-
 // What a replacement pane is made from.
 struct CreationInfo {
   RepresentedObject dataObject;
   Value::Dictionary context;
 };
 
-class DisplayPane : public QWidget, public Responder, public PaneControlHost {
+class DisplayPane : public QWidget, public Responder, public PaneControlHost, public AssistantInfoSource {
 public:
   static constexpr std::string_view paneViewTypeName = "DisplayPaneView";
   static constexpr std::string_view hideViewSelector = "hideView:";
@@ -171,7 +164,7 @@ public:
   void displayPopoverInfoWith(const std::optional<QString>& text);
   void closePopover();
   QWidget* infoPopover() const;
-  const std::vector<AssistantEntry>& assistantInfo() const { return assistantInfo_; }
+  const std::vector<AssistantEntry>& assistantInfo() const override { return assistantInfo_; }
   void setAssistantInfo(std::vector<AssistantEntry> entries) { assistantInfo_ = std::move(entries); }
   QImage imageRepresentation() const;
   void setImageRepresentation(QImage image);

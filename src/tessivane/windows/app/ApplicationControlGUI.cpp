@@ -43,6 +43,7 @@
 #include "tessivane/ui/RestorableResponder.h"
 #include "tessivane/ui/SheetQueue.h"
 #include "tessivane/ui/WindowStateStore.h"
+#include "tessivane/ui/rules/ExtensibleText.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/app/ApplicationExportActions.h"
 #include "tessivane/windows/app/ExportPanels.h"
@@ -171,6 +172,8 @@ ApplicationControlGUI::ApplicationControlGUI(Services services)
   // Pane archives (selection elements, graph series, axes) name the drawing layer's types.
   registerDrawingArchiveTypes();
   Axis_DisplayManager::registerArchiveType(ArchiveRegistry::shared());
+  // The disclosure labels of panes archive their two texts.
+  ExtensibleText::registerArchiveType(ArchiveRegistry::shared());
   // The kinds of display that collections archive and the display factory makes.
   registerPaneKinds(PaneKindRegistry::shared());
   menu_->setHandler(MainMenu::terminateSelector, [this] { quit(); });

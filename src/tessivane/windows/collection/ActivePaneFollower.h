@@ -1,6 +1,6 @@
-// ActivePaneFollower - a part of the window that shows the manager of the active pane (the utility
-// pane, the main menu controller): it keeps that manager as its represented object. Stands in for
-// those parts until they are built. Main thread.
+// ActivePaneFollower - a part of the window that shows the manager of the active pane (the main
+// menu controller): it keeps that manager as its represented object. Stands in for that part until
+// it is built. Main thread.
 #pragma once
 
 #include <memory>

@@ -15,6 +15,8 @@
 #include "tessivane/ui/MainMenu.h"
 #include "tessivane/windows/LogCategory.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
+#include "tessivane/windows/library/UtilityViewController.h"
+#include "tessivane/windows/library/rules/ViewBoxHelp.h"
 
 namespace tessivane {
 
@@ -100,6 +102,12 @@ DataCollectionGraphicsView* DataCollectionGraphicsViewController::view() {
   if (!rows.empty()) setActiveView(rows.front().front()->view());
   view_->setNeedsLayout();
   return view_;
+}
+
+QWidget* DataCollectionGraphicsViewController::presentedView() { return view(); }
+
+std::string DataCollectionGraphicsViewController::nibName() const {
+  return std::string(ViewBoxHelp::dataCollectionGraphicsView);
 }
 
 void DataCollectionGraphicsViewController::setView(DataCollectionGraphicsView* view) {
@@ -401,7 +409,7 @@ void DataCollectionGraphicsViewController::setActiveView(DisplayPane* pane) {
     if (activeView_ != nullptr) activeView_->setBackgroundColor(activeView_->inactiveBackgroundColor());
     activeView_ = pane;
     if (pane != nullptr) {
-      utilityPane_.setRepresentedObject(pane->displayManager());
+      if (utilityViewController_ != nullptr) utilityViewController_->setRepresentedObject(pane->displayManager());
       if (view_ != nullptr) view_->adjustSpectrumSlider();
     } else if (view_ != nullptr) {
       for (DisplayPane* shown : view_->displayPaneSubviews()) shown->setBackgroundColor(shown->inactiveBackgroundColor());

@@ -28,13 +28,15 @@
 #include "tessivane/displays/framework/RepresentedObject.h"
 #include "tessivane/windows/collection/ActivePaneFollower.h"
 #include "tessivane/windows/collection/rules/PaneGridPlacement.h"
+#include "tessivane/windows/library/PresentedViewController.h"
 
 namespace tessivane {
 
 class DataCollectionGraphicsView;
 class ManagedObject;
+class UtilityViewController;
 
-class DataCollectionGraphicsViewController : public QObject, public PaneGridHost {
+class DataCollectionGraphicsViewController : public QObject, public PaneGridHost, public PresentedViewController {
 public:
   using Manager = PaneArrangement::Manager;
   using PaneRowsOfViews = std::vector<std::vector<DisplayPane*>>;
@@ -60,8 +62,15 @@ public:
   bool isViewLoaded() const { return view_ != nullptr; }
   void setView(DataCollectionGraphicsView* view);
 
-  // ---- Stand-ins of the window's parts that follow the active pane
-  ActivePaneFollower& utilityPane() { return utilityPane_; }
+  // ---- PresentedViewController: the grid in a window's view box
+  QWidget* presentedView() override;
+  std::string nibName() const override;
+
+  // ---- The window's parts that follow the active pane
+  // The utility pane of the grid's window (none in a window without one).
+  UtilityViewController* utilityViewController() const { return utilityViewController_; }
+  void setUtilityViewController(UtilityViewController* utility) { utilityViewController_ = utility; }
+  // Stands in for the main menu controller until it is built.
   ActivePaneFollower& mainMenuController() { return mainMenuController_; }
   void setDelayedCall(DelayedCall call) { delayedCall_ = std::move(call); }
 
@@ -141,7 +150,7 @@ private:
   QPointer<DataCollectionGraphicsView> view_;
   QPointer<DisplayPane> activeView_;
   PaneRowsOfViews currentVisibleViews_;
-  ActivePaneFollower utilityPane_;
+  UtilityViewController* utilityViewController_ = nullptr;
   ActivePaneFollower mainMenuController_;
   DelayedCall delayedCall_;
   Subscription visibleObservation_;

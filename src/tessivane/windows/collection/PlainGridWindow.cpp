@@ -1,6 +1,7 @@
 #include "tessivane/windows/collection/PlainGridWindow.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QSplitter>
 
 #include "stored/DataCollection.h"
 #include "tessivane/displays/framework/DisplayPane.h"
@@ -8,6 +9,10 @@
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsView.h"
 #include "tessivane/windows/collection/DataCollectionGraphicsViewController.h"
+#include "tessivane/windows/library/ContentWindows.h"
+#include "tessivane/windows/library/DataPropertiesViewController.h"
+#include "tessivane/windows/library/UtilityViewController.h"
+#include "tessivane/windows/library/ViewBox.h"
 
 namespace tessivane {
 
@@ -16,15 +21,43 @@ PlainGridWindow::PlainGridWindow(std::shared_ptr<PaneArrangement> arrangement, K
       arrangement_(std::move(arrangement)) {
   if (kind == Kind::zoom) setAttribute(Qt::WA_ShowWithoutActivating);
   controller_ = std::make_unique<DataCollectionGraphicsViewController>(arrangement_);
-  controller_->view()->setParent(this);
+  if (kind == Kind::collectionWithUtilityPane) {
+    buildUtilityPane();
+  } else {
+    controller_->view()->setParent(this);
+    content_ = controller_->view();
+  }
   DataCollection* collection = arrangement_->collection();
   const std::optional<std::string> name = collection != nullptr ? collection->name() : std::nullopt;
   setWindowTitle(name && !name->empty() ? QString::fromStdString(*name) : QStringLiteral("Data Collection"));
 }
 
+// The box shows the grid and beside it the utility pane the grid's active pane feeds; the pane
+// starts with the help of the grid and the properties of the collection.
+void PlainGridWindow::buildUtilityPane() {
+  utility_ = std::make_unique<UtilityViewController>(ContentWindows::application());
+  controller_->setUtilityViewController(utility_.get());
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  box_ = new ViewBox(splitter);
+  splitter->addWidget(box_);
+  splitter->addWidget(utility_->view());
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({width() - utilityPaneWidth, utilityPaneWidth});
+  content_ = splitter;
+  box_->setPresentedViewController(controller_.get());
+  box_->updateAssistantInfo();
+  utility_->propertiesViewController().setRepresentedObject(contentRepresentedObject());
+}
+
 // The controller detaches the panes and takes its view along before the arrangement, and with it
-// their managers, may go.
-PlainGridWindow::~PlainGridWindow() { controller_.reset(); }
+// their managers, may go; the utility pane lets go of the active pane's manager after it.
+PlainGridWindow::~PlainGridWindow() {
+  controller_.reset();
+  utility_.reset();
+}
+
+ManagedObject* PlainGridWindow::contentRepresentedObject() const { return arrangement_->collection(); }
 
 DataCollection* PlainGridWindow::displayedDataCollection() const { return arrangement_->collection(); }
 
@@ -34,7 +67,7 @@ DataCollectionGraphicsView* PlainGridWindow::gridView() const { return controlle
 
 void PlainGridWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (controller_ != nullptr) controller_->view()->setGeometry(rect());
+  if (content_ != nullptr) content_->setGeometry(rect());
 }
 
 PaneWindow* PlainWindowServices::paneWindowOf(const QWidget* window) const {

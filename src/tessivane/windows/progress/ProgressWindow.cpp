@@ -10,7 +10,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 
-#include "tessivane/windows/library/ContentSizedTextField.h"
+#include "tessivane/ui/ContentSizedTextField.h"
 #include "tessivane/windows/progress/rules/ProgressWindowState.h"
 
 namespace tessivane {

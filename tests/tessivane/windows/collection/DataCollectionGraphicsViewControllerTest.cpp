@@ -12,6 +12,8 @@
 #include "platform/settings/UserDefaults.h"
 #include "stored/IonGroup.h"
 #include "tessivane/displays/framework/PaneTestWorld.h"
+#include "tessivane/windows/library/ContentWindows.h"
+#include "tessivane/windows/library/UtilityViewController.h"
 
 namespace tessivane {
 namespace {
@@ -50,6 +52,8 @@ protected:
 };
 
 TEST_F(DataCollectionGraphicsViewControllerTest, NewPanesFillTheFirstRowUpToThreeAndEachBecomesActive) {
+  UtilityViewController utility(ContentWindows::application());
+  grid->setUtilityViewController(&utility);
   const auto third = addThroughGrid("third");
   EXPECT_EQ(notes(), (Notes{{"third", "first", "second"}}));
   EXPECT_EQ(active(), third->view());
@@ -58,8 +62,9 @@ TEST_F(DataCollectionGraphicsViewControllerTest, NewPanesFillTheFirstRowUpToThre
   EXPECT_EQ(active(), fourth->view());
   EXPECT_EQ(paneOf(third).backgroundColor(), paneOf(third).inactiveBackgroundColor());
   EXPECT_EQ(paneOf(fourth).backgroundColor(), paneOf(fourth).activeBackgroundColor());
-  EXPECT_EQ(grid->utilityPane().representedObject(), fourth.get());
+  EXPECT_EQ(utility.representedObject(), fourth.get());
   EXPECT_EQ(grid->mainMenuController().representedObject(), fourth.get());
+  grid->setUtilityViewController(nullptr);
 }
 
 TEST_F(DataCollectionGraphicsViewControllerTest, APositionPlacesTheNewPaneAndAnUnusableOneIsIgnored) {

@@ -13,8 +13,8 @@
 
 #include "platform/ops/MainQueue.h"
 #include "support/gui/GuiTestSupport.h"
+#include "tessivane/ui/ContentSizedTextField.h"
 #include "tessivane/ui/SheetQueue.h"
-#include "tessivane/windows/library/ContentSizedTextField.h"
 #include "tessivane/windows/progress/ProgressWindow.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 #include "tessivane/windows/progress/rules/ProgressWindowPlacement.h"

@@ -1,5 +1,5 @@
 // ContentSizedTextField - a label as large as its text.
-#include "tessivane/windows/library/ContentSizedTextField.h"
+#include "tessivane/ui/ContentSizedTextField.h"
 
 namespace tessivane {
 
