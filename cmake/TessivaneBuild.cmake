@@ -65,14 +65,16 @@ endif()
 
 # Clean builds are dominated by parsing the same headers and generating the same inline code in
 # every file; compiling each target's files in batches does that once per batch. Under the
-# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, so
-# batches are on by default, as in CI. A tree for an edit loop on a few files can turn them off
-# (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in about a seventh of its
+# sanitizers a batch of 16 test files costs less than half of its files compiled one by one, and
+# one batch of 32 about three quarters of two batches of 16 (at some 2 GB of compiler memory), so
+# batches of 32 are on by default, as in CI. A tree for an edit loop on a few files can turn them
+# off (-DTESSIVANE_UNITY_BUILD=OFF): a changed file then recompiles alone, in a small part of its
 # batch's time, at twice the cost of a clean build or of a change to a widely included header.
 option(TESSIVANE_UNITY_BUILD "Compile the files of each target in batches" ON)
+set(TESSIVANE_UNITY_BATCH_SIZE 32 CACHE STRING "How many files of a target one batch compiles")
 if(TESSIVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TESSIVANE_UNITY_BATCH_SIZE})
 endif()
 
 # tessivane_module(<name> SOURCES <files...> [DEPENDS <targets...>])
@@ -85,15 +87,18 @@ function(tessivane_module name)
   target_link_libraries(tessivane_${name} PUBLIC ${arg_DEPENDS} PRIVATE tessivane_warnings)
 endfunction()
 
-# tessivane_tests(SOURCES <files...> [DEPENDS <targets...>] [OWN_PROCESS <suites...>])
+# tessivane_tests(SOURCES <files...> [DEPENDS <targets...>] [OWN_PROCESS <suites...>]
+#                 [LONG <suites...>])
 # The GoogleTest executable of one test folder, named after the folder: tests/stored/runs gives
 # stored_runs_tests. It uses our own test main. Each suite runs as one CTest entry, `<Suite>.*`,
 # in one process; a suite named in OWN_PROCESS, or whose name ends in DeathTest, runs each test in
 # a process of its own (`<Suite>.<Test>`), and `ctest -C each` makes every test an entry of its
 # own (cmake/TessivaneTestEntries.cmake). Every entry is labelled with the executable's name
-# (ctest -L stored_runs_tests runs the folder's tests).
+# (ctest -L stored_runs_tests runs the folder's tests). A suite named in LONG runs for many seconds:
+# CTest starts it among the first, so that a parallel run does not end waiting on it alone (a clean
+# build has no record of the entries' times yet).
 function(tessivane_tests)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPENDS;OWN_PROCESS;LONG" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "${folder}_tests")
   add_executable(${name} ${arg_SOURCES})
@@ -107,6 +112,7 @@ set(executable [==[$<TARGET_FILE:${name}>]==])
 set(entries_file [==[${entries}]==])
 set(working_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(own_process_suites [==[${arg_OWN_PROCESS}]==])
+set(long_suites [==[${arg_LONG}]==])
 set(discovery_timeout 120)
 set(labels [==[${name}]==])
 set(environment [==[TESSIVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data]==])

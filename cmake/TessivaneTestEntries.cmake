@@ -4,8 +4,8 @@
 # `ctest -C each` every test is an entry of its own, named `<Suite>.<Test>`.
 #
 # The caller sets: executable, entries_file (the prefix of the scripts cached beside it),
-# working_directory, own_process_suites (a list), discovery_timeout, labels, environment,
-# environment_modification.
+# working_directory, own_process_suites and long_suites (lists), discovery_timeout, labels,
+# environment, environment_modification.
 cmake_policy(VERSION 3.25)
 
 # One entry: the name, then the gtest filter it runs.
@@ -55,6 +55,9 @@ function(tessivane_write_test_entries listing)
       endforeach()
     else()
       tessivane_test_entry_script("${suite}.*" "${suite}.*" "${all_skipped}" entry)
+      if(suite IN_LIST long_suites)
+        string(APPEND entry "set_tests_properties([==[${suite}.*]==] PROPERTIES COST 1000)\n")
+      endif()
       string(APPEND suites_script "${entry}")
     endif()
   endforeach()
@@ -70,7 +73,8 @@ if(NOT EXISTS "${executable}")
 endif()
 
 if(NOT EXISTS "${entries_file}-suites.cmake" OR "${executable}" IS_NEWER_THAN "${entries_file}-suites.cmake"
-   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${entries_file}-suites.cmake")
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${entries_file}-suites.cmake"
+   OR "${entries_file}.cmake" IS_NEWER_THAN "${entries_file}-suites.cmake")
   execute_process(
     COMMAND "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${working_directory}"

@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
 #include "platform/observe/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/BenchFolder.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/displays/tables/MassValueTableColumn.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 
@@ -19,18 +19,8 @@ namespace {
 
 constexpr std::size_t visibleRowCount = 10'000;
 
-void startMassColumnBenchApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_displays_tables";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-}
-
 void BM_ReformatAMassColumnOf10000Rows(benchmark::State& state) {
-  startMassColumnBenchApplication();
+  bench::startOffscreenApplication("bench_displays_tables");
   UserDefaults defaults(bench::makeBenchFolder("bench-mass-column") / "defaults.json");
   defaults.registerDefaults({{"NumberOfXLabelDigits", Value("4")}});
   NotificationCenter notifications;

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
+#include "support/OffscreenApplication.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/displays/tables/rules/TableFilter.h"
 #include "tessivane/ui/ArrayControllerModel.h"
@@ -17,16 +17,6 @@ namespace tessivane {
 namespace {
 
 constexpr std::size_t filteredRowCount = 100'000;
-
-void startFilterBenchApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_displays_tables";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-}
 
 struct Peptide {
   double score;
@@ -40,7 +30,7 @@ std::string lowerCase(std::string_view text) {
 }
 
 void filterRows(benchmark::State& state, bool computed) {
-  startFilterBenchApplication();
+  bench::startOffscreenApplication("bench_displays_tables");
   ArrangedObjects<Peptide> rows;
   ArrayControllerModel model([&rows] { return rows.count(); });
   showArrangedObjects(model, rows);

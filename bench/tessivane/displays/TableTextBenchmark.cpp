@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
 #include "support/BenchMemory.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/displays/tables/RestorableTableView.h"
 #include "tessivane/ui/ArrayControllerModel.h"
 #include "tessivane/ui/rules/ArrangedObjects.h"
@@ -20,16 +20,6 @@ namespace {
 constexpr std::size_t rowCount = 100'000;
 constexpr std::size_t numberColumns = 10;
 constexpr std::size_t textColumns = 10;
-
-void ensureApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_displays_tables";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-}
 
 struct Row {
   std::vector<double> numbers;
@@ -48,7 +38,7 @@ std::vector<Row> makeRows() {
 }
 
 void BM_TableTextOfAHundredThousandRows(benchmark::State& state) {
-  ensureApplication();
+  bench::startOffscreenApplication("bench_displays_tables");
   ArrangedObjects<Row> rows;
   ArrayControllerModel model([&rows] { return rows.count(); });
   rows.setListener(model.changeListener());

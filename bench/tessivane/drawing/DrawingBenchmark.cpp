@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include "support/OffscreenApplication.h"
 #include "tessivane/drawing/DataGraphObject.h"
 #include "tessivane/drawing/DrawContainer.h"
 #include "tessivane/drawing/DrawElement.h"
@@ -21,16 +21,6 @@ namespace {
 
 constexpr int targetWidth = 1920;
 constexpr int targetHeight = 1080;
-
-void ensureApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_drawing";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-}
 
 QImage target() {
   QImage image(targetWidth, targetHeight, QImage::Format_ARGB32_Premultiplied);
@@ -67,7 +57,7 @@ std::shared_ptr<DrawElement> traceOf(std::size_t count) {
 }
 
 void curvePaint(benchmark::State& state, bool antialiased) {
-  ensureApplication();
+  bench::startOffscreenApplication("bench_drawing");
   DrawContainer container;
   container.resize(targetWidth, targetHeight);
   container.setDataToViewTransformation(QTransform(targetWidth, 0, 0, targetHeight * 0.9, 0, 20));
@@ -99,7 +89,7 @@ DrawContainer::Drawables textElements(std::size_t count) {
 }
 
 void BM_TextElementsNewTransform(benchmark::State& state) {
-  ensureApplication();
+  bench::startOffscreenApplication("bench_drawing");
   DrawContainer container;
   container.resize(targetWidth, targetHeight);
   container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
@@ -114,7 +104,7 @@ void BM_TextElementsNewTransform(benchmark::State& state) {
 BENCHMARK(BM_TextElementsNewTransform)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_TextElementsPaint(benchmark::State& state) {
-  ensureApplication();
+  bench::startOffscreenApplication("bench_drawing");
   DrawContainer container;
   container.resize(targetWidth, targetHeight);
   container.setDrawElements(textElements(static_cast<std::size_t>(state.range(0))));
@@ -131,7 +121,7 @@ void BM_TextElementsPaint(benchmark::State& state) {
 BENCHMARK(BM_TextElementsPaint)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 void BM_MapImagePaint(benchmark::State& state) {
-  ensureApplication();
+  bench::startOffscreenApplication("bench_drawing");
   QImage map(1920, 540, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < map.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(map.scanLine(y));

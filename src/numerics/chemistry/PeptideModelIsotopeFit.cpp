@@ -14,8 +14,6 @@
 namespace tessivane {
 namespace {
 
-enum Coefficient : std::size_t { intensityCoefficient = 0, backgroundCoefficient = 1, shiftCoefficient = 2 };
-
 constexpr std::string_view centerShiftMessage = "Center shifting did not converge.";
 
 Error noPatternError() {

@@ -28,6 +28,9 @@ inline constexpr std::string_view isotopeShapeFitFunction = "isotopeShapeFitFunc
 // The fitting function of a name; nullopt for an unknown name.
 std::optional<FittingFunction> fittingFunctionNamed(std::string_view name);
 
+// The places of the coefficients that both fitting functions share in the fit's coefficients.
+enum FitCoefficient : std::size_t { intensityCoefficient = 0, backgroundCoefficient = 1, shiftCoefficient = 2 };
+
 struct FitWorkObjects {
   // Storage for n coefficients. n < 1: "Tessivane_Error" 92; a failed allocation: its error.
   [[nodiscard]] static Expected<FitWorkObjects> allocateWithNumberOfFunctionCoefficients(std::int64_t n);

@@ -16,8 +16,6 @@ constexpr double largestShiftInWidths = 0.25;
 // sqrt(ln 20) in single precision: the half width of a Gaussian exp(-(x/a)^2) at 1/20 of its height.
 constexpr double halfWidthAtOneTwentieth = 1.7308183908462524;
 
-enum Coefficient : std::size_t { intensityCoefficient = 0, backgroundCoefficient = 1, shiftCoefficient = 2 };
-
 XYPoint highestPoint(std::span<const XYPoint> data) {
   XYPoint highest{0.0, lowestFloat};
   for (const XYPoint& point : data)

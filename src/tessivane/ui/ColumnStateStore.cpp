@@ -14,12 +14,12 @@ namespace tessivane {
 
 namespace {
 
-constexpr std::string_view identifierKey = "identifier";
+constexpr std::string_view columnIdentifierKey = "identifier";
 constexpr std::string_view widthKey = "width";
 constexpr std::string_view hiddenKey = "hidden";
 
 std::optional<ColumnState> columnStateFrom(const Value& entry) {
-  const Value* identifier = entry.find(identifierKey);
+  const Value* identifier = entry.find(columnIdentifierKey);
   const Value* width = entry.find(widthKey);
   const Value* hidden = entry.find(hiddenKey);
   if (identifier == nullptr || identifier->stringValue() == nullptr || identifier->stringValue()->empty()) return std::nullopt;
@@ -56,7 +56,7 @@ Expected<void> ColumnStateStore::write(const std::vector<ColumnState>& columns) 
   Value::Array entries;
   entries.reserve(columns.size());
   for (const ColumnState& column : columns)
-    entries.emplace_back(Value::Dictionary{{std::string(identifierKey), Value(column.identifier)},
+    entries.emplace_back(Value::Dictionary{{std::string(columnIdentifierKey), Value(column.identifier)},
                                            {std::string(widthKey), Value(column.width)},
                                            {std::string(hiddenKey), Value(column.hidden)}});
   return defaults_.setObject(defaultsKey(autosaveName_), Value(std::move(entries)));

@@ -17,7 +17,7 @@ namespace tessivane {
 namespace {
 
 constexpr std::string_view windowsKey = "windows";
-constexpr std::string_view identifierKey = "identifier";
+constexpr std::string_view windowIdentifierKey = "identifier";
 constexpr std::string_view frameKey = "frame";
 constexpr std::string_view stateKey = "state";
 constexpr DecodeLimits fileLimits{.maxBytes = WindowStateStore::maximumFileSize, .maxDepth = 32,
@@ -41,7 +41,7 @@ Expected<QRect> decodeFrame(const Value* frame, std::size_t index) {
 }
 
 Expected<RestorableWindow> decodeWindow(const Value& entry, std::size_t index) {
-  const std::string* identifier = entry.find(identifierKey) ? entry.find(identifierKey)->stringValue() : nullptr;
+  const std::string* identifier = entry.find(windowIdentifierKey) ? entry.find(windowIdentifierKey)->stringValue() : nullptr;
   if (identifier == nullptr || identifier->empty())
     return unexpected(damaged(fmt::format("window {} has no identifier", index)));
   Expected<QRect> frame = decodeFrame(entry.find(frameKey), index);
@@ -121,7 +121,7 @@ Data WindowStateStore::encode(const std::vector<RestorableWindow>& windows) {
   for (const RestorableWindow& window : windows) {
     const QRect& frame = window.frame;
     entries.emplace_back(Value::Dictionary{
-        {std::string(identifierKey), window.identifier},
+        {std::string(windowIdentifierKey), window.identifier},
         {std::string(frameKey), Value::Array{frame.x(), frame.y(), frame.width(), frame.height()}},
         {std::string(stateKey), window.state},
     });

@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "platform/settings/UserDefaults.h"
@@ -17,6 +16,7 @@
 #include "stored/ChromatogramMap.h"
 #include "stored/StoredArchiveTypes.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
@@ -28,11 +28,7 @@ namespace {
 
 ManagedObjectContext& benchContext() {
   static ManagedObjectContext* context = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_map_colouring";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    bench::startOffscreenApplication("bench_map_colouring");
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-map-colouring-bench");
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();

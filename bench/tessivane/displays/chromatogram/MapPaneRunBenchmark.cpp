@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "operations/RunOperations.h"
@@ -29,6 +28,7 @@
 #include "support/BenchProcessDelegate.h"
 #include "support/BenchRunImport.h"
 #include "support/ImportedBenchStore.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/chromatogram/MapView.h"
 #include "tessivane/displays/chromatogram/MapView_DisplayManager.h"
@@ -75,11 +75,7 @@ PaneBench& paneBench() {
     const std::optional<std::filesystem::path> input = bench::benchMzMLInput();
     if (!input) bench::failBenchSetup(bench::missingBenchMzMLInput);
     const bench::ImportedBenchStore& store = bench::importedBenchStoreOnce(*input);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_map_pane_run";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    bench::startOffscreenApplication("bench_map_pane_run");
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegateIn(store.folder);
     registerRunOperations(delegate.services());
     registerFoundationsArchiveTypes();

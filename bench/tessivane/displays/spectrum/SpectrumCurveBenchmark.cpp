@@ -12,7 +12,6 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 
 #include "foundations/FoundationsArchiveTypes.h"
 #include "numerics/spectrum/SpectrumModel.h"
@@ -21,6 +20,7 @@
 #include "stored/Spectrum.h"
 #include "stored/StoredArchiveTypes.h"
 #include "support/BenchProcessDelegate.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/application/RegisteredDefaults.h"
 #include "tessivane/displays/framework/DisplayPane.h"  // completes the pane type the manager header needs
 #include "tessivane/displays/framework/Link.h"
@@ -36,11 +36,7 @@ constexpr int viewHeight = 540;
 
 ManagedObjectContext& benchContext() {
   static ManagedObjectContext* context = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_spectrum_curve";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    bench::startOffscreenApplication("bench_spectrum_curve");
     bench::BenchProcessDelegate& delegate = bench::installBenchProcessDelegate("tessivane-spectrum-curve-bench");
     registerFoundationsArchiveTypes();
     registerStoredArchiveTypes();

@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 
 #include "platform/ops/MainQueue.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/displays/framework/DisplayPane_DisplayManager.h"
 #include "tessivane/displays/framework/PaneArrangement.h"
 #include "tessivane/drawing/DrawContainer.h"
@@ -23,14 +24,8 @@ constexpr int paneGridBenchPanes = 12;
 class PaneGridBenchManager : public DisplayPane_DisplayManager {};
 
 void ensurePaneGridBenchApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_collection_pane_grid";
-    static char* argv[] = {name, nullptr};
-    MainQueue::shared().bindToCurrentThread();
-    return std::make_unique<QApplication>(argc, argv);
-  }();
+  bench::startOffscreenApplication("bench_collection_pane_grid");
+  MainQueue::shared().bindToCurrentThread();
 }
 
 struct PaneGridBenchWindow {

@@ -18,6 +18,7 @@
 #include "platform/ipc/ConnectionSet.h"
 #include "platform/ops/MainQueue.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/windows/import/ImportPanels.h"
 #include "tessivane/windows/import/MassDataImportController.h"
 #include "tessivane/windows/import/PreviewTextView.h"
@@ -30,18 +31,9 @@ using Keys = MassDataFileDictionary;
 
 constexpr std::size_t previewBenchFileBytes = 6'000'000;
 
-// The application lives until the process ends: destroying it at exit, after the platform's input
-// devices, crashes the offscreen platform.
 void ensurePreviewBenchApplication() {
-  static QApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_import_preview";
-    static char* argv[] = {name, nullptr};
-    MainQueue::shared().bindToCurrentThread();
-    return new QApplication(argc, argv);
-  }();
-  (void)application;
+  bench::startOffscreenApplication("bench_import_preview");
+  MainQueue::shared().bindToCurrentThread();
 }
 
 fs::path previewBenchFolder() {

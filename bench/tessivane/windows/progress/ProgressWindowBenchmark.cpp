@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QtWidgets/QApplication>
 
 #include "platform/ops/MainQueue.h"
+#include "support/OffscreenApplication.h"
 #include "tessivane/windows/progress/ProgressWindowManager.h"
 #include "tessivane/windows/progress/rules/ProgressWindowState.h"
 
@@ -33,20 +33,16 @@ double progressBenchThreadSeconds() {
 }
 
 void ensureProgressBenchApplication() {
-  static std::unique_ptr<QApplication> application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_progress_window";
-    static char* argv[] = {name, nullptr};
+  [[maybe_unused]] static const bool warmedUp = [] {
+    bench::startOffscreenApplication("bench_progress_window");
     MainQueue::shared().bindToCurrentThread();
-    auto made = std::make_unique<QApplication>(argc, argv);
     // The first window loads the fonts and the style; that is no part of an update's cost.
     auto warmUp = ProgressWindowManager::make();
     warmUp->setMessageText("Warming up");
     warmUp->showWindow();
     warmUp.reset();
     MainQueue::shared().runPendingTasks();
-    return made;
+    return true;
   }();
 }
 
