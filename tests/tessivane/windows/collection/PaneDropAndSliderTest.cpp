@@ -13,6 +13,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/settings/UserDefaults.h"
 #include "stored/Chromatogram.h"
+#include "stored/ChromatogramAlignment.h"
 #include "stored/ChromatogramGroup.h"
 #include "stored/DatabaseSearchJoin.h"
 #include "stored/FragmentSpectrum.h"
@@ -86,11 +87,15 @@ protected:
 // A map pane of a run, for the create actions.
 class FakeMapPane : public DisplayPane, public ChromatogramPaneAccess {
 public:
-  Kind chromatogramPaneKind() const override { return Kind::chromatogramMap; }
+  Kind chromatogramPaneKind() const override { return kind; }
   Chromatogram* paneChromatogram() const override { return run; }
-  ChromatogramGroup* paneChromatogramGroup() const override { return nullptr; }
-  ChromatogramAlignment* alignmentForNewAlignmentDisplay() const override { return nullptr; }
+  ChromatogramGroup* paneChromatogramGroup() const override { return group; }
+  ChromatogramAlignment* alignmentForNewAlignmentDisplay() const override { return alignment; }
+  Kind kind = Kind::chromatogramMap;
   Chromatogram* run = nullptr;
+  // As a chromatogram group pane: its group and what its getter answers.
+  ChromatogramGroup* group = nullptr;
+  ChromatogramAlignment* alignment = nullptr;
 };
 
 class FakeMap_DisplayManager : public NotePane_DisplayManager {
@@ -127,7 +132,8 @@ void registerTestKinds() {
   // The kinds the create actions' objects are shown by, each recording what it was asked.
   for (const char* tag : {"Sequence_DisplayManager", "NormGroup_DisplayManager", "IonGroup_DisplayManager", "ChromatogramGroup_DisplayManager",
                           "ProteinGroup_DisplayManager", "MolecularMarker_DisplayManager", "DatabaseSearchJoin_DisplayManager",
-                          "MolecularReference_DisplayManager", "MarkerFragmentGroup_DisplayManager", "Precursor_DisplayManager"}) {
+                          "MolecularReference_DisplayManager", "MarkerFragmentGroup_DisplayManager", "Precursor_DisplayManager",
+                          "ChroGroupAlignment_DisplayManager"}) {
     registry.add(PaneKind{.tag = tag,
                           .version = 1,
                           .makeEmpty = [] { return makeManager<NotePane_DisplayManager>(); },
@@ -595,6 +601,41 @@ TEST_F(PaneDropAndSliderTest, ThePrecursorTableOfTheActiveRunAtItsPlaceOrOfTheCo
   mapPane.run = nullptr;
   grid->setActiveView(&mapPane);
   EXPECT_FALSE(actions.validateMenuItem(PaneCreateActions::createChromatogramMapView));
+}
+
+TEST_F(PaneDropAndSliderTest, TheAlignmentOfTheActiveGroupOrMapPane) {
+  Chromatogram* a = context().insertNewObject<Chromatogram>("Chromatogram").value();
+  Chromatogram* b = context().insertNewObject<Chromatogram>("Chromatogram").value();
+  ChromatogramGroup* group = context().insertNewObject<ChromatogramGroup>("ChromatogramGroup").value();
+  ASSERT_TRUE(group->mutableChromatograms().insert(a).has_value());
+  auto* ofTheGroup = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value();
+  auto* ofTheRun = context().insertNewObject<ChromatogramAlignment>("ChromatogramAlignment").value();
+  ofTheRun->setAlignedChromatogram(a);
+  auto manager = makeManager<FakeMap_DisplayManager>();
+  manager->setNote("group or map");
+  arrangement->insertViewController(manager, std::nullopt);
+  auto& pane = dynamic_cast<FakeMapPane&>(*manager->view());
+  pane.kind = ChromatogramPaneAccess::Kind::chromatogramGroup;
+  pane.group = group;
+  pane.alignment = ofTheGroup;
+  PaneCreateActions& actions = view().createActions();
+  const auto alignmentShown = [&]() -> ManagedObject* {
+    grid->setActiveView(&pane);
+    if (!actions.validateMenuItem(PaneCreateActions::createChromatogramAlignmentView)) return nullptr;
+    actions.perform(PaneCreateActions::createChromatogramAlignmentView);
+    DisplayPane* made = grid->activeView();
+    ManagedObject* shown = made != &pane ? made->displayManager()->representedObject().storedObject.get() : nullptr;
+    if (made != &pane) grid->removeView(*made);
+    return shown;
+  };
+  EXPECT_EQ(alignmentShown(), nullptr) << "a group of one run";
+  ASSERT_TRUE(group->mutableChromatograms().insert(b).has_value());
+  EXPECT_EQ(alignmentShown(), ofTheGroup) << "the group pane's own choice";
+  pane.kind = ChromatogramPaneAccess::Kind::chromatogramMap;
+  pane.run = a;
+  EXPECT_EQ(alignmentShown(), ofTheRun) << "an alignment of the map's run";
+  pane.run = context().insertNewObject<Chromatogram>("Chromatogram").value();
+  EXPECT_EQ(alignmentShown(), nullptr) << "a run of no group";
 }
 
 TEST_F(PaneDropAndSliderTest, WithoutACollectionEveryCreateActionIsDisabled) {
